@@ -1,0 +1,107 @@
+// The page's side of the command channel to the native half.
+//
+// Requests: POST ipc://localhost/<percent-encoded command name>. Own commands ("save_file") and
+// general services ("plugin:window|set_title") travel the same way. A JSON object body carries the
+// arguments; raw calls send bytes plus headers. A 2xx answer's body is the JSON result; any other
+// status carries the failure as a JSON value (a string or an object), which the call rejects with.
+//
+// Events: the native half calls window.__QUORVALLEN_IPC__.emit(event, payload).
+
+export const DESKTOP_FLAG = '__QUORVALLEN_DESKTOP__';
+const IPC_BASE = 'ipc://localhost/';
+
+type EventHandler = (payload: unknown) => void;
+
+interface IpcGlobal {
+  emit(event: string, payload: unknown): void;
+}
+
+declare global {
+  interface Window {
+    __QUORVALLEN_DESKTOP__?: boolean;
+    __QUORVALLEN_IPC__?: IpcGlobal;
+  }
+}
+
+export function isDesktopShell(): boolean {
+  return typeof window !== 'undefined' && window.__QUORVALLEN_DESKTOP__ === true;
+}
+
+function commandUrl(command: string): string {
+  return IPC_BASE + encodeURIComponent(command);
+}
+
+async function readAnswer<T>(response: Response): Promise<T> {
+  const text = await response.text();
+  let value: unknown = null;
+  if (text.length > 0) {
+    try {
+      value = JSON.parse(text);
+    } catch {
+      value = text;
+    }
+  }
+  if (!response.ok) throw value;
+  return value as T;
+}
+
+export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const response = await fetch(commandUrl(command), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(args),
+  });
+  return readAnswer<T>(response);
+}
+
+export async function invokeRaw<T>(
+  command: string,
+  body: Uint8Array,
+  headers: Record<string, string>,
+): Promise<T> {
+  const response = await fetch(commandUrl(command), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/octet-stream', ...headers },
+    body: body as BodyInit,
+  });
+  return readAnswer<T>(response);
+}
+
+const handlers = new Map<string, Set<EventHandler>>();
+
+function installEventSink(): void {
+  if (typeof window === 'undefined' || window.__QUORVALLEN_IPC__) return;
+  window.__QUORVALLEN_IPC__ = {
+    emit(event, payload) {
+      for (const handler of [...(handlers.get(event) ?? [])]) {
+        try {
+          handler(payload);
+        } catch (error) {
+          console.error(`desktop: event handler for ${event} failed`, error);
+        }
+      }
+    },
+  };
+}
+
+/** Listens for a native event; resolves to the function that stops listening. */
+export async function listen<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
+  installEventSink();
+  const wrapped: EventHandler = (payload) => handler(payload as T);
+  let set = handlers.get(event);
+  if (!set) handlers.set(event, (set = new Set()));
+  set.add(wrapped);
+  try {
+    await invoke('plugin:event|listen', { event });
+  } catch (error) {
+    set.delete(wrapped);
+    throw error;
+  }
+  return () => {
+    set?.delete(wrapped);
+    if (set?.size === 0) {
+      handlers.delete(event);
+      invoke('plugin:event|unlisten', { event }).catch(() => undefined);
+    }
+  };
+}
