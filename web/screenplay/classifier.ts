@@ -1,0 +1,149 @@
+// The quick, forgiving view of a script while it is typed: one kind per line,
+// decided from the line itself, the kind of the line before and, in the
+// whole-text form, the neighbouring lines. It never fails.
+
+import type { DualMarkerResult, LineKind, LineState } from './types';
+
+/** Scene-heading test for a trimmed line: INT/EXT-style prefix, a separator, then more text. */
+export const SCENE_HEADING_PATTERN =
+  /^\s*(?:(?:INT\.?\/EXT|EXT\.?\/INT|I\.?\/E|E\.?\/I|INT|EXT)\.?|EST\.)[\s\-\u2013\u2014]+\S.*$/i;
+
+const PARENTHETICAL = /^\s*\([^)]*\)\s*$/;
+const ENDS_IN_TO = /\sTO:\s*$/;
+const FORCED_HEADING = /^\.[^\s.]/;
+const FORCED_CUE = /^@(?!\s*\^\s*$)\S/;
+const CUE_CHARACTERS = /^[A-Z0-9 .,'"()-]+$/;
+const NAMED_TRANSITION =
+  /^\s*(?:FADE|FADE\s+IN|FADE\s+OUT|CUT\s+TO:|DISSOLVE\s+TO:|SMASH\s+TO:|MATCH\s+CUT\s+TO:|BACK\s+TO:|WIPE\s+TO:|END\s+ON:|MONTAGE:)\s*$/i;
+const CLOSING_TRANSITION = /^(?:FADE TO BLACK\.|FADE OUT\.|CUT TO BLACK\.)$/;
+const FORCED_TRANSITION = /^>\s*\S/;
+const CENTRED_END = /<\s*$/;
+const CAPITAL_LETTER = /[A-Z]/g;
+
+const PARTIAL_KEYWORDS = [
+  'INT.',
+  'EXT.',
+  'EST.',
+  'INT./EXT.',
+  'INT/EXT.',
+  'I/E.',
+  'CUT TO:',
+  'SMASH CUT TO:',
+  'MATCH CUT TO:',
+  'JUMP CUT TO:',
+  'DISSOLVE TO:',
+  'FADE IN:',
+  'FADE OUT.',
+  'FADE TO BLACK.',
+];
+
+export function createLineState(previousKind: LineKind = 'empty'): LineState {
+  return { previousKind, insideBoneyard: false };
+}
+
+/** Tabs count as single spaces; both ends are trimmed. */
+function cleanLine(line: string): string {
+  return line.replace(/\t/g, ' ').trim();
+}
+
+function isBlank(line: string | undefined): boolean {
+  return line === undefined || line.trim() === '';
+}
+
+export function stripDualMarker(text: string): DualMarkerResult {
+  const trimmed = text.trimEnd();
+  if (trimmed.endsWith('^')) return { text: trimmed.slice(0, -1).trimEnd(), dual: true };
+  return { text, dual: false };
+}
+
+export function looksLikeCue(text: string): boolean {
+  const bare = stripDualMarker(text).text;
+  return bare.length > 0 && CUE_CHARACTERS.test(bare);
+}
+
+export function isLoneCue(line: string, nextLine?: string | null): boolean {
+  return looksLikeCue(line.trim()) && isBlank(nextLine ?? undefined);
+}
+
+export function isPartialKeyword(text: string): boolean {
+  if (text.length < 2) return false;
+  if (text.endsWith(' TO')) return true;
+  return PARTIAL_KEYWORDS.some((word) => word.startsWith(text));
+}
+
+function isTransition(s: string): boolean {
+  if (NAMED_TRANSITION.test(s)) return true;
+  if (CLOSING_TRANSITION.test(s) || ENDS_IN_TO.test(s)) return true;
+  return FORCED_TRANSITION.test(s) && !CENTRED_END.test(s);
+}
+
+function kindOf(s: string, state: LineState): LineKind {
+  if (state.insideBoneyard) {
+    if (s.includes('*/')) state.insideBoneyard = false;
+    return 'boneyard';
+  }
+  if (s.startsWith('/*')) {
+    state.insideBoneyard = s.indexOf('*/', 2) < 0;
+    return 'boneyard';
+  }
+  if (s === '') return 'empty';
+  if (PARENTHETICAL.test(s)) return 'parenthetical';
+  if (s.startsWith('~')) return 'lyrics';
+  const previous = state.previousKind;
+  if (previous === 'character' || previous === 'parenthetical' || previous === 'dialogue') return 'dialogue';
+  if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
+  if (SCENE_HEADING_PATTERN.test(s) || (previous === 'empty' && FORCED_HEADING.test(s))) return 'scene-heading';
+  if (isTransition(s)) return 'transition';
+  if (s.startsWith('#')) return 'section';
+  if (s.startsWith('=')) return 'synopsis';
+  if (s.startsWith('[[') || s.startsWith('//') || s.startsWith('note:')) return 'note';
+  if (previous === 'empty' && FORCED_CUE.test(s)) return 'character';
+  if (looksLikeCue(s)) return 'character';
+  return 'action';
+}
+
+export function classifyLine(line: string, state: LineState): LineKind {
+  const kind = kindOf(cleanLine(line), state);
+  state.previousKind = kind;
+  return kind;
+}
+
+function countCapitals(text: string): number {
+  return text.match(CAPITAL_LETTER)?.length ?? 0;
+}
+
+/** Whether an unforced cue at line `index` holds up against its neighbours and the cursor. */
+function cueStands(lines: readonly string[], index: number, cue: string, cursorLine: number | null): boolean {
+  const hasNext = index + 1 < lines.length;
+  if (hasNext && !isBlank(lines[index + 1])) return true;
+  if (index > 0 && !isBlank(lines[index - 1])) return false;
+  if (index === cursorLine) {
+    const bare = stripDualMarker(cue).text;
+    return countCapitals(bare) >= 2 && !isPartialKeyword(bare);
+  }
+  return cursorLine === index + 1 && hasNext;
+}
+
+export function classifyLines(lines: readonly string[], cursorLine: number | null = null): LineKind[] {
+  const state = createLineState();
+  const kinds: LineKind[] = new Array(lines.length);
+  for (let i = 0; i < lines.length; i++) {
+    let kind = classifyLine(lines[i], state);
+    if (kind === 'character') {
+      const cue = cleanLine(lines[i]);
+      if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine)) {
+        kind = 'action';
+        state.previousKind = 'action';
+      }
+    }
+    kinds[i] = kind;
+  }
+  return kinds;
+}
+
+export function canStartCue(line: string, previousLineBlank: boolean): boolean {
+  if (!previousLineBlank) return false;
+  const trimmed = line.trim();
+  if (classifyLine(trimmed, createLineState()) !== 'character') return false;
+  return !isPartialKeyword(stripDualMarker(trimmed).text);
+}
