@@ -1,11 +1,12 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { screenplayFontFiles } from './fonts/fontFiles.js';
 
 // The built page is embedded into the executable and served from its own scheme,
 // so every asset must be addressed relative to the page's root, and no inline
 // script may appear (the content security policy allows only hashed or external scripts).
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), screenplayFontFiles()],
   base: '/',
   build: {
     outDir: 'dist',
