@@ -1,0 +1,22 @@
+import { useEffect, useLayoutEffect, useRef } from 'react';
+
+export const JUST_PULLED_MS = 6000;
+
+/**
+ * True while the synced script's last pull is marked; some seconds after a pull, asks the sync
+ * controller to clear the mark. A newer pull starts the wait again.
+ */
+export function useJustPulled(pulledAt: string | null, dismiss: () => void): boolean {
+  const latestDismiss = useRef(dismiss);
+  useLayoutEffect(() => {
+    latestDismiss.current = dismiss;
+  });
+
+  useEffect(() => {
+    if (pulledAt === null) return undefined;
+    const timer = setTimeout(() => latestDismiss.current(), JUST_PULLED_MS);
+    return () => clearTimeout(timer);
+  }, [pulledAt]);
+
+  return pulledAt !== null;
+}
