@@ -1,0 +1,40 @@
+#pragma once
+// What an export request asks for, and where its file finally goes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/expected.h"
+
+namespace qw::files {
+
+enum class ExportKind { Pdf, Fountain, Fdx };
+
+std::string_view export_extension(ExportKind kind);  // "pdf", "fountain", "fdx"
+std::string_view export_filter_name(ExportKind kind);  // the save dialog's filter name
+
+struct ExportRequest {
+  std::string name;  // the suggested file name, decoded
+  ExportKind kind;
+};
+
+// A header value is used only when every byte is a tab or visible ASCII (32 to 126).
+std::optional<std::string_view> usable_header_value(std::optional<std::string_view> value);
+
+// Percent-decodes `%XX` (either letter case), leaves a lone "%" as it is, reads the bytes as UTF-8.
+std::string percent_decode(std::string_view text);
+
+// Reads the kind and name headers; fails with the writer's sentence when the kind is not exactly
+// "pdf", "fountain" or "fdx". An absent name is the empty name.
+qw::Expected<ExportRequest, std::string> parse_export_request(std::optional<std::string_view> kind,
+                                                              std::optional<std::string_view> name);
+
+// The chosen path with the kind's extension: kept when it already ends in it (any letter case),
+// otherwise with "." and the extension appended (notes.txt becomes notes.txt.pdf).
+std::string with_export_extension(std::string_view path, ExportKind kind);
+
+// True when the final path differs from the chosen one and something already exists there.
+bool replaces_existing_file(std::string_view chosen, const std::string& final_path);
+
+}  // namespace qw::files

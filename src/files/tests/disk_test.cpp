@@ -1,0 +1,218 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "files/disk.h"
+#include "files/tests/temp_folder.h"
+
+namespace qw::files {
+namespace {
+
+using namespace std::string_literals;
+using testing::AsOrdinaryUser;
+using testing::read_bytes;
+using testing::TempFolder;
+using testing::write_bytes;
+
+void make_sparse(const std::string& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+TEST(ReadScript, SizeLimitIsSixteenMebibytes) {
+  TempFolder folder;
+  make_sparse(folder / "exact.fountain", 16'777'216);
+  make_sparse(folder / "over.fountain", 16'777'217);
+
+  auto exact = read_script(folder / "exact.fountain");
+  ASSERT_TRUE(exact.has_value());
+  EXPECT_EQ(exact->size(), 16'777'216u);
+
+  auto over = read_script(folder / "over.fountain");
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().script, ScriptReadError::TooLarge);
+  EXPECT_EQ(over.error().kind, ErrorKind::InvalidData);
+  EXPECT_EQ(over.error().text, "too large to be a script");
+}
+
+TEST(ReadScript, TextChecks) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::optional<std::string> text;  // nothing: refused as not text
+  };
+  const Case cases[] = {
+      {"bom only", "\xEF\xBB\xBF", ""},
+      {"bom then text", "\xEF\xBB\xBFINT. HOUSE - DAY\r\n", "INT. HOUSE - DAY\r\n"},
+      {"kept as it is", "A\0B\r\n\xEF\xBB\xBF"s, "A\0B\r\n\xEF\xBB\xBF"s},
+      {"bom then invalid", "\xEF\xBB\xBF\xC3(", std::nullopt},
+      {"utf-16 with its bom", "\xFF\xFEI\0N\0T\0"s, std::nullopt},
+      {"latin-1", "caf\xE9", std::nullopt},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(folder / "script.fountain", c.bytes);
+    auto read = read_script(folder / "script.fountain");
+    if (c.text) {
+      ASSERT_TRUE(read.has_value());
+      EXPECT_EQ(*read, *c.text);
+    } else {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error().script, ScriptReadError::NotText);
+      EXPECT_EQ(read.error().text, "not UTF-8 text");
+    }
+  }
+}
+
+TEST(ReadScript, SystemErrorsKeepTheirCode) {
+  TempFolder folder;
+  auto missing = read_script(folder / "gone.fountain");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind, ErrorKind::NotFound);
+  EXPECT_EQ(missing.error().os_code, ENOENT);
+  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+
+  auto folder_read = read_script(folder.path());
+  ASSERT_FALSE(folder_read.has_value());
+  EXPECT_EQ(folder_read.error().os_code, EISDIR);
+
+  write_bytes(folder / "private.fountain", "secret");
+  ::chmod((folder / "private.fountain").c_str(), 0000);
+  ::chmod(folder.path().c_str(), 0755);
+  AsOrdinaryUser user;
+  if (!user.active()) GTEST_SKIP() << "cannot drop root's rights here";
+  auto denied = read_script(folder / "private.fountain");
+  ASSERT_FALSE(denied.has_value());
+  EXPECT_EQ(denied.error().kind, ErrorKind::PermissionDenied);
+}
+
+TEST(WriteFile, WritesWholeAndLeavesNoTemporaryFile) {
+  TempFolder folder;
+  const std::string target = folder / "A.fountain";
+  ASSERT_TRUE(write_file(target, "first").has_value());
+  EXPECT_EQ(read_bytes(target), "first");
+
+  ::chmod(target.c_str(), 0640);
+  const std::string big(3'000'000, 'x');
+  ASSERT_TRUE(write_file(target, big).has_value());
+  EXPECT_EQ(read_bytes(target), big);
+  struct stat details {};
+  ASSERT_EQ(::stat(target.c_str(), &details), 0);
+  EXPECT_EQ(details.st_mode & 07777, 0640u);  // the target's mode survives the rename
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"A.fountain"});
+}
+
+TEST(WriteFile, FailuresLeaveTargetAndFolderAsTheyWere) {
+  struct Case {
+    std::string name;
+    std::function<std::string(const TempFolder&)> prepare;  // answers the target
+    ErrorKind kind;
+    int os_code;
+  };
+  const std::vector<Case> cases = {
+      {"target is a folder",
+       [](const TempFolder& f) {
+         ::mkdir((f / "A.fountain").c_str(), 0755);
+         return f / "A.fountain";
+       },
+       ErrorKind::Other, EISDIR},
+      {"read-only target",
+       [](const TempFolder& f) {
+         write_bytes(f / "A.fountain", "old text");
+         ::chmod((f / "A.fountain").c_str(), 0444);
+         return f / "A.fountain";
+       },
+       ErrorKind::PermissionDenied, EACCES},
+      {"folder is gone",
+       [](const TempFolder& f) { return f / "gone/A.fountain"; },
+       ErrorKind::NotFound, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string target = c.prepare(folder);
+    const auto before = folder.names();
+    const bool existed = std::filesystem::is_regular_file(target);
+    const std::string old_text = existed ? read_bytes(target) : "";
+
+    auto written = write_file(target, "new text");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, c.kind);
+    EXPECT_EQ(written.error().os_code, c.os_code);
+    EXPECT_EQ(folder.names(), before);
+    if (existed) {
+      EXPECT_EQ(read_bytes(target), old_text);
+    }
+  }
+}
+
+TEST(WriteFile, ReadOnlyFolderRefusesTheWrite) {
+  TempFolder folder;
+  ::mkdir((folder / "locked").c_str(), 0755);
+  write_bytes(folder / "locked/A.fountain", "old text");
+  ::chmod((folder / "locked/A.fountain").c_str(), 0666);
+  ::chmod((folder / "locked").c_str(), 0555);
+  ::chmod(folder.path().c_str(), 0755);
+
+  AsOrdinaryUser user;
+  if (!user.active()) GTEST_SKIP() << "cannot drop root's rights here";
+  auto written = write_file(folder / "locked/A.fountain", "new text");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().kind, ErrorKind::PermissionDenied);
+  EXPECT_EQ(read_bytes(folder / "locked/A.fountain"), "old text");
+  EXPECT_EQ(std::filesystem::directory_iterator(folder / "locked")->path().filename(), "A.fountain");
+}
+
+TEST(WriteFile, TemporaryNameSitsBesideTheTargetAndFitsTheFileSystem) {
+  EXPECT_EQ(temporary_path("/home/writer/A.fountain", 4242, 1733999999123456700ull),
+            "/home/writer/.A.fountain.4242.1733999999123456700.tmp");
+  EXPECT_EQ(temporary_path("A.fountain", 7, 9), "./.A.fountain.7.9.tmp");
+  EXPECT_EQ(temporary_path("/home/writer/\xFF.fountain", 7, 9), "/home/writer/.script.7.9.tmp");
+
+  // A long name (multi-byte letters included) is shortened so the temporary name still fits.
+  std::string long_name;
+  while (long_name.size() < 240) long_name += "\xC3\xA9";
+  long_name += ".fountain";
+  const std::string temporary = temporary_path("/tmp/" + long_name, 4194304, 1733999999123456700ull);
+  const std::string temporary_name = temporary.substr(5);
+  EXPECT_LE(temporary_name.size(), 255u);
+  EXPECT_TRUE(temporary_name.ends_with(".4194304.1733999999123456700.tmp"));
+
+  TempFolder folder;
+  ASSERT_TRUE(write_file(folder / long_name, "text").has_value());
+  EXPECT_EQ(read_bytes(folder / long_name), "text");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{long_name});
+}
+
+TEST(FileTimes, WholeMillisecondsSince1970) {
+  TempFolder folder;
+  const std::string path = folder / "A.fountain";
+  write_bytes(path, "text");
+  struct timespec times[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(file_modified_ms(path), 1'700'000'000'123u);
+
+  EXPECT_FALSE(modified_ms(path, std::nullopt).differs);
+  EXPECT_FALSE(modified_ms(path, 1'700'000'000'123u).differs);
+  const ModifiedCheck changed = modified_ms(path, 1'700'000'000'000u);
+  EXPECT_TRUE(changed.differs);
+  EXPECT_EQ(changed.disk_ms, 1'700'000'000'123u);
+  EXPECT_FALSE(modified_ms(folder / "gone.fountain", 5u).differs);
+  EXPECT_EQ(file_modified_ms(folder / "gone.fountain"), std::nullopt);
+  EXPECT_EQ(modified_ms_or_zero(folder / "gone.fountain"), 0u);
+
+  struct timespec old_times[2] = {{-86'400, 0}, {-86'400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+  EXPECT_EQ(file_modified_ms(path), 0u);
+}
+
+}  // namespace
+}  // namespace qw::files
