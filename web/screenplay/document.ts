@@ -1,0 +1,254 @@
+// From Fountain text to the element model: the source tidied so the tokeniser
+// sees the blank lines writers leave out, and the flat tokens folded into a
+// title page and blocks with one unit per speech.
+
+import { SCENE_HEADING_PATTERN, classifyLine, createLineState, stripDualMarker } from './classifier';
+import { tokenizeFountain, type FountainTokenizer } from './tokenize';
+import type { DialogueUnit, LineKind, ScriptBlock, ScriptBlocks, ScriptToken, TitlePage } from './types';
+
+/** Lines of a text split at line feeds, a carriage return before a line feed dropped. */
+export function splitSourceLines(text: string): string[] {
+  return text.split('\n').map((line) => (line.endsWith('\r') ? line.slice(0, -1) : line));
+}
+
+const LOWER_CASE = /[a-z]/;
+const WHOLLY_PARENTHESISED = /^\s*\(.*\)\s*$/;
+const LYRIC_START = /^\s*~/;
+const SPEECH_LINE_KINDS: ReadonlySet<LineKind> = new Set<LineKind>(['character', 'parenthetical', 'dialogue']);
+
+function isHeading(line: string): boolean {
+  return SCENE_HEADING_PATTERN.test(line.trim());
+}
+
+/**
+ * Adds the blank lines the tokeniser needs after a heading and before a cue.
+ * An all-capitals line inside a speech (a shouted line of dialogue) is left
+ * where it is, so it stays part of the speech.
+ */
+export function normalizeFountainSource(text: string): string {
+  const lines = splitSourceLines(text);
+  const output: string[] = [];
+  const state = createLineState();
+  let speechOpen = false;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const insideSpeech = speechOpen && SPEECH_LINE_KINDS.has(state.previousKind);
+    const kind = classifyLine(line, state);
+    speechOpen = kind === 'character' || (speechOpen && SPEECH_LINE_KINDS.has(kind));
+    const trimmed = line.trim();
+    const heading = isHeading(line);
+    if (
+      !heading &&
+      !insideSpeech &&
+      i > 0 &&
+      trimmed !== '' &&
+      trimmed === trimmed.toUpperCase() &&
+      !LYRIC_START.test(line) &&
+      LOWER_CASE.test(lines[i - 1])
+    ) {
+      output.push('');
+    }
+    output.push(line);
+    const next = lines[i + 1];
+    if (heading && next !== undefined && next.trim() !== '' && !WHOLLY_PARENTHESISED.test(next) && LOWER_CASE.test(next)) {
+      output.push('');
+    }
+  }
+  return output.join('\n');
+}
+
+/** Normalised Fountain text and its tokens. The tokeniser's exceptions reach the caller. */
+export class FountainDocument {
+  readonly source: string;
+  private readonly tokens: ScriptToken[];
+
+  constructor(text: string, tokenize: FountainTokenizer = tokenizeFountain) {
+    this.source = normalizeFountainSource(text);
+    this.tokens = tokenize(this.source) ?? [];
+  }
+
+  getTokens(): ScriptToken[] {
+    return this.tokens;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+const TITLE_FIELD_TYPES = new Set([
+  'title',
+  'credit',
+  'author',
+  'authors',
+  'written_by',
+  'source',
+  'notes',
+  'draft_date',
+  'date',
+  'contact',
+  'contact_info',
+  'copyright',
+  'revision',
+  'format',
+]);
+
+const SPEECH_PART_TYPES = new Set(['parenthetical', 'dialogue', 'lyrics']);
+const DUAL_GROUP_STOP_TYPES = new Set(['action', 'scene', 'scene_heading', 'dual_dialogue_begin']);
+
+/** Name and extension of a cue: 'MARA (V.O.) (CONT'D)' is MARA with "(V.O.) (CONT'D)". */
+function splitCue(cue: ScriptToken | null): { characterName: string; extension: string | null } {
+  if (!cue) return { characterName: '', extension: null };
+  const text = stripDualMarker((cue.text ?? '').trim()).text;
+  const open = text.indexOf('(');
+  if (text.endsWith(')') && open > 0 && text.slice(0, open).trim() !== '') {
+    return { characterName: text.slice(0, open).trim(), extension: text.slice(open) };
+  }
+  return { characterName: text, extension: null };
+}
+
+function makeUnit(cue: ScriptToken | null): DialogueUnit {
+  return { character: cue, ...splitCue(cue), parts: [], tokens: cue ? [cue] : [] };
+}
+
+/** Speeches of a token run: each cue opens one; tokens before any cue form a speech without one. */
+function toSpeeches(run: readonly ScriptToken[]): DialogueUnit[] {
+  const units: DialogueUnit[] = [];
+  let current: DialogueUnit | null = null;
+  for (const token of run) {
+    if (token.type === 'dialogue_begin' || token.type === 'dialogue_end') continue;
+    if (token.type === 'character') {
+      current = makeUnit(token);
+      units.push(current);
+      continue;
+    }
+    if (!current) {
+      current = makeUnit(null);
+      units.push(current);
+    }
+    current.tokens.push(token);
+    if (SPEECH_PART_TYPES.has(token.type)) current.parts.push(token);
+  }
+  return units;
+}
+
+function emptyTitlePage(): TitlePage {
+  return {
+    title: null,
+    credit: null,
+    authors: [],
+    source: null,
+    draftDate: null,
+    contact: null,
+    copyright: null,
+    revision: null,
+    notes: null,
+    // Keys are the writer's own words; none of them may reach a prototype.
+    rest: Object.create(null) as Record<string, string>,
+  };
+}
+
+type SingleTitleField = 'title' | 'credit' | 'source' | 'draftDate' | 'contact' | 'copyright' | 'revision' | 'notes';
+
+const TITLE_FIELDS = new Map<string, SingleTitleField>([
+  ['title', 'title'],
+  ['credit', 'credit'],
+  ['source', 'source'],
+  ['draft_date', 'draftDate'],
+  ['date', 'draftDate'],
+  ['contact', 'contact'],
+  ['contact_info', 'contact'],
+  ['copyright', 'copyright'],
+  ['revision', 'revision'],
+  ['notes', 'notes'],
+]);
+
+function joinValue(previous: string | null | undefined, value: string): string {
+  return previous == null ? value : `${previous}\n${value}`;
+}
+
+function buildTitlePage(fields: ReadonlyArray<{ field: string; text: string }>): TitlePage | null {
+  if (fields.length === 0) return null;
+  const page = emptyTitlePage();
+  for (const { field, text } of fields) {
+    if (field === 'author' || field === 'authors' || field === 'written_by') {
+      for (const name of text.split('\n')) if (name.trim()) page.authors.push(name.trim());
+      continue;
+    }
+    const known = TITLE_FIELDS.get(field);
+    if (known) page[known] = joinValue(page[known], text);
+    else page.rest[field] = joinValue(page.rest[field], text);
+  }
+  return page;
+}
+
+export function groupScriptBlocks(tokens: readonly ScriptToken[]): ScriptBlocks {
+  const blocks: ScriptBlock[] = [];
+  const titleFields: Array<{ field: string; text: string }> = [];
+  let bodyStarted = false;
+  let i = 0;
+  while (i < tokens.length) {
+    const token = tokens[i];
+    const type = token.type;
+
+    if (token.is_title === true || (!bodyStarted && TITLE_FIELD_TYPES.has(type))) {
+      blocks.push({ kind: 'title_field', field: type, token });
+      titleFields.push({ field: type, text: token.text ?? '' });
+      i++;
+      continue;
+    }
+
+    if (type === 'dual_dialogue_begin') {
+      let j = i + 1;
+      const group: ScriptToken[] = [];
+      while (j < tokens.length && tokens[j].type !== 'dual_dialogue_end' && !DUAL_GROUP_STOP_TYPES.has(tokens[j].type)) {
+        group.push(tokens[j]);
+        j++;
+      }
+      if (j < tokens.length && tokens[j].type === 'dual_dialogue_end') j++;
+      i = j;
+      if (group.length === 0) continue;
+      bodyStarted = true;
+      let cues = 0;
+      let split = group.length;
+      for (let k = 0; k < group.length; k++) {
+        if (group[k].type === 'character' && ++cues === 2) {
+          split = k;
+          break;
+        }
+      }
+      const left = toSpeeches(group.slice(0, split));
+      const right = toSpeeches(group.slice(split));
+      if (left.length > 0 && right.length > 0) blocks.push({ kind: 'dual_dialogue', columns: [left, right] });
+      else for (const unit of [...left, ...right]) blocks.push({ kind: 'dialogue', unit });
+      continue;
+    }
+
+    if (type === 'dual_dialogue_end' || type === 'dialogue_end') {
+      i++;
+      continue;
+    }
+
+    if (type === 'dialogue_begin') {
+      let j = i + 1;
+      while (j < tokens.length && tokens[j].type !== 'dialogue_end') j++;
+      for (const unit of toSpeeches(tokens.slice(i + 1, j))) blocks.push({ kind: 'dialogue', unit });
+      i = j < tokens.length ? j + 1 : j;
+      bodyStarted = true;
+      continue;
+    }
+
+    if (type === 'character') {
+      let j = i + 1;
+      while (j < tokens.length && SPEECH_PART_TYPES.has(tokens[j].type)) j++;
+      for (const unit of toSpeeches(tokens.slice(i, j))) blocks.push({ kind: 'dialogue', unit });
+      i = j;
+      bodyStarted = true;
+      continue;
+    }
+
+    blocks.push({ kind: 'element', token });
+    bodyStarted = true;
+    i++;
+  }
+  return { titlePage: buildTitlePage(titleFields), blocks };
+}

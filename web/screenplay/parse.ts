@@ -1,0 +1,243 @@
+// The one road from text to elements: tokens numbered by scene, tied to the
+// writer's own lines, and the scene list. A tokeniser failure never escapes:
+// the classifier's view of the lines stands in, with the error alongside.
+
+import { classifyLine, createLineState } from './classifier';
+import { FountainDocument, splitSourceLines } from './document';
+import { cleanTokenizerMessage, type FountainTokenizer } from './tokenize';
+import type { LineKind, ParsedDocument, SceneEntry, ScriptToken } from './types';
+
+export interface ParseOptions {
+  /** The tokeniser to run; the Fountain library's by default. */
+  tokenize?: FountainTokenizer;
+}
+
+/** A scene-heading line of the writer's text. */
+interface SceneLine {
+  /** 1-based. */
+  line: number;
+  heading: string;
+}
+
+const SCENE_NUMBER_MARK = /\s*#[\p{L}\p{N}_.-]+#\s*$/u;
+const FORCING_DOT = /^\.(?!\.)/;
+
+/** A heading as the writer sees it: without its scene-number mark or forcing full stop. */
+export function sceneLineHeading(line: string): string {
+  return line.trim().replace(SCENE_NUMBER_MARK, '').replace(FORCING_DOT, '').trim();
+}
+
+function findSceneLines(lines: readonly string[]): SceneLine[] {
+  const state = createLineState();
+  const sceneLines: SceneLine[] = [];
+  lines.forEach((line, index) => {
+    if (classifyLine(line, state) === 'scene-heading') sceneLines.push({ line: index + 1, heading: sceneLineHeading(line) });
+  });
+  return sceneLines;
+}
+
+// ---------------------------------------------------------------------------
+// Numbering
+
+const HEADING_TYPES = new Set(['scene_heading', 'scene']);
+const COUNTED_TYPES = new Set(['action', 'transition', 'shot', 'note', 'character', 'dialogue', 'lyrics']);
+
+function numberTokens(tokens: readonly ScriptToken[]): ScriptToken[] {
+  let scene = 0;
+  let line = 0;
+  return tokens.map((token) => {
+    if (HEADING_TYPES.has(token.type)) {
+      scene++;
+      line = 1;
+    } else if (scene > 0 && COUNTED_TYPES.has(token.type)) {
+      line++;
+    }
+    const numbered: ScriptToken = { ...token };
+    delete numbered.scene_no;
+    delete numbered.line_no;
+    if (scene > 0) numbered.scene_no = scene;
+    if (line > 0) numbered.line_no = line;
+    return numbered;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Tying tokens to the writer's lines
+
+const BONEYARD = /\/\*[\s\S]*?\*\//g;
+const INLINE_NOTE = /\[\[[\s\S]*?\]\]/g;
+const EMPHASIS = /\\([*_])|[*_]+/g;
+const LEADING_MARKER = /^[.!@~>]\s*/;
+const TRAILING_MARKER = /\s*[<^]$/;
+
+function keepLineBreaks(removed: string): string {
+  return removed.replace(/[^\n]/g, '');
+}
+
+/** One comparison key per line: markup, boneyard and element marks gone, spacing and case evened out. */
+export function lineKeys(text: string): string[] {
+  const plain = text
+    .replace(BONEYARD, keepLineBreaks)
+    .replace(INLINE_NOTE, keepLineBreaks)
+    .replace(EMPHASIS, (_, escaped: string | undefined) => escaped ?? '');
+  return plain.split('\n').map((line) =>
+    line
+      .trim()
+      .replace(LEADING_MARKER, '')
+      .replace(TRAILING_MARKER, '')
+      .replace(SCENE_NUMBER_MARK, '')
+      .replace(/\s+/g, ' ')
+      .trim()
+      .toUpperCase(),
+  );
+}
+
+const UNTIED_TYPES = new Set([
+  'dialogue_begin',
+  'dialogue_end',
+  'dual_dialogue_begin',
+  'dual_dialogue_end',
+  'spaces',
+  'boneyard',
+  'page_break',
+  'note',
+  'synopsis',
+  'section',
+]);
+
+/** Lines by key, each list read forward only, so a whole pass stays linear. */
+class LineFinder {
+  private readonly lines = new Map<string, number[]>();
+  private readonly read = new Map<string, number>();
+
+  constructor(keys: readonly string[]) {
+    keys.forEach((key, index) => {
+      if (!key) return;
+      const list = this.lines.get(key);
+      if (list) list.push(index);
+      else this.lines.set(key, [index]);
+    });
+  }
+
+  /** The first line at or after `from` with this key, or -1. */
+  find(key: string, from: number): number {
+    const list = this.lines.get(key);
+    if (!list) return -1;
+    let at = this.read.get(key) ?? 0;
+    while (at < list.length && list[at] < from) at++;
+    this.read.set(key, at);
+    return at < list.length ? list[at] : -1;
+  }
+}
+
+function tieTokensToLines(tokens: readonly ScriptToken[], keys: readonly string[]): ScriptToken[] {
+  const finder = new LineFinder(keys);
+  let cursor = 0;
+  return tokens.map((token) => {
+    const tied: ScriptToken = { ...token };
+    delete tied.source_line;
+    if (token.is_title === true || UNTIED_TYPES.has(token.type)) return tied;
+    const pieces = lineKeys(token.text ?? token.transition ?? '');
+    if (!pieces[0]) return tied;
+    const found = finder.find(pieces[0], cursor);
+    if (found < 0) return tied;
+    let matched = 1;
+    while (matched < pieces.length && found + matched < keys.length && keys[found + matched] === pieces[matched]) matched++;
+    tied.source_line = found;
+    cursor = found + matched;
+    return tied;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Scene list
+
+function sceneEntry(sceneNo: number, heading: string, lineNumber: number): SceneEntry {
+  return { sceneNo, heading: heading || `Scene ${sceneNo}`, anchor: `scene-${sceneNo}`, lineNumber };
+}
+
+function scenesFromLines(sceneLines: readonly SceneLine[]): SceneEntry[] {
+  return sceneLines.map((sceneLine, index) => sceneEntry(index + 1, sceneLine.heading, sceneLine.line));
+}
+
+function scenesFromTokens(tokens: readonly ScriptToken[], sceneLines: readonly SceneLine[]): SceneEntry[] {
+  const seen = new Set<number>();
+  const headings: Array<{ sceneNo: number; heading: string }> = [];
+  for (const token of tokens) {
+    if (!HEADING_TYPES.has(token.type) || token.scene_no === undefined || seen.has(token.scene_no)) continue;
+    seen.add(token.scene_no);
+    headings.push({ sceneNo: token.scene_no, heading: (token.text ?? '').trim() });
+  }
+
+  if (headings.length === sceneLines.length) {
+    return headings.map(({ sceneNo, heading }, k) => sceneEntry(sceneNo, heading, sceneLines[k].line));
+  }
+
+  const finder = new LineFinder(sceneLines.map((sceneLine) => sceneLine.heading.toLowerCase()));
+  let nextUnused = 0;
+  let previousLine = 0;
+  return headings.map(({ sceneNo, heading }) => {
+    let lineNumber: number;
+    if (nextUnused < sceneLines.length) {
+      const equal = heading ? finder.find(heading.toLowerCase(), nextUnused) : -1;
+      const used = equal >= 0 ? equal : nextUnused;
+      lineNumber = sceneLines[used].line;
+      nextUnused = used + 1;
+    } else {
+      lineNumber = previousLine + 1;
+    }
+    previousLine = lineNumber;
+    return sceneEntry(sceneNo, heading, lineNumber);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Fallback elements
+
+const FALLBACK_TYPES: Partial<Record<LineKind, string>> = {
+  'scene-heading': 'scene_heading',
+  character: 'character',
+  parenthetical: 'parenthetical',
+  dialogue: 'dialogue',
+  transition: 'transition',
+  lyrics: 'lyrics',
+  action: 'action',
+};
+
+/** Elements built from the line classifier, for when the tokeniser fails. */
+function fallbackTokens(lines: readonly string[]): ScriptToken[] {
+  const state = createLineState();
+  const tokens: ScriptToken[] = [];
+  for (const line of lines) {
+    const kind = classifyLine(line, state);
+    const type = FALLBACK_TYPES[kind];
+    if (!type) continue;
+    let text = line.trim();
+    if (kind === 'lyrics') text = text.replace(/^~\s?/, '');
+    if (!text) continue;
+    tokens.push(kind === 'transition' ? { type, text, transition: text } : { type, text });
+  }
+  return tokens;
+}
+
+function errorMessage(error: unknown): string {
+  const message = error instanceof Error ? error.message : String(error);
+  return cleanTokenizerMessage(message);
+}
+
+export function parseFountainDocument(text: string, options: ParseOptions = {}): ParsedDocument {
+  if (text.trim() === '') return { tokens: [], scenes: [], error: null };
+  const lines = splitSourceLines(text);
+  const keys = lineKeys(lines.join('\n'));
+  const sceneLines = findSceneLines(lines);
+  try {
+    const document = new FountainDocument(text, options.tokenize);
+    const tokens = tieTokensToLines(numberTokens(document.getTokens()), keys);
+    const scenes = scenesFromTokens(tokens, sceneLines);
+    return { tokens, scenes: scenes.length > 0 ? scenes : scenesFromLines(sceneLines), error: null };
+  } catch (error) {
+    console.error('Failed to parse fountain document', error);
+    const tokens = tieTokensToLines(numberTokens(fallbackTokens(lines)), keys);
+    return { tokens, scenes: scenesFromLines(sceneLines), error: errorMessage(error) };
+  }
+}

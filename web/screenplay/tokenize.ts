@@ -1,0 +1,101 @@
+// The bridge to the Fountain tokeniser library: its lexer run in linear time,
+// its class instances copied into plain token records.
+
+import { Lexer, rules } from 'fountain-js';
+import type { ScriptToken } from './types';
+
+/** Turns normalised Fountain text into tokens; throws on input it cannot handle. */
+export type FountainTokenizer = (source: string) => ScriptToken[];
+
+/** What the library's tokens carry; every field but `type` may be missing. */
+interface LibraryToken {
+  type: string;
+  text?: string;
+  is_title?: boolean;
+  scene_number?: string;
+  dual?: string;
+  depth?: number;
+}
+
+// The lexer keeps two pieces of state on the class between calls: the flag
+// that pairs a "^" speech with the one before it, and the title page's end.
+interface LexerState {
+  lastLineWasDualDialogue: boolean;
+  scanIndex: number;
+}
+const lexerState = Lexer as unknown as LexerState;
+
+/** Paragraphs handed to the library's script lexer per call. */
+const PARAGRAPHS_PER_RUN = 48;
+
+const LIBRARY_SUFFIX = /\s*Please submit an issue to \S+\s*$/i;
+
+/** A library error message without the library's request to report it upstream. */
+export function cleanTokenizerMessage(message: string): string {
+  return message.replace(LIBRARY_SUFFIX, '');
+}
+
+function toPlainToken(token: LibraryToken): ScriptToken {
+  const plain: ScriptToken = { type: String(token.type) };
+  if (typeof token.text === 'string') plain.text = token.text;
+  if (token.is_title === true) plain.is_title = true;
+  if (typeof token.scene_number === 'string') plain.scene_number = token.scene_number;
+  if (token.dual === 'left' || token.dual === 'right') plain.dual = token.dual;
+  if (typeof token.depth === 'number') plain.depth = token.depth;
+  return plain;
+}
+
+/**
+ * Cuts the script part into runs of whole paragraphs that the library's lexer
+ * splits exactly as it would split the whole text. A cut is made only between
+ * a paragraph ending and the next starting with a visible character, because
+ * the library's blank-line rule reads a white-space line at either end of a
+ * text differently.
+ */
+function paragraphRuns(body: string): string[] {
+  const separators = new RegExp(rules.blank_lines.source, 'g');
+  const runs: string[] = [];
+  let runStart = 0;
+  let pieceStart = 0;
+  let piecesInRun = 0;
+  for (const match of body.matchAll(separators)) {
+    if (match[0].length === 0) continue;
+    const at = match.index;
+    const pieceEnd = at;
+    piecesInRun++;
+    const next = at + match[0].length;
+    const endsVisible = pieceEnd > pieceStart && /\S/.test(body[pieceEnd - 1]);
+    const nextStartsVisible = next < body.length && /\S/.test(body[next]);
+    if (piecesInRun >= PARAGRAPHS_PER_RUN && endsVisible && nextStartsVisible) {
+      runs.push(body.slice(runStart, pieceEnd));
+      runStart = next;
+      piecesInRun = 0;
+    }
+    pieceStart = next;
+  }
+  runs.push(body.slice(runStart));
+  return runs;
+}
+
+/**
+ * The library's lexer, run so its cost grows with the text: its own script
+ * lexer copies the whole token list for every paragraph, so it is fed runs of
+ * paragraphs, last run first, which keeps its right-to-left pairing of
+ * side-by-side speeches intact across runs.
+ */
+export function tokenizeFountain(script: string): ScriptToken[] {
+  const source = script.replace(rules.boneyard, Lexer.boneyardStripper).replace(/\r\n|\r/g, '\n');
+  lexerState.lastLineWasDualDialogue = false;
+  lexerState.scanIndex = 0;
+  rules.blank_lines.lastIndex = 0;
+
+  const titleTokens = Lexer.tokenizeTitlePage(source) as LibraryToken[];
+  const runs = paragraphRuns(source.substring(lexerState.scanIndex));
+  const runTokens: LibraryToken[][] = new Array(runs.length);
+  for (let i = runs.length - 1; i >= 0; i--) runTokens[i] = Lexer.tokenizeScript(runs[i]) as LibraryToken[];
+
+  const tokens: ScriptToken[] = titleTokens.map(toPlainToken);
+  for (const run of runTokens) for (const token of run) tokens.push(toPlainToken(token));
+  return tokens;
+}
+
