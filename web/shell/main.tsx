@@ -1,15 +1,4 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { startPage } from './bootstrap';
+import { ShellPlaceholder } from './ShellPlaceholder';
 
-function App() {
-  return <main className="app-shell">Quorvallen Writer</main>;
-}
-
-const container = document.getElementById('root');
-if (container) {
-  createRoot(container).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-}
+startPage(ShellPlaceholder);
