@@ -1,0 +1,60 @@
+// The checker's own operations, run where the WebAssembly module lives (the worker, or Node in
+// tests). Every result, span and suggestion is read into plain data and released at once.
+
+import { LocalLinter, SuggestionKind, createBinaryModuleFromUrl, type Lint, type Linter } from 'harper.js';
+import type { CheckResult, CheckSuggestion } from './checker';
+
+/** Creates and sets up a checker over the slim binary. The flavour is named outright because an
+ * object URL says nothing about which binary it holds. */
+export async function createHarperLinter(binaryUrl: string): Promise<Linter> {
+  const linter = new LocalLinter({ binary: createBinaryModuleFromUrl(binaryUrl, 'slim') });
+  try {
+    await linter.setup();
+  } catch (error) {
+    await linter.dispose().catch(() => undefined);
+    throw error;
+  }
+  return linter;
+}
+
+function suggestionKind(kind: SuggestionKind): CheckSuggestion['kind'] {
+  if (kind === SuggestionKind.Remove) return 'remove';
+  if (kind === SuggestionKind.InsertAfter) return 'insert';
+  return 'replace';
+}
+
+function readLint(lint: Lint): CheckResult {
+  try {
+    const span = lint.span();
+    const start = span.start;
+    const end = span.end;
+    span.free();
+    const suggestions = lint.suggestions().map((suggestion) => {
+      try {
+        return { kind: suggestionKind(suggestion.kind()), text: suggestion.get_replacement_text() };
+      } finally {
+        suggestion.free();
+      }
+    });
+    return { start, end, kind: lint.lint_kind(), problem: lint.get_problem_text(), suggestions, message: lint.message() };
+  } finally {
+    lint.free();
+  }
+}
+
+export async function checkText(linter: Linter, text: string): Promise<CheckResult[]> {
+  const lints = await linter.lint(text, { language: 'plaintext', dedup: true, isolateEnglish: false });
+  const results: CheckResult[] = [];
+  let failure: unknown = null;
+  for (const lint of lints) {
+    // Keep releasing the rest even when one cannot be read.
+    try {
+      if (failure === null) results.push(readLint(lint));
+      else lint.free();
+    } catch (error) {
+      failure ??= error;
+    }
+  }
+  if (failure !== null) throw failure;
+  return results;
+}

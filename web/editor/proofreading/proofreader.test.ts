@@ -1,0 +1,287 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { EditorState } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import { forEachDiagnostic, type Diagnostic } from '@codemirror/lint';
+import { fakeChecker } from '../testing/fakeChecker';
+import { memoryStore, type MemoryStore } from '../testing/memoryStore';
+import type { SpellChecker } from './checker';
+import { createProofreader, type Proofreader, type ProofreadingStatus } from './proofreader';
+
+const CACHED = 'quorvallen:writer:proofreading-model-cached';
+const DICTIONARY = 'quorvallen:writer:proofreading-dictionary';
+
+interface Rig {
+  view: EditorView;
+  proofreader: Proofreader;
+  statuses: ProofreadingStatus[];
+  store: MemoryStore;
+  loads: AbortSignal[];
+}
+
+let rig: Rig | null = null;
+
+function setUp(
+  doc: string,
+  load: (signal: AbortSignal) => Promise<SpellChecker>,
+  storeValues: Record<string, string> = {},
+): Rig {
+  const store = memoryStore(storeValues);
+  const loads: AbortSignal[] = [];
+  const proofreader = createProofreader(store, {
+    loadChecker: (signal) => {
+      loads.push(signal);
+      return load(signal);
+    },
+  });
+  const statuses: ProofreadingStatus[] = [];
+  proofreader.setStatusListener((status) => statuses.push(status));
+  const view = new EditorView({
+    state: EditorState.create({ doc, extensions: [proofreader.extension] }),
+    parent: document.body,
+  });
+  rig = { view, proofreader, statuses, store, loads };
+  return rig;
+}
+
+function marks(view: EditorView): Array<{ text: string; diagnostic: Diagnostic }> {
+  const found: Array<{ text: string; diagnostic: Diagnostic }> = [];
+  forEachDiagnostic(view.state, (diagnostic, from, to) => {
+    found.push({ text: view.state.sliceDoc(from, to), diagnostic });
+  });
+  return found;
+}
+
+function states(statuses: ProofreadingStatus[]): string[] {
+  return statuses.map((s) => (s.state === 'feedback' ? `feedback: ${s.feedback}` : `${s.state} ${s.count}`));
+}
+
+function runAction(view: EditorView, word: string, action: string) {
+  const mark = marks(view).find((m) => m.text === word);
+  const chosen = mark?.diagnostic.actions?.find((a) => a.name === action);
+  if (!mark || !chosen) throw new Error(`no action ${action} on ${word}`);
+  const from = view.state.doc.toString().indexOf(word);
+  chosen.apply(view, from, from + word.length);
+}
+
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  rig?.proofreader.dispose();
+  rig?.view.destroy();
+  rig = null;
+  vi.useRealTimers();
+});
+
+describe('proofreader', () => {
+  it('reports downloading on the very first load, then loading, then ready with the count', async () => {
+    const checker = fakeChecker({ helo: 'hello' });
+    const { view, proofreader, statuses, store } = setUp('\nMARA\nWell helo there.', async () => checker);
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(states(statuses)).toEqual(['downloading 0', 'ready 1']);
+    expect(store.values.get(CACHED)).toBe('true');
+    expect(checker.words.has('screenplay')).toBe(true);
+    expect(marks(view).map((m) => [m.text, m.diagnostic.message, m.diagnostic.severity])).toEqual([
+      ['helo', '“helo” isn’t in the dictionary.', 'info'],
+    ]);
+
+    view.dispatch({ changes: { from: view.state.doc.length, insert: ' Agian helo.' } });
+    await vi.advanceTimersByTimeAsync(700);
+    expect(states(statuses).slice(2)).toEqual(['loading 1', 'ready 2']);
+  });
+
+  it('never checks the cue, and skips a capitalised word whose only fault is its case', async () => {
+    const checker = fakeChecker({ MARA: 'Mara', PARIS: 'Paris', Mara: 'Mary' });
+    const { view, proofreader } = setUp('\nMARA\nWe fly to PARIS, Mara.', async () => checker);
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(checker.checkedTexts[0].split('\n')[1].trim()).toBe('');
+    expect(marks(view).map((m) => m.text)).toEqual(['Mara']);
+  });
+
+  it('drops a result that arrives after the text changed, and shows only the newest', async () => {
+    const checker = fakeChecker({ helo: 'hello', wrld: 'world' });
+    checker.holdChecks = true;
+    const { view, proofreader, statuses } = setUp('helo', async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    view.dispatch({ changes: { from: 4, insert: ' wrld' } });
+    await vi.advanceTimersByTimeAsync(700);
+    checker.release();
+    await settle();
+    checker.release();
+    await settle();
+    expect(marks(view).map((m) => m.text)).toEqual(['helo', 'wrld']);
+    expect(states(statuses).filter((s) => s.startsWith('ready'))).toEqual(['ready 2']);
+  });
+
+  it('keeps one check in flight and only the latest text waiting', async () => {
+    const checker = fakeChecker({ helo: 'hello' });
+    checker.holdChecks = true;
+    const { view, proofreader } = setUp('helo', async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    for (const letter of 'abcde') {
+      view.dispatch({ changes: { from: view.state.doc.length, insert: ` ${letter}` } });
+      await vi.advanceTimersByTimeAsync(700);
+    }
+    expect(checker.checkedTexts).toEqual(['helo']);
+    checker.release();
+    await settle();
+    expect(checker.checkedTexts).toEqual(['helo', 'helo a b c d e']);
+    expect(checker.maxInFlight).toBe(1);
+    checker.release();
+    await settle();
+    expect(marks(view).map((m) => m.text)).toEqual(['helo']);
+  });
+
+  it('drops a running check when switched off and reports disabled', async () => {
+    const checker = fakeChecker({ helo: 'hello' });
+    checker.holdChecks = true;
+    const { view, proofreader, statuses } = setUp('helo', async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    proofreader.setEnabled(false, view);
+    checker.release();
+    await settle();
+    expect(states(statuses)).toEqual(['loading 0', 'disabled 0']);
+    expect(marks(view)).toEqual([]);
+  });
+
+  it('times out a hung load, stops it, and cools down for 30 seconds before trying again', async () => {
+    const checker = fakeChecker();
+    let hang = true;
+    const { view, proofreader, statuses, loads } = setUp('Some text.', (signal) =>
+      hang ? new Promise<SpellChecker>(() => undefined) : Promise.resolve(checker),
+    );
+    proofreader.setEnabled(true, view);
+    await vi.advanceTimersByTimeAsync(119_999);
+    expect(states(statuses)).toEqual(['downloading 0']);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(states(statuses)).toEqual(['downloading 0', 'error 0']);
+    expect(loads[0].aborted).toBe(true);
+    expect(String(loads[0].reason)).toContain('Proofreading model load timed out');
+
+    hang = false;
+    view.dispatch({ changes: { from: 0, insert: 'More. ' } });
+    await vi.advanceTimersByTimeAsync(700);
+    expect(loads).toHaveLength(1);
+    expect(states(statuses).slice(-1)).toEqual(['error 0']);
+
+    await vi.advanceTimersByTimeAsync(30_000);
+    view.dispatch({ changes: { from: 0, insert: 'Again. ' } });
+    await vi.advanceTimersByTimeAsync(700);
+    expect(loads).toHaveLength(2);
+    expect(states(statuses).slice(-1)).toEqual(['ready 0']);
+  });
+
+  it('disposes a checker that finishes loading after the time-out', async () => {
+    const late = fakeChecker();
+    let finish!: (checker: SpellChecker) => void;
+    const { view, proofreader } = setUp('Text.', () => new Promise<SpellChecker>((resolve) => (finish = resolve)));
+    proofreader.setEnabled(true, view);
+    await vi.advanceTimersByTimeAsync(120_000);
+    finish(late);
+    await settle();
+    expect(late.disposed).toBe(true);
+  });
+
+  it('fails the load and disposes the checker when its words cannot be added', async () => {
+    const checker = fakeChecker();
+    checker.failAddWords = true;
+    const { view, proofreader, statuses } = setUp('Text.', async () => checker);
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(checker.disposed).toBe(true);
+    expect(states(statuses)).toEqual(['downloading 0', 'error 0']);
+  });
+
+  it('stops a pending load on dispose and disposes a loaded checker', async () => {
+    const { view, proofreader, loads } = setUp('Text.', () => new Promise<SpellChecker>(() => undefined));
+    proofreader.setEnabled(true, view);
+    await settle();
+    proofreader.dispose();
+    expect(loads[0].aborted).toBe(true);
+
+    const checker = fakeChecker();
+    const second = setUp('Text.', async () => checker);
+    second.proofreader.setEnabled(true, second.view);
+    await settle();
+    second.proofreader.dispose();
+    await settle();
+    expect(checker.disposed).toBe(true);
+  });
+
+  it('ignores an issue once, and marks it again when it moves', async () => {
+    const checker = fakeChecker({ helo: 'hello' });
+    const { view, proofreader, statuses } = setUp('Say helo.', async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    runAction(view, 'helo', 'Ignore once');
+    expect(states(statuses)).toContain('feedback: Ignored “helo” once');
+    await settle();
+    expect(marks(view)).toEqual([]);
+
+    view.dispatch({ changes: { from: 0, insert: 'Then ' } });
+    await vi.advanceTimersByTimeAsync(700);
+    expect(marks(view).map((m) => m.text)).toEqual(['helo']);
+  });
+
+  it('applies the fix at the mark', async () => {
+    const checker = fakeChecker({ helo: 'hello' });
+    const { view, proofreader } = setUp('Say helo.', async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    runAction(view, 'helo', 'Replace with “hello”');
+    expect(view.state.doc.toString()).toBe('Say hello.');
+  });
+
+  it('adds a word to the stored dictionary and the checker, and checks again at once', async () => {
+    const checker = fakeChecker({ Zorblat: '' });
+    const { view, proofreader, statuses, store } = setUp('The Zorblat lands.', async () => checker, {
+      [CACHED]: 'true',
+      [DICTIONARY]: JSON.stringify(['apple', 'zebra']),
+    });
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(marks(view).map((m) => m.text)).toEqual(['Zorblat']);
+    runAction(view, 'Zorblat', 'Add to dictionary');
+    await settle();
+    expect(JSON.parse(store.values.get(DICTIONARY) ?? '')).toEqual(['apple', 'zebra', 'zorblat']);
+    expect(states(statuses)).toContain('feedback: Added “Zorblat” to dictionary');
+    expect(checker.checkedTexts).toHaveLength(2);
+    expect(marks(view)).toEqual([]);
+  });
+
+  it('does not claim success when the dictionary cannot be stored', async () => {
+    const checker = fakeChecker({ Zorblat: '' });
+    const { view, proofreader, statuses, store } = setUp('The Zorblat lands.', async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    store.failWrites = true;
+    runAction(view, 'Zorblat', 'Add to dictionary');
+    await settle();
+    expect(states(statuses).some((s) => s.startsWith('feedback: Added'))).toBe(false);
+    expect(states(statuses).slice(-1)).toEqual(['feedback: Couldn’t add “Zorblat” to dictionary']);
+    expect(marks(view).map((m) => m.text)).toEqual(['Zorblat']);
+  });
+
+  it('moves the selection between issues, wrapping around', async () => {
+    const checker = fakeChecker({ helo: 'hello', wrld: 'world' });
+    const { view, proofreader } = setUp('helo and wrld', async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    const selected = () => view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to);
+    view.dispatch({ selection: { anchor: 6 } });
+    proofreader.next(view);
+    expect(selected()).toBe('wrld');
+    proofreader.next(view);
+    expect(selected()).toBe('helo');
+    proofreader.previous(view);
+    expect(selected()).toBe('wrld');
+  });
+});

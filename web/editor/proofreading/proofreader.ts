@@ -1,0 +1,275 @@
+// The spelling check as an editor section: a linter over the masked text, a gutter of marks, F8 to
+// the next issue, fixes, "Ignore once" and the writer's dictionary. The checker is loaded on the
+// first check after the section is switched on and kept until the proofreader is disposed.
+
+import { Annotation, Compartment, type Extension } from '@codemirror/state';
+import { keymap, type EditorView } from '@codemirror/view';
+import {
+  diagnosticCount,
+  forceLinting,
+  lintGutter,
+  linter,
+  nextDiagnostic,
+  previousDiagnostic,
+  type Action,
+  type Diagnostic,
+} from '@codemirror/lint';
+import type { PreferenceStore } from '../../shell/preferences';
+import { BUILT_IN_WORDS } from './builtInWords';
+import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
+import { buildIssues, type ProofreadingIssue } from './issues';
+import { loadHarperChecker } from './loadChecker';
+import { maskForProofreading } from './mask';
+import { addDictionaryWord, readDictionary, readModelCached, writeModelCached } from './proofreadingPrefs';
+
+export type ProofreadingState = 'disabled' | 'downloading' | 'loading' | 'ready' | 'error' | 'feedback';
+
+export interface ProofreadingStatus {
+  state: ProofreadingState;
+  count: number;
+  feedback?: string;
+}
+
+/** The download the status bar names while the checker loads for the first time. */
+export const PROOFREADING_MODEL_SIZE = '~8 MB';
+
+export const PROOFREADING_CHECK_DELAY_MS = 700;
+export const PROOFREADING_LOAD_TIMEOUT_MS = 120_000;
+export const PROOFREADING_RETRY_DELAY_MS = 30_000;
+
+export interface Proofreader {
+  /** The editor section the proofreader occupies; empty until enabled. */
+  readonly extension: Extension;
+  setEnabled(enabled: boolean, view: EditorView): void;
+  setStatusListener(listener: ((status: ProofreadingStatus) => void) | null): void;
+  next(view: EditorView): boolean;
+  previous(view: EditorView): boolean;
+  dispose(): void;
+}
+
+export interface ProofreaderOptions {
+  /** Where the checker comes from; the real worker-based checker unless a test hands another. */
+  loadChecker?: CheckerLoader;
+}
+
+/** Marks a transaction after which the check runs again without a document change. */
+const refreshCheck = Annotation.define<true>();
+
+/** A stale check settles never: the linter then dispatches nothing, not even an empty list that
+ * would put marks back into an editor whose check has been switched off. */
+function unsettled(): Promise<readonly Diagnostic[]> {
+  return new Promise(() => undefined);
+}
+
+function timeoutError(): Error {
+  return new Error('Proofreading model load timed out');
+}
+
+export function createProofreader(store: PreferenceStore, options: ProofreaderOptions = {}): Proofreader {
+  const loadChecker = options.loadChecker ?? loadHarperChecker;
+  const section = new Compartment();
+  const ignoredOnce = new Set<string>();
+  const runLatest = createLatestOnlyRunner<CheckResult[]>();
+
+  let enabled = false;
+  let disposed = false;
+  let generation = 0;
+  let checker: Promise<SpellChecker> | null = null;
+  let stopLoad: AbortController | null = null;
+  let downloading = false;
+  let retryAt = 0;
+  let listener: ((status: ProofreadingStatus) => void) | null = null;
+
+  const report = (status: ProofreadingStatus) => listener?.(status);
+  const isLive = () => enabled && !disposed;
+
+  async function loadWithWords(signal: AbortSignal): Promise<SpellChecker> {
+    const loaded = await loadChecker(signal);
+    const stop = () => loaded.dispose();
+    signal.addEventListener('abort', stop, { once: true });
+    try {
+      await loaded.addWords(BUILT_IN_WORDS);
+      const dictionary = readDictionary(store);
+      if (dictionary.length > 0) await loaded.addWords(dictionary);
+    } catch (error) {
+      loaded.dispose();
+      throw error;
+    } finally {
+      signal.removeEventListener('abort', stop);
+    }
+    return loaded;
+  }
+
+  /** Starts a load guarded by the time-out; on time-out the load is stopped and its worker ended. */
+  function startLoad(): Promise<SpellChecker> {
+    const controller = new AbortController();
+    stopLoad = controller;
+    const load = loadWithWords(controller.signal);
+    return new Promise<SpellChecker>((resolve, reject) => {
+      let timedOut = false;
+      const timer = setTimeout(() => {
+        timedOut = true;
+        controller.abort(timeoutError());
+        reject(timeoutError());
+      }, PROOFREADING_LOAD_TIMEOUT_MS);
+      load.then(
+        (loaded) => {
+          if (timedOut) {
+            loaded.dispose();
+            return;
+          }
+          clearTimeout(timer);
+          resolve(loaded);
+        },
+        (error: unknown) => {
+          clearTimeout(timer);
+          reject(error);
+        },
+      );
+    }).finally(() => {
+      if (stopLoad === controller) stopLoad = null;
+    });
+  }
+
+  function getChecker(): Promise<SpellChecker> {
+    if (checker) return checker;
+    if (Date.now() < retryAt) return Promise.reject(new Error('Proofreading retry is cooling down'));
+    downloading = !readModelCached(store);
+    const pending = startLoad().then(
+      (loaded) => {
+        downloading = false;
+        writeModelCached(store);
+        return loaded;
+      },
+      (error: unknown) => {
+        downloading = false;
+        if (checker === pending) checker = null;
+        retryAt = Date.now() + PROOFREADING_RETRY_DELAY_MS;
+        throw error;
+      },
+    );
+    checker = pending;
+    return pending;
+  }
+
+  function giveFeedback(view: EditorView, text: string) {
+    view.dispatch({ annotations: refreshCheck.of(true) });
+    forceLinting(view);
+    report({ state: 'feedback', count: 0, feedback: text });
+  }
+
+  function addToDictionary(view: EditorView, word: string) {
+    const update = addDictionaryWord(word, store);
+    if (!update.stored) {
+      if (isLive()) report({ state: 'feedback', count: 0, feedback: `Couldn’t add “${word}” to dictionary` });
+      return;
+    }
+    getChecker()
+      .then((active) => active.addWords(update.words))
+      .then(
+        () => {
+          if (isLive()) giveFeedback(view, `Added “${word}” to dictionary`);
+        },
+        () => {
+          if (isLive()) report({ state: 'error', count: 0 });
+        },
+      );
+  }
+
+  function actionsFor(issue: ProofreadingIssue): Action[] {
+    const actions: Action[] = [];
+    const { fix } = issue;
+    if (fix) {
+      const inserts = fix.from === fix.to;
+      actions.push({
+        name: fix.label,
+        markClass: 'writer-proofreading-apply',
+        apply: (view, from, to) => {
+          const at = inserts ? { from: to, to } : { from, to };
+          view.dispatch({ changes: { ...at, insert: fix.insert }, userEvent: 'input.replace' });
+        },
+      });
+    }
+    actions.push({
+      name: 'Ignore once',
+      apply: (view) => {
+        ignoredOnce.add(issue.key);
+        giveFeedback(view, `Ignored “${issue.problem}” once`);
+      },
+    });
+    if (issue.canAddToDictionary) {
+      actions.push({ name: 'Add to dictionary', apply: (view) => addToDictionary(view, issue.problem) });
+    }
+    return actions;
+  }
+
+  async function check(view: EditorView): Promise<readonly Diagnostic[]> {
+    if (!isLive()) return [];
+    const checkGeneration = ++generation;
+    const doc = view.state.doc;
+    const masked = maskForProofreading(doc.toString());
+    const isDownload = downloading || (checker === null && !readModelCached(store));
+    report(isDownload ? { state: 'downloading', count: 0 } : { state: 'loading', count: diagnosticCount(view.state) });
+
+    const isStale = () => !isLive() || generation !== checkGeneration || view.state.doc !== doc;
+    try {
+      const active = await getChecker();
+      if (isStale()) return unsettled();
+      const results = await runLatest(() => active.check(masked));
+      if (results === SUPERSEDED || isStale()) return unsettled();
+      const issues = buildIssues(results, ignoredOnce);
+      report({ state: 'ready', count: issues.length });
+      return issues.map((issue) => ({
+        from: issue.from,
+        to: issue.to,
+        severity: 'info',
+        source: 'spelling',
+        markClass: 'writer-proofreading-spelling',
+        message: issue.message,
+        actions: actionsFor(issue),
+      }));
+    } catch {
+      if (!isLive() || generation !== checkGeneration) return unsettled();
+      report({ state: 'error', count: 0 });
+      return [];
+    }
+  }
+
+  const activeSection: Extension = [
+    linter(check, {
+      delay: PROOFREADING_CHECK_DELAY_MS,
+      needsRefresh: (update) => update.transactions.some((tr) => tr.annotation(refreshCheck) === true),
+    }),
+    lintGutter(),
+    keymap.of([{ key: 'F8', run: nextDiagnostic }]),
+  ];
+
+  return {
+    extension: section.of([]),
+    setEnabled(flag, view) {
+      if (disposed) return;
+      enabled = flag;
+      generation += 1;
+      view.dispatch({ effects: section.reconfigure(flag ? activeSection : []) });
+      if (flag) forceLinting(view);
+      else report({ state: 'disabled', count: 0 });
+    },
+    setStatusListener(next) {
+      listener = next;
+    },
+    next: (view) => nextDiagnostic(view),
+    previous: (view) => previousDiagnostic(view),
+    dispose() {
+      if (disposed) return;
+      disposed = true;
+      generation += 1;
+      stopLoad?.abort(new Error('Proofreading was disposed'));
+      const pending = checker;
+      checker = null;
+      pending?.then(
+        (loaded) => loaded.dispose(),
+        () => undefined,
+      );
+    },
+  };
+}

@@ -1,0 +1,73 @@
+// The page's side of the spelling worker: requests with ids, answers matched back to them.
+// Disposing terminates the worker outright, so a worker that hangs while loading never lingers.
+
+import type { CheckResult, SpellChecker } from './checker';
+import type { WorkerReply, WorkerRequest } from './workerProtocol';
+
+/** The part of a worker the client uses. */
+export interface WorkerPort {
+  postMessage(message: WorkerRequest): void;
+  terminate(): void;
+  onmessage: ((event: MessageEvent<WorkerReply>) => void) | null;
+  onerror: ((event: ErrorEvent) => void) | null;
+}
+
+export interface WorkerChecker extends SpellChecker {
+  init(binaryUrl: string): Promise<void>;
+}
+
+type Pending = { resolve: (reply: WorkerReply & { ok: true }) => void; reject: (error: Error) => void };
+
+export function createWorkerChecker(worker: WorkerPort): WorkerChecker {
+  const pending = new Map<number, Pending>();
+  let nextId = 1;
+  let stopped: Error | null = null;
+
+  const stop = (reason: Error) => {
+    if (stopped) return;
+    stopped = reason;
+    worker.onmessage = null;
+    worker.onerror = null;
+    worker.terminate();
+    for (const request of pending.values()) request.reject(reason);
+    pending.clear();
+  };
+
+  worker.onmessage = (event) => {
+    const reply = event.data;
+    const request = pending.get(reply.id);
+    if (!request) return;
+    pending.delete(reply.id);
+    if (reply.ok) request.resolve(reply);
+    else request.reject(new Error(reply.error));
+  };
+  worker.onerror = (event) => {
+    event.preventDefault?.();
+    stop(new Error(`The spelling worker failed: ${event.message || 'unknown error'}`));
+  };
+
+  type Body = WorkerRequest extends infer R ? (R extends WorkerRequest ? Omit<R, 'id'> : never) : never;
+  const send = (body: Body): Promise<WorkerReply & { ok: true }> => {
+    if (stopped) return Promise.reject(stopped);
+    const id = nextId++;
+    return new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject });
+      worker.postMessage({ ...body, id } as WorkerRequest);
+    });
+  };
+
+  return {
+    async init(binaryUrl) {
+      await send({ op: 'init', binaryUrl });
+    },
+    async addWords(words) {
+      await send({ op: 'addWords', words: [...words] });
+    },
+    async check(text): Promise<CheckResult[]> {
+      return (await send({ op: 'check', text })).results ?? [];
+    },
+    dispose() {
+      stop(new Error('The spelling checker was disposed'));
+    },
+  };
+}
