@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 
 #include "files/paths.h"
 #include "files/text.h"
@@ -82,25 +83,17 @@ void flush_folder(const std::string& folder) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
-}  // namespace
-
-qw::Expected<std::string, FileError> read_script(const std::string& path) {
-  struct stat details {};
-  if (::stat(path.c_str(), &details) != 0) return qw::unexpected(error_from_errno(errno));
-  if (details.st_size > static_cast<off_t>(kScriptSizeLimit)) {
-    return qw::unexpected(script_read_error(ScriptReadError::TooLarge));
-  }
+// Reads at most `limit` + 1 bytes, so a caller can tell a file that grew past its limit.
+qw::Expected<std::string, FileError> read_up_to(const std::string& path, std::size_t size_hint, std::size_t limit) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) return qw::unexpected(error_from_errno(errno));
-
-  // The file may grow after its size was read: never hold more than one byte past the limit.
   std::string bytes;
-  bytes.resize(std::max<std::size_t>(static_cast<std::size_t>(details.st_size) + 1, 4096));
+  bytes.resize(std::min(std::max<std::size_t>(size_hint + 1, 4096), limit + 1));
   std::size_t used = 0;
   for (;;) {
     if (used == bytes.size()) {
-      if (bytes.size() > kScriptSizeLimit) break;
-      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kScriptSizeLimit + 1));
+      if (bytes.size() > limit) break;
+      bytes.resize(std::min(bytes.size() * 2, limit + 1));
     }
     const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
     if (got < 0) {
@@ -110,8 +103,29 @@ qw::Expected<std::string, FileError> read_script(const std::string& path) {
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
   }
-  if (used > kScriptSizeLimit) return qw::unexpected(script_read_error(ScriptReadError::TooLarge));
   bytes.resize(used);
+  return bytes;
+}
+
+}  // namespace
+
+qw::Expected<std::string, FileError> read_file(const std::string& path) {
+  struct stat details {};
+  const std::size_t hint = ::stat(path.c_str(), &details) == 0 ? static_cast<std::size_t>(details.st_size) : 0;
+  return read_up_to(path, hint, std::numeric_limits<std::size_t>::max() - 1);
+}
+
+qw::Expected<std::string, FileError> read_script(const std::string& path) {
+  struct stat details {};
+  if (::stat(path.c_str(), &details) != 0) return qw::unexpected(error_from_errno(errno));
+  if (details.st_size > static_cast<off_t>(kScriptSizeLimit)) {
+    return qw::unexpected(script_read_error(ScriptReadError::TooLarge));
+  }
+  // The file may grow after its size was read: never hold more than one byte past the limit.
+  auto read = read_up_to(path, static_cast<std::size_t>(details.st_size), kScriptSizeLimit);
+  if (!read) return read;
+  std::string bytes = std::move(*read);
+  if (bytes.size() > kScriptSizeLimit) return qw::unexpected(script_read_error(ScriptReadError::TooLarge));
 
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   if (!is_utf8(bytes)) return qw::unexpected(script_read_error(ScriptReadError::NotText));

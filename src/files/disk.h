@@ -17,6 +17,9 @@ constexpr std::uint64_t kScriptSizeLimit = 16'777'216;  // 16 MiB: larger files 
 // UTF-8 byte-order mark is dropped; nothing else is changed.
 qw::Expected<std::string, FileError> read_script(const std::string& path);
 
+// The whole file as it is (for the program's own small state files).
+qw::Expected<std::string, FileError> read_file(const std::string& path);
+
 // Writes `bytes` whole to a temporary file beside `path`, flushes it and renames it over `path`, so
 // the target is always either the old file or the new one. An existing target that the user may not
 // write is refused with permission denied and left alone.
