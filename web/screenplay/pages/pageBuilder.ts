@@ -1,0 +1,65 @@
+// Places lines of text on body pages one after another, opening pages as they fill.
+
+import { PAGE_LAYOUT, lineBaseline, rightAlignedX } from './layoutConstants';
+import type { LayoutPage, PageItem } from './pageTypes';
+
+/** An item before it has a baseline: the builder decides where it goes. */
+export type LineItem = Omit<PageItem, 'y'>;
+
+export class PageBuilder {
+  readonly pages: LayoutPage[] = [];
+  private current: LayoutPage | null = null;
+  private lineIndex = 0;
+  private bodyCount = 0;
+
+  constructor(private readonly linesPerPage: number) {}
+
+  get pageNumber(): number {
+    return this.bodyCount;
+  }
+
+  remaining(): number {
+    return this.current ? this.linesPerPage - this.lineIndex : this.linesPerPage;
+  }
+
+  atTopOfPage(): boolean {
+    return this.current === null || this.lineIndex === 0;
+  }
+
+  newPage(): void {
+    this.bodyCount += 1;
+    const page: LayoutPage = { kind: 'body', number: this.bodyCount, items: [] };
+    if (this.bodyCount >= 2) {
+      const text = `${this.bodyCount}.`;
+      page.items.push({
+        text,
+        x: rightAlignedX(text.length),
+        y: PAGE_LAYOUT.pageNumberY,
+        style: 'regular',
+        kind: 'page_number',
+      });
+    }
+    this.pages.push(page);
+    this.current = page;
+    this.lineIndex = 0;
+  }
+
+  /** Leaves `count` lines empty, stopping at the page's foot; never opens a further page. */
+  skip(count: number): void {
+    if (!this.current) this.newPage();
+    this.lineIndex = Math.min(this.lineIndex + count, this.linesPerPage);
+  }
+
+  /** Places one line; an empty text takes its line without adding an item. */
+  emit(item: LineItem): void {
+    if (!this.current || this.lineIndex >= this.linesPerPage) this.newPage();
+    if (item.text !== '') this.current!.items.push({ ...item, y: lineBaseline(this.lineIndex) });
+    this.lineIndex += 1;
+  }
+
+  /** Places a further item on the baseline of the last emitted line. */
+  annotateLastLine(item: LineItem): void {
+    if (!this.current || item.text === '') return;
+    this.current.items.push({ ...item, y: lineBaseline(Math.max(this.lineIndex - 1, 0)) });
+  }
+}

@@ -1,0 +1,40 @@
+// Shapes of a laid-out script: pages of positioned text lines.
+
+export type ItemStyle = 'regular' | 'bold' | 'italic' | 'boldItalic';
+
+export type ItemKind = 'body' | 'more' | 'page_number' | 'scene_number' | 'title';
+
+/** One line of text on a page: `x` its left end and `y` its baseline, in points from the bottom-left corner. */
+export interface PageItem {
+  text: string;
+  x: number;
+  y: number;
+  style: ItemStyle;
+  kind: ItemKind;
+  /** 0-based source line the text came from. */
+  line?: number;
+  /** Reading-part ids the text belongs to. */
+  parts?: readonly string[];
+}
+
+export interface LayoutPage {
+  kind: 'title' | 'body';
+  /** Body pages count from 1; the title page has no number. */
+  number?: number;
+  items: PageItem[];
+}
+
+export interface PageLayout {
+  /** The title page (when made) and then the body pages. */
+  pages: LayoutPage[];
+  /** Number of body pages. */
+  pageCount: number;
+  /** Scene number to the body page on which its heading's first line stands. */
+  scenePages: Record<number, number>;
+}
+
+export interface PaginateOptions {
+  linesPerPage?: number;
+  includeTitlePage?: boolean;
+  sceneNumbers?: boolean;
+}
