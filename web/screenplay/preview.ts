@@ -1,0 +1,127 @@
+// The pure half of the preview model: how far the text has moved from the
+// last parse, where the cursor stands, and the figures the status bar shows.
+
+import { classifyLine, createLineState } from './classifier';
+import type { ElementTypeLabel, LineKind, PreviewLayout, SceneEntry, WriterStats } from './types';
+
+/** How many characters two texts differ in: the longer length less their common prefix and suffix. */
+export function textDifference(a: string, b: string): number {
+  const shorter = Math.min(a.length, b.length);
+  let prefix = 0;
+  while (prefix < shorter && a.charCodeAt(prefix) === b.charCodeAt(prefix)) prefix++;
+  let suffix = 0;
+  while (suffix < shorter - prefix && a.charCodeAt(a.length - 1 - suffix) === b.charCodeAt(b.length - 1 - suffix)) suffix++;
+  return Math.max(a.length, b.length) - prefix - suffix;
+}
+
+/** Where each line of a text starts; lines are split at line feeds. */
+export function lineStarts(text: string): number[] {
+  const starts = [0];
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
+  return starts;
+}
+
+/** The 0-based line whose span, from its first character to just after its last, holds the cursor; -1 when none does. */
+export function cursorLineIndex(starts: readonly number[], textLength: number, cursor: number): number {
+  if (!Number.isFinite(cursor) || cursor < 0 || cursor > textLength) return -1;
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle] <= cursor) low = middle;
+    else high = middle - 1;
+  }
+  // Spans never overlap: a line ends just before the next one starts.
+  return low;
+}
+
+/** For each source line, the body page it ends up on. */
+export function buildPageTable(layout: PreviewLayout): number[] {
+  const pageOfLine: number[] = [];
+  let bodyPage = 0;
+  let highest = -1;
+  for (const page of layout.pages) {
+    if (page.kind !== 'body') continue;
+    bodyPage++;
+    for (const item of page.items) {
+      const line = item.line;
+      if (line === undefined || !Number.isInteger(line) || line < 0) continue;
+      if (!(pageOfLine[line] >= bodyPage)) pageOfLine[line] = bodyPage;
+      if (line > highest) highest = line;
+    }
+  }
+  if (highest < 0) return [];
+  const table: number[] = new Array(highest + 1);
+  let first = 0;
+  while (pageOfLine[first] === undefined) first++;
+  let current = pageOfLine[first];
+  for (let line = 0; line <= highest; line++) {
+    if (pageOfLine[line] !== undefined) current = pageOfLine[line];
+    table[line] = current;
+  }
+  return table;
+}
+
+export interface StatsInput {
+  text: string;
+  starts: readonly number[];
+  cursor: number;
+  scenes: readonly SceneEntry[];
+  pageCount: number;
+  scenePages: Readonly<Record<number, number>>;
+  pageTable: readonly number[];
+}
+
+export function computeWriterStats(input: StatsInput): WriterStats {
+  const { text, starts, cursor, scenes, pageCount, scenePages, pageTable } = input;
+  const cursorLine = cursorLineIndex(starts, text.length, cursor);
+  const currentLine = cursorLine < 0 ? 1 : cursorLine + 1;
+
+  let currentScene = 0;
+  let currentSceneLine = -1;
+  for (const scene of scenes) {
+    if (scene.lineNumber <= currentLine && scene.lineNumber >= currentSceneLine) {
+      currentScene = scene.sceneNo;
+      currentSceneLine = scene.lineNumber;
+    }
+  }
+
+  let currentPage: number;
+  if (pageTable.length > 0) {
+    currentPage = pageTable[Math.min(Math.max(currentLine - 1, 0), pageTable.length - 1)];
+  } else {
+    currentPage = (currentScene > 0 ? scenePages[currentScene] : undefined) ?? 1;
+  }
+  currentPage = Math.min(currentPage, pageCount > 0 ? pageCount : 1);
+
+  const trimmed = text.trim();
+  return {
+    totalLines: starts.length,
+    currentLine,
+    totalScenes: scenes.length,
+    currentScene,
+    charCount: text.length,
+    wordCount: trimmed ? trimmed.split(/\s+/).length : 0,
+    pageCount,
+    currentPage,
+  };
+}
+
+/** Every line's kind, one running state over the whole text and no cursor rule. */
+export function classifyTextLines(text: string): LineKind[] {
+  const state = createLineState();
+  return text.split('\n').map((line) => classifyLine(line, state));
+}
+
+export function elementLabel(kind: LineKind): ElementTypeLabel {
+  if (kind === 'scene-heading') return 'scene heading';
+  if (kind === 'empty') return 'empty line';
+  return kind;
+}
+
+const PREVIEW_LENGTH = 100;
+
+export function linePreview(line: string | undefined): string {
+  if (line === undefined) return '';
+  return line.length > PREVIEW_LENGTH ? `${line.slice(0, PREVIEW_LENGTH)}…` : line;
+}
