@@ -1,0 +1,289 @@
+import { describe, expect, it } from 'vitest';
+import { paginate } from './paginate';
+import type { PageLayout } from './pageTypes';
+import { action, dual, element, heading, pageBreak, script, speech, titlePage, unit } from './testing/blocks';
+import { stripMarkup, wrapText } from './textLayout';
+
+/** Body pages as "line:text" rows (line index on the page), page numbers as "page N.". */
+function rows(layout: PageLayout): string[][] {
+  return layout.pages
+    .filter((page) => page.kind === 'body')
+    .map((page) =>
+      page.items.map((item) =>
+        item.kind === 'page_number' ? `page ${item.text}` : `${Math.round((708 - item.y) / 12)}:${item.text}`,
+      ),
+    );
+}
+
+const lines = (count: number, prefix = 'a') =>
+  Array.from({ length: count }, (_, i) => `${prefix}${i + 1}`).join('\n');
+
+describe('wrapText and stripMarkup', () => {
+  it.each([
+    ['plain words wrap at the width', 'one two three four', 9, ['one two', 'three', 'four']],
+    ['white space collapses', '  one \t  two  ', 20, ['one two']],
+    ['an empty line stays one empty line', 'a\n\nb', 10, ['a', '', 'b']],
+    ['a long word is cut, its rest goes on as a word', 'ab abcdefghij k', 4, ['ab', 'abcd', 'efgh', 'ij k']],
+    ['a word of exactly twice the width', 'abcdefgh', 4, ['abcd', 'efgh']],
+    ['a note between words leaves one blank', 'one [[note]] two', 20, ['one two']],
+    ['emphasis runs are dropped', '***bold** _under_ snake_case', 30, ['bold under snakecase']],
+    ['an escaped star stays', 'a \\* b \\_c', 30, ['a * b _c']],
+    ['an unclosed note stays as text', 'a [[b', 30, ['a [[b']],
+  ])('%s', (_name, text, width, expected) => {
+    expect(wrapText(text, width).map((line) => line.text)).toEqual(expected);
+  });
+
+  it('keeps source line numbers across a note that spans lines', () => {
+    expect(wrapText('Before [[a\nnote]] after\nNext', 60)).toEqual([
+      { text: 'Before after', offset: 0 },
+      { text: 'Next', offset: 2 },
+    ]);
+    expect(stripMarkup('x [[a\nb]] y')).toBe('x  y');
+  });
+});
+
+describe('paginate', () => {
+  const three = ['dialogue', 'One.\nTwo.\nThree.'] as const;
+  const four = ['dialogue', 'One.\nTwo.\nThree.\nFour.'] as const;
+
+  it.each([
+    {
+      name: 'a heading with 2 lines left moves to the next page',
+      linesPerPage: 6,
+      blocks: [action(lines(4)), heading('INT. HALL'), action('b')],
+      expected: [['0:a1', '1:a2', '2:a3', '3:a4'], ['page 2.', '0:INT. HALL', '2:b']],
+    },
+    {
+      name: 'a heading with 3 lines left and action after it moves too',
+      linesPerPage: 6,
+      blocks: [action(lines(3)), heading('INT. HALL'), action('b')],
+      expected: [['0:a1', '1:a2', '2:a3'], ['page 2.', '0:INT. HALL', '2:b']],
+    },
+    {
+      name: 'a heading stays when it, a blank and the next line fit',
+      linesPerPage: 6,
+      blocks: [action(lines(1)), heading('INT. HALL'), action('b')],
+      expected: [['0:a1', '3:INT. HALL', '5:b']],
+    },
+    {
+      name: 'a heading needs only the cue and three lines of a long speech after it',
+      linesPerPage: 9,
+      blocks: [action(lines(1)), heading('INT. HALL'), speech('MARA', [['dialogue', lines(5, 'd')]])],
+      expected: [
+        ['0:a1', '3:INT. HALL', '5:MARA', '6:d1', '7:d2', '8:(MORE)'],
+        ['page 2.', "0:MARA (CONT'D)", '1:d3', '2:d4', '3:d5'],
+      ],
+    },
+    {
+      name: 'a heading moves when the cue and three lines of the speech after it do not fit',
+      linesPerPage: 8,
+      blocks: [action(lines(1)), heading('INT. HALL'), speech('MARA', [['dialogue', lines(5, 'd')]])],
+      expected: [
+        ['0:a1'],
+        ['page 2.', '0:INT. HALL', '2:MARA', '3:d1', '4:d2', '5:d3', '6:d4', '7:d5'],
+      ],
+    },
+    {
+      name: 'a speech of 3 speech lines at the foot moves whole',
+      linesPerPage: 8,
+      blocks: [action(lines(4)), speech('MARA', [[...three]])],
+      expected: [['0:a1', '1:a2', '2:a3', '3:a4'], ['page 2.', '0:MARA', '1:One.', '2:Two.', '3:Three.']],
+    },
+    {
+      name: 'a speech of 4 speech lines at the foot splits with (MORE) and the continued cue',
+      linesPerPage: 8,
+      blocks: [action(lines(3)), speech('MARA', [[...four]])],
+      expected: [
+        ['0:a1', '1:a2', '2:a3', '4:MARA', '5:One.', '6:Two.', '7:(MORE)'],
+        ['page 2.', "0:MARA (CONT'D)", '1:Three.', '2:Four.'],
+      ],
+    },
+    {
+      name: 'a speech never splits right after a parenthetical',
+      linesPerPage: 8,
+      blocks: [
+        action(lines(2)),
+        speech('MARA', [['dialogue', 'One.\nTwo.'], ['parenthetical', '(beat)'], ['dialogue', 'Three.\nFour.']]),
+      ],
+      expected: [
+        ['0:a1', '1:a2', '3:MARA', '4:One.', '5:Two.', '6:(MORE)'],
+        ['page 2.', "0:MARA (CONT'D)", '1:(beat)', '2:Three.', '3:Four.'],
+      ],
+    },
+    {
+      name: "a cue already ending in (CONT'D) is not given a second one",
+      linesPerPage: 8,
+      blocks: [action(lines(3)), speech("MARA (CONT'D)", [[...four]])],
+      expected: [
+        ['0:a1', '1:a2', '2:a3', "4:MARA (CONT'D)", '5:One.', '6:Two.', '7:(MORE)'],
+        ['page 2.', "0:MARA (CONT'D)", '1:Three.', '2:Four.'],
+      ],
+    },
+    {
+      name: 'a speech longer than a page splits again on every page',
+      linesPerPage: 5,
+      blocks: [speech('MARA', [['dialogue', lines(9, 'L')]])],
+      expected: [
+        ['0:MARA', '1:L1', '2:L2', '3:L3', '4:(MORE)'],
+        ['page 2.', "0:MARA (CONT'D)", '1:L4', '2:L5', '3:L6', '4:(MORE)'],
+        ['page 3.', "0:MARA (CONT'D)", '1:L7', '2:L8', '3:L9'],
+      ],
+    },
+    {
+      name: 'at the top of a page a split needs only one speech line on each side',
+      linesPerPage: 3,
+      blocks: [speech('MARA', [['dialogue', lines(4, 'L')]])],
+      expected: [
+        ['0:MARA', '1:L1', '2:(MORE)'],
+        ['page 2.', "0:MARA (CONT'D)", '1:L2', '2:(MORE)'],
+        ['page 3.', "0:MARA (CONT'D)", '1:L3', '2:L4'],
+      ],
+    },
+    {
+      name: 'a speech with no way to split at the top of a page runs on',
+      linesPerPage: 2,
+      blocks: [speech('MARA', [['dialogue', lines(3, 'L')]])],
+      expected: [['0:MARA', '1:L1'], ['page 2.', '0:L2', '1:L3']],
+    },
+    {
+      name: 'a double page break gives one new page',
+      linesPerPage: 10,
+      blocks: [action('a'), pageBreak(), pageBreak(), action('b')],
+      expected: [['0:a'], ['page 2.', '0:b']],
+    },
+    {
+      name: 'a page break at the top of a page or at the end adds no page',
+      linesPerPage: 10,
+      blocks: [pageBreak(), action('a'), pageBreak()],
+      expected: [['0:a']],
+    },
+    {
+      name: 'a note spanning lines joins the text around it',
+      linesPerPage: 10,
+      blocks: [action('Before [[a\nnote]] after\nNext')],
+      expected: [['0:Before after', '1:Next']],
+    },
+  ])('$name', ({ linesPerPage, blocks, expected }) => {
+    const layout = paginate(script(blocks), { linesPerPage });
+    expect(rows(layout)).toEqual(expected);
+    expect(layout.pageCount).toBe(expected.length);
+  });
+
+  it('numbers pages from 2 on, right-aligned at 540 on baseline 744', () => {
+    const layout = paginate(script([action('a'), pageBreak(), action('b'), pageBreak(), action(lines(3))]), {
+      linesPerPage: 2,
+    });
+    const numbers = layout.pages.map((page) => page.items.filter((item) => item.kind === 'page_number'));
+    expect(numbers[0]).toEqual([]);
+    expect(numbers[1]).toEqual([{ text: '2.', x: 525.6, y: 744, style: 'regular', kind: 'page_number' }]);
+    expect(numbers.map((list) => list[0]?.text)).toEqual([undefined, '2.', '3.', '4.']);
+  });
+
+  it('places each element in its column with its source line and parts', () => {
+    const layout = paginate(
+      script([
+        heading('int. hall', 1, 0),
+        action('She waits.', 2),
+        speech('MARA (V.O.)', [['parenthetical', '(softly)', 5], ['dialogue', 'Hello.', 6], ['lyrics', 'La la.', 7]], 4),
+        element('transition', '> cut to:', 9),
+        element('centered', 'THE END', 11),
+        element('lyrics', 'Sung alone', 13),
+        element('note', 'not shown', 15),
+        element('section', 'Act one', 16),
+        element('synopsis', 'Nor this', 17),
+      ]),
+    );
+    const items = layout.pages[0].items.map(({ text, x, style, line, parts }) => ({ text, x, style, line, parts }));
+    expect(items).toEqual([
+      { text: 'INT. HALL', x: 108, style: 'regular', line: 0, parts: ['@directions'] },
+      { text: 'She waits.', x: 108, style: 'regular', line: 2, parts: ['@directions'] },
+      { text: 'MARA (V.O.)', x: 266.4, style: 'regular', line: 4, parts: ['MARA'] },
+      { text: '(softly)', x: 223.2, style: 'regular', line: 5, parts: ['MARA'] },
+      { text: 'Hello.', x: 180, style: 'regular', line: 6, parts: ['MARA'] },
+      { text: 'La la.', x: 180, style: 'italic', line: 7, parts: ['MARA'] },
+      { text: 'CUT TO:', x: 540 - 7 * 7.2, style: 'regular', line: 9, parts: ['@directions'] },
+      { text: 'THE END', x: 108 + (432 - 7 * 7.2) / 2, style: 'regular', line: 11, parts: undefined },
+      { text: 'Sung alone', x: 180, style: 'italic', line: 13, parts: undefined },
+    ]);
+  });
+
+  it('sets dual dialogue side by side, with a blank row between speeches of one column', () => {
+    const layout = paginate(
+      script([
+        dual(
+          [unit('MARA', [['dialogue', 'Left one.']]), unit('MARA', [['dialogue', 'Again.']])],
+          [unit('BEN', [['parenthetical', '(loud)'], ['dialogue', 'Right.']])],
+        ),
+      ]),
+    );
+    const placed = layout.pages[0].items.map((item) => `${(708 - item.y) / 12}@${item.x}:${item.text}`);
+    expect(placed).toEqual([
+      '0@180:MARA',
+      '0@403.2:BEN',
+      '1@108:Left one.',
+      '1@367.2:(loud)',
+      '2@331.2:Right.',
+      '3@180:MARA',
+      '4@108:Again.',
+    ]);
+  });
+
+  it('maps scenes to pages and places scene numbers when asked', () => {
+    const blocks = script([
+      heading('INT. A', 1, 0, { scene_number: '1A' }),
+      action('x'),
+      pageBreak(),
+      heading('EXT. B', 2, 4),
+    ]);
+    const plain = paginate(blocks, { linesPerPage: 10 });
+    expect(plain.scenePages).toEqual({ 1: 1, 2: 2 });
+    expect(plain.pages[0].items.some((item) => item.kind === 'scene_number')).toBe(false);
+    const numbered = paginate(blocks, { linesPerPage: 10, sceneNumbers: true });
+    expect(numbered.pages[0].items.filter((item) => item.kind === 'scene_number')).toEqual([
+      { text: '1A', x: 72, y: 708, style: 'regular', kind: 'scene_number', line: 0 },
+      { text: '1A', x: 550.8, y: 708, style: 'regular', kind: 'scene_number', line: 0 },
+    ]);
+  });
+
+  it('lays out the title page on the standard grid, whatever the body page length', () => {
+    const page = titlePage({
+      title: 'The *Long* Night',
+      credit: 'written by',
+      authors: ['Ann Lee', 'Bo Park'],
+      source: 'Based on a story',
+      contact: 'Ann Lee\nann@example.com',
+      draftDate: '1 May 2026',
+      copyright: '(c) 2026',
+    });
+    const layout = paginate(script([action('a')], page), { linesPerPage: 5 });
+    expect(layout.pageCount).toBe(1);
+    expect(layout.pages[0].kind).toBe('title');
+    expect(layout.pages[0].number).toBeUndefined();
+    const placed = layout.pages[0].items.map((item) => `${(708 - item.y) / 12}@${item.x.toFixed(1)}:${item.text}`);
+    const centred = (text: string) => (108 + (432 - 7.2 * text.length) / 2).toFixed(1);
+    const right = (text: string) => (540 - 7.2 * text.length).toFixed(1);
+    expect(placed).toEqual([
+      `16@${centred('The Long Night')}:The Long Night`,
+      `19@${centred('written by')}:written by`,
+      `21@${centred('Ann Lee')}:Ann Lee`,
+      `22@${centred('Bo Park')}:Bo Park`,
+      `25@${centred('Based on a story')}:Based on a story`,
+      '53@108.0:Ann Lee',
+      '54@108.0:ann@example.com',
+      `53@${right('1 May 2026')}:1 May 2026`,
+      `54@${right('(c) 2026')}:(c) 2026`,
+    ]);
+    expect(layout.pages[0].items.every((item) => item.kind === 'title')).toBe(true);
+    expect(paginate(script([action('a')], page), { includeTitlePage: false }).pages.map((p) => p.kind)).toEqual([
+      'body',
+    ]);
+  });
+
+  it('gives no body pages for blocks with nothing to lay out', () => {
+    const empty = paginate(script([element('note', 'n'), element('spaces')]));
+    expect(empty).toEqual({ pages: [], pageCount: 0, scenePages: {} });
+    const onlyTitle = paginate(script([], titlePage({ title: 'T' })));
+    expect(onlyTitle.pageCount).toBe(0);
+    expect(onlyTitle.pages.map((page) => page.kind)).toEqual(['title']);
+  });
+});

@@ -1,0 +1,400 @@
+// Lays a grouped script out on US Letter pages of 12-point monospaced type.
+
+import { blockParts, createPartResolver } from '../parts';
+import type {
+  DialogueUnit,
+  DualDialogueBlock,
+  ElementBlock,
+  PartResolver,
+  ScriptBlock,
+  ScriptBlocks,
+  ScriptToken,
+  TitlePage,
+} from '../types';
+import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
+import { PageBuilder, type LineItem } from './pageBuilder';
+import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';
+import { charCount, cleanSingleLine, wrapText } from './textLayout';
+
+const SKIPPED_ELEMENTS = new Set([
+  'note',
+  'synopsis',
+  'section',
+  'boneyard',
+  'spaces',
+  'dialogue_begin',
+  'dialogue_end',
+  'dual_dialogue_end',
+]);
+
+const CONTINUED = "(CONT'D)";
+
+/** A line of a speech before placement. */
+interface SpeechLine {
+  item: LineItem;
+  speech: boolean;
+}
+
+type LaidOutBlock = Exclude<ScriptBlock, { kind: 'title_field' }>;
+
+function isLaidOut(block: ScriptBlock): block is LaidOutBlock {
+  if (block.kind === 'title_field') return false;
+  return block.kind !== 'element' || !SKIPPED_ELEMENTS.has(block.token.type);
+}
+
+function isSceneHeading(block: LaidOutBlock): boolean {
+  return block.kind === 'element' && (block.token.type === 'scene_heading' || block.token.type === 'scene');
+}
+
+function isPageBreak(block: LaidOutBlock | undefined): boolean {
+  return block?.kind === 'element' && block.token.type === 'page_break';
+}
+
+function sourceLine(token: ScriptToken | null | undefined, offset = 0): number | undefined {
+  return token?.source_line === undefined ? undefined : token.source_line + offset;
+}
+
+function lineItem(
+  text: string,
+  x: number,
+  style: ItemStyle,
+  line: number | undefined,
+  parts: readonly string[],
+): LineItem {
+  const item: LineItem = { text, x, style, kind: 'body' };
+  if (line !== undefined) item.line = line;
+  if (parts.length > 0) item.parts = parts;
+  return item;
+}
+
+function wrappedItems(
+  token: ScriptToken,
+  text: string,
+  width: number,
+  x: number | ((text: string) => number),
+  style: ItemStyle,
+  parts: readonly string[],
+): LineItem[] {
+  return wrapText(text, width).map((wrapped) =>
+    lineItem(
+      wrapped.text,
+      typeof x === 'number' ? x : x(wrapped.text),
+      style,
+      sourceLine(token, wrapped.offset),
+      parts,
+    ),
+  );
+}
+
+interface TokenWithShot extends ScriptToken {
+  shot?: string;
+}
+
+function elementText(token: TokenWithShot): string {
+  return token.text ?? token.transition ?? token.shot ?? '';
+}
+
+function elementItems(block: ElementBlock, parts: readonly string[]): LineItem[] {
+  const token = block.token;
+  const text = elementText(token);
+  switch (token.type) {
+    case 'scene_heading':
+    case 'scene':
+    case 'shot':
+      return wrappedItems(token, text.toUpperCase(), ELEMENT_COLUMNS.sceneHeading.width, ELEMENT_COLUMNS.sceneHeading.x, 'regular', parts);
+    case 'transition': {
+      const cleaned = cleanSingleLine(token.transition ?? token.text ?? '')
+        .replace(/^>\s*/, '')
+        .toUpperCase();
+      return [lineItem(cleaned, rightAlignedX(charCount(cleaned), ELEMENT_COLUMNS.transition.rightX), 'regular', sourceLine(token), parts)];
+    }
+    case 'centered':
+      return wrappedItems(token, text, ELEMENT_COLUMNS.centered.width, (line) => centredX(charCount(line)), 'regular', parts);
+    case 'lyrics':
+      return wrappedItems(token, text, ELEMENT_COLUMNS.lyrics.width, ELEMENT_COLUMNS.lyrics.x, 'italic', parts);
+    default:
+      return wrappedItems(token, text, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, 'regular', parts);
+  }
+}
+
+function cueText(unit: DialogueUnit): string {
+  if (!unit.character) return '';
+  const name = cleanSingleLine(unit.characterName);
+  if (name === '') return cleanSingleLine(unit.character.text ?? '');
+  return unit.extension ? `${name} ${cleanSingleLine(unit.extension)}` : name;
+}
+
+interface SpeechColumns {
+  parenthetical: { x: number; width: number };
+  dialogue: { x: number; width: number };
+}
+
+function speechLines(unit: DialogueUnit, columns: SpeechColumns, parts: readonly string[]): SpeechLine[] {
+  const lines: SpeechLine[] = [];
+  for (const token of unit.parts) {
+    const text = token.text ?? '';
+    if (token.type === 'parenthetical') {
+      for (const item of wrappedItems(token, text, columns.parenthetical.width, columns.parenthetical.x, 'regular', parts)) {
+        lines.push({ item, speech: false });
+      }
+    } else {
+      const style: ItemStyle = token.type === 'lyrics' ? 'italic' : 'regular';
+      for (const item of wrappedItems(token, text, columns.dialogue.width, columns.dialogue.x, style, parts)) {
+        lines.push({ item, speech: true });
+      }
+    }
+  }
+  return lines;
+}
+
+/**
+ * The largest count of leading lines, at most `room`, that ends right after a speech line
+ * and leaves at least `least` speech lines on each side; -1 when there is none.
+ */
+export function findDialogueSplit(lines: readonly SpeechLine[], room: number, least = 2): number {
+  const after: number[] = new Array<number>(lines.length + 1).fill(0);
+  for (let i = lines.length - 1; i >= 0; i -= 1) after[i] = after[i + 1] + (lines[i].speech ? 1 : 0);
+  if (after[0] < 2 * least || room < 1) return -1;
+  for (let count = Math.min(room, lines.length - 1); count >= 1; count -= 1) {
+    if (!lines[count - 1].speech) continue;
+    if (after[0] - after[count] >= least && after[count] >= least) return count;
+  }
+  return -1;
+}
+
+function continuedCue(cue: string): string {
+  if (cue === '' || cue.endsWith(CONTINUED)) return cue;
+  return `${cue} ${CONTINUED}`;
+}
+
+class ScriptPaginator {
+  readonly builder: PageBuilder;
+  readonly scenePages: Record<number, number> = {};
+  private readonly resolver: PartResolver;
+
+  constructor(
+    private readonly blocks: readonly ScriptBlock[],
+    private readonly linesPerPage: number,
+    private readonly sceneNumbers: boolean,
+  ) {
+    this.builder = new PageBuilder(linesPerPage);
+    this.resolver = createPartResolver(blocks);
+  }
+
+  run(): void {
+    const laidOut = this.blocks.filter(isLaidOut);
+    let breakPending = false;
+    for (let index = 0; index < laidOut.length; index += 1) {
+      const block = laidOut[index];
+      if (isPageBreak(block)) {
+        breakPending = true;
+        continue;
+      }
+      const b = this.builder;
+      if (breakPending) {
+        breakPending = false;
+        if (!b.atTopOfPage()) b.newPage();
+      } else if (!b.atTopOfPage()) {
+        const spacing = isSceneHeading(block) ? 2 : 1;
+        if (b.remaining() <= spacing) b.newPage();
+        else b.skip(spacing);
+      }
+      this.place(block, laidOut[index + 1]);
+    }
+  }
+
+  private place(block: LaidOutBlock, next: LaidOutBlock | undefined): void {
+    switch (block.kind) {
+      case 'element':
+        if (isSceneHeading(block)) this.placeSceneHeading(block, next);
+        else for (const item of elementItems(block, blockParts(block, this.resolver))) this.builder.emit(item);
+        return;
+      case 'dialogue':
+        this.placeSpeech(block.unit);
+        return;
+      case 'dual_dialogue':
+        this.placeDual(block);
+        return;
+    }
+  }
+
+  /** Lines the block after a scene heading needs to stand with it on one page. */
+  private linesNeeded(block: LaidOutBlock | undefined): number {
+    if (!block || isPageBreak(block)) return 0;
+    if (block.kind === 'dialogue') {
+      const cue = cueText(block.unit) === '' ? 0 : 1;
+      const lines = speechLines(block.unit, ELEMENT_COLUMNS, []);
+      const speech = lines.filter((line) => line.speech).length;
+      return cue + (speech >= 4 ? 3 : lines.length);
+    }
+    if (block.kind === 'dual_dialogue') return this.dualRows(block).length;
+    return 1;
+  }
+
+  private placeSceneHeading(block: ElementBlock, next: LaidOutBlock | undefined): void {
+    const b = this.builder;
+    const items = elementItems(block, blockParts(block, this.resolver));
+    const following = this.linesNeeded(next);
+    const needed = Math.min(items.length + (following > 0 ? 1 + following : 0), this.linesPerPage);
+    if (b.remaining() < needed) b.newPage();
+    items.forEach((item, index) => {
+      b.emit(item);
+      if (index > 0) return;
+      const token = block.token;
+      if (typeof token.scene_no === 'number' && !(token.scene_no in this.scenePages)) {
+        this.scenePages[token.scene_no] = b.pageNumber;
+      }
+      const number = token.scene_number?.trim();
+      if (this.sceneNumbers && number) {
+        const line = sourceLine(token);
+        const mark = (x: number): LineItem => {
+          const markItem: LineItem = { text: number, x, style: 'regular', kind: 'scene_number' };
+          if (line !== undefined) markItem.line = line;
+          return markItem;
+        };
+        b.annotateLastLine(mark(ELEMENT_COLUMNS.sceneNumberLeft.x));
+        b.annotateLastLine(mark(ELEMENT_COLUMNS.sceneNumberRight.x));
+      }
+    });
+  }
+
+  private placeSpeech(unit: DialogueUnit): void {
+    const b = this.builder;
+    const parts = this.resolver.ofUnit(unit);
+    let cue = cueText(unit);
+    let cueLine = sourceLine(unit.character);
+    let lines = speechLines(unit, ELEMENT_COLUMNS, parts);
+    if (cue === '' && lines.length === 0) return;
+    const placeCue = () => {
+      if (cue !== '') b.emit(lineItem(cue, ELEMENT_COLUMNS.character.x, 'regular', cueLine, parts));
+    };
+    for (;;) {
+      const cueCount = cue === '' ? 0 : 1;
+      if (cueCount + lines.length <= b.remaining()) {
+        placeCue();
+        for (const line of lines) b.emit(line.item);
+        return;
+      }
+      const room = b.remaining() - cueCount - 1;
+      let split = findDialogueSplit(lines, room, 2);
+      if (split < 0) {
+        if (!b.atTopOfPage()) {
+          b.newPage();
+          continue;
+        }
+        split = findDialogueSplit(lines, room, 1);
+        if (split < 0) {
+          // Nothing sensible to split at: let the speech run on over the page foot.
+          placeCue();
+          for (const line of lines) b.emit(line.item);
+          return;
+        }
+      }
+      placeCue();
+      for (const line of lines.slice(0, split)) b.emit(line.item);
+      const carriedLine = lines[split].item.line;
+      b.emit({ ...lineItem('(MORE)', ELEMENT_COLUMNS.more.x, 'regular', carriedLine, parts), kind: 'more' });
+      b.newPage();
+      cue = continuedCue(cue);
+      cueLine = carriedLine;
+      lines = lines.slice(split);
+    }
+  }
+
+  private dualRows(block: DualDialogueBlock): { left: LineItem | null; right: LineItem | null }[] {
+    const [left, right] = block.columns.map((units, side) => {
+      const columns = side === 0 ? ELEMENT_COLUMNS.dual.left : ELEMENT_COLUMNS.dual.right;
+      const rows: (LineItem | null)[] = [];
+      units.forEach((unit, index) => {
+        const parts = this.resolver.ofUnit(unit);
+        if (index > 0) rows.push(null);
+        const cue = cueText(unit);
+        if (cue !== '') rows.push(lineItem(cue, columns.character.x, 'regular', sourceLine(unit.character), parts));
+        for (const line of speechLines(unit, columns, parts)) rows.push(line.item);
+      });
+      return rows;
+    });
+    const count = Math.max(left.length, right.length);
+    const rows: { left: LineItem | null; right: LineItem | null }[] = [];
+    for (let i = 0; i < count; i += 1) rows.push({ left: left[i] ?? null, right: right[i] ?? null });
+    return rows;
+  }
+
+  private placeDual(block: DualDialogueBlock): void {
+    const b = this.builder;
+    const rows = this.dualRows(block);
+    if (b.remaining() < rows.length && !b.atTopOfPage()) b.newPage();
+    for (const row of rows) {
+      const left = row.left && row.left.text !== '' ? row.left : null;
+      const right = row.right && row.right.text !== '' ? row.right : null;
+      if (!left && !right) {
+        b.skip(1);
+      } else if (left) {
+        b.emit(left);
+        if (right) b.annotateLastLine(right);
+      } else if (right) {
+        b.emit(right);
+      }
+    }
+  }
+}
+
+function titleItem(text: string, x: number, lineIndex: number): PageItem {
+  return { text, x, y: lineBaseline(lineIndex), style: 'regular', kind: 'title' };
+}
+
+/** The title page, always on the standard 55-line grid whatever the body's page length. */
+function layoutTitlePage(title: TitlePage): LayoutPage {
+  const items: PageItem[] = [];
+  let line = 16;
+  const centred = (text: string) => {
+    if (text !== '') items.push(titleItem(text, centredX(charCount(text)), line));
+    line += 1;
+  };
+  const wrapCentred = (text: string) => {
+    for (const wrapped of wrapText(text, 60)) centred(wrapped.text);
+  };
+
+  if (title.title === null) line += 1;
+  else wrapCentred(title.title);
+  if (title.credit !== null) {
+    line += 2;
+    wrapCentred(title.credit);
+  }
+  if (title.authors.length > 0) {
+    line += 1;
+    for (const author of title.authors) centred(cleanSingleLine(author));
+  }
+  if (title.source !== null) {
+    line += 2;
+    wrapCentred(title.source);
+  }
+
+  const footLine = PAGE_LAYOUT.linesPerPage - 1;
+  if (title.contact !== null) {
+    const lines = wrapText(title.contact, 35);
+    lines.forEach((wrapped, index) => {
+      if (wrapped.text !== '') items.push(titleItem(wrapped.text, ELEMENT_COLUMNS.action.x, footLine - (lines.length - 1 - index)));
+    });
+  }
+  const corner = [title.draftDate, title.revision, title.copyright]
+    .filter((text): text is string => text !== null)
+    .flatMap((text) => wrapText(text, 35));
+  corner.forEach((wrapped, index) => {
+    if (wrapped.text !== '') {
+      items.push(titleItem(wrapped.text, rightAlignedX(charCount(wrapped.text)), footLine - (corner.length - 1 - index)));
+    }
+  });
+  return { kind: 'title', items };
+}
+
+/** Lays the script out as pages: the title page (when wanted), then the numbered body pages. */
+export function paginate(blocks: ScriptBlocks, options: PaginateOptions = {}): PageLayout {
+  const linesPerPage = Math.max(1, Math.floor(options.linesPerPage ?? PAGE_LAYOUT.linesPerPage));
+  const includeTitlePage = options.includeTitlePage ?? true;
+  const paginator = new ScriptPaginator(blocks.blocks, linesPerPage, options.sceneNumbers ?? false);
+  paginator.run();
+  const body = paginator.builder.pages;
+  const pages = includeTitlePage && blocks.titlePage ? [layoutTitlePage(blocks.titlePage), ...body] : body;
+  return { pages, pageCount: body.length, scenePages: paginator.scenePages };
+}
