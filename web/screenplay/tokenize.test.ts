@@ -1,0 +1,166 @@
+import { Lexer, rules } from 'fountain-js';
+import { describe, expect, it } from 'vitest';
+import { longScript } from '../bench/screenplayFixture';
+import { cleanTokenizerMessage, tokenizeFountain } from './tokenize';
+import type { ScriptToken } from './types';
+
+// What the rest of the model relies on the Fountain library to produce. A
+// library upgrade that changes any of these should fail here first.
+describe('Fountain library contract', () => {
+  const cases: Array<{ name: string; text: string; tokens: ScriptToken[] }> = [
+    {
+      name: 'title page keys, repeated keys and indented continuations',
+      text: 'Title: A\nTitle: B\nAuthor: X\nAuthors:\n   Y\n   Z\nDraft date: 1 May\nFormat: Feature\n\nINT. HALL - DAY\n\nText.',
+      tokens: [
+        { type: 'title', text: 'A', is_title: true },
+        { type: 'title', text: 'B', is_title: true },
+        { type: 'author', text: 'X', is_title: true },
+        { type: 'authors', text: 'Y\nZ', is_title: true },
+        { type: 'draft_date', text: '1 May', is_title: true },
+        { type: 'format', text: 'Feature', is_title: true },
+        { type: 'scene_heading', text: 'INT. HALL - DAY' },
+        { type: 'action', text: 'Text.' },
+      ],
+    },
+    {
+      name: 'scene numbers and forced headings',
+      text: 'INT. HALL - DAY #1A#\n\n.hallway\n\nEST. PORT - DAWN',
+      tokens: [
+        { type: 'scene_heading', text: 'INT. HALL - DAY', scene_number: '1A' },
+        { type: 'scene_heading', text: 'hallway' },
+        { type: 'scene_heading', text: 'EST. PORT - DAWN' },
+      ],
+    },
+    {
+      name: 'forced action, tabs, emphasis and inline notes kept',
+      text: '!LOUD NOISE\n  \tIndented *bold* _u_ [[inline]]',
+      tokens: [{ type: 'action', text: 'LOUD NOISE\n      Indented *bold* _u_ [[inline]]' }],
+    },
+    {
+      name: 'a speech: cue with extension, parenthetical, joined dialogue, joined lyrics',
+      text: 'MARA (V.O.)\n(softly)\nHello.\nAgain.\n~Sing\n~Song',
+      tokens: [
+        { type: 'dialogue_begin' },
+        { type: 'character', text: 'MARA (V.O.)' },
+        { type: 'parenthetical', text: '(softly)' },
+        { type: 'dialogue', text: 'Hello.\nAgain.' },
+        { type: 'lyrics', text: 'Sing\nSong' },
+        { type: 'dialogue_end' },
+      ],
+    },
+    {
+      name: 'forced cue loses its @',
+      text: '@McNAB\nRight.',
+      tokens: [
+        { type: 'dialogue_begin' },
+        { type: 'character', text: 'McNAB' },
+        { type: 'dialogue', text: 'Right.' },
+        { type: 'dialogue_end' },
+      ],
+    },
+    {
+      name: 'side-by-side speeches',
+      text: 'MARA\nHi.\n\nBEN ^\nHo.',
+      tokens: [
+        { type: 'dual_dialogue_begin' },
+        { type: 'dialogue_begin', dual: 'left' },
+        { type: 'character', text: 'MARA' },
+        { type: 'dialogue', text: 'Hi.' },
+        { type: 'dialogue_end' },
+        { type: 'dialogue_begin', dual: 'right' },
+        { type: 'character', text: 'BEN' },
+        { type: 'dialogue', text: 'Ho.' },
+        { type: 'dialogue_end' },
+        { type: 'dual_dialogue_end' },
+      ],
+    },
+    {
+      name: 'transitions and centred text',
+      text: 'CUT TO:\n\n> BURN TO WHITE\n\nFADE OUT.\n\n> THE END <',
+      tokens: [
+        { type: 'transition', text: 'CUT TO:' },
+        { type: 'transition', text: 'BURN TO WHITE' },
+        { type: 'transition', text: 'FADE OUT.' },
+        { type: 'centered', text: 'THE END' },
+      ],
+    },
+    {
+      name: 'sections, synopses, notes, lyrics and page breaks',
+      text: '## Act\n\n= syn\n\n[[a note]]\n\n~La la\n~Lo lo\n\n===',
+      tokens: [
+        { type: 'section', text: 'Act', depth: 2 },
+        { type: 'synopsis', text: 'syn' },
+        { type: 'note', text: 'a note' },
+        { type: 'lyrics', text: 'La la\nLo lo' },
+        { type: 'page_break' },
+      ],
+    },
+    {
+      name: 'boneyard removed, on one line and across lines',
+      text: '/* gone */\n\nText.\n\n/* across\nlines */\nMore.',
+      tokens: [
+        { type: 'action', text: 'Text.' },
+        { type: 'action', text: 'More.' },
+      ],
+    },
+    {
+      name: 'a capitals line after a blank line is no longer speech',
+      text: 'MARA\nHello.\n\nSTOP!',
+      tokens: [
+        { type: 'dialogue_begin' },
+        { type: 'character', text: 'MARA' },
+        { type: 'dialogue', text: 'Hello.' },
+        { type: 'dialogue_end' },
+        { type: 'action', text: 'STOP!' },
+      ],
+    },
+  ];
+
+  it.each(cases)('$name', ({ text, tokens }) => {
+    expect(tokenizeFountain(text)).toEqual(tokens);
+  });
+
+  it('gives plain records, not library instances', () => {
+    for (const token of tokenizeFountain('MARA\nHi.\n\nBEN ^\nHo.')) {
+      expect(Object.getPrototypeOf(token)).toBe(Object.prototype);
+      expect(Object.values(token)).not.toContain(undefined);
+    }
+  });
+});
+
+/** The library's own one-call lexer, for comparison. */
+function libraryTokens(text: string): ScriptToken[] {
+  (Lexer as unknown as { lastLineWasDualDialogue: boolean }).lastLineWasDualDialogue = false;
+  rules.blank_lines.lastIndex = 0;
+  const [title, script] = Lexer.tokenize(text);
+  return JSON.parse(JSON.stringify([...title, ...script])) as ScriptToken[];
+}
+
+describe('tokenizeFountain', () => {
+  it.each([
+    ['a long script with every element', longScript(30)],
+    ['paragraphs led by white space lines', Array.from({ length: 120 }, (_, i) => `  \nLine ${i}\n  \n\nMARA ^\nHi ${i}.\n`).join('\n')],
+    ['paragraphs opening with a white-space line', Array.from({ length: 120 }, (_, i) => `MARA\nHi ${i}.\n\n  \nIndented ${i}.`).join('\n\n')],
+    ['paragraphs closing with a white-space line', Array.from({ length: 120 }, (_, i) => `Text ${i}.\n  \n\nNext ${i}.`).join('\n\n')],
+    ['speeches paired across many paragraphs', Array.from({ length: 200 }, (_, i) => `A${i}\nx\n\nB${i} ^\ny\n\nAction ${i}.`).join('\n\n')],
+    ['a title page that turns into action', 'Title: X\nnot a key\n\nINT. A - DAY\n\nB.'],
+  ])('matches the library lexer on %s', (_, text) => {
+    expect(tokenizeFountain(text)).toEqual(libraryTokens(text));
+  });
+
+  it('does not carry a side-by-side speech into the next script', () => {
+    tokenizeFountain('BEN ^\nHi.');
+    const next = tokenizeFountain('MARA\nHello.');
+    expect(next.map((token) => token.type)).toEqual(['dialogue_begin', 'character', 'dialogue', 'dialogue_end']);
+    expect(next[0].dual).toBeUndefined();
+  });
+
+  it('drops the library request to report errors upstream', () => {
+    expect(
+      cleanTokenizerMessage(
+        "Cannot read properties of undefined (reading 'replace')\nPlease submit an issue to https://github.com/x/y/issues",
+      ),
+    ).toBe("Cannot read properties of undefined (reading 'replace')");
+    expect(cleanTokenizerMessage('Plain message.')).toBe('Plain message.');
+  });
+});
