@@ -1,0 +1,159 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { longScript } from '../bench/screenplayFixture';
+import { lineKeys, parseFountainDocument } from './parse';
+import type { ScriptToken } from './types';
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+const brief = (tokens: ScriptToken[]) =>
+  tokens.map(({ type, text, scene_no, line_no, source_line }) => ({ type, text, scene_no, line_no, source_line }));
+
+describe('parseFountainDocument', () => {
+  it.each(['', '  \n\t\n'])('gives nothing for blank text %j', (text) => {
+    expect(parseFountainDocument(text)).toEqual({ tokens: [], scenes: [], error: null });
+  });
+
+  it('numbers tokens by scene and ties them to the lines', () => {
+    const text = ['FADE IN:', '', 'INT. HALL - DAY', 'She waits.', 'MARA', '(softly)', 'Hello.', '', 'CUT TO:'].join('\n');
+    expect(brief(parseFountainDocument(text).tokens)).toEqual([
+      { type: 'action', text: 'FADE IN:', scene_no: undefined, line_no: undefined, source_line: 0 },
+      { type: 'scene_heading', text: 'INT. HALL - DAY', scene_no: 1, line_no: 1, source_line: 2 },
+      { type: 'action', text: 'She waits.', scene_no: 1, line_no: 2, source_line: 3 },
+      { type: 'dialogue_begin', text: undefined, scene_no: 1, line_no: 2, source_line: undefined },
+      { type: 'character', text: 'MARA', scene_no: 1, line_no: 3, source_line: 4 },
+      { type: 'parenthetical', text: '(softly)', scene_no: 1, line_no: 3, source_line: 5 },
+      { type: 'dialogue', text: 'Hello.', scene_no: 1, line_no: 4, source_line: 6 },
+      { type: 'dialogue_end', text: undefined, scene_no: 1, line_no: 4, source_line: undefined },
+      { type: 'transition', text: 'CUT TO:', scene_no: 1, line_no: 5, source_line: 8 },
+    ]);
+  });
+
+  it('ties every token to a line with its own text, never going back', () => {
+    for (const text of [longScript(40), 'Title: T\n\nINT. A - DAY\n\nMARA\nOne.\nTwo.\n\nMARA\nOne.\n\n> X <\n\n~La\n~Lo']) {
+      const keys = lineKeys(text);
+      let previous = -1;
+      let tied = 0;
+      for (const token of parseFountainDocument(text).tokens) {
+        if (token.source_line === undefined) continue;
+        tied++;
+        expect(keys[token.source_line]).toBe(lineKeys(token.text ?? token.transition ?? '')[0]);
+        expect(token.source_line).toBeGreaterThanOrEqual(previous);
+        previous = token.source_line;
+      }
+      expect(tied).toBeGreaterThan(5);
+    }
+  });
+
+  it('gives identical headings each their own line', () => {
+    const text = 'INT. HALL - DAY\n\nGo.\n\nINT. HALL - DAY\n\nGo.';
+    const { tokens, scenes } = parseFountainDocument(text);
+    expect(tokens.filter((token) => token.type === 'scene_heading').map((token) => token.source_line)).toEqual([0, 4]);
+    expect(tokens.filter((token) => token.type === 'action').map((token) => token.source_line)).toEqual([2, 6]);
+    expect(scenes.map((scene) => scene.lineNumber)).toEqual([1, 5]);
+  });
+
+  it('reads a forced heading with a scene number', () => {
+    const { tokens, scenes } = parseFountainDocument('Intro.\n\n.hallway #12#\n\nDark.');
+    expect(tokens[1]).toMatchObject({ type: 'scene_heading', text: 'hallway', scene_number: '12', source_line: 2 });
+    expect(scenes).toEqual([{ sceneNo: 1, heading: 'hallway', anchor: 'scene-1', lineNumber: 3 }]);
+  });
+
+  it('ties a speech across lines to its first line and searches on after its last', () => {
+    const text = 'MARA\nOne.\nTwo.\n\nBEN\nTwo.';
+    const dialogue = parseFountainDocument(text).tokens.filter((token) => token.type === 'dialogue');
+    expect(dialogue.map((token) => token.source_line)).toEqual([1, 5]);
+  });
+
+  it('counts lines of the writer text across a boneyard', () => {
+    const text = 'Before.\n\n/* hidden\nMARA\nstill hidden */\n\nAfter.\n\nMARA\nHi.';
+    const tokens = parseFountainDocument(text).tokens.filter((token) => token.source_line !== undefined);
+    expect(tokens.map((token) => [token.text, token.source_line])).toEqual([
+      ['Before.', 0],
+      ['After.', 6],
+      ['MARA', 8],
+      ['Hi.', 9],
+    ]);
+  });
+
+  it('matches scenes to heading lines by text when the tokeniser sees fewer headings', () => {
+    // A heading glued to a cue reads as a speech to the tokeniser but as a heading to the classifier.
+    const text = 'INT. A - DAY\n\nGo.\n\nINT. B - DAY\nMARA\nHi.\n\nINT. C - DAY\n\nEnd.';
+    expect(parseFountainDocument(text).scenes).toEqual([
+      { sceneNo: 1, heading: 'INT. A - DAY', anchor: 'scene-1', lineNumber: 1 },
+      { sceneNo: 2, heading: 'INT. C - DAY', anchor: 'scene-2', lineNumber: 9 },
+    ]);
+  });
+
+  it('runs out of heading lines gracefully and names empty headings', () => {
+    const tokenize = () => [
+      { type: 'scene_heading', text: 'ONE' },
+      { type: 'scene_heading', text: '' },
+      { type: 'scene_heading', text: 'THREE' },
+    ];
+    expect(parseFountainDocument('INT. ONE - DAY\n\nx', { tokenize }).scenes).toEqual([
+      { sceneNo: 1, heading: 'ONE', anchor: 'scene-1', lineNumber: 1 },
+      { sceneNo: 2, heading: 'Scene 2', anchor: 'scene-2', lineNumber: 2 },
+      { sceneNo: 3, heading: 'THREE', anchor: 'scene-3', lineNumber: 3 },
+    ]);
+  });
+
+  it('lists scenes from the heading lines when the tokens hold none', () => {
+    const tokenize = () => [{ type: 'action', text: 'everything' }];
+    expect(parseFountainDocument('INT. HALL #4#\n\n.\n\n.yard', { tokenize }).scenes).toEqual([
+      { sceneNo: 1, heading: 'INT. HALL', anchor: 'scene-1', lineNumber: 1 },
+      { sceneNo: 2, heading: 'yard', anchor: 'scene-2', lineNumber: 5 },
+    ]);
+  });
+});
+
+describe('parseFountainDocument when the tokeniser fails', () => {
+  const text = ['INT. HALL - DAY', 'She waits.', '', 'MARA', '(softly)', 'Hi.', '', '~ La la', '', 'CUT TO:', '', '# Act', '', '.yard'].join('\n');
+
+  it.each([
+    ['an error', new Error('Bad input.\nPlease submit an issue to https://example.invalid/issues'), 'Bad input.'],
+    ['a bare value', 'broken', 'broken'],
+  ])('falls back to the classifier on %s', (_, thrown, message) => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const parsed = parseFountainDocument(text, {
+      tokenize: () => {
+        throw thrown;
+      },
+    });
+    expect(parsed.error).toBe(message);
+    expect(log).toHaveBeenCalledWith('Failed to parse fountain document', thrown);
+    expect(parsed.tokens).toEqual([
+      { type: 'scene_heading', text: 'INT. HALL - DAY', scene_no: 1, line_no: 1, source_line: 0 },
+      { type: 'action', text: 'She waits.', scene_no: 1, line_no: 2, source_line: 1 },
+      { type: 'character', text: 'MARA', scene_no: 1, line_no: 3, source_line: 3 },
+      { type: 'parenthetical', text: '(softly)', scene_no: 1, line_no: 3, source_line: 4 },
+      { type: 'dialogue', text: 'Hi.', scene_no: 1, line_no: 4, source_line: 5 },
+      { type: 'lyrics', text: 'La la', scene_no: 1, line_no: 5, source_line: 7 },
+      { type: 'transition', text: 'CUT TO:', transition: 'CUT TO:', scene_no: 1, line_no: 6, source_line: 9 },
+      { type: 'scene_heading', text: '.yard', scene_no: 2, line_no: 1, source_line: 13 },
+    ]);
+    expect(parsed.scenes).toEqual([
+      { sceneNo: 1, heading: 'INT. HALL - DAY', anchor: 'scene-1', lineNumber: 1 },
+      { sceneNo: 2, heading: 'yard', anchor: 'scene-2', lineNumber: 14 },
+    ]);
+  });
+});
+
+describe('lineKeys', () => {
+  it.each([
+    ['  .hallway #12#  ', 'HALLWAY'],
+    ['MARA ^', 'MARA'],
+    ['> THE   END <', 'THE END'],
+    ['@McNAB', 'MCNAB'],
+    ['*bold* and _under_ \\*star\\*', 'BOLD AND UNDER *STAR*'],
+    ['Some [[note]] text', 'SOME TEXT'],
+    ['~ La la', 'LA LA'],
+  ])('%j gives %j', (line, key) => {
+    expect(lineKeys(line)).toEqual([key]);
+  });
+
+  it('keeps line count across boneyard and notes', () => {
+    expect(lineKeys('a /* x\ny */ b\nc [[n\nm]] d')).toEqual(['A', 'B', 'C', 'D']);
+  });
+});
