@@ -28,15 +28,9 @@ struct Shape<PushRequest> {
 };
 
 Expected<NewDraft, std::string> new_draft_from_json(const JsonValue& value) { return from_value<NewDraft>(value); }
-Expected<NewDraft, std::string> new_draft_from_json(std::string_view document) {
-  return read_document<NewDraft>(document);
-}
 
 Expected<PushRequest, std::string> push_request_from_json(const JsonValue& value) {
   return from_value<PushRequest>(value);
-}
-Expected<PushRequest, std::string> push_request_from_json(std::string_view document) {
-  return read_document<PushRequest>(document);
 }
 
 }  // namespace qw::records

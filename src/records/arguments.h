@@ -23,13 +23,11 @@ struct PushRequest {
   std::string id;
   std::string fountain_source;            // fountainSource
   std::string base_updated_at;            // baseUpdatedAt
-  std::optional<bool> snapshot_replaced;  // snapshotReplaced: may be absent, null, or left off the array
+  std::optional<bool> snapshot_replaced{};  // snapshotReplaced: may be absent, null, or left off the array
   bool operator==(const PushRequest&) const = default;
 };
 
 Expected<NewDraft, std::string> new_draft_from_json(const JsonValue& value);
-Expected<NewDraft, std::string> new_draft_from_json(std::string_view document);
 Expected<PushRequest, std::string> push_request_from_json(const JsonValue& value);
-Expected<PushRequest, std::string> push_request_from_json(std::string_view document);
 
 }  // namespace qw::records

@@ -138,14 +138,30 @@ bool read_json(const JsonValue& value, R& out, std::string& error) {
   return true;
 }
 
+// Writes the record's members, every one in table order, into the object being written.
 template <Shaped R>
-void write_record(JsonWriter& w, const R& record) {
-  w.begin_object();
+void write_members(JsonWriter& w, const R& record) {
   visit_fields<R>([&](std::size_t, const auto& f) {
     w.key(f.key);
     write_json(w, record.*(f.member));
     return true;
   });
+}
+
+template <Shaped R>
+void write_record(JsonWriter& w, const R& record) {
+  w.begin_object();
+  write_members(w, record);
+  w.end_object();
+}
+
+// One form of a tagged record: the tag first, then the form's own members.
+template <Shaped R>
+void write_tagged(JsonWriter& w, std::string_view tag_key, std::string_view tag, const R& form) {
+  w.begin_object();
+  w.key(tag_key);
+  w.string(tag);
+  write_members(w, form);
   w.end_object();
 }
 

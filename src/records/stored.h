@@ -49,23 +49,23 @@ struct RecentFiles {
 // recovery.json, and the answer of read_recovery.
 struct Recovery {
   std::string contents;                           // the unsaved script text
-  std::optional<std::string> path;                // null for a new script
-  std::optional<std::string> name;                // display name, or null
-  std::optional<std::uint64_t> base_modified_ms;  // baseModifiedMs
+  std::optional<std::string> path{};                // null for a new script
+  std::optional<std::string> name{};                // display name, or null
+  std::optional<std::uint64_t> base_modified_ms{};  // baseModifiedMs
   std::uint64_t saved_at_ms = 0;                  // savedAtMs (required)
   bool operator==(const Recovery&) const = default;
 };
 
 // last-script.json.
 struct Record {
-  std::optional<std::string> path;  // the script to reopen at the next start
+  std::optional<std::string> path{};  // the script to reopen at the next start
   bool operator==(const Record&) const = default;
 };
 
 // The account's user, inside StoredKey and in the service's device-link answer.
 struct AccountUser {
   std::string id;
-  std::optional<std::string> email;
+  std::optional<std::string> email{};
   bool operator==(const AccountUser&) const = default;
 };
 
