@@ -1,0 +1,66 @@
+// The PDF export: the script laid out as in the read view, drawn with the screenplay faces.
+
+import { groupScriptBlocks } from '../document';
+import { parseFountainDocument } from '../parse';
+import { describeParts, partLabel, uniqueParts } from '../parts';
+import type { TitlePage } from '../types';
+import { paginate } from './paginate';
+import { writeLayoutPdf, type PdfMetadata } from './pdfWriter';
+import type { ScreenplayFonts } from './screenplayFonts';
+import { cleanSingleLine } from './textLayout';
+
+export interface RenderPdfOptions {
+  /** Reading-part ids to highlight, in the order the writer chose them. */
+  highlightParts?: readonly string[];
+}
+
+export interface RenderedPdf {
+  bytes: Uint8Array;
+  warning: string | null;
+}
+
+export const SIMPLIFIED_PDF_WARNING = 'The script could not be fully parsed, so the PDF uses simplified formatting.';
+
+const DEFAULT_TITLE = 'Screenplay';
+
+export function pdfDocumentTitle(titlePage: TitlePage | null, fallbackTitle: string): string {
+  const own = cleanSingleLine(titlePage?.title ?? '');
+  if (own !== '') return own;
+  const fallback = fallbackTitle.trim();
+  return fallback !== '' ? fallback : DEFAULT_TITLE;
+}
+
+export function pdfMetadata(
+  titlePage: TitlePage | null,
+  fallbackTitle: string,
+  parts: readonly string[],
+  now: Date,
+): PdfMetadata {
+  const title = pdfDocumentTitle(titlePage, fallbackTitle);
+  const authors = (titlePage?.authors ?? []).map(cleanSingleLine).filter((name) => name !== '');
+  const metadata: PdfMetadata = {
+    title: parts.length > 0 ? `${title} - ${describeParts(parts)}` : title,
+    creator: 'Quorvallen Writer',
+    producer: 'Quorvallen',
+    creationDate: now,
+  };
+  if (authors.length > 0) metadata.author = authors.join(', ');
+  if (parts.length > 0) metadata.subject = `${parts.map(partLabel).join(', ')} highlighted`;
+  return metadata;
+}
+
+/** Parses, lays out and draws the script; a script that does not parse cleanly still exports, with a warning. */
+export async function renderScriptPdf(
+  text: string,
+  fallbackTitle: string,
+  fonts: ScreenplayFonts,
+  options: RenderPdfOptions = {},
+): Promise<RenderedPdf> {
+  const parsed = parseFountainDocument(text);
+  const blocks = groupScriptBlocks(parsed.tokens);
+  const layout = paginate(blocks);
+  const parts = uniqueParts(options.highlightParts);
+  const metadata = pdfMetadata(blocks.titlePage, fallbackTitle, parts, new Date());
+  const bytes = await writeLayoutPdf(layout, metadata, fonts, parts);
+  return { bytes, warning: parsed.error === null ? null : SIMPLIFIED_PDF_WARNING };
+}
