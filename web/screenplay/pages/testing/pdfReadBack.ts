@@ -2,7 +2,7 @@
 // uses for import, and fonts and filled rectangles from the page's own drawing operators.
 
 import './nodeShims';
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, decodePDFRawStream } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFStream, decodePDFRawStream } from 'pdf-lib';
 import { getDocumentProxy, getMeta } from 'unpdf';
 
 export interface TextRun {
@@ -108,8 +108,8 @@ export async function readPdf(bytes: Uint8Array): Promise<PdfReadBack> {
       names.set(key.decodeText(), base.replace(/-\d+$/, ''));
       const descendant = dict.lookup(PDFName.of('DescendantFonts'), PDFArray).lookup(0, PDFDict);
       const descriptor = descendant.lookup(PDFName.of('FontDescriptor'), PDFDict);
-      const file = descriptor.lookupMaybe(PDFName.of('FontFile2'), PDFRawStream);
-      if (!file) allEmbedded = false;
+      const file = descriptor.lookupMaybe(PDFName.of('FontFile2'), PDFStream);
+      if (!(file instanceof PDFRawStream)) allEmbedded = false;
       else sizes.push(decodePDFRawStream(file).decode().length);
     }
     fontNames.push(names);
@@ -144,5 +144,5 @@ export async function readPdf(bytes: Uint8Array): Promise<PdfReadBack> {
     });
   }
   const meta = await getMeta(pdf);
-  return { pages, info: meta.info as Record<string, unknown> };
+  return { pages, info: meta.info as unknown as Record<string, unknown> };
 }
