@@ -3,7 +3,7 @@
 // first check after the section is switched on and kept until the proofreader is disposed.
 
 import { Annotation, Compartment, type Extension } from '@codemirror/state';
-import { keymap, type EditorView } from '@codemirror/view';
+import { EditorView, keymap } from '@codemirror/view';
 import {
   diagnosticCount,
   forceLinting,
@@ -242,6 +242,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     }),
     lintGutter(),
     keymap.of([{ key: 'F8', run: nextDiagnostic }]),
+    // Lets fit width leave room for the spelling gutter.
+    EditorView.editorAttributes.of({ class: 'writer-proofreading-active' }),
   ];
 
   return {

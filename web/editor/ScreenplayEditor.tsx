@@ -1,0 +1,136 @@
+import { forwardRef, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { usePreferenceStore } from '../shell/writerContext';
+import type { PreferenceStore } from '../shell/preferences';
+import { NO_HISTORY, type EditorHandle, type EditorHistoryState } from './editorHandle';
+import type { CheckerLoader } from './proofreading/checker';
+import type { ProofreadingStatus } from './proofreading/proofreader';
+import { PAGE_COLUMNS } from './screenplayLayout';
+import {
+  DEFAULT_ARIA_LABEL,
+  DEFAULT_PLACEHOLDER,
+  ScreenplayEditorView,
+  type EditorCallbacks,
+  type EditorSettings,
+} from './screenplayEditorView';
+import type { EditorThemeId } from './themes';
+import './themes.css';
+import './editor.css';
+
+export interface ScreenplayEditorProps {
+  value: string;
+  onChange: (text: string, cursor: number) => void;
+  onManualSave?: () => void;
+  onHistoryChange?: (state: EditorHistoryState) => void;
+  theme: EditorThemeId;
+  placeholder?: string;
+  ariaLabel?: string;
+  proofreadingEnabled?: boolean;
+  screenplayTypingEnabled?: boolean;
+  screenplayLayoutEnabled?: boolean;
+  fitWidth?: boolean;
+  readOnly?: boolean;
+  onProofreadingStatusChange?: (status: ProofreadingStatus) => void;
+  /** Where the spelling checker comes from; the real one unless a test hands another. */
+  loadChecker?: CheckerLoader;
+}
+
+type ShellStyle = CSSProperties & { '--writer-fit-columns'?: string };
+
+export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(function ScreenplayEditor(props, ref) {
+  const {
+    value,
+    theme,
+    placeholder = DEFAULT_PLACEHOLDER,
+    ariaLabel = DEFAULT_ARIA_LABEL,
+    proofreadingEnabled = false,
+    screenplayTypingEnabled = true,
+    screenplayLayoutEnabled = true,
+    fitWidth = false,
+    readOnly = false,
+  } = props;
+
+  const store = usePreferenceStore();
+  const storeRef = useRef<PreferenceStore>(store);
+  storeRef.current = store;
+  const propsRef = useRef(props);
+  propsRef.current = props;
+
+  const hostRef = useRef<HTMLDivElement>(null);
+  const editorRef = useRef<ScreenplayEditorView | null>(null);
+  const [created, setCreated] = useState(false);
+
+  const settings: EditorSettings = {
+    screenplayTypingEnabled,
+    screenplayLayoutEnabled,
+    readOnly,
+    proofreadingEnabled,
+    placeholder,
+    ariaLabel,
+  };
+  const settingsRef = useRef(settings);
+  settingsRef.current = settings;
+
+  useLayoutEffect(() => {
+    const host = hostRef.current;
+    if (!host) return undefined;
+    const callbacks = (): EditorCallbacks => propsRef.current;
+    // Reads follow the store of the latest render, so a new context store is honoured at once.
+    const liveStore: PreferenceStore = {
+      read: (key) => storeRef.current.read(key),
+      write: (key, text) => storeRef.current.write(key, text),
+    };
+    const editor = new ScreenplayEditorView({
+      parent: host,
+      value: propsRef.current.value,
+      settings: settingsRef.current,
+      callbacks,
+      store: liveStore,
+      loadChecker: propsRef.current.loadChecker,
+    });
+    editorRef.current = editor;
+    setCreated(true);
+    return () => {
+      editorRef.current = null;
+      editor.destroy();
+    };
+  }, []);
+
+  useLayoutEffect(() => {
+    editorRef.current?.setValue(value);
+  }, [value]);
+
+  useLayoutEffect(() => {
+    editorRef.current?.updateSettings(settingsRef.current);
+  }, [screenplayTypingEnabled, screenplayLayoutEnabled, readOnly, proofreadingEnabled, placeholder, ariaLabel]);
+
+  const handle = useMemo<EditorHandle>(
+    () => ({
+      focus: () => editorRef.current?.focus(),
+      getCursor: () => editorRef.current?.getCursor() ?? 0,
+      setCursor: (offset) => editorRef.current?.setCursor(offset),
+      jumpToLine: (line, options) => editorRef.current?.jumpToLine(line, options),
+      replaceDocument: (text, cursor, options) => editorRef.current?.replaceDocument(text, cursor, options),
+      undo: () => editorRef.current?.undo(),
+      redo: () => editorRef.current?.redo(),
+      getHistoryState: () => editorRef.current?.getHistoryState() ?? NO_HISTORY,
+      nextProofreadingIssue: () => editorRef.current?.nextProofreadingIssue(),
+      previousProofreadingIssue: () => editorRef.current?.previousProofreadingIssue(),
+    }),
+    [],
+  );
+  useImperativeHandle(ref, () => handle, [handle]);
+
+  const className = `writer-cm6-shell writer-fountain-theme${fitWidth ? ' writer-cm6-shell--fit' : ''}`;
+  const style: ShellStyle | undefined = fitWidth ? { '--writer-fit-columns': String(PAGE_COLUMNS) } : undefined;
+
+  return (
+    <div className={className} data-theme={theme} data-testid="writer-cm6-shell" style={style}>
+      {!created && (
+        <pre className="writer-cm6-ssr" aria-hidden="true">
+          {value}
+        </pre>
+      )}
+      <div className="writer-cm6-host" ref={hostRef} />
+    </div>
+  );
+});

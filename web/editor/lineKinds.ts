@@ -1,0 +1,105 @@
+// Every line's kind, kept in the editor state, and the "cm-<kind>" class on each line.
+
+import { StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
+import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
+import { RangeSetBuilder } from '@codemirror/state';
+import { classifyLines, isLoneCue } from '../screenplay/classifier';
+import type { LineKind } from '../screenplay/types';
+
+/** 0-based line of the main selection's head. */
+export function cursorLineIndex(state: EditorState): number {
+  return state.doc.lineAt(state.selection.main.head).number - 1;
+}
+
+function classifyState(state: EditorState): readonly LineKind[] {
+  return classifyLines(state.doc.toJSON(), cursorLineIndex(state));
+}
+
+/** Whether line `index` (0-based) or the one before it is a capitalised line followed by a blank or nothing. */
+function isNextToLoneCue(state: EditorState, index: number): boolean {
+  const { doc } = state;
+  const lone = (i: number) =>
+    i >= 0 && i < doc.lines && isLoneCue(doc.line(i + 1).text, i + 1 < doc.lines ? doc.line(i + 2).text : null);
+  return lone(index) || lone(index - 1);
+}
+
+function sameKinds(a: readonly LineKind[], b: readonly LineKind[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function updateKinds(kinds: readonly LineKind[], tr: Transaction): readonly LineKind[] {
+  if (tr.docChanged) return classifyState(tr.state);
+  if (!tr.selection) return kinds;
+  const before = cursorLineIndex(tr.startState);
+  const after = cursorLineIndex(tr.state);
+  if (before === after) return kinds;
+  // Only a cue followed by a blank line can change kind with the cursor.
+  if (!isNextToLoneCue(tr.state, before) && !isNextToLoneCue(tr.state, after)) return kinds;
+  const next = classifyState(tr.state);
+  return sameKinds(kinds, next) ? kinds : next;
+}
+
+/** One kind per document line; the same array as long as no kind changed. */
+export const lineKindField = StateField.define<readonly LineKind[]>({
+  create: classifyState,
+  update: updateKinds,
+});
+
+export function lineKindAt(state: EditorState, lineNumber: number): LineKind {
+  return state.field(lineKindField, false)?.[lineNumber - 1] ?? 'action';
+}
+
+const LINE_KINDS: readonly LineKind[] = [
+  'scene-heading', 'transition', 'character', 'parenthetical', 'dialogue', 'lyrics',
+  'section', 'synopsis', 'note', 'boneyard', 'action', 'empty',
+];
+
+const lineDecorations = new Map<LineKind, Decoration>(
+  LINE_KINDS.map((kind) => [kind, Decoration.line({ class: `cm-${kind}` })]),
+);
+
+/** Decorations for the lines in view only: off-screen lines are not drawn, so they need none. */
+function buildLineDecorations(view: EditorView): DecorationSet {
+  const kinds = view.state.field(lineKindField);
+  const builder = new RangeSetBuilder<Decoration>();
+  const { doc } = view.state;
+  let lastLine = 0;
+  for (const { from, to } of view.visibleRanges) {
+    let line = doc.lineAt(from);
+    for (;;) {
+      if (line.number > lastLine) {
+        builder.add(line.from, line.from, lineDecorations.get(kinds[line.number - 1] ?? 'action')!);
+        lastLine = line.number;
+      }
+      if (line.to >= to || line.number >= doc.lines) break;
+      line = doc.line(line.number + 1);
+    }
+  }
+  return builder.finish();
+}
+
+const lineKindDecorations = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+    constructor(view: EditorView) {
+      this.decorations = buildLineDecorations(view);
+    }
+    update(update: ViewUpdate) {
+      if (
+        update.docChanged ||
+        update.viewportChanged ||
+        update.state.field(lineKindField) !== update.startState.field(lineKindField)
+      ) {
+        this.decorations = buildLineDecorations(update.view);
+      }
+    }
+  },
+  { decorations: (plugin) => plugin.decorations },
+);
+
+/** The line-kind field and the line classes; always installed. */
+export function lineKindExtension(): Extension {
+  return [lineKindField, lineKindDecorations];
+}

@@ -1,0 +1,190 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { forEachDiagnostic } from '@codemirror/lint';
+import type { EditorHistoryState } from './editorHandle';
+import type { ProofreadingStatus } from './proofreading/proofreader';
+import { ScreenplayEditorView, type EditorCallbacks, type EditorSettings } from './screenplayEditorView';
+import { fakeChecker } from './testing/fakeChecker';
+import { memoryStore } from './testing/memoryStore';
+import { press, type, withCursor } from './testing/editorDriver';
+
+let editors: ScreenplayEditorView[] = [];
+
+function createEditor(value: string, settings: Partial<EditorSettings> = {}, callbacks: Partial<EditorCallbacks> = {}) {
+  const changes: Array<[string, number]> = [];
+  const history: EditorHistoryState[] = [];
+  const statuses: ProofreadingStatus[] = [];
+  const checker = fakeChecker({ helo: 'hello', wrld: 'world' });
+  const parent = document.createElement('div');
+  document.body.append(parent);
+  const editor = new ScreenplayEditorView({
+    parent,
+    value,
+    settings,
+    store: memoryStore({ 'quorvallen:writer:proofreading-model-cached': 'true' }),
+    loadChecker: async () => checker,
+    callbacks: () => ({
+      onChange: (text, cursor) => changes.push([text, cursor]),
+      onHistoryChange: (state) => history.push(state),
+      onProofreadingStatusChange: (status) => statuses.push(status),
+      ...callbacks,
+    }),
+  });
+  editors.push(editor);
+  return { editor, view: editor.view, changes, history, statuses, checker };
+}
+
+function text(editor: ScreenplayEditorView): string {
+  return editor.view.state.doc.toString();
+}
+
+afterEach(() => {
+  editors.forEach((editor) => editor.destroy());
+  editors = [];
+  vi.useRealTimers();
+});
+
+describe('taking the value from the parent', () => {
+  it('never lets an echo of its own earlier text replace newer typing, however far behind', () => {
+    const { editor, view, changes } = createEditor('');
+    for (let i = 1; i <= 20; i++) type(view, String.fromCharCode(96 + i));
+    const typed = text(editor);
+    expect(typed).toBe('abcdefghijklmnopqrst');
+
+    editor.setValue(changes[0][0]);
+    editor.setValue(changes[1][0]);
+    editor.setValue(changes[18][0]);
+    expect(text(editor)).toBe(typed);
+  });
+
+  it('after the parent caught up, takes text from elsewhere as one undoable change, even while read-only', () => {
+    const { editor, view, changes, history } = createEditor('Hello');
+    editor.setCursor(5);
+    type(view, '!');
+    editor.setValue('Hello!');
+    editor.updateSettings({ readOnly: true });
+    editor.setValue('Remote text');
+    expect(text(editor)).toBe('Remote text');
+    expect(changes.at(-1)?.[0]).toBe('Remote text');
+    expect(history.at(-1)).toEqual({ canUndo: true, canRedo: false });
+
+    editor.updateSettings({ readOnly: false });
+    editor.undo();
+    expect(text(editor)).toBe('Hello!');
+  });
+
+  it('ignores a value equal to its own text', () => {
+    const { editor, changes } = createEditor('Same');
+    editor.setValue('Same');
+    expect(text(editor)).toBe('Same');
+    expect(changes).toEqual([]);
+  });
+});
+
+describe('replaceDocument', () => {
+  it('is ignored while read-only unless allowed, and starts a fresh history', () => {
+    const { editor, view, changes, history } = createEditor('Old text');
+    editor.setCursor(8);
+    type(view, '.');
+    editor.updateSettings({ readOnly: true });
+    editor.replaceDocument('Ignored');
+    expect(text(editor)).toBe('Old text.');
+
+    editor.replaceDocument('New text', 4, { allowWhileReadOnly: true });
+    expect(text(editor)).toBe('New text');
+    expect(editor.getCursor()).toBe(4);
+    expect(changes.at(-1)).toEqual(['New text', 4]);
+    expect(history.at(-1)).toEqual({ canUndo: false, canRedo: false });
+    expect(editor.getHistoryState()).toEqual({ canUndo: false, canRedo: false });
+  });
+
+  it('keeps typing mode, layout, read-only and the spelling check in force', async () => {
+    vi.useFakeTimers();
+    const { editor, view, statuses, checker } = createEditor('', {
+      screenplayTypingEnabled: false,
+      screenplayLayoutEnabled: true,
+      proofreadingEnabled: true,
+    });
+    editor.updateSettings({ screenplayTypingEnabled: true, readOnly: true });
+    await vi.advanceTimersByTimeAsync(0);
+
+    editor.replaceDocument('\nmara\n\nWe say helo.', 5, { allowWhileReadOnly: true });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(view.dom.classList.contains('cm-screenplay-layout')).toBe(true);
+    expect(view.contentDOM.getAttribute('aria-readonly')).toBe('true');
+    expect(checker.checkedTexts.at(-1)).toBe('\nmara\n\nWe say helo.');
+    expect(statuses.at(-1)).toEqual({ state: 'ready', count: 1 });
+    const marked: string[] = [];
+    forEachDiagnostic(view.state, (_d, from, to) => marked.push(view.state.sliceDoc(from, to)));
+    expect(marked).toEqual(['helo']);
+
+    type(view, 'x');
+    expect(text(editor)).toBe('\nmara\n\nWe say helo.');
+
+    editor.updateSettings({ readOnly: false });
+    expect(press(view, 'Tab')).toBe(true);
+    expect(withCursor(view)).toBe('\nMARA|\n\nWe say helo.');
+  });
+});
+
+describe('the editor handle', () => {
+  it('clamps the cursor and the line it jumps to', () => {
+    const { editor, view } = createEditor('one\ntwo\nthree');
+    editor.setCursor(-5);
+    expect(editor.getCursor()).toBe(0);
+    editor.setCursor(1000);
+    expect(editor.getCursor()).toBe(13);
+    editor.jumpToLine(0, { focus: false });
+    expect(editor.getCursor()).toBe(0);
+    editor.jumpToLine(2, { focus: false });
+    expect(editor.getCursor()).toBe(4);
+    editor.jumpToLine(99, { focus: false });
+    expect(withCursor(view)).toBe('one\ntwo\n|three');
+  });
+
+  it('takes Mod-S even without a save handler, and runs the handler when there is one', () => {
+    const { view } = createEditor('Text');
+    expect(press(view, 'Mod-s')).toBe(true);
+    const onManualSave = vi.fn();
+    const second = createEditor('Text', {}, { onManualSave });
+    expect(press(second.view, 'Mod-s')).toBe(true);
+    expect(onManualSave).toHaveBeenCalledTimes(1);
+  });
+
+  it('reports changes, cursor moves and the history; undo and redo do nothing while read-only', () => {
+    const { editor, view, changes, history } = createEditor('ab');
+    type(view, 'c');
+    editor.setCursor(1);
+    expect(changes).toEqual([
+      ['cab', 1],
+      ['cab', 1],
+    ]);
+    expect(history.at(-1)).toEqual({ canUndo: true, canRedo: false });
+    editor.updateSettings({ readOnly: true });
+    editor.undo();
+    expect(text(editor)).toBe('cab');
+    editor.updateSettings({ readOnly: false });
+    editor.undo();
+    expect(text(editor)).toBe('ab');
+    expect(history.at(-1)).toEqual({ canUndo: false, canRedo: true });
+    editor.redo();
+    expect(text(editor)).toBe('cab');
+  });
+
+  it('does nothing, or answers defaults, once destroyed', () => {
+    const { editor } = createEditor('Text');
+    editor.destroy();
+    expect(editor.getCursor()).toBe(0);
+    expect(editor.getHistoryState()).toEqual({ canUndo: false, canRedo: false });
+    expect(() => editor.replaceDocument('x')).not.toThrow();
+  });
+
+  it('keeps read-only content focusable and announced as read-only', () => {
+    const { editor, view } = createEditor('Text', { readOnly: true });
+    expect(view.contentDOM.getAttribute('tabindex')).toBe('0');
+    expect(view.contentDOM.getAttribute('contenteditable')).toBe('false');
+    type(view, 'x');
+    expect(text(editor)).toBe('Text');
+    expect(view.contentDOM.getAttribute('aria-label')).toBe('Screenplay editor');
+    expect(view.contentDOM.getAttribute('spellcheck')).toBe('false');
+  });
+});

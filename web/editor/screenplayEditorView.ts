@@ -1,0 +1,289 @@
+// The screenplay editor itself, without React: the editor view, its switchable sections, the
+// guard against stale echoes of its own text, and the operations of the editor handle.
+
+import { Annotation, Compartment, EditorSelection, EditorState, type Extension } from '@codemirror/state';
+import { EditorView, keymap, placeholder as placeholderText } from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, isolateHistory, redo, redoDepth, undo, undoDepth } from '@codemirror/commands';
+import { search, searchKeymap } from '@codemirror/search';
+import { indentUnit } from '@codemirror/language';
+import type { PreferenceStore } from '../shell/preferences';
+import type { EditorHandle, EditorHistoryState, JumpToLineOptions, ReplaceDocumentOptions } from './editorHandle';
+import { lineKindExtension } from './lineKinds';
+import type { CheckerLoader } from './proofreading/checker';
+import { createProofreader, type Proofreader, type ProofreadingStatus } from './proofreading/proofreader';
+import { screenplayLayoutExtension } from './screenplayLayout';
+import { plainTypingExtension, screenplayTypingExtension } from './screenplayTyping';
+import { ValueSync } from './valueSync';
+
+export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
+export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
+
+/** The switches of the editor, each reconfiguring only its own section. */
+export interface EditorSettings {
+  screenplayTypingEnabled: boolean;
+  screenplayLayoutEnabled: boolean;
+  readOnly: boolean;
+  proofreadingEnabled: boolean;
+  placeholder: string;
+  ariaLabel: string;
+}
+
+export const DEFAULT_EDITOR_SETTINGS: EditorSettings = {
+  screenplayTypingEnabled: true,
+  screenplayLayoutEnabled: true,
+  readOnly: false,
+  proofreadingEnabled: false,
+  placeholder: DEFAULT_PLACEHOLDER,
+  ariaLabel: DEFAULT_ARIA_LABEL,
+};
+
+/** What the editor tells its owner. Read at each call, so the owner may swap them at will. */
+export interface EditorCallbacks {
+  onChange(text: string, cursor: number): void;
+  onManualSave?(): void;
+  onHistoryChange?(state: EditorHistoryState): void;
+  onProofreadingStatusChange?(status: ProofreadingStatus): void;
+}
+
+export interface ScreenplayEditorViewOptions {
+  parent: HTMLElement;
+  value: string;
+  settings?: Partial<EditorSettings>;
+  callbacks: () => EditorCallbacks;
+  store: PreferenceStore;
+  loadChecker?: CheckerLoader;
+}
+
+/** Marks a change that may pass while the editor is read-only. */
+const allowedWhileReadOnly = Annotation.define<true>();
+
+const SEARCH_PHRASES: Record<string, string> = {
+  Find: 'Find',
+  Replace: 'Replace with',
+  next: 'Next',
+  previous: 'Previous',
+  all: 'Select all',
+  'match case': 'Match case',
+  regexp: 'Regex',
+  'by word': 'Whole word',
+  replace: 'Replace',
+  'replace all': 'Replace all',
+  close: 'Close',
+};
+
+function readOnlyExtension(): Extension {
+  return [
+    EditorState.readOnly.of(true),
+    EditorView.editable.of(false),
+    EditorView.contentAttributes.of({ tabindex: '0', 'aria-readonly': 'true' }),
+    EditorState.transactionFilter.of((tr) =>
+      tr.docChanged && tr.annotation(allowedWhileReadOnly) !== true ? [] : tr,
+    ),
+  ];
+}
+
+function clamp(value: number, low: number, high: number): number {
+  return Math.min(Math.max(Number.isFinite(value) ? Math.trunc(value) : low, low), high);
+}
+
+export class ScreenplayEditorView implements EditorHandle {
+  readonly view: EditorView;
+  private readonly proofreader: Proofreader;
+  private readonly sync: ValueSync;
+  private readonly callbacks: () => EditorCallbacks;
+  private settings: EditorSettings;
+  private applyingExternal = false;
+  private destroyed = false;
+
+  private readonly typing = new Compartment();
+  private readonly layout = new Compartment();
+  private readonly readOnly = new Compartment();
+  private readonly labels = new Compartment();
+
+  constructor(options: ScreenplayEditorViewOptions) {
+    this.callbacks = options.callbacks;
+    this.settings = { ...DEFAULT_EDITOR_SETTINGS, ...options.settings };
+    this.sync = new ValueSync(options.value);
+    this.proofreader = createProofreader(options.store, { loadChecker: options.loadChecker });
+    this.proofreader.setStatusListener((status) => this.callbacks().onProofreadingStatusChange?.(status));
+    this.view = new EditorView({ state: this.createState(options.value, 0), parent: options.parent });
+    if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
+  }
+
+  private typingSection(): Extension {
+    return this.settings.screenplayTypingEnabled ? screenplayTypingExtension() : plainTypingExtension();
+  }
+
+  private labelSection(): Extension {
+    return [
+      placeholderText(this.settings.placeholder),
+      EditorView.contentAttributes.of({ 'aria-label': this.settings.ariaLabel, spellcheck: 'false' }),
+    ];
+  }
+
+  /** A state with the current settings in place of the ones the editor was created with. */
+  private createState(doc: string, cursor: number): EditorState {
+    const { settings } = this;
+    return EditorState.create({
+      doc,
+      selection: EditorSelection.cursor(clamp(cursor, 0, doc.length)),
+      extensions: [
+        history(),
+        this.typing.of(this.typingSection()),
+        this.layout.of(settings.screenplayLayoutEnabled ? screenplayLayoutExtension() : []),
+        this.readOnly.of(settings.readOnly ? readOnlyExtension() : []),
+        keymap.of([
+          {
+            key: 'Mod-s',
+            preventDefault: true,
+            run: () => {
+              this.callbacks().onManualSave?.();
+              return true;
+            },
+          },
+          ...historyKeymap,
+          ...searchKeymap,
+          ...defaultKeymap,
+        ]),
+        search({ top: true }),
+        EditorState.phrases.of(SEARCH_PHRASES),
+        EditorView.lineWrapping,
+        indentUnit.of('  '),
+        EditorState.tabSize.of(2),
+        this.labels.of(this.labelSection()),
+        lineKindExtension(),
+        this.proofreader.extension,
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged) {
+            const text = update.state.doc.toString();
+            if (this.applyingExternal) this.sync.receive(text);
+            else this.sync.changed(text);
+          }
+          if (update.docChanged || update.selectionSet) {
+            this.callbacks().onChange(this.sync.text, update.state.selection.main.head);
+          }
+          if (update.docChanged) this.reportHistory();
+        }),
+      ],
+    });
+  }
+
+  private reportHistory() {
+    this.callbacks().onHistoryChange?.(this.getHistoryState());
+  }
+
+  private reconfigure(compartment: Compartment, extension: Extension) {
+    this.view.dispatch({ effects: compartment.reconfigure(extension) });
+  }
+
+  /** Takes a new `value` from the parent: a catch-up, a stale echo (ignored) or text from elsewhere. */
+  setValue(value: string) {
+    if (this.destroyed) return;
+    const outcome = this.sync.receive(value);
+    if (outcome !== 'external') return;
+    this.applyingExternal = true;
+    try {
+      this.view.dispatch({
+        changes: { from: 0, to: this.view.state.doc.length, insert: value },
+        // Its own undo step, never merged with the typing around it.
+        annotations: [allowedWhileReadOnly.of(true), isolateHistory.of('full')],
+      });
+    } finally {
+      this.applyingExternal = false;
+    }
+  }
+
+  updateSettings(next: Partial<EditorSettings>) {
+    if (this.destroyed) return;
+    const previous = this.settings;
+    this.settings = { ...previous, ...next };
+    const { settings } = this;
+    if (settings.screenplayTypingEnabled !== previous.screenplayTypingEnabled) {
+      this.reconfigure(this.typing, this.typingSection());
+    }
+    if (settings.screenplayLayoutEnabled !== previous.screenplayLayoutEnabled) {
+      this.reconfigure(this.layout, settings.screenplayLayoutEnabled ? screenplayLayoutExtension() : []);
+    }
+    if (settings.readOnly !== previous.readOnly) {
+      this.reconfigure(this.readOnly, settings.readOnly ? readOnlyExtension() : []);
+    }
+    if (settings.placeholder !== previous.placeholder || settings.ariaLabel !== previous.ariaLabel) {
+      this.reconfigure(this.labels, this.labelSection());
+    }
+    if (settings.proofreadingEnabled !== previous.proofreadingEnabled) {
+      this.proofreader.setEnabled(settings.proofreadingEnabled, this.view);
+    }
+  }
+
+  focus() {
+    if (!this.destroyed) this.view.focus();
+  }
+
+  getCursor(): number {
+    return this.destroyed ? 0 : this.view.state.selection.main.head;
+  }
+
+  setCursor(offset: number) {
+    if (this.destroyed) return;
+    this.view.dispatch({ selection: EditorSelection.cursor(clamp(offset, 0, this.view.state.doc.length)) });
+  }
+
+  jumpToLine(line: number, options: JumpToLineOptions = {}) {
+    if (this.destroyed) return;
+    const { doc } = this.view.state;
+    const start = doc.line(clamp(line, 1, doc.lines)).from;
+    this.view.dispatch({
+      selection: EditorSelection.cursor(start),
+      effects: EditorView.scrollIntoView(start, { y: 'start' }),
+    });
+    if (options.focus !== false) this.view.focus();
+  }
+
+  replaceDocument(text: string, cursor?: number, options: ReplaceDocumentOptions = {}) {
+    if (this.destroyed) return;
+    if (this.settings.readOnly && options.allowWhileReadOnly !== true) return;
+    const offset = clamp(cursor ?? 0, 0, text.length);
+    this.view.setState(this.createState(text, offset));
+    if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
+    this.sync.changed(text);
+    this.reportHistory();
+    this.callbacks().onChange(text, offset);
+  }
+
+  undo() {
+    if (this.destroyed) return;
+    undo(this.view);
+    this.reportHistory();
+  }
+
+  redo() {
+    if (this.destroyed) return;
+    redo(this.view);
+    this.reportHistory();
+  }
+
+  getHistoryState(): EditorHistoryState {
+    if (this.destroyed) return { canUndo: false, canRedo: false };
+    const { state } = this.view;
+    return { canUndo: undoDepth(state) > 0, canRedo: redoDepth(state) > 0 };
+  }
+
+  nextProofreadingIssue() {
+    if (this.destroyed) return;
+    this.proofreader.next(this.view);
+    this.view.focus();
+  }
+
+  previousProofreadingIssue() {
+    if (this.destroyed) return;
+    this.proofreader.previous(this.view);
+    this.view.focus();
+  }
+
+  destroy() {
+    if (this.destroyed) return;
+    this.destroyed = true;
+    this.proofreader.dispose();
+    this.view.destroy();
+  }
+}
