@@ -1,0 +1,83 @@
+#pragma once
+// The running application: the built-in context, shared states, worker pool, command dispatcher,
+// the web context with the program's schemes, the main window, and the page's event listeners.
+// Created and used on the main thread; the AppHandle members may be called from any thread.
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "lib/app_handle.h"
+#include "lib/config.h"
+#include "lib/dispatcher.h"
+
+namespace qw::shell {
+
+struct AppOptions {
+  bool automation = false;  // let WebKitWebDriver drive the main window (test builds only)
+};
+
+class App final : public AppHandle {
+ public:
+  App(AppContext context, AppOptions options);
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // AppHandle
+  StateRegistry& states() override { return states_; }
+  TaskRunner& tasks() override { return *workers_; }
+  void exit(int code) override;
+  void restart() override;
+  void emit(const std::string& event, nlohmann::json payload,
+            std::function<void(const std::string&)> on_failure = {}) override;
+  std::filesystem::path app_data_folder() const override { return app_data_folder_; }
+  std::filesystem::path log_folder() const override { return log_folder_; }
+  GtkWindow* main_window() override { return window_; }
+
+  const AppContext& context() const { return context_; }
+  const AppOptions& options() const { return options_; }
+  Dispatcher& dispatcher() { return dispatcher_; }
+  WebKitWebContext* web_context() { return web_context_; }
+  WebKitWebView* main_view() { return view_; }
+
+  // Main thread. The window and view the setup hook creates.
+  void adopt_main_window(GtkWindow* window, WebKitWebView* view);
+  void forget_main_window();
+  void destroy_main_window();
+  bool web_process_alive() const { return web_process_alive_; }
+  void set_web_process_alive(bool alive) { web_process_alive_ = alive; }
+
+  // The page's event listeners (event names it asked for), reset on every page load.
+  void listen(const std::string& event) { listened_.insert(event); }
+  void unlisten(const std::string& event) { listened_.erase(event); }
+  bool page_listens(const std::string& event) const { return listened_.count(event) > 0; }
+  void forget_listeners() { listened_.clear(); }
+
+  // Runs the event loop until the program ends; returns the exit status.
+  int run_loop();
+  bool restart_requested() const { return restart_requested_; }
+
+ private:
+  AppContext context_;
+  AppOptions options_;
+  StateRegistry states_;
+  std::unique_ptr<WorkerPool> workers_;
+  Dispatcher dispatcher_;
+  std::filesystem::path app_data_folder_;
+  std::filesystem::path log_folder_;
+  WebKitWebContext* web_context_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool web_process_alive_ = true;
+  std::set<std::string> listened_;
+  std::atomic<int> exit_code_{0};
+  std::atomic<bool> restart_requested_{false};
+  GMainLoop* loop_ = nullptr;
+};
+
+}  // namespace qw::shell

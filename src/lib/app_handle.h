@@ -1,0 +1,35 @@
+#pragma once
+// What command handlers and services may ask of the running application. The real one is the
+// shell's App; tests use small fakes.
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/runtime.h"
+#include "lib/state_registry.h"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace qw::shell {
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  virtual StateRegistry& states() = 0;
+  virtual TaskRunner& tasks() = 0;
+  // Ask the event loop to end with this status (any thread); the exit handler runs first.
+  virtual void exit(int code) = 0;
+  // End the loop like exit(0), then start the program again.
+  virtual void restart() = 0;
+  // Send a named event to the page's listeners (any thread). Failures reach `on_failure` with their text.
+  virtual void emit(const std::string& event, nlohmann::json payload,
+                    std::function<void(const std::string&)> on_failure = {}) = 0;
+  virtual std::filesystem::path app_data_folder() const = 0;
+  virtual std::filesystem::path log_folder() const = 0;
+  // The main window, as the parent of dialogs; main thread only; null before it exists.
+  virtual GtkWindow* main_window() = 0;
+};
+
+}  // namespace qw::shell

@@ -1,0 +1,82 @@
+#pragma once
+// The page's 34 named commands: matched by name, arguments and states read in row order, run on
+// the main thread or as a task, answered once with JSON.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_handle.h"
+#include "lib/arguments.h"
+#include "lib/channel.h"
+
+namespace qw::shell {
+
+// A handler's outcome: the JSON answer, or the JSON failure value.
+struct Outcome {
+  bool ok = true;
+  std::string json;  // compact JSON text
+
+  static Outcome answer(std::string json_text) { return {true, std::move(json_text)}; }
+  static Outcome null() { return {true, "null"}; }
+  // A failure sentence, sent as a JSON string.
+  static Outcome sentence(std::string_view text) { return {false, json_string(text)}; }
+  // A failure written as a JSON object (SyncError, AccountError).
+  static Outcome error_json(std::string json_text) { return {false, std::move(json_text)}; }
+};
+
+struct CommandCall {
+  const IpcRequest& request;
+  const Arguments& args;
+  AppHandle& app;
+  ResponderPtr responder;  // for handlers that answer later themselves (they return nothing)
+};
+
+// Returns the outcome, or nothing when it has kept `call.responder` to answer later.
+using CommandHandler = std::function<std::optional<Outcome>(CommandCall&)>;
+
+enum class RunOn { main, task };
+
+struct StateSpec {
+  std::string_view parameter;  // "access", "store", ...
+  std::string_view type_name;  // the registry key, "qw::files::FileAccess"
+};
+
+struct CommandRow {
+  std::string_view name;
+  RunOn run;
+  std::vector<ArgSpec> args;
+  std::vector<StateSpec> states;  // besides `app`, which is always there
+  CommandHandler handler;
+};
+
+class Dispatcher {
+ public:
+  static constexpr std::size_t kMinName = 4;
+  static constexpr std::size_t kMaxName = 22;
+
+  explicit Dispatcher(std::vector<CommandRow> rows);
+
+  // True when `request.name` is one of the commands: the request is then answered, or handed to a
+  // task that will answer it. False leaves it untouched.
+  bool invoke_handler(const IpcRequest& request, const ResponderPtr& responder, AppHandle& app) const;
+
+  // The row of a command, to replace its handler (each later module wires its own).
+  CommandRow* row(std::string_view name);
+  const CommandRow* find(std::string_view name) const;
+
+ private:
+  std::vector<CommandRow> rows_;
+  std::array<std::vector<std::size_t>, kMaxName + 1> by_length_;
+};
+
+// Reads, checks and runs one row (in the calling thread) and answers through the responder.
+void run_command(const CommandRow& row, const IpcRequest& request, const ResponderPtr& responder, AppHandle& app);
+
+// The channel's text for a name that is no command.
+std::string command_not_found(std::string_view name);
+
+}  // namespace qw::shell

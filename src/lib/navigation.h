@@ -1,0 +1,28 @@
+#pragma once
+// Which addresses the main window may show. Only the program's own scheme counts as its own
+// content here: an http(s) "*.localhost" address would reach whatever listens on the loopback
+// address, so it is refused like any foreign page.
+
+#include <string>
+#include <string_view>
+
+#include "lib/url.h"
+
+namespace qw::shell {
+
+inline constexpr std::string_view kAppScheme = "quorvallen";
+inline constexpr std::string_view kAppOrigin = "quorvallen://localhost";
+inline constexpr std::string_view kIpcScheme = "ipc";
+inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
+
+// True for the program's own origin: scheme "quorvallen", host exactly "localhost", no credentials, no port.
+bool is_app_origin(const Url& url);
+bool is_allowed_navigation(const Url& url);
+// "https://example.com" for a URL with a host, "mailto:" for one without.
+std::string url_log_text(const Url& url);
+
+// The web view's handlers: they log refusals under the library's target.
+bool guard_navigation(std::string_view uri);   // true lets the navigation proceed
+void refuse_new_window(std::string_view uri);  // always refuses
+
+}  // namespace qw::shell

@@ -1,0 +1,137 @@
+#include "lib/run.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "lib/app.h"
+#include "lib/config.h"
+#include "lib/exit_handler.h"
+#include "lib/main_loop.h"
+#include "lib/menu.h"
+#include "lib/paths.h"
+#include "lib/setup.h"
+#include "lib/targets.h"
+#include "log/log.h"
+#include "tools/embedded_assets.h"
+
+namespace qw::shell {
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+struct ContextJob {
+  std::optional<qw::Expected<AppContext, std::string>> result;
+};
+
+void* create_context_thread(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  job->result = create_app_context(AssetTable::from_raw(embedded::raw_assets()));
+  return nullptr;
+}
+
+AppContext create_context_on_own_thread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  ContextJob job;
+  int err = pthread_create(&thread, &attr, create_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err));
+  pthread_setname_np(thread, "app-context");  // creates the generated application context
+  pthread_join(thread, nullptr);
+  if (!job.result || !*job.result) {
+    fail("creating the generated application context panicked: " +
+         (job.result ? job.result->error() : std::string("no result")));
+  }
+  return std::move(**job.result);
+}
+
+bool wants_automation(int argc, char** argv) {
+#ifdef QW_TEST_AUTOMATION
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) return true;
+  }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return false;
+}
+
+struct SetupJob {
+  App* app;
+  GtkWidget* menu_bar;
+  GtkAccelGroup* accel;
+};
+
+gboolean run_setup(gpointer data) {
+  auto* job = static_cast<SetupJob*>(data);
+  auto done = setup_app(*job->app, job->menu_bar, job->accel);
+  if (!done) fail("Failed to setup app: error encountered during setup hook: " + done.error());
+  return G_SOURCE_REMOVE;
+}
+
+[[noreturn]] void start_again(char** argv) {
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv);
+  log::error(kLibTarget, std::string("could not start the program again: ") + std::strerror(errno));
+  std::_Exit(0);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  AppOptions options;
+  options.automation = wants_automation(argc, argv);
+  if (!options.automation) {
+    // WebKit opens a remote inspector wherever these point, in any build.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
+  if (!gtk_init_check(&argc, &argv)) fail("error while building Quorvallen Writer: cannot open the display");
+  main_loop::adopt_current_thread();
+
+  AppContext context = create_context_on_own_thread();
+
+  // The application is built: logging first, then the menu.
+  std::filesystem::path logs = log_folder(context.config.identifier);
+  std::filesystem::path state_root = logs.parent_path();
+  std::error_code ec;
+  if (std::filesystem::create_directories(state_root, ec)) ::chmod(state_root.c_str(), 0700);
+  auto logging = log::start(logs);
+  if (!logging) fail("error while building Quorvallen Writer: " + logging.error());
+  log::info(kLibTarget, context.package.name + " " + context.package.version + " starting (process " +
+                            std::to_string(::getpid()) + ")");
+
+  App app(std::move(context), options);
+  GtkAccelGroup* accel = gtk_accel_group_new();
+  auto menu = build_app_menu(app, accel);
+  if (!menu) fail("error while building Quorvallen Writer: " + menu.error());
+
+  SetupJob setup{&app, *menu, accel};
+  g_idle_add_full(G_PRIORITY_HIGH, run_setup, &setup, nullptr);
+  int status = app.run_loop();
+
+  on_app_exit(app);
+  log::info(kLibTarget, app.restart_requested() ? "restarting" : "exiting with status " + std::to_string(status));
+  if (app.restart_requested()) start_again(argv);
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace qw::shell

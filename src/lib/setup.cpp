@@ -1,0 +1,53 @@
+#include "lib/setup.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lib/account_state.h"
+#include "lib/app.h"
+#include "lib/sessions.h"
+#include "lib/shared_states.h"
+#include "lib/window.h"
+
+namespace qw::shell {
+
+qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
+  namespace fs = std::filesystem;
+  fs::path folder = app.app_data_folder();
+  if (folder.empty()) return qw::unexpected(std::string("unknown path"));
+  std::error_code ec;
+  bool created = fs::create_directories(folder, ec);
+  if (ec) return qw::unexpected(ec.message());
+  if (!fs::is_directory(folder, ec)) return qw::unexpected(std::string(std::strerror(ENOTDIR)));
+  if (created) ::chmod(folder.c_str(), 0700);
+
+  StateRegistry& states = app.states();
+  // The file commands' module registers its own types here when it lands.
+  states.manage(kFileAccessState, std::make_shared<PendingState>(PendingState{folder / "recent-files.json"}));
+  states.manage(kRecoveryStoreState, std::make_shared<PendingState>(PendingState{folder / "recovery.json"}));
+  states.manage(kLastScriptStoreState, std::make_shared<PendingState>(PendingState{folder / "last-script.json"}));
+
+  std::string base = account::api_base();
+  auto transport = account::HttpTransport::create(base);
+  if (!transport) return qw::unexpected(std::move(transport).error());
+  states.manage(kAccountState, std::make_shared<account::Account>(account::Account{std::move(*transport), base, {}}));
+
+  auto links = std::make_shared<sync::LinkStore>();
+  links->path = folder / "sync-links.json";
+  states.manage(kLinkStoreState, links);
+  states.manage(kSessionRegistryState, std::make_shared<sync::SessionRegistry>());
+  states.manage(kCopiesFolderState, std::make_shared<sync::CopiesFolder>(sync::CopiesFolder{folder / "sync-copies"}));
+
+  app.tasks().spawn([&app] { account::startup_revoke_task(app); });
+  return qw::Ok{};
+}
+
+qw::Expected<qw::Ok, std::string> setup_app(App& app, GtkWidget* menu_bar, GtkAccelGroup* accel) {
+  auto states = register_shared_states(app);
+  if (!states) return states;
+  return create_main_window(app, menu_bar, accel);
+}
+
+}  // namespace qw::shell

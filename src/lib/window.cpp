@@ -1,0 +1,185 @@
+#include "lib/window.h"
+
+#include <webkit2/webkit2.h>
+
+#include "lib/app.h"
+#include "lib/menu.h"
+#include "lib/navigation.h"
+#include "lib/page_script.h"
+#include "lib/schemes.h"
+#include "lib/targets.h"
+#include "log/log.h"
+
+namespace qw::shell {
+namespace {
+
+std::string request_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    std::string uri = request_uri(webkit_navigation_policy_decision_get_navigation_action(nav));
+    if (!guard_navigation(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    refuse_new_window(request_uri(webkit_navigation_policy_decision_get_navigation_action(nav)));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// window.open() arrives only here.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  refuse_new_window(request_uri(action));
+  return nullptr;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  app->set_web_process_alive(false);
+  app->forget_listeners();
+  log::error(kLibTarget, reason == WEBKIT_WEB_PROCESS_CRASHED ? "the web view's process crashed"
+                                                               : "the web view's process ended");
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    app->set_web_process_alive(true);
+    app->forget_listeners();  // a new document listens afresh
+  }
+}
+
+// Sent when the automation session ends or the page calls window.close().
+void on_view_close(WebKitWebView*, gpointer data) { static_cast<App*>(data)->destroy_main_window(); }
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  request_close(*static_cast<App*>(data));
+  return TRUE;  // the window goes only through destroy_main_window
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  app->forget_main_window();
+  app->exit(0);  // the last window is gone
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<App*>(data)->main_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app->context().package.name.c_str());
+  webkit_application_info_set_version(info, 0, 2, 6);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
+}
+
+void set_default_icons(const AppContext& context) {
+  GList* icons = nullptr;
+  for (const auto& png : context.icons) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) continue;
+    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(pixbuf));
+    }
+    g_object_unref(loader);
+  }
+  if (icons) gtk_window_set_default_icon_list(icons);  // none: the system's default icon
+  g_list_free_full(icons, g_object_unref);
+}
+
+WebKitWebContext* make_web_context(App& app) {
+  std::string data = (app.app_data_folder() / "webview" / "data").string();
+  std::string cache = (app.app_data_folder() / "webview" / "cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  register_schemes(app, context);
+  if (app.options().automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &app);
+  }
+  return context;
+}
+
+}  // namespace
+
+qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_bar, GtkAccelGroup* accel) {
+  const WindowConfig* entry = find_window(app.context().config, "main");
+  if (!entry) return qw::unexpected(std::string("window not found"));
+  const WindowConfig config = *entry;
+
+  WebKitWebContext* context = make_web_context(app);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script = webkit_user_script_new(kPageStartScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new();
+#ifndef NDEBUG
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, "is-controlled-by-automation",
+                                            app.options().automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);  // the view holds it
+  if (!view) return qw::unexpected(std::string("could not create the web view"));
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), &app);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &app);
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), &app);
+
+  set_default_icons(app.context());
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_add_accel_group(GTK_WINDOW(window), accel);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+
+  // The configured sizes are the page's; the menu bar comes on top of them.
+  int menu_height = 0;
+  gtk_widget_show_all(menu_bar);
+  gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height + menu_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height + menu_height);
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &app);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &app);
+  app.adopt_main_window(GTK_WINDOW(window), view);
+
+  std::string start = std::string(kAppOrigin) + "/" + config.url;
+  webkit_web_view_load_uri(view, start.c_str());
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return qw::Ok{};
+}
+
+}  // namespace qw::shell

@@ -1,0 +1,202 @@
+// Build tool: packs the built page folder into the blob, index and hashes the executable links in.
+//   qw_pack_assets <page folder> <output folder>
+// Writes assets.bin (the Brotli streams end to end), embedded_assets.S (links the blob in with
+// .incbin) and embedded_assets.cpp (the index and the script hashes).
+
+#include <brotli/encode.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct File {
+  std::string key;
+  std::string plain;
+  std::string stored;
+  std::uint64_t offset = 0;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool write_file(const fs::path& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+  return static_cast<bool>(out);
+}
+
+std::string compress(const std::string& plain) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
+  if (size == 0) size = plain.size() + 1024;
+  std::string out(size, '\0');
+  // Quality 9 with a 16 MiB window: within a few per cent of the best ratio at a tenth of the time.
+  if (!BrotliEncoderCompress(9, 24, BROTLI_MODE_GENERIC, plain.size(),
+                             reinterpret_cast<const uint8_t*>(plain.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string sha256_source(const std::string& plain) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+  char b64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+  sodium_bin2base64(b64, sizeof b64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
+  return std::string("'sha256-") + b64 + "'";
+}
+
+std::string c_string(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The main script is the module script that the page shell names.
+std::string main_script_key(const std::vector<File>& files) {
+  for (const auto& f : files) {
+    if (f.key != "/index.html") continue;
+    std::regex script(R"re(<script[^>]*\bsrc="([^"]+\.js)")re");
+    std::smatch m;
+    if (std::regex_search(f.plain, m, script)) {
+      std::string src = m[1];
+      return src.starts_with("/") ? src : "/" + src;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: qw_pack_assets <page folder> <output folder>\n";
+    return 2;
+  }
+  if (sodium_init() < 0) {
+    std::cerr << "qw_pack_assets: libsodium failed to start\n";
+    return 1;
+  }
+  fs::path root = argv[1];
+  fs::path out = argv[2];
+  if (!fs::is_directory(root) || !fs::exists(root / "index.html")) {
+    std::cerr << "qw_pack_assets: " << root << " holds no built page (index.html); build the page first\n";
+    return 1;
+  }
+  std::vector<File> files;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    File f;
+    f.key = "/" + fs::relative(item.path(), root).generic_string();
+    f.plain = read_file(item.path());
+    files.push_back(std::move(f));
+  }
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
+
+  std::vector<std::future<std::string>> jobs;
+  for (auto& f : files) jobs.push_back(std::async(std::launch::async, [&f] { return compress(f.plain); }));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    files[i].stored = jobs[i].get();
+    if (files[i].stored.empty() && !files[i].plain.empty()) {
+      std::cerr << "qw_pack_assets: could not compress " << files[i].key << "\n";
+      return 1;
+    }
+  }
+
+  std::string blob;
+  for (auto& f : files) {
+    f.offset = blob.size();
+    blob += f.stored;
+  }
+
+  std::string main_key = main_script_key(files);
+  std::vector<std::string> hashes;
+  for (const auto& f : files) {
+    if (f.key == main_key) hashes.insert(hashes.begin(), sha256_source(f.plain));
+    else if (ends_with(f.key, ".js") || ends_with(f.key, ".mjs")) hashes.push_back(sha256_source(f.plain));
+  }
+
+  fs::create_directories(out);
+  fs::path blob_path = fs::absolute(out / "assets.bin");
+  std::ostringstream cpp;
+  cpp << "// Generated by qw_pack_assets from the built page. Do not edit.\n"
+      << "#include \"tools/embedded_assets.h\"\n\n"
+      << "extern \"C\" const unsigned char qw_assets_blob[];\n\n"
+      << "namespace qw::embedded {\nnamespace {\n\n"
+      << "const RawEntry kEntries[] = {\n";
+  for (const auto& f : files) {
+    cpp << "    {" << c_string(f.key) << ", " << f.offset << "u, " << f.stored.size() << "u, " << f.plain.size()
+        << "u},\n";
+  }
+  if (files.empty()) cpp << "    {\"\", 0u, 0u, 0u},\n";
+  cpp << "};\n\nconst char* const kScriptHashes[] = {\n";
+  for (const auto& h : hashes) cpp << "    " << c_string(h) << ",\n";
+  cpp << "    nullptr,\n};\n\n";
+  // HTML documents need no hashes of their own: the page build emits no inline script.
+  std::vector<std::string> html;
+  for (const auto& f : files) {
+    if (ends_with(f.key, ".html")) html.push_back(f.key);
+  }
+  cpp << "const RawPageHashes kPageHashes[] = {\n";
+  for (const auto& key : html) cpp << "    {" << c_string(key) << ", nullptr, 0u},\n";
+  cpp << "    {nullptr, nullptr, 0u},\n};\n\n"
+      << "}  // namespace\n\n"
+      << "RawTable raw_assets() {\n"
+      << "  return {kEntries, " << files.size() << "u, kScriptHashes, " << hashes.size() << "u, kPageHashes, "
+      << html.size() << "u, qw_assets_blob};\n}\n\n}  // namespace qw::embedded\n";
+
+  std::ostringstream asm_src;
+  asm_src << "/* Generated by qw_pack_assets: links the page's compressed files in. */\n"
+          << "  .section .rodata.qw_assets,\"a\",@progbits\n"
+          << "  .balign 16\n"
+          << "  .global qw_assets_blob\n"
+          << "  .type qw_assets_blob, @object\n"
+          << "qw_assets_blob:\n"
+          << "  .incbin " << c_string(blob_path.string()) << "\n"
+          << "  .byte 0\n"
+          << "  .size qw_assets_blob, . - qw_assets_blob\n"
+          << "  .section .note.GNU-stack,\"\",@progbits\n";
+
+  if (!write_file(out / "assets.bin", blob) || !write_file(out / "embedded_assets.cpp", cpp.str()) ||
+      !write_file(out / "embedded_assets.S", asm_src.str())) {
+    std::cerr << "qw_pack_assets: could not write into " << out << "\n";
+    return 1;
+  }
+  std::size_t plain_total = 0;
+  for (const auto& f : files) plain_total += f.plain.size();
+  std::cout << "qw_pack_assets: " << files.size() << " files, " << blob.size() << " bytes stored of " << plain_total
+            << " plain, " << hashes.size() << " script hashes\n";
+  return 0;
+}
