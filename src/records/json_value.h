@@ -25,15 +25,16 @@ class JsonValue {
  public:
   enum class Kind { null, boolean, unsigned_integer, negative_integer, floating, string, array, object };
 
-  JsonValue() = default;  // null
-  explicit JsonValue(bool value) : data_(value) {}
-  explicit JsonValue(std::uint64_t value) : data_(value) {}
+  // (Defined below JsonMember, which they need complete.)
+  JsonValue();  // null
+  explicit JsonValue(bool value);
+  explicit JsonValue(std::uint64_t value);
   explicit JsonValue(std::int64_t value);  // a non-negative value is kept as unsigned
-  explicit JsonValue(double value) : data_(value) {}
-  explicit JsonValue(int value) : JsonValue(static_cast<std::int64_t>(value)) {}
-  explicit JsonValue(std::string value) : data_(std::move(value)) {}
-  explicit JsonValue(std::string_view value) : data_(std::string(value)) {}
-  explicit JsonValue(const char* value) : data_(std::string(value)) {}
+  explicit JsonValue(int value);
+  explicit JsonValue(double value);
+  explicit JsonValue(std::string value);
+  explicit JsonValue(std::string_view value);
+  explicit JsonValue(const char* value);
   explicit JsonValue(JsonArray value);
   explicit JsonValue(JsonObject value);
 
@@ -66,6 +67,15 @@ struct JsonMember {
   JsonValue value;
   bool operator==(const JsonMember& other) const = default;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(bool value) : data_(value) {}
+inline JsonValue::JsonValue(std::uint64_t value) : data_(value) {}
+inline JsonValue::JsonValue(int value) : JsonValue(static_cast<std::int64_t>(value)) {}
+inline JsonValue::JsonValue(double value) : data_(value) {}
+inline JsonValue::JsonValue(std::string value) : data_(std::move(value)) {}
+inline JsonValue::JsonValue(std::string_view value) : data_(std::string(value)) {}
+inline JsonValue::JsonValue(const char* value) : data_(std::string(value)) {}
 
 // Parses one JSON document: exactly one value with nothing but white space (blank, tab, line
 // feed, carriage return) around it; no byte-order mark, no comments, strings of valid UTF-8,
