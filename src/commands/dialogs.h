@@ -1,0 +1,42 @@
+#pragma once
+// The dialogs the file commands show. Each call blocks the calling worker thread until the writer
+// answers; implementations bring the dialog up on the window's main loop.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/expected.h"
+
+namespace qw::commands {
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot, e.g. "fountain"
+};
+
+enum class MessageKind { Info, Warning, Error };
+
+struct Question {
+  MessageKind kind = MessageKind::Info;
+  std::string title;
+  std::string text;
+  std::string accept_label;
+  std::string cancel_label;
+};
+
+// A chosen local path, nothing when the writer cancels, or the error text when the choice is not a
+// file on this computer.
+using PathChoice = qw::Expected<std::optional<std::string>, std::string>;
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual PathChoice choose_file_to_open(const FileFilter& filter) = 0;
+  virtual PathChoice choose_file_to_save(const FileFilter& filter, const std::string& suggested_name,
+                                         const std::optional<std::string>& title) = 0;
+  // True when the writer chose the accepting button.
+  virtual bool ask(const Question& question) = 0;
+};
+
+}  // namespace qw::commands

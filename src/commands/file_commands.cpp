@@ -1,0 +1,176 @@
+#include "commands/file_commands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "files/disk.h"
+#include "files/export_request.h"
+#include "files/paths.h"
+#include "lib/runtime.h"
+
+namespace qw::commands {
+namespace {
+
+const FileFilter kOpenFilter{"Screenplay", {"fountain", "spmd", "txt"}};
+const FileFilter kSaveFilter{"Fountain screenplay", {"fountain"}};
+
+Question replace_question(const std::string& path) {
+  return Question{MessageKind::Warning, "Replace file?",
+                  "\u201C" + files::display_name(path) + "\u201D already exists. Replace it?", "Replace", "Cancel"};
+}
+
+}  // namespace
+
+Result<records::OpenedFile> open_script(files::FileAccess& access, const std::string& path) {
+  auto text = files::read_script(path);
+  if (!text) {
+    return qw::unexpected(
+        files::file_error_message(files::FileOperation::Open, files::display_name(path), text.error()));
+  }
+  const std::uint64_t modified = files::modified_ms_or_zero(path);
+  access.remember(path);
+  return records::OpenedFile{files::path_text(path), files::display_name(path), std::move(*text), modified};
+}
+
+Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text) {
+  auto written = files::write_file(path, text);
+  if (!written) {
+    return qw::unexpected(
+        files::file_error_message(files::FileOperation::Save, files::display_name(path), written.error()));
+  }
+  access.remember(path);
+  return records::SavedFile{files::path_text(path), files::display_name(path), files::modified_ms_or_zero(path)};
+}
+
+Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std::string& suggested_name,
+                                                    const std::optional<std::string>& title) {
+  auto chosen = dialogs.choose_file_to_save(kSaveFilter, suggested_name, title);
+  if (!chosen || !*chosen) return chosen;
+  const std::string& path = **chosen;
+  if (files::has_extension(path)) return chosen;
+
+  std::string with_extension = path + ".fountain";
+  if (files::replaces_existing_file(path, with_extension) && !dialogs.ask(replace_question(with_extension))) {
+    return std::optional<std::string>();
+  }
+  return std::optional<std::string>(std::move(with_extension));
+}
+
+Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access) {
+  auto chosen = dialogs.choose_file_to_open(kOpenFilter);
+  if (!chosen) return qw::unexpected(std::move(chosen.error()));
+  if (!*chosen) return std::optional<records::OpenedFile>();
+  auto opened = open_script(access, **chosen);
+  if (!opened) return qw::unexpected(std::move(opened.error()));
+  return std::optional<records::OpenedFile>(std::move(*opened));
+}
+
+Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const std::string& path) {
+  if (!access.is_allowed(path)) return qw::unexpected(std::string("That file is not in your recent files."));
+  return open_script(access, path);
+}
+
+Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args) {
+  if (!access.is_allowed(args.path)) return qw::unexpected(std::string("Choose where to save this script first."));
+  if (!args.overwrite_changed) {
+    const files::ModifiedCheck check = files::modified_ms(args.path, args.expected_modified_ms);
+    if (check.differs) return records::SaveResult(records::ChangedOnDisk{check.disk_ms});
+  }
+  auto saved = save_script(access, args.path, args.contents);
+  if (!saved) return qw::unexpected(std::move(saved.error()));
+  return records::SaveResult(std::move(*saved));
+}
+
+Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
+                                                       const std::string& contents,
+                                                       const std::string& suggested_name) {
+  auto chosen = choose_save_path(dialogs, suggested_name, std::nullopt);
+  if (!chosen) return qw::unexpected(std::move(chosen.error()));
+  if (!*chosen) return std::optional<records::SavedFile>();
+  auto saved = save_script(access, **chosen, contents);
+  if (!saved) return qw::unexpected(std::move(saved.error()));
+  return std::optional<records::SavedFile>(std::move(*saved));
+}
+
+std::vector<records::RecentFile> recent_files(const files::FileAccess& access) {
+  std::vector<records::RecentFile> answer;
+  for (const std::string& path : access.existing_recent()) {
+    answer.push_back(records::RecentFile{files::path_text(path), files::display_name(path)});
+  }
+  return answer;
+}
+
+Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const std::string& path) {
+  if (!access.is_allowed(path)) return qw::unexpected(std::string("That file is not open."));
+  return files::file_modified_ms(path);
+}
+
+records::ReopenResult reopen_script(const std::string& path) {
+  const std::string name = files::display_name(path);
+  struct stat details {};
+  if (::stat(path.c_str(), &details) == 0) {
+    if (!S_ISREG(details.st_mode)) return records::ReopenMissing{path, name};
+  } else if (errno == ENOENT) {
+    return records::ReopenMissing{path, name};
+  }
+  // Any other trouble with the details (access denied, say) is left to the read to report.
+  auto text = files::read_script(path);
+  if (!text) {
+    return records::ReopenUnreadable{path, name,
+                                     files::file_error_message(files::FileOperation::Open, name, text.error())};
+  }
+  return records::OpenedFile{files::path_text(path), name, std::move(*text), files::modified_ms_or_zero(path)};
+}
+
+records::ReopenResult reopen_last_script(files::FileAccess& access, const files::LastScriptStore& store,
+                                         const ReopenOptions& options) {
+  const auto path = files::allowed_last_script(access, store.path);
+  if (!path) return records::ReopenNone{};
+  const std::string name = files::display_name(*path);
+
+  // The check may hang on a vanished network drive: it gets a thread of its own, and a late
+  // answer lands in memory nobody reads any more.
+  auto answer = std::make_shared<std::optional<records::ReopenResult>>();
+  const bool in_time = shell::run_with_deadline([answer, check = options.check, script = *path] {
+    *answer = check(script);
+  }, options.wait);
+  if (!in_time || !*answer) return records::ReopenUnreachable{*path, name};
+
+  if (std::holds_alternative<records::OpenedFile>(**answer)) access.remember(*path);
+  return std::move(**answer);
+}
+
+Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,
+                                               const ExportPayload& payload) {
+  if (!payload.raw) return qw::unexpected(std::string("Export bytes must be sent as a raw body."));
+  const auto header = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
+    if (!value) return std::nullopt;
+    return files::usable_header_value(std::string_view(*value));
+  };
+  auto request = files::parse_export_request(header(payload.kind_header), header(payload.name_header));
+  if (!request) return qw::unexpected(std::move(request.error()));
+
+  const FileFilter filter{std::string(files::export_filter_name(request->kind)),
+                          {std::string(files::export_extension(request->kind))}};
+  auto chosen = dialogs.choose_file_to_save(filter, request->name, std::nullopt);
+  if (!chosen) return qw::unexpected(std::move(chosen.error()));
+  if (!*chosen) return std::optional<std::string>();
+
+  const std::string final_path = files::with_export_extension(**chosen, request->kind);
+  const std::string name = files::display_name(final_path);
+  if (access.is_allowed(final_path)) {
+    return qw::unexpected("\u201C" + name +
+                          "\u201D is one of your scripts. Use Save or Save As to write it, or export under another "
+                          "name.");
+  }
+  if (files::replaces_existing_file(**chosen, final_path) && !dialogs.ask(replace_question(final_path))) {
+    return std::optional<std::string>();
+  }
+  auto written = files::write_file(final_path, payload.bytes);
+  if (!written) return qw::unexpected(files::file_error_message(files::FileOperation::Export, name, written.error()));
+  return std::optional<std::string>(name);
+}
+
+}  // namespace qw::commands

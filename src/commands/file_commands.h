@@ -1,0 +1,71 @@
+#pragma once
+// The native file commands, as plain functions over the file layer and the dialogs. Failures are
+// the writer's sentences; a cancelled dialog is an empty answer, never an error.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/dialogs.h"
+#include "common/expected.h"
+#include "files/file_access.h"
+#include "files/last_script.h"
+#include "records/results.h"
+
+namespace qw::commands {
+
+template <class T>
+using Result = qw::Expected<T, std::string>;
+
+// Shared with the draft saves of sync.
+Result<records::OpenedFile> open_script(files::FileAccess& access, const std::string& path);
+Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text);
+// Asks where to save a script: nothing when cancelled. A name without an extension gets
+// ".fountain", asking first when that file exists.
+Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std::string& suggested_name,
+                                                    const std::optional<std::string>& title);
+
+Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access);
+Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const std::string& path);
+
+struct SaveFileArgs {
+  std::string path;
+  std::string contents;
+  std::optional<std::uint64_t> expected_modified_ms;
+  bool overwrite_changed = false;
+};
+Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args);
+Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
+                                                       const std::string& contents, const std::string& suggested_name);
+std::vector<records::RecentFile> recent_files(const files::FileAccess& access);
+Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const std::string& path);
+
+// Checks and reads the script on the thread that runs it: missing, unreadable or opened.
+records::ReopenResult reopen_script(const std::string& path);
+
+struct ReopenOptions {
+  std::function<records::ReopenResult(const std::string&)> check = reopen_script;
+  std::chrono::steady_clock::duration wait = std::chrono::seconds(4);
+};
+// Reopens the last script when it is one the program may open; a check that does not answer
+// within the wait (a vanished network drive) answers unreachable and is left to finish alone.
+records::ReopenResult reopen_last_script(files::FileAccess& access, const files::LastScriptStore& store,
+                                         const ReopenOptions& options = {});
+
+// The export request as it arrived: raw bytes (or a JSON body, which is refused) and its headers.
+struct ExportPayload {
+  bool raw = true;
+  std::string bytes;
+  std::optional<std::string> kind_header;
+  std::optional<std::string> name_header;
+};
+// Asks where to save the export and writes it; the saved file's display name, or nothing when
+// the writer cancels. Never writes over one of the writer's scripts.
+Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,
+                                               const ExportPayload& payload);
+
+}  // namespace qw::commands

@@ -1,0 +1,356 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <gtest/gtest.h>
+
+#include "commands/file_commands.h"
+#include "commands/tests/fake_dialogs.h"
+#include "files/disk.h"
+#include "files/tests/temp_folder.h"
+
+namespace qw::commands {
+namespace {
+
+using files::testing::read_bytes;
+using files::testing::TempFolder;
+using files::testing::write_bytes;
+using testing::FakeDialogs;
+
+class FileCommands : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::unique_ptr<files::FileAccess> access = files::FileAccess::load(folder / "recent-files.json");
+  FakeDialogs dialogs;
+
+  std::string script(const std::string& name, const std::string& text) {
+    write_bytes(folder / name, text);
+    return folder / name;
+  }
+  void set_time(const std::string& path, std::int64_t ms) {
+    struct timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+};
+
+TEST_F(FileCommands, RecentFileNeedsAnEarlierOpen) {
+  const std::string path = script("Act 1.fountain", "INT. HOUSE - DAY\n");
+  auto refused = open_recent_file(*access, path);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "That file is not in your recent files.");
+
+  dialogs.choices.push_back(FakeDialogs::pick(path));
+  auto opened = open_file_dialog(dialogs, *access);
+  ASSERT_TRUE(opened.has_value());
+  ASSERT_TRUE(opened->has_value());
+  EXPECT_EQ((*opened)->path, path);
+  EXPECT_EQ((*opened)->name, "Act 1.fountain");
+  EXPECT_EQ((*opened)->contents, "INT. HOUSE - DAY\n");
+  EXPECT_EQ((*opened)->modified_ms, files::file_modified_ms(path));
+
+  ASSERT_EQ(dialogs.file_requests.size(), 1u);
+  EXPECT_FALSE(dialogs.file_requests[0].saving);
+  EXPECT_EQ(dialogs.file_requests[0].filter.name, "Screenplay");
+  EXPECT_EQ(dialogs.file_requests[0].filter.extensions, (std::vector<std::string>{"fountain", "spmd", "txt"}));
+
+  EXPECT_TRUE(open_recent_file(*access, path).has_value());
+  EXPECT_EQ(recent_files(*access), (std::vector<records::RecentFile>{{path, "Act 1.fountain"}}));
+}
+
+TEST_F(FileCommands, OpenDialogCancelAndFailures) {
+  dialogs.choices.push_back(FakeDialogs::cancel());
+  auto cancelled = open_file_dialog(dialogs, *access);
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_FALSE(cancelled->has_value());
+
+  dialogs.choices.push_back(qw::unexpected(std::string("Only files on this computer can be chosen.")));
+  auto remote = open_file_dialog(dialogs, *access);
+  ASSERT_FALSE(remote.has_value());
+  EXPECT_EQ(remote.error(), "Only files on this computer can be chosen.");
+
+  // A 20 MB file is refused before it is read and does not join the recent list.
+  const std::string big = folder / "Huge.fountain";
+  const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::ftruncate(fd, 20'000'000), 0);
+  ::close(fd);
+  dialogs.choices.push_back(FakeDialogs::pick(big));
+  auto too_large = open_file_dialog(dialogs, *access);
+  ASSERT_FALSE(too_large.has_value());
+  EXPECT_EQ(too_large.error(),
+            "\u201CHuge.fountain\u201D is too large to be a script (over 16 MB), so Quorvallen Writer won't open it.");
+  EXPECT_TRUE(access->recent().empty());
+  EXPECT_FALSE(access->is_allowed(big));
+}
+
+TEST_F(FileCommands, SaveFileChecksTheTimeOnDisk) {
+  struct Case {
+    std::string label;
+    std::optional<std::uint64_t> expected;
+    bool overwrite;
+    bool delete_first;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"same time", 1'700'000'000'000u, false, false, true},
+      {"other time", 1'600'000'000'000u, false, false, false},
+      {"other time, overwrite asked", 1'600'000'000'000u, true, false, true},
+      {"no expected time", std::nullopt, false, false, true},
+      {"file deleted meanwhile", 1'600'000'000'000u, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = script("A.fountain", "old");
+    set_time(path, 1'700'000'000'000);
+    access->remember(path);
+    if (c.delete_first) ::unlink(path.c_str());
+
+    auto result = save_file(*access, SaveFileArgs{path, "new", c.expected, c.overwrite});
+    ASSERT_TRUE(result.has_value());
+    if (c.writes) {
+      ASSERT_TRUE(std::holds_alternative<records::SavedFile>(*result));
+      const auto& saved = std::get<records::SavedFile>(*result);
+      EXPECT_EQ(saved.path, path);
+      EXPECT_EQ(saved.name, "A.fountain");
+      EXPECT_EQ(saved.modified_ms, files::file_modified_ms(path));
+      EXPECT_EQ(read_bytes(path), "new");
+    } else {
+      ASSERT_TRUE(std::holds_alternative<records::ChangedOnDisk>(*result));
+      EXPECT_EQ(std::get<records::ChangedOnDisk>(*result).disk_modified_ms, 1'700'000'000'000u);
+      EXPECT_EQ(read_bytes(path), "old");
+    }
+  }
+}
+
+TEST_F(FileCommands, SaveFileRefusesPathsNotChosenAndReportsFailures) {
+  const std::string path = script("A.fountain", "old");
+  auto refused = save_file(*access, SaveFileArgs{path, "new", std::nullopt, true});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Choose where to save this script first.");
+  EXPECT_EQ(read_bytes(path), "old");
+
+  access->allow(path);
+  ::chmod(path.c_str(), 0444);
+  auto failed = save_file(*access, SaveFileArgs{path, "new", std::nullopt, false});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "Quorvallen Writer can't save here. Choose another folder with Save As.");
+  EXPECT_EQ(read_bytes(path), "old");
+  EXPECT_TRUE(access->recent().empty());  // a failed save does not touch the recent list
+}
+
+TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
+  // Typed without an extension, and nothing there yet: saved at once.
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
+  auto saved = save_file_as(dialogs, *access, "text one", "Untitled.fountain");
+  ASSERT_TRUE(saved.has_value() && saved->has_value());
+  EXPECT_EQ((*saved)->path, folder / "Act 1.fountain");
+  EXPECT_EQ((*saved)->name, "Act 1.fountain");
+  EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text one");
+  EXPECT_TRUE(dialogs.questions.empty());
+  ASSERT_EQ(dialogs.file_requests.size(), 1u);
+  EXPECT_TRUE(dialogs.file_requests[0].saving);
+  EXPECT_EQ(dialogs.file_requests[0].filter.name, "Fountain screenplay");
+  EXPECT_EQ(dialogs.file_requests[0].filter.extensions, std::vector<std::string>{"fountain"});
+  EXPECT_EQ(dialogs.file_requests[0].suggested_name, "Untitled.fountain");
+  EXPECT_EQ(dialogs.file_requests[0].title, std::nullopt);
+  EXPECT_EQ(access->recent().front(), folder / "Act 1.fountain");
+
+  // Now Act 1.fountain exists: the question comes first; Cancel writes nothing.
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
+  dialogs.answers.push_back(false);
+  auto declined = save_file_as(dialogs, *access, "text two", "x");
+  ASSERT_TRUE(declined.has_value());
+  EXPECT_FALSE(declined->has_value());
+  EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text one");
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.questions[0].kind, MessageKind::Warning);
+  EXPECT_EQ(dialogs.questions[0].title, "Replace file?");
+  EXPECT_EQ(dialogs.questions[0].text, "\u201CAct 1.fountain\u201D already exists. Replace it?");
+  EXPECT_EQ(dialogs.questions[0].accept_label, "Replace");
+  EXPECT_EQ(dialogs.questions[0].cancel_label, "Cancel");
+
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
+  dialogs.answers.push_back(true);
+  ASSERT_TRUE(save_file_as(dialogs, *access, "text three", "x").has_value());
+  EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text three");
+
+  // A name with any extension is kept as it is, without a question of the program's own.
+  for (const std::string name : {"notes.txt", "Act 1.final"}) {
+    dialogs.choices.push_back(FakeDialogs::pick(folder / name));
+    auto kept = save_file_as(dialogs, *access, "kept", "x");
+    ASSERT_TRUE(kept.has_value() && kept->has_value());
+    EXPECT_EQ((*kept)->path, folder / name);
+    EXPECT_EQ(read_bytes(folder / name), "kept");
+  }
+  EXPECT_EQ(dialogs.questions.size(), 2u);
+
+  dialogs.choices.push_back(FakeDialogs::cancel());
+  auto cancelled = save_file_as(dialogs, *access, "never", "x");
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_FALSE(cancelled->has_value());
+}
+
+TEST_F(FileCommands, FileModified) {
+  const std::string path = script("A.fountain", "x");
+  set_time(path, 1'700'000'000'123);
+  auto refused = file_modified(*access, path);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "That file is not open.");
+
+  access->allow(path);
+  EXPECT_EQ(*file_modified(*access, path), 1'700'000'000'123u);
+  ::unlink(path.c_str());
+  EXPECT_EQ(*file_modified(*access, path), std::nullopt);
+}
+
+class ReopenLastScript : public FileCommands {
+ protected:
+  files::LastScriptStore store{folder / "last-script.json"};
+  void store_path(const std::string& path) { ASSERT_TRUE(files::write_last_script(store.path, path).has_value()); }
+};
+
+TEST_F(ReopenLastScript, AnswersEveryKind) {
+  EXPECT_TRUE(std::holds_alternative<records::ReopenNone>(reopen_last_script(*access, store)));
+
+  // Stored but never opened, listed or otherwise allowed: none, even though it exists.
+  const std::string path = script("Act 1.fountain", "FADE IN:");
+  store_path(path);
+  EXPECT_TRUE(std::holds_alternative<records::ReopenNone>(reopen_last_script(*access, store)));
+
+  ::mkdir((folder / "Folder.fountain").c_str(), 0755);
+  access->allow(folder / "Folder.fountain");
+  store_path(folder / "Folder.fountain");
+  EXPECT_EQ(reopen_last_script(*access, store),
+            records::ReopenResult(records::ReopenMissing{folder / "Folder.fountain", "Folder.fountain"}));
+
+  access->allow(folder / "Gone.fountain");
+  store_path(folder / "Gone.fountain");
+  EXPECT_EQ(reopen_last_script(*access, store),
+            records::ReopenResult(records::ReopenMissing{folder / "Gone.fountain", "Gone.fountain"}));
+
+  const std::string big = folder / "Big.fountain";
+  const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::ftruncate(fd, 16'777'217), 0);
+  ::close(fd);
+  access->allow(big);
+  store_path(big);
+  EXPECT_EQ(reopen_last_script(*access, store),
+            records::ReopenResult(records::ReopenUnreadable{
+                big, "Big.fountain",
+                "\u201CBig.fountain\u201D is too large to be a script (over 16 MB), so Quorvallen Writer won't open "
+                "it."}));
+
+  access->remember(folder / "Other.fountain");
+  access->allow(path);
+  store_path(path);
+  const auto opened = reopen_last_script(*access, store);
+  ASSERT_TRUE(std::holds_alternative<records::OpenedFile>(opened));
+  EXPECT_EQ(std::get<records::OpenedFile>(opened),
+            (records::OpenedFile{path, "Act 1.fountain", "FADE IN:", *files::file_modified_ms(path)}));
+  EXPECT_EQ(access->recent().front(), path);  // a reopened script moves to the front
+}
+
+TEST_F(ReopenLastScript, CheckThatDoesNotAnswerInTimeIsUnreachable) {
+  const std::string path = folder / "Share.fountain";
+  access->allow(path);
+  store_path(path);
+
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  ReopenOptions options;
+  options.wait = std::chrono::milliseconds(100);
+  options.check = [released](const std::string& script) -> records::ReopenResult {
+    released.wait();  // a network drive that never answers
+    return records::OpenedFile{script, "late", "late", 1};
+  };
+  EXPECT_EQ(reopen_last_script(*access, store, options),
+            records::ReopenResult(records::ReopenUnreachable{path, "Share.fountain"}));
+  EXPECT_TRUE(access->recent().empty());
+  release->set_value();
+}
+
+class SaveExport : public FileCommands {
+ protected:
+  static ExportPayload pdf(std::string name) { return ExportPayload{true, "%PDF-1.7 bytes", "pdf", std::move(name)}; }
+};
+
+TEST_F(SaveExport, RefusesBadRequestsBeforeAnyDialog) {
+  auto json_body = save_export(dialogs, *access, ExportPayload{false, "{}", "pdf", "x.pdf"});
+  ASSERT_FALSE(json_body.has_value());
+  EXPECT_EQ(json_body.error(), "Export bytes must be sent as a raw body.");
+
+  for (const std::optional<std::string>& kind :
+       {std::optional<std::string>("PDF"), std::optional<std::string>(), std::optional<std::string>("p\xC3\xA9")}) {
+    auto refused = save_export(dialogs, *access, ExportPayload{true, "bytes", kind, "x.pdf"});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "Export request did not say what kind of file to write.");
+  }
+  EXPECT_TRUE(dialogs.file_requests.empty());
+}
+
+TEST_F(SaveExport, WritesWithTheKindsExtension) {
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Draft"));
+  auto saved = save_export(dialogs, *access, pdf("Act%201%20%26%202.pdf"));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, "Draft.pdf");
+  EXPECT_EQ(read_bytes(folder / "Draft.pdf"), "%PDF-1.7 bytes");
+  ASSERT_EQ(dialogs.file_requests.size(), 1u);
+  EXPECT_EQ(dialogs.file_requests[0].suggested_name, "Act 1 & 2.pdf");
+  EXPECT_EQ(dialogs.file_requests[0].filter.name, "PDF");
+  EXPECT_EQ(dialogs.file_requests[0].filter.extensions, std::vector<std::string>{"pdf"});
+  EXPECT_EQ(dialogs.file_requests[0].title, std::nullopt);
+  // Exports join neither the recent list nor the writable set.
+  EXPECT_TRUE(access->recent().empty());
+  EXPECT_FALSE(access->is_allowed(folder / "Draft.pdf"));
+
+  // Draft.pdf exists now: asked first; Cancel answers nothing and writes nothing.
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Draft"));
+  dialogs.answers.push_back(false);
+  auto declined = save_export(dialogs, *access, ExportPayload{true, "other", "pdf", "x"});
+  ASSERT_TRUE(declined.has_value());
+  EXPECT_EQ(*declined, std::nullopt);
+  EXPECT_EQ(read_bytes(folder / "Draft.pdf"), "%PDF-1.7 bytes");
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.questions[0].text, "\u201CDraft.pdf\u201D already exists. Replace it?");
+
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "notes.txt"));
+  auto fdx = save_export(dialogs, *access, ExportPayload{true, "<FinalDraft/>", "fdx", "notes"});
+  ASSERT_TRUE(fdx.has_value());
+  EXPECT_EQ(*fdx, "notes.txt.fdx");
+  EXPECT_EQ(read_bytes(folder / "notes.txt.fdx"), "<FinalDraft/>");
+
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1.PDF"));
+  EXPECT_EQ(*save_export(dialogs, *access, pdf("x")), "Act 1.PDF");
+  EXPECT_EQ(dialogs.questions.size(), 1u);
+
+  dialogs.choices.push_back(FakeDialogs::cancel());
+  EXPECT_EQ(*save_export(dialogs, *access, pdf("x")), std::nullopt);
+}
+
+TEST_F(SaveExport, NeverWritesOverAScript) {
+  const std::string path = script("Act 1.fountain", "the script");
+  access->remember(path);
+  dialogs.choices.push_back(FakeDialogs::pick(path));
+  auto refused = save_export(dialogs, *access, ExportPayload{true, "exported", "fountain", "Act%201.fountain"});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "\u201CAct 1.fountain\u201D is one of your scripts. Use Save or Save As to write it, or export under "
+            "another name.");
+  EXPECT_EQ(read_bytes(path), "the script");
+
+  // The same holds when the extension is added to reach the script.
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
+  EXPECT_FALSE(save_export(dialogs, *access, ExportPayload{true, "exported", "fountain", "x"}).has_value());
+  EXPECT_EQ(read_bytes(path), "the script");
+  EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(SaveExport, WriteFailureIsTheExportSentence) {
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "gone/Draft.pdf"));
+  auto failed = save_export(dialogs, *access, pdf("Draft.pdf"));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "The folder for \u201CDraft.pdf\u201D isn't there any more. Choose another folder.");
+}
+
+}  // namespace
+}  // namespace qw::commands
