@@ -72,6 +72,15 @@ describe('taking the value from the parent', () => {
     expect(text(editor)).toBe('Hello!');
   });
 
+  it('changes only what differs, so the cursor before the change stays put', () => {
+    const { editor } = createEditor('Hello world');
+    editor.setCursor(2);
+    editor.setValue('Hello world');
+    editor.setValue('Hello world, again');
+    expect(text(editor)).toBe('Hello world, again');
+    expect(editor.getCursor()).toBe(2);
+  });
+
   it('ignores a value equal to its own text', () => {
     const { editor, changes } = createEditor('Same');
     editor.setValue('Same');

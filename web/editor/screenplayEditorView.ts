@@ -82,6 +82,17 @@ function readOnlyExtension(): Extension {
   ];
 }
 
+/** The one change from `before` to `after`: only the span between their common start and end, so
+ * the cursor and marks outside it stay where they are. */
+function differingSpan(before: string, after: string): { from: number; to: number; insert: string } {
+  const limit = Math.min(before.length, after.length);
+  let start = 0;
+  while (start < limit && before.charCodeAt(start) === after.charCodeAt(start)) start++;
+  let end = 0;
+  while (end < limit - start && before.charCodeAt(before.length - 1 - end) === after.charCodeAt(after.length - 1 - end)) end++;
+  return { from: start, to: before.length - end, insert: after.slice(start, after.length - end) };
+}
+
 function clamp(value: number, low: number, high: number): number {
   return Math.min(Math.max(Number.isFinite(value) ? Math.trunc(value) : low, low), high);
 }
@@ -184,7 +195,7 @@ export class ScreenplayEditorView implements EditorHandle {
     this.applyingExternal = true;
     try {
       this.view.dispatch({
-        changes: { from: 0, to: this.view.state.doc.length, insert: value },
+        changes: differingSpan(this.view.state.doc.toString(), value),
         // Its own undo step, never merged with the typing around it.
         annotations: [allowedWhileReadOnly.of(true), isolateHistory.of('full')],
       });

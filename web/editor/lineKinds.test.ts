@@ -1,0 +1,99 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { EditorState } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import { lineKindExtension, lineKindField } from './lineKinds';
+import { LAYOUT_INDENTS, screenplayLayoutExtension } from './screenplayLayout';
+
+let view: EditorView | null = null;
+
+function open(doc: string, layout = false, cursor = 0): EditorView {
+  view = new EditorView({
+    state: EditorState.create({
+      doc,
+      selection: { anchor: cursor },
+      extensions: [lineKindExtension(), layout ? screenplayLayoutExtension() : []],
+    }),
+    parent: document.body,
+  });
+  return view;
+}
+
+function lineClasses(v: EditorView): string[] {
+  return [...v.contentDOM.querySelectorAll('.cm-line')].map((line) =>
+    [...line.classList].filter((c) => c !== 'cm-line' && c !== 'cm-activeLine').join(' '),
+  );
+}
+
+function moveTo(v: EditorView, line: number) {
+  v.dispatch({ selection: { anchor: v.state.doc.line(line).from } });
+}
+
+afterEach(() => {
+  view?.destroy();
+  view = null;
+});
+
+describe('the line-kind field', () => {
+  it('keeps the very same list while the cursor moves between ordinary lines', () => {
+    const v = open('INT. HOUSE - DAY\n\nShe walks in.\nShe sits down.\n\nMARA\nHello.');
+    const before = v.state.field(lineKindField);
+    const decorated = v.contentDOM.querySelector('.cm-line');
+    moveTo(v, 3);
+    moveTo(v, 4);
+    moveTo(v, 7);
+    expect(v.state.field(lineKindField)).toBe(before);
+    expect(v.contentDOM.querySelector('.cm-line')).toBe(decorated);
+  });
+
+  it('turns a lone capitalised line after a blank into a cue while the cursor is on it', () => {
+    const v = open('She waits.\n\nMARA', false, 0);
+    expect(lineClasses(v)).toEqual(['cm-action', 'cm-empty', 'cm-action']);
+    moveTo(v, 3);
+    expect(lineClasses(v)).toEqual(['cm-action', 'cm-empty', 'cm-character']);
+    moveTo(v, 1);
+    expect(lineClasses(v)).toEqual(['cm-action', 'cm-empty', 'cm-action']);
+  });
+
+  it('classifies again on every edit', () => {
+    const v = open('\nMARA\nHello.');
+    expect(v.state.field(lineKindField)).toEqual(['empty', 'character', 'dialogue']);
+    v.dispatch({ changes: { from: 0, insert: 'INT. HOUSE - DAY\n' } });
+    expect(lineClasses(v)).toEqual(['cm-scene-heading', 'cm-empty', 'cm-character', 'cm-dialogue']);
+  });
+});
+
+describe('the layout mode', () => {
+  it('marks the title page, and only after a title key with a colon', () => {
+    const v = open('Title: X\nAuthor: Y\n\nINT. HOUSE - DAY', true);
+    const titleLines = [...v.contentDOM.querySelectorAll('.cm-line')].map((l) => l.classList.contains('cm-title-page'));
+    expect(titleLines).toEqual([true, true, false, false]);
+    view!.destroy();
+    const plain = open('Notes\nMore notes\n\nAction.', true);
+    expect(plain.contentDOM.querySelectorAll('.cm-title-page')).toHaveLength(0);
+  });
+
+  it('numbers the scene headings in the gutter and renumbers after an edit', () => {
+    const v = open('INT. A - DAY\n\nOne.\n\nEXT. B - DAY\n\nTwo.\n\nINT. C - NIGHT\n\nThree.', true);
+    const markers = () =>
+      [...v.dom.querySelectorAll('.cm-scene-gutter .cm-gutterElement')]
+        .map((element) => element.textContent)
+        .filter((text) => text && text !== '999');
+    expect(markers()).toEqual(['1', '2', '3']);
+    v.dispatch({ changes: { from: 0, to: v.state.doc.line(3).to + 1 } });
+    expect(markers()).toEqual(['1', '2']);
+  });
+
+  it('sets the page column and the element indents on the editor', () => {
+    const v = open('Text.', true);
+    expect(v.dom.classList.contains('cm-screenplay-layout')).toBe(true);
+    const style = v.dom.getAttribute('style') ?? '';
+    expect(style).toContain('--screenplay-page-columns: 60ch');
+    expect(style).toContain('--screenplay-character-left: 36.667%');
+    expect(LAYOUT_INDENTS).toEqual({
+      dialogue: { left: '16.667%', right: '25.000%' },
+      parenthetical: { left: '26.667%', right: '40.000%' },
+      character: { left: '36.667%', right: '0.000%' },
+      lyrics: { left: '16.667%', right: '25.000%' },
+    });
+  });
+});
