@@ -1,0 +1,53 @@
+import type { SprintAppearance, SprintFinaleProps } from './appearanceTypes';
+import { ClassicDone, FuseDone, PopcornDone, TalentDone } from './DoneBadges';
+import { ConfettiBurst } from './confetti/ConfettiBurst';
+import { POPCORN_CONFETTI, STANDARD_CONFETTI } from './confetti/confettiPresets';
+import { FuseBomb } from './fuse/FuseBomb';
+import { sprintHeat } from './heat';
+import { PopcornPot } from './popcorn/PopcornPot';
+import type { SprintStyleId } from './styles';
+import { TalentScene } from './talent/TalentScene';
+import { TalentSet } from './talent/TalentSet';
+
+function StandardConfetti(props: SprintFinaleProps) {
+  return <ConfettiBurst {...props} preset={STANDARD_CONFETTI} />;
+}
+
+function PopcornConfetti(props: SprintFinaleProps) {
+  return <ConfettiBurst {...props} preset={POPCORN_CONFETTI} />;
+}
+
+const criticalHeat = (seconds: number) => sprintHeat(seconds) === 'critical';
+
+export const SPRINT_APPEARANCES: Readonly<Record<SprintStyleId, SprintAppearance>> = {
+  classic: { id: 'classic', Done: ClassicDone, celebrationMs: 4000 },
+  fuse: {
+    id: 'fuse',
+    Display: FuseBomb,
+    Done: FuseDone,
+    Finale: StandardConfetti,
+    celebrationMs: 4000,
+    isCritical: criticalHeat,
+    finaleOrigin: { x: 0.8, y: 0.6 },
+  },
+  popcorn: {
+    id: 'popcorn',
+    Display: PopcornPot,
+    Done: PopcornDone,
+    Finale: PopcornConfetti,
+    celebrationMs: 4000,
+    isCritical: criticalHeat,
+    finaleOrigin: { x: 0.5, y: 0.42 },
+  },
+  talent: {
+    id: 'talent',
+    Display: TalentSet,
+    Done: TalentDone,
+    Finale: TalentScene,
+    celebrationMs: 9000,
+    isCritical: criticalHeat,
+    finaleOrigin: { x: 0.64, y: 0.9 },
+  },
+};
+
+export const DEFAULT_FINALE_ORIGIN = { x: 0.5, y: 0.5 };
