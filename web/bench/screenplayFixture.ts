@@ -1,5 +1,5 @@
 // A long script of our own making for the parsing benchmarks: every element
-// kind, a title page, and enough scenes for about 120 laid-out pages.
+// kind, a title page, and by default enough scenes for about 120 laid-out pages.
 
 const PEOPLE = ['MARA', 'BEN', 'DR. OKAFOR', "JOE O'NEIL", 'THE DRIVER', 'NINA'];
 const PLACES = ['KITCHEN', 'CITY STREET', "JOE'S BAR", 'HARBOUR', 'HOSPITAL CORRIDOR', 'CAR'];
@@ -13,8 +13,7 @@ function scene(n: number): string {
   const prefix = n % 7 === 3 ? 'EXT.' : n % 11 === 5 ? 'INT./EXT.' : 'INT.';
   const heading = n % 13 === 12 ? `.${place.toLowerCase()} #${n + 1}#` : `${prefix} ${place} - ${time}`;
   const parts = [
-    n % 10 === 0 ? `# Sequence ${n / 10 + 1}` : '',
-    n % 10 === 0 ? `= The story turns, scene ${n + 1}.` : '',
+    n % 10 === 0 ? `# Sequence ${n / 10 + 1}\n\n= The story turns, scene ${n + 1}.\n` : '',
     heading,
     '',
     `${who} (30s, restless) crosses the room and stops at the window. Rain runs down the glass in *long* streaks; ` +
@@ -30,7 +29,7 @@ function scene(n: number): string {
     `The ferry was late, the road was closed, and I had to walk the last mile in the dark.`,
     'Does that count for anything?',
     '',
-    `${who}`,
+    n % 2 === 0 ? `${who}` : `@${who.charAt(0)}${who.slice(1).toLowerCase()}`,
     'Not tonight.',
     '',
     `${other} ^`,
@@ -51,7 +50,7 @@ function scene(n: number): string {
   return parts.join('\n');
 }
 
-export function longScript(scenes = 150): string {
+export function longScript(scenes = 185): string {
   const title = 'Title: The Long Night\nCredit: written by\nAuthor: A. Writer\nDraft date: 1 May 2025\nContact:\n   1 Quay Road\n   Harbour Town\n\n';
   const body: string[] = [];
   for (let n = 0; n < scenes; n++) body.push(scene(n));

@@ -42,6 +42,19 @@ function findSceneLines(lines: readonly string[]): SceneLine[] {
 const HEADING_TYPES = new Set(['scene_heading', 'scene']);
 const COUNTED_TYPES = new Set(['action', 'transition', 'shot', 'note', 'character', 'dialogue', 'lyrics']);
 
+/** A fresh copy of a token without the fields this pipeline derives. */
+function copyToken(token: ScriptToken): ScriptToken {
+  const copy: ScriptToken = { type: token.type };
+  if (token.text !== undefined) copy.text = token.text;
+  if (token.is_title !== undefined) copy.is_title = token.is_title;
+  if (token.scene_number !== undefined) copy.scene_number = token.scene_number;
+  if (token.dual !== undefined) copy.dual = token.dual;
+  if (token.depth !== undefined) copy.depth = token.depth;
+  if (token.transition !== undefined) copy.transition = token.transition;
+  return copy;
+}
+
+/** Copies of the tokens with their scene and line numbers. */
 function numberTokens(tokens: readonly ScriptToken[]): ScriptToken[] {
   let scene = 0;
   let line = 0;
@@ -52,9 +65,7 @@ function numberTokens(tokens: readonly ScriptToken[]): ScriptToken[] {
     } else if (scene > 0 && COUNTED_TYPES.has(token.type)) {
       line++;
     }
-    const numbered: ScriptToken = { ...token };
-    delete numbered.scene_no;
-    delete numbered.line_no;
+    const numbered = copyToken(token);
     if (scene > 0) numbered.scene_no = scene;
     if (line > 0) numbered.line_no = line;
     return numbered;
@@ -67,6 +78,7 @@ function numberTokens(tokens: readonly ScriptToken[]): ScriptToken[] {
 const BONEYARD = /\/\*[\s\S]*?\*\//g;
 const INLINE_NOTE = /\[\[[\s\S]*?\]\]/g;
 const EMPHASIS = /\\([*_])|[*_]+/g;
+const MAY_HOLD_EMPHASIS = /[*_]/;
 const LEADING_MARKER = /^[.!@~>]\s*/;
 const TRAILING_MARKER = /\s*[<^]$/;
 
@@ -74,22 +86,21 @@ function keepLineBreaks(removed: string): string {
   return removed.replace(/[^\n]/g, '');
 }
 
+function lineKey(line: string): string {
+  let key = line.trim();
+  if (key === '') return '';
+  key = key.replace(LEADING_MARKER, '').replace(TRAILING_MARKER, '');
+  if (key.includes('#')) key = key.replace(SCENE_NUMBER_MARK, '');
+  return key.replace(/\s+/g, ' ').trim().toUpperCase();
+}
+
 /** One comparison key per line: markup, boneyard and element marks gone, spacing and case evened out. */
 export function lineKeys(text: string): string[] {
-  const plain = text
-    .replace(BONEYARD, keepLineBreaks)
-    .replace(INLINE_NOTE, keepLineBreaks)
-    .replace(EMPHASIS, (_, escaped: string | undefined) => escaped ?? '');
-  return plain.split('\n').map((line) =>
-    line
-      .trim()
-      .replace(LEADING_MARKER, '')
-      .replace(TRAILING_MARKER, '')
-      .replace(SCENE_NUMBER_MARK, '')
-      .replace(/\s+/g, ' ')
-      .trim()
-      .toUpperCase(),
-  );
+  let plain = text;
+  if (plain.includes('/*')) plain = plain.replace(BONEYARD, keepLineBreaks);
+  if (plain.includes('[[')) plain = plain.replace(INLINE_NOTE, keepLineBreaks);
+  if (MAY_HOLD_EMPHASIS.test(plain)) plain = plain.replace(EMPHASIS, (_, escaped: string | undefined) => escaped ?? '');
+  return plain.split('\n').map(lineKey);
 }
 
 const UNTIED_TYPES = new Set([
@@ -130,23 +141,22 @@ class LineFinder {
   }
 }
 
-function tieTokensToLines(tokens: readonly ScriptToken[], keys: readonly string[]): ScriptToken[] {
+/** Sets `source_line` on the pipeline's own token copies. */
+function tieTokensToLines(tokens: ScriptToken[], keys: readonly string[]): ScriptToken[] {
   const finder = new LineFinder(keys);
   let cursor = 0;
-  return tokens.map((token) => {
-    const tied: ScriptToken = { ...token };
-    delete tied.source_line;
-    if (token.is_title === true || UNTIED_TYPES.has(token.type)) return tied;
+  for (const token of tokens) {
+    if (token.is_title === true || UNTIED_TYPES.has(token.type)) continue;
     const pieces = lineKeys(token.text ?? token.transition ?? '');
-    if (!pieces[0]) return tied;
+    if (!pieces[0]) continue;
     const found = finder.find(pieces[0], cursor);
-    if (found < 0) return tied;
+    if (found < 0) continue;
     let matched = 1;
     while (matched < pieces.length && found + matched < keys.length && keys[found + matched] === pieces[matched]) matched++;
-    tied.source_line = found;
+    token.source_line = found;
     cursor = found + matched;
-    return tied;
-  });
+  }
+  return tokens;
 }
 
 // ---------------------------------------------------------------------------
@@ -228,7 +238,7 @@ function errorMessage(error: unknown): string {
 export function parseFountainDocument(text: string, options: ParseOptions = {}): ParsedDocument {
   if (text.trim() === '') return { tokens: [], scenes: [], error: null };
   const lines = splitSourceLines(text);
-  const keys = lineKeys(lines.join('\n'));
+  const keys = lineKeys(text);
   const sceneLines = findSceneLines(lines);
   try {
     const document = new FountainDocument(text, options.tokenize);
