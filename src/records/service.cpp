@@ -6,31 +6,31 @@
 
 namespace qw::records {
 
+// The six fields a draft and its summary share, in table order.
+template <class R>
+constexpr auto draft_summary_fields() {
+  return std::tuple{
+      service_field("id", "id", &R::id),
+      service_field("title", "title", &R::title),
+      service_field("logline", "logline", &R::logline),
+      service_field("status", "status", &R::status),
+      service_field("created_at", "createdAt", &R::created_at),
+      service_field("updated_at", "updatedAt", &R::updated_at),
+  };
+}
+
 template <>
 struct Shape<Draft> {
   static constexpr std::string_view name = "Draft";
-  static constexpr std::tuple fields{
-      service_field("id", "id", &Draft::id),
-      service_field("title", "title", &Draft::title),
-      service_field("logline", "logline", &Draft::logline),
-      service_field("status", "status", &Draft::status),
-      service_field("created_at", "createdAt", &Draft::created_at),
-      service_field("updated_at", "updatedAt", &Draft::updated_at),
-      service_field("fountain_source", "fountainSource", &Draft::fountain_source),
-  };
+  static constexpr auto fields = std::tuple_cat(
+      draft_summary_fields<Draft>(),
+      std::tuple{service_field("fountain_source", "fountainSource", &Draft::fountain_source)});
 };
 
 template <>
 struct Shape<DraftSummary> {
   static constexpr std::string_view name = "DraftSummary";
-  static constexpr std::tuple fields{
-      service_field("id", "id", &DraftSummary::id),
-      service_field("title", "title", &DraftSummary::title),
-      service_field("logline", "logline", &DraftSummary::logline),
-      service_field("status", "status", &DraftSummary::status),
-      service_field("created_at", "createdAt", &DraftSummary::created_at),
-      service_field("updated_at", "updatedAt", &DraftSummary::updated_at),
-  };
+  static constexpr auto fields = draft_summary_fields<DraftSummary>();
 };
 
 template <>
