@@ -1,5 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { longScript } from '../bench/screenplayFixture';
 import type { PreviewLayoutFunction } from './types';
 import { usePreviewModel, type UsePreviewModelOptions } from './usePreviewModel';
 
@@ -157,6 +158,15 @@ describe('usePreviewModel figures', () => {
     expect(result.current.currentLinePreview).toBe(preview);
     expect(result.current.cursorSceneNo).toBe(stats.currentScene);
     expect(result.current.breakdown.stats.pageCount).toBe(2);
+  });
+
+  it('lays the script out as pages by default', () => {
+    const script = longScript(12);
+    const { result } = renderPreview({ documentValue: script, cursorPosition: script.length });
+    const { pageCount, currentPage } = result.current.writerStats;
+    expect(pageCount).toBeGreaterThan(3);
+    expect(currentPage).toBe(pageCount);
+    expect(result.current.breakdown.stats.pageCount).toBe(pageCount);
   });
 
   it('selects the first scene, then the one asked for', () => {

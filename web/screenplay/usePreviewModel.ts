@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { buildBreakdown } from './cast';
 import { groupScriptBlocks } from './document';
+import { paginate } from './pages/paginate';
 import { parseFountainDocument } from './parse';
 import {
   buildPageTable,
@@ -17,7 +18,6 @@ import {
   textDifference,
 } from './preview';
 import type {
-  PreviewLayout,
   PreviewLayoutFunction,
   PreviewModel,
   SceneAnchor,
@@ -29,11 +29,6 @@ export const REPARSE_DELAY_MS = 2000;
 /** A change at least this large is reparsed at once. */
 export const IMMEDIATE_REPARSE_CHARS = 1000;
 
-const NO_LAYOUT: PreviewLayout = { pages: [], pageCount: 0, scenePages: {} };
-
-/** Stands in until a page layout is handed in: no pages. */
-export const noPageLayout: PreviewLayoutFunction = () => NO_LAYOUT;
-
 export interface UsePreviewModelOptions {
   documentValue: string;
   /** Character offset of the cursor in `documentValue`. */
@@ -43,7 +38,7 @@ export interface UsePreviewModelOptions {
   onParseError?: (message: string) => void;
   immediate?: boolean;
   reparseDelayMs?: number;
-  /** Lays the script out as pages for the page figures. */
+  /** Lays the script out as pages for the page figures; keep it the same function between renders. */
   layout?: PreviewLayoutFunction;
 }
 
@@ -74,7 +69,7 @@ export function usePreviewModel({
   onParseError,
   immediate = false,
   reparseDelayMs = REPARSE_DELAY_MS,
-  layout = noPageLayout,
+  layout = paginate,
 }: UsePreviewModelOptions): PreviewModel {
   const [parsedText, setParsedText] = useState(documentValue);
   const [result, setResult] = useState<ParseResult | null>(null);
