@@ -106,6 +106,10 @@ describe('describeCast', () => {
     ['mixed gender words decide nothing', ['ROBIN'], ['ROBIN (a woman dressed as a man) waits.'], { intro: 'a woman dressed as a man', age: undefined, gender: 'unknown' }],
     ['a name inside a longer word is no mention', ['AL'], ['ALAN (40s) waits.', 'Palace, al fresco.'], { intro: undefined, age: undefined, gender: 'unknown' }],
     ['a mark-filled name is matched literally', ['WHO?'], ['WHO? (50s) appears.', 'WHOM (20s) too.'], { intro: '50s', age: '50s', gender: 'unknown' }],
+    ['a name with a plus sign', ['A+B'], ['AAB (9) waits.', 'A+B (twins) wave.'], { intro: 'twins', age: undefined, gender: 'unknown' }],
+    ['a name ending in a backslash', ['C:\\'], ['C:\\ (40s) hums.'], { intro: '40s', age: '40s', gender: 'unknown' }],
+    ['a combining mark continues a word', ['ANA'], ['ANA\u0301 (60s) sits.', 'Ana (30s) stands.'], { intro: '30s', age: '30s', gender: 'unknown' }],
+    ['accented names match in any case', ['LÉA'], ['Léa (30s) stands.'], { intro: '30s', age: '30s', gender: 'unknown' }],
   ])('%s', (_, names, lines, expected) => {
     expect(described(names as string[], lines as string[])[0]).toEqual({ name: (names as string[])[0], ...expected });
   });

@@ -158,7 +158,7 @@ describe('tokenizeFountain', () => {
   it('drops the library request to report errors upstream', () => {
     expect(
       cleanTokenizerMessage(
-        "Cannot read properties of undefined (reading 'replace')\nPlease submit an issue to https://github.com/x/y/issues",
+        "Cannot read properties of undefined (reading 'replace')\nPlease submit an issue to https://example.invalid/issues",
       ),
     ).toBe("Cannot read properties of undefined (reading 'replace')");
     expect(cleanTokenizerMessage('Plain message.')).toBe('Plain message.');
