@@ -84,7 +84,8 @@ void emitted(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void App::emit(const std::string& event, nlohmann::json payload, std::function<void(const std::string&)> on_failure) {
+void App::emit(const std::string& event, nlohmann::json payload,
+               std::function<void(const std::string&)> on_failure) {
   if (!valid_event_name(event)) {
     if (on_failure) on_failure("invalid event name " + event);
     return;

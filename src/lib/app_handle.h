@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "lib/runtime.h"
@@ -23,7 +25,8 @@ class AppHandle {
   virtual void exit(int code) = 0;
   // End the loop like exit(0), then start the program again.
   virtual void restart() = 0;
-  // Send a named event to the page's listeners (any thread). Failures reach `on_failure` with their text.
+  // Send a named event with a JSON payload to the page's listeners (any thread). Failures (an
+  // invalid event name, no window, a page that cannot take it) reach `on_failure` with their text.
   virtual void emit(const std::string& event, nlohmann::json payload,
                     std::function<void(const std::string&)> on_failure = {}) = 0;
   virtual std::filesystem::path app_data_folder() const = 0;

@@ -13,6 +13,7 @@
 
 #include "common/expected.h"
 #include "lib/channel.h"
+#include "records/json_value.h"
 
 namespace qw::shell {
 
@@ -27,7 +28,7 @@ enum class ArgKind {
 };
 
 // Reads a record argument; the error is the reader's mismatch text.
-using RecordReader = std::function<qw::Expected<std::any, std::string>(const nlohmann::json&)>;
+using RecordReader = std::function<qw::Expected<std::any, std::string>(const records::JsonValue&)>;
 
 struct ArgSpec {
   std::string_view key;
@@ -60,8 +61,5 @@ class Arguments {
 
 // One argument of `command`; the error is the whole channel text "invalid args `key` for command ...".
 qw::Expected<ArgValue, std::string> read_argument(const IpcRequest& request, const ArgSpec& spec);
-
-// The reader's description of a value of the wrong kind: "invalid type: integer `5`, expected a string".
-std::string type_mismatch(const nlohmann::json& value, std::string_view expected);
 
 }  // namespace qw::shell

@@ -1,5 +1,7 @@
 #include "lib/channel.h"
 
+#include "records/json_writer.h"
+
 namespace qw::shell {
 
 std::string IpcRequest::header(std::string_view name) const {
@@ -12,7 +14,7 @@ void Responder::answer_if_unanswered() {
 }
 
 std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return records::text_to_json(text);
 }
 
 }  // namespace qw::shell

@@ -34,6 +34,9 @@ struct IpcRequest {
 
 // Answers one request once: the first answer wins, later ones are dropped. A responder that is
 // dropped unanswered rejects with a sentence, so the page's call never hangs.
+// JSON text of a string, safe for any bytes (invalid UTF-8 is replaced).
+std::string json_string(std::string_view text);
+
 class Responder {
  public:
   virtual ~Responder() = default;
@@ -43,7 +46,7 @@ class Responder {
 
   void resolve(std::string json_text) { answer(true, std::move(json_text)); }
   void reject(std::string json_text) { answer(false, std::move(json_text)); }
-  void reject_text(std::string_view sentence) { reject(nlohmann::json(std::string(sentence)).dump()); }
+  void reject_text(std::string_view sentence) { reject(json_string(sentence)); }
   bool answered() const { return answered_.load(); }
 
  protected:
@@ -60,8 +63,5 @@ class Responder {
 };
 
 using ResponderPtr = std::shared_ptr<Responder>;
-
-// JSON text of a string, safe for any bytes (invalid UTF-8 is replaced).
-std::string json_string(std::string_view text);
 
 }  // namespace qw::shell

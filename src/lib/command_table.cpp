@@ -2,6 +2,8 @@
 
 #include "lib/shared_states.h"
 #include "lib/shell_commands.h"
+#include "records/arguments.h"
+#include "records/stored.h"
 
 namespace qw::shell {
 
@@ -15,14 +17,11 @@ CommandHandler pending(std::string_view command) {
   return [command](CommandCall&) -> std::optional<Outcome> { return not_available(command); };
 }
 
-// The records module reads these three; until it is wired in, any JSON object is taken as is.
-RecordReader object_reader(std::string_view record) {
-  return [record](const nlohmann::json& value) -> qw::Expected<std::any, std::string> {
-    if (!value.is_object() && !value.is_array()) {
-      return qw::unexpected(type_mismatch(value, "struct " + std::string(record)));
-    }
-    return std::any(value);
-  };
+template <class T, qw::Expected<T, std::string> (*read)(const records::JsonValue&)>
+qw::Expected<std::any, std::string> record_reader(const records::JsonValue& value) {
+  auto record = read(value);
+  if (!record) return qw::unexpected(std::move(record).error());
+  return std::any(std::move(*record));
 }
 
 constexpr StateSpec access{"access", kFileAccessState};
@@ -72,10 +71,10 @@ std::vector<CommandRow> command_rows() {
       row("account_sign_out", T, {}, {account, sessions}),
       row("sync_list_drafts", T, {}, {account}),
       row("sync_get_draft", T, {{"id", K::string}}, {account}),
-      row("sync_create_draft", T, {{"draft", K::record, object_reader("NewDraft")}}, {account}),
-      row("sync_push", T, {{"request", K::record, object_reader("PushRequest")}}, {account}),
+      row("sync_create_draft", T, {{"draft", K::record, record_reader<records::NewDraft, records::new_draft_from_json>}}, {account}),
+      row("sync_push", T, {{"request", K::record, record_reader<records::PushRequest, records::push_request_from_json>}}, {account}),
       row("sync_link_get", T, {{"path", K::string}}, {links}),
-      row("sync_link_set", T, {{"path", K::string}, {"link", K::record, object_reader("FileLink")}}, {access, links}),
+      row("sync_link_set", T, {{"path", K::string}, {"link", K::record, record_reader<records::FileLink, records::file_link_from_json>}}, {access, links}),
       row("sync_link_remove", T, {{"path", K::string}}, {links}),
       row("sync_linked_paths", T, {{"paths", K::string_list}}, {links}),
       row("sync_paired_files", T, {{"draftIds", K::string_list}}, {access, links}),

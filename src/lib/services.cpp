@@ -27,10 +27,10 @@ std::optional<std::string> text_of(const ArgValue& value) {
 }
 
 log::Level level_of(const nlohmann::json* body) {
-  int number = 3;
+  std::uint64_t number = 3;
   if (body && body->is_object()) {
     auto it = body->find("level");
-    if (it != body->end() && it->is_number_integer()) number = it->get<int>();
+    if (it != body->end() && it->is_number_unsigned()) number = it->get<std::uint64_t>();
   }
   switch (number) {
     case 1: return log::Level::trace;
