@@ -59,7 +59,7 @@ records::ReopenResult reopen_last_script(files::FileAccess& access, const files:
 // The export request as it arrived: raw bytes (or a JSON body, which is refused) and its headers.
 struct ExportPayload {
   bool raw = true;
-  std::string bytes;
+  std::string_view bytes;
   std::optional<std::string> kind_header;
   std::optional<std::string> name_header;
 };

@@ -1,0 +1,180 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "commands/tests/fake_dialogs.h"
+#include "commands/wiring.h"
+#include "files/disk.h"
+#include "files/file_access.h"
+#include "files/tests/temp_folder.h"
+#include "lib/command_table.h"
+#include "lib/shared_states.h"
+
+namespace qw::commands {
+namespace {
+
+using files::testing::read_bytes;
+using files::testing::TempFolder;
+using files::testing::write_bytes;
+using testing::FakeDialogs;
+
+class InlineTasks final : public shell::TaskRunner {
+ public:
+  void spawn(std::function<void()> task) override { task(); }
+};
+
+class FakeApp final : public shell::AppHandle {
+ public:
+  explicit FakeApp(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  shell::StateRegistry& states() override { return states_; }
+  shell::TaskRunner& tasks() override { return tasks_; }
+  void exit(int) override {}
+  void restart() override {}
+  void emit(const std::string&, nlohmann::json, std::function<void(const std::string&)>) override {}
+  std::filesystem::path app_data_folder() const override { return folder_; }
+  std::filesystem::path log_folder() const override { return folder_ / "logs"; }
+  GtkWindow* main_window() override { return nullptr; }
+
+ private:
+  std::filesystem::path folder_;
+  shell::StateRegistry states_;
+  InlineTasks tasks_;
+};
+
+class Captured final : public shell::Responder {
+ public:
+  bool ok = false;
+  std::string json;
+
+ protected:
+  void deliver(bool success, std::string text) override {
+    ok = success;
+    json = std::move(text);
+  }
+};
+
+class WiredCommands : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  FakeApp app{folder.path()};
+  std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+  shell::Dispatcher dispatcher{shell::command_rows()};
+
+  void SetUp() override {
+    register_file_states(app.states(), folder.path());
+    wire_file_commands(dispatcher, [dialogs = dialogs](shell::AppHandle&) { return dialogs; });
+  }
+
+  // The answer as the page receives it: "ok <json>" or "error <json>".
+  std::string call(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+    shell::IpcRequest request;
+    request.name = name;
+    request.payload = std::move(args);
+    return send(request);
+  }
+  std::string send(const shell::IpcRequest& request) {
+    auto responder = std::make_shared<Captured>();
+    EXPECT_TRUE(dispatcher.invoke_handler(request, responder, app));
+    EXPECT_TRUE(responder->answered());
+    return (responder->ok ? "ok " : "error ") + responder->json;
+  }
+  void set_time(const std::string& path, std::int64_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+};
+
+TEST_F(WiredCommands, RecoveryCommandsAnswerTheirJson) {
+  EXPECT_EQ(call("read_recovery"), "ok null");
+  EXPECT_EQ(call("write_recovery", {{"contents", "FADE IN:"}, {"savedAtMs", 5}}), "ok null");
+  EXPECT_EQ(call("read_recovery"),
+            "ok {\"contents\":\"FADE IN:\",\"path\":null,\"name\":null,\"baseModifiedMs\":null,\"savedAtMs\":5}");
+  EXPECT_EQ(call("write_recovery", {{"contents", "x"}, {"path", "/s/A.fountain"}, {"name", "A.fountain"},
+                                    {"baseModifiedMs", 7}, {"savedAtMs", 8}}),
+            "ok null");
+  EXPECT_EQ(call("read_recovery"),
+            "ok {\"contents\":\"x\",\"path\":\"/s/A.fountain\",\"name\":\"A.fountain\",\"baseModifiedMs\":7,"
+            "\"savedAtMs\":8}");
+  EXPECT_EQ(call("clear_recovery"), "ok null");
+  EXPECT_EQ(call("clear_recovery"), "ok null");
+  EXPECT_EQ(call("read_recovery"), "ok null");
+}
+
+TEST_F(WiredCommands, OpenSaveAndTheRecentList) {
+  const std::string path = folder / "Act 1.fountain";
+  write_bytes(path, "INT. HOUSE - DAY");
+  set_time(path, 1'700'000'000);
+
+  EXPECT_EQ(call("recent_files"), "ok []");
+  EXPECT_EQ(call("open_recent_file", {{"path", path}}), "error \"That file is not in your recent files.\"");
+  EXPECT_EQ(call("file_modified", {{"path", path}}), "error \"That file is not open.\"");
+
+  dialogs->choices.push_back(FakeDialogs::pick(path));
+  EXPECT_EQ(call("open_file_dialog"), "ok {\"path\":\"" + path +
+                                          "\",\"name\":\"Act 1.fountain\",\"contents\":\"INT. HOUSE - DAY\","
+                                          "\"modifiedMs\":1700000000000}");
+  EXPECT_EQ(call("recent_files"), "ok [{\"path\":\"" + path + "\",\"name\":\"Act 1.fountain\"}]");
+  EXPECT_EQ(call("file_modified", {{"path", path}}), "ok 1700000000000");
+
+  EXPECT_EQ(call("save_file", {{"path", path}, {"contents", "new"}, {"expectedModifiedMs", 1}, {"overwriteChanged", false}}),
+            "ok {\"kind\":\"changedOnDisk\",\"diskModifiedMs\":1700000000000}");
+  const std::string saved = call("save_file", {{"path", path}, {"contents", "new"}, {"overwriteChanged", true}});
+  EXPECT_EQ(saved, "ok {\"kind\":\"saved\",\"path\":\"" + path + "\",\"name\":\"Act 1.fountain\",\"modifiedMs\":" +
+                       std::to_string(*files::file_modified_ms(path)) + "}");
+  EXPECT_EQ(read_bytes(path), "new");
+
+  dialogs->choices.push_back(FakeDialogs::cancel());
+  EXPECT_EQ(call("save_file_as", {{"contents", "x"}, {"suggestedName", "Act 2.fountain"}}), "ok null");
+  dialogs->choices.push_back(FakeDialogs::cancel());
+  EXPECT_EQ(call("open_file_dialog"), "ok null");
+
+  // The list is saved and read back by the next start's access state.
+  shell::StateRegistry next_start;
+  register_file_states(next_start, folder.path());
+  EXPECT_TRUE(next_start.get<files::FileAccess>(shell::kFileAccessState)->is_allowed(path));
+}
+
+TEST_F(WiredCommands, LastScriptIsStoredAndReopened) {
+  const std::string path = folder / "Act 1.fountain";
+  write_bytes(path, "FADE IN:");
+  set_time(path, 1'600'000'000);
+
+  EXPECT_EQ(call("reopen_last_script"), "ok {\"kind\":\"none\"}");
+  EXPECT_EQ(call("set_last_script", {{"path", path}}), "error \"That file is not open.\"");
+  EXPECT_EQ(call("set_last_script", {{"path", nullptr}}), "ok null");
+  EXPECT_EQ(read_bytes(folder / "last-script.json"), "{\"path\":null}");
+
+  dialogs->choices.push_back(FakeDialogs::pick(path));
+  ASSERT_EQ(call("open_file_dialog").rfind("ok {", 0), 0u);
+  EXPECT_EQ(call("set_last_script", {{"path", path}}), "ok null");
+  EXPECT_EQ(call("reopen_last_script"), "ok {\"kind\":\"opened\",\"path\":\"" + path +
+                                            "\",\"name\":\"Act 1.fountain\",\"contents\":\"FADE IN:\","
+                                            "\"modifiedMs\":1600000000000}");
+  ::unlink(path.c_str());
+  EXPECT_EQ(call("reopen_last_script"),
+            "ok {\"kind\":\"missing\",\"path\":\"" + path + "\",\"name\":\"Act 1.fountain\"}");
+}
+
+TEST_F(WiredCommands, SaveExportReadsTheRawBodyAndHeaders) {
+  shell::IpcRequest request;
+  request.name = "save_export";
+  request.payload = nlohmann::json::object();
+  EXPECT_EQ(send(request), "error \"Export bytes must be sent as a raw body.\"");
+
+  request.payload = shell::RawBody{"%PDF bytes"};
+  EXPECT_EQ(send(request), "error \"Export request did not say what kind of file to write.\"");
+
+  request.headers = {{"x-export-kind", "pdf"}, {"x-export-name", "Act%201.pdf"}};
+  dialogs->choices.push_back(FakeDialogs::pick(folder / "Act 1"));
+  EXPECT_EQ(send(request), "ok \"Act 1.pdf\"");
+  EXPECT_EQ(read_bytes(folder / "Act 1.pdf"), "%PDF bytes");
+  EXPECT_EQ(dialogs->file_requests.back().suggested_name, "Act 1.pdf");
+
+  dialogs->choices.push_back(FakeDialogs::cancel());
+  EXPECT_EQ(send(request), "ok null");
+}
+
+}  // namespace
+}  // namespace qw::commands
