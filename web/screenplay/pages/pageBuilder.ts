@@ -3,8 +3,8 @@
 import { PAGE_LAYOUT, lineBaseline, rightAlignedX } from './layoutConstants';
 import type { LayoutPage, PageItem } from './pageTypes';
 
-/** An item before it has a baseline: the builder decides where it goes. */
-export type LineItem = Omit<PageItem, 'y'>;
+/** An item whose baseline the builder sets when it places it (its `y` is overwritten). */
+export type LineItem = PageItem;
 
 export class PageBuilder {
   readonly pages: LayoutPage[] = [];
@@ -53,13 +53,17 @@ export class PageBuilder {
   /** Places one line; an empty text takes its line without adding an item. */
   emit(item: LineItem): void {
     if (!this.current || this.lineIndex >= this.linesPerPage) this.newPage();
-    if (item.text !== '') this.current!.items.push({ ...item, y: lineBaseline(this.lineIndex) });
+    if (item.text !== '') {
+      item.y = lineBaseline(this.lineIndex);
+      this.current!.items.push(item);
+    }
     this.lineIndex += 1;
   }
 
   /** Places a further item on the baseline of the last emitted line. */
   annotateLastLine(item: LineItem): void {
     if (!this.current || item.text === '') return;
-    this.current.items.push({ ...item, y: lineBaseline(Math.max(this.lineIndex - 1, 0)) });
+    item.y = lineBaseline(Math.max(this.lineIndex - 1, 0));
+    this.current.items.push(item);
   }
 }

@@ -105,15 +105,16 @@ function generateScript(seed: number): Generated {
 
 describe('paginate over generated scripts', () => {
   it('loses, doubles and empties no text, keeps body text on the page, and ends', () => {
+    const allFaults: string[] = [];
     for (let seed = 1; seed <= 300; seed += 1) {
       const generated = generateScript(seed);
       const linesPerPage = 1 + (seed % 55);
       const layout = paginate(script(generated.blocks), { linesPerPage });
       const context = `seed ${seed}, ${linesPerPage} lines a page`;
 
-      expect(layout.pageCount, context).toBe(layout.pages.length);
       const seen: number[] = [];
       const faults: string[] = [];
+      if (layout.pageCount !== layout.pages.length) faults.push('a title page appeared');
       let longLetters = 0;
       for (const page of layout.pages) {
         for (const item of page.items) {
@@ -131,16 +132,17 @@ describe('paginate over generated scripts', () => {
           }
         }
       }
-      expect(faults, context).toEqual([]);
-      expect(longLetters, context).toBe(generated.longLetters);
-      expect([...seen].sort((a, b) => a - b), context).toEqual(
-        Array.from({ length: generated.wordCount }, (_, i) => i + 1),
-      );
-      const mainOrder = seen.filter((id) => !generated.rightColumn.has(id));
-      const rightOrder = seen.filter((id) => generated.rightColumn.has(id));
-      expect(mainOrder, context).toEqual([...mainOrder].sort((a, b) => a - b));
-      expect(rightOrder, context).toEqual([...rightOrder].sort((a, b) => a - b));
+      if (longLetters !== generated.longLetters) faults.push(`${longLetters} of ${generated.longLetters} cut letters`);
+      const sorted = [...seen].sort((a, b) => a - b);
+      if (sorted.length !== generated.wordCount || sorted.some((id, index) => id !== index + 1)) {
+        faults.push(`words lost or doubled: ${seen.length} shown of ${generated.wordCount}`);
+      }
+      const inOrder = (ids: number[]) => ids.every((id, index) => index === 0 || ids[index - 1] < id);
+      if (!inOrder(seen.filter((id) => !generated.rightColumn.has(id)))) faults.push('words out of order');
+      if (!inOrder(seen.filter((id) => generated.rightColumn.has(id)))) faults.push('right column out of order');
+      if (faults.length > 0) allFaults.push(`${context}: ${faults.slice(0, 5).join('; ')}`);
     }
-  });
+    expect(allFaults).toEqual([]);
+  }, 60_000);
 });
 

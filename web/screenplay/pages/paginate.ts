@@ -61,7 +61,7 @@ function lineItem(
   line: number | undefined,
   parts: readonly string[],
 ): LineItem {
-  const item: LineItem = { text, x, style, kind: 'body' };
+  const item: LineItem = { text, x, y: 0, style, kind: 'body' };
   if (line !== undefined) item.line = line;
   if (parts.length > 0) item.parts = parts;
   return item;
@@ -248,7 +248,7 @@ class ScriptPaginator {
       if (this.sceneNumbers && number) {
         const line = sourceLine(token);
         const mark = (x: number): LineItem => {
-          const markItem: LineItem = { text: number, x, style: 'regular', kind: 'scene_number' };
+          const markItem: LineItem = { text: number, x, y: 0, style: 'regular', kind: 'scene_number' };
           if (line !== undefined) markItem.line = line;
           return markItem;
         };

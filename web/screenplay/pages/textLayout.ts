@@ -16,6 +16,9 @@ interface CleanLine {
 const NOTE = /\[\[[\s\S]*?\]\]/g;
 const EMPHASIS = /\\([*_])|[*_]+/g;
 const SURROGATE = /[\uD800-\uDFFF]/;
+const MARKS = /[*_]/;
+/** White space that a plain line would not hold: doubled blanks or anything but a blank. */
+const UNUSUAL_SPACE = /\s\s|[^\S ]/;
 
 function dropEmphasis(text: string): string {
   return text.replace(EMPHASIS, (_run: string, escaped: string | undefined) => escaped ?? '');
@@ -34,6 +37,9 @@ export function stripMarkup(text: string): string {
  * so the line after it keeps its own source line number.
  */
 function cleanLines(text: string): CleanLine[] {
+  if (!text.includes('[[')) {
+    return text.split('\n').map((line, offset) => ({ text: MARKS.test(line) ? dropEmphasis(line) : line, offset }));
+  }
   const lines: CleanLine[] = [];
   let current = '';
   let currentOffset = 0;
@@ -57,7 +63,7 @@ function cleanLines(text: string): CleanLine[] {
   }
   takePlain(text.slice(last));
   lines.push({ text: current, offset: currentOffset });
-  for (const line of lines) line.text = dropEmphasis(line.text);
+  for (const line of lines) if (MARKS.test(line.text)) line.text = dropEmphasis(line.text);
   return lines;
 }
 
@@ -74,7 +80,12 @@ function cutWord(word: string, width: number): string[] {
 }
 
 function wrapLine(line: string, width: number, offset: number, out: WrappedLine[]): void {
-  const words = line.trim().split(/\s+/);
+  const trimmed = line.trim();
+  if (trimmed.length <= width && !UNUSUAL_SPACE.test(trimmed)) {
+    out.push({ text: trimmed, offset });
+    return;
+  }
+  const words = trimmed.split(/\s+/);
   if (words.length === 1 && words[0] === '') {
     out.push({ text: '', offset });
     return;

@@ -62,6 +62,10 @@ function readOperators(content: string): Drawn {
     else if (op === 'rg') colour = args.map(Number);
     else if (op === 'cm') origin = [origin[0] + Number(args[4]), origin[1] + Number(args[5])];
     else if (op === 'm' || op === 'l') points.push([Number(args[0]), Number(args[1])]);
+    else if (op === 're') {
+      const [x, y, width, height] = args.map(Number);
+      points.push([x, y], [x + width, y + height]);
+    }
     else if (op === 'f') {
       const xs = points.map((p) => p[0]);
       const ys = points.map((p) => p[1]);
