@@ -159,6 +159,17 @@ describe('SprintTimer running', () => {
     expect(announcement()).toBe('Sprint complete');
   });
 
+  it('moves keyboard focus between Start and Pause as each disables the other', () => {
+    renderTimer();
+    const start = screen.getByRole('button', { name: 'Start sprint' });
+    const pause = screen.getByRole('button', { name: 'Pause sprint' });
+    start.focus();
+    fireEvent.click(start);
+    expect(document.activeElement).toBe(pause);
+    fireEvent.click(pause);
+    expect(document.activeElement).toBe(start);
+  });
+
   it('completes when paused after the end time, even if no tick ran', () => {
     const { clock } = renderTimer();
     fireEvent.click(screen.getByRole('button', { name: 'Start sprint' }));

@@ -1,4 +1,4 @@
-import { useRef } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 import { SPRINT_APPEARANCES } from './appearances';
 import { SprintClockContext, systemClock, type SprintClock } from './clock';
 import { PauseIcon, PlayIcon, ResetIcon, SwitchIcon } from './SprintIcons';
@@ -23,9 +23,24 @@ export function SprintTimer({ className = '', clock = systemClock }: SprintTimer
   const preferences = usePreferenceStore();
   const rootRef = useRef<HTMLDivElement>(null);
   const displayRef = useRef<HTMLSpanElement>(null);
+  const startRef = useRef<HTMLButtonElement>(null);
+  const pauseRef = useRef<HTMLButtonElement>(null);
+  // Start and Pause disable each other; keyboard focus follows to the one that can be pressed.
+  const focusNext = useRef<HTMLButtonElement | null>(null);
   const timer = useSprintTimer(preferences, clock, { display: displayRef, root: rootRef });
   const { state } = timer;
   const appearance = SPRINT_APPEARANCES[state.style];
+
+  useEffect(() => {
+    const button = focusNext.current;
+    focusNext.current = null;
+    if (button && !button.disabled) button.focus();
+  }, [state.running]);
+
+  const pressed = (own: RefObject<HTMLButtonElement>, other: RefObject<HTMLButtonElement>, action: () => void) => () => {
+    if (own.current && document.activeElement === own.current) focusNext.current = other.current;
+    action();
+  };
 
   const phase = sprintPhase(state);
   const seconds = remainingSeconds(state.remaining);
@@ -80,13 +95,35 @@ export function SprintTimer({ className = '', clock = systemClock }: SprintTimer
         </span>
         {!state.done && (
           <span className="sprint-timer__controls">
-            <button type="button" className="sprint-timer__button" aria-label="Start sprint" title="Start sprint" disabled={state.running} onClick={timer.start}>
+            <button
+              ref={startRef}
+              type="button"
+              className="sprint-timer__button"
+              aria-label="Start sprint"
+              title="Start sprint"
+              disabled={state.running}
+              onClick={pressed(startRef, pauseRef, timer.start)}
+            >
               <PlayIcon />
             </button>
-            <button type="button" className="sprint-timer__button" aria-label="Pause sprint" title="Pause sprint" disabled={!state.running} onClick={timer.pause}>
+            <button
+              ref={pauseRef}
+              type="button"
+              className="sprint-timer__button"
+              aria-label="Pause sprint"
+              title="Pause sprint"
+              disabled={!state.running}
+              onClick={pressed(pauseRef, startRef, timer.pause)}
+            >
               <PauseIcon />
             </button>
-            <button type="button" className="sprint-timer__button" aria-label="Reset sprint" title="Reset sprint" onClick={timer.reset}>
+            <button
+              type="button"
+              className="sprint-timer__button"
+              aria-label="Reset sprint"
+              title="Reset sprint"
+              onClick={timer.reset}
+            >
               <ResetIcon />
             </button>
             <span className="sprint-timer__divider" aria-hidden="true" />

@@ -68,7 +68,7 @@ function LoveInActThree({ elapsed }: { elapsed: number }) {
           <path d="M126 54a42 20 0 0 1 84 0q-10.5-6-21 0-10.5-6-21 0-10.5-6-21 0-10.5-6-21 0z" />
         </g>
       )}
-      <g transform="translate(158 24)">
+      <g transform="translate(158 18)">
         <path className="sprint-scene__heart" d="M0 -3c-3-5-11-3-9 3l9 8 9-8c2-6-6-8-9-3z" />
       </g>
       <g className="sprint-scene__rain-drops">
