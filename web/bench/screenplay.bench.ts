@@ -6,10 +6,13 @@ import { parseFountainDocument } from '../screenplay/parse';
 import { listReadingParts } from '../screenplay/parts';
 import { longScript } from './screenplayFixture';
 
-// The same script once (about 120 pages) and four times over: the second
-// figure should be about four times the first.
+// The same script once (about 120 pages), four times and sixteen times over.
+// Per copy, the larger texts cost somewhat more than the single one while
+// their working set outgrows the young heap, then stay level: 480 to 1920
+// pages should take about four times as long.
 const once = longScript();
 const fourTimes = [once, once, once, once].join('\n\n');
+const sixteenTimes = [fourTimes, fourTimes, fourTimes, fourTimes].join('\n\n');
 
 describe('parseFountainDocument', () => {
   bench('120 pages', () => {
@@ -17,6 +20,9 @@ describe('parseFountainDocument', () => {
   });
   bench('480 pages', () => {
     parseFountainDocument(fourTimes);
+  });
+  bench('1920 pages', () => {
+    parseFountainDocument(sixteenTimes);
   });
 });
 
