@@ -12,7 +12,7 @@ import {
   talentStage,
   type RandomSource,
   type TalentSceneId,
-  type TalentSceneSpec,
+  type TalentScenePlan,
 } from './talentScenes';
 import './figures.css';
 import './scene.css';
@@ -24,7 +24,7 @@ export interface TalentSceneProps extends SprintFinaleProps {
   random?: RandomSource;
 }
 
-function TitleCard({ scene }: { scene: TalentSceneSpec }) {
+function TitleCard({ scene }: { scene: TalentScenePlan }) {
   return (
     <div className="sprint-talent-card__titles">
       <p className="sprint-talent-card__presents">Quorvallen Pictures presents</p>
@@ -34,7 +34,7 @@ function TitleCard({ scene }: { scene: TalentSceneSpec }) {
   );
 }
 
-function StillCard({ scene }: { scene: TalentSceneSpec }) {
+function StillCard({ scene }: { scene: TalentScenePlan }) {
   return (
     <div className="sprint-talent-card__titles sprint-talent-card__still">
       <p className="sprint-talent-card__title">{scene.title}</p>

@@ -7,7 +7,7 @@ export interface Subtitle {
   to: number;
 }
 
-export interface TalentSceneSpec {
+export interface TalentScenePlan {
   id: TalentSceneId;
   title: string;
   subtitles: readonly Subtitle[];
@@ -18,7 +18,7 @@ export interface TalentSceneSpec {
 /** When, within "Love in Act Three", she has arrived and when the umbrella opens. */
 export const LOVE_BEATS = { arrived: 1900, umbrella: 2000 } as const;
 
-export const TALENT_SCENES: readonly TalentSceneSpec[] = [
+export const TALENT_SCENES: readonly TalentScenePlan[] = [
   {
     id: 'deadline-at-dawn',
     title: 'Deadline at Dawn',
@@ -39,7 +39,7 @@ export const TALENT_SCENES: readonly TalentSceneSpec[] = [
 export type RandomSource = () => number;
 
 /** A scene at random, never the one shown last. */
-export function pickTalentScene(last: TalentSceneId | null, random: RandomSource): TalentSceneSpec {
+export function pickTalentScene(last: TalentSceneId | null, random: RandomSource): TalentScenePlan {
   const choices = TALENT_SCENES.filter((scene) => scene.id !== last);
   return choices[Math.min(choices.length - 1, Math.floor(random() * choices.length))];
 }
@@ -71,13 +71,13 @@ export function talentStage(elapsed: number, reducedMotion: boolean): TalentStag
 }
 
 /** The subtitle showing a given time into the scene, if any. */
-export function subtitleAt(scene: TalentSceneSpec, sceneElapsed: number): string | null {
+export function subtitleAt(scene: TalentScenePlan, sceneElapsed: number): string | null {
   const line = scene.subtitles.find((s) => sceneElapsed >= s.from && sceneElapsed < s.to);
   return line ? line.text : null;
 }
 
 /** Every moment the finale's picture changes, in order, ending with the moment it is over. */
-export function talentChangeTimes(scene: TalentSceneSpec, reducedMotion: boolean): number[] {
+export function talentChangeTimes(scene: TalentScenePlan, reducedMotion: boolean): number[] {
   const t = TALENT_TIMELINE;
   if (reducedMotion) return [t.stillCard, t.stillDone];
   const within = [...scene.subtitles.flatMap((s) => [s.from, s.to]), ...scene.beats].map((ms) => t.scene + ms);
