@@ -121,15 +121,13 @@ qw::Expected<PagePermissions, std::string> permissions_from_json(const nlohmann:
   try {
     PagePermissions table;
     for (const auto& [name, list] : doc.at("allowed").items()) table.allowed[name] = grants_from_json(list);
-    for (const auto& [name, list] : doc.value("denied", nlohmann::json::object()).items()) {
-      table.denied[name] = grants_from_json(list);
-    }
-    for (const auto& [number, scope] : doc.value("scopes", nlohmann::json::object()).items()) {
-      table.scopes[std::stoull(number)] = scope_from_json(scope);
-    }
-    for (const auto& [service, scope] : doc.value("globalScopes", nlohmann::json::object()).items()) {
-      table.global_scopes[service] = scope_from_json(scope);
-    }
+    // Each section is held in a local: a temporary would die before the loop body runs.
+    const nlohmann::json denied = doc.value("denied", nlohmann::json::object());
+    for (const auto& [name, list] : denied.items()) table.denied[name] = grants_from_json(list);
+    const nlohmann::json scopes = doc.value("scopes", nlohmann::json::object());
+    for (const auto& [number, scope] : scopes.items()) table.scopes[std::stoull(number)] = scope_from_json(scope);
+    const nlohmann::json global = doc.value("globalScopes", nlohmann::json::object());
+    for (const auto& [service, scope] : global.items()) table.global_scopes[service] = scope_from_json(scope);
     table.check_own_commands = doc.value("checkOwnCommands", false);
     return table;
   } catch (const std::exception& e) {

@@ -80,6 +80,8 @@ struct SizeCase {
   std::size_t size_after;  // file size after the one line
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class LimitedFileSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(LimitedFileSizes, AppendsOrStartsAfresh) {

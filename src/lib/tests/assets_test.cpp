@@ -46,6 +46,8 @@ struct ResolveCase {
   const char* key;
 };
 
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.uri; }
+
 class AssetResolution : public AssetFixture, public ::testing::WithParamInterface<ResolveCase> {};
 
 TEST_P(AssetResolution, RequestFindsItsEntry) {
@@ -85,6 +87,8 @@ struct TypeCase {
   std::string bytes;
   const char* type;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.key; }
 
 class ContentTypes : public ::testing::TestWithParam<TypeCase> {};
 

@@ -12,6 +12,8 @@ struct NavCase {
   bool allowed;
 };
 
+void PrintTo(const NavCase& c, std::ostream* os) { *os << c.url; }
+
 class NavigationRule : public ::testing::TestWithParam<NavCase> {};
 
 TEST_P(NavigationRule, AllowsOnlyTheProgramsOwnPagesAndBlank) {
@@ -66,6 +68,8 @@ struct LogTextCase {
   const char* url;
   const char* text;
 };
+
+void PrintTo(const LogTextCase& c, std::ostream* os) { *os << c.url; }
 
 class UrlLogText : public ::testing::TestWithParam<LogTextCase> {};
 
