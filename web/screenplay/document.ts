@@ -8,7 +8,9 @@ import type { DialogueUnit, LineKind, ScriptBlock, ScriptBlocks, ScriptToken, Ti
 
 /** Lines of a text split at line feeds, a carriage return before a line feed dropped. */
 export function splitSourceLines(text: string): string[] {
-  return text.split('\n').map((line) => (line.endsWith('\r') ? line.slice(0, -1) : line));
+  const lines = text.split('\n');
+  if (!text.includes('\r')) return lines;
+  return lines.map((line) => (line.endsWith('\r') ? line.slice(0, -1) : line));
 }
 
 const LOWER_CASE = /[a-z]/;

@@ -26,7 +26,7 @@ interface LexerState {
 const lexerState = Lexer as unknown as LexerState;
 
 /** Paragraphs handed to the library's script lexer per call. */
-const PARAGRAPHS_PER_RUN = 48;
+const PARAGRAPHS_PER_RUN = 16;
 
 const LIBRARY_SUFFIX = /\s*Please submit an issue to \S+\s*$/i;
 
