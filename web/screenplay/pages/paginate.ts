@@ -29,8 +29,8 @@ const SKIPPED_ELEMENTS = new Set([
 
 const CONTINUED = "(CONT'D)";
 
-/** A line of a speech before placement. */
-interface SpeechLine {
+/** A line of a speech before placement; parentheticals are not speech. */
+export interface SpeechLine {
   item: LineItem;
   speech: boolean;
 }

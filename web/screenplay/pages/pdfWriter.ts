@@ -1,27 +1,11 @@
 // Draws a laid-out script into a PDF with the screenplay faces embedded as subsets.
 
 import fontkit from '@pdf-lib/fontkit';
-import {
-  beginText,
-  endText,
-  fill,
-  PDFDocument,
-  PDFHexString,
-  popGraphicsState,
-  pushGraphicsState,
-  rectangle,
-  setFillingRgbColor,
-  setFontAndSize,
-  setTextMatrix,
-  showText,
-  type PDFFont,
-  type PDFName,
-  type PDFOperator,
-  type PDFPage,
-} from 'pdf-lib';
+import { zlibSync } from 'fflate';
+import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
-import type { ItemStyle, PageLayout } from './pageTypes';
+import type { ItemStyle, LayoutPage, PageLayout } from './pageTypes';
 import type { ScreenplayFonts } from './screenplayFonts';
 import { charCount } from './textLayout';
 
@@ -48,8 +32,9 @@ class EmbeddedFace {
 
   constructor(readonly font: PDFFont) {}
 
-  encode(text: string): PDFHexString {
-    let hex = '';
+  /** The text as a PDF hex string of glyph codes. */
+  encode(text: string): string {
+    let hex = '<';
     for (const char of text) {
       let code = this.codes.get(char);
       if (code === undefined) {
@@ -58,7 +43,7 @@ class EmbeddedFace {
       }
       hex += code;
     }
-    return PDFHexString.of(hex);
+    return `${hex}>`;
   }
 }
 
@@ -71,13 +56,68 @@ async function embedFaces(doc: PDFDocument, fonts: ScreenplayFonts, layout: Page
   return faces;
 }
 
-function pageFontKey(page: PDFPage, keys: Map<EmbeddedFace, PDFName>, face: EmbeddedFace): PDFName {
-  let key = keys.get(face);
-  if (!key) {
-    key = page.node.newFontDictionary(face.font.name, face.font.ref);
-    keys.set(face, key);
+/** A number as a PDF operand: at most three decimals, never an exponent. */
+function num(value: number): string {
+  const fixed = value.toFixed(3);
+  return fixed.includes('.') ? fixed.replace(/\.?0+$/, '') : fixed;
+}
+
+function rgbOperands(rgb: readonly number[]): string {
+  return rgb.map(num).join(' ');
+}
+
+/**
+ * The drawing operators of one page: the highlight fills first, so the text lies on top of
+ * them, then every line of text in one text object.
+ */
+function pageContent(
+  layoutPage: LayoutPage,
+  page: PDFPage,
+  faces: Map<ItemStyle, EmbeddedFace>,
+  highlightParts: readonly string[],
+): string {
+  const { fontSize, charWidth, lineHeight } = PAGE_LAYOUT;
+  const out: string[] = ['q'];
+  if (highlightParts.length > 0) {
+    let currentColour = -1;
+    for (const item of layoutPage.items) {
+      const colour = highlightColorIndex(item.parts, highlightParts);
+      if (colour === null) continue;
+      if (colour !== currentColour) {
+        out.push(`${rgbOperands(PART_COLORS[colour].rgb)} rg`);
+        currentColour = colour;
+      }
+      const width = charWidth * charCount(item.text);
+      out.push(`${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re`, 'f');
+    }
   }
-  return key;
+  if (layoutPage.items.length > 0) {
+    const keys = new Map<EmbeddedFace, string>();
+    let currentFace: EmbeddedFace | null = null;
+    out.push('BT', '0 0 0 rg');
+    for (const item of layoutPage.items) {
+      const face = faces.get(item.style)!;
+      if (face !== currentFace) {
+        let key = keys.get(face);
+        if (key === undefined) {
+          key = page.node.newFontDictionary(face.font.name, face.font.ref).toString();
+          keys.set(face, key);
+        }
+        out.push(`${key} ${num(fontSize)} Tf`);
+        currentFace = face;
+      }
+      out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm`, `${face.encode(item.text)} Tj`);
+    }
+    out.push('ET');
+  }
+  out.push('Q', '');
+  return out.join('\n');
+}
+
+function asciiBytes(text: string): Uint8Array {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+  return bytes;
 }
 
 /** Writes one PDF page per layout page (one empty page for an empty layout). */
@@ -97,42 +137,14 @@ export async function writeLayoutPdf(
   doc.setCreationDate(metadata.creationDate);
 
   const faces = await embedFaces(doc, fonts, layout);
-  const { pageWidth, pageHeight, fontSize, charWidth, lineHeight } = PAGE_LAYOUT;
+  const { pageWidth, pageHeight } = PAGE_LAYOUT;
   if (layout.pages.length === 0) doc.addPage([pageWidth, pageHeight]);
   for (const layoutPage of layout.pages) {
     const page = doc.addPage([pageWidth, pageHeight]);
-    const ops: PDFOperator[] = [pushGraphicsState()];
-
-    // Highlights first, so the text lies on top of them.
-    if (highlightParts.length > 0) {
-      let currentColour = -1;
-      for (const item of layoutPage.items) {
-        const colour = highlightColorIndex(item.parts, highlightParts);
-        if (colour === null) continue;
-        if (colour !== currentColour) {
-          ops.push(setFillingRgbColor(...PART_COLORS[colour].rgb));
-          currentColour = colour;
-        }
-        ops.push(rectangle(item.x, item.y - HIGHLIGHT_DROP, charWidth * charCount(item.text), lineHeight), fill());
-      }
-    }
-
-    if (layoutPage.items.length > 0) {
-      const keys = new Map<EmbeddedFace, PDFName>();
-      let currentFace: EmbeddedFace | null = null;
-      ops.push(beginText(), setFillingRgbColor(0, 0, 0));
-      for (const item of layoutPage.items) {
-        const face = faces.get(item.style)!;
-        if (face !== currentFace) {
-          ops.push(setFontAndSize(pageFontKey(page, keys, face), fontSize));
-          currentFace = face;
-        }
-        ops.push(setTextMatrix(1, 0, 0, 1, item.x, item.y), showText(face.encode(item.text)));
-      }
-      ops.push(endText());
-    }
-    ops.push(popGraphicsState());
-    page.pushOperators(...ops);
+    // Content is ASCII (glyph codes are hex), so one byte a character.
+    const content = asciiBytes(pageContent(layoutPage, page, faces, highlightParts));
+    const stream = doc.context.stream(zlibSync(content), { Filter: PDFName.of('FlateDecode') });
+    page.node.addContentStream(doc.context.register(stream));
   }
   return doc.save({ objectsPerTick: OBJECTS_PER_TICK });
 }
