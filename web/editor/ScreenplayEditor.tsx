@@ -13,6 +13,7 @@ import {
   type EditorSettings,
 } from './screenplayEditorView';
 import type { EditorThemeId } from './themes';
+import '../fonts/courier-prime.css';
 import './themes.css';
 import './editor.css';
 

@@ -3,16 +3,13 @@
 import { StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { RangeSetBuilder } from '@codemirror/state';
-import { classifyLines, isLoneCue } from '../screenplay/classifier';
+import { isLoneCue } from '../screenplay/classifier';
+import { classifyDocument, reclassify } from './reclassify';
 import type { LineKind } from '../screenplay/types';
 
 /** 0-based line of the main selection's head. */
 export function cursorLineIndex(state: EditorState): number {
   return state.doc.lineAt(state.selection.main.head).number - 1;
-}
-
-function classifyState(state: EditorState): readonly LineKind[] {
-  return classifyLines(state.doc.toJSON(), cursorLineIndex(state));
 }
 
 /** Whether line `index` (0-based) or the one before it is a capitalised line followed by a blank or nothing. */
@@ -23,27 +20,23 @@ function isNextToLoneCue(state: EditorState, index: number): boolean {
   return lone(index) || lone(index - 1);
 }
 
-function sameKinds(a: readonly LineKind[], b: readonly LineKind[]): boolean {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-
 function updateKinds(kinds: readonly LineKind[], tr: Transaction): readonly LineKind[] {
-  if (tr.docChanged) return classifyState(tr.state);
+  if (tr.docChanged) return reclassify(kinds, tr);
   if (!tr.selection) return kinds;
   const before = cursorLineIndex(tr.startState);
   const after = cursorLineIndex(tr.state);
   if (before === after) return kinds;
   // Only a cue followed by a blank line can change kind with the cursor.
   if (!isNextToLoneCue(tr.state, before) && !isNextToLoneCue(tr.state, after)) return kinds;
-  const next = classifyState(tr.state);
-  return sameKinds(kinds, next) ? kinds : next;
+  return reclassify(kinds, tr);
 }
 
-/** One kind per document line; the same array as long as no kind changed. */
+/**
+ * One kind per document line, as classifying the whole text with the cursor line would give. A new
+ * array after every edit; the same array across cursor moves that change no kind.
+ */
 export const lineKindField = StateField.define<readonly LineKind[]>({
-  create: classifyState,
+  create: classifyDocument,
   update: updateKinds,
 });
 

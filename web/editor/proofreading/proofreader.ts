@@ -223,7 +223,6 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         from: issue.from,
         to: issue.to,
         severity: 'info',
-        source: 'spelling',
         markClass: 'writer-proofreading-spelling',
         message: issue.message,
         actions: actionsFor(issue),

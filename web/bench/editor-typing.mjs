@@ -1,0 +1,26 @@
+// Keystroke-to-update time of the screenplay editor against a plain editor on a 300-page script,
+// in headless Chromium. Usage: node bench/editor-typing.mjs [rounds]
+
+import { buildPages, launchChromium, removeFolder, servePages } from '../e2e/editor/pages.mjs';
+
+const rounds = Number(process.argv[2] ?? 5);
+const folder = await buildPages();
+const server = await servePages(folder, { isolated: true });
+const chromium = await launchChromium();
+try {
+  const page = await chromium.context.newPage();
+  await page.goto(`${server.origin}/e2e/editor/bench.html`);
+  await page.waitForFunction(() => typeof window.runTypingBenchmark === 'function');
+  const result = await page.evaluate((count) => window.runTypingBenchmark(count), rounds);
+  const row = (name, figures) =>
+    `${name.padEnd(18)} median ${figures.medianMs.toFixed(3)} ms   p95 ${figures.p95Ms.toFixed(3)} ms   mean ${figures.meanMs.toFixed(3)} ms`;
+  console.log(`script: ${result.pages} pages, ${result.characters} characters, ${result.lines} lines; ${rounds} rounds`);
+  console.log(row('screenplay editor', result.screenplay));
+  console.log(row('plain editor', result.plain));
+  console.log(`ratio (median): ${result.ratio.toFixed(2)}   ratio (mean): ${(result.screenplay.meanMs / result.plain.meanMs).toFixed(2)}`);
+  console.log(`clock: ${result.isolated ? 'fine (cross-origin isolated)' : 'coarse'}`);
+} finally {
+  await chromium.close();
+  await server.close();
+  await removeFolder(folder);
+}
