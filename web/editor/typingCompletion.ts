@@ -49,17 +49,20 @@ class Tally {
   }
 }
 
-export function computeCompletionStatistics(lines: readonly string[], kinds: readonly LineKind[]): CompletionStatistics {
+/** `lineText` gives the text of a 0-based line; only cue and heading lines are read. */
+export function computeCompletionStatistics(
+  lineText: (index: number) => string,
+  kinds: readonly LineKind[],
+): CompletionStatistics {
   const characters = new Tally();
   const locations = new Tally();
   const times = new Tally();
   kinds.forEach((kind, index) => {
-    const line = lines[index] ?? '';
     if (kind === 'character') {
-      const key = normalizeCue(line.trim().replace(/^@/, ''));
+      const key = normalizeCue(lineText(index).trim().replace(/^@/, ''));
       if (key) characters.add(key, key, index + 1);
     } else if (kind === 'scene-heading') {
-      const heading = parseSceneHeading(line.trim());
+      const heading = parseSceneHeading(lineText(index).trim());
       if (heading?.locationKey) locations.add(heading.locationKey, heading.locationName.toUpperCase(), index + 1);
       if (heading?.timeOfDay) times.add(heading.timeOfDay, heading.timeOfDay, index + 1);
     }
@@ -74,7 +77,8 @@ export function completionStatistics(state: EditorState): CompletionStatistics {
   const kinds = state.field(lineKindField);
   let statistics = statisticsCache.get(kinds);
   if (!statistics) {
-    statistics = computeCompletionStatistics(state.doc.toJSON(), kinds);
+    const { doc } = state;
+    statistics = computeCompletionStatistics((index) => doc.line(index + 1).text, kinds);
     statisticsCache.set(kinds, statistics);
   }
   return statistics;
