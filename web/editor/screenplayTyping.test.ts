@@ -100,8 +100,12 @@ describe('screenplay typing keys', () => {
     expect(view.state.doc.toString()).toBe('one\ntwo');
   });
 
-  it('always takes Tab, even when nothing changes', () => {
+  it('always takes Tab, even when nothing changes, but leaves it to move the focus while read-only', () => {
     expect(press(editorAt('# Act One|'), 'Tab')).toBe(true);
+    const view = editorAt('\nmara|');
+    editors[1].updateSettings({ readOnly: true });
+    expect(press(view, 'Tab')).toBe(false);
+    expect(view.state.doc.toString()).toBe('\nmara');
   });
 
   it('Tab twice on a lower-case word: first a cue, then a forced heading', () => {

@@ -76,6 +76,8 @@ function convertLine(view: EditorView, line: Line, direction: Direction) {
 function tabCommand(direction: Direction): Command {
   return (view) => {
     const { state } = view;
+    // Nothing can be typed while read-only, so Tab is left to move the focus on.
+    if (state.readOnly) return false;
     const selection = state.selection.main;
     const first = state.doc.lineAt(selection.from);
     const last = state.doc.lineAt(selection.to);
