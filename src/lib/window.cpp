@@ -135,7 +135,8 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_b
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Every window.open() reaches the refusal (and its log line), not only those with a gesture.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, "is-controlled-by-automation",

@@ -1,0 +1,319 @@
+// Drives the real program under WebKitWebDriver: start it in a fresh home folder, run script in its
+// page, press keys, ask its window to close, read its log, and stop it. Every call has a time limit,
+// so a program that does not answer fails the test instead of hanging it.
+//
+//   const program = await Program.start({ binary });
+//   const title = await program.execute('return document.title');
+//   await program.stop();
+
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+export const KEY = { control: '\uE009', shift: '\uE008', alt: '\uE00A', escape: '\uE00C', enter: '\uE007' };
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export function defaultBinary() {
+  return process.env.QW_BINARY ?? path.resolve('build/test/src/app/quorvallen-writer');
+}
+
+/** The desktop helper built by the test script: the close button and real key presses (x11_window.c). */
+export function windowHelper() {
+  return process.env.QW_WINDOW_HELPER ?? 'qw-x11-window';
+}
+
+function runHelper(args) {
+  return new Promise((resolve, reject) => {
+    execFile(windowHelper(), args, { timeout: 5000 }, (error) =>
+      error ? reject(new Error(`${windowHelper()} ${args.join(' ')}: ${error.message}`)) : resolve(),
+    );
+  });
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Polls `check` until it returns a truthy value, which is returned; fails after `timeoutMs`. */
+export async function waitFor(check, { timeoutMs = 10000, intervalMs = 100, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(intervalMs);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message ?? last}` : ''}`);
+}
+
+/** The folders of one run: a fresh home with its own XDG folders. */
+export async function freshHome() {
+  const home = await mkdtemp(path.join(tmpdir(), 'qw-e2e-'));
+  return {
+    home,
+    env: {
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_STATE_HOME: path.join(home, 'state'),
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+      NO_AT_BRIDGE: '1',
+    },
+    logPath: path.join(home, 'state', 'com.quorvallen.writer', 'logs', 'quorvallen-writer.log'),
+    dataPath: path.join(home, 'data', 'com.quorvallen.writer'),
+  };
+}
+
+export async function readLog(logPath) {
+  try {
+    return await readFile(logPath, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+/** The process ids the program logged at each start. */
+export function startedPids(logText) {
+  return [...logText.matchAll(/starting \(process (\d+)\)/g)].map((m) => Number(m[1]));
+}
+
+export class Program {
+  #driver;
+  #base;
+  #session;
+  #driverLog = '';
+
+  constructor(driver, base, session, folders) {
+    this.#driver = driver;
+    this.#base = base;
+    this.#session = session;
+    this.folders = folders;
+    this.pid = undefined;
+  }
+
+  /** Starts WebKitWebDriver and, through it, the program with `--automation`. */
+  static async start({ binary = defaultBinary(), args = [], folders, startTimeoutMs = 30000 } = {}) {
+    folders ??= await freshHome();
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, ...folders.env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const base = `http://127.0.0.1:${port}`;
+    const program = new Program(driver, base, undefined, folders);
+    driver.stdout.on('data', (d) => (program.#driverLog += d));
+    driver.stderr.on('data', (d) => (program.#driverLog += d));
+    try {
+      await waitFor(() => fetch(`${base}/status`, { signal: AbortSignal.timeout(1000) }).then((r) => r.ok), {
+        timeoutMs: 10000,
+        what: 'WebKitWebDriver',
+      });
+      const created = await program.#request('POST', '/session', {
+        capabilities: {
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+        },
+      }, startTimeoutMs);
+      program.#session = created.sessionId;
+      program.pid = await waitFor(async () => startedPids(await readLog(folders.logPath)).at(-1), {
+        timeoutMs: 5000,
+        what: 'the program to log its start',
+      });
+      await program.waitForPage();
+    } catch (error) {
+      await program.stop();
+      error.message += `\n--- driver output ---\n${program.#driverLog.slice(-4000)}`;
+      throw error;
+    }
+    return program;
+  }
+
+  async #request(method, route, body, timeoutMs = 10000) {
+    const response = await fetch(this.#base + route, {
+      method,
+      headers: body ? { 'Content-Type': 'application/json' } : undefined,
+      body: body ? JSON.stringify(body) : undefined,
+      signal: AbortSignal.timeout(timeoutMs),
+    });
+    const json = await response.json().catch(() => ({}));
+    if (!response.ok) {
+      const value = json.value ?? {};
+      throw new Error(`WebDriver ${method} ${route}: ${value.error ?? response.status} ${value.message ?? ''}`);
+    }
+    return json.value ?? json;
+  }
+
+  #sessionRoute(route) {
+    return `/session/${this.#session}${route}`;
+  }
+
+  /** Runs `script` (a function body; `arguments` holds `args`) in the page and returns its value. */
+  execute(script, args = [], timeoutMs = 10000) {
+    return this.#request('POST', this.#sessionRoute('/execute/sync'), { script, args }, timeoutMs);
+  }
+
+  /** Runs `script` whose last argument is a callback taking the result. */
+  executeAsync(script, args = [], timeoutMs = 10000) {
+    return this.#request('POST', this.#sessionRoute('/execute/async'), { script, args }, timeoutMs);
+  }
+
+  /** Calls a command or service over the page's own channel: {ok, status, value}. */
+  invoke(name, args = {}, timeoutMs = 10000) {
+    return this.executeAsync(
+      `const [name, args, done] = arguments;
+       fetch('ipc://localhost/' + encodeURIComponent(name), {
+         method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args),
+       }).then(async (r) => done({ ok: r.ok, status: r.status, value: JSON.parse((await r.text()) || 'null') }),
+               (e) => done({ ok: false, status: 0, value: String(e) }));`,
+      [name, args],
+      timeoutMs,
+    );
+  }
+
+  /** Sends a command or service request and does not wait for its answer (for those that end the program). */
+  sendWithoutAnswer(name, args = {}) {
+    return this.execute(
+      `const [name, args] = arguments;
+       setTimeout(() => fetch('ipc://localhost/' + encodeURIComponent(name), {
+         method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args),
+       }).catch(() => undefined), 100);
+       return true;`,
+      [name, args],
+    );
+  }
+
+  /** As invoke, with raw bytes (an array of numbers) and request headers. */
+  invokeRaw(name, bytes, headers = {}, timeoutMs = 10000) {
+    return this.executeAsync(
+      `const [name, bytes, headers, done] = arguments;
+       fetch('ipc://localhost/' + encodeURIComponent(name), {
+         method: 'POST', headers: {'Content-Type': 'application/octet-stream', ...headers},
+         body: new Uint8Array(bytes),
+       }).then(async (r) => done({ ok: r.ok, status: r.status, value: JSON.parse((await r.text()) || 'null') }),
+               (e) => done({ ok: false, status: 0, value: String(e) }));`,
+      [name, bytes, headers],
+      timeoutMs,
+    );
+  }
+
+  /** Waits until the page has loaded from the program's own scheme. */
+  waitForPage(timeoutMs = 15000) {
+    return waitFor(
+      () => this.execute("return document.readyState === 'complete' && location.href.startsWith('quorvallen://')"),
+      { timeoutMs, what: 'the page to load' },
+    );
+  }
+
+  /**
+   * Records the named native events the page receives in `window.__qwEvents`, and keeps them from the
+   * page's own listeners when `swallow` is true (so a test decides what happens next).
+   */
+  captureEvents(events, { swallow = true } = {}) {
+    return this.executeAsync(
+      `const [events, swallow, done] = arguments;
+       const ipc = window.__QUORVALLEN_IPC__ ?? (window.__QUORVALLEN_IPC__ = { emit() {} });
+       if (!window.__qwEvents) {
+         window.__qwEvents = [];
+         const forward = ipc.emit.bind(ipc);
+         ipc.emit = (event, payload) => {
+           window.__qwEvents.push({ event, payload });
+           if (!(window.__qwSwallow ?? []).includes(event)) forward(event, payload);
+         };
+       }
+       window.__qwSwallow = swallow ? events : [];
+       Promise.all(events.map((event) => fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
+         method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({ event }),
+       }))).then(() => done(true), (e) => done(String(e)));`,
+      [events, swallow],
+    );
+  }
+
+  capturedEvents() {
+    return this.execute('return (window.__qwEvents ?? []).map((e) => e.event)');
+  }
+
+  /** Presses keys together (modifiers first) through the automation session, as the writer would. */
+  async pressKeys(keys) {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.#request('POST', this.#sessionRoute('/actions'), {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    });
+  }
+
+  async find(css) {
+    const found = await this.#request('POST', this.#sessionRoute('/element'), { using: 'css selector', value: css });
+    return found[ELEMENT];
+  }
+
+  click(element) {
+    return this.#request('POST', this.#sessionRoute(`/element/${element}/click`), {});
+  }
+
+  text(element) {
+    return this.#request('GET', this.#sessionRoute(`/element/${element}/text`));
+  }
+
+  /** A PNG of the web view, base64. */
+  screenshot() {
+    return this.#request('GET', this.#sessionRoute('/screenshot'), undefined, 20000);
+  }
+
+  /** Presses the window's close button (the window manager's close request). */
+  pressCloseButton() {
+    return runHelper(['close', String(this.pid)]);
+  }
+
+  /** Real key presses on the window, through the X server, so the native menu sees them: ['Control_L', 'q']. */
+  pressDesktopKeys(keysyms) {
+    return runHelper(['keys', String(this.pid), ...keysyms]);
+  }
+
+  log() {
+    return readLog(this.folders.logPath);
+  }
+
+  /** Waits for the program's process to end. */
+  waitForExit(timeoutMs = 10000) {
+    return waitFor(() => (this.pid && !isAlive(this.pid)) || !this.pid, { timeoutMs, what: 'the program to end' });
+  }
+
+  /** Ends the session, the driver and the program (by its id), whatever state they are in. */
+  async stop({ keepHome = false } = {}) {
+    if (this.#session) {
+      await this.#request('DELETE', this.#sessionRoute(''), undefined, 5000).catch(() => undefined);
+      this.#session = undefined;
+    }
+    if (this.pid && isAlive(this.pid)) {
+      await waitFor(() => !isAlive(this.pid), { timeoutMs: 3000 }).catch(() => process.kill(this.pid, 'SIGKILL'));
+    }
+    if (this.#driver.exitCode === null) {
+      this.#driver.kill('SIGTERM');
+      await Promise.race([new Promise((r) => this.#driver.once('exit', r)), sleep(3000)]);
+      if (this.#driver.exitCode === null) this.#driver.kill('SIGKILL');
+    }
+    if (!keepHome) await rm(this.folders.home, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,98 @@
+/* Acts on the top-level windows of one process as the writer's desktop would:
+ *   qw-x11-window close <pid>           the close button (the window manager's WM_DELETE_WINDOW)
+ *   qw-x11-window keys <pid> <key>...   real key presses, modifiers first ("Control_L q")
+ * Exit status 0 when a window was found, 1 when none was, 2 on bad use. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int window_pid(Display* d, Window w, Atom pid_atom) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = NULL;
+  int pid = -1;
+  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && count == 1) {
+    pid = (int)*(unsigned long*)data;
+  }
+  if (data) XFree(data);
+  return pid;
+}
+
+static Window find_window(Display* d, int pid) {
+  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  Window root = DefaultRootWindow(d), parent, *children = NULL, found = 0;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d, children[i], &attrs) || attrs.override_redirect || attrs.map_state != IsViewable) {
+      continue;
+    }
+    if (window_pid(d, children[i], pid_atom) == pid) found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+static void close_window(Display* d, Window w) {
+  XEvent event;
+  memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &event);
+}
+
+static int press_keys(Display* d, Window w, int count, char** names) {
+  XRaiseWindow(d, w);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XSync(d, False);
+  usleep(100000);
+  KeyCode codes[16];
+  if (count > 16) return 2;
+  for (int i = 0; i < count; ++i) {
+    KeySym sym = XStringToKeysym(names[i]);
+    if (sym == NoSymbol || !(codes[i] = XKeysymToKeycode(d, sym))) {
+      fprintf(stderr, "qw-x11-window: unknown key %s\n", names[i]);
+      return 2;
+    }
+  }
+  for (int i = 0; i < count; ++i) XTestFakeKeyEvent(d, codes[i], True, 0);
+  for (int i = count - 1; i >= 0; --i) XTestFakeKeyEvent(d, codes[i], False, 0);
+  XSync(d, False);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "keys") != 0)) {
+    fprintf(stderr, "usage: qw-x11-window close <pid> | keys <pid> <key>...\n");
+    return 2;
+  }
+  Display* d = XOpenDisplay(NULL);
+  if (!d) {
+    fprintf(stderr, "qw-x11-window: no display\n");
+    return 2;
+  }
+  Window w = find_window(d, atoi(argv[2]));
+  int status = 1;
+  if (w) {
+    if (strcmp(argv[1], "close") == 0) {
+      close_window(d, w);
+      status = 0;
+    } else {
+      status = press_keys(d, w, argc - 3, argv + 3);
+    }
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return status;
+}
