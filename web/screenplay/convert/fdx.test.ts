@@ -1,0 +1,301 @@
+import { describe, expect, it, vi } from 'vitest';
+import * as parse from '../parse';
+import type { ScriptToken } from '../types';
+import { parseEmphasis, type EmphasisRun } from './emphasis';
+import { escapeXml, fountainToFdx, SIMPLIFIED_FDX_WARNING } from './fdxExport';
+import { fdxToFountain } from './fdxImport';
+import {
+  FDX_CONTENT_ERROR,
+  FDX_NO_CALLBACKS_ERROR,
+  FDX_PARSE_ERROR,
+  FDX_ROOT_ERROR,
+  readFinalDraft,
+  type FdxCallbacks,
+} from './fdxReader';
+
+vi.mock('../parse', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../parse')>();
+  return { ...real, parseFountainDocument: vi.fn(real.parseFountainDocument) };
+});
+
+const SKIPPED = new Set(['dialogue_begin', 'dialogue_end', 'spaces']);
+
+/** What a reader of the script sees: element types and texts, in order. */
+function elements(fountain: string): Array<[string, string]> {
+  return parse
+    .parseFountainDocument(fountain)
+    .tokens.filter((token: ScriptToken) => !SKIPPED.has(token.type) && !token.is_title)
+    .map((token) => [token.type + (token.dual ? `:${token.dual}` : ''), token.text ?? '']);
+}
+
+function wrap(body: string): string {
+  return `<?xml version="1.0"?><FinalDraft><Content>${body}</Content></FinalDraft>`;
+}
+
+describe('Final Draft export and import', () => {
+  it('brings every element type back through a round trip', async () => {
+    const script = [
+      'INT. HALL - NIGHT #12A#',
+      '',
+      'Mara waits by the *door*, **listening**. _Nothing._',
+      '',
+      'MARA (V.O.)',
+      '(quietly)',
+      'Is he coming?',
+      '',
+      'BEN',
+      'No.',
+      '',
+      'CUT TO:',
+      '',
+      '> THE END? <',
+      '',
+      '===',
+      '',
+      'EXT. FIELD - DAY',
+      '',
+      'ANNA',
+      'Left side.',
+      '',
+      'BEN ^',
+      'Right side.',
+      '',
+      'A shout & a "cry" <off>.',
+    ].join('\n');
+    const { xml, warning } = fountainToFdx(script);
+    expect(warning).toBeNull();
+    const back = await fdxToFountain(xml);
+    expect(elements(back)).toEqual(elements(script));
+    expect(back).toContain('\n===\n\nEXT. FIELD - DAY\n');
+  });
+
+  it('writes the document line by line, with runs, attributes and the title page', () => {
+    const script = [
+      'Title: **Night**',
+      'Author: Ann Lee',
+      'Draft date: 1 May',
+      '',
+      '.hallway #3#',
+      '',
+      '!LOUD NOISE',
+      '',
+      'MARA',
+      '(sings)',
+      '~La la',
+      '',
+      '===',
+      '',
+      'BEN',
+      '(beat)',
+      'Go.',
+    ].join('\n');
+    expect(fountainToFdx(script).xml).toBe(
+      [
+        '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>',
+        '<FinalDraft DocumentType="Script" Template="No" Version="5">',
+        '  <Content>',
+        '    <Paragraph Type="Scene Heading" Number="3"><Text>HALLWAY</Text></Paragraph>',
+        '    <Paragraph Type="Action"><Text>LOUD NOISE</Text></Paragraph>',
+        '    <Paragraph Type="Character"><Text>MARA</Text></Paragraph>',
+        '    <Paragraph Type="Parenthetical"><Text>(sings)</Text></Paragraph>',
+        '    <Paragraph Type="Dialogue"><Text Style="Italic">La la</Text></Paragraph>',
+        '    <Paragraph Type="Character" StartsNewPage="Yes"><Text>BEN</Text></Paragraph>',
+        '    <Paragraph Type="Parenthetical"><Text>(beat)</Text></Paragraph>',
+        '    <Paragraph Type="Dialogue"><Text>Go.</Text></Paragraph>',
+        '  </Content>',
+        '  <TitlePage>',
+        '    <Content>',
+        '      <Paragraph Type="Action" Alignment="Center"><Text Style="Bold">Night</Text></Paragraph>',
+        '      <Paragraph Type="Action" Alignment="Center"><Text>Ann Lee</Text></Paragraph>',
+        '      <Paragraph Type="Action"><Text>1 May</Text></Paragraph>',
+        '    </Content>',
+        '  </TitlePage>',
+        '</FinalDraft>',
+        '',
+      ].join('\n'),
+    );
+  });
+
+  it('wraps dual dialogue, escapes text and writes an empty run for empty text', () => {
+    const xml = fountainToFdx('===\n\nANNA\nHi & bye\n\nBEN ^\n"Yes" <no>\n\nMARA\n(to Ben)\n\n').xml;
+    expect(xml).toContain(
+      [
+        '    <Paragraph>',
+        '      <DualDialogue>',
+        '        <Paragraph Type="Character" StartsNewPage="Yes"><Text>ANNA</Text></Paragraph>',
+        '        <Paragraph Type="Dialogue"><Text>Hi &amp; bye</Text></Paragraph>',
+        '        <Paragraph Type="Character"><Text>BEN</Text></Paragraph>',
+        '        <Paragraph Type="Dialogue"><Text>&quot;Yes&quot; &lt;no&gt;</Text></Paragraph>',
+        '      </DualDialogue>',
+        '    </Paragraph>',
+      ].join('\n'),
+    );
+    expect(escapeXml('a&b<c>d"e')).toBe('a&amp;b&lt;c&gt;d&quot;e');
+  });
+
+  it('always writes well-formed XML, whatever characters the text holds', () => {
+    let seed = 7;
+    const random = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const alphabet = ['a', 'Z', ' ', '\n', '*', '_', '&', '<', '"', '\u0000', '\u0001', '\u0008', '\u000B', '\u001F',
+      '\t', '\r', '\uD800', '\uDC00', '\uD83D\uDE00', '\uFFFE', '\uFFFF', '\u007F', '\u0085', ']]', '[[', 'INT. ', '\u00E9'];
+    for (let round = 0; round < 200; round++) {
+      let text = '';
+      const length = Math.floor(random() * 80);
+      for (let i = 0; i < length; i++) text += alphabet[Math.floor(random() * alphabet.length)];
+      const { xml } = fountainToFdx(text);
+      const doc = new DOMParser().parseFromString(xml, 'application/xml');
+      expect(doc.getElementsByTagName('parsererror'), JSON.stringify(text)).toHaveLength(0);
+    }
+  });
+
+  it('still writes a script that did not parse cleanly, with a warning', () => {
+    vi.mocked(parse.parseFountainDocument).mockReturnValueOnce({
+      tokens: [{ type: 'action', text: 'Kept.' }],
+      scenes: [],
+      error: 'Unexpected token',
+    });
+    const { xml, warning } = fountainToFdx('whatever');
+    expect(warning).toBe(SIMPLIFIED_FDX_WARNING);
+    expect(xml).toContain('<Paragraph Type="Action"><Text>Kept.</Text></Paragraph>');
+  });
+});
+
+describe('parseEmphasis', () => {
+  const run = (text: string, styles = ''): EmphasisRun => ({
+    text,
+    bold: styles.includes('b'),
+    italic: styles.includes('i'),
+    underline: styles.includes('u'),
+  });
+  it.each<[string, EmphasisRun[]]>([
+    ['*a* **b** ***c*** _d_', [run('a', 'i'), run(' '), run('b', 'b'), run(' '), run('c', 'bi'), run(' '), run('d', 'u')]],
+    ['plain', [run('plain')]],
+    ['', []],
+    ['2 * 3', [run('2 * 3')]],
+    ['snake__case', [run('snake__case')]],
+    ['\\*not\\* _x_', [run('*not* '), run('x', 'u')]],
+    ['**bold *and italic* done**', [run('bold ', 'b'), run('and italic', 'bi'), run(' done', 'b')]],
+    ['****x***', [run('x***', 'b')]],
+    ['*open and **bold**', [run('*open and '), run('bold', 'b')]],
+    ['_under *mixed_ end*', [run('under ', 'u'), run('mixed', 'iu'), run(' end', 'i')]],
+  ])('%j', (text, runs) => {
+    expect(parseEmphasis(text)).toEqual(runs);
+  });
+});
+
+describe('readFinalDraft', () => {
+  const recorder = () => {
+    const events: unknown[][] = [];
+    const callbacks: FdxCallbacks = {
+      paragraphStart: (...args) => events.push(['start', ...args]),
+      text: (...args) => events.push(['text', ...args]),
+      paragraphEnd: () => events.push(['end']),
+      documentEnd: () => events.push(['done']),
+    };
+    return { events, callbacks };
+  };
+
+  it.each([
+    ['malformed XML', '<FinalDraft><Content>', FDX_PARSE_ERROR],
+    ['an unknown entity', wrap('<Paragraph Type="Action"><Text>a &bogus; b</Text></Paragraph>'), FDX_PARSE_ERROR],
+    // Some engines report the error as an element nested inside what they could read.
+    ['an error element nested deep inside', wrap('<Paragraph><Text><parsererror>bad</parsererror></Text></Paragraph>'), FDX_PARSE_ERROR],
+    ['another root', '<Script><Content/></Script>', FDX_ROOT_ERROR],
+    ['no Content', '<FinalDraft><TitlePage/></FinalDraft>', FDX_CONTENT_ERROR],
+    ['Content not first', '<FinalDraft><TitlePage/><Content/></FinalDraft>', FDX_CONTENT_ERROR],
+  ])('refuses %s', (_name, xml, message) => {
+    expect(() => readFinalDraft(xml, recorder().callbacks)).toThrow(message);
+  });
+
+  it('needs callbacks', () => {
+    expect(() => readFinalDraft(wrap(''), null)).toThrow(FDX_NO_CALLBACKS_ERROR);
+  });
+
+  it('reports paragraphs, options and runs in order', () => {
+    const { events, callbacks } = recorder();
+    readFinalDraft(
+      wrap(
+        '<Paragraph Type="Scene Heading" Number="7" StartsNewPage="Yes"><Text Style="Bold">INT. A</Text><Text/></Paragraph>' +
+          '<Paragraph Type="Action" Number="9" Alignment="Center"><Text>x</Text><Note/></Paragraph>' +
+          '<Paragraph StartsNewPage="Yes"><DualDialogue>' +
+          '<Paragraph Type="Character"><Text>A</Text></Paragraph>' +
+          '<Paragraph Type="Character"><Text>B</Text></Paragraph>' +
+          '<Paragraph Type="Character"><Text>C</Text></Paragraph>' +
+          '</DualDialogue></Paragraph>',
+      ),
+      callbacks,
+    );
+    expect(events).toEqual([
+      ['start', 'Scene Heading', { newPage: true, number: '7' }],
+      ['text', 'INT. A', 'Bold'],
+      ['text', ''],
+      ['end'],
+      ['start', 'Action', { center: true }],
+      ['text', 'x'],
+      ['end'],
+      ['start', 'Character', { newPage: true }],
+      ['text', 'A'],
+      ['end'],
+      ['start', 'Character', { dualRight: true }],
+      ['text', 'B'],
+      ['end'],
+      ['start', 'Character', { dualRight: true }],
+      ['text', 'C'],
+      ['end'],
+      ['done'],
+    ]);
+  });
+});
+
+describe('fdxToFountain', () => {
+  it.each([
+    ['a numbered heading', '<Paragraph Type="Scene Heading" Number="12A"><Text>INT. HALL</Text></Paragraph>', '\nINT. HALL #12A#\n\n'],
+    ['a page start', '<Paragraph Type="Action" StartsNewPage="Yes"><Text>Go.</Text></Paragraph>', '\n===\n\nGo.\n'],
+    ['a line break in action', '<Paragraph Type="Action"><Text>One</Text><Text/><Text>Two</Text></Paragraph>', '\nOne\nTwo\n'],
+    [
+      'all three styles',
+      '<Paragraph Type="Action"><Text Style="Bold+Italic+Underline">x</Text></Paragraph>',
+      '\n_***x***_\n',
+    ],
+    [
+      'a cue after a heading and a transition',
+      '<Paragraph Type="Scene Heading"><Text>EXT. SEA</Text></Paragraph><Paragraph Type="Character"><Text>Ann</Text></Paragraph>' +
+        '<Paragraph Type="Dialogue"><Text>Hi.</Text></Paragraph><Paragraph Type="Transition"><Text>CUT TO:</Text></Paragraph>' +
+        '<Paragraph Type="Character"><Text>BEN</Text></Paragraph><Paragraph Type="Parenthetical"><Text>(low)</Text></Paragraph>',
+      '\nEXT. SEA\n\nANN\nHi.\n\nCUT TO:\n\nBEN\n(low)\n',
+    ],
+    ['an act', '<Paragraph Type="New Act"><Text>ACT ONE</Text></Paragraph>', '\n# ACT ONE\n\n'],
+    ['a shot', '<Paragraph Type="Shot"><Text>ANGLE ON MARA</Text></Paragraph>', '\nANGLE ON MARA\n\n'],
+    [
+      'an unknown type as its own action paragraph',
+      '<Paragraph Type="General"><Text>Loose note.</Text></Paragraph><Paragraph Type="Character"><Text>ANN</Text></Paragraph>' +
+        '<Paragraph Type="Dialogue"><Text>Hi.</Text></Paragraph>',
+      '\nLoose note.\n\nANN\nHi.\n',
+    ],
+    [
+      'an unknown type inside a speech',
+      '<Paragraph Type="Character"><Text>ANN</Text></Paragraph><Paragraph Type="Cast List"><Text>x</Text></Paragraph>',
+      '\nANN\n\nx\n',
+    ],
+  ])('writes %s', async (_name, body, fountain) => {
+    expect(await fdxToFountain(wrap(body))).toBe(fountain);
+  });
+
+  it('marks every later cue of a dual group', async () => {
+    const fountain = await fdxToFountain(
+      wrap(
+        '<Paragraph><DualDialogue><Paragraph Type="Character"><Text>A</Text></Paragraph><Paragraph Type="Dialogue"><Text>1</Text></Paragraph>' +
+          '<Paragraph Type="Character"><Text>B</Text></Paragraph><Paragraph Type="Dialogue"><Text>2</Text></Paragraph>' +
+          '<Paragraph Type="Character"><Text>C</Text></Paragraph></DualDialogue></Paragraph>',
+      ),
+    );
+    expect(fountain).toBe('\nA\n1\n\nB ^\n2\n\nC ^\n');
+  });
+
+  it('rejects with the reader error', async () => {
+    await expect(fdxToFountain('<nope>')).rejects.toThrow(FDX_PARSE_ERROR);
+  });
+});

@@ -1,0 +1,170 @@
+// The script written as a Final Draft XML document.
+
+import { groupScriptBlocks } from '../document';
+import { parseFountainDocument } from '../parse';
+import type { DialogueUnit, ScriptBlock, ScriptToken, TitlePage } from '../types';
+import { parseEmphasis } from './emphasis';
+
+export interface FdxExport {
+  xml: string;
+  warning: string | null;
+}
+
+export const SIMPLIFIED_FDX_WARNING =
+  'The script could not be fully parsed, so the Final Draft file uses simplified formatting.';
+
+type ParagraphType = 'Scene Heading' | 'Action' | 'Character' | 'Parenthetical' | 'Dialogue' | 'Transition' | 'Shot';
+
+interface Paragraph {
+  type: ParagraphType;
+  text: string;
+  number?: string;
+  center?: boolean;
+  newPage?: boolean;
+  /** Lyrics: every run italic. */
+  italic?: boolean;
+}
+
+export function escapeXml(text: string): string {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+// Characters XML 1.0 does not allow anywhere in a document: C0 controls other than tab,
+// line feed and carriage return, unpaired surrogates, and U+FFFE and U+FFFF.
+const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/** Text made safe for an XML document: forbidden characters dropped, then escaped. */
+function xmlText(text: string): string {
+  return escapeXml(text.replace(XML_FORBIDDEN, ''));
+}
+
+const NOTES = /\[\[[\s\S]*?\]\]/g;
+
+function textRuns(text: string, forceItalic: boolean): string {
+  const runs = parseEmphasis(text.replace(NOTES, ''));
+  const written = runs.map((run) => {
+    const styles: string[] = [];
+    if (run.bold) styles.push('Bold');
+    if (run.italic || forceItalic) styles.push('Italic');
+    if (run.underline) styles.push('Underline');
+    const open = styles.length > 0 ? `<Text Style="${styles.join('+')}">` : '<Text>';
+    return `${open}${xmlText(run.text)}</Text>`;
+  });
+  return written.length > 0 ? written.join('') : '<Text></Text>';
+}
+
+function paragraphLine(paragraph: Paragraph, indent: string): string {
+  const attributes = [`Type="${paragraph.type}"`];
+  if (paragraph.number !== undefined) attributes.push(`Number="${xmlText(paragraph.number)}"`);
+  if (paragraph.center) attributes.push('Alignment="Center"');
+  if (paragraph.newPage) attributes.push('StartsNewPage="Yes"');
+  return `${indent}<Paragraph ${attributes.join(' ')}>${textRuns(paragraph.text, paragraph.italic === true)}</Paragraph>`;
+}
+
+/** Lyric marks off every line: a leading "~" and at most one white-space character after it. */
+function withoutLyricMarks(text: string): string {
+  return text.replace(/^~\s?/gm, '');
+}
+
+function unitParagraphs(unit: DialogueUnit): Paragraph[] {
+  const paragraphs: Paragraph[] = [];
+  if (unit.character) {
+    const name = unit.characterName.toUpperCase();
+    paragraphs.push({ type: 'Character', text: unit.extension ? `${name} ${unit.extension}` : name });
+  }
+  for (const part of unit.parts) {
+    const text = part.text ?? '';
+    if (part.type === 'parenthetical') paragraphs.push({ type: 'Parenthetical', text });
+    else if (part.type === 'lyrics') paragraphs.push({ type: 'Dialogue', text: withoutLyricMarks(text), italic: true });
+    else paragraphs.push({ type: 'Dialogue', text });
+  }
+  return paragraphs;
+}
+
+function elementParagraph(token: ScriptToken): Paragraph | null {
+  const text = token.text ?? '';
+  switch (token.type) {
+    case 'scene_heading':
+    case 'scene': {
+      const paragraph: Paragraph = { type: 'Scene Heading', text: text.replace(/^\./, '').toUpperCase() };
+      if (token.scene_number) paragraph.number = token.scene_number;
+      return paragraph;
+    }
+    case 'transition':
+      return { type: 'Transition', text: (token.transition ?? text).replace(/^>\s*/, '').toUpperCase() };
+    case 'shot': {
+      const shot = (token as ScriptToken & { shot?: string }).shot;
+      return { type: 'Shot', text: (shot ?? text).toUpperCase() };
+    }
+    case 'centered':
+      return { type: 'Action', text: text.replace(/^>\s*/, '').replace(/\s*<$/, ''), center: true };
+    case 'lyrics':
+      return { type: 'Action', text: withoutLyricMarks(text), italic: true };
+    case 'action':
+      return { type: 'Action', text: text.replace(/^!/, '') };
+    default:
+      return null;
+  }
+}
+
+function titlePageLines(page: TitlePage | null): string[] {
+  if (!page) return [];
+  const lines = (value: string | null) => (value ? value.split('\n') : []);
+  const centred = [...lines(page.title), ...lines(page.credit), ...page.authors, ...lines(page.source)];
+  const plain = [...lines(page.revision), ...lines(page.draftDate), ...lines(page.contact), ...lines(page.copyright)];
+  if (centred.length + plain.length === 0) return [];
+  const line = (text: string, center: boolean) =>
+    `      <Paragraph Type="Action"${center ? ' Alignment="Center"' : ''}>${textRuns(text, false)}</Paragraph>`;
+  return [
+    '  <TitlePage>',
+    '    <Content>',
+    ...centred.map((text) => line(text, true)),
+    ...plain.map((text) => line(text, false)),
+    '    </Content>',
+    '  </TitlePage>',
+  ];
+}
+
+function bodyLines(blocks: readonly ScriptBlock[]): string[] {
+  const lines: string[] = [];
+  let breakPending = false;
+  const takeBreak = (paragraph: Paragraph): Paragraph => {
+    if (!breakPending) return paragraph;
+    breakPending = false;
+    return { ...paragraph, newPage: true };
+  };
+  for (const block of blocks) {
+    if (block.kind === 'title_field') continue;
+    if (block.kind === 'dialogue') {
+      for (const paragraph of unitParagraphs(block.unit)) lines.push(paragraphLine(takeBreak(paragraph), '    '));
+    } else if (block.kind === 'dual_dialogue') {
+      const paragraphs = [...block.columns[0], ...block.columns[1]].flatMap(unitParagraphs);
+      if (paragraphs.length === 0) continue;
+      lines.push('    <Paragraph>', '      <DualDialogue>');
+      for (const paragraph of paragraphs) lines.push(paragraphLine(takeBreak(paragraph), '        '));
+      lines.push('      </DualDialogue>', '    </Paragraph>');
+    } else if (block.token.type === 'page_break') {
+      breakPending = true;
+    } else {
+      const paragraph = elementParagraph(block.token);
+      if (paragraph) lines.push(paragraphLine(takeBreak(paragraph), '    '));
+    }
+  }
+  return lines;
+}
+
+/** Never fails: a script that does not parse cleanly is written from the fallback elements, with a warning. */
+export function fountainToFdx(fountain: string): FdxExport {
+  const parsed = parseFountainDocument(fountain);
+  const { titlePage, blocks } = groupScriptBlocks(parsed.tokens);
+  const lines = [
+    '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>',
+    '<FinalDraft DocumentType="Script" Template="No" Version="5">',
+    '  <Content>',
+    ...bodyLines(blocks),
+    '  </Content>',
+    ...titlePageLines(titlePage),
+    '</FinalDraft>',
+  ];
+  return { xml: `${lines.join('\n')}\n`, warning: parsed.error === null ? null : SIMPLIFIED_FDX_WARNING };
+}

@@ -1,0 +1,73 @@
+// Walks a Final Draft XML document paragraph by paragraph, reporting each to callbacks.
+
+export interface FdxParagraphOptions {
+  dualRight?: true;
+  center?: true;
+  newPage?: true;
+  /** Scene number text, on scene headings only. */
+  number?: string;
+}
+
+export interface FdxCallbacks {
+  paragraphStart(type: string, options?: FdxParagraphOptions): void;
+  text(text: string, style?: string): void;
+  paragraphEnd(): void;
+  documentEnd(): void;
+}
+
+export const FDX_PARSE_ERROR = 'Could not parse the final draft document.';
+export const FDX_ROOT_ERROR = 'Not FinalDraft document. Root is not FinalDraft.';
+export const FDX_CONTENT_ERROR = 'Not FinalDraft document. Content is not a child of FinalDraft.';
+export const FDX_NO_CALLBACKS_ERROR = 'No callbacks passed.';
+
+function childElements(parent: Element, localName?: string): Element[] {
+  return Array.from(parent.children).filter((child) => localName === undefined || child.localName === localName);
+}
+
+function reportParagraph(paragraph: Element, callbacks: FdxCallbacks, inherited: FdxParagraphOptions): void {
+  const type = paragraph.getAttribute('Type') ?? '';
+  const options: FdxParagraphOptions = { ...inherited };
+  if (paragraph.getAttribute('Alignment') === 'Center') options.center = true;
+  if (paragraph.getAttribute('StartsNewPage') === 'Yes') options.newPage = true;
+  const number = paragraph.getAttribute('Number');
+  if (number && type === 'Scene Heading') options.number = number;
+  if (Object.keys(options).length > 0) callbacks.paragraphStart(type, options);
+  else callbacks.paragraphStart(type);
+  for (const text of childElements(paragraph)) {
+    if (text.tagName !== 'Text') continue;
+    const style = text.getAttribute('Style');
+    if (style === null) callbacks.text(text.textContent ?? '');
+    else callbacks.text(text.textContent ?? '', style);
+  }
+  callbacks.paragraphEnd();
+}
+
+function reportDualDialogue(wrapper: Element, dual: Element, callbacks: FdxCallbacks): void {
+  let cues = 0;
+  let first = true;
+  for (const paragraph of childElements(dual, 'Paragraph')) {
+    const inherited: FdxParagraphOptions = {};
+    if (paragraph.getAttribute('Type') === 'Character' && ++cues >= 2) inherited.dualRight = true;
+    if (first && wrapper.getAttribute('StartsNewPage') === 'Yes') inherited.newPage = true;
+    first = false;
+    reportParagraph(paragraph, callbacks, inherited);
+  }
+}
+
+/** Throws an Error carrying one of the messages above. */
+export function readFinalDraft(xml: string, callbacks: FdxCallbacks | null | undefined): void {
+  const doc = new DOMParser().parseFromString(xml, 'application/xml');
+  // Browsers differ in where they put the error element: as the root, or nested inside what was read.
+  if (doc.getElementsByTagName('parsererror').length > 0) throw new Error(FDX_PARSE_ERROR);
+  const root = doc.documentElement;
+  if (!root || root.localName !== 'FinalDraft') throw new Error(FDX_ROOT_ERROR);
+  const content = root.firstElementChild;
+  if (!content || content.localName !== 'Content') throw new Error(FDX_CONTENT_ERROR);
+  if (!callbacks) throw new Error(FDX_NO_CALLBACKS_ERROR);
+  for (const child of childElements(content)) {
+    const dual = childElements(child, 'DualDialogue')[0];
+    if (dual) reportDualDialogue(child, dual, callbacks);
+    else reportParagraph(child, callbacks, {});
+  }
+  callbacks.documentEnd();
+}
