@@ -1,0 +1,426 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AUTOSAVE_DELAY_MS, CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION } from './documentCore';
+import { FILE_ERROR_FALLBACK } from './fileErrors';
+import type { OpenedFile } from './records';
+import { flush, launchedHarness, SCRIPT, type Harness } from './testing/harness';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date('2024-05-01T10:00:00Z'));
+});
+afterEach(() => vi.useRealTimers());
+
+const OTHER: OpenedFile = { path: '/scripts/Other.fountain', name: 'Other.fountain', contents: 'OTHER', modifiedMs: 900 };
+
+function openScript(text = 'FADE IN:') {
+  return launchedHarness({ file: SCRIPT, text });
+}
+
+async function advance(ms: number) {
+  await vi.advanceTimersByTimeAsync(ms);
+}
+
+describe('the save road', () => {
+  it('saves the text taken when the save began; text typed meanwhile stays unsaved and is autosaved later', async () => {
+    const h = await openScript('A');
+    h.files.defer('save');
+    h.type('AB');
+    const saving = h.core.save();
+    await flush();
+    expect(h.core.current().saveState).toEqual({ kind: 'saving' });
+    h.type('ABC');
+    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 600 });
+    await saving;
+
+    const state = h.core.current();
+    expect(h.files.callsTo('save')[0]).toEqual([SCRIPT.path, 'AB', { expectedModifiedMs: 500, overwriteChanged: false }]);
+    expect(state.savedText).toBe('AB');
+    expect(state.documentValue).toBe('ABC');
+    expect(state.isDirty).toBe(true);
+    expect(state.saveState).toEqual({ kind: 'saved', at: '2024-05-01T10:00:00.000Z' });
+    expect(state.file).toEqual({ ...SCRIPT, modifiedMs: 600 });
+
+    await advance(AUTOSAVE_DELAY_MS - 1);
+    expect(h.files.callsTo('save')).toHaveLength(1);
+    await advance(1);
+    expect(h.files.callsTo('save')).toHaveLength(2);
+    const second = h.files.next('save');
+    expect(second.args).toEqual([SCRIPT.path, 'ABC', { expectedModifiedMs: 600, overwriteChanged: false }]);
+  });
+
+  it.each([
+    ['a new script', null, 'Untitled.fountain'],
+    ['an import titled Heist', 'Heist', 'Heist.fountain'],
+    ['an import titled Act 2.txt', 'Act 2.txt', 'Act 2.fountain'],
+  ])('Save of %s opens the save dialog with %j; cancelling leaves it dirty and idle', async (_, title, suggested) => {
+    const h = await launchedHarness();
+    if (title !== null) {
+      h.files.respond('confirmDiscard', () => true);
+      await h.core.importDocument(async () => ({ content: 'INT. BANK - DAY', title }));
+    } else {
+      h.type('INT. BANK - DAY');
+    }
+    await h.core.save();
+    expect(h.files.callsTo('saveAs')).toEqual([['INT. BANK - DAY', suggested]]);
+    expect(h.core.current()).toMatchObject({ saveState: { kind: 'idle' }, isDirty: true, file: null });
+  });
+
+  it('Save As of an open file suggests its own name and moves to the chosen file', async () => {
+    const h = await openScript('A');
+    h.files.respond('saveAs', () => ({ path: '/scripts/B.fountain', name: 'B.fountain', modifiedMs: 42 }));
+    await h.core.saveAs();
+    expect(h.files.callsTo('saveAs')).toEqual([['A', 'Act 1.fountain']]);
+    expect(h.core.current().file).toEqual({ path: '/scripts/B.fountain', name: 'B.fountain', modifiedMs: 42 });
+    expect(h.files.callsTo('recent').length).toBeGreaterThanOrEqual(2);
+  });
+
+  it('a manual save of a clean file still writes it', async () => {
+    const h = await openScript('A');
+    await h.core.save();
+    expect(h.files.callsTo('save')).toHaveLength(1);
+  });
+
+  it.each([
+    ['Replace with mine', true, 2, { kind: 'saved' }, false],
+    ['Keep both for now', false, 1, { kind: 'error', message: CHANGED_ON_DISK_MESSAGE }, true],
+  ])('a manual save meeting a change on disk asks; %s', async (_, yes, saves, saveState, stillDirty) => {
+    const h = await openScript('A');
+    h.files.respond('save', (path, _text, options) =>
+      options.overwriteChanged
+        ? { kind: 'saved', path, name: SCRIPT.name, modifiedMs: 700 }
+        : { kind: 'changedOnDisk', diskModifiedMs: 650 },
+    );
+    h.files.respond('confirmOverwriteChanged', () => yes);
+    h.type('AB');
+    await h.core.save();
+    expect(h.files.callsTo('confirmOverwriteChanged')).toEqual([['Act 1.fountain']]);
+    expect(h.files.callsTo('save')).toHaveLength(saves);
+    if (yes) expect(h.files.callsTo('save')[1][2]).toEqual({ expectedModifiedMs: 500, overwriteChanged: true });
+    expect(h.core.current().saveState).toMatchObject(saveState);
+    expect(h.core.current().isDirty).toBe(stillDirty);
+  });
+
+  it('a failed save shows its sentence in the save state, not as an error notice, and keeps the text dirty', async () => {
+    const h = await openScript('A');
+    h.files.respond('save', () => {
+      throw 'There isn\u2019t enough space to save \u201cAct 1.fountain\u201d.';
+    });
+    h.type('AB');
+    await h.core.save();
+    expect(h.core.current()).toMatchObject({
+      saveState: { kind: 'error', message: 'There isn\u2019t enough space to save \u201cAct 1.fountain\u201d.' },
+      lastError: null,
+      isDirty: true,
+    });
+  });
+});
+
+describe('autosave', () => {
+  it('comes exactly 4000 ms after the last change, restarted by each keystroke', async () => {
+    const h = await openScript('A');
+    h.type('AB');
+    await advance(3000);
+    h.type('ABC');
+    await advance(AUTOSAVE_DELAY_MS - 1);
+    expect(h.files.callsTo('save')).toHaveLength(0);
+    await advance(1);
+    expect(h.files.callsTo('save')).toEqual([[SCRIPT.path, 'ABC', { expectedModifiedMs: 500, overwriteChanged: false }]]);
+    await advance(AUTOSAVE_DELAY_MS * 3);
+    expect(h.files.callsTo('save')).toHaveLength(1);
+  });
+
+  it('never runs while another operation runs, and is never queued twice', async () => {
+    const h = await openScript('A');
+    h.files.defer('save');
+    h.type('AB');
+    void h.core.save();
+    await flush();
+    h.type('ABC');
+    await advance(AUTOSAVE_DELAY_MS);
+    h.type('ABCD');
+    await advance(AUTOSAVE_DELAY_MS * 2);
+    expect(h.files.callsTo('save')).toHaveLength(1);
+
+    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 600 });
+    await flush();
+    expect(h.files.callsTo('save')).toHaveLength(2);
+    expect(h.files.callsTo('save')[1][1]).toBe('ABCD');
+
+    // Had the second firing queued another autosave, it would run the moment this one ends.
+    h.type('ABCDE');
+    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 601 });
+    await flush();
+    expect(h.files.callsTo('save')).toHaveLength(2);
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(h.files.callsTo('save')).toHaveLength(3);
+    expect(h.files.callsTo('save')[2][1]).toBe('ABCDE');
+  });
+
+  it('does nothing for a new script or a clean one', async () => {
+    const h = await launchedHarness();
+    h.type('New words');
+    await advance(AUTOSAVE_DELAY_MS * 3);
+    const opened = await openScript('A');
+    await advance(AUTOSAVE_DELAY_MS * 3);
+    expect([...h.files.callsTo('save'), ...opened.files.callsTo('save'), ...h.files.callsTo('saveAs')]).toEqual([]);
+  });
+
+  it('meeting a change on disk never asks, shows the sentence and stops until a save succeeds', async () => {
+    const h = await openScript('A');
+    h.files.respond('save', (path, _text, options) =>
+      options.overwriteChanged
+        ? { kind: 'saved', path, name: SCRIPT.name, modifiedMs: 700 }
+        : { kind: 'changedOnDisk', diskModifiedMs: 650 },
+    );
+    h.type('AB');
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(h.files.callsTo('save')).toHaveLength(1);
+    expect(h.files.callsTo('confirmOverwriteChanged')).toHaveLength(0);
+    expect(h.core.current().saveState).toEqual({ kind: 'error', message: CHANGED_ON_DISK_MESSAGE });
+
+    h.type('ABC');
+    await advance(AUTOSAVE_DELAY_MS * 3);
+    await h.core.saveQuietly();
+    expect(h.files.callsTo('save')).toHaveLength(1);
+
+    h.files.respond('confirmOverwriteChanged', () => true);
+    await h.core.save();
+    expect(h.core.current().saveState.kind).toBe('saved');
+    h.type('ABCD');
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(h.files.callsTo('save').at(-1)).toEqual([
+      SCRIPT.path,
+      'ABCD',
+      { expectedModifiedMs: 700, overwriteChanged: false },
+    ]);
+  });
+
+  it('after a failure tries again about every 4 seconds while the text stays dirty', async () => {
+    const h = await openScript('A');
+    h.files.respond('save', () => {
+      throw 'The disk is full.';
+    });
+    h.type('AB');
+    await advance(AUTOSAVE_DELAY_MS);
+    await advance(AUTOSAVE_DELAY_MS);
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(h.files.callsTo('save')).toHaveLength(3);
+    expect(h.core.current().saveState).toEqual({ kind: 'error', message: 'The disk is full.' });
+  });
+});
+
+describe('the changed-on-disk check when the window gains focus', () => {
+  it('reloads a clean file another program changed, without re-reading the recent list', async () => {
+    const h = await openScript('A');
+    const recentReads = h.files.callsTo('recent').length;
+    h.files.respond('fileModified', () => 800);
+    h.files.respond('openRecent', (path) => ({ path, name: SCRIPT.name, contents: 'NEW', modifiedMs: 800 }));
+    await h.core.checkDiskChange();
+    expect(h.core.current()).toMatchObject({
+      documentValue: 'NEW',
+      isDirty: false,
+      file: { ...SCRIPT, modifiedMs: 800 },
+      loadRevision: 2,
+    });
+    expect(h.editor.text).toBe('NEW');
+    expect(h.files.callsTo('recent')).toHaveLength(recentReads);
+  });
+
+  it('suspends autosave and shows the sentence when the text is dirty', async () => {
+    const h = await openScript('A');
+    h.files.respond('fileModified', () => 800);
+    h.type('AB');
+    await h.core.checkDiskChange();
+    expect(h.files.callsTo('openRecent')).toHaveLength(0);
+    expect(h.core.current()).toMatchObject({
+      documentValue: 'AB',
+      saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE },
+    });
+    await advance(AUTOSAVE_DELAY_MS * 3);
+    expect(h.files.callsTo('save')).toHaveLength(0);
+  });
+
+  it.each([
+    ['the same time', 500],
+    ['no time (the file is gone)', null],
+  ])('does nothing when the disk answers %s', async (_, time) => {
+    const h = await openScript('A');
+    h.files.respond('fileModified', () => time);
+    await h.core.checkDiskChange();
+    expect(h.files.callsTo('openRecent')).toHaveLength(0);
+    expect(h.core.current().saveState).toEqual({ kind: 'idle' });
+  });
+
+  it('keeps text typed while the changed file was being read', async () => {
+    const h = await openScript('A');
+    h.files.respond('fileModified', () => 800);
+    h.files.defer('openRecent');
+    const checking = h.core.checkDiskChange();
+    await flush();
+    h.type('AB');
+    h.files.next('openRecent').resolve({ ...SCRIPT, contents: 'NEW', modifiedMs: 800 });
+    await checking;
+    expect(h.core.current()).toMatchObject({ documentValue: 'AB', loadRevision: 1 });
+  });
+});
+
+describe('replacing the document', () => {
+  it('asks before replacing unsaved text; Keep editing shows no open dialog', async () => {
+    const h = await launchedHarness();
+    h.type('mine');
+    await h.core.open();
+    expect(h.files.callsTo('confirmDiscard')).toEqual([[DISCARD_QUESTION]]);
+    expect(h.files.callsTo('openWithDialog')).toHaveLength(0);
+    expect(h.core.current().documentValue).toBe('mine');
+  });
+
+  it.each([
+    ['agrees again', true, 'OTHER'],
+    ['keeps editing', false, 'mine, more'],
+  ])('asks a second time when the writer typed during the open dialog, and %s', async (_, second, text) => {
+    const h = await launchedHarness();
+    const answers = [true, second];
+    h.files.respond('confirmDiscard', () => answers.shift() ?? false);
+    h.files.defer('openWithDialog');
+    h.type('mine');
+    const opening = h.core.open();
+    await flush();
+    h.type('mine, more');
+    h.files.next('openWithDialog').resolve(OTHER);
+    await opening;
+    expect(h.files.callsTo('confirmDiscard')).toHaveLength(2);
+    expect(h.core.current().documentValue).toBe(text);
+  });
+
+  it('runs two opens one after the other: the second question comes after the first open finished', async () => {
+    const h = await launchedHarness();
+    h.files.defer('confirmDiscard');
+    h.files.defer('openWithDialog');
+    h.type('mine');
+    const first = h.core.open();
+    const second = h.core.openRecent(OTHER.path);
+    await flush();
+    expect(h.files.waitingCount('confirmDiscard')).toBe(1);
+    h.files.next('confirmDiscard').resolve(true);
+    await flush();
+    expect(h.files.waitingCount('confirmDiscard')).toBe(0);
+    h.files.next('openWithDialog').resolve({ ...OTHER, path: '/scripts/First.fountain', name: 'First.fountain' });
+    await first;
+    // The first open left a clean document: the second open needs no question.
+    await second;
+    expect(h.files.callsTo('confirmDiscard')).toHaveLength(1);
+    expect(h.core.current().file?.path).toBe(OTHER.path);
+  });
+
+  it('survives a rejected operation: the failure becomes the next error notice and later operations still run', async () => {
+    const h = await launchedHarness();
+    h.files.respond('openWithDialog', () => {
+      throw 'That file could not be read.';
+    });
+    await h.core.open();
+    h.files.respond('openRecent', () => {
+      throw { unexpected: true };
+    });
+    await h.core.openRecent('/x.fountain');
+    expect(h.core.current().lastError).toEqual({ id: 2, message: FILE_ERROR_FALLBACK });
+    h.core.dismissError();
+    h.files.respond('openWithDialog', () => OTHER);
+    await h.core.open();
+    expect(h.core.current()).toMatchObject({
+      documentValue: 'OTHER',
+      file: { path: OTHER.path, name: OTHER.name, modifiedMs: 900 },
+      lastError: null,
+      loadRevision: 1,
+    });
+    expect(h.editor.replaced.at(-1)).toEqual({ text: 'OTHER', cursor: 0, options: { allowWhileReadOnly: true } });
+  });
+
+  it('New starts an empty script without a file', async () => {
+    const h = await openScript('A');
+    await h.core.newFile();
+    expect(h.core.current()).toMatchObject({ documentValue: '', file: null, isDirty: false, loadRevision: 2 });
+  });
+
+  it('imports a conversion as a new unsaved script named by its title', async () => {
+    const h = await openScript('A');
+    await h.core.importDocument(async () => ({ content: 'INT. LAB - NIGHT', title: 'Lab' }));
+    expect(h.core.current()).toMatchObject({
+      documentValue: 'INT. LAB - NIGHT',
+      file: null,
+      isDirty: true,
+      draftName: 'Lab',
+      loadRevision: 2,
+    });
+    await h.core.importDocument(async () => ({ content: 'X', title: '' }));
+    // Dirty now, and the fake answers no to the discard question.
+    expect(h.core.current().draftName).toBe('Lab');
+    h.files.respond('confirmDiscard', () => true);
+    await h.core.importDocument(async () => ({ content: 'X', title: '' }));
+    expect(h.core.current()).toMatchObject({ documentValue: 'X', draftName: null });
+    await h.core.importDocument(async () => null);
+    expect(h.core.current()).toMatchObject({ documentValue: 'X', loadRevision: 3 });
+  });
+});
+
+describe('confirmClose', () => {
+  it('answers yes for a clean script without asking, and removes the recovery copy', async () => {
+    const h = await openScript('A');
+    await expect(h.core.confirmClose()).resolves.toBe(true);
+    expect(h.files.callsTo('confirmDiscard')).toHaveLength(0);
+    expect(h.files.callsTo('clearRecovery')).toHaveLength(1);
+  });
+
+  it('waits for queued operations before asking', async () => {
+    const h = await openScript('A');
+    h.files.defer('save');
+    h.files.respond('confirmDiscard', () => true);
+    h.type('AB');
+    void h.core.save();
+    let answer: boolean | null = null;
+    void h.core.confirmClose().then((yes) => (answer = yes));
+    await flush();
+    expect(h.files.callsTo('confirmDiscard')).toHaveLength(0);
+    h.files.next('save').reject('The disk is full.');
+    await flush();
+    expect(h.files.callsTo('confirmDiscard')).toEqual([[DISCARD_QUESTION]]);
+    expect(answer).toBe(true);
+    expect(h.files.callsTo('clearRecovery')).toHaveLength(1);
+  });
+
+  it('keeps the window and the copy when the writer keeps editing; a yes stops a pending autosave', async () => {
+    const h = await openScript('A');
+    h.type('AB');
+    await expect(h.core.confirmClose()).resolves.toBe(false);
+    expect(h.files.callsTo('clearRecovery')).toHaveLength(0);
+    h.files.respond('confirmDiscard', () => true);
+    await expect(h.core.confirmClose()).resolves.toBe(true);
+    await advance(AUTOSAVE_DELAY_MS * 2);
+    expect(h.files.callsTo('save')).toHaveLength(0);
+  });
+});
+
+describe('the last-script note', () => {
+  async function notes(h: Harness) {
+    await flush();
+    return h.files.callsTo('setLastScript').map(([path]) => path);
+  }
+
+  it('leaves the stored script alone at a launch without a file, then follows every load and save', async () => {
+    const h = await launchedHarness();
+    expect(await notes(h)).toEqual([]);
+    h.files.respond('openWithDialog', () => OTHER);
+    await h.core.open();
+    expect(await notes(h)).toEqual([OTHER.path]);
+    await h.core.newFile();
+    expect(await notes(h)).toEqual([OTHER.path, null]);
+    h.type('words');
+    h.files.respond('saveAs', () => ({ path: '/scripts/New.fountain', name: 'New.fountain', modifiedMs: 5 }));
+    await h.core.save();
+    expect(await notes(h)).toEqual([OTHER.path, null, '/scripts/New.fountain']);
+  });
+
+  it('notes a reopened script at once', async () => {
+    const h = await openScript('A');
+    expect(await notes(h)).toEqual([SCRIPT.path]);
+  });
+});

@@ -1,0 +1,448 @@
+// The one owner of the open script: its text, its file, its save state, and every file operation
+// on it. Operations run one after another on one queue; typing never waits for them. State changes
+// take effect at once, so a queued operation always sees text typed a moment ago.
+import type { EditorHandle } from '../editor/editorHandle';
+import type { FileCommands } from './fileCommands';
+import { describeFileError } from './fileErrors';
+import type { DocumentHost, DocumentLoader } from './host';
+import { runLaunch } from './launch';
+import { OperationQueue } from './operationQueue';
+import type { Recovery, SavedFile } from './records';
+import { RecoveryCopyKeeper } from './recoveryCopy';
+import { applyRemoteText, openDraftFile, openPath } from './remoteText';
+import { scriptDisplayName } from './scriptDisplayName';
+import type {
+  DocumentOperations,
+  DocumentState,
+  FileRecord,
+  ImportConversion,
+  OpenDraftOutcome,
+  OpenPathOutcome,
+  RemoteTextOutcome,
+  SaveDraftOperation,
+  SaveMode,
+  SyncDocument,
+} from './types';
+
+export const AUTOSAVE_DELAY_MS = 4000;
+export const DISCARD_QUESTION = 'This script has unsaved changes. Discard them and continue?';
+export const CHANGED_ON_DISK_MESSAGE = 'Another program changed this file. Save to choose which version to keep.';
+
+export interface EditorSource {
+  readonly current: EditorHandle | null | undefined;
+}
+
+const INITIAL_STATE: DocumentState = {
+  documentValue: '',
+  cursorPosition: 0,
+  savedText: '',
+  file: null,
+  isDirty: false,
+  saveState: { kind: 'idle' },
+  lastError: null,
+  recent: [],
+  draftName: null,
+  loadRevision: 0,
+  launch: null,
+  launched: false,
+  autosaveSuspended: false,
+};
+
+const REPLACE_OPTIONS = { allowWhileReadOnly: true } as const;
+
+export class DocumentCore implements DocumentOperations, DocumentHost {
+  private state: DocumentState = INITIAL_STATE;
+  private readonly listeners = new Set<() => void>();
+  private readonly queue: OperationQueue;
+  private readonly recovery: RecoveryCopyKeeper;
+  private batchDepth = 0;
+  private errorCount = 0;
+  private finishedOperations = 0;
+  private recentRequest = 0;
+  private attached = false;
+  private started = false;
+
+  private autosaveTimer: ReturnType<typeof setTimeout> | null = null;
+  private autosaveQueued = false;
+  private autosaveInputs: readonly unknown[] | null = null;
+  private lastScriptInputs: readonly unknown[] | null = null;
+  private lastScriptNoted = false;
+
+  constructor(
+    private readonly commandSource: () => FileCommands,
+    private readonly editor: EditorSource,
+  ) {
+    this.queue = new OperationQueue({
+      onFailure: (failure) => this.fail(failure),
+      onFinished: () => {
+        this.finishedOperations += 1;
+        this.settle();
+      },
+    });
+    this.recovery = new RecoveryCopyKeeper({
+      clearRecovery: () => this.commands.clearRecovery(),
+      writeRecovery: (copy) => this.commands.writeRecovery(copy),
+      currentCopy: (savedAtMs) => this.recoveryCopy(savedAtMs),
+    });
+  }
+
+  get commands(): FileCommands {
+    return this.commandSource();
+  }
+
+  // ----- store -----
+
+  current(): DocumentState {
+    return this.state;
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getSnapshot = (): DocumentState => this.state;
+
+  update(patch: Partial<DocumentState>): void {
+    const next = { ...this.state, ...patch };
+    next.isDirty = next.documentValue !== next.savedText;
+    this.state = next;
+    if (this.batchDepth === 0) this.settle();
+  }
+
+  batch(change: () => void): void {
+    this.batchDepth += 1;
+    try {
+      change();
+    } finally {
+      this.batchDepth -= 1;
+    }
+    if (this.batchDepth === 0) this.settle();
+  }
+
+  /** Starts the timers and, the first time, the launch. */
+  attach(): void {
+    this.attached = true;
+    if (!this.started) {
+      this.started = true;
+      void this.refreshRecent();
+      void this.queue.enqueue(async () => {
+        try {
+          await runLaunch(this);
+        } finally {
+          this.update({ launched: true });
+        }
+      });
+    }
+    this.settle();
+  }
+
+  /** Stops every timer; queued operations still finish. */
+  detach(): void {
+    this.attached = false;
+    this.cancelAutosave();
+    this.autosaveInputs = null;
+    this.recovery.stop();
+  }
+
+  private settle(): void {
+    this.scheduleAutosave();
+    this.keepRecoveryCopy();
+    this.noteLastScript();
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  // ----- typing and errors -----
+
+  handleDocumentChange = (text: string, cursor?: number): void => {
+    this.update(typeof cursor === 'number' ? { documentValue: text, cursorPosition: cursor } : { documentValue: text });
+  };
+
+  dismissError = (): void => {
+    this.update({ lastError: null });
+  };
+
+  fail(failure: unknown): void {
+    this.errorCount += 1;
+    this.update({ lastError: { id: this.errorCount, message: describeFileError(failure) } });
+  }
+
+  // ----- shared routines -----
+
+  async refreshRecent(): Promise<void> {
+    const request = ++this.recentRequest;
+    let recent: DocumentState['recent'];
+    try {
+      recent = await this.commands.recent();
+    } catch {
+      recent = [];
+    }
+    // An older answer arriving late must not replace a newer one.
+    if (request === this.recentRequest) this.update({ recent });
+  }
+
+  loadDocument(text: string, file: FileRecord | null): void {
+    this.batch(() => {
+      this.update({ autosaveSuspended: false, draftName: null });
+      this.editor.current?.replaceDocument(text, 0, REPLACE_OPTIONS);
+      this.update({
+        documentValue: text,
+        savedText: text,
+        cursorPosition: 0,
+        file,
+        saveState: { kind: 'idle' },
+        lastError: null,
+        loadRevision: this.state.loadRevision + 1,
+      });
+    });
+  }
+
+  showText(text: string, cursor: number): void {
+    this.batch(() => {
+      this.editor.current?.replaceDocument(text, cursor, REPLACE_OPTIONS);
+      this.update({ documentValue: text, cursorPosition: cursor });
+    });
+  }
+
+  editorCursor(): number {
+    return this.editor.current?.getCursor() ?? this.state.cursorPosition;
+  }
+
+  async confirmDiscardIfDirty(): Promise<boolean> {
+    if (!this.state.isDirty) return true;
+    return this.commands.confirmDiscard(DISCARD_QUESTION);
+  }
+
+  noteRecovered(): void {
+    this.recovery.noteRecovered();
+  }
+
+  private enqueue(operation: () => Promise<void>): Promise<void> {
+    return this.queue.enqueue(operation);
+  }
+
+  // ----- new, open, import -----
+
+  async replaceDocumentWith(loader: DocumentLoader): Promise<void> {
+    const before = this.state.documentValue;
+    if (!(await this.confirmDiscardIfDirty())) return;
+    const loaded = await loader();
+    if (!loaded) return;
+    // The writer may have typed while a dialog was open.
+    if (this.state.documentValue !== before && !(await this.confirmDiscardIfDirty())) return;
+    if (loaded === 'new') {
+      this.loadDocument('', null);
+      return;
+    }
+    this.loadDocument(loaded.contents, { path: loaded.path, name: loaded.name, modifiedMs: loaded.modifiedMs });
+    await this.refreshRecent();
+  }
+
+  newFile = (): Promise<void> => this.enqueue(() => this.replaceDocumentWith(async () => 'new'));
+
+  open = (): Promise<void> => this.enqueue(() => this.replaceDocumentWith(() => this.commands.openWithDialog()));
+
+  openRecent = (path: string): Promise<void> =>
+    this.enqueue(() => this.replaceDocumentWith(() => this.commands.openRecent(path)));
+
+  importDocument = (conversion: ImportConversion): Promise<void> =>
+    this.enqueue(async () => {
+      const before = this.state.documentValue;
+      if (!(await this.confirmDiscardIfDirty())) return;
+      const converted = await conversion();
+      if (!converted) return;
+      if (this.state.documentValue !== before && !(await this.confirmDiscardIfDirty())) return;
+      this.batch(() => {
+        this.loadDocument('', null);
+        this.update({ draftName: converted.title !== '' ? converted.title : null });
+        this.showText(converted.content, 0);
+      });
+    });
+
+  // ----- saving -----
+
+  private async saveDocument(mode: SaveMode): Promise<void> {
+    const { documentValue: text, file, isDirty, autosaveSuspended, draftName } = this.state;
+    if (mode === 'autosave' && (file === null || autosaveSuspended || !isDirty)) return;
+    this.update({ saveState: { kind: 'saving' } });
+
+    let outcome: SavedFile | null = null;
+    if (file !== null && mode !== 'saveAs') {
+      const options = { expectedModifiedMs: file.modifiedMs, overwriteChanged: false };
+      let answer = await this.commands.save(file.path, text, options);
+      if (answer.kind === 'changedOnDisk') {
+        // Another program's version is never replaced without the writer's yes.
+        if (mode === 'autosave' || !(await this.commands.confirmOverwriteChanged(file.name))) {
+          this.update({ autosaveSuspended: true, saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE } });
+          return;
+        }
+        answer = await this.commands.save(file.path, text, { ...options, overwriteChanged: true });
+      }
+      if (answer.kind === 'saved') outcome = answer;
+    } else {
+      const suggested = file !== null ? file.name : `${scriptDisplayName(draftName)}.fountain`;
+      outcome = (await this.commands.saveAs(text, suggested)) ?? null;
+    }
+
+    if (outcome === null) {
+      this.update({ saveState: { kind: 'idle' } });
+      return;
+    }
+    // The text taken when the save began: anything typed since stays unsaved.
+    this.update({
+      savedText: text,
+      file: { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs },
+      saveState: { kind: 'saved', at: new Date().toISOString() },
+      autosaveSuspended: false,
+    });
+    await this.refreshRecent();
+  }
+
+  async runSave(mode: SaveMode): Promise<void> {
+    try {
+      await this.saveDocument(mode);
+    } catch (failure) {
+      this.update({ saveState: { kind: 'error', message: describeFileError(failure) } });
+    }
+  }
+
+  save = (): Promise<void> => this.enqueue(() => this.runSave('save'));
+
+  saveAs = (): Promise<void> => this.enqueue(() => this.runSave('saveAs'));
+
+  saveQuietly = (): Promise<void> => this.enqueue(() => this.runSave('autosave'));
+
+  saveForRestart = async (): Promise<boolean> => {
+    await this.enqueue(() => this.runSave('save'));
+    return !this.state.isDirty;
+  };
+
+  private scheduleAutosave(): void {
+    const { documentValue, file, isDirty, launched, autosaveSuspended } = this.state;
+    const inputs = [documentValue, file, isDirty, launched, this.finishedOperations];
+    if (this.autosaveInputs !== null && sameValues(this.autosaveInputs, inputs)) return;
+    this.autosaveInputs = inputs;
+    this.cancelAutosave();
+    if (!this.attached || !launched || file === null || !isDirty || autosaveSuspended) return;
+    this.autosaveTimer = setTimeout(() => {
+      this.autosaveTimer = null;
+      if (this.autosaveQueued) return;
+      this.autosaveQueued = true;
+      void this.enqueue(async () => {
+        this.autosaveQueued = false;
+        await this.runSave('autosave');
+      });
+    }, AUTOSAVE_DELAY_MS);
+  }
+
+  private cancelAutosave(): void {
+    if (this.autosaveTimer !== null) clearTimeout(this.autosaveTimer);
+    this.autosaveTimer = null;
+  }
+
+  // ----- the file on disk, closing -----
+
+  /** When the window gains focus: reload a clean file another program changed, else stop autosave. */
+  checkDiskChange = (): Promise<void> =>
+    this.enqueue(async () => {
+      const { file } = this.state;
+      if (file === null) return;
+      const diskMs = await this.commands.fileModified(file.path).catch(() => null);
+      if (diskMs === null || diskMs === file.modifiedMs) return;
+      if (this.state.isDirty) {
+        this.update({ autosaveSuspended: true, saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE } });
+        return;
+      }
+      const reopened = await this.commands.openRecent(file.path);
+      if (this.state.documentValue !== this.state.savedText) return;
+      this.loadDocument(reopened.contents, {
+        path: reopened.path,
+        name: reopened.name,
+        modifiedMs: reopened.modifiedMs,
+      });
+    });
+
+  confirmClose = async (): Promise<boolean> => {
+    await this.queue.whenIdle();
+    if (!(await this.confirmDiscardIfDirty())) return false;
+    // The writer let the text go: no autosave or copy may bring it back while the window closes.
+    this.cancelAutosave();
+    this.recovery.stop();
+    await this.commands.clearRecovery().catch(() => undefined);
+    return true;
+  };
+
+  // ----- the last script and the recovery copy -----
+
+  private noteLastScript(): void {
+    const { file, loadRevision, launched } = this.state;
+    const inputs = [file?.path ?? null, loadRevision, launched];
+    if (this.lastScriptInputs !== null && sameValues(this.lastScriptInputs, inputs)) return;
+    this.lastScriptInputs = inputs;
+    if (!launched) return;
+    const first = !this.lastScriptNoted;
+    this.lastScriptNoted = true;
+    // At the first note a new script leaves the stored last script for the next start.
+    if (first && file === null) return;
+    this.commands.setLastScript(file?.path ?? null).catch(() => undefined);
+  }
+
+  private keepRecoveryCopy(): void {
+    if (!this.attached) return;
+    const { launched, documentValue, isDirty, file, saveState, autosaveSuspended } = this.state;
+    this.recovery.evaluate({
+      launched,
+      text: documentValue,
+      isDirty,
+      healthyFile: file !== null && saveState.kind !== 'error',
+      autosaveSuspended,
+    });
+  }
+
+  private recoveryCopy(savedAtMs: number): Recovery {
+    const { documentValue, file } = this.state;
+    return {
+      contents: documentValue,
+      path: file?.path ?? null,
+      name: file?.name ?? null,
+      baseModifiedMs: file?.modifiedMs ?? null,
+      savedAtMs,
+    };
+  }
+
+  // ----- draft sync -----
+
+  syncDocument = (): SyncDocument => ({
+    path: this.state.file?.path ?? null,
+    text: this.state.documentValue,
+    savedText: this.state.savedText,
+  });
+
+  applyRemoteText = async (path: string, text: string, expected: string): Promise<RemoteTextOutcome> => {
+    let outcome: RemoteTextOutcome = 'gone';
+    await this.enqueue(async () => {
+      outcome = await applyRemoteText(this, path, text, expected);
+    });
+    return outcome;
+  };
+
+  openDraftFile = async (text: string, saveDraft: SaveDraftOperation): Promise<OpenDraftOutcome> => {
+    let outcome: OpenDraftOutcome = { state: 'cancelled' };
+    await this.enqueue(async () => {
+      outcome = await openDraftFile(this, text, saveDraft);
+    });
+    return outcome;
+  };
+
+  openPath = async (path: string): Promise<OpenPathOutcome> => {
+    let outcome: OpenPathOutcome = { state: 'cancelled' };
+    await this.enqueue(async () => {
+      outcome = await openPath(this, path);
+    });
+    return outcome;
+  };
+}
+
+function sameValues(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && a.every((value, index) => Object.is(value, b[index]));
+}

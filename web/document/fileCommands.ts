@@ -1,0 +1,107 @@
+// The page's file service: one call per native file command, and the questions about the writer's
+// text. Failed commands reject with the native sentence; nothing is caught here.
+import { invoke, invokeRaw, isDesktopShell } from '../shell/bridge';
+import {
+  askNative,
+  discardConfirmation,
+  overwriteConfirmation,
+  recoverConfirmation,
+} from './confirmations';
+import type {
+  ExportKind,
+  OpenedFile,
+  RecentFile,
+  Recovery,
+  ReopenResult,
+  SavedFile,
+  SaveOptions,
+  SaveResult,
+} from './records';
+
+export interface FileCommands {
+  openWithDialog(): Promise<OpenedFile | null>;
+  openRecent(path: string): Promise<OpenedFile>;
+  save(path: string, contents: string, options: SaveOptions): Promise<SaveResult>;
+  saveAs(contents: string, suggestedName: string): Promise<SavedFile | null>;
+  recent(): Promise<RecentFile[]>;
+  fileModified(path: string): Promise<number | null>;
+  writeRecovery(recovery: Recovery): Promise<void>;
+  readRecovery(): Promise<Recovery | null>;
+  clearRecovery(): Promise<void>;
+  reopenLast(): Promise<ReopenResult>;
+  setLastScript(path: string | null): Promise<void>;
+  /** Asks where to save an export and writes it; the saved file's name, or null when cancelled. */
+  saveExport(bytes: Uint8Array, kind: ExportKind, name: string): Promise<string | null>;
+  confirmDiscard(message: string): Promise<boolean>;
+  confirmOverwriteChanged(name: string): Promise<boolean>;
+  confirmRecover(recovery: Recovery): Promise<boolean>;
+}
+
+export const desktopFileCommands: FileCommands = {
+  openWithDialog: () => invoke<OpenedFile | null>('open_file_dialog'),
+  openRecent: (path) => invoke<OpenedFile>('open_recent_file', { path }),
+  save: (path, contents, options) =>
+    invoke<SaveResult>('save_file', {
+      path,
+      contents,
+      expectedModifiedMs: options.expectedModifiedMs,
+      overwriteChanged: options.overwriteChanged,
+    }),
+  saveAs: (contents, suggestedName) => invoke<SavedFile | null>('save_file_as', { contents, suggestedName }),
+  recent: () => invoke<RecentFile[]>('recent_files'),
+  fileModified: (path) => invoke<number | null>('file_modified', { path }),
+  writeRecovery: async (recovery) => {
+    await invoke('write_recovery', {
+      contents: recovery.contents,
+      path: recovery.path,
+      name: recovery.name,
+      baseModifiedMs: recovery.baseModifiedMs,
+      savedAtMs: recovery.savedAtMs,
+    });
+  },
+  readRecovery: () => invoke<Recovery | null>('read_recovery'),
+  clearRecovery: async () => {
+    await invoke('clear_recovery');
+  },
+  reopenLast: () => invoke<ReopenResult>('reopen_last_script'),
+  setLastScript: async (path) => {
+    await invoke('set_last_script', { path });
+  },
+  saveExport: (bytes, kind, name) =>
+    invokeRaw<string | null>('save_export', bytes, {
+      'x-export-kind': kind,
+      'x-export-name': encodeURIComponent(name),
+    }),
+  confirmDiscard: (message) => askNative(discardConfirmation(message)),
+  confirmOverwriteChanged: (name) => askNative(overwriteConfirmation(name)),
+  confirmRecover: (recovery) => askNative(recoverConfirmation(recovery)),
+};
+
+export const DESKTOP_ONLY_MESSAGE = 'Files need the desktop app (start it with ./scripts/run.sh).';
+
+function desktopOnly(): Promise<never> {
+  return Promise.reject(new Error(DESKTOP_ONLY_MESSAGE));
+}
+
+/** Outside the desktop program: no files, no copies, no last script; the page still runs. */
+export const browserFileCommands: FileCommands = {
+  openWithDialog: desktopOnly,
+  openRecent: desktopOnly,
+  save: desktopOnly,
+  saveAs: desktopOnly,
+  saveExport: desktopOnly,
+  recent: async () => [],
+  fileModified: async () => null,
+  readRecovery: async () => null,
+  reopenLast: async () => ({ kind: 'none' }),
+  writeRecovery: async () => undefined,
+  clearRecovery: async () => undefined,
+  setLastScript: async () => undefined,
+  confirmDiscard: async (message) => window.confirm(message),
+  confirmOverwriteChanged: async () => false,
+  confirmRecover: async () => false,
+};
+
+export function defaultFileCommands(): FileCommands {
+  return isDesktopShell() ? desktopFileCommands : browserFileCommands;
+}

@@ -1,0 +1,54 @@
+// What the page opens with: the copy of text left unsaved by a crash, else the last script.
+import type { DocumentHost } from './host';
+import type { OpenedFile, Recovery, ReopenResult } from './records';
+
+/** Runs once, first in the queue; the caller marks the launch finished however it ends. */
+export async function runLaunch(host: DocumentHost): Promise<void> {
+  const { commands } = host;
+  const copy = await commands.readRecovery().catch((): Recovery | null => null);
+  if (copy) {
+    const before = host.current().documentValue;
+    if (await commands.confirmRecover(copy)) {
+      await recover(host, copy, before);
+      return;
+    }
+    await commands.clearRecovery().catch(() => undefined);
+  }
+
+  const answer = await commands.reopenLast().catch((): ReopenResult => ({ kind: 'none' }));
+  const now = host.current();
+  // Whatever the writer began meanwhile wins over the script of last time.
+  if (answer.kind === 'none' || now.isDirty || now.file !== null) return;
+  if (answer.kind === 'opened') {
+    const { path, name, contents, modifiedMs } = answer;
+    host.loadDocument(contents, { path, name, modifiedMs });
+    await host.refreshRecent();
+    host.update({ launch: { kind: 'reopened', path, revision: host.current().loadRevision } });
+    return;
+  }
+  host.update({ launch: answer });
+}
+
+async function recover(host: DocumentHost, copy: Recovery, before: string): Promise<void> {
+  let opened: OpenedFile | null = null;
+  if (copy.path !== null) {
+    // A file that is gone, or no longer one the program may write, leaves a new script.
+    opened = await host.commands.openRecent(copy.path).catch(() => null);
+  }
+  if (host.current().documentValue !== before && !(await host.confirmDiscardIfDirty())) return;
+  host.batch(() => {
+    if (opened) {
+      // The copy's base time, so that a file changed since the copy meets the changed-on-disk question.
+      host.loadDocument(opened.contents, {
+        path: opened.path,
+        name: opened.name,
+        modifiedMs: copy.baseModifiedMs ?? 0,
+      });
+    } else {
+      host.loadDocument('', null);
+    }
+    host.showText(copy.contents, 0);
+  });
+  host.noteRecovered();
+  if (opened) await host.refreshRecent();
+}

@@ -1,0 +1,115 @@
+// Keeps a copy of unsaved text that has nowhere else to go: a new script, a failed save, or a file
+// another program changed. Autosave keeps the text of a healthy file, so that needs no copy.
+import type { Recovery } from './records';
+
+export const RECOVERY_WRITE_DELAY_MS = 1000;
+export const RECOVERY_WRITE_INTERVAL_MS = 5000;
+/** A writer who never pauses still gets a copy this long after the first change it lacks. */
+export const RECOVERY_LONGEST_WAIT_MS = 5000;
+
+export const RECOVERY_WRITE_FAILED = 'desktop: recovery copy failed';
+
+/**
+ * How long to wait before the next copy: a pause in typing, at most one copy per interval, and no
+ * longer than the longest wait since the first change not yet copied. The longest wait never cuts
+ * the interval short, since that first change came after the last copy.
+ */
+export function recoveryWriteDelay(now: number, lastWriteAt: number | null, pendingSince: number): number {
+  const afterPause =
+    lastWriteAt === null
+      ? RECOVERY_WRITE_DELAY_MS
+      : Math.max(RECOVERY_WRITE_DELAY_MS, RECOVERY_WRITE_INTERVAL_MS - (now - lastWriteAt));
+  const latest = pendingSince + RECOVERY_LONGEST_WAIT_MS - now;
+  return Math.max(0, Math.min(afterPause, latest));
+}
+
+export interface RecoveryInputs {
+  launched: boolean;
+  text: string;
+  isDirty: boolean;
+  /** A file whose last save did not fail. */
+  healthyFile: boolean;
+  autosaveSuspended: boolean;
+}
+
+export interface RecoveryCopyDeps {
+  clearRecovery(): Promise<void>;
+  writeRecovery(recovery: Recovery): Promise<void>;
+  /** The copy of the document as it is now. */
+  currentCopy(savedAtMs: number): Recovery;
+}
+
+export class RecoveryCopyKeeper {
+  private mayExist = false;
+  private lastWriteAt: number | null = null;
+  private pendingSince: number | null = null;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private lastInputs: RecoveryInputs | null = null;
+
+  constructor(private readonly deps: RecoveryCopyDeps) {}
+
+  /** A recovered copy is on disk until the text is safe again. */
+  noteRecovered(): void {
+    this.mayExist = true;
+  }
+
+  /** Re-evaluates the policy when any of its inputs changed since the last call. */
+  evaluate(inputs: RecoveryInputs): void {
+    if (this.lastInputs !== null && sameInputs(this.lastInputs, inputs)) return;
+    this.lastInputs = inputs;
+    if (!inputs.launched) return;
+    if (!inputs.isDirty) {
+      this.stopWaiting();
+      if (this.mayExist) {
+        this.mayExist = false;
+        this.deps.clearRecovery().catch(() => undefined);
+      }
+      return;
+    }
+    this.mayExist = true;
+    if (inputs.healthyFile && !inputs.autosaveSuspended) {
+      this.stopWaiting();
+      return;
+    }
+    const now = Date.now();
+    if (this.pendingSince === null) this.pendingSince = now;
+    this.cancelTimer();
+    this.timer = setTimeout(() => this.write(), recoveryWriteDelay(now, this.lastWriteAt, this.pendingSince));
+  }
+
+  /** Drops any pending write; the next change of an input decides afresh. */
+  stop(): void {
+    this.stopWaiting();
+    this.lastInputs = null;
+  }
+
+  private write(): void {
+    this.timer = null;
+    this.pendingSince = null;
+    const now = Date.now();
+    this.lastWriteAt = now;
+    this.deps.writeRecovery(this.deps.currentCopy(now)).catch((error: unknown) => {
+      console.warn(RECOVERY_WRITE_FAILED, error);
+    });
+  }
+
+  private stopWaiting(): void {
+    this.cancelTimer();
+    this.pendingSince = null;
+  }
+
+  private cancelTimer(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+}
+
+function sameInputs(a: RecoveryInputs, b: RecoveryInputs): boolean {
+  return (
+    a.launched === b.launched &&
+    a.text === b.text &&
+    a.isDirty === b.isDirty &&
+    a.healthyFile === b.healthyFile &&
+    a.autosaveSuspended === b.autosaveSuspended
+  );
+}

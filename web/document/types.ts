@@ -1,0 +1,94 @@
+// The open document as the screens and the sync controller see it.
+import type { RecentFile, ReopenResult, SavedFile } from './records';
+
+export interface FileRecord {
+  path: string;
+  name: string;
+  modifiedMs: number;
+}
+
+export type SaveState =
+  | { kind: 'idle' }
+  | { kind: 'saving' }
+  /** `at`: when the save finished, ISO 8601 in UTC. */
+  | { kind: 'saved'; at: string }
+  | { kind: 'error'; message: string };
+
+export type SaveMode = 'save' | 'autosave' | 'saveAs';
+
+export interface DocumentError {
+  /** Counts up per error, so the same message twice is two notices. */
+  id: number;
+  message: string;
+}
+
+export type LaunchResult =
+  | { kind: 'reopened'; path: string; revision: number }
+  | Extract<ReopenResult, { kind: 'missing' | 'unreachable' | 'unreadable' }>;
+
+export interface DocumentState {
+  documentValue: string;
+  cursorPosition: number;
+  /** The text as last loaded or saved. */
+  savedText: string;
+  file: FileRecord | null;
+  isDirty: boolean;
+  saveState: SaveState;
+  lastError: DocumentError | null;
+  recent: RecentFile[];
+  draftName: string | null;
+  loadRevision: number;
+  launch: LaunchResult | null;
+  launched: boolean;
+  autosaveSuspended: boolean;
+}
+
+/** An import's converted text and its title, or nothing when there is nothing to import. */
+export interface ConvertedDocument {
+  content: string;
+  title: string;
+}
+
+export type ImportConversion = () => Promise<ConvertedDocument | null | undefined>;
+
+export interface SyncDocument {
+  path: string | null;
+  text: string;
+  savedText: string;
+}
+
+export type RemoteTextOutcome = 'applied' | 'unsaved' | 'changed' | 'gone';
+
+export type OpenDraftOutcome =
+  | { state: 'cancelled' }
+  | { state: 'kept'; path: string; name: string }
+  | { state: 'opened'; path: string }
+  | { state: 'failed'; message: string };
+
+export type OpenPathOutcome = { state: 'opened' } | { state: 'cancelled' } | { state: 'failed'; message: string };
+
+/** Writes a text to a file the writer chooses; nothing when they cancel. */
+export type SaveDraftOperation = () => Promise<SavedFile | null | undefined>;
+
+export interface DocumentOperations {
+  handleDocumentChange(text: string, cursor?: number): void;
+  dismissError(): void;
+  newFile(): Promise<void>;
+  open(): Promise<void>;
+  openRecent(path: string): Promise<void>;
+  save(): Promise<void>;
+  saveAs(): Promise<void>;
+  /** Whether the window may close or the program quit. */
+  confirmClose(): Promise<boolean>;
+  importDocument(conversion: ImportConversion): Promise<void>;
+  syncDocument(): SyncDocument;
+  saveQuietly(): Promise<void>;
+  applyRemoteText(path: string, text: string, expected: string): Promise<RemoteTextOutcome>;
+  openDraftFile(text: string, saveDraft: SaveDraftOperation): Promise<OpenDraftOutcome>;
+  openPath(path: string): Promise<OpenPathOutcome>;
+  /** True when the document is clean after a save. */
+  saveForRestart(): Promise<boolean>;
+}
+
+export type DocumentController = Omit<DocumentState, 'savedText' | 'launched' | 'autosaveSuspended'> &
+  DocumentOperations;

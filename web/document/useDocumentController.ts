@@ -1,0 +1,61 @@
+// The open document for the screens: one controller per root, launched once.
+import { useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { DocumentCore, type EditorSource } from './documentCore';
+import type { FileCommands } from './fileCommands';
+import type { DocumentController } from './types';
+
+export function useDocumentController(fileCommands: FileCommands, editorRef: EditorSource): DocumentController {
+  const commands = useRef(fileCommands);
+  useLayoutEffect(() => {
+    commands.current = fileCommands;
+  });
+
+  const coreRef = useRef<DocumentCore | null>(null);
+  if (coreRef.current === null) coreRef.current = new DocumentCore(() => commands.current, editorRef);
+  const core = coreRef.current;
+
+  useEffect(() => {
+    core.attach();
+    // Another program may have changed the file while the writer was elsewhere.
+    const onFocus = () => {
+      void core.checkDiskChange();
+    };
+    window.addEventListener('focus', onFocus);
+    return () => {
+      window.removeEventListener('focus', onFocus);
+      core.detach();
+    };
+  }, [core]);
+
+  const state = useSyncExternalStore(core.subscribe, core.getSnapshot);
+
+  return useMemo(() => {
+    return {
+      documentValue: state.documentValue,
+      cursorPosition: state.cursorPosition,
+      file: state.file,
+      isDirty: state.isDirty,
+      saveState: state.saveState,
+      lastError: state.lastError,
+      recent: state.recent,
+      draftName: state.draftName,
+      loadRevision: state.loadRevision,
+      launch: state.launch,
+      handleDocumentChange: core.handleDocumentChange,
+      dismissError: core.dismissError,
+      newFile: core.newFile,
+      open: core.open,
+      openRecent: core.openRecent,
+      save: core.save,
+      saveAs: core.saveAs,
+      confirmClose: core.confirmClose,
+      importDocument: core.importDocument,
+      syncDocument: core.syncDocument,
+      saveQuietly: core.saveQuietly,
+      applyRemoteText: core.applyRemoteText,
+      openDraftFile: core.openDraftFile,
+      openPath: core.openPath,
+      saveForRestart: core.saveForRestart,
+    };
+  }, [core, state]);
+}
