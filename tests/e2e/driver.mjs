@@ -95,6 +95,28 @@ export async function readLog(logPath) {
   }
 }
 
+/** The ids of the processes descended from `pid` whose command line mentions `name`. */
+export async function descendants(pid, name) {
+  const { readdir } = await import('node:fs/promises');
+  const parents = new Map();
+  const commands = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      commands.set(Number(entry), (await readFile(`/proc/${entry}/cmdline`, 'utf8')).replaceAll('\0', ' '));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const isDescendant = (p) => {
+    for (let q = parents.get(p); q && q > 1; q = parents.get(q)) if (q === pid) return true;
+    return false;
+  };
+  return [...commands].filter(([p, cmd]) => isDescendant(p) && cmd.includes(name)).map(([p]) => p);
+}
+
 /** The process ids the program logged at each start. */
 export function startedPids(logText) {
   return [...logText.matchAll(/starting \(process (\d+)\)/g)].map((m) => Number(m[1]));

@@ -5,7 +5,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { after, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Program, defaultBinary, freshHome, isAlive, readLog, startedPids, waitFor } from './driver.mjs';
+import { Program, defaultBinary, descendants, freshHome, isAlive, readLog, startedPids, waitFor } from './driver.mjs';
 
 const running = new Set();
 async function start(options) {
@@ -214,6 +214,21 @@ describe('quitting and closing', () => {
     }
   });
 
+  test('a window whose page has died still closes', async () => {
+    const program = await start();
+    try {
+      await program.captureEvents(['window-close-requested']);
+      const [web] = await waitFor(() => descendants(program.pid, 'WebKitWebProcess').then((p) => p.length && p));
+      process.kill(web, 'SIGKILL');
+      await waitFor(async () => /web view's process (crashed|ended)/.test(await program.log()), { what: 'the crash' });
+      await program.pressCloseButton();
+      await program.waitForExit();
+      assert.match(await program.log(), /exiting with status 0\n$/);
+    } finally {
+      await stop(program);
+    }
+  });
+
   test('quit ends the program with status 0 and the log holds its lines', async () => {
     const { env, logPath } = await freshHome();
     const result = await launch(env, {
@@ -257,6 +272,49 @@ describe('quitting and closing', () => {
       assert.ok(isAlive(pids[1]));
       assert.match(await program.log(), /\[INFO\] restarting\n/);
       program.pid = pids[1];
+    } finally {
+      await stop(program);
+    }
+  });
+});
+
+describe('services the page uses', () => {
+  test('message dialogs answer true only for the confirming button', async () => {
+    const program = await start();
+    try {
+      const ask = () =>
+        program.invoke(
+          'plugin:dialog|message',
+          { message: 'Discard them?', title: 'Unsaved changes', kind: 'warning', okLabel: 'Discard changes', cancelLabel: 'Keep editing' },
+          20000,
+        );
+      let answer = ask();
+      await sleep(1000);
+      await program.pressDesktopKeys(['Return']);
+      assert.deepEqual(await answer, { ok: true, status: 200, value: true });
+      answer = ask();
+      await sleep(1000);
+      await program.pressDesktopKeys(['Escape']);
+      assert.deepEqual(await answer, { ok: true, status: 200, value: false });
+      const confirmed = program.executeAsync('const done = arguments[0]; window.confirm("Sure?").then(done);', [], 20000);
+      await sleep(1000);
+      await program.pressDesktopKeys(['Escape']);
+      assert.equal(await confirmed, false);
+    } finally {
+      await stop(program);
+    }
+  });
+
+  test('show_log makes the log folder when it is gone and answers', async () => {
+    const program = await start();
+    try {
+      const { rm, stat } = await import('node:fs/promises');
+      const folder = program.folders.logPath.replace(/\/[^/]+$/, '');
+      await rm(folder, { recursive: true, force: true });
+      const answer = await program.invoke('show_log', {}, 15000);
+      // Under Xvfb no file manager may answer: then the failure is the opener's own text.
+      assert.ok(answer.ok ? answer.value === null : typeof answer.value === 'string', JSON.stringify(answer));
+      assert.ok((await stat(folder)).isDirectory());
     } finally {
       await stop(program);
     }

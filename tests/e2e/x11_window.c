@@ -29,7 +29,8 @@ static Window find_window(Display* d, int pid) {
   Window root = DefaultRootWindow(d), parent, *children = NULL, found = 0;
   unsigned int n = 0;
   if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned int i = 0; i < n && !found; ++i) {
+  /* Children come bottom to top: the last match is the topmost window (a dialog over the main one). */
+  for (unsigned int i = 0; i < n; ++i) {
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(d, children[i], &attrs) || attrs.override_redirect || attrs.map_state != IsViewable) {
       continue;
