@@ -1,4 +1,4 @@
 import { startPage } from './bootstrap';
-import { ShellPlaceholder } from './ShellPlaceholder';
+import { DesktopApp } from '../workspace/app/DesktopApp';
 
-startPage(ShellPlaceholder);
+startPage(DesktopApp);

@@ -1,0 +1,138 @@
+// The page's root: makes each page service once, joins the document controller, the preview model
+// and the window guard to the writing screen, and keeps the little state that belongs to none of
+// them (the view mode, the in-memory profiles and location details, which recent files sync).
+import { useMemo, useRef, useState } from 'react';
+import type { EditorHandle } from '../../editor/editorHandle';
+import { defaultFileCommands, type FileCommands } from '../../document/fileCommands';
+import { scriptDisplayName } from '../../document/scriptDisplayName';
+import { useDocumentController } from '../../document/useDocumentController';
+import { usePreviewModel } from '../../screenplay/usePreviewModel';
+import { SHOW_LOG_FAILED, showLog } from '../../shell/logForwarding';
+import { useWindowGuard } from '../../shell/windowGuard';
+import { autosaveStatus } from '../header/autosave';
+import { NoticeBar } from '../header/NoticeBar';
+import { WriterHeader } from '../header/WriterHeader';
+import { workspacePaneProps } from '../pane/workspacePaneProps';
+import { WriterWorkspace } from '../pane/WriterWorkspace';
+import type { AppMenu, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
+import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
+import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
+import { SERVICE_ORIGIN } from '../../shell/serviceOrigin';
+
+export interface DesktopAppProps {
+  fileCommands?: FileCommands;
+  /** The sync client, for which recent files sync; without one every recent file shows its plain name. */
+  syncClient?: LinkedPathsSource;
+}
+
+export const SYNCED_RECENT_SUFFIX = ' · Synced with Quorvallen';
+export const SIGN_UP_HREF = `${SERVICE_ORIGIN}/signup?from=desktop`;
+
+const NO_APP_NOTICE: Notice | null = null;
+
+function openLog(): void {
+  showLog().catch((error: unknown) => console.error(SHOW_LOG_FAILED, error));
+}
+
+export function DesktopApp(props: DesktopAppProps) {
+  // Each service is taken once: every controller made from one keeps talking to the same object.
+  const [fileCommands] = useState(() => props.fileCommands ?? defaultFileCommands());
+  const [syncClient] = useState(() => props.syncClient);
+
+  const [mode, setMode] = useState<WriterMode>('write');
+  const [profiles, onProfileSave] = useKeptList(saveProfile);
+  const [details, onDetailsSave] = useKeptList(saveLocationDetails);
+
+  const editorHandleRef = useRef<EditorHandle | null>(null);
+  const previewBodyRef = useRef<HTMLDivElement | null>(null);
+  const importInputRef = useRef<HTMLInputElement | null>(null);
+
+  const controller = useDocumentController(fileCommands, editorHandleRef);
+  const { file, isDirty, saveState, recent, draftName, newFile, open, save, saveAs, openRecent } = controller;
+  const title = scriptDisplayName(file ? file.name : draftName);
+
+  useWindowGuard({
+    title,
+    isDirty,
+    confirmClose: controller.confirmClose,
+    onNew: newFile,
+    onOpen: open,
+    onSave: save,
+    onSaveAs: saveAs,
+  });
+
+  const preview = usePreviewModel({
+    documentValue: controller.documentValue,
+    cursorPosition: controller.cursorPosition,
+    immediate: mode !== 'write',
+  });
+
+  const linkedPaths = useLinkedRecentPaths(recent, syncClient);
+
+  const files = useMemo<FilesMenu>(
+    () => ({
+      onNew: () => void newFile(),
+      onOpen: () => void open(),
+      onSave: () => void save(),
+      onSaveAs: () => void saveAs(),
+      recent: recent.map((entry) => ({
+        path: entry.path,
+        label: linkedPaths.has(entry.path) ? `${entry.name}${SYNCED_RECENT_SUFFIX}` : entry.name,
+      })),
+      onOpenRecent: (path: string) => void openRecent(path),
+    }),
+    [newFile, open, save, saveAs, openRecent, recent, linkedPaths],
+  );
+
+  // The About, update, account and sync entries join this menu when those screens exist.
+  const app = useMemo<AppMenu>(() => ({ onShowLog: openLog, sync: [] }), []);
+
+  const characterProfiles = useMemo(() => ({ profiles, onSave: onProfileSave }), [profiles, onProfileSave]);
+  const locationDetails = useMemo(
+    () => ({ details, onSave: onDetailsSave, canEditProductionNotes: true, signUpHref: SIGN_UP_HREF }),
+    [details, onDetailsSave],
+  );
+
+  const writerPaneProps: WriterPaneProps = workspacePaneProps({
+    mode,
+    onModeChange: setMode,
+    documentValue: controller.documentValue,
+    onDocumentChange: controller.handleDocumentChange,
+    editorHandleRef,
+    previewBodyRef,
+    previewTokens: preview.previewTokens,
+    isParsing: preview.isParsing,
+    selectedAnchor: preview.selectedAnchor,
+    scenes: preview.scenes,
+    activeSceneNo: preview.activeSceneNo,
+    onSceneSelect: preview.onSceneSelect,
+    writerStats: preview.writerStats,
+    currentElementType: preview.currentElementType,
+    currentElementKind: preview.currentElementKind,
+    currentLinePreview: preview.currentLinePreview,
+    breakdown: preview.breakdown,
+    characterProfiles,
+    locationDetails,
+    versionsCta: { button: false },
+    files,
+    app,
+  });
+
+  const documentNotice: Notice | null = controller.lastError
+    ? { kind: 'error', message: controller.lastError.message }
+    : NO_APP_NOTICE;
+
+  return (
+    <div className="flex h-full flex-col">
+      <WriterHeader
+        title={title}
+        stageLabel={file ? 'On this computer' : 'New script'}
+        autosave={autosaveStatus(file, isDirty, saveState)}
+      />
+      <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
+      <div className="min-h-0 flex-1 overflow-hidden">
+        <WriterWorkspace writerPaneProps={writerPaneProps} importInputRef={importInputRef} />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,470 @@
+// The writing screen: menus, mode tabs and rails, the stage with the editor, the read view and the
+// Cast and Locations sheets, the status bar and the help. It owns the screen's state; the text
+// belongs to the document controller and the parsed script to the preview model.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { NO_HISTORY, type EditorHistoryState } from '../../editor/editorHandle';
+import { readProofreadingEnabled, writeProofreadingEnabled } from '../../editor/proofreading/proofreadingPrefs';
+import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
+import { ScreenplayEditor } from '../../editor/ScreenplayEditor';
+import { FIT_WIDTH_PREF, SCREENPLAY_LAYOUT_PREF } from '../../editor/screenplayLayout';
+import { SCREENPLAY_TYPING_PREF } from '../../editor/screenplayTyping';
+import { useEditorTheme } from '../../editor/useEditorTheme';
+import { mergeCharacterProfiles } from '../../screenplay/cast';
+import { groupScriptBlocks } from '../../screenplay/document';
+import { indexLocations } from '../../screenplay/locations';
+import { ReadView, type OpenAtRequest } from '../../screenplay/pages/ReadView';
+import { listReadingParts } from '../../screenplay/parts';
+import type { SceneEntry } from '../../screenplay/types';
+import { usePreferenceStore } from '../../shell/writerContext';
+import { CastPanel } from '../cast/CastPanel';
+import { CastRail } from '../cast/CastRail';
+import { HelpDialog, type HelpTopic } from '../help/HelpDialog';
+import { LocationsPanel } from '../locations/LocationsPanel';
+import { LocationsRail } from '../locations/LocationsRail';
+import { MenuBar } from '../menus/MenuBar';
+import { SIGN_IN_REQUIRED, buildWriterMenus, outlineTag, type ViewSwitch } from '../menus/menuModel';
+import { PartsBar } from '../parts/PartsBar';
+import { effectiveSelection, toggleSelection } from '../parts/readingSelection';
+import { SceneNavigator } from '../scenes/SceneNavigator';
+import { StatusBar } from '../scenes/StatusBar';
+import { resolveSceneText } from '../scenes/sceneText';
+import { copyToClipboard, useCopyStatus } from '../scenes/useCopyStatus';
+import { SprintTimer } from '../sprint/SprintTimer';
+import { MODE_LABELS, WRITER_MODES, type WriterMode, type WriterPaneProps } from '../types';
+import { cursorLine, sceneHeadingLine } from './editorNavigation';
+import { useForwardedEditorHandle } from './useForwardedEditorHandle';
+import { usePreferenceFlag } from './usePreferenceFlag';
+import '../workspace.css';
+
+export type Rail = 'scenes' | 'cast' | 'locations';
+
+export const WIDE_WINDOW_QUERY = '(min-width: 1024px)';
+
+const NO_PROOFREADING: ProofreadingStatus = { state: 'disabled', count: 0 };
+
+function startsWide(): boolean {
+  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(WIDE_WINDOW_QUERY).matches;
+}
+
+/** A layer of the stage; hidden layers stay mounted but cannot be reached, by pointer or keyboard. */
+function StageLayer({
+  visible,
+  className,
+  children,
+}: {
+  visible: boolean;
+  className: string;
+  children: ReactNode;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    // Inert, so a key pressed while reading can never reach the hidden editor.
+    if (visible) element.removeAttribute('inert');
+    else element.setAttribute('inert', '');
+  }, [visible]);
+  return (
+    <div
+      ref={ref}
+      className={`writer-pane__layer ${className}${visible ? ' writer-pane__layer--visible' : ''}`}
+      aria-hidden={visible ? undefined : true}
+    >
+      {children}
+    </div>
+  );
+}
+
+function RailSwitch({
+  label,
+  accessibleLabel,
+  pressed,
+  onClick,
+}: {
+  label: string;
+  accessibleLabel: string;
+  pressed: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      className="writer-pane__tool"
+      aria-pressed={pressed}
+      aria-label={accessibleLabel}
+      onClick={onClick}
+    >
+      {label}
+    </button>
+  );
+}
+
+export function WriterPane(props: WriterPaneProps) {
+  const {
+    className,
+    mode,
+    onModeChange,
+    documentValue,
+    onDocumentChange,
+    editorHandleRef,
+    previewTokens,
+    isParsing,
+    selectedAnchor,
+    scenes,
+    activeSceneNo,
+    onSceneSelect,
+    writerStats,
+    currentElementType,
+    currentElementKind,
+    currentLinePreview,
+    breakdown,
+    previewBodyRef,
+    characterProfiles,
+    locationDetails,
+    onImportClick,
+    onDownloadFountain,
+    onExportPdf,
+    onExportFdx,
+    versionsCta,
+    readOnly,
+    files,
+    app,
+  } = props;
+
+  const store = usePreferenceStore();
+  const [screenplayTyping, setScreenplayTyping] = usePreferenceFlag(SCREENPLAY_TYPING_PREF, store);
+  const [screenplayLayout, setScreenplayLayout] = usePreferenceFlag(SCREENPLAY_LAYOUT_PREF, store);
+  const [fitWidth, setFitWidth] = usePreferenceFlag(FIT_WIDTH_PREF, store);
+  const [spelling, setSpelling] = useState(false);
+  useEffect(() => {
+    setSpelling(readProofreadingEnabled(store));
+  }, [store]);
+  const { theme, setTheme } = useEditorTheme(store);
+
+  const [rail, setRail] = useState<Rail | null>(null);
+  useEffect(() => {
+    if (startsWide()) setRail('scenes');
+  }, []);
+  const [highlightedCharacter, setHighlightedCharacter] = useState<string | null>(null);
+  const [highlightedLocation, setHighlightedLocation] = useState<string | null>(null);
+  const [storedSelection, setStoredSelection] = useState<readonly string[]>([]);
+  const [history, setHistory] = useState<EditorHistoryState>(NO_HISTORY);
+  const [proofreading, setProofreading] = useState<ProofreadingStatus>(NO_PROOFREADING);
+  const [helpTopic, setHelpTopic] = useState<HelpTopic | null>(null);
+  const [copyStatus, showCopyStatus] = useCopyStatus();
+  const [openAt, setOpenAt] = useState<OpenAtRequest | null>(null);
+
+  const [mountedEditor, editor] = useForwardedEditorHandle(editorHandleRef);
+  const readOnlyReason = readOnly?.reason ?? null;
+  const placeholderReason = versionsCta?.reason || SIGN_IN_REQUIRED;
+
+  // Reading parts and the selection, which drops parts the script no longer has once parsing settles.
+  const parts = useMemo(() => listReadingParts(groupScriptBlocks(previewTokens).blocks), [previewTokens]);
+  const selection = useMemo(() => effectiveSelection(storedSelection, parts), [storedSelection, parts]);
+  useEffect(() => {
+    if (selection !== storedSelection && !isParsing) setStoredSelection(selection);
+  }, [selection, storedSelection, isParsing]);
+  const togglePart = useCallback((id: string) => setStoredSelection((current) => toggleSelection(current, id)), []);
+  const clearParts = useCallback(() => setStoredSelection([]), []);
+  const exportPdf = useMemo(() => {
+    if (!onExportPdf) return undefined;
+    return () => (selection.length > 0 ? onExportPdf({ highlightParts: [...selection] }) : onExportPdf());
+  }, [onExportPdf, selection]);
+
+  const mergedCast = useMemo(
+    () => mergeCharacterProfiles(breakdown, characterProfiles.profiles),
+    [breakdown, characterProfiles.profiles],
+  );
+  const locationsShowing = mode === 'locations' || rail === 'locations';
+  const locationIndex = useMemo(() => (locationsShowing ? indexLocations(scenes) : null), [locationsShowing, scenes]);
+
+  // Navigation between the editor and the read view.
+  const latest = useRef({ documentValue, mode });
+  latest.current = { documentValue, mode };
+  const pendingScroll = useRef<number | null>(null);
+  const pendingJump = useRef<number | null>(null);
+  const handledAnchor = useRef<string | null>(null);
+
+  const scrollReadView = useCallback(
+    (sceneNo: number) => {
+      if (!previewBodyRef.current) return;
+      requestAnimationFrame(() => {
+        const body = previewBodyRef.current;
+        if (!body) return;
+        const marker = Array.from(body.querySelectorAll<HTMLElement>('.writer-read__marker')).find(
+          (element) => element.dataset.sceneNo === String(sceneNo),
+        );
+        if (!marker) {
+          pendingScroll.current = sceneNo;
+          return;
+        }
+        pendingScroll.current = null;
+        body.scrollTo({ top: marker.offsetTop - body.offsetTop, behavior: 'smooth' });
+      });
+    },
+    [previewBodyRef],
+  );
+
+  const jumpEditorToScene = useCallback(
+    (sceneNo: number, focus: boolean) => {
+      const line = sceneHeadingLine(latest.current.documentValue, sceneNo);
+      if (line !== null) editor.jumpToLine(line, { focus });
+    },
+    [editor],
+  );
+
+  useEffect(() => {
+    if (mode !== 'preview' || pendingScroll.current === null) return;
+    const sceneNo = pendingScroll.current;
+    pendingScroll.current = null;
+    scrollReadView(sceneNo);
+  }, [mode, scrollReadView]);
+
+  useEffect(() => {
+    if (!selectedAnchor) {
+      handledAnchor.current = null;
+      return;
+    }
+    const key = `${selectedAnchor.scene_no}:${selectedAnchor.line_no}`;
+    const jumping = selectedAnchor.scene_no === pendingJump.current;
+    if (key === handledAnchor.current && !jumping) return;
+    handledAnchor.current = key;
+    scrollReadView(selectedAnchor.scene_no);
+    if (jumping) {
+      jumpEditorToScene(selectedAnchor.scene_no, mode === 'write');
+      pendingJump.current = null;
+    }
+  }, [selectedAnchor, mode, scrollReadView, jumpEditorToScene]);
+
+  const selectScene = useCallback(
+    (sceneNo: number) => {
+      pendingJump.current = sceneNo;
+      onSceneSelect(sceneNo);
+    },
+    [onSceneSelect],
+  );
+
+  const selectSceneFromLocations = useCallback(
+    (sceneNo: number) => {
+      onModeChange('write');
+      selectScene(sceneNo);
+    },
+    [onModeChange, selectScene],
+  );
+
+  const onRunSelect = useCallback(
+    ({ line }: { line: number }) => {
+      onModeChange('write');
+      requestAnimationFrame(() => editor.jumpToLine(line + 1, { focus: true }));
+    },
+    [onModeChange, editor],
+  );
+
+  // Each switch to Read opens the read view at the editor's cursor.
+  const previousMode = useRef(mode);
+  useEffect(() => {
+    const before = previousMode.current;
+    previousMode.current = mode;
+    if (mode !== 'preview' || before === 'preview') return;
+    const line = cursorLine(latest.current.documentValue, editor.getCursor());
+    setOpenAt((current) => ({ line, key: typeof current?.key === 'number' ? current.key + 1 : 1 }));
+  }, [mode, editor]);
+
+  const toggleRail = (next: Rail) => setRail((current) => (current === next ? null : next));
+
+  const toggleSwitch = (name: ViewSwitch) => {
+    if (name === 'screenplayTyping') setScreenplayTyping(!screenplayTyping);
+    else if (name === 'screenplayLayout') setScreenplayLayout(!screenplayLayout);
+    else if (name === 'fitWidth') setFitWidth(!fitWidth);
+    else {
+      setSpelling(!spelling);
+      writeProofreadingEnabled(!spelling, store);
+    }
+  };
+
+  const menus = buildWriterMenus({
+    files,
+    app,
+    onImportClick,
+    onDownloadFountain,
+    exportPdf,
+    onExportFdx,
+    mode,
+    onModeChange,
+    switches: { screenplayTyping, screenplayLayout, fitWidth, spelling },
+    onToggleSwitch: toggleSwitch,
+    theme,
+    onThemeChange: setTheme,
+    history,
+    onUndo: () => editor.undo(),
+    onRedo: () => editor.redo(),
+    partsSelection: selection,
+    onOpenHelp: () => setHelpTopic('fountain'),
+    placeholderReason,
+    readOnlyReason,
+  });
+
+  const copyScene = async (scene: SceneEntry, index: number) => {
+    const outcome = await copyToClipboard(resolveSceneText(latest.current.documentValue, scene, index));
+    showCopyStatus({ sceneNo: scene.sceneNo, status: outcome });
+  };
+
+  const showScenesRail = rail === 'scenes' && scenes.length > 0;
+  const railShown = showScenesRail || rail === 'cast' || rail === 'locations';
+
+  return (
+    <div className={`writer-pane${className ? ` ${className}` : ''}`} data-mode={mode}>
+      <div className="writer-pane__menus">
+        <MenuBar menus={menus} />
+      </div>
+      <div className="writer-pane__toolbar">
+        <div className="writer-pane__tabs">
+          {WRITER_MODES.map((each: WriterMode) => (
+            <button
+              key={each}
+              type="button"
+              className="writer-pane__tab"
+              aria-pressed={mode === each}
+              onClick={() => onModeChange(each)}
+            >
+              {MODE_LABELS[each]}
+            </button>
+          ))}
+        </div>
+        <span className="writer-pane__divider" aria-hidden="true" />
+        {scenes.length > 0 ? (
+          <RailSwitch
+            label="Scenes"
+            accessibleLabel="Toggle scene list"
+            pressed={rail === 'scenes'}
+            onClick={() => toggleRail('scenes')}
+          />
+        ) : null}
+        <RailSwitch
+          label="Character list"
+          accessibleLabel="Toggle character list"
+          pressed={rail === 'cast'}
+          onClick={() => toggleRail('cast')}
+        />
+        <RailSwitch
+          label="Location list"
+          accessibleLabel="Toggle location list"
+          pressed={rail === 'locations'}
+          onClick={() => toggleRail('locations')}
+        />
+        <button type="button" className="writer-pane__tool" disabled aria-label={`Outline. ${placeholderReason}`}>
+          Outline
+          <span className="writer-pane__tag">{outlineTag(placeholderReason)}</span>
+        </button>
+        <SprintTimer className="writer-pane__sprint" />
+      </div>
+      {mode === 'preview' ? (
+        <PartsBar
+          parts={parts}
+          selection={selection}
+          onToggle={togglePart}
+          onClear={clearParts}
+          onDownload={exportPdf}
+        />
+      ) : null}
+      <div className={`writer-pane__stage${railShown ? ' writer-pane__stage--railed' : ''}`}>
+        {showScenesRail ? (
+          <SceneNavigator
+            scenes={scenes}
+            activeSceneNo={activeSceneNo}
+            copyStatus={copyStatus}
+            onSceneSelect={selectScene}
+            onCopyScene={(scene, index) => void copyScene(scene, index)}
+          />
+        ) : null}
+        {rail === 'cast' ? (
+          <nav aria-label="Characters" className="writer-rail">
+            <CastRail
+              breakdown={mergedCast}
+              onCharacterSelect={(name) => {
+                setHighlightedCharacter(name);
+                onModeChange('cast');
+              }}
+            />
+          </nav>
+        ) : null}
+        {rail === 'locations' && locationIndex ? (
+          <nav aria-label="Locations" className="writer-rail">
+            <LocationsRail
+              breakdown={locationIndex}
+              details={locationDetails.details}
+              onLocationSelect={(key) => {
+                setHighlightedLocation(key);
+                onModeChange('locations');
+              }}
+            />
+          </nav>
+        ) : null}
+        <div className="writer-pane__layers">
+          <StageLayer visible={mode === 'write'} className="writer-pane__editor-layer">
+            <ScreenplayEditor
+              ref={mountedEditor}
+              value={documentValue}
+              onChange={onDocumentChange}
+              onManualSave={readOnly ? undefined : files?.onSave}
+              onHistoryChange={setHistory}
+              theme={theme}
+              proofreadingEnabled={spelling && mode === 'write' && !readOnly}
+              readOnly={Boolean(readOnly)}
+              screenplayTypingEnabled={screenplayTyping}
+              screenplayLayoutEnabled={screenplayLayout}
+              fitWidth={fitWidth}
+              onProofreadingStatusChange={setProofreading}
+            />
+          </StageLayer>
+          <StageLayer visible={mode === 'preview'} className="writer-pane__read-layer">
+            <ReadView
+              tokens={previewTokens}
+              active={mode === 'preview'}
+              isParsing={isParsing}
+              bodyRef={previewBodyRef}
+              theme={theme}
+              onRunSelect={onRunSelect}
+              openAt={openAt}
+              highlightParts={selection}
+            />
+          </StageLayer>
+          <StageLayer visible={mode === 'cast'} className="writer-pane__cast-layer">
+            <CastPanel
+              breakdown={breakdown}
+              highlightedCharacter={highlightedCharacter}
+              isActive={mode === 'cast'}
+              profiles={characterProfiles.profiles}
+              onProfileSave={characterProfiles.onSave}
+              note={app?.castNote}
+            />
+          </StageLayer>
+          {mode === 'locations' && locationIndex ? (
+            <StageLayer visible className="writer-pane__locations-layer">
+              <LocationsPanel
+                breakdown={locationIndex}
+                highlightedLocation={highlightedLocation}
+                onSceneSelect={selectSceneFromLocations}
+                details={locationDetails.details}
+                onDetailsSave={locationDetails.onSave}
+                canEditProductionNotes={locationDetails.canEditProductionNotes}
+                signUpHref={locationDetails.signUpHref}
+              />
+            </StageLayer>
+          ) : null}
+        </div>
+      </div>
+      <StatusBar
+        writerStats={writerStats}
+        currentElementType={currentElementType}
+        currentElementKind={currentElementKind}
+        currentLinePreview={currentLinePreview}
+        showSpelling={spelling && mode === 'write'}
+        proofreading={proofreading}
+        onPreviousIssue={() => editor.previousProofreadingIssue()}
+        onNextIssue={() => editor.nextProofreadingIssue()}
+      />
+      <HelpDialog topic={helpTopic} onClose={() => setHelpTopic(null)} />
+    </div>
+  );
+}

@@ -1,0 +1,36 @@
+// The pane's host: the hidden file input of the import, and the writer screens on the local
+// preference store.
+import type { ChangeEvent, MutableRefObject } from 'react';
+import { WriterContext, type WriterContextValue } from '../../shell/writerContext';
+import type { WriterPaneProps } from '../types';
+import { WriterPane } from './WriterPane';
+
+// TODO(workspace): take the list from the import dispatcher once it lands.
+const IMPORT_ACCEPT = '.fountain,.fdx,.pdf,.docx,.txt';
+
+/** One value for the whole life of the page: every writer screen works on the local store. */
+const LOCAL_PREFERENCES: WriterContextValue = {};
+
+export interface WriterWorkspaceProps {
+  writerPaneProps: WriterPaneProps;
+  importInputRef: MutableRefObject<HTMLInputElement | null>;
+  onImportInputChange?: (event: ChangeEvent<HTMLInputElement>) => void;
+}
+
+export function WriterWorkspace({ writerPaneProps, importInputRef, onImportInputChange }: WriterWorkspaceProps) {
+  return (
+    <div className="writer-workspace flex h-full flex-col">
+      <input
+        ref={importInputRef}
+        type="file"
+        accept={IMPORT_ACCEPT}
+        data-testid="import-input"
+        hidden
+        onChange={onImportInputChange}
+      />
+      <WriterContext.Provider value={LOCAL_PREFERENCES}>
+        <WriterPane {...writerPaneProps} />
+      </WriterContext.Provider>
+    </div>
+  );
+}
