@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "commands/wiring.h"
 #include "lib/command_table.h"
 #include "lib/main_loop.h"
 #include "lib/paths.h"
@@ -17,7 +18,9 @@ App::App(AppContext context, AppOptions options)
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
       dispatcher_(command_rows()),
       app_data_folder_(shell::app_data_folder(context_.config.identifier)),
-      log_folder_(shell::log_folder(context_.config.identifier)) {}
+      log_folder_(shell::log_folder(context_.config.identifier)) {
+  commands::wire_file_commands(dispatcher_);
+}
 
 App::~App() {
   // Worker threads may still be busy with a hanging request; the process ends without them.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "commands/wiring.h"
 #include "lib/account_state.h"
 #include "lib/app.h"
 #include "lib/sessions.h"
@@ -24,10 +25,7 @@ qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
   if (created) ::chmod(folder.c_str(), 0700);
 
   StateRegistry& states = app.states();
-  // The file commands' module registers its own types here when it lands.
-  states.manage(kFileAccessState, std::make_shared<PendingState>(PendingState{folder / "recent-files.json"}));
-  states.manage(kRecoveryStoreState, std::make_shared<PendingState>(PendingState{folder / "recovery.json"}));
-  states.manage(kLastScriptStoreState, std::make_shared<PendingState>(PendingState{folder / "last-script.json"}));
+  commands::register_file_states(states, folder);  // access, then the recovery and last-script stores
 
   std::string base = account::api_base();
   auto transport = account::HttpTransport::create(base);

@@ -136,12 +136,15 @@ export class Program {
     this.pid = undefined;
   }
 
-  /** Starts WebKitWebDriver and, through it, the program with `--automation`. */
-  static async start({ binary = defaultBinary(), args = [], folders, startTimeoutMs = 30000 } = {}) {
+  /**
+   * Starts WebKitWebDriver and, through it, the program with `--automation`, in `folders` (a fresh
+   * home by default) with `env` added to its environment.
+   */
+  static async start({ binary = defaultBinary(), args = [], folders, env = {}, startTimeoutMs = 30000 } = {}) {
     folders ??= await freshHome();
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-      env: { ...process.env, ...folders.env },
+      env: { ...process.env, ...folders.env, ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     const base = `http://127.0.0.1:${port}`;
@@ -240,11 +243,13 @@ export class Program {
     );
   }
 
-  /** Waits until the page has loaded from the program's own scheme. */
+  /** Waits until the page has loaded from the program's own scheme and rendered into #root. */
   waitForPage(timeoutMs = 15000) {
     return waitFor(
-      () => this.execute("return document.readyState === 'complete' && location.href.startsWith('quorvallen://')"),
-      { timeoutMs, what: 'the page to load' },
+      () =>
+        this.execute(`return document.readyState === 'complete' && location.href.startsWith('quorvallen://') &&
+                      (document.getElementById('root')?.childElementCount ?? 0) > 0`),
+      { timeoutMs, what: 'the page to load and render' },
     );
   }
 
@@ -336,6 +341,7 @@ export class Program {
       await Promise.race([new Promise((r) => this.#driver.once('exit', r)), sleep(3000)]);
       if (this.#driver.exitCode === null) this.#driver.kill('SIGKILL');
     }
-    if (!keepHome) await rm(this.folders.home, { recursive: true, force: true });
+    // The web view's helpers may still be writing their caches as they end.
+    if (!keepHome) await rm(this.folders.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }

@@ -1,7 +1,7 @@
 // The native shell as the writer meets it: the real program in a real window under Xvfb.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { after, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -108,27 +108,52 @@ describe('start-up and the page', () => {
 });
 
 describe('the command channel', () => {
-  test('JSON and raw-byte requests round trip with the channel texts', async () => {
-    const program = await start();
+  test('JSON and raw-byte requests round trip, with the channel texts for bad ones', async () => {
+    const folders = await freshHome();
+    const answers = `${folders.home}/dialog-answers`;
+    const target = `${folders.home}/Script.pdf`;
+    await writeFile(answers, `accept ${target}\n`);
+    const program = await start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
     try {
-      assert.deepEqual(await program.invoke('plugin:app|version'), { ok: true, status: 200, value: '0.2.6' });
+      assert.deepEqual(await program.invoke('recent_files'), { ok: true, status: 200, value: [] });
+      assert.deepEqual(await program.invoke('write_recovery', { contents: 'FADE IN:', savedAtMs: 5 }), {
+        ok: true,
+        status: 200,
+        value: null,
+      });
+      assert.deepEqual((await program.invoke('read_recovery')).value, {
+        contents: 'FADE IN:',
+        path: null,
+        name: null,
+        baseModifiedMs: null,
+        savedAtMs: 5,
+      });
+      const bytes = Array.from({ length: 1 << 20 }, (_, i) => (i * 7) & 255);
+      const saved = await program.invokeRaw('save_export', bytes, {
+        'x-export-kind': 'pdf',
+        'x-export-name': encodeURIComponent('Script.pdf'),
+      }, 30000);
+      assert.deepEqual(saved, { ok: true, status: 200, value: 'Script.pdf' });
+      assert.deepEqual([...(await readFile(target))], bytes);
+
       assert.deepEqual(await program.invoke('file_modified', { path: 5 }), {
         ok: false,
         status: 400,
         value: 'invalid args `path` for command `file_modified`: invalid type: integer `5`, expected a string',
       });
       const raw = await program.invokeRaw('file_modified', [0, 1, 2, 255], { 'x-export-kind': 'pdf' });
-      assert.equal(raw.ok, false);
-      assert.equal(
-        raw.value,
-        'invalid args `path` for command `file_modified`: command file_modified expected a value for key path but the IPC call used a bytes payload',
-      );
-      assert.deepEqual(await program.invoke('Quit'), { ok: false, status: 400, value: 'Command Quit not found' });
-      const big = await program.invokeRaw('save_export', Array.from({ length: 1 << 20 }, (_, i) => i & 255), {
-        'x-export-kind': 'pdf',
-        'x-export-name': 'Script.pdf',
+      assert.deepEqual(raw, {
+        ok: false,
+        status: 400,
+        value:
+          'invalid args `path` for command `file_modified`: command file_modified expected a value for key path but the IPC call used a bytes payload',
       });
-      assert.ok(big.status === 200 || big.status === 400, `save_export answered ${JSON.stringify(big)}`);
+      assert.deepEqual(await program.invoke('Quit'), { ok: false, status: 400, value: 'Command Quit not found' });
+      assert.deepEqual(await program.invoke('sync_push', {}), {
+        ok: false,
+        status: 400,
+        value: 'invalid args `request` for command `sync_push`: command sync_push missing required key request',
+      });
     } finally {
       await stop(program);
     }
