@@ -92,7 +92,7 @@ export function parseEmphasis(text: string): EmphasisRun[] {
     if (isOn(marker) || hasPartner(text, at + marker.length, marker)) {
       closeRun();
       if (marker === '***') {
-        const both = bold && italic;
+        const both: boolean = bold && italic;
         bold = !both;
         italic = !both;
       } else if (marker === '**') bold = !bold;

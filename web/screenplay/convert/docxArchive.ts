@@ -1,0 +1,95 @@
+// The document part of a Word file, unpacked with a bound on its real size.
+
+import { Unzip, UnzipInflate, unzipSync, type UnzipFile } from 'fflate';
+import { DocxImportError } from './docxTypes';
+
+export const MAX_DOCUMENT_XML_BYTES = 64 * 1024 * 1024;
+const DOCUMENT_PART = 'word/document.xml';
+
+// Compressed bytes handed to the inflater at a time. Deflate expands at most about
+// 1032 to 1, so one piece never inflates to more than about 16 MiB past the bound.
+const PIECE = 16 * 1024;
+
+export interface ReadDocumentOptions {
+  maxXmlBytes?: number;
+}
+
+interface PartListing {
+  found: boolean;
+  claimedSize: number;
+}
+
+/** Reads only the archive's directory: whether the part is there and the size it claims. */
+function listPart(bytes: Uint8Array): PartListing {
+  const listing: PartListing = { found: false, claimedSize: 0 };
+  try {
+    unzipSync(bytes, {
+      filter: (file) => {
+        if (file.name === DOCUMENT_PART && !listing.found) {
+          listing.found = true;
+          listing.claimedSize = file.originalSize;
+        }
+        return false;
+      },
+    });
+  } catch {
+    throw new DocxImportError('not_a_docx');
+  }
+  return listing;
+}
+
+/**
+ * Inflates the part piece by piece and stops as soon as the output passes the limit,
+ * whatever size the archive's headers claim.
+ */
+function inflatePart(bytes: Uint8Array, limit: number): Uint8Array {
+  const chunks: Uint8Array[] = [];
+  let total = 0;
+  let seen = false;
+  let finished = false;
+  let tooLarge = false;
+  let failure: unknown = null;
+  const unzip = new Unzip((file: UnzipFile) => {
+    if (file.name !== DOCUMENT_PART || seen) return;
+    seen = true;
+    file.ondata = (error, chunk, final) => {
+      if (error) {
+        failure = error;
+        return;
+      }
+      if (tooLarge) return;
+      total += chunk.length;
+      if (total > limit) {
+        tooLarge = true;
+        chunks.length = 0;
+        return;
+      }
+      chunks.push(chunk);
+      if (final) finished = true;
+    };
+    file.start();
+  });
+  unzip.register(UnzipInflate);
+  for (let at = 0; at < bytes.length && !tooLarge && !finished && failure === null; at += PIECE) {
+    unzip.push(bytes.subarray(at, at + PIECE), at + PIECE >= bytes.length);
+  }
+  if (tooLarge) throw new DocxImportError('document_too_large');
+  if (failure !== null) throw failure;
+  if (!seen) throw new DocxImportError('not_a_docx');
+  if (!finished) throw new Error('The document part ends early.');
+  const out = new Uint8Array(total);
+  let offset = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return out;
+}
+
+export function readDocumentXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string {
+  const limit = options.maxXmlBytes ?? MAX_DOCUMENT_XML_BYTES;
+  const listing = listPart(bytes);
+  if (!listing.found) throw new DocxImportError('not_a_docx');
+  if (listing.claimedSize > limit) throw new DocxImportError('document_too_large');
+  return new TextDecoder('utf-8').decode(inflatePart(bytes, limit));
+}

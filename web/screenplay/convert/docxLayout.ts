@@ -1,0 +1,238 @@
+// Word paragraphs placed where they would stand on a screenplay page, and laid out as
+// pages of positioned text for the PDF import's reading of printed screenplays.
+
+import { isAllCaps, SCENE_HEADING_START } from './pdfPatterns';
+import type { PdfPage, TextRun } from './pdfTypes';
+import type { DocxAlign, DocxParagraph } from './docxTypes';
+
+export type DocxElementKind = 'scene_heading' | 'parenthetical' | 'character' | 'dialogue' | 'transition' | 'action' | 'centered';
+
+export interface NormalizedParagraph {
+  lines: string[];
+  indent: number;
+  align: DocxAlign | null;
+  style: DocxElementKind | null;
+  pageBreakBefore: boolean;
+  pageBreakAfter: boolean;
+}
+
+export type Position = { kind: 'left'; x: number } | { kind: 'right' } | { kind: 'center' };
+
+const PAGE_WIDTH = 612;
+const PAGE_HEIGHT = 792;
+const CHAR_WIDTH = 7.2;
+const LINE_HEIGHT = 12;
+const FIRST_BASELINE = 720;
+const LOWEST_BASELINE = 72;
+const LEFT_MARGIN = 108;
+const RIGHT_EDGE = 540;
+const TAB_INDENT = 36;
+const COLUMN = { character: 266.4, parenthetical: 223.2, dialogue: 180 } as const;
+const CUE_LINES = 3;
+const INDENT_BUCKET = 4;
+const INDENT_STEP = 18;
+const MAX_CUE_LENGTH = 40;
+const PARAGRAPH_GAP = 24;
+
+const TRANSITION = /(?:\bTO:|^FADE (?:IN|OUT)[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
+
+export function styleKind(styleId: string | null | undefined): DocxElementKind | null {
+  if (!styleId) return null;
+  const id = styleId.toLowerCase();
+  if (id.includes('scene') || id.includes('slug')) return 'scene_heading';
+  if (id.includes('parenthetical') || id.includes('wryly')) return 'parenthetical';
+  if (id.includes('character') || id.includes('cue')) return 'character';
+  if (id.includes('dialog')) return 'dialogue';
+  if (id.includes('transition')) return 'transition';
+  if (/^action\d*$/.test(id)) return 'action';
+  if (id.includes('center')) return 'centered';
+  return null;
+}
+
+function cleanLine(line: string): string {
+  return line
+    .replace(/^\t+/, '')
+    .replace(/\t/g, '  ')
+    .replace(/\s+$/, '')
+    .replace(/\s{2,}/g, ' ')
+    .trim();
+}
+
+export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagraph {
+  const raw = paragraph.text.split('\n');
+  const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
+  return {
+    lines: raw.map(cleanLine).filter((line) => line !== ''),
+    indent: Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs,
+    align: paragraph.align,
+    style: styleKind(paragraph.styleId),
+    pageBreakBefore: paragraph.pageBreakBefore,
+    pageBreakAfter: paragraph.pageBreakAfter,
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Shape tests
+
+function looksLikeTransition(paragraph: NormalizedParagraph): boolean {
+  if (paragraph.lines.length !== 1) return false;
+  const line = paragraph.lines[0];
+  return isAllCaps(line) && (TRANSITION.test(line) || paragraph.align === 'right');
+}
+
+function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
+  if (paragraph.lines.length !== 1) return false;
+  const line = paragraph.lines[0];
+  if (line.length > MAX_CUE_LENGTH || SCENE_HEADING_START.test(line) || TRANSITION.test(line)) return false;
+  const name = line.replace(/(?:\s*\([^()]*\)){1,2}\s*$/, '').trim();
+  if (name === '' || !isAllCaps(name)) return false;
+  if (!next) return false;
+  const following = next.lines[0];
+  return !SCENE_HEADING_START.test(following) && (!isAllCaps(following) || following.startsWith('('));
+}
+
+function indentsAreMeaningful(paragraphs: readonly NormalizedParagraph[]): boolean {
+  const withLines = paragraphs.filter((paragraph) => paragraph.lines.length > 0);
+  if (withLines.length < 4) return false;
+  const counts = new Map<number, number>();
+  for (const paragraph of withLines) {
+    const bucket = Math.round(paragraph.indent / INDENT_BUCKET) * INDENT_BUCKET;
+    counts.set(bucket, (counts.get(bucket) ?? 0) + 1);
+  }
+  const least = Math.max(1, Math.floor(withLines.length * 0.05));
+  const common = [...counts].filter(([, count]) => count >= least).map(([indent]) => indent).sort((a, b) => a - b);
+  return common.length >= 2 && common[1] - common[0] >= INDENT_STEP;
+}
+
+function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
+  const withLines = paragraphs.filter((paragraph) => paragraph.lines.length > 0).length;
+  return withLines > 0 && (paragraphs.length - withLines) * 10 >= withLines;
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+
+const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
+  character: { kind: 'left', x: COLUMN.character },
+  dialogue: { kind: 'left', x: COLUMN.dialogue },
+  parenthetical: { kind: 'left', x: COLUMN.parenthetical },
+  transition: { kind: 'right' },
+  centered: { kind: 'center' },
+  scene_heading: { kind: 'left', x: LEFT_MARGIN },
+  action: { kind: 'left', x: LEFT_MARGIN },
+};
+
+export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Position[] {
+  const meaningful = indentsAreMeaningful(paragraphs);
+  const blankSeparated = isBlankSeparated(paragraphs);
+  const nextText = (from: number): NormalizedParagraph | null => {
+    for (let i = from + 1; i < paragraphs.length; i++) {
+      if (paragraphs[i].lines.length > 0) return paragraphs[i];
+      if (blankSeparated) return null;
+    }
+    return null;
+  };
+  const positions: Position[] = [];
+  // Index up to which paragraphs continue a speech; Infinity: until an empty paragraph.
+  let speechUntil: number | null = null;
+  paragraphs.forEach((paragraph, i) => {
+    if (speechUntil !== null && i > speechUntil) speechUntil = null;
+    if (paragraph.lines.length === 0) {
+      positions.push({ kind: 'left', x: LEFT_MARGIN });
+      if (blankSeparated) speechUntil = null;
+      return;
+    }
+    if (paragraph.style) {
+      positions.push(STYLE_POSITIONS[paragraph.style]);
+      speechUntil = null;
+      return;
+    }
+    const next = nextText(i);
+    const first = paragraph.lines[0];
+    if (speechUntil !== null && paragraph.indent === 0) {
+      if (SCENE_HEADING_START.test(first) || looksLikeTransition(paragraph)) speechUntil = null;
+      else if (!looksLikeCue(paragraph, next)) {
+        const parenthetical = first.startsWith('(') && first.endsWith(')');
+        positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
+        if (!blankSeparated) speechUntil = parenthetical ? i + 1 : null;
+        return;
+      }
+    }
+    if (looksLikeTransition(paragraph)) {
+      positions.push({ kind: 'right' });
+      speechUntil = null;
+      return;
+    }
+    if (looksLikeCue(paragraph, next) && (!meaningful || paragraph.align === 'center' || paragraph.indent === 0)) {
+      positions.push({ kind: 'left', x: COLUMN.character });
+      speechUntil = blankSeparated ? Infinity : i + 1;
+      return;
+    }
+    speechUntil = null;
+    if (paragraph.align === 'center') positions.push({ kind: 'center' });
+    else if (paragraph.align === 'right') positions.push({ kind: 'right' });
+    else positions.push({ kind: 'left', x: LEFT_MARGIN + (meaningful ? paragraph.indent : 0) });
+  });
+  return positions;
+}
+
+// ---------------------------------------------------------------------------
+// Synthetic pages
+
+/** Greedy word wrap at single blanks; long words are not cut. */
+function wrapWords(line: string, width: number): string[] {
+  const pieces: string[] = [];
+  let current = '';
+  for (const word of line.split(' ')) {
+    if (current === '') current = word;
+    else if (current.length + 1 + word.length <= width) current += ` ${word}`;
+    else {
+      pieces.push(current);
+      current = word;
+    }
+  }
+  pieces.push(current);
+  return pieces;
+}
+
+export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], positions: readonly Position[]): PdfPage[] {
+  const pages: PdfPage[] = [];
+  let runs: TextRun[] = [];
+  let y = FIRST_BASELINE;
+  let hasContent = false;
+  const closePage = () => {
+    if (runs.length > 0) pages.push({ number: pages.length + 1, width: PAGE_WIDTH, height: PAGE_HEIGHT, runs });
+    runs = [];
+    y = FIRST_BASELINE;
+    hasContent = false;
+  };
+
+  paragraphs.forEach((paragraph, i) => {
+    const position = positions[i];
+    if (paragraph.pageBreakBefore && hasContent) closePage();
+    if (paragraph.lines.length === 0) {
+      if (paragraph.pageBreakAfter && hasContent) closePage();
+      return;
+    }
+    const gap = hasContent ? PARAGRAPH_GAP : 0;
+    const isCue = position.kind === 'left' && position.x === COLUMN.character;
+    if (isCue && hasContent && y - gap - (CUE_LINES - 1) * LINE_HEIGHT < LOWEST_BASELINE) closePage();
+    else y -= gap;
+
+    const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;
+    for (const line of paragraph.lines) {
+      for (const piece of wrapWords(line, Math.max(10, width))) {
+        if (y < LOWEST_BASELINE) closePage();
+        const runWidth = CHAR_WIDTH * piece.length;
+        const x =
+          position.kind === 'left' ? position.x : position.kind === 'center' ? (PAGE_WIDTH - runWidth) / 2 : RIGHT_EDGE - runWidth;
+        runs.push({ x, y, width: runWidth, text: piece });
+        hasContent = true;
+        y -= LINE_HEIGHT;
+      }
+    }
+    if (paragraph.pageBreakAfter) closePage();
+  });
+  closePage();
+  return pages;
+}

@@ -1,0 +1,35 @@
+// Shapes of the Word import.
+
+export type DocxAlign = 'left' | 'center' | 'right' | 'both';
+
+/** One paragraph of the document, or one piece of a paragraph split at a page break. */
+export interface DocxParagraph {
+  /** Line feeds for line breaks, tabs for tab stops. */
+  text: string;
+  align: DocxAlign | null;
+  /** Points. */
+  indentLeft: number;
+  /** Points; negative for a hanging indent. */
+  firstLine: number;
+  styleId: string | null;
+  pageBreakBefore: boolean;
+  pageBreakAfter: boolean;
+}
+
+export type DocxImportErrorCode = 'not_a_docx' | 'document_too_large' | 'empty_document';
+
+export const DOCX_MESSAGES: Readonly<Record<DocxImportErrorCode, string>> = {
+  not_a_docx: 'That file is not a Word document. Save it as .docx and try again.',
+  document_too_large: 'That Word document is too large to convert here. Export it to PDF, or paste the text instead.',
+  empty_document: 'That Word document has no text in it.',
+};
+
+export class DocxImportError extends Error {
+  readonly code: DocxImportErrorCode;
+
+  constructor(code: DocxImportErrorCode) {
+    super(DOCX_MESSAGES[code]);
+    this.name = 'DocxImportError';
+    this.code = code;
+  }
+}

@@ -1,0 +1,305 @@
+// Paragraphs of a Word document part, read by a tag scanner that keeps track of nesting:
+// paragraphs inside text boxes come out whole and once, after the paragraph holding them.
+
+import type { DocxAlign, DocxParagraph } from './docxTypes';
+
+/** Subtrees whose text is not part of the document as it reads. */
+const SKIPPED = new Set(['w:delText', 'w:instrText', 'mc:Fallback', 'w:del', 'w:moveFrom']);
+
+const NAMED_ENTITIES: Readonly<Record<string, string>> = { quot: '"', apos: "'", lt: '<', gt: '>' };
+
+export function decodeXmlEntities(text: string): string {
+  if (!text.includes('&')) return text;
+  return text
+    .replace(/&#x([0-9a-fA-F]+);/g, (whole, hex: string) => codePoint(parseInt(hex, 16), whole))
+    .replace(/&#([0-9]+);/g, (whole, decimal: string) => codePoint(parseInt(decimal, 10), whole))
+    .replace(/&(quot|apos|lt|gt);/g, (_whole, name: string) => NAMED_ENTITIES[name])
+    .replace(/&amp;/g, '&');
+}
+
+function codePoint(value: number, whole: string): string {
+  return Number.isInteger(value) && value >= 0 && value <= 0x10ffff ? String.fromCodePoint(value) : whole;
+}
+
+const isOff = (value: string | undefined) => value !== undefined && /^(?:0|false|off)$/i.test(value);
+
+function alignOf(value: string | undefined): DocxAlign | null {
+  switch (value) {
+    case 'center':
+      return 'center';
+    case 'right':
+    case 'end':
+      return 'right';
+    case 'both':
+    case 'distribute':
+      return 'both';
+    case 'left':
+    case 'start':
+      return 'left';
+    default:
+      return null;
+  }
+}
+
+function points(value: string | undefined): number {
+  const number = value === undefined ? NaN : Number(value);
+  return Number.isFinite(number) ? number / 20 : 0;
+}
+
+type Attributes = Record<string, string>;
+
+function readAttributes(source: string): Attributes {
+  const attributes: Attributes = {};
+  for (const match of source.matchAll(/([^\s=/]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g)) {
+    attributes[match[1]] = decodeXmlEntities(match[2] ?? match[3] ?? '');
+  }
+  return attributes;
+}
+
+interface ParagraphProperties {
+  align: DocxAlign | null;
+  indentLeft: number;
+  firstLine: number;
+  styleId: string | null;
+  pageBreakBefore: boolean;
+}
+
+interface OpenParagraph {
+  /** Position in the output, taken when the paragraph opened. */
+  slot: number;
+  /** Depth of the paragraph element on the element stack. */
+  depth: number;
+  props: ParagraphProperties;
+  propsDepth: number | null;
+  propsSeen: boolean;
+  pieces: string[];
+}
+
+interface OpenRun {
+  depth: number;
+  caps: boolean;
+  propsDepth: number | null;
+}
+
+class ParagraphCollector {
+  private readonly slots: DocxParagraph[][] = [];
+  private readonly stack: string[] = [];
+  private readonly paragraphs: OpenParagraph[] = [];
+  private readonly runs: OpenRun[] = [];
+  private skipDepth: number | null = null;
+  private textDepth: number | null = null;
+
+  private get paragraph(): OpenParagraph | undefined {
+    return this.paragraphs[this.paragraphs.length - 1];
+  }
+
+  /** The innermost run, when it belongs to the innermost paragraph. */
+  private get run(): OpenRun | undefined {
+    const run = this.runs[this.runs.length - 1];
+    const paragraph = this.paragraph;
+    return run && paragraph && run.depth > paragraph.depth ? run : undefined;
+  }
+
+  private append(text: string): void {
+    const paragraph = this.paragraph;
+    if (paragraph) paragraph.pieces[paragraph.pieces.length - 1] += text;
+  }
+
+  start(name: string, attributes: Attributes, selfClosing: boolean): void {
+    if (this.skipDepth !== null) {
+      if (!selfClosing) this.stack.push(name);
+      return;
+    }
+    if (SKIPPED.has(name)) {
+      if (!selfClosing) {
+        this.skipDepth = this.stack.length;
+        this.stack.push(name);
+      }
+      return;
+    }
+    const depth = this.stack.length;
+    const parent = this.stack[depth - 1];
+    const paragraph = this.paragraph;
+    const run = this.run;
+
+    if (name === 'w:p') {
+      this.openParagraph(depth);
+      if (selfClosing) this.closeParagraph();
+      else this.stack.push(name);
+      return;
+    }
+    if (paragraph && paragraph.propsDepth !== null && depth === paragraph.propsDepth + 1) {
+      this.paragraphProperty(paragraph.props, name, attributes);
+    } else if (name === 'w:pPr' && parent === 'w:p' && paragraph && depth === paragraph.depth + 1 && !paragraph.propsSeen) {
+      paragraph.propsSeen = true;
+      if (!selfClosing) paragraph.propsDepth = depth;
+    } else if (name === 'w:r' && paragraph) {
+      if (!selfClosing) this.runs.push({ depth, caps: false, propsDepth: null });
+    } else if (run && depth === run.depth + 1) {
+      this.runChild(run, name, attributes, selfClosing, depth);
+    } else if (run && run.propsDepth !== null && depth === run.propsDepth + 1 && name === 'w:caps') {
+      run.caps = !isOff(attributes['w:val']);
+    }
+    if (!selfClosing) this.stack.push(name);
+  }
+
+  private runChild(run: OpenRun, name: string, attributes: Attributes, selfClosing: boolean, depth: number): void {
+    switch (name) {
+      case 'w:rPr':
+        if (!selfClosing) run.propsDepth = depth;
+        break;
+      case 'w:t':
+        if (!selfClosing) this.textDepth = depth;
+        break;
+      case 'w:tab':
+        this.append('\t');
+        break;
+      case 'w:br':
+        if (attributes['w:type'] === 'page') this.paragraph?.pieces.push('');
+        else this.append('\n');
+        break;
+      case 'w:cr':
+        this.append('\n');
+        break;
+      default:
+        break;
+    }
+  }
+
+  private paragraphProperty(props: ParagraphProperties, name: string, attributes: Attributes): void {
+    switch (name) {
+      case 'w:jc':
+        props.align = alignOf(attributes['w:val']);
+        break;
+      case 'w:ind': {
+        const left = points(attributes['w:left']);
+        props.indentLeft = left !== 0 ? left : points(attributes['w:start']);
+        props.firstLine = points(attributes['w:firstLine']) - points(attributes['w:hanging']);
+        break;
+      }
+      case 'w:pStyle':
+        props.styleId = attributes['w:val'] ?? null;
+        break;
+      case 'w:pageBreakBefore':
+        props.pageBreakBefore = !isOff(attributes['w:val']);
+        break;
+      default:
+        break;
+    }
+  }
+
+  end(name: string): void {
+    const depth = this.stack.length - 1;
+    if (depth < 0) return;
+    this.stack.pop();
+    if (this.skipDepth !== null) {
+      if (depth === this.skipDepth) this.skipDepth = null;
+      return;
+    }
+    if (this.textDepth === depth) this.textDepth = null;
+    const paragraph = this.paragraph;
+    if (paragraph?.propsDepth === depth) paragraph.propsDepth = null;
+    const run = this.runs[this.runs.length - 1];
+    if (run?.propsDepth === depth) run.propsDepth = null;
+    if (run?.depth === depth) this.runs.pop();
+    if (paragraph?.depth === depth && name === 'w:p') this.closeParagraph();
+  }
+
+  text(raw: string): void {
+    if (this.skipDepth !== null || this.textDepth === null) return;
+    const text = decodeXmlEntities(raw);
+    this.append(this.run?.caps ? text.toUpperCase() : text);
+  }
+
+  private openParagraph(depth: number): void {
+    this.paragraphs.push({
+      slot: this.slots.length,
+      depth,
+      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false },
+      propsDepth: null,
+      propsSeen: false,
+      pieces: [''],
+    });
+    this.slots.push([]);
+  }
+
+  private closeParagraph(): void {
+    const paragraph = this.paragraphs.pop();
+    if (!paragraph) return;
+    // Runs left open inside a paragraph that closed are dropped with it.
+    while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
+    const { props, pieces } = paragraph;
+    this.slots[paragraph.slot] = pieces.map((text, i) => ({
+      text,
+      align: props.align,
+      indentLeft: props.indentLeft,
+      firstLine: props.firstLine,
+      styleId: props.styleId,
+      pageBreakBefore: i === 0 && props.pageBreakBefore,
+      pageBreakAfter: i < pieces.length - 1,
+    }));
+  }
+
+  result(): DocxParagraph[] {
+    while (this.paragraphs.length > 0) this.closeParagraph();
+    return this.slots.flat();
+  }
+}
+
+function skipPast(xml: string, from: number, terminator: string): number {
+  const end = xml.indexOf(terminator, from);
+  return end < 0 ? xml.length : end + terminator.length;
+}
+
+/** End of a tag, past quoted attribute values that may hold ">". */
+function tagEnd(xml: string, from: number): number {
+  let quote: string | null = null;
+  for (let i = from; i < xml.length; i++) {
+    const ch = xml[i];
+    if (quote !== null) {
+      if (ch === quote) quote = null;
+    } else if (ch === '"' || ch === "'") quote = ch;
+    else if (ch === '>') return i;
+  }
+  return xml.length;
+}
+
+export function parseDocumentXml(xml: string): DocxParagraph[] {
+  const collector = new ParagraphCollector();
+  let at = 0;
+  while (at < xml.length) {
+    const open = xml.indexOf('<', at);
+    if (open < 0) {
+      collector.text(xml.slice(at));
+      break;
+    }
+    if (open > at) collector.text(xml.slice(at, open));
+    if (xml.startsWith('<!--', open)) {
+      at = skipPast(xml, open + 4, '-->');
+    } else if (xml.startsWith('<![CDATA[', open)) {
+      const end = xml.indexOf(']]>', open + 9);
+      const stop = end < 0 ? xml.length : end;
+      // Character data is taken as written: entity decoding must not touch it.
+      collector.text(xml.slice(open + 9, stop).replace(/&/g, '&amp;'));
+      at = stop + 3;
+    } else if (xml.startsWith('<?', open)) {
+      at = skipPast(xml, open + 2, '?>');
+    } else if (xml.startsWith('<!', open)) {
+      at = tagEnd(xml, open + 2) + 1;
+    } else if (xml[open + 1] === '/') {
+      const end = tagEnd(xml, open + 2);
+      collector.end(xml.slice(open + 2, end).trim());
+      at = end + 1;
+    } else {
+      const end = tagEnd(xml, open + 1);
+      let body = xml.slice(open + 1, end);
+      const selfClosing = body.endsWith('/');
+      if (selfClosing) body = body.slice(0, -1);
+      const nameEnd = body.search(/\s/);
+      const name = nameEnd < 0 ? body : body.slice(0, nameEnd);
+      collector.start(name, nameEnd < 0 ? {} : readAttributes(body.slice(nameEnd)), selfClosing);
+      at = end + 1;
+    }
+  }
+  return collector.result();
+}

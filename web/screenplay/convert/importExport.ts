@@ -1,0 +1,147 @@
+// Import of a file as a new script and export of the open script, each outcome told as one
+// notice. Everything the work needs comes in as dependencies, so the steps can be tested alone.
+
+import type { ExportKind } from '../../document/records';
+import type { ImportConversion } from '../../document/types';
+import type { Notice } from '../../workspace/types';
+import { partsFileSuffix } from '../parts';
+import type { ScreenplayFonts } from '../pages/screenplayFonts';
+import type { FdxExport } from './fdxExport';
+import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from './importFile';
+
+export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
+export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
+export const RESULT_TOO_LARGE_MESSAGE =
+  'That converts to a script too large to open again (over 16MB). Split it into parts, or remove what is not script text, and import again.';
+export const IMPORT_AS_PLAIN_TEXT = 'Import as plain text';
+
+export interface ExportPdfOptions {
+  /** Reading-part ids to highlight, in the order the writer chose them. */
+  highlightParts?: readonly string[];
+}
+
+export interface RenderedExport {
+  bytes: Uint8Array;
+  warning: string | null;
+}
+
+export interface ImportExportDependencies {
+  importFile(file: ImportFile, options: ImportOptions): Promise<ImportResult>;
+  loadFonts(): Promise<ScreenplayFonts>;
+  renderPdf(text: string, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
+  toFdx(text: string): FdxExport;
+}
+
+export interface ImportExportContext {
+  saveExport(bytes: Uint8Array, kind: ExportKind, name: string): Promise<string | null>;
+  importDocument(conversion: ImportConversion): Promise<void>;
+  setNotice(notice: Notice | null): void;
+  dependencies: ImportExportDependencies;
+}
+
+/** Length of the text in UTF-8, counted without encoding it. */
+export function utf8Length(text: string): number {
+  let bytes = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code < 0x80) bytes += 1;
+    else if (code < 0x800) bytes += 2;
+    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      const low = text.charCodeAt(i + 1);
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        bytes += 4;
+        i++;
+      } else bytes += 3;
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+export function errorMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string') {
+    return (error as { message: string }).message;
+  }
+  return String(error);
+}
+
+const tooLargeNotice = (): Notice => ({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
+
+function plainTextAction(context: ImportExportContext, fileName: string, plainText: string) {
+  return {
+    label: IMPORT_AS_PLAIN_TEXT,
+    run: () => {
+      if (utf8Length(plainText) > IMPORT_RESULT_LIMIT) {
+        context.setNotice(tooLargeNotice());
+        return;
+      }
+      context.setNotice(null);
+      void context.importDocument(async () => ({ content: plainText, title: suggestedTitleOf(fileName) }));
+    },
+  };
+}
+
+/** Imports the file as a new unsaved script; the open script stays as it was unless the whole conversion worked. */
+export function importAsNewScript(file: ImportFile, context: ImportExportContext): Promise<void> {
+  return context.importDocument(async () => {
+    try {
+      const result = await context.dependencies.importFile(file, { maxBytes: IMPORT_FILE_LIMIT });
+      if (utf8Length(result.content) > IMPORT_RESULT_LIMIT) {
+        context.setNotice(tooLargeNotice());
+        return null;
+      }
+      context.setNotice(result.notice ? { kind: 'info', message: result.notice } : null);
+      return { content: result.content, title: result.suggestedTitle };
+    } catch (error) {
+      const notice: Notice = { kind: 'error', message: errorMessage(error) };
+      if (error instanceof ImportError && error.plainText !== undefined) {
+        notice.action = plainTextAction(context, file.name, error.plainText);
+      }
+      context.setNotice(notice);
+      return null;
+    }
+  });
+}
+
+export function exportFileName(title: string, kind: ExportKind, highlightParts?: readonly string[]): string {
+  if (kind === 'fountain') return `${title} copy.fountain`;
+  const suffix = kind === 'pdf' ? partsFileSuffix(highlightParts) : '';
+  return `${title}${suffix}.${kind}`;
+}
+
+async function exportBytes(
+  kind: ExportKind,
+  name: string,
+  produce: () => Promise<RenderedExport>,
+  context: ImportExportContext,
+): Promise<void> {
+  try {
+    const { bytes, warning } = await produce();
+    const saved = await context.saveExport(bytes, kind, name);
+    if (saved === null || saved === undefined) return;
+    context.setNotice({ kind: 'info', message: `Exported ${saved}.${warning ? ` ${warning}` : ''}` });
+  } catch (error) {
+    context.setNotice({ kind: 'error', message: errorMessage(error) });
+  }
+}
+
+const utf8 = (text: string) => new TextEncoder().encode(text);
+
+export function exportPdf(text: string, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
+  const { dependencies } = context;
+  return exportBytes('pdf', exportFileName(title, 'pdf', options.highlightParts), async () => {
+    const fonts = await dependencies.loadFonts();
+    return dependencies.renderPdf(text, title, fonts, options);
+  }, context);
+}
+
+export function exportFdx(text: string, title: string, context: ImportExportContext): Promise<void> {
+  return exportBytes('fdx', exportFileName(title, 'fdx'), async () => {
+    const { xml, warning } = context.dependencies.toFdx(text);
+    return { bytes: utf8(xml), warning };
+  }, context);
+}
+
+export function exportFountain(text: string, title: string, context: ImportExportContext): Promise<void> {
+  return exportBytes('fountain', exportFileName(title, 'fountain'), async () => ({ bytes: utf8(text), warning: null }), context);
+}

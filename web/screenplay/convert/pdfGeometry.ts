@@ -1,0 +1,38 @@
+// The columns of a printed screenplay page, measured from where its lines start.
+
+import { clusterPositions, estimateLineHeight, type Cluster } from './pdfLines';
+import { matchesTransition } from './pdfPatterns';
+import type { PageGeometry, PdfLine } from './pdfTypes';
+
+const INDENT_STEP = 18;
+const RIGHT_MARGIN = 72;
+const RIGHT_EDGE_TOLERANCE = 32;
+
+export function isRightAligned(line: PdfLine, geometry: Pick<PageGeometry, 'leftMargin' | 'rightEdge'>): boolean {
+  return line.right >= geometry.rightEdge - RIGHT_EDGE_TOLERANCE && line.x > geometry.leftMargin + 40;
+}
+
+function largestWhere(clusters: readonly Cluster[], keep: (center: number) => boolean): number | null {
+  let best: Cluster | null = null;
+  for (const cluster of clusters) if (keep(cluster.center) && (!best || cluster.count > best.count)) best = cluster;
+  return best ? best.center : null;
+}
+
+export function detectColumns(lines: readonly PdfLine[], bodyLeft: number, pageWidth: number): PageGeometry {
+  const least = lines.length >= 40 ? Math.max(2, Math.floor(lines.length * 0.01)) : 1;
+  const all = clusterPositions(lines.map((line) => line.x));
+  const leftMargin = (all.find((cluster) => cluster.count >= least) ?? all[0])?.center ?? bodyLeft;
+  let rightEdge = pageWidth - RIGHT_MARGIN;
+  for (const line of lines) rightEdge = Math.max(rightEdge, line.right);
+
+  const placed = lines.filter((line) => !isRightAligned(line, { leftMargin, rightEdge }) && !matchesTransition(line.text));
+  const kept = clusterPositions(placed.map((line) => line.x)).filter((cluster) => cluster.count >= least);
+  const dialogueIndent = largestWhere(kept, (x) => x >= leftMargin + INDENT_STEP);
+  const characterIndent =
+    dialogueIndent === null ? null : largestWhere(kept, (x) => x >= dialogueIndent + INDENT_STEP);
+  const parentheticalIndent =
+    dialogueIndent === null || characterIndent === null
+      ? null
+      : largestWhere(kept, (x) => x > dialogueIndent + 6 && x < characterIndent - 6);
+  return { leftMargin, dialogueIndent, parentheticalIndent, characterIndent, rightEdge, lineHeight: estimateLineHeight(lines) };
+}

@@ -1,0 +1,261 @@
+// @vitest-environment node
+import '../pages/testing/nodeShims';
+import { describe, expect, it } from 'vitest';
+import { groupScriptBlocks } from '../document';
+import { renderScriptPdf } from '../pages/pdfExport';
+import { diskFonts } from '../pages/testing/diskFonts';
+import { parseFountainDocument } from '../parse';
+import type { ScriptBlock } from '../types';
+import { extractPdfPages } from './pdf_extract.client';
+import {
+  formatPdfImportSummary,
+  IMAGE_ONLY_MESSAGE,
+  NO_SCREENPLAY_TEXT_MESSAGE,
+  NOT_A_SCREENPLAY_MESSAGE,
+  PdfImportError,
+  pdfPagesToFountain,
+  pdfPagesToPlainText,
+  type PdfImportSummary,
+} from './pdf_to_fountain';
+import type { PdfPage } from './pdfTypes';
+import { action, cue, line, sheet, textRun, wryly, type Row } from './testing/pdfSheets';
+
+const HEADING: Row = action('INT. HALL - NIGHT');
+
+describe('pdfPagesToFountain', () => {
+  it.each<[string, PdfPage[], string]>([
+    [
+      'scene numbers in both margins',
+      [sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.')], [textRun(72, 708, '12'), textRun(550.8, 708, '12A')])],
+      'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n',
+    ],
+    [
+      'page numbers, CONTINUED and a running header',
+      [
+        sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.')], [
+          textRun(108, 760, 'THE LONG NIGHT - Blue draft 3'),
+          textRun(450, 40, '(CONTINUED)'),
+        ]),
+        sheet(2, [action('She sits.'), null, cue('BEN'), line('No.')], [
+          textRun(108, 760, 'THE LONG NIGHT - Blue draft 4'),
+          textRun(525.6, 744, '2.'),
+          textRun(108, 730, 'CONTINUED:'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nShe sits.\n\nBEN\nNo.\n',
+    ],
+    [
+      'a header that begins like a scene heading',
+      [
+        sheet(1, [cue('MARA'), line('Hi.'), null, cue('BEN'), line('Yo.')], [textRun(108, 760, 'INT. OFFICE')]),
+        sheet(2, [cue('MARA'), line('Bye.')], [textRun(108, 760, 'INT. OFFICE')]),
+      ],
+      'INT. OFFICE\n\nMARA\nHi.\n\nBEN\nYo.\n\nINT. OFFICE\n\nMARA\nBye.\n',
+    ],
+    [
+      'a speech broken over a page with MORE and the continued cue',
+      [
+        sheet(1, [HEADING, null, cue('MARA'), line('I waited all night'), line('for you.'), wryly('(MORE)')]),
+        sheet(2, [cue("MARA (CONT'D)"), line('And you never came.'), null, cue('BEN'), line('Sorry.')]),
+      ],
+      'INT. HALL - NIGHT\n\nMARA\nI waited all night for you. And you never came.\n\nBEN\nSorry.\n',
+    ],
+    [
+      'wrapped dialogue, a new paragraph after a blank and a parenthetical over two lines',
+      [
+        sheet(1, [
+          HEADING,
+          null,
+          cue('MARA'),
+          wryly('(to Ben, who is'),
+          wryly('not listening)'),
+          line('One line'),
+          line('wrapped.'),
+          null,
+          line('A new thought.'),
+          null,
+          cue('BEN'),
+          line('Fine.'),
+          null,
+          cue('ANNA'),
+          line('Go.'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nMARA\n(to Ben, who is not listening)\nOne line wrapped.\nA new thought.\n\nBEN\nFine.\n\nANNA\nGo.\n',
+    ],
+    [
+      'forcing marks for capitals, lower-case cues, headings and transitions',
+      [
+        sheet(1, [
+          HEADING,
+          null,
+          action('BANG!'),
+          null,
+          cue('Mara'),
+          line('Who is there?'),
+          null,
+          cue('BEN'),
+          line('Me.'),
+          null,
+          ['right', 'CUT TO:'],
+          null,
+          ['right', 'SLOW FADE'],
+          null,
+          action('~ a tilde starts this'),
+          null,
+          action('Two *stars* and [[brackets]].'),
+          null,
+          ['center', 'THE END'],
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\n!BANG!\n\n@Mara\nWho is there?\n\nBEN\nMe.\n\nCUT TO:\n\n> SLOW FADE\n\n!~ a tilde starts this\n\n' +
+        'Two \\*stars\\* and [ [brackets] ].\n\n> THE END <\n',
+    ],
+    [
+      'a title page',
+      [
+        sheet(1, [], [
+          textRun(252, 500, '"THE LONG NIGHT"'),
+          textRun(288, 476, 'Written by'),
+          textRun(284.4, 464, 'Ann Lee'),
+          textRun(108, 100, 'Ann Lee'),
+          textRun(108, 88, 'ann@example.com'),
+          textRun(432, 76, 'Draft 2'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee\nDraft date: Draft 2\nContact: Ann Lee\n\tann@example.com\n\n' +
+        'INT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+  ])('%s', (_name, pages, fountain) => {
+    expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
+  });
+
+  it('counts what it found and words the summary', () => {
+    const pages = [sheet(1, [HEADING, null, cue('MARA'), line('Hello there,'), line('my friend.'), null, cue('BEN'), wryly('(beat)')])];
+    const { summary } = pdfPagesToFountain(pages);
+    expect(summary).toEqual<PdfImportSummary>({
+      pages: 1,
+      pagesWithoutText: 0,
+      elements: { scene_heading: 1, action: 0, character: 2, dialogue: 1, parenthetical: 1, transition: 0, centered: 0 },
+      unclassifiedLines: 0,
+      droppedArtifacts: 0,
+      titlePageDetected: false,
+      warnings: [],
+    });
+    expect(formatPdfImportSummary(summary)).toBe('Imported 1 page: 1 scene, 2 character cues, 1 line of dialogue.');
+  });
+
+  it('warns about skipped pages, unclassified lines and side-by-side speeches', () => {
+    const pages = [
+      sheet(1, [
+        HEADING,
+        null,
+        cue('MARA'),
+        line('Hello.'),
+        null,
+        cue('BEN'),
+        line('Hi.'),
+        null,
+        [230, 'ANNA'],
+        null,
+        [200, 'something odd'],
+      ]),
+      sheet(2, []),
+    ];
+    const { summary } = pdfPagesToFountain(pages);
+    expect(summary.warnings).toEqual([
+      '1 page had no selectable text and was skipped.',
+      '2 lines did not match a known screenplay element and were imported as action.',
+      'This script uses dual dialogue, which is not converted yet. 1 side-by-side line needs checking by hand.',
+    ]);
+    expect(formatPdfImportSummary(summary)).toBe(
+      `Imported 2 pages: 1 scene, 2 character cues, 2 lines of dialogue. ${summary.warnings.join(' ')}`,
+    );
+  });
+
+  it('warns when there is no dialogue column', () => {
+    const { summary } = pdfPagesToFountain([sheet(1, [HEADING, null, action('Rain.')])]);
+    expect(summary.warnings).toEqual(['No dialogue column was detected, so every line was imported as action.']);
+  });
+
+  it.each<[string, PdfPage[], string, string]>([
+    ['no pages', [], 'image_only', IMAGE_ONLY_MESSAGE],
+    ['only blank runs', [sheet(1, [[108, '   ']])], 'image_only', IMAGE_ONLY_MESSAGE],
+    ['only a title page', [sheet(1, [['center', 'THE LONG NIGHT'], null, ['center', 'by Ann Lee']])], 'no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE],
+    ['a letter', [sheet(1, [action('Dear Ann,'), null, action('Thank you for the lovely flowers.')])], 'no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE],
+  ])('fails for %s', (_name, pages, code, message) => {
+    let failure: unknown;
+    try {
+      pdfPagesToFountain(pages);
+    } catch (error) {
+      failure = error;
+    }
+    expect(failure).toBeInstanceOf(PdfImportError);
+    expect(failure).toMatchObject({ name: 'PdfImportError', code, message });
+  });
+});
+
+describe('pdfPagesToPlainText', () => {
+  it('gives the text as it reads, page furniture left out', () => {
+    const pages = [
+      sheet(1, [action('Dear Ann,'), null, action('Thank you for'), action('the flowers.')]),
+      sheet(2, [action('Yours, Ben')], [textRun(525.6, 744, '2.')]),
+    ];
+    expect(pdfPagesToPlainText(pages)).toBe('Dear Ann,\n\nThank you for\nthe flowers.\n\nYours, Ben\n');
+    expect(pdfPagesToPlainText([sheet(1, [])])).toBeNull();
+  });
+});
+
+describe('a script printed and read back', () => {
+  const SKIPPED = new Set(['dialogue_begin', 'dialogue_end', 'spaces', 'page_break']);
+
+  function elementSequence(blocks: readonly ScriptBlock[]): string[] {
+    const out: string[] = [];
+    for (const block of blocks) {
+      if (block.kind === 'element') {
+        if (!SKIPPED.has(block.token.type)) out.push(`${block.token.type}: ${block.token.text}`);
+      } else if (block.kind === 'dialogue') {
+        const { unit } = block;
+        out.push(`character: ${unit.character?.text}`);
+        for (const part of unit.parts) out.push(`${part.type}: ${part.text}`);
+      }
+    }
+    return out;
+  }
+
+  it('keeps every element in order across page splits', async () => {
+    const speech = Array.from({ length: 30 }, (_, i) => `Sentence number ${i + 1} of a speech that runs on.`).join(' ');
+    const scenes = Array.from({ length: 6 }, (_, n) =>
+      [
+        `INT. ROOM ${n + 1} - NIGHT`,
+        '',
+        `Mara paces the room number ${n + 1}, back and forth, while the rain keeps falling outside on the empty street below.`,
+        '',
+        'MARA (V.O.)',
+        '(quietly)',
+        n % 2 === 0 ? speech : 'Not tonight.',
+        '',
+        'BEN',
+        'Then when?',
+        '',
+        'CUT TO:',
+      ].join('\n'),
+    );
+    const script = `Title: The Long Night\nAuthor: Ann Lee\n\n${scenes.join('\n\n')}\n\n> THE END <\n`;
+    const { bytes } = await renderScriptPdf(script, 'Night', diskFonts());
+    const { pages } = await extractPdfPages(bytes);
+    const printed = pages.flatMap((page) => page.runs.map((run) => run.text));
+    expect(printed).toEqual(expect.arrayContaining(['(MORE)', "MARA (V.O.) (CONT'D)", '2.']));
+    const { fountain, summary } = pdfPagesToFountain(pages);
+    const original = groupScriptBlocks(parseFountainDocument(script).tokens);
+    const back = groupScriptBlocks(parseFountainDocument(fountain).tokens);
+    expect(elementSequence(back.blocks)).toEqual(elementSequence(original.blocks));
+    expect(back.titlePage).toMatchObject({ title: 'The Long Night', authors: ['Ann Lee'] });
+    expect(summary).toMatchObject({ titlePageDetected: true, unclassifiedLines: 0, warnings: [] });
+  }, 30_000);
+
+  it('reports a damaged file with the reader error', async () => {
+    await expect(extractPdfPages(new TextEncoder().encode('%PDF-1.7 nothing else'))).rejects.toThrow();
+  });
+});

@@ -1,0 +1,177 @@
+// Lines rebuilt from positioned text runs, and the page furniture among them.
+
+import { CONTINUED_LINE, isShortMark, matchesTransition, PAGE_OR_SCENE_NUMBER, SCENE_HEADING_START } from './pdfPatterns';
+import type { PdfLine, PdfPage, TextRun } from './pdfTypes';
+
+export const DEFAULT_CHAR_WIDTH = 7.2;
+export const DEFAULT_LINE_HEIGHT = 12;
+export const DEFAULT_PAGE_WIDTH = 612;
+export const DEFAULT_PAGE_HEIGHT = 792;
+
+const SAME_LINE_TOLERANCE = 2.5;
+const CLUSTER_TOLERANCE = 4;
+const GAP_FACTOR = 0.55;
+const HEADER_ZONE = 66;
+const FOOTER_ZONE = 54;
+const LEFT_NOTE_ZONE = 0.165;
+const RIGHT_NOTE_ZONE = 0.84;
+const MAX_GAP_BLANKS = 8;
+
+export interface Cluster {
+  center: number;
+  count: number;
+}
+
+const isBlank = (text: string) => text.trim() === '';
+
+/** The median advance per character over runs long enough to measure. */
+export function estimateCharWidth(pages: readonly PdfPage[]): number {
+  const widths: number[] = [];
+  for (const page of pages) {
+    for (const run of page.runs) if (run.text.length >= 4 && run.width > 0) widths.push(run.width / run.text.length);
+  }
+  if (widths.length === 0) return DEFAULT_CHAR_WIDTH;
+  widths.sort((a, b) => a - b);
+  return widths[Math.floor(widths.length / 2)];
+}
+
+function isMarginNote(run: TextRun, pageWidth: number): boolean {
+  const inMargin = run.x > RIGHT_NOTE_ZONE * pageWidth || run.x + run.width < LEFT_NOTE_ZONE * pageWidth;
+  const text = run.text.trim();
+  return inMargin && isShortMark(text) && !matchesTransition(text);
+}
+
+function joinRuns(runs: readonly TextRun[], charWidth: number): string {
+  let text = runs[0].text;
+  for (let i = 1; i < runs.length; i++) {
+    const previous = runs[i - 1];
+    const gap = runs[i].x - (previous.x + previous.width);
+    if (gap >= GAP_FACTOR * charWidth && !/\s$/.test(text)) {
+      text += ' '.repeat(Math.min(MAX_GAP_BLANKS, Math.max(1, Math.round(gap / charWidth))));
+    }
+    text += runs[i].text;
+  }
+  return text;
+}
+
+/** A page's lines, top to bottom, and how many margin notes were dropped on the way. */
+export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLine[]; dropped: number } {
+  let dropped = 0;
+  const runs: TextRun[] = [];
+  for (const run of page.runs) {
+    if (isBlank(run.text)) continue;
+    if (isMarginNote(run, page.width)) dropped++;
+    else runs.push(run);
+  }
+  runs.sort((a, b) => b.y - a.y || a.x - b.x);
+
+  const groups: TextRun[][] = [];
+  for (const run of runs) {
+    const group = groups[groups.length - 1];
+    if (group && Math.abs(run.y - group[0].y) <= SAME_LINE_TOLERANCE) group.push(run);
+    else groups.push([run]);
+  }
+
+  const lines: PdfLine[] = [];
+  for (const group of groups) {
+    group.sort((a, b) => a.x - b.x);
+    const joined = joinRuns(group, charWidth);
+    if (isBlank(joined)) continue;
+    const first = group[0];
+    const last = group[group.length - 1];
+    const leading = joined.length - joined.trimStart().length;
+    const previous = lines[lines.length - 1];
+    lines.push({
+      page: page.number,
+      y: first.y,
+      x: first.x + leading * charWidth,
+      right: last.x + last.width,
+      text: joined.trim(),
+      gapAbove: previous ? previous.y - first.y : null,
+      isArtifact: false,
+    });
+  }
+  return { lines, dropped };
+}
+
+/** Groups of nearby values, each reported by its mean (to 0.1) and size, leftmost first. */
+export function clusterPositions(values: readonly number[]): Cluster[] {
+  const sorted = [...values].sort((a, b) => a - b);
+  const clusters: Array<{ sum: number; count: number }> = [];
+  for (const value of sorted) {
+    const last = clusters[clusters.length - 1];
+    if (last && value - last.sum / last.count <= CLUSTER_TOLERANCE) {
+      last.sum += value;
+      last.count++;
+    } else clusters.push({ sum: value, count: 1 });
+  }
+  return clusters.map(({ sum, count }) => ({ center: Math.round((sum / count) * 10) / 10, count }));
+}
+
+/** The biggest cluster; the leftmost on a tie. */
+export function largestCluster(clusters: readonly Cluster[]): Cluster | null {
+  let best: Cluster | null = null;
+  for (const cluster of clusters) if (!best || cluster.count > best.count) best = cluster;
+  return best;
+}
+
+/** Where most lines start: the action margin. */
+export function estimateBodyLeft(lines: readonly PdfLine[]): number {
+  return largestCluster(clusterPositions(lines.map((line) => line.x)))?.center ?? 15 * DEFAULT_CHAR_WIDTH;
+}
+
+function zoneText(text: string): string {
+  return text.replace(/[0-9]/g, '#').replace(/\s+/g, ' ').trim().toUpperCase();
+}
+
+/** Marks page numbers, continued marks, running headers and stray margin marks; answers how many. */
+export function markArtifacts(lines: PdfLine[], pageHeights: ReadonlyMap<number, number>, bodyLeft: number): number {
+  const heightOf = (page: number) => pageHeights.get(page) ?? DEFAULT_PAGE_HEIGHT;
+  const inZone = (line: PdfLine) => line.y >= heightOf(line.page) - HEADER_ZONE || line.y <= FOOTER_ZONE;
+  const zonePages = new Map<string, Set<number>>();
+  for (const line of lines) {
+    if (!inZone(line)) continue;
+    const key = zoneText(line.text);
+    let pages = zonePages.get(key);
+    if (!pages) zonePages.set(key, (pages = new Set()));
+    pages.add(line.page);
+  }
+  let marked = 0;
+  for (const line of lines) {
+    const outside = line.right < bodyLeft - 6 || line.x > bodyLeft + 400;
+    let artifact = outside && isShortMark(line.text) && !matchesTransition(line.text);
+    if (!artifact && inZone(line)) {
+      artifact =
+        PAGE_OR_SCENE_NUMBER.test(line.text) ||
+        CONTINUED_LINE.test(line.text) ||
+        ((zonePages.get(zoneText(line.text))?.size ?? 0) >= 2 && !SCENE_HEADING_START.test(line.text));
+    }
+    if (artifact) {
+      line.isArtifact = true;
+      marked++;
+    }
+  }
+  return marked;
+}
+
+/** The baseline step that most gaps between lines are whole multiples of. */
+export function estimateLineHeight(lines: readonly PdfLine[]): number {
+  const gaps: number[] = [];
+  for (const line of lines) {
+    if (line.gapAbove === null) continue;
+    const gap = Math.round(line.gapAbove);
+    if (gap >= 6 && gap <= 60) gaps.push(gap);
+  }
+  if (gaps.length === 0) return DEFAULT_LINE_HEIGHT;
+  const candidates = [...new Set(gaps)].sort((a, b) => a - b).slice(0, 24);
+  for (const candidate of candidates) {
+    const fitting = gaps.filter((gap) => Math.abs(gap / candidate - Math.round(gap / candidate)) <= 0.15).length;
+    if (fitting >= 0.85 * gaps.length) return candidate;
+  }
+  return DEFAULT_LINE_HEIGHT;
+}
+
+/** Whether a line stands after an empty line: no line above it, or a gap of two lines or more. */
+export function isAfterBlank(line: PdfLine, lineHeight: number): boolean {
+  return line.gapAbove === null || Math.round(line.gapAbove / lineHeight) - 1 >= 1;
+}

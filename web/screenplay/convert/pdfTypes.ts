@@ -1,0 +1,72 @@
+// Shapes shared by the PDF text extraction and its conversion to Fountain. Positions are
+// PDF points at scale 1, y upwards from the page's bottom edge (a run's y is its baseline).
+
+export interface TextRun {
+  x: number;
+  y: number;
+  /** Advance width; 0 when the extractor gives none. */
+  width: number;
+  text: string;
+}
+
+export interface PdfPage {
+  /** 1-based. */
+  number: number;
+  width: number;
+  height: number;
+  runs: TextRun[];
+}
+
+export interface PdfPages {
+  pages: PdfPage[];
+}
+
+/** A line rebuilt from the runs that share a baseline. */
+export interface PdfLine {
+  page: number;
+  /** Baseline of its leftmost run. */
+  y: number;
+  x: number;
+  right: number;
+  text: string;
+  /** The previous line's y minus this y on the same page; null for a page's first line. */
+  gapAbove: number | null;
+  isArtifact: boolean;
+}
+
+export interface PageGeometry {
+  leftMargin: number;
+  dialogueIndent: number | null;
+  parentheticalIndent: number | null;
+  characterIndent: number | null;
+  rightEdge: number;
+  lineHeight: number;
+}
+
+export interface PdfElementCounts {
+  scene_heading: number;
+  action: number;
+  character: number;
+  dialogue: number;
+  parenthetical: number;
+  transition: number;
+  centered: number;
+}
+
+export interface PdfImportSummary {
+  pages: number;
+  pagesWithoutText: number;
+  elements: PdfElementCounts;
+  unclassifiedLines: number;
+  droppedArtifacts: number;
+  titlePageDetected: boolean;
+  warnings: string[];
+}
+
+export interface PdfTitlePage {
+  title: string | null;
+  credit: string | null;
+  author: string | null;
+  draftDate: string | null;
+  contact: string[];
+}

@@ -1,0 +1,276 @@
+// A printed screenplay's text runs turned back into Fountain. Loaded on first use.
+
+import { classifyPdfLine } from './pdfClassify';
+import { writeFountain, type PdfElement, type SpeechPart } from './pdfFountainWriter';
+import { detectColumns } from './pdfGeometry';
+import {
+  DEFAULT_PAGE_HEIGHT,
+  DEFAULT_PAGE_WIDTH,
+  estimateBodyLeft,
+  estimateCharWidth,
+  estimateLineHeight,
+  groupPageLines,
+  isAfterBlank,
+  markArtifacts,
+} from './pdfLines';
+import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps } from './pdfPatterns';
+import { detectTitlePage, readTitlePage } from './pdfTitlePage';
+import type { PageGeometry, PdfElementCounts, PdfImportSummary, PdfLine, PdfPage, PdfTitlePage } from './pdfTypes';
+
+export type { PdfImportSummary, PdfPage, TextRun } from './pdfTypes';
+
+export type PdfImportErrorCode = 'image_only' | 'no_screenplay_structure';
+
+export const IMAGE_ONLY_MESSAGE =
+  'This PDF has no selectable text, so it looks like a scan or an image. Scanned scripts cannot be imported yet.';
+export const NO_SCREENPLAY_TEXT_MESSAGE = 'No screenplay text was found in this PDF.';
+export const NOT_A_SCREENPLAY_MESSAGE =
+  'This PDF does not look like a screenplay: no scene headings or character cues were found.';
+export const NO_DIALOGUE_COLUMN_WARNING = 'No dialogue column was detected, so every line was imported as action.';
+
+export class PdfImportError extends Error {
+  readonly code: PdfImportErrorCode;
+
+  constructor(code: PdfImportErrorCode, message: string) {
+    super(message);
+    this.name = 'PdfImportError';
+    this.code = code;
+  }
+}
+
+export interface PdfFountain {
+  fountain: string;
+  summary: PdfImportSummary;
+}
+
+const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+interface AllLines {
+  lines: PdfLine[];
+  dropped: number;
+}
+
+function linesOfPages(pages: readonly PdfPage[]): AllLines {
+  const charWidth = estimateCharWidth(pages);
+  const lines: PdfLine[] = [];
+  let dropped = 0;
+  for (const page of pages) {
+    const grouped = groupPageLines(page, charWidth);
+    lines.push(...grouped.lines);
+    dropped += grouped.dropped;
+  }
+  return { lines, dropped };
+}
+
+function pageHeights(pages: readonly PdfPage[]): Map<number, number> {
+  return new Map(pages.map((page) => [page.number, page.height]));
+}
+
+/** The walk over the body lines: elements and what was counted on the way. */
+class ElementBuilder {
+  readonly elements: PdfElement[] = [];
+  readonly counts: PdfElementCounts = {
+    scene_heading: 0,
+    action: 0,
+    character: 0,
+    dialogue: 0,
+    parenthetical: 0,
+    transition: 0,
+    centered: 0,
+  };
+  unclassified = 0;
+  dualLines = 0;
+  droppedMore = 0;
+  private pendingMore = false;
+  private lastCueKey: string | null = null;
+
+  constructor(
+    private readonly geometry: PageGeometry,
+    private readonly pageWidth: number,
+  ) {}
+
+  private get current(): PdfElement | undefined {
+    return this.elements[this.elements.length - 1];
+  }
+
+  private get unit(): Extract<PdfElement, { kind: 'dialogue' }> | null {
+    const current = this.current;
+    return current?.kind === 'dialogue' ? current : null;
+  }
+
+  private startAction(text: string): void {
+    this.counts.action++;
+    this.elements.push({ kind: 'action', text });
+  }
+
+  take(line: PdfLine, previous: PdfLine | null, next: PdfLine | null): void {
+    const newPage = previous !== null && previous.page !== line.page;
+    const afterBlank = isAfterBlank(line, this.geometry.lineHeight);
+    const unit = this.unit;
+    const kind = classifyPdfLine(line, {
+      geometry: this.geometry,
+      pageWidth: this.pageWidth,
+      unitOpen: unit !== null,
+      afterBlank: afterBlank || newPage,
+      next,
+    });
+
+    if (kind === 'more') {
+      this.pendingMore = true;
+      this.droppedMore++;
+      return;
+    }
+    if (
+      kind === 'character' &&
+      newPage &&
+      unit !== null &&
+      cueKey(line.text) === this.lastCueKey &&
+      (CONTINUED_CUE_SUFFIX.test(line.text) || this.pendingMore)
+    ) {
+      this.pendingMore = false;
+      return;
+    }
+    this.pendingMore = false;
+
+    const lastPart: SpeechPart | undefined = unit?.parts[unit.parts.length - 1];
+    const continuation = !newPage && !afterBlank;
+    if (continuation && lastPart?.kind === 'parenthetical') {
+      const open = lastPart.text.split('(').length - lastPart.text.split(')').length;
+      if (open > 0) {
+        lastPart.text += ` ${line.text}`;
+        return;
+      }
+    }
+
+    switch (kind) {
+      case 'character':
+        this.counts.character++;
+        this.lastCueKey = cueKey(line.text);
+        this.elements.push({ kind: 'dialogue', cue: line.text, parts: [] });
+        return;
+      case 'parenthetical':
+        this.counts.parenthetical++;
+        if (unit) unit.parts.push({ kind: 'parenthetical', text: line.text });
+        else this.startAction(line.text);
+        return;
+      case 'dialogue':
+        if (!unit) break;
+        if (lastPart?.kind === 'dialogue' && (continuation || newPage)) lastPart.text += ` ${line.text}`;
+        else {
+          unit.parts.push({ kind: 'dialogue', text: line.text });
+          this.counts.dialogue++;
+        }
+        return;
+      case 'scene_heading':
+      case 'transition':
+      case 'centered':
+        this.counts[kind]++;
+        this.elements.push({ kind, text: line.text });
+        return;
+      default:
+        break;
+    }
+
+    if (kind === 'unknown') {
+      this.unclassified++;
+      const { dialogueIndent, characterIndent } = this.geometry;
+      if (
+        isAllCaps(line.text) &&
+        dialogueIndent !== null &&
+        characterIndent !== null &&
+        line.x > dialogueIndent + 9 &&
+        line.x < characterIndent - 9
+      ) {
+        this.dualLines++;
+      }
+    }
+    const current = this.current;
+    if (current?.kind === 'action' && continuation) current.text += ` ${line.text}`;
+    else this.startAction(line.text);
+  }
+}
+
+function warnings(summary: PdfImportSummary, noDialogueColumn: boolean, dualLines: number): string[] {
+  const list: string[] = [];
+  if (noDialogueColumn) list.push(NO_DIALOGUE_COLUMN_WARNING);
+  const skipped = summary.pagesWithoutText;
+  if (skipped > 0) list.push(`${plural(skipped, 'page')} had no selectable text and ${skipped === 1 ? 'was' : 'were'} skipped.`);
+  const loose = summary.unclassifiedLines;
+  if (loose > 0) {
+    list.push(
+      `${plural(loose, 'line')} did not match a known screenplay element and ${loose === 1 ? 'was' : 'were'} imported as action.`,
+    );
+  }
+  if (dualLines > 0) {
+    list.push(
+      `This script uses dual dialogue, which is not converted yet. ${plural(dualLines, 'side-by-side line')} ` +
+        `need${dualLines === 1 ? 's' : ''} checking by hand.`,
+    );
+  }
+  return list;
+}
+
+/** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
+export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
+  const pagesWithoutText = pages.filter((page) => page.runs.every((run) => run.text.trim() === '')).length;
+  if (pages.length === 0 || pagesWithoutText === pages.length) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
+
+  const { lines, dropped } = linesOfPages(pages);
+  if (lines.length === 0) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
+  const bodyLeft = estimateBodyLeft(lines);
+  const artifacts = markArtifacts(lines, pageHeights(pages), bodyLeft);
+
+  const first = pages[0];
+  const pageWidth = first.width || DEFAULT_PAGE_WIDTH;
+  const firstPageLines = lines.filter((line) => line.page === first.number && !line.isArtifact);
+  let titlePage: PdfTitlePage | null = null;
+  if (detectTitlePage(firstPageLines, pageWidth)) titlePage = readTitlePage(firstPageLines, first.height || DEFAULT_PAGE_HEIGHT);
+
+  const body = lines.filter((line) => !line.isArtifact && !(titlePage && line.page === first.number));
+  if (body.length === 0) throw new PdfImportError('no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE);
+
+  const geometry = detectColumns(body, bodyLeft, pageWidth);
+  const builder = new ElementBuilder(geometry, pageWidth);
+  body.forEach((line, i) => builder.take(line, body[i - 1] ?? null, body[i + 1] ?? null));
+  if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
+    throw new PdfImportError('no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE);
+  }
+
+  const summary: PdfImportSummary = {
+    pages: pages.length,
+    pagesWithoutText,
+    elements: builder.counts,
+    unclassifiedLines: builder.unclassified,
+    droppedArtifacts: dropped + artifacts + builder.droppedMore,
+    titlePageDetected: titlePage !== null,
+    warnings: [],
+  };
+  summary.warnings = warnings(summary, geometry.dialogueIndent === null, builder.dualLines);
+  return { fountain: writeFountain(titlePage, builder.elements), summary };
+}
+
+/** The text as it reads, page furniture removed; null when there is none. */
+export function pdfPagesToPlainText(pages: readonly PdfPage[]): string | null {
+  const { lines } = linesOfPages(pages);
+  if (lines.length === 0) return null;
+  markArtifacts(lines, pageHeights(pages), estimateBodyLeft(lines));
+  const kept = lines.filter((line) => !line.isArtifact);
+  if (kept.length === 0) return null;
+  const lineHeight = estimateLineHeight(kept);
+  const out: string[] = [];
+  kept.forEach((line, i) => {
+    const newPage = i > 0 && kept[i - 1].page !== line.page;
+    if (i > 0 && (newPage || isAfterBlank(line, lineHeight))) out.push('');
+    out.push(line.text);
+  });
+  return `${out.join('\n')}\n`;
+}
+
+export function formatPdfImportSummary(summary: PdfImportSummary): string {
+  const { elements } = summary;
+  const dialogue = elements.dialogue === 1 ? '1 line of dialogue' : `${elements.dialogue} lines of dialogue`;
+  const sentence =
+    `Imported ${plural(summary.pages, 'page')}: ${plural(elements.scene_heading, 'scene')}, ` +
+    `${plural(elements.character, 'character cue')}, ${dialogue}.`;
+  return [sentence, ...summary.warnings].join(' ');
+}

@@ -1,0 +1,91 @@
+// The page's one entry for importing a file as a new script and exporting the open script.
+
+import { useCallback, useMemo, useRef, useState } from 'react';
+import type { FileCommands } from '../../document/fileCommands';
+import type { ImportConversion } from '../../document/types';
+import type { Notice } from '../../workspace/types';
+import { fountainToFdx } from './fdxExport';
+import { importScriptFile, type ImportFile } from './importFile';
+import {
+  exportFdx as exportFdxFile,
+  exportFountain as exportFountainFile,
+  exportPdf as exportPdfFile,
+  importAsNewScript,
+  type ExportPdfOptions,
+  type ImportExportContext,
+  type ImportExportDependencies,
+} from './importExport';
+
+// The PDF writer and its typeface loader come with the first PDF export.
+export const defaultImportExportDependencies: ImportExportDependencies = {
+  importFile: importScriptFile,
+  loadFonts: async () => (await import('../pages/screenplayFonts')).loadScreenplayFonts(),
+  renderPdf: async (text, title, fonts, options) =>
+    (await import('../pages/pdfExport')).renderScriptPdf(text, title, fonts, options),
+  toFdx: fountainToFdx,
+};
+
+export interface UseImportExportOptions {
+  commands: Pick<FileCommands, 'saveExport'>;
+  importDocument(conversion: ImportConversion): Promise<void>;
+  documentValue: string;
+  title: string;
+  dependencies?: ImportExportDependencies;
+}
+
+/** The part of the hidden file input's change event the import reads. */
+export interface ImportInputEvent {
+  target: { files: ArrayLike<ImportFile> | null; value: string };
+}
+
+export interface ImportExport {
+  notice: Notice | null;
+  dismissNotice(): void;
+  onImportInputChange(event: ImportInputEvent): void;
+  exportPdf(options?: ExportPdfOptions): Promise<void>;
+  exportFountain(): Promise<void>;
+  exportFdx(): Promise<void>;
+}
+
+export function useImportExport({
+  commands,
+  importDocument,
+  documentValue,
+  title,
+  dependencies = defaultImportExportDependencies,
+}: UseImportExportOptions): ImportExport {
+  const [notice, setNotice] = useState<Notice | null>(null);
+  // Exports read the newest text and title even when started from a stale callback.
+  const latest = useRef({ documentValue, title });
+  latest.current = { documentValue, title };
+
+  const context = useMemo<ImportExportContext>(
+    () => ({ saveExport: (...args) => commands.saveExport(...args), importDocument, setNotice, dependencies }),
+    [commands, importDocument, dependencies],
+  );
+
+  const dismissNotice = useCallback(() => setNotice(null), []);
+
+  const onImportInputChange = useCallback(
+    (event: ImportInputEvent) => {
+      const file = event.target.files?.[0];
+      // Cleared so that choosing the same file again counts as a change.
+      event.target.value = '';
+      if (!file) return;
+      void importAsNewScript(file, context);
+    },
+    [context],
+  );
+
+  const exportPdf = useCallback(
+    (options: ExportPdfOptions = {}) => exportPdfFile(latest.current.documentValue, latest.current.title, options, context),
+    [context],
+  );
+  const exportFountain = useCallback(
+    () => exportFountainFile(latest.current.documentValue, latest.current.title, context),
+    [context],
+  );
+  const exportFdx = useCallback(() => exportFdxFile(latest.current.documentValue, latest.current.title, context), [context]);
+
+  return { notice, dismissNotice, onImportInputChange, exportPdf, exportFountain, exportFdx };
+}

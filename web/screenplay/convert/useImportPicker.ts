@@ -1,0 +1,16 @@
+// Opens the platform's file chooser through the page's hidden file input.
+
+import { useCallback, type RefObject } from 'react';
+import { IMPORT_ACCEPT } from './importFile';
+
+export function useImportPicker(inputRef: RefObject<HTMLInputElement | null>): (accept?: string) => void {
+  return useCallback(
+    (accept: string = IMPORT_ACCEPT) => {
+      const input = inputRef.current;
+      if (!input) return;
+      input.accept = accept;
+      input.click();
+    },
+    [inputRef],
+  );
+}
