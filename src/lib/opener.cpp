@@ -63,21 +63,21 @@ void open_uri(const std::string& uri, OpenDone done) {
   g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, launched, new Pending{std::move(done)});
 }
 
-void reveal_file(const std::filesystem::path& file, OpenDone done) {
+static void bus_ready(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<RevealPending> pending(static_cast<RevealPending*>(data));
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GDBusConnection* bus = g_bus_get_finish(result, &error);
   if (!bus) {
     g_clear_error(&error);
-    open_uri(file_uri(file.parent_path()), std::move(done));
+    open_uri(file_uri(pending->file.parent_path()), std::move(pending->done));
     return;
   }
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-  g_variant_builder_add(&uris, "s", file_uri(file).c_str());
+  g_variant_builder_add(&uris, "s", file_uri(pending->file).c_str());
   g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, revealed,
-                         new RevealPending{file, std::move(done)});
+                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, revealed, pending.release());
   g_object_unref(bus);
 }
 
@@ -88,6 +88,10 @@ qw::Expected<qw::Ok, std::string> open_uri_blocking(const std::string& uri) {
     open_uri(uri, [promise](qw::Expected<qw::Ok, std::string> outcome) { promise->set_value(std::move(outcome)); });
   });
   return future.get();
+}
+
+void reveal_file(const std::filesystem::path& file, OpenDone done) {
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, bus_ready, new RevealPending{file, std::move(done)});
 }
 
 }  // namespace qw::shell

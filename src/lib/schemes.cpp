@@ -65,18 +65,38 @@ class SchemeResponder final : public Responder {
   WebKitURISchemeRequest* request_;
 };
 
-std::string read_body(WebKitURISchemeRequest* request) {
+// A request whose body is still arriving; read in chunks without holding up the main loop.
+struct BodyRead {
+  App* app;
+  IpcRequest request;
+  ResponderPtr responder;
+  GInputStream* stream;
   std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  char buffer[65536];
-  while (true) {
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(n));
+};
+
+void dispatch(App& app, IpcRequest request, const ResponderPtr& responder, std::string body);
+
+void body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* read = static_cast<BodyRead*>(data);
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (chunk && g_bytes_get_size(chunk) > 0) {
+    gsize size = 0;
+    const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+    read->body.append(bytes, size);
+    g_bytes_unref(chunk);
+    g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, body_chunk, read);
+    return;
   }
-  g_object_unref(stream);
-  return body;
+  std::unique_ptr<BodyRead> done(read);
+  if (chunk) g_bytes_unref(chunk);
+  g_object_unref(done->stream);
+  if (error) {
+    done->responder->reject_text(std::string("The request's body could not be read: ") + error->message);
+    g_error_free(error);
+    return;
+  }
+  dispatch(*done->app, std::move(done->request), done->responder, std::move(done->body));
 }
 
 void collect_header(const char* name, const char* value, gpointer data) {
@@ -123,7 +143,16 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(headers, collect_header, &ipc.headers);
   }
-  std::string body = read_body(request);
+  ipc.source = source_of(*app, request);
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+    auto* read = new BodyRead{app, std::move(ipc), responder, stream, {}};
+    g_input_stream_read_bytes_async(stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, body_chunk, read);
+    return;
+  }
+  dispatch(*app, std::move(ipc), responder, {});
+}
+
+void dispatch(App& app, IpcRequest ipc, const ResponderPtr& responder, std::string body) {
   std::string type = ipc.header("content-type");
   if (type.rfind("application/json", 0) == 0) {
     if (body.empty()) {
@@ -139,8 +168,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   } else {
     ipc.payload = RawBody{std::move(body)};
   }
-  ipc.source = source_of(*app, request);
-  route_request(*app, std::move(ipc), responder);
+  route_request(app, std::move(ipc), responder);
 }
 
 }  // namespace
