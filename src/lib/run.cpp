@@ -103,10 +103,12 @@ void run(int argc, char** argv) {
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
+  g_set_prgname("quorvallen-writer");  // the window class the launcher entry names
   if (!gtk_init_check(&argc, &argv)) fail("error while building Quorvallen Writer: cannot open the display");
   main_loop::adopt_current_thread();
 
   AppContext context = create_context_on_own_thread();
+  g_set_application_name(context.package.name.c_str());
 
   // The application is built: logging first, then the menu.
   std::filesystem::path logs = log_folder(context.config.identifier);
