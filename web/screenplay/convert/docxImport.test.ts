@@ -1,0 +1,210 @@
+import { strToU8, zipSync } from 'fflate';
+import { describe, expect, it } from 'vitest';
+import {
+  docxParagraphsToFountain,
+  docxToFountain,
+  DocxImportError,
+  parseDocumentXml,
+  readDocumentXml,
+  styleKind,
+  type DocxParagraph,
+} from './docx_import';
+import { assignPositions, layoutDocxPages, normalizeParagraph } from './docxLayout';
+import { claimSize, docxFile, documentXml, para } from './testing/docxFiles';
+
+function failureOf(run: () => unknown): unknown {
+  try {
+    run();
+  } catch (error) {
+    return error;
+  }
+  return null;
+}
+
+const texts = (paragraphs: readonly DocxParagraph[]) => paragraphs.map((paragraph) => paragraph.text);
+
+describe('readDocumentXml', () => {
+  const body = para('INT. HALL - NIGHT') + para('x'.repeat(5000));
+
+  it.each<[string, Uint8Array, string]>([
+    ['not a ZIP archive', strToU8('Just some text, not an archive at all.'), 'not_a_docx'],
+    ['a ZIP without the document part', zipSync({ 'word/styles.xml': strToU8('<w:styles/>') }), 'not_a_docx'],
+  ])('refuses %s', (_name, bytes, code) => {
+    expect(failureOf(() => readDocumentXml(bytes))).toMatchObject({ name: 'DocxImportError', code });
+  });
+
+  it('refuses a part over the limit, by its claimed size or by what it really inflates to', () => {
+    const honest = docxFile(body);
+    expect(failureOf(() => readDocumentXml(honest, { maxXmlBytes: 1000 }))).toMatchObject({ code: 'document_too_large' });
+    const lying = claimSize(zipSync({ 'word/document.xml': strToU8(documentXml(body)) }), 100);
+    expect(readDocumentXml(lying).length).toBe(documentXml(body).length);
+    expect(failureOf(() => readDocumentXml(lying, { maxXmlBytes: 1000 }))).toMatchObject({ code: 'document_too_large' });
+  });
+
+  it('reads compressed and stored parts alike', () => {
+    expect(readDocumentXml(docxFile(body))).toBe(documentXml(body));
+    expect(readDocumentXml(docxFile(body, { level: 0 }))).toBe(documentXml(body));
+  });
+});
+
+describe('parseDocumentXml', () => {
+  it('reads alignment, indents, style, breaks, tabs, capitals and entities', () => {
+    const xml = documentXml(
+      '<w:p><w:pPr><w:pStyle w:val="Character"/><w:jc w:val="end"/><w:ind w:start="2880" w:hanging="360"/>' +
+        '<w:pageBreakBefore/><w:rPr><w:caps/></w:rPr></w:pPr>' +
+        '<w:r><w:rPr><w:caps/></w:rPr><w:t>mara</w:t></w:r><w:r><w:rPr><w:caps w:val="0"/></w:rPr><w:t> &amp; ben</w:t></w:r>' +
+        '<w:r><w:tab/><w:t>&#x41;&#66;&lt;&quot;&apos;&gt;&amp;lt;</w:t><w:cr/><w:t>b</w:t></w:r></w:p>' +
+        '<w:p/>' +
+        '<w:p><w:pPr><w:pageBreakBefore w:val="off"/><w:ind w:left="720" w:firstLine="360"/></w:pPr>' +
+        '<w:r><w:t>one</w:t><w:br w:type="page"/><w:t>two</w:t></w:r></w:p>',
+    );
+    expect(parseDocumentXml(xml)).toEqual<DocxParagraph[]>([
+      {
+        text: "MARA & ben\tAB<\"'>&lt;\nb",
+        align: 'right',
+        indentLeft: 144,
+        firstLine: -18,
+        styleId: 'Character',
+        pageBreakBefore: true,
+        pageBreakAfter: false,
+      },
+      { text: '', align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, pageBreakAfter: false },
+      { text: 'one', align: null, indentLeft: 36, firstLine: 18, styleId: null, pageBreakBefore: false, pageBreakAfter: true },
+      { text: 'two', align: null, indentLeft: 36, firstLine: 18, styleId: null, pageBreakBefore: false, pageBreakAfter: false },
+    ]);
+  });
+
+  it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
+    const box = (inner: string) =>
+      '<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:txbx><w:txbxContent>' +
+      inner +
+      '</w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent>' +
+      inner +
+      '</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r>';
+    const xml = documentXml(
+      '<w:p><w:r><w:t>Before the box, </w:t></w:r>' +
+        box('<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>Boxed one</w:t></w:r></w:p><w:p><w:r><w:t>Boxed two</w:t></w:r></w:p>') +
+        '<w:r><w:t>after it.</w:t></w:r>' +
+        '<w:del><w:r><w:delText>gone</w:delText><w:tab/></w:r></w:del>' +
+        '<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>7</w:t></w:r>' +
+        '<w:r><w:t><![CDATA[ & more]]></w:t></w:r></w:p>' +
+        '<w:p><w:pPr><w:pPrChange><w:pPr><w:jc w:val="right"/></w:pPr></w:pPrChange></w:pPr><w:r><w:t>Last</w:t></w:r></w:p>',
+    );
+    const paragraphs = parseDocumentXml(xml);
+    expect(texts(paragraphs)).toEqual(['Before the box, after it.7 & more', 'Boxed one', 'Boxed two', 'Last']);
+    expect(paragraphs.map((paragraph) => paragraph.align)).toEqual([null, 'center', null, null]);
+  });
+});
+
+describe('Word layout', () => {
+  const paragraph = (text: string, extra: Partial<DocxParagraph> = {}): DocxParagraph => ({
+    text,
+    align: null,
+    indentLeft: 0,
+    firstLine: 0,
+    styleId: null,
+    pageBreakBefore: false,
+    pageBreakAfter: false,
+    ...extra,
+  });
+
+  it.each([
+    ['Scene Heading', 'scene_heading'],
+    ['SlugLine', 'scene_heading'],
+    ['Wryly', 'parenthetical'],
+    ['CharacterName', 'character'],
+    ['Dialogue', 'dialogue'],
+    ['Transition', 'transition'],
+    ['Action2', 'action'],
+    ['ActionLine', null],
+    ['Centered', 'centered'],
+    ['Normal', null],
+  ])('styleKind(%s) is %s', (id, kind) => {
+    expect(styleKind(id)).toBe(kind);
+  });
+
+  it('places a styled paragraph in its column whatever its indent', () => {
+    const normalized = [
+      paragraph('INT. HALL', { styleId: 'Scene Heading', indentLeft: 200 }),
+      paragraph('MARA', { styleId: 'Character', indentLeft: 0 }),
+      paragraph('(quietly)', { styleId: 'Parenthetical', indentLeft: 300 }),
+      paragraph('Hello.', { styleId: 'Dialogue', indentLeft: 0 }),
+    ].map(normalizeParagraph);
+    expect(assignPositions(normalized)).toEqual([
+      { kind: 'left', x: 108 },
+      { kind: 'left', x: 266.4 },
+      { kind: 'left', x: 223.2 },
+      { kind: 'left', x: 180 },
+    ]);
+  });
+
+  it('splits a paragraph at a page break onto two pages', () => {
+    const paragraphs = parseDocumentXml(documentXml('<w:p><w:r><w:t>one</w:t><w:br w:type="page"/><w:t>two</w:t></w:r></w:p>'));
+    const normalized = paragraphs.map(normalizeParagraph);
+    const pages = layoutDocxPages(normalized, assignPositions(normalized));
+    expect(pages.map((page) => page.runs.map((run) => [run.text, run.x, run.y]))).toEqual([[['one', 108, 720]], [['two', 108, 720]]]);
+  });
+
+  it('moves a cue to the next page when it and two more lines would not fit', () => {
+    const layout = (lines: number) => {
+      const normalized = [...Array.from({ length: lines }, () => paragraph('Line.')), paragraph('MARA'), paragraph('Hello.')].map(
+        normalizeParagraph,
+      );
+      return layoutDocxPages(normalized, assignPositions(normalized));
+    };
+    // After 17 lines the cue lands at 108 with room below; after 18 it would land at 72, the last baseline.
+    expect(layout(17).map((page) => page.runs.length)).toEqual([19]);
+    const pages = layout(18);
+    expect(pages.map((page) => page.runs.length)).toEqual([18, 2]);
+    expect(pages[1].runs[0]).toMatchObject({ text: 'MARA', x: 266.4, y: 720 });
+  });
+});
+
+describe('docxToFountain', () => {
+  it('reads an unstyled script: headings, action, and capitalised names before sentences as speeches', () => {
+    const body = [
+      para('INT. KITCHEN - NIGHT'),
+      para('Mara stands at the sink.'),
+      para('MARA'),
+      para('Where were you?'),
+      para('BEN (V.O.)'),
+      para('(tired)'),
+      para('Out.'),
+      para('CUT TO:', '<w:jc w:val="right"/>'),
+      para('EXT. STREET - DAY'),
+      para('Ben walks.'),
+    ].join('');
+    const result = docxToFountain(docxFile(body));
+    expect(result.mode).toBe('layout');
+    expect(result.fountain).toBe(
+      'INT. KITCHEN - NIGHT\n\nMara stands at the sink.\n\nMARA\nWhere were you?\n\nBEN (V.O.)\n(tired)\nOut.\n\nCUT TO:\n\n' +
+        'EXT. STREET - DAY\n\nBen walks.\n',
+    );
+    expect(result.summary?.elements).toMatchObject({ scene_heading: 2, character: 2, dialogue: 2, parenthetical: 1, transition: 1 });
+  });
+
+  it('imports a paragraph styled as a heading that does not read as one as forced action', () => {
+    const body = [
+      para('THE CELLAR', '<w:pStyle w:val="SceneHeading"/>'),
+      para('MARA', '<w:pStyle w:val="Character"/>'),
+      para('Down here.', '<w:pStyle w:val="Dialogue"/>'),
+    ].join('');
+    expect(docxToFountain(docxFile(body)).fountain).toBe('!THE CELLAR\n\nMARA\nDown here.\n');
+  });
+
+  it('imports a document without screenplay structure as plain text', () => {
+    const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
+    expect(docxToFountain(docxFile(body))).toEqual({
+      fountain: 'Dear Ann,\n\nThank you for the flowers.\nThey are lovely.\n\nBen\n',
+      summary: null,
+      mode: 'plain',
+    });
+  });
+
+  it('fails for a document without text', () => {
+    const failure = failureOf(() => docxToFountain(docxFile('<w:p/><w:p><w:r><w:t>  </w:t></w:r></w:p>')));
+    expect(failure).toBeInstanceOf(DocxImportError);
+    expect(failure).toMatchObject({ code: 'empty_document', message: 'That Word document has no text in it.' });
+    expect(() => docxParagraphsToFountain([])).toThrow('That Word document has no text in it.');
+  });
+});

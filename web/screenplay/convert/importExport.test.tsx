@@ -1,0 +1,215 @@
+import { act, renderHook } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import type { ConvertedDocument, ImportConversion } from '../../document/types';
+import type { Notice } from '../../workspace/types';
+import { ImportError, importScriptFile, type ImportFile, type ImportResult } from './importFile';
+import {
+  exportFdx,
+  exportFileName,
+  exportFountain,
+  exportPdf,
+  IMPORT_AS_PLAIN_TEXT,
+  IMPORT_RESULT_LIMIT,
+  importAsNewScript,
+  RESULT_TOO_LARGE_MESSAGE,
+  utf8Length,
+  type ImportExportContext,
+  type ImportExportDependencies,
+} from './importExport';
+import { useImportExport } from './useImportExport';
+
+const FONTS = { regular: new Uint8Array(), bold: new Uint8Array(), italic: new Uint8Array(), boldItalic: new Uint8Array() };
+
+function dependencies(overrides: Partial<ImportExportDependencies> = {}): ImportExportDependencies {
+  return {
+    importFile: vi.fn(),
+    loadFonts: vi.fn(async () => FONTS),
+    renderPdf: vi.fn(async () => ({ bytes: new Uint8Array([37, 80, 68, 70]), warning: null })),
+    toFdx: vi.fn(() => ({ xml: '<FinalDraft/>\n', warning: null })),
+    ...overrides,
+  };
+}
+
+/** A context whose document controller runs every conversion and keeps what it answered. */
+function harness(overrides: Partial<ImportExportDependencies> = {}, saved: string | null = 'Pilot.pdf') {
+  const notices: Array<Notice | null> = [];
+  const imported: Array<ConvertedDocument | null | undefined> = [];
+  const saveExport = vi.fn(async () => saved);
+  const context: ImportExportContext = {
+    saveExport,
+    importDocument: async (conversion: ImportConversion) => {
+      imported.push(await conversion());
+    },
+    setNotice: (notice) => notices.push(notice),
+    dependencies: dependencies(overrides),
+  };
+  return { context, notices, imported, saveExport, lastNotice: () => notices[notices.length - 1] };
+}
+
+const picked = (name: string): ImportFile => ({ name, size: 10, arrayBuffer: async () => new ArrayBuffer(10) });
+const result = (content: string, notice: string | null = null): ImportResult => ({
+  content,
+  suggestedTitle: 'Pilot',
+  summary: null,
+  notice,
+});
+
+describe('import as a new script', () => {
+  it('opens the converted text named after the file, with the converter notice or none', async () => {
+    const { context, notices, imported } = harness({
+      importFile: vi.fn().mockResolvedValueOnce(result('A', 'Imported 1 page.')).mockResolvedValueOnce(result('B')),
+    });
+    await importAsNewScript(picked('Pilot.pdf'), context);
+    await importAsNewScript(picked('Pilot.fountain'), context);
+    expect(imported).toEqual([
+      { content: 'A', title: 'Pilot' },
+      { content: 'B', title: 'Pilot' },
+    ]);
+    expect(notices).toEqual([{ kind: 'info', message: 'Imported 1 page.' }, null]);
+  });
+
+  it('accepts a script of exactly 16 MiB in UTF-8 and refuses one byte more', async () => {
+    const exact = 'a'.repeat(IMPORT_RESULT_LIMIT - 2) + 'é';
+    const over = 'a'.repeat(IMPORT_RESULT_LIMIT - 1) + 'é';
+    expect([utf8Length(exact), utf8Length(over), utf8Length('😀')]).toEqual([IMPORT_RESULT_LIMIT, IMPORT_RESULT_LIMIT + 1, 4]);
+    const { context, imported, notices } = harness({
+      importFile: vi.fn().mockResolvedValueOnce(result(exact)).mockResolvedValueOnce(result(over)),
+    });
+    await importAsNewScript(picked('a.pdf'), context);
+    await importAsNewScript(picked('a.pdf'), context);
+    expect(imported.map((document) => document?.content.length ?? null)).toEqual([IMPORT_RESULT_LIMIT - 1, null]);
+    expect(notices[1]).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
+  });
+
+  it('refuses a 70 MB file before any conversion', async () => {
+    const arrayBuffer = vi.fn();
+    const { context, imported, lastNotice } = harness({ importFile: importScriptFile });
+    await importAsNewScript({ name: 'Huge.pdf', size: 70_000_000, arrayBuffer }, context);
+    expect(imported).toEqual([null]);
+    expect(lastNotice()).toEqual({ kind: 'error', message: 'File size must be under 64MB.' });
+    expect(arrayBuffer).not.toHaveBeenCalled();
+  });
+
+  it('shows a failure, and offers the plain text when there is some', async () => {
+    const { context, imported, lastNotice } = harness({
+      importFile: vi
+        .fn()
+        .mockRejectedValueOnce('Disk gone')
+        .mockRejectedValueOnce(new ImportError('no_screenplay_structure', 'Not a screenplay.', 'Dear Ann,\n')),
+    });
+    await importAsNewScript(picked('Letter.final.pdf'), context);
+    expect(lastNotice()).toEqual({ kind: 'error', message: 'Disk gone' });
+    await importAsNewScript(picked('Letter.final.pdf'), context);
+    const notice = lastNotice();
+    expect(notice).toMatchObject({ kind: 'error', message: 'Not a screenplay.', action: { label: IMPORT_AS_PLAIN_TEXT } });
+    expect(imported).toEqual([null, null]);
+
+    notice?.action?.run();
+    await vi.waitFor(() => expect(imported).toHaveLength(3));
+    expect(imported[2]).toEqual({ content: 'Dear Ann,\n', title: 'Letter.final' });
+    expect(lastNotice()).toBeNull();
+  });
+
+  it('refuses plain text that is itself too large', async () => {
+    const huge = 'x'.repeat(IMPORT_RESULT_LIMIT + 1);
+    const { context, imported, lastNotice } = harness({
+      importFile: vi.fn().mockRejectedValueOnce(new ImportError('no_screenplay_structure', 'Not a screenplay.', huge)),
+    });
+    await importAsNewScript(picked('a.pdf'), context);
+    lastNotice()?.action?.run();
+    expect(lastNotice()).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
+    expect(imported).toEqual([null]);
+  });
+});
+
+describe('export', () => {
+  it.each([
+    ['fountain', undefined, 'Pilot copy.fountain'],
+    ['fdx', undefined, 'Pilot.fdx'],
+    ['pdf', undefined, 'Pilot.pdf'],
+    ['pdf', ['ANNA', 'BEN'], 'Pilot - ANNA, BEN.pdf'],
+    ['pdf', ['A/B'], 'Pilot - AB.pdf'],
+  ] as const)('suggests a %s export with parts %j as %j', (kind, parts, name) => {
+    expect(exportFileName('Pilot', kind, parts)).toBe(name);
+  });
+
+  it('writes each kind and tells the saved name, with the warning after it', async () => {
+    const { context, saveExport, notices } = harness(
+      {
+        renderPdf: vi.fn(async () => ({ bytes: new Uint8Array([1]), warning: 'The PDF uses simplified formatting.' })),
+      },
+      'Pilot.pdf',
+    );
+    await exportPdf('INT. A', 'Pilot', { highlightParts: ['ANNA'] }, context);
+    await exportFdx('INT. A', 'Pilot', context);
+    await exportFountain('Café', 'Pilot', context);
+    expect(context.dependencies.renderPdf).toHaveBeenCalledWith('INT. A', 'Pilot', FONTS, { highlightParts: ['ANNA'] });
+    const calls = saveExport.mock.calls as unknown as Array<[Uint8Array, string, string]>;
+    expect(calls.map(([bytes, kind, name]) => [new TextDecoder().decode(bytes), kind, name])).toEqual([
+      ['\u0001', 'pdf', 'Pilot - ANNA.pdf'],
+      ['<FinalDraft/>\n', 'fdx', 'Pilot.fdx'],
+      ['Café', 'fountain', 'Pilot copy.fountain'],
+    ]);
+    expect(notices[0]).toEqual({ kind: 'info', message: 'Exported Pilot.pdf. The PDF uses simplified formatting.' });
+    expect(notices[1]).toEqual({ kind: 'info', message: 'Exported Pilot.pdf.' });
+  });
+
+  it('says nothing when the save dialog is cancelled', async () => {
+    const { context, notices } = harness({}, null);
+    await exportFdx('x', 'Pilot', context);
+    expect(notices).toEqual([]);
+  });
+
+  it.each<[string, Partial<ImportExportDependencies>, string]>([
+    ['the typeface', { loadFonts: vi.fn(async () => Promise.reject(new Error('Unable to load the screenplay font for PDF export.'))) }, 'Unable to load the screenplay font for PDF export.'],
+    ['the writer', { renderPdf: vi.fn(async () => Promise.reject(new Error('Out of memory.'))) }, 'Out of memory.'],
+  ])('shows a failure of %s', async (_name, overrides, message) => {
+    const { context, notices, saveExport } = harness(overrides);
+    await exportPdf('x', 'Pilot', {}, context);
+    expect(notices).toEqual([{ kind: 'error', message }]);
+    expect(saveExport).not.toHaveBeenCalled();
+  });
+
+  it('shows the native refusal of the save', async () => {
+    const { context, notices, saveExport } = harness();
+    saveExport.mockRejectedValueOnce('“Pilot.fountain” is one of your scripts. Use Save or Save As to write it, or export under another name.');
+    await exportFountain('x', 'Pilot', context);
+    expect(notices[0]).toEqual({
+      kind: 'error',
+      message: '“Pilot.fountain” is one of your scripts. Use Save or Save As to write it, or export under another name.',
+    });
+  });
+});
+
+describe('useImportExport', () => {
+  it('imports the chosen file once, clears the input, and keeps notices until dismissed or replaced', async () => {
+    const importDocument = vi.fn(async (conversion: ImportConversion) => {
+      await conversion();
+    });
+    const saveExport = vi.fn().mockResolvedValueOnce('Pilot.fdx').mockResolvedValueOnce(null);
+    const deps = dependencies({ importFile: vi.fn(async () => result('A', 'Imported 1 page.')) });
+    const { result: hook, rerender } = renderHook((props: { text: string }) =>
+      useImportExport({ commands: { saveExport }, importDocument, documentValue: props.text, title: 'Pilot', dependencies: deps }),
+      { initialProps: { text: 'old' } },
+    );
+
+    const input = { files: [picked('Pilot.pdf')], value: 'C:\\fakepath\\Pilot.pdf' };
+    await act(async () => hook.current.onImportInputChange({ target: input }));
+    expect(input.value).toBe('');
+    expect(importDocument).toHaveBeenCalledTimes(1);
+    expect(hook.current.notice).toEqual({ kind: 'info', message: 'Imported 1 page.' });
+
+    await act(async () => hook.current.onImportInputChange({ target: { files: [], value: '' } }));
+    expect(importDocument).toHaveBeenCalledTimes(1);
+
+    rerender({ text: 'new text' });
+    await act(() => hook.current.exportFdx());
+    expect(deps.toFdx).toHaveBeenCalledWith('new text');
+    expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });
+    await act(() => hook.current.exportFdx());
+    expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });
+
+    act(() => hook.current.dismissNotice());
+    expect(hook.current.notice).toBeNull();
+  });
+});
