@@ -1,0 +1,299 @@
+import '../../editor/testing/domShims';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { useRef, useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { EditorHandle } from '../../editor/editorHandle';
+import { memoryStore } from '../../editor/testing/memoryStore';
+import { usePreviewModel } from '../../screenplay/usePreviewModel';
+import { WriterContext } from '../../shell/writerContext';
+import type { ExportPdfOptions, FilesMenu, ReadOnlyState, WriterMode } from '../types';
+import { WriterPane } from './WriterPane';
+
+const SCRIPT = [
+  'Title: Night',
+  '',
+  'INT. KITCHEN - NIGHT',
+  '',
+  'Mara waits.',
+  '',
+  'MARA',
+  'Where were you?',
+  '',
+  'EXT. STREET - DAY',
+  '',
+  'John walks.',
+  '',
+  'JOHN',
+  'Out.',
+].join('\n');
+
+/** Offset of the start of a 1-based line. */
+function lineStart(text: string, line: number): number {
+  return text.split('\n').slice(0, line - 1).join('\n').length + (line > 1 ? 1 : 0);
+}
+
+function castScript(count: number): string {
+  const speeches = Array.from({ length: count }, (_, index) => `PERSON ${index + 1}\nLine ${index + 1}.`);
+  return `INT. HALL - DAY\n\nThey gather.\n\n${speeches.join('\n\n')}\n`;
+}
+
+interface HostProps {
+  initialText?: string;
+  readOnly?: ReadOnlyState;
+  onExportPdf?: (options?: ExportPdfOptions) => void;
+  files?: FilesMenu;
+}
+
+const probe: { handle: EditorHandle | null; body: HTMLDivElement | null; setText: (text: string) => void; mode: WriterMode } = {
+  handle: null,
+  body: null,
+  setText: () => undefined,
+  mode: 'write',
+};
+
+function Host({ initialText = SCRIPT, readOnly, onExportPdf, files }: HostProps) {
+  const [mode, setMode] = useState<WriterMode>('write');
+  const [text, setText] = useState(initialText);
+  const [cursor, setCursor] = useState(0);
+  const editorHandleRef = useRef<EditorHandle | null>(null);
+  const previewBodyRef = useRef<HTMLDivElement | null>(null);
+  const [store] = useState(() => memoryStore());
+  const preview = usePreviewModel({ documentValue: text, cursorPosition: cursor, immediate: true });
+  probe.handle = editorHandleRef.current;
+  probe.body = previewBodyRef.current;
+  probe.setText = setText;
+  probe.mode = mode;
+  return (
+    <WriterContext.Provider value={{ preferences: store }}>
+      <WriterPane
+        mode={mode}
+        onModeChange={setMode}
+        documentValue={text}
+        onDocumentChange={(next, at) => {
+          setText(next);
+          if (at !== undefined) setCursor(at);
+        }}
+        editorHandleRef={editorHandleRef}
+        previewBodyRef={previewBodyRef}
+        previewTokens={preview.previewTokens}
+        isParsing={preview.isParsing}
+        selectedAnchor={preview.selectedAnchor}
+        scenes={preview.scenes}
+        activeSceneNo={preview.activeSceneNo}
+        onSceneSelect={preview.onSceneSelect}
+        writerStats={preview.writerStats}
+        currentElementType={preview.currentElementType}
+        currentElementKind={preview.currentElementKind}
+        currentLinePreview={preview.currentLinePreview}
+        breakdown={preview.breakdown}
+        characterProfiles={{ profiles: [], onSave: vi.fn() }}
+        locationDetails={{ details: [], onSave: vi.fn(), canEditProductionNotes: true, signUpHref: 'https://x.invalid/' }}
+        onExportPdf={onExportPdf}
+        readOnly={readOnly}
+        files={files}
+      />
+    </WriterContext.Provider>
+  );
+}
+
+let wide = true;
+const scrollCalls: Array<{ element: Element; options: unknown }> = [];
+const centred: Element[] = [];
+
+beforeEach(() => {
+  wide = true;
+  scrollCalls.length = 0;
+  centred.length = 0;
+  vi.stubGlobal(
+    'matchMedia',
+    vi.fn((query: string) => ({
+      matches: query === '(min-width: 1024px)' && wide,
+      media: query,
+      addEventListener: vi.fn(),
+      removeEventListener: vi.fn(),
+    })),
+  );
+  // Frames run at once, so a scroll or jump asked for "on the next frame" is done when the event is.
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
+    callback(0);
+    return 0;
+  });
+  Element.prototype.scrollTo = function scrollTo(options?: ScrollToOptions | number) {
+    scrollCalls.push({ element: this, options });
+  } as Element['scrollTo'];
+  Element.prototype.scrollIntoView = function scrollIntoView() {
+    centred.push(this);
+  };
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+const editorElement = () => document.querySelector('.writer-pane__editor-layer .cm-editor');
+const editorHasFocus = () => Boolean(editorElement()?.contains(document.activeElement));
+const tab = (name: string) => screen.getByRole('button', { name, pressed: undefined });
+const layer = (name: string) => document.querySelector(`.writer-pane__${name}-layer`) as HTMLElement;
+
+function choose(name: string) {
+  fireEvent.click(within(document.querySelector('.writer-pane__tabs') as HTMLElement).getByRole('button', { name }));
+}
+
+describe('WriterPane', () => {
+  it('opens the scene list at start on a wide window only', () => {
+    render(<Host />);
+    expect(screen.getByRole('navigation', { name: 'Scenes' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Toggle scene list' }).getAttribute('aria-pressed')).toBe('true');
+    cleanup();
+    wide = false;
+    render(<Host />);
+    expect(screen.queryByRole('navigation')).toBeNull();
+  });
+
+  it('keeps one editor across mode switches and makes hidden layers unreachable', () => {
+    render(<Host />);
+    const editor = editorElement();
+    const handle = probe.handle;
+    expect(editor).not.toBeNull();
+    expect(layer('editor').hasAttribute('inert')).toBe(false);
+    for (const mode of ['Read', 'Cast', 'Locations', 'Write', 'Read', 'Write']) {
+      choose(mode);
+      expect(editorElement()).toBe(editor);
+    }
+    expect(probe.handle).toBe(handle);
+    choose('Read');
+    expect(layer('editor').hasAttribute('inert')).toBe(true);
+    expect(layer('editor').getAttribute('aria-hidden')).toBe('true');
+    expect(layer('read').hasAttribute('inert')).toBe(false);
+    expect(layer('cast').hasAttribute('inert')).toBe(true);
+    expect(tab('Read').getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('choosing a scene while reading scrolls the sheet and moves the cursor without focusing the editor', () => {
+    render(<Host />);
+    choose('Read');
+    scrollCalls.length = 0;
+    fireEvent.click(screen.getByRole('button', { name: '2 EXT. STREET - DAY' }));
+    const marker = probe.body?.querySelector('.writer-read__marker[data-scene-no="2"]');
+    expect(marker).toBeTruthy();
+    expect(scrollCalls).toEqual([{ element: probe.body, options: { top: 0, behavior: 'smooth' } }]);
+    expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 10));
+    expect(editorHasFocus()).toBe(false);
+    expect(probe.mode).toBe('preview');
+  });
+
+  it('choosing a scene while writing jumps the editor to its heading with the focus', () => {
+    render(<Host />);
+    fireEvent.click(screen.getByRole('button', { name: '2 EXT. STREET - DAY' }));
+    expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 10));
+    expect(editorHasFocus()).toBe(true);
+    // Choosing it again moves the cursor back there, though the anchor's key is the same.
+    act(() => probe.handle?.setCursor(0));
+    fireEvent.click(screen.getByRole('button', { name: '2 EXT. STREET - DAY' }));
+    expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 10));
+  });
+
+  it('a scene on the Locations sheet switches to Write with the cursor on its heading', () => {
+    render(<Host />);
+    choose('Locations');
+    fireEvent.click(screen.getByRole('button', { name: 'Go to scene 1: INT. KITCHEN - NIGHT' }));
+    expect(probe.mode).toBe('write');
+    expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 3));
+    expect(editorHasFocus()).toBe(true);
+  });
+
+  it('opens the read view at the cursor on every switch to Read', () => {
+    render(<Host />);
+    act(() => probe.handle?.setCursor(lineStart(SCRIPT, 12) + 2));
+    centred.length = 0;
+    choose('Read');
+    expect(centred.map((run) => (run as HTMLElement).dataset.line)).toEqual(['11']);
+    choose('Write');
+    choose('Read');
+    expect(centred.map((run) => (run as HTMLElement).dataset.line)).toEqual(['11', '11']);
+  });
+
+  it('a character chosen on its rail opens Cast and centres its card', () => {
+    render(<Host />);
+    fireEvent.click(screen.getByRole('button', { name: 'Toggle character list' }));
+    expect(screen.queryByRole('navigation', { name: 'Scenes' })).toBeNull();
+    const rail = screen.getByRole('navigation', { name: 'Characters' });
+    fireEvent.click(within(rail).getByRole('button', { name: 'Open JOHN on the cast sheet' }));
+    expect(probe.mode).toBe('cast');
+    expect(centred).toContain(document.getElementById('cast-JOHN'));
+  });
+
+  it('refuses a 41st reading part and exports the highlighted parts in the order chosen', () => {
+    const onExportPdf = vi.fn();
+    render(<Host initialText={castScript(41)} onExportPdf={onExportPdf} />);
+    choose('Read');
+    fireEvent.click(screen.getByRole('button', { name: 'Choose parts' }));
+    const dialog = screen.getByRole('dialog', { name: 'Highlight parts' });
+    const boxes = within(dialog).getAllByRole('checkbox') as HTMLInputElement[];
+    expect(boxes).toHaveLength(42);
+    for (const box of boxes) fireEvent.click(box);
+    expect(boxes.filter((box) => box.checked)).toHaveLength(40);
+    expect(boxes.at(-1)?.checked).toBe(false);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Close' }));
+
+    fireEvent.click(screen.getByRole('button', { name: /Download PDF/ }));
+    const chosen = onExportPdf.mock.calls[0][0].highlightParts as string[];
+    expect(chosen).toHaveLength(40);
+    expect(chosen[0]).toBe('@directions');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'File' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Export' }));
+    expect(screen.getByRole('menuitem', { name: 'PDF (40 parts highlighted)' })).toBeTruthy();
+  });
+
+  it('drops a part the script lost from the selection and from the export', () => {
+    const onExportPdf = vi.fn();
+    render(<Host onExportPdf={onExportPdf} />);
+    choose('Read');
+    fireEvent.click(screen.getByRole('button', { name: 'Choose parts' }));
+    const dialog = screen.getByRole('dialog');
+    fireEvent.click(within(dialog).getByRole('checkbox', { name: /JOHN/ }));
+    fireEvent.click(within(dialog).getByRole('checkbox', { name: /MARA/ }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Close' }));
+    act(() => probe.setText(SCRIPT.replace('JOHN\nOut.', 'MARA\nOut.')));
+    fireEvent.click(screen.getByRole('button', { name: /Download PDF/ }));
+    expect(onExportPdf).toHaveBeenLastCalledWith({ highlightParts: ['MARA'] });
+    fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'File' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Export' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'PDF' }));
+    expect(onExportPdf).toHaveBeenLastCalledWith();
+  });
+
+  it('while read-only, the editor refuses typing and script-changing menu entries show the reason', () => {
+    const files: FilesMenu = { onNew: vi.fn(), onOpen: vi.fn(), onSave: vi.fn(), onSaveAs: vi.fn(), recent: [], onOpenRecent: vi.fn() };
+    render(<Host readOnly={{ reason: 'Being edited on Laptop. Take over to change this.' }} files={files} />);
+    expect(document.querySelector('.cm-content')?.getAttribute('aria-readonly')).toBe('true');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
+    expect(screen.getByRole('menuitem', { name: 'Undo. Being edited on Laptop. Take over to change this.' })).toBeTruthy();
+  });
+
+  it('opens the Fountain help from the Help menu, and again after closing', () => {
+    render(<Host />);
+    for (let round = 0; round < 2; round += 1) {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Fountain syntax reference…' }));
+      const dialog = screen.getByRole('dialog', { name: 'Fountain Format Quick Reference' });
+      expect(within(dialog).getByText('INT. COFFEE SHOP - DAY')).toBeTruthy();
+      expect(within(dialog).getByRole('link', { name: /Full Fountain spec/ })).toBeTruthy();
+      fireEvent.keyDown(document.body, { key: 'Escape' });
+      expect(screen.queryByRole('dialog')).toBeNull();
+    }
+  });
+
+  it('flips the view switches from the menu and keeps them', () => {
+    render(<Host />);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'View' }));
+    fireEvent.click(screen.getByRole('menuitemradio', { name: 'Fit width' }));
+    expect(document.querySelector('.writer-cm6-shell--fit')).not.toBeNull();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'View' }));
+    expect(screen.getByRole('menuitemradio', { name: 'Fit width' }).getAttribute('aria-checked')).toBe('true');
+    fireEvent.click(screen.getByRole('menuitemradio', { name: 'Check spelling' }));
+    expect(screen.getByTestId('writer-status').textContent).toMatch(/misspelling|spelling|dictionary/i);
+  });
+});
