@@ -140,7 +140,15 @@ export class Program {
    * Starts WebKitWebDriver and, through it, the program with `--automation`, in `folders` (a fresh
    * home by default) with `env` added to its environment.
    */
-  static async start({ binary = defaultBinary(), args = [], folders, env = {}, startTimeoutMs = 30000 } = {}) {
+  static async start({
+    binary = defaultBinary(),
+    args = [],
+    folders,
+    env = {},
+    startTimeoutMs = 30000,
+    ready,
+    pidFrom,
+  } = {}) {
     folders ??= await freshHome();
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -162,11 +170,15 @@ export class Program {
         },
       }, startTimeoutMs);
       program.#session = created.sessionId;
-      program.pid = await waitFor(async () => startedPids(await readLog(folders.logPath)).at(-1), {
-        timeoutMs: 5000,
-        what: 'the program to log its start',
-      });
-      await program.waitForPage();
+      // The program logs its process id; another binary (pidFrom) is found among the driver's children.
+      program.pid = await waitFor(
+        async () =>
+          pidFrom
+            ? (await descendants(driver.pid, path.basename(pidFrom)))[0]
+            : startedPids(await readLog(folders.logPath)).at(-1),
+        { timeoutMs: 5000, what: 'the program to start' },
+      );
+      await program.waitForPage(15000, ready);
     } catch (error) {
       await program.stop();
       error.message += `\n--- driver output ---\n${program.#driverLog.slice(-4000)}`;
@@ -243,14 +255,16 @@ export class Program {
     );
   }
 
-  /** Waits until the page has loaded from the program's own scheme and rendered into #root. */
-  waitForPage(timeoutMs = 15000) {
-    return waitFor(
-      () =>
-        this.execute(`return document.readyState === 'complete' && location.href.startsWith('quorvallen://') &&
-                      (document.getElementById('root')?.childElementCount ?? 0) > 0`),
-      { timeoutMs, what: 'the page to load and render' },
-    );
+  /**
+   * Waits until `ready` (a script expression) holds: by default, the page has loaded from the
+   * program's own scheme and rendered into #root.
+   */
+  waitForPage(
+    timeoutMs = 15000,
+    ready = `document.readyState === 'complete' && location.href.startsWith('quorvallen://') &&
+             (document.getElementById('root')?.childElementCount ?? 0) > 0`,
+  ) {
+    return waitFor(() => this.execute(`return ${ready}`), { timeoutMs, what: 'the page to load and render' });
   }
 
   /**

@@ -1,0 +1,50 @@
+/* The yardstick for start-up and memory: a bare GTK window of the program's size with a web view
+ * showing an almost empty page, drivable by WebKitWebDriver (--automation) like the program. */
+#include <gtk/gtk.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static WebKitWebView* view;
+
+static WebKitWebView* create_view(WebKitAutomationSession* session, gpointer data) {
+  (void)session;
+  (void)data;
+  return view;
+}
+
+static void automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer data) {
+  (void)context;
+  (void)data;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "bare");
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(create_view), NULL);
+}
+
+static void view_close(WebKitWebView* v, gpointer window) {
+  (void)v;
+  gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+int main(int argc, char** argv) {
+  gboolean automation = argc > 1 && strcmp(argv[1], "--automation") == 0;
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), NULL);
+  }
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
+                                      automation, NULL));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  g_signal_connect(view, "close", G_CALLBACK(view_close), window);
+  webkit_web_view_load_html(view, "<!doctype html><html><body><p>.</p></body></html>", "about:blank");
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
