@@ -53,9 +53,12 @@ PathChoice run_file_chooser(GtkFileChooserAction action, const FileFilter& filte
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (suggested_name) gtk_file_chooser_set_current_name(chooser, suggested_name->c_str());
   }
-  answer_file_chooser_when_scripted(GTK_DIALOG(dialog.get()));
+  const auto scripted = take_scripted_answer();
+  if (scripted) respond_when_shown(GTK_DIALOG(dialog.get()), scripted->accept ? kScriptedPick : GTK_RESPONSE_CANCEL);
 
-  if (gtk_dialog_run(GTK_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT) return std::optional<std::string>();
+  const int response = gtk_dialog_run(GTK_DIALOG(dialog.get()));
+  if (scripted && response == kScriptedPick) return std::optional<std::string>(scripted->path);
+  if (response != GTK_RESPONSE_ACCEPT) return std::optional<std::string>();
   const GText path(gtk_file_chooser_get_filename(chooser));
   if (!path) return qw::unexpected(std::string(kNotLocal));
   return std::optional<std::string>(std::string(path.get()));
@@ -119,7 +122,9 @@ bool GtkDialogs::ask(const Question& question) {
     gtk_window_set_title(GTK_WINDOW(dialog.get()), question.title.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog.get()), question.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog.get()), question.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
-    answer_question_when_scripted(GTK_DIALOG(dialog.get()));
+    if (const auto scripted = take_scripted_answer()) {
+      respond_when_shown(GTK_DIALOG(dialog.get()), scripted->accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    }
     accepted = gtk_dialog_run(GTK_DIALOG(dialog.get())) == GTK_RESPONSE_ACCEPT;
   });
   return accepted;

@@ -115,7 +115,6 @@ describe('scripts on disk through the window', () => {
       await writeFile(script, 'FADE IN:\n');
       await program.answerDialogs(`accept ${script}`);
       await call(program, 'open_file_dialog');
-      console.log('DEBUG opened');
 
       await program.answerDialogs(`accept ${script}`);
       const refused = await program.invokeRaw('save_export', bytes('exported'), {
@@ -124,7 +123,6 @@ describe('scripts on disk through the window', () => {
       assert.deepEqual(refused.value,
         '\u201CPilot.fountain\u201D is one of your scripts. Use Save or Save As to write it, or export under another name.');
       assert.equal(await readFile(script, 'utf8'), 'FADE IN:\n');
-      console.log('DEBUG refused');
 
       await program.answerDialogs(`accept ${path.join(home, 'Draft')}`);
       const exported = await program.invokeRaw('save_export', bytes('%PDF-1.7 one'), {
