@@ -1,11 +1,13 @@
 // The page's root: makes each page service once, joins the document controller, the preview model
 // and the window guard to the writing screen, and keeps the little state that belongs to none of
 // them (the view mode, the in-memory profiles and location details, which recent files sync).
-import { useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import type { EditorHandle } from '../../editor/editorHandle';
 import { defaultFileCommands, type FileCommands } from '../../document/fileCommands';
 import { scriptDisplayName } from '../../document/scriptDisplayName';
 import { useDocumentController } from '../../document/useDocumentController';
+import { useImportExport } from '../../screenplay/convert/useImportExport';
+import { useImportPicker } from '../../screenplay/convert/useImportPicker';
 import { usePreviewModel } from '../../screenplay/usePreviewModel';
 import { SHOW_LOG_FAILED, showLog } from '../../shell/logForwarding';
 import { useWindowGuard } from '../../shell/windowGuard';
@@ -14,7 +16,7 @@ import { NoticeBar } from '../header/NoticeBar';
 import { WriterHeader } from '../header/WriterHeader';
 import { workspacePaneProps } from '../pane/workspacePaneProps';
 import { WriterWorkspace } from '../pane/WriterWorkspace';
-import type { AppMenu, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
+import type { AppMenu, ExportPdfOptions, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
 import { SERVICE_ORIGIN } from '../../shell/serviceOrigin';
@@ -51,6 +53,14 @@ export function DesktopApp(props: DesktopAppProps) {
   const { file, isDirty, saveState, recent, draftName, newFile, open, save, saveAs, openRecent } = controller;
   const title = scriptDisplayName(file ? file.name : draftName);
 
+  const importExport = useImportExport({
+    commands: fileCommands,
+    importDocument: controller.importDocument,
+    documentValue: controller.documentValue,
+    title,
+  });
+  const onImportClick = useImportPicker(importInputRef);
+
   useWindowGuard({
     title,
     isDirty,
@@ -68,6 +78,11 @@ export function DesktopApp(props: DesktopAppProps) {
   });
 
   const linkedPaths = useLinkedRecentPaths(recent, syncClient);
+
+  const { exportFountain: fountainExport, exportPdf: pdfExport, exportFdx: fdxExport } = importExport;
+  const exportFountain = useCallback(() => void fountainExport(), [fountainExport]);
+  const exportPdf = useCallback((options?: ExportPdfOptions) => void pdfExport(options), [pdfExport]);
+  const exportFdx = useCallback(() => void fdxExport(), [fdxExport]);
 
   const files = useMemo<FilesMenu>(
     () => ({
@@ -113,6 +128,10 @@ export function DesktopApp(props: DesktopAppProps) {
     breakdown: preview.breakdown,
     characterProfiles,
     locationDetails,
+    onImportClick,
+    onDownloadFountain: exportFountain,
+    onExportPdf: exportPdf,
+    onExportFdx: exportFdx,
     versionsCta: { button: false },
     files,
     app,
@@ -129,9 +148,14 @@ export function DesktopApp(props: DesktopAppProps) {
         stageLabel={file ? 'On this computer' : 'New script'}
         autosave={autosaveStatus(file, isDirty, saveState)}
       />
+      <NoticeBar notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
       <div className="min-h-0 flex-1 overflow-hidden">
-        <WriterWorkspace writerPaneProps={writerPaneProps} importInputRef={importInputRef} />
+        <WriterWorkspace
+          writerPaneProps={writerPaneProps}
+          importInputRef={importInputRef}
+          onImportInputChange={importExport.onImportInputChange}
+        />
       </div>
     </div>
   );

@@ -118,7 +118,7 @@ beforeEach(() => {
     callback(0);
     return 0;
   });
-  Element.prototype.scrollTo = function scrollTo(options?: ScrollToOptions | number) {
+  Element.prototype.scrollTo = function scrollTo(this: Element, options?: ScrollToOptions | number) {
     scrollCalls.push({ element: this, options });
   } as Element['scrollTo'];
   Element.prototype.scrollIntoView = function scrollIntoView() {

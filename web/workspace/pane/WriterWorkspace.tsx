@@ -2,11 +2,9 @@
 // preference store.
 import type { ChangeEvent, MutableRefObject } from 'react';
 import { WriterContext, type WriterContextValue } from '../../shell/writerContext';
+import { IMPORT_ACCEPT } from '../../screenplay/convert/importFile';
 import type { WriterPaneProps } from '../types';
 import { WriterPane } from './WriterPane';
-
-// TODO(workspace): take the list from the import dispatcher once it lands.
-const IMPORT_ACCEPT = '.fountain,.fdx,.pdf,.docx,.txt';
 
 /** One value for the whole life of the page: every writer screen works on the local store. */
 const LOCAL_PREFERENCES: WriterContextValue = {};

@@ -1,0 +1,207 @@
+import '../../editor/testing/domShims';
+import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { RecentFile } from '../../document/records';
+import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
+import type { CharacterProfile } from '../../screenplay/types';
+import { settle } from '../../shell/testing/fakeNative';
+import type { LocationDetails } from '../types';
+import { DesktopApp } from './DesktopApp';
+import { saveLocationDetails, saveProfile } from './inMemoryStores';
+import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
+
+/** A sync client whose answers the test gives by hand, oldest call first. */
+function heldLinks() {
+  const waiting: Array<{ paths: string[]; answer: (paths: string[]) => void; fail: (error: unknown) => void }> = [];
+  const source: LinkedPathsSource = {
+    linkedPaths: vi.fn(
+      (paths: string[]) =>
+        new Promise<string[]>((resolve, reject) => {
+          waiting.push({ paths, answer: resolve, fail: reject });
+        }),
+    ),
+  };
+  return { source, waiting };
+}
+
+const recent = (...paths: string[]): RecentFile[] => paths.map((path) => ({ path, name: path.slice(1) }));
+
+beforeEach(() => {
+  vi.stubGlobal(
+    'matchMedia',
+    vi.fn((query: string) => ({ matches: false, media: query, addEventListener: vi.fn(), removeEventListener: vi.fn() })),
+  );
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe('which recent files sync', () => {
+  it('drops an answer for a recent list that has changed since', async () => {
+    const { source, waiting } = heldLinks();
+    const first = recent('/a.fountain');
+    const second = recent('/b.fountain', '/a.fountain');
+    const { result, rerender } = renderHook(({ list }) => useLinkedRecentPaths(list, source), {
+      initialProps: { list: first },
+    });
+    await settle(2);
+    rerender({ list: second });
+    await settle(2);
+    expect(waiting.map((call) => call.paths)).toEqual([['/a.fountain'], ['/b.fountain', '/a.fountain']]);
+    await act(async () => waiting[1].answer(['/b.fountain']));
+    await act(async () => waiting[0].answer(['/a.fountain']));
+    expect([...result.current]).toEqual(['/b.fountain']);
+  });
+
+  it('keeps the same set for the same answer, counts a failure as none, and asks nothing for an empty list', async () => {
+    const { source, waiting } = heldLinks();
+    const { result, rerender } = renderHook(({ list }) => useLinkedRecentPaths(list, source), {
+      initialProps: { list: recent('/a.fountain', '/b.fountain') },
+    });
+    await settle(2);
+    await act(async () => waiting[0].answer(['/a.fountain']));
+    const kept = result.current;
+    rerender({ list: recent('/b.fountain', '/a.fountain') });
+    await settle(2);
+    await act(async () => waiting[1].answer(['/a.fountain', '/a.fountain']));
+    expect(result.current).toBe(kept);
+
+    rerender({ list: [] });
+    await settle(2);
+    expect(waiting).toHaveLength(2);
+    expect(result.current).toBe(kept);
+
+    rerender({ list: recent('/c.fountain') });
+    await settle(2);
+    await act(async () => waiting[2].fail(new Error('Command sync_linked_paths not found')));
+    expect(result.current.size).toBe(0);
+  });
+
+  it('drops an answer that comes after the root is gone', async () => {
+    const { source, waiting } = heldLinks();
+    const { result, unmount } = renderHook(() => useLinkedRecentPaths(recent('/a.fountain'), source));
+    await settle(2);
+    const before = result.current;
+    unmount();
+    await act(async () => waiting[0].answer(['/a.fountain']));
+    expect(result.current).toBe(before);
+  });
+});
+
+describe('the in-memory stores', () => {
+  const profile = (cue: string, canonical: string): CharacterProfile => ({
+    cue_name: cue,
+    canonical_name: canonical,
+    gender: null,
+    age_range: null,
+    description: null,
+    background: null,
+  });
+
+  it('keeps one profile per cue, under the cue trimmed and upper-cased, the newest last', () => {
+    let kept = saveProfile([], profile('  mara  ', 'Mara'));
+    kept = saveProfile(kept, profile('JOHN', 'John'));
+    kept = saveProfile(kept, profile('MARA', 'Mara Quint'));
+    expect(kept).toEqual([profile('JOHN', 'John'), profile('MARA', 'Mara Quint')]);
+  });
+
+  it('keeps one location entry per exact key, the newest last', () => {
+    const entry = (key: string, name: string): LocationDetails => ({
+      location_key: key,
+      display_name: name,
+      description: null,
+      address: null,
+      scouting_notes: null,
+    });
+    let kept = saveLocationDetails([], entry('KITCHEN', 'First'));
+    kept = saveLocationDetails(kept, entry('STREET', 'Street'));
+    kept = saveLocationDetails(kept, entry('kitchen', 'Other key'));
+    kept = saveLocationDetails(kept, entry('KITCHEN', 'Second'));
+    expect(kept.map((each) => `${each.location_key}:${each.display_name}`)).toEqual([
+      'STREET:Street',
+      'kitchen:Other key',
+      'KITCHEN:Second',
+    ]);
+  });
+});
+
+describe('DesktopApp', () => {
+  function openFileMenu() {
+    fireEvent.click(screen.getByRole('menuitem', { name: 'File' }));
+  }
+
+  it('starts as an untitled new script with the writing screen', async () => {
+    const files = createFakeFileCommands();
+    render(<DesktopApp fileCommands={files.commands} />);
+    await act(() => settle());
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Untitled');
+    expect(screen.getByText('New script')).toBeTruthy();
+    expect(screen.getByText('Script not saved yet')).toBeTruthy();
+    expect(screen.getByRole('menubar', { name: 'Writer menu' })).toBeTruthy();
+    expect(screen.getByTestId('import-input').getAttribute('accept')).toBe('.fountain,.fdx,.pdf,.docx,.txt');
+    expect(document.title).toBe('Untitled — Quorvallen Writer');
+  });
+
+  it('marks recent files that sync, ignoring a late answer for an older list', async () => {
+    const files = createFakeFileCommands();
+    const { source, waiting } = heldLinks();
+    files.respond('recent', () => [{ path: '/s/a.fountain', name: 'a.fountain' }]);
+    render(<DesktopApp fileCommands={files.commands} syncClient={source} />);
+    await act(() => settle());
+    expect(waiting.map((call) => call.paths)).toEqual([['/s/a.fountain']]);
+
+    // Opening a recent file refreshes the list, which asks again.
+    files.respond('recent', () => [
+      { path: '/s/b.fountain', name: 'b.fountain' },
+      { path: '/s/a.fountain', name: 'a.fountain' },
+    ]);
+    openFileMenu();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Open Recent' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'a.fountain' }));
+    await act(() => settle());
+    expect(waiting).toHaveLength(2);
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('a');
+    expect(screen.getByText('On this computer')).toBeTruthy();
+
+    await act(async () => waiting[1].answer(['/s/b.fountain']));
+    await act(async () => waiting[0].answer(['/s/a.fountain']));
+    openFileMenu();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Open Recent' }));
+    expect(screen.getByRole('menuitem', { name: 'b.fountain · Synced with Quorvallen' })).toBeTruthy();
+    expect(screen.getByRole('menuitem', { name: 'a.fountain' })).toBeTruthy();
+  });
+
+  it('shows a document error as a notice until dismissed', async () => {
+    const files = createFakeFileCommands();
+    files.respond('openWithDialog', () => {
+      throw 'That file could not be read.';
+    });
+    render(<DesktopApp fileCommands={files.commands} />);
+    await act(() => settle());
+    openFileMenu();
+    fireEvent.click(screen.getByRole('menuitem', { name: /Open…/ }));
+    await act(() => settle());
+    expect(screen.getByRole('alert').textContent).toContain('That file could not be read.');
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('writes a failed Show Log to the console', async () => {
+    const files = createFakeFileCommands();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(JSON.stringify('no log'), { status: 400 })));
+    render(<DesktopApp fileCommands={files.commands} />);
+    await act(() => settle());
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Show Log…' }));
+    await act(() => settle());
+    expect(errors).toHaveBeenCalledWith('desktop: could not show the log', 'no log');
+    // The entries of screens this program does not have yet are absent, not faked.
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
+    expect(screen.queryByRole('menuitem', { name: /About/ })).toBeNull();
+    expect(screen.queryByRole('menuitem', { name: /Check for Updates/ })).toBeNull();
+  });
+});
