@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include "lib/app.h"
+#include "lib/import_chooser.h"
 #include "lib/menu.h"
 #include "lib/navigation.h"
 #include "lib/page_script.h"
@@ -151,6 +152,7 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_b
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &app);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &app);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(run_import_chooser), nullptr);
 
   set_default_icons(app.context());
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
