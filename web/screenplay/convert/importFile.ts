@@ -98,15 +98,17 @@ function decodeText(buffer: ArrayBuffer): string {
   return new TextDecoder('utf-8').decode(buffer);
 }
 
-async function importPdf(file: ImportFile, loaders: ImportLoaders, base: ImportResult): Promise<ImportResult> {
-  let modules: [PdfExtractModule, PdfToFountainModule];
+async function loadConverters<T>(load: () => Promise<T>, kind: 'PDF' | 'Word', message: string): Promise<T> {
   try {
-    modules = await loaders.pdf();
+    return await load();
   } catch (error) {
-    console.error('Failed to load the PDF import bundle', error);
-    throw new ImportError('loader_failed', PDF_LOADER_MESSAGE);
+    console.error(`Failed to load the ${kind} import bundle`, error);
+    throw new ImportError('loader_failed', message);
   }
-  const [extract, convert] = modules;
+}
+
+async function importPdf(file: ImportFile, loaders: ImportLoaders, base: ImportResult): Promise<ImportResult> {
+  const [extract, convert] = await loadConverters(loaders.pdf, 'PDF', PDF_LOADER_MESSAGE);
   let pages: Awaited<ReturnType<PdfExtractModule['extractPdfPages']>>['pages'] | null = null;
   try {
     pages = (await extract.extractPdfPages(new Uint8Array(await file.arrayBuffer()))).pages;
@@ -122,14 +124,7 @@ async function importPdf(file: ImportFile, loaders: ImportLoaders, base: ImportR
 }
 
 async function importDocx(file: ImportFile, loaders: ImportLoaders, base: ImportResult): Promise<ImportResult> {
-  let modules: [DocxImportModule, PdfToFountainModule];
-  try {
-    modules = await loaders.docx();
-  } catch (error) {
-    console.error('Failed to load the Word import bundle', error);
-    throw new ImportError('loader_failed', WORD_LOADER_MESSAGE);
-  }
-  const [docx, convert] = modules;
+  const [docx, convert] = await loadConverters(loaders.docx, 'Word', WORD_LOADER_MESSAGE);
   try {
     const result = docx.docxToFountain(new Uint8Array(await file.arrayBuffer()));
     if (result.mode === 'plain' || result.summary === null) {
