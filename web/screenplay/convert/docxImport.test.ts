@@ -10,7 +10,7 @@ import {
   type DocxParagraph,
 } from './docx_import';
 import { assignPositions, layoutDocxPages, normalizeParagraph } from './docxLayout';
-import { claimSize, docxFile, documentXml, para } from './testing/docxFiles';
+import { claimSize, docxFile, documentXml, para, streamedZip } from './testing/docxFiles';
 
 function failureOf(run: () => unknown): unknown {
   try {
@@ -41,9 +41,12 @@ describe('readDocumentXml', () => {
     expect(failureOf(() => readDocumentXml(lying, { maxXmlBytes: 1000 }))).toMatchObject({ code: 'document_too_large' });
   });
 
-  it('reads compressed and stored parts alike', () => {
+  it('reads compressed, stored and streamed parts alike', () => {
     expect(readDocumentXml(docxFile(body))).toBe(documentXml(body));
     expect(readDocumentXml(docxFile(body, { level: 0 }))).toBe(documentXml(body));
+    const streamed = streamedZip({ '[Content_Types].xml': '<Types/>', 'word/document.xml': documentXml(body), 'word/styles.xml': '<w:styles/>' });
+    expect(streamed[6] & 8).toBe(8);
+    expect(readDocumentXml(streamed)).toBe(documentXml(body));
   });
 });
 
