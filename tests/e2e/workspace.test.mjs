@@ -1,0 +1,255 @@
+// The writing screen in the real window: a script opened from the File menu, the menus walked with
+// the keys, the four modes, the Fountain help, and two reading parts highlighted in the read view and
+// in an exported PDF. Screenshots of each step go to QW_SCREENSHOT_DIR (by default workspace-shots in
+// the binary's build folder). Page scripts answer false or "" rather than null: the driver reads a null
+// answer as the whole reply.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir, readFile, readdir, stat, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import { KEY, Program, defaultBinary, freshHome, waitFor } from './driver.mjs';
+
+const run = promisify(execFile);
+const ARROW = { left: '\uE012', up: '\uE013', right: '\uE014', down: '\uE015' };
+const SHOTS = process.env.QW_SCREENSHOT_DIR ?? path.resolve(path.dirname(defaultBinary()), '../../workspace-shots');
+
+const SCRIPT = `Title: Table Read
+Author: Ann Writer
+
+INT. KITCHEN - NIGHT
+
+MARA, a tired woman in her forties, stands at the sink.
+
+MARA
+Where were you?
+
+JOHN
+(quietly)
+Out.
+
+MARA
+All night?
+
+EXT. STREET - DAY
+
+John walks away. The rain has stopped.
+
+JOHN
+I'll be back.
+`;
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+async function start() {
+  const folders = await freshHome();
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(answers, '');
+  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  running.add(program);
+  program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
+  return program;
+}
+
+/** Clicks, as the writer would, the first element under `selector` whose text, label or accessible name is `name`. */
+async function clickNamed(program, selector, name) {
+  const marked = await waitFor(
+    () =>
+      program.execute(
+        `const [selector, name] = arguments;
+         const names = (element) => [element.getAttribute('aria-label'), element.textContent.trim(),
+           element.querySelector('.writer-menu__label')?.textContent];
+         const found = [...document.querySelectorAll(selector)].find((element) => names(element).includes(name));
+         if (!found) return false;
+         const mark = 'qw-' + Math.random().toString(36).slice(2);
+         found.setAttribute('data-qw-click', mark);
+         return mark;`,
+        [selector, name],
+      ),
+    { what: `${selector} named ${name}` },
+  );
+  await program.click(await program.find(`[data-qw-click="${marked}"]`));
+}
+
+async function shot(program, name) {
+  await mkdir(SHOTS, { recursive: true });
+  const png = Buffer.from(await program.screenshot(), 'base64');
+  await writeFile(path.join(SHOTS, `${name}.png`), png);
+}
+
+const openMenuLabel = (program) =>
+  program.execute(`return document.querySelector('[role=menubar] [role=menu]')?.getAttribute('aria-label') ?? ''`);
+const focusedText = (program) => program.execute(`return document.activeElement?.textContent?.trim() ?? ''`);
+const editorText = (program) => program.execute(`return document.querySelector('.cm-content')?.innerText ?? ''`);
+
+/** Pixels of a PPM image within a few steps of an RGB colour. */
+function countColour(ppm, [r, g, b], tolerance = 6) {
+  const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  assert.ok(header, 'a binary PPM');
+  let count = 0;
+  for (let at = header[0].length; at + 2 < ppm.length; at += 3) {
+    if (Math.abs(ppm[at] - r) <= tolerance && Math.abs(ppm[at + 1] - g) <= tolerance && Math.abs(ppm[at + 2] - b) <= tolerance) {
+      count += 1;
+    }
+  }
+  return count;
+}
+
+test('a writer opens a script, walks the menus and modes, reads the help and exports a highlighted table read', async () => {
+  const program = await start();
+  const { home } = program.folders;
+  const scriptPath = path.join(home, 'Table Read.fountain');
+  await writeFile(scriptPath, SCRIPT);
+
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), {
+    what: 'the writing screen',
+  });
+
+  // Open the script through the in-window File menu and the native dialog.
+  await program.answerDialogs(`accept ${scriptPath}`);
+  await clickNamed(program, '[role=menubar] > * > [role=menuitem]', 'File');
+  await clickNamed(program, '[role=menu] [role=menuitem]', 'Open…');
+  await waitFor(async () => (await program.execute(`return document.querySelector('h1')?.textContent`)) === 'Table Read', {
+    what: 'the opened script in the header',
+  });
+  assert.equal(await program.execute(`return document.querySelector('.writer-header__stage').textContent`), 'On this computer');
+  assert.match(await editorText(program), /INT\. KITCHEN - NIGHT/);
+  // The window is wide enough for the scene list to open at start; it fills once the script is parsed.
+  const sceneList = await waitFor(
+    () =>
+      program.execute(`const headings = [...document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__heading')];
+        return headings.length > 0 && headings.map((e) => e.textContent);`),
+    { what: 'the scene list' },
+  );
+  assert.deepEqual(sceneList, ['INT. KITCHEN - NIGHT', 'EXT. STREET - DAY']);
+  await shot(program, '1-write');
+
+  // Walk the menus with the keys: Down opens with the first row focused, Right and Left wrap, Escape returns.
+  await clickNamed(program, '[role=menubar] > * > [role=menuitem]', 'File');
+  await clickNamed(program, '[role=menubar] > * > [role=menuitem]', 'File');
+  assert.equal(await openMenuLabel(program), '');
+  await program.pressKeys([ARROW.down]);
+  assert.equal(await openMenuLabel(program), 'File');
+  assert.match(await focusedText(program), /^.?New/);
+  for (const expected of ['Edit', 'View', 'Help', 'File']) {
+    await program.pressKeys([ARROW.right]);
+    assert.equal(await openMenuLabel(program), expected);
+  }
+  await program.pressKeys([ARROW.left]);
+  assert.equal(await openMenuLabel(program), 'Help');
+  await program.pressKeys([ARROW.left]);
+  assert.equal(await openMenuLabel(program), 'View');
+  await program.pressKeys([ARROW.up]);
+  assert.match(await focusedText(program), /^Editor theme/);
+  await program.pressKeys([KEY.enter]);
+  await program.pressKeys([ARROW.down]);
+  assert.match(await focusedText(program), /^Light|Daylight/);
+  await shot(program, '2-view-menu');
+  await program.pressKeys([KEY.escape]);
+  assert.equal(await openMenuLabel(program), '');
+  assert.equal(await focusedText(program), 'View');
+
+  // The four modes; typing while reading never reaches the hidden editor.
+  const modes = [
+    ['Read', 'preview', '.writer-read__sheet'],
+    ['Cast', 'cast', '#cast-MARA'],
+    ['Locations', 'locations', '.writer-pane__locations-layer .writer-card'],
+    ['Write', 'write', '.writer-pane__editor-layer .cm-editor'],
+  ];
+  for (const [label, mode, probe] of modes) {
+    await clickNamed(program, '.writer-pane__tabs button', label);
+    await waitFor(() => program.execute(`return document.querySelector('.writer-pane').dataset.mode === arguments[0] && !!document.querySelector(arguments[1])`, [mode, probe]), {
+      what: `${label} mode`,
+    });
+    await shot(program, `3-mode-${mode}`);
+  }
+  // Tabbing through the Read screen never lands in the hidden editor, so typing there changes nothing.
+  const before = await editorText(program);
+  await clickNamed(program, '.writer-pane__tabs button', 'Read');
+  for (let press = 0; press < 25; press += 1) {
+    await program.pressKeys(['\uE004']);
+    assert.equal(
+      await program.execute(`return !!document.activeElement?.closest('.writer-pane__editor-layer')`),
+      false,
+      `focus in the hidden editor after ${press + 1} Tab presses`,
+    );
+  }
+  await program.pressKeys(['x', 'y']);
+  await clickNamed(program, '.writer-pane__tabs button', 'Write');
+  assert.equal(await editorText(program), before);
+
+  // The Fountain help.
+  await clickNamed(program, '[role=menubar] > * > [role=menuitem]', 'Help');
+  await clickNamed(program, '[role=menu] [role=menuitem]', 'Fountain syntax reference…');
+  await waitFor(() => program.execute(`return document.querySelector('[role=dialog] #writer-help-title')?.textContent`), {
+    what: 'the help dialog',
+  });
+  assert.equal(await program.execute(`return document.querySelectorAll('.writer-help-card').length`), 10);
+  await shot(program, '4-help');
+  await program.pressKeys([KEY.escape]);
+  assert.equal(await program.execute(`return !!document.querySelector('[role=dialog]')`), false);
+
+  // Two reading parts: highlighted in the read view, named in the menu, and drawn into the PDF.
+  await clickNamed(program, '.writer-pane__tabs button', 'Read');
+  await clickNamed(program, '.writer-pane__read-bar button', 'Choose parts');
+  await clickNamed(program, '.writer-parts-picker__label', 'MARA');
+  await clickNamed(program, '.writer-parts-picker__label', 'JOHN');
+  await waitFor(() => program.execute(`return document.querySelectorAll('[role=dialog] input[type=checkbox]:checked').length === 2`), {
+    what: 'two parts ticked',
+  });
+  await shot(program, '5-parts-picker');
+  await clickNamed(program, '[role=dialog] button', 'Close');
+  assert.deepEqual(
+    await program.execute(`return [...document.querySelectorAll('.writer-pane__read-chip')].map((chip) => chip.getAttribute('aria-label'))`),
+    ['Stop highlighting MARA', 'Stop highlighting JOHN'],
+  );
+  const highlighted = await program.execute(`
+    const runs = [...document.querySelectorAll('.writer-read__run[data-highlight-colour]')];
+    return { one: runs.filter((r) => r.dataset.highlightColour === '1').map((r) => r.textContent),
+             two: runs.filter((r) => r.dataset.highlightColour === '2').map((r) => r.textContent),
+             background: runs[0] && getComputedStyle(runs[0]).backgroundColor };`);
+  assert.ok(highlighted.one.includes('Where were you?'), JSON.stringify(highlighted));
+  assert.ok(highlighted.two.includes('Out.'), JSON.stringify(highlighted));
+  await shot(program, '6-read-highlighted');
+
+  await clickNamed(program, '[role=menubar] > * > [role=menuitem]', 'File');
+  await clickNamed(program, '[role=menu] [role=menuitem]', 'Export');
+  assert.equal(
+    await program.execute(`return [...document.querySelectorAll('[role=menu] [role=menuitem]')].some((e) => e.textContent.includes('PDF (MARA, JOHN highlighted)'))`),
+    true,
+  );
+  await program.pressKeys([KEY.escape]);
+
+  const exportBase = path.join(home, 'Highlighted read');
+  await program.answerDialogs(`accept ${exportBase}`);
+  await clickNamed(program, '.writer-pane__read-bar button', 'Download PDF');
+  const notice = await waitFor(
+    () => program.execute(`return [...document.querySelectorAll('[role=status]')].map((e) => e.textContent).find((t) => t.includes('Exported')) ?? false`),
+    { timeoutMs: 30000, what: 'the export notice' },
+  );
+  assert.match(notice, /Exported Highlighted read\.pdf\./);
+  await shot(program, '7-exported');
+
+  const pdf = `${exportBase}.pdf`;
+  assert.ok((await stat(pdf)).size > 1000);
+  const { stdout: text } = await run('pdftotext', ['-layout', pdf, '-']);
+  assert.match(text, /INT\. KITCHEN - NIGHT/);
+  assert.match(text, /Where were you\?/);
+  const rendered = path.join(home, 'rendered');
+  await mkdir(rendered);
+  await run('pdftoppm', ['-r', '50', pdf, path.join(rendered, 'page')]);
+  await run('pdftoppm', ['-png', '-r', '60', '-l', '2', pdf, path.join(SHOTS, '8-pdf')]);
+  const pages = await Promise.all((await readdir(rendered)).map((name) => readFile(path.join(rendered, name))));
+  // MARA's lines in the first colour, JOHN's in the second.
+  const count = (colour) => pages.reduce((sum, page) => sum + countColour(page, colour), 0);
+  assert.ok(count([255, 237, 115]) > 50, 'yellow highlights in the PDF');
+  assert.ok(count([176, 240, 168]) > 50, 'green highlights in the PDF');
+
+  await program.stop();
+  running.delete(program);
+});
