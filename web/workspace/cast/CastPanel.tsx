@@ -5,7 +5,8 @@ import { mergeCharacterProfiles } from '../../screenplay/cast';
 import type { Breakdown, CharacterProfile } from '../../screenplay/types';
 import type { CastNote } from '../types';
 import { CharacterProfileForm } from './CharacterProfileForm';
-import { countOf, cueKey, cueShare, displayName, genderChip, shareBarWidth } from './castFigures';
+import { CastChips } from './CastChips';
+import { countOf, cueKey, cueShare, displayName, shareBarWidth } from './castFigures';
 
 export interface CastPanelProps {
   breakdown: Breakdown;
@@ -82,7 +83,6 @@ export function CastPanel({
         {characters.map((member, index) => {
           const name = displayName(member);
           const share = cueShare(member.lines, totalCues);
-          const gender = genderChip(member.gender);
           const highlighted = member.name === highlightedCharacter;
           return (
             <li
@@ -118,12 +118,7 @@ export function CastPanel({
                     ? 'Spoken together. This cue does not say who by.'
                     : 'No description found in the action lines.'}
               </p>
-              {gender || member.age ? (
-                <div className="writer-chips">
-                  {gender ? <span className="writer-chip">{gender}</span> : null}
-                  {member.age ? <span className="writer-chip">{member.age}</span> : null}
-                </div>
-              ) : null}
+              <CastChips member={member} />
               {member.background ? <p className="writer-card__background">{member.background}</p> : null}
               {editing === member.name ? (
                 <CharacterProfileForm

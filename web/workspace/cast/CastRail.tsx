@@ -1,6 +1,7 @@
 // The characters rail: the speaking characters by how much they speak, each opening its card.
 import type { Breakdown } from '../../screenplay/types';
-import { cueShare, displayName, genderChip, shareBarWidth } from './castFigures';
+import { CastChips } from './CastChips';
+import { cueShare, displayName, shareBarWidth } from './castFigures';
 
 export interface CastRailProps {
   breakdown: Breakdown;
@@ -21,7 +22,6 @@ export function CastRail({ breakdown, onCharacterSelect }: CastRailProps) {
     <ul className="writer-rail__list">
       {characters.map((member) => {
         const name = displayName(member);
-        const gender = genderChip(member.gender);
         return (
           <li key={member.name}>
             <button
@@ -38,12 +38,7 @@ export function CastRail({ breakdown, onCharacterSelect }: CastRailProps) {
                 <span className="writer-share__fill" style={{ width: shareBarWidth(cueShare(member.lines, total)) }} />
               </span>
               {member.intro ? <span className="writer-rail__intro">{member.intro}</span> : null}
-              {gender || member.age ? (
-                <span className="writer-chips">
-                  {gender ? <span className="writer-chip">{gender}</span> : null}
-                  {member.age ? <span className="writer-chip">{member.age}</span> : null}
-                </span>
-              ) : null}
+              <CastChips member={member} />
             </button>
           </li>
         );

@@ -2,6 +2,7 @@
 import { useId, useState, type FormEvent } from 'react';
 import { DESCRIPTION_EXAMPLE, DESCRIPTION_PROMPTS, countWords } from '../../screenplay/cast';
 import type { CastGender, CharacterProfile } from '../../screenplay/types';
+import { trimmedOrNull } from '../formText';
 import { WordCountBadge } from './WordCountBadge';
 
 export interface CharacterProfileFormProps {
@@ -39,11 +40,6 @@ function sameFields(a: ProfileFields, b: ProfileFields): boolean {
     a.description === b.description &&
     a.background === b.background
   );
-}
-
-function trimmedOrNull(text: string): string | null {
-  const trimmed = text.trim();
-  return trimmed === '' ? null : trimmed;
 }
 
 export function profileFromFields(cueName: string, fields: ProfileFields): CharacterProfile | null {

@@ -2,18 +2,16 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { saveProfile } from '../app/inMemoryStores';
+import { recordScrolling } from '../testing/scrollRecorder';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
 import type { Breakdown, CharacterProfile } from '../../screenplay/types';
 import { CastPanel, castCardId } from './CastPanel';
 import { CastRail } from './CastRail';
 import { CharacterProfileForm } from './CharacterProfileForm';
 
-const scrolled: Element[] = [];
+let scrolled: Element[] = [];
 beforeEach(() => {
-  scrolled.length = 0;
-  Element.prototype.scrollIntoView = function scrollIntoView() {
-    scrolled.push(this);
-  };
+  scrolled = recordScrolling().intoView;
 });
 afterEach(cleanup);
 

@@ -1,6 +1,7 @@
 // The writer's details of one location: a display name, a description and, for shooting, an
 // address and scouting notes.
 import { useId, useState, type FormEvent } from 'react';
+import { trimmedOrNull } from '../formText';
 import type { LocationDetails } from '../types';
 
 export interface LocationDetailsFormProps {
@@ -18,11 +19,6 @@ interface DetailFields {
   description: string;
   address: string;
   scoutingNotes: string;
-}
-
-function trimmedOrNull(text: string): string | null {
-  const trimmed = text.trim();
-  return trimmed === '' ? null : trimmed;
 }
 
 export function detailsFromFields(

@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { saveLocationDetails } from '../app/inMemoryStores';
+import { recordScrolling } from '../testing/scrollRecorder';
 import { indexLocations } from '../../screenplay/locations';
 import type { SceneEntry } from '../../screenplay/types';
 import type { LocationDetails } from '../types';
@@ -10,12 +11,9 @@ import { LocationsPanel } from './LocationsPanel';
 import { LocationsRail } from './LocationsRail';
 import { locationCardId } from './locationDetails';
 
-const scrolled: Element[] = [];
+let scrolled: Element[] = [];
 beforeEach(() => {
-  scrolled.length = 0;
-  Element.prototype.scrollIntoView = function scrollIntoView() {
-    scrolled.push(this);
-  };
+  scrolled = recordScrolling().intoView;
 });
 afterEach(cleanup);
 

@@ -7,6 +7,7 @@ import { memoryStore } from '../../editor/testing/memoryStore';
 import { usePreviewModel } from '../../screenplay/usePreviewModel';
 import { WriterContext } from '../../shell/writerContext';
 import type { ExportPdfOptions, FilesMenu, ReadOnlyState, WriterMode } from '../types';
+import { recordScrolling, type ScrollRecord } from '../testing/scrollRecorder';
 import { WriterPane } from './WriterPane';
 
 const SCRIPT = [
@@ -97,13 +98,12 @@ function Host({ initialText = SCRIPT, readOnly, onExportPdf, files }: HostProps)
 }
 
 let wide = true;
-const scrollCalls: Array<{ element: Element; options: unknown }> = [];
-const centred: Element[] = [];
+let scrollCalls: ScrollRecord['scrolls'] = [];
+let centred: Element[] = [];
 
 beforeEach(() => {
   wide = true;
-  scrollCalls.length = 0;
-  centred.length = 0;
+  ({ scrolls: scrollCalls, intoView: centred } = recordScrolling());
   vi.stubGlobal(
     'matchMedia',
     vi.fn((query: string) => ({
@@ -118,12 +118,6 @@ beforeEach(() => {
     callback(0);
     return 0;
   });
-  Element.prototype.scrollTo = function scrollTo(this: Element, options?: ScrollToOptions | number) {
-    scrollCalls.push({ element: this, options });
-  } as Element['scrollTo'];
-  Element.prototype.scrollIntoView = function scrollIntoView() {
-    centred.push(this);
-  };
 });
 
 afterEach(() => {
