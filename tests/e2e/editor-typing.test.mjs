@@ -1,0 +1,88 @@
+// The screenplay editor in the real window: a short scene typed with Tab and Enter becomes the
+// right kinds of lines, laid out in screenplay columns in the screenplay typeface.
+import assert from 'node:assert/strict';
+import { after, test } from 'node:test';
+
+import { KEY, Program, waitFor } from './driver.mjs';
+import { editorLines, focusEditorEnd, saveScreenshot, TAB, typeText, windowTitle } from './writing.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+test('a scene typed with Tab and Enter gets its line kinds and columns', async () => {
+  const program = await Program.start();
+  running.add(program);
+  try {
+    await focusEditorEnd(program);
+    // Enter ends each element with the breaks the next one needs; Tab on a blank line awaits a cue
+    // (typed in capitals), Tab on dialogue makes it a parenthetical, Tab on action cycles it
+    // through cue and heading, and Shift+Tab steps back.
+    await typeText(program, 'int. kitchen - night\nMara pours coffee.\n\tmara\nquietly\t\nI\'m late.\nCUT TO:\nhallway\t\t');
+    await program.pressKeys([KEY.shift, TAB]);
+    await program.pressKeys([TAB]);
+    await typeText(program, '\nEmpty.');
+
+    assert.deepEqual(await editorLines(program), [
+      { kind: 'scene-heading', text: 'int. kitchen - night' },
+      { kind: 'empty', text: '' },
+      { kind: 'action', text: 'Mara pours coffee.' },
+      { kind: 'empty', text: '' },
+      { kind: 'character', text: 'MARA' },
+      { kind: 'parenthetical', text: '(quietly)' },
+      { kind: 'dialogue', text: "I'm late." },
+      { kind: 'empty', text: '' },
+      { kind: 'transition', text: 'CUT TO:' },
+      { kind: 'empty', text: '' },
+      { kind: 'scene-heading', text: '.HALLWAY' },
+      { kind: 'empty', text: '' },
+      { kind: 'action', text: 'Empty.' },
+    ]);
+    assert.equal(await windowTitle(program), '\u2022 Untitled \u2014 Quorvallen Writer');
+
+    // Where each kind's text starts on screen, and the face it is drawn in.
+    const layout = await program.execute(`
+      const start = (kind) => {
+        const line = document.querySelector('.cm-content .cm-' + kind);
+        const range = document.createRange();
+        range.selectNodeContents(line);
+        return range.getClientRects()[0].left;
+      };
+      const courier = [...document.fonts].find((face) => face.family.replaceAll('"', '') === 'Courier Prime' &&
+        face.weight === '400' && face.style === 'normal');
+      return {
+        action: start('action'), character: start('character'), parenthetical: start('parenthetical'),
+        dialogue: start('dialogue'), transition: start('transition'), heading: start('scene-heading'),
+        font: getComputedStyle(document.querySelector('.cm-content .cm-dialogue')).fontFamily,
+        courier: courier?.status ?? 'missing',
+        width: document.querySelector('.cm-content').getBoundingClientRect().width,
+      };`);
+    assert.equal(layout.courier, 'loaded');
+    assert.match(layout.font, /^"?Courier Prime"?,/);
+    assert.ok(Math.abs(layout.heading - layout.action) < 1, JSON.stringify(layout));
+    assert.ok(layout.action < layout.dialogue, JSON.stringify(layout));
+    assert.ok(layout.dialogue < layout.parenthetical, JSON.stringify(layout));
+    assert.ok(layout.parenthetical < layout.character, JSON.stringify(layout));
+    assert.ok(layout.character < layout.transition, JSON.stringify(layout));
+
+    // Once typing pauses the script is parsed: both scenes reach the scene list and the status bar.
+    const scenes = await waitFor(
+      () =>
+        program.execute(`
+          const headings = [...document.querySelectorAll('.writer-scenes__heading')].map((h) => h.textContent);
+          return headings.length === 2 && headings;`),
+      { what: 'the scene list' },
+    );
+    assert.deepEqual(scenes, ['int. kitchen - night', 'HALLWAY']);
+    assert.match(await program.execute(`return document.querySelector('.writer-status__figures').textContent`),
+      /Scene 2\/2/);
+
+    await saveScreenshot(program, 'editor-scene');
+  } finally {
+    running.delete(program);
+    // The typed scene is unsaved: no close question should hold up the end of the run.
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

@@ -1,0 +1,91 @@
+// What the checks of the writing screen share: typing into the page as the writer would, reading
+// the editor's lines, answering the native message dialogs with key presses, and pictures of the
+// window kept beside the build.
+import { execFile } from 'node:child_process';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+
+import { KEY, defaultBinary, waitFor } from './driver.mjs';
+
+export const TAB = '\uE004';
+export const ENTER = KEY.enter;
+
+/** Types `text` one key at a time: "\t" presses Tab and "\n" presses Enter. */
+export async function typeText(program, text) {
+  for (const character of text) {
+    const key = character === '\t' ? TAB : character === '\n' ? ENTER : character;
+    await program.pressKeys([key]);
+  }
+}
+
+/** Puts the keyboard focus in the editor, at the end of its text. */
+export async function focusEditorEnd(program) {
+  await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), {
+    what: 'the editor',
+  });
+  await program.click(await program.find('.cm-content'));
+  await program.pressKeys([KEY.control, '\uE010']); // Ctrl+End
+}
+
+/** The editor's lines as shown: the kind from each line's class, and its text. */
+export function editorLines(program) {
+  return program.execute(`
+    return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => ({
+      kind: [...line.classList].find((c) => c !== 'cm-line' && c !== 'cm-activeLine')?.replace(/^cm-/, '') ?? '',
+      text: line.textContent,
+    }));`);
+}
+
+/** The window's title as the page set it. */
+export function windowTitle(program) {
+  return program.execute('return document.title');
+}
+
+/** Where the pictures of a run are kept: beside the build, never in the source tree. */
+export function screenshotFolder() {
+  return process.env.QW_SCREENSHOTS ?? path.resolve(path.dirname(defaultBinary()), '..', '..', 'screenshots');
+}
+
+/** Saves a PNG of the web view as `<name>.png` and answers its path. */
+export async function saveScreenshot(program, name) {
+  const folder = screenshotFolder();
+  await mkdir(folder, { recursive: true });
+  const file = path.join(folder, `${name}.png`);
+  await writeFile(file, Buffer.from(await program.screenshot(), 'base64'));
+  return file;
+}
+
+function run(command, args) {
+  return new Promise((resolve, reject) => {
+    execFile(command, args, { timeout: 5000 }, (error, stdout) => (error ? reject(error) : resolve(stdout)));
+  });
+}
+
+/** The ids of the shown top-level windows titled `title`. */
+async function shownWindows(title) {
+  const tree = await run('xwininfo', ['-root', '-children']);
+  const quoted = `"${title}"`;
+  const ids = tree
+    .split('\n')
+    .filter((line) => line.includes(`${quoted}:`))
+    .map((line) => line.trim().split(/\s+/)[0]);
+  const shown = [];
+  for (const id of ids) {
+    const info = await run('xwininfo', ['-id', id]).catch(() => '');
+    if (/Map State: IsViewable/.test(info)) shown.push(id);
+  }
+  return shown;
+}
+
+/**
+ * Waits for the message dialog titled `title`, presses `key` on it ('Return' for its confirming
+ * button, 'Escape' for the other), and waits until it has gone.
+ */
+export async function answerMessageDialog(program, title, key, { timeoutMs = 15000 } = {}) {
+  await waitFor(async () => (await shownWindows(title)).length > 0, { timeoutMs, what: `the "${title}" dialog` });
+  await program.pressDesktopKeys([key]);
+  await waitFor(async () => (await shownWindows(title)).length === 0, {
+    timeoutMs: 5000,
+    what: `the "${title}" dialog to close`,
+  });
+}
