@@ -127,6 +127,11 @@ test('a writer opens a script, walks the menus and modes, reads the help and exp
     { what: 'the scene list' },
   );
   assert.deepEqual(sceneList, ['INT. KITCHEN - NIGHT', 'EXT. STREET - DAY']);
+  // A scene's text goes to the clipboard from its copy button.
+  await clickNamed(program, '.writer-scenes__copy', 'Copy scene 2: EXT. STREET - DAY');
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-scenes__copy[aria-label="Copied scene 2"]')`), {
+    what: 'the copied mark on scene 2',
+  });
   await shot(program, '1-write');
 
   // Walk the menus with the keys: Down opens with the first row focused, Right and Left wrap, Escape returns.
