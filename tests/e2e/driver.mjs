@@ -313,6 +313,11 @@ export class Program {
     return this.#request('POST', this.#sessionRoute(`/element/${element}/click`), {});
   }
 
+  /** Types `text` into an element; for a file input, `text` is the path of the file to choose. */
+  sendKeys(element, text) {
+    return this.#request('POST', this.#sessionRoute(`/element/${element}/value`), { text });
+  }
+
   text(element) {
     return this.#request('GET', this.#sessionRoute(`/element/${element}/text`));
   }

@@ -1,0 +1,172 @@
+// Import and export in the real window: the open script exported as Fountain, Final Draft and PDF
+// through the save dialog (answered from a script file in test builds), the exports read by xmllint
+// and pdftotext, and PDF, Word and Final Draft files imported as new scripts through the page's file
+// input. Under automation the engine hands file inputs to the driver, not to the program's chooser,
+// so the file is given the way drivers upload one.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import { strToU8, zipSync } from '../../web/node_modules/fflate/esm/index.mjs';
+import { Program, freshHome, waitFor } from './driver.mjs';
+
+const run = promisify(execFile);
+
+const SCRIPT = `Title: Night Shift
+Author: Ann Writer
+
+INT. KITCHEN - NIGHT #4#
+
+Mara stands at the sink & waits. The rain keeps falling on the roof above her.
+
+MARA (V.O.)
+(quietly)
+Where were you?
+
+JOHN
+Out.
+
+ANNA
+Left side.
+
+CARL ^
+Right side.
+
+CUT TO:
+
+EXT. STREET - DAY
+
+John walks away.
+`;
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+async function start() {
+  const folders = await freshHome();
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(answers, '');
+  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  running.add(program);
+  program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
+  return program;
+}
+
+/** Runs an entry of the in-window File menu (`names` leads through its submenus), clicking as the writer would. */
+async function runFileMenu(program, ...names) {
+  const steps = [['[role=menubar] > * > [role=menuitem]', 'File'], ...names.map((name) => ['[role=menu] [role=menuitem]', name])];
+  for (const [selector, name] of steps) {
+    const mark = await waitFor(
+      () =>
+        program.execute(
+          `const [selector, name] = arguments;
+           const found = [...document.querySelectorAll(selector)].find((element) =>
+             [element.getAttribute('aria-label'), element.textContent.trim(),
+              element.querySelector('.writer-menu__label')?.textContent].includes(name));
+           if (!found) return false;
+           const mark = 'qw-' + Math.random().toString(36).slice(2);
+           found.setAttribute('data-qw-click', mark);
+           return mark;`,
+          [selector, name],
+        ),
+      { what: `the menu entry ${name}` },
+    );
+    await program.click(await program.find(`[data-qw-click="${mark}"]`));
+  }
+}
+
+const notice = (program, wanted) =>
+  waitFor(
+    () =>
+      program.execute(
+        `const [wanted] = arguments;
+         return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).find((t) => t.includes(wanted)) ?? false`,
+        [wanted],
+      ),
+    { timeoutMs: 30000, what: `a notice with ${wanted}` },
+  );
+
+const editorText = (program) => program.execute(`return document.querySelector('.cm-content')?.innerText ?? ''`);
+
+/** Chooses a file for the import input, as the writer's pick in the chooser would. */
+async function importFile(program, file) {
+  await program.sendKeys(await program.find('input[type=file]'), file);
+}
+
+const headerTitle = (program) => program.execute(`return document.querySelector('.writer-header__title').textContent`);
+
+/** Saves a new script: Save asks where, and the header then names the file. */
+async function saveNewScript(program, file) {
+  await program.answerDialogs(`accept ${file}`);
+  await runFileMenu(program, 'Save');
+  await waitFor(async () => file.endsWith(`${await headerTitle(program)}.fountain`), { what: `the script saved as ${file}` });
+}
+
+function wordFile() {
+  const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const body = ['INT. GARAGE - NIGHT', 'Ben works on the car.', 'BEN', 'Almost there.'].map(para).join('');
+  const xml =
+    '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    `<w:body>${body}</w:body></w:document>`;
+  return zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(xml) });
+}
+
+test('a writer exports a script three ways and imports PDF, Word and Final Draft files as new scripts', async () => {
+  const program = await start();
+  const { home } = program.folders;
+  const script = path.join(home, 'Night Shift.fountain');
+  await writeFile(script, SCRIPT);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('INT. KITCHEN - NIGHT'), { what: 'the script to open' });
+
+  await program.answerDialogs(`accept ${path.join(home, 'night')}`);
+  await runFileMenu(program, 'Export', 'Fountain');
+  await notice(program, 'Exported night.fountain.');
+  assert.equal(await readFile(path.join(home, 'night.fountain'), 'utf8'), SCRIPT);
+
+  await program.answerDialogs(`accept ${path.join(home, 'night')}`);
+  await runFileMenu(program, 'Export', 'Final Draft (.fdx)');
+  await notice(program, 'Exported night.fdx.');
+  const fdx = path.join(home, 'night.fdx');
+  await run('xmllint', ['--noout', fdx]);
+  const { stdout: heading } = await run('xmllint', ['--xpath', 'string(//Paragraph[@Type="Scene Heading"][@Number="4"])', fdx]);
+  assert.equal(heading.trim(), 'INT. KITCHEN - NIGHT');
+
+  await program.answerDialogs(`accept ${path.join(home, 'night')}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  await notice(program, 'Exported night.pdf.');
+  const { stdout: printed } = await run('pdftotext', ['-layout', path.join(home, 'night.pdf'), '-']);
+  for (const wanted of ['Night Shift', 'INT. KITCHEN - NIGHT', 'MARA (V.O.)', 'Where were you?', 'CUT TO:']) {
+    assert.ok(printed.includes(wanted), `${wanted} in ${printed}`);
+  }
+
+  await importFile(program, path.join(home, 'night.pdf'));
+  await notice(program, 'Imported 2 pages: 2 scenes');
+  const fromPdf = await editorText(program);
+  assert.match(fromPdf, /Title: Night Shift/);
+  assert.match(fromPdf, /MARA \(V\.O\.\)\n\(quietly\)\nWhere were you\?/);
+  assert.equal(await headerTitle(program), 'night');
+
+  // An import is a new unsaved script: saved, so the next import need not ask about it.
+  await saveNewScript(program, path.join(home, 'From PDF.fountain'));
+  assert.equal((await readFile(path.join(home, 'From PDF.fountain'), 'utf8')).trimEnd(), fromPdf.trimEnd());
+
+  await writeFile(path.join(home, 'garage.docx'), wordFile());
+  await importFile(program, path.join(home, 'garage.docx'));
+  await waitFor(async () => (await editorText(program)).startsWith('INT. GARAGE - NIGHT'), { what: 'the Word import' });
+  assert.equal((await editorText(program)).trimEnd(), 'INT. GARAGE - NIGHT\n\nBen works on the car.\n\nBEN\nAlmost there.');
+
+  await saveNewScript(program, path.join(home, 'Garage.fountain'));
+  await importFile(program, path.join(home, 'night.fdx'));
+  await waitFor(async () => (await editorText(program)).includes('INT. KITCHEN - NIGHT #4#'), { what: 'the Final Draft import' });
+  assert.match(await editorText(program), /CARL \^\nRight side\./);
+
+  running.delete(program);
+  await program.stop();
+});
