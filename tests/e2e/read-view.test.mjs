@@ -1,0 +1,133 @@
+// The read view in the real window: a script opened from disk is shown as printed pages in the
+// screenplay typeface, and a click on a line takes the writer back to it in the editor.
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import { KEY, Program, freshHome, waitFor } from './driver.mjs';
+import { saveScreenshot, windowTitle } from './writing.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+/** A title page and enough scenes for two body pages. */
+function longScript() {
+  const lines = ['Title: The Night Shift', 'Credit: Written by', 'Author: Ada Quill', ''];
+  for (let scene = 1; scene <= 6; scene++) {
+    lines.push(`INT. WARD ${scene} - NIGHT`, '');
+    lines.push(`The lights hum over bed ${scene}. A monitor ticks, steady and slow, while rain runs down the tall windows.`, '');
+    lines.push('NURSE HALE', '(quietly)', `Bed ${scene} is asleep at last. Keep the corridor dark until the doctor comes.`, '');
+    lines.push('ORDERLY', 'Understood.', '');
+  }
+  lines.push('CUT TO:', '', 'EXT. CAR PARK - DAWN', '', 'The last car leaves.', '');
+  return lines.join('\n');
+}
+
+test('Read shows the opened script as pages and a click goes back to the line in the editor', async () => {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'Night Shift.fountain');
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(script, longScript());
+  await writeFile(answers, `accept ${script}\n`);
+  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  running.add(program);
+  try {
+    await program.pressKeys([KEY.control, 'o']);
+    await waitFor(async () => (await windowTitle(program)) === 'Night Shift \u2014 Quorvallen Writer', {
+      what: 'the script to open',
+    });
+
+    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+    const sheets = await waitFor(
+      () =>
+        program.execute(`
+          if (document.querySelector('.writer-pane')?.dataset.mode !== 'preview') return false;
+          const sheets = [...document.querySelectorAll('.writer-read__sheet')];
+          return sheets.length > 0 && sheets.map((sheet) => {
+            const box = sheet.getBoundingClientRect();
+            return {
+              label: sheet.getAttribute('aria-label'), width: box.width, height: box.height,
+              runs: [...sheet.querySelectorAll('.writer-read__run')].map((run) => ({
+                text: run.textContent, kind: run.dataset.kind,
+              })),
+            };
+          });`),
+      { what: 'the pages of the read view' },
+    );
+    assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1', 'Page 2']);
+    for (const sheet of sheets) {
+      assert.ok(Math.abs(sheet.height / sheet.width - 792 / 612) < 0.01, `a US Letter sheet: ${JSON.stringify(sheet)}`);
+    }
+    const texts = (sheet) => sheet.runs.map((run) => run.text);
+    assert.ok(texts(sheets[0]).includes('The Night Shift'), JSON.stringify(sheets[0]));
+    assert.ok(texts(sheets[0]).includes('Ada Quill'), JSON.stringify(sheets[0]));
+    assert.equal(texts(sheets[1])[0], 'INT. WARD 1 - NIGHT');
+    assert.deepEqual(sheets[2].runs.filter((run) => run.kind === 'page_number').map((run) => run.text), ['2.']);
+    assert.ok(texts(sheets[2]).includes('The last car leaves.'), JSON.stringify(sheets[2]));
+
+    // Every face the sheets use is the screenplay typeface, loaded.
+    const faces = await program.executeAsync(`
+      const done = arguments[0];
+      document.fonts.ready.then(() => {
+        const runs = [...document.querySelectorAll('.writer-read__run')];
+        const used = new Set(runs.map((run) => {
+          const style = getComputedStyle(run);
+          return style.fontFamily + '|' + style.fontWeight + '|' + style.fontStyle;
+        }));
+        const loaded = [...document.fonts].filter((face) => face.status === 'loaded')
+          .map((face) => face.family.replaceAll('"', '') + '|' + face.weight + '|' + face.style);
+        done({ used: [...used], loaded });
+      });`);
+    assert.ok(faces.used.length > 0);
+    for (const face of faces.used) {
+      const [family, weight, style] = face.split('|');
+      assert.match(family, /^"?Courier Prime"?,/);
+      assert.ok(faces.loaded.includes(`Courier Prime|${weight}|${style}`), `${face} is loaded: ${faces.loaded}`);
+    }
+
+    // A page's text lines keep the printed page's columns: a cue sits right of its speech.
+    const columns = await program.execute(`
+      const runs = [...document.querySelectorAll('.writer-read__sheet')[1].querySelectorAll('.writer-read__run')];
+      const left = (text) => runs.find((run) => run.textContent === text).getBoundingClientRect().left;
+      const sheet = document.querySelectorAll('.writer-read__sheet')[1].getBoundingClientRect();
+      return { sheet: sheet.left, heading: left('INT. WARD 1 - NIGHT'), cue: left('NURSE HALE'),
+               parenthetical: left('(quietly)'), width: sheet.width };`);
+    assert.ok(columns.sheet < columns.heading && columns.heading < columns.parenthetical, JSON.stringify(columns));
+    assert.ok(columns.parenthetical < columns.cue, JSON.stringify(columns));
+
+    await saveScreenshot(program, 'read-view');
+    await program.execute(`document.querySelectorAll('.writer-read__sheet')[2].scrollIntoView(); return true`);
+    await saveScreenshot(program, 'read-view-page-2');
+
+    // A click on a speech line opens the editor at that line.
+    const orderly = '.writer-read__sheet:nth-of-type(2) .writer-read__run[data-line="12"]';
+    // Sheets off screen are not laid out: bring the line back into view before clicking it.
+    await waitFor(
+      () =>
+        program.execute(`
+          const run = document.querySelector('${orderly}');
+          run.scrollIntoView({ block: 'center' });
+          const box = run.getBoundingClientRect();
+          return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight;`),
+      { what: 'the clicked line in view' },
+    );
+    await program.click(await program.find(orderly));
+    const editor = await waitFor(
+      () =>
+        program.execute(`
+          const figures = document.querySelector('.writer-status__figures').textContent;
+          if (document.querySelector('.writer-pane')?.dataset.mode !== 'write' || !/Line 13\\//.test(figures)) return false;
+          const anchor = getSelection().anchorNode;
+          const line = (anchor instanceof Element ? anchor : anchor?.parentElement)?.closest('.cm-line');
+          return { focused: document.activeElement === document.querySelector('.cm-content'), line: line?.textContent };`),
+      { what: 'the editor at the clicked line' },
+    );
+    assert.deepEqual(editor, { focused: true, line: 'ORDERLY' });
+  } finally {
+    running.delete(program);
+    await program.stop();
+  }
+});
