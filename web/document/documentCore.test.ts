@@ -397,6 +397,23 @@ describe('confirmClose', () => {
     await advance(AUTOSAVE_DELAY_MS * 2);
     expect(h.files.callsTo('save')).toHaveLength(0);
   });
+
+  it.each([
+    ['Discard changes', true, 'never comes', 0],
+    ['Keep editing', false, 'comes again', 1],
+  ])('no autosave writes the text while the close question is open; after %s it %s', async (_, letGo, __, saves) => {
+    const h = await openScript('A');
+    h.files.defer('confirmDiscard');
+    h.type('AB');
+    const closing = h.core.confirmClose();
+    await flush();
+    await advance(AUTOSAVE_DELAY_MS * 3);
+    expect(h.files.callsTo('save')).toHaveLength(0);
+    h.files.next('confirmDiscard').resolve(letGo);
+    await expect(closing).resolves.toBe(letGo);
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(h.files.callsTo('save')).toHaveLength(saves);
+  });
 });
 
 describe('the last-script note', () => {

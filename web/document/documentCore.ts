@@ -67,6 +67,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   private autosaveInputs: readonly unknown[] | null = null;
   private lastScriptInputs: readonly unknown[] | null = null;
   private lastScriptNoted = false;
+  private closeQuestionOpen = false;
 
   constructor(
     private readonly commandSource: () => FileCommands,
@@ -323,7 +324,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     if (this.autosaveInputs !== null && sameValues(this.autosaveInputs, inputs)) return;
     this.autosaveInputs = inputs;
     this.cancelAutosave();
-    if (!this.attached || !launched || file === null || !isDirty || autosaveSuspended) return;
+    if (!this.attached || !launched || file === null || !isDirty || autosaveSuspended || this.closeQuestionOpen) return;
     this.autosaveTimer = setTimeout(() => {
       this.autosaveTimer = null;
       if (this.autosaveQueued) return;
@@ -364,7 +365,21 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   confirmClose = async (): Promise<boolean> => {
     await this.queue.whenIdle();
-    if (!(await this.confirmDiscardIfDirty())) return false;
+    // While the writer decides whether to let the text go, autosave must not write it to the file.
+    this.closeQuestionOpen = true;
+    this.cancelAutosave();
+    let letGo = false;
+    try {
+      letGo = await this.confirmDiscardIfDirty();
+    } finally {
+      this.closeQuestionOpen = false;
+      if (!letGo) {
+        // The text stays (or the question failed): autosave goes on as before.
+        this.autosaveInputs = null;
+        this.scheduleAutosave();
+      }
+    }
+    if (!letGo) return false;
     // The writer let the text go: no autosave or copy may bring it back while the window closes.
     this.cancelAutosave();
     this.recovery.stop();
