@@ -4,6 +4,7 @@
 import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import { KEY, defaultBinary, waitFor } from './driver.mjs';
 
@@ -27,12 +28,20 @@ export async function focusEditorEnd(program) {
   await program.pressKeys([KEY.control, '\uE010']); // Ctrl+End
 }
 
-/** The editor's lines as shown: the kind from each line's class, and its text. */
+/** The editor's lines as shown: the kind from each line's class, and its text (placeholders left out). */
 export function editorLines(program) {
   return program.execute(`
+    const text = (line) => {
+      const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+      let all = '';
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (!node.parentElement.closest('[contenteditable="false"]')) all += node.data;
+      }
+      return all;
+    };
     return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => ({
       kind: [...line.classList].find((c) => c !== 'cm-line' && c !== 'cm-activeLine')?.replace(/^cm-/, '') ?? '',
-      text: line.textContent,
+      text: text(line),
     }));`);
 }
 
@@ -79,10 +88,12 @@ async function shownWindows(title) {
 
 /**
  * Waits for the message dialog titled `title`, presses `key` on it ('Return' for its confirming
- * button, 'Escape' for the other), and waits until it has gone.
+ * button, 'Escape' for the other) after `pauseMs` (a writer taking their time), and waits until
+ * it has gone.
  */
-export async function answerMessageDialog(program, title, key, { timeoutMs = 15000 } = {}) {
+export async function answerMessageDialog(program, title, key, { timeoutMs = 15000, pauseMs = 0 } = {}) {
   await waitFor(async () => (await shownWindows(title)).length > 0, { timeoutMs, what: `the "${title}" dialog` });
+  if (pauseMs > 0) await sleep(pauseMs);
   await program.pressDesktopKeys([key]);
   await waitFor(async () => (await shownWindows(title)).length === 0, {
     timeoutMs: 5000,

@@ -1,0 +1,139 @@
+// A script's life in the real window, across three runs of the program: a new script typed, saved
+// as a file, autosaved, let go at Quit, reopened at the next start, and, after the program is
+// killed with unsaved text, recovered from the copy kept meanwhile.
+import assert from 'node:assert/strict';
+import { readFile, stat, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import { KEY, Program, freshHome, isAlive, waitFor } from './driver.mjs';
+import { answerMessageDialog, editorLines, focusEditorEnd, saveScreenshot, typeText, windowTitle } from './writing.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+const TITLE_SUFFIX = ' \u2014 Quorvallen Writer';
+
+async function start(folders, env) {
+  const program = await Program.start({ folders, env });
+  running.add(program);
+  return program;
+}
+
+async function stop(program, options) {
+  running.delete(program);
+  await program.stop(options);
+}
+
+function readText(file) {
+  return readFile(file, 'utf8').catch(() => null);
+}
+
+function editorText(program) {
+  return editorLines(program).then((lines) => lines.map((line) => line.text).join('\n'));
+}
+
+/** The header's save state, as its class names it. */
+function headerStatus(program) {
+  return program.execute(`return document.querySelector('.writer-autosave')?.className.match(/--(\\w+)/)?.[1] ?? ''`);
+}
+
+test('new, save as, autosave, quit and discard, reopen, and recovery after a kill', async () => {
+  const folders = await freshHome();
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(answers, '');
+  const answerFileDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
+  const env = { QW_TEST_DIALOG_ANSWERS: answers };
+  const pilot = path.join(folders.home, 'Pilot.fountain');
+  const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+
+  // First run: New asks before letting typed text go; Keep editing keeps it, Discard empties it.
+  const first = await start(folders, env);
+  await focusEditorEnd(first);
+  await typeText(first, 'Scratch.');
+  await first.pressKeys([KEY.control, 'n']);
+  await answerMessageDialog(first, 'Unsaved changes', 'Escape');
+  assert.equal(await editorText(first), 'Scratch.');
+  await first.pressKeys([KEY.control, 'n']);
+  await answerMessageDialog(first, 'Unsaved changes', 'Return');
+  await waitFor(async () => (await windowTitle(first)) === `Untitled${TITLE_SUFFIX}`, { what: 'a clean new script' });
+  assert.equal(await editorText(first), '');
+
+  await focusEditorEnd(first);
+  await typeText(first, 'INT. HOUSE - DAY\nMara waits.');
+  assert.equal(await windowTitle(first), `\u2022 Untitled${TITLE_SUFFIX}`);
+
+  // Save As through the save dialog: a name without an extension becomes a Fountain file.
+  await answerFileDialogs(`accept ${path.join(folders.home, 'Pilot')}`);
+  await first.pressKeys([KEY.control, KEY.shift, 's']);
+  await waitFor(async () => (await windowTitle(first)) === `Pilot${TITLE_SUFFIX}`, { what: 'the saved script' });
+  assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.');
+  assert.equal(await headerStatus(first), 'saved');
+
+  // Autosave writes the file once typing has paused for four seconds.
+  await focusEditorEnd(first);
+  await typeText(first, '\nShe sits.');
+  const typedAt = Date.now();
+  assert.equal(await windowTitle(first), `\u2022 Pilot${TITLE_SUFFIX}`);
+  await waitFor(async () => (await readText(pilot)) !== 'INT. HOUSE - DAY\n\nMara waits.', {
+    timeoutMs: 15000,
+    intervalMs: 50,
+    what: 'the autosave',
+  });
+  const autosavedAfterMs = Date.now() - typedAt;
+  assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.');
+  assert.ok(autosavedAfterMs >= 3500, `autosaved ${autosavedAfterMs} ms after the last key`);
+  await waitFor(async () => (await windowTitle(first)) === `Pilot${TITLE_SUFFIX}`, { what: 'the clean title' });
+  const autosaved = await stat(pilot);
+
+  // Quit with unsaved text: Keep editing keeps the program; Discard ends it and the file keeps
+  // only what was saved, however long the question stayed open.
+  await typeText(first, '\nThe phone rings.');
+  await first.pressDesktopKeys(['Control_L', 'q']);
+  await answerMessageDialog(first, 'Unsaved changes', 'Escape');
+  assert.ok(isAlive(first.pid));
+  assert.equal(await windowTitle(first), `\u2022 Pilot${TITLE_SUFFIX}`);
+  await first.pressDesktopKeys(['Control_L', 'q']);
+  await answerMessageDialog(first, 'Unsaved changes', 'Return', { pauseMs: 4500 });
+  await first.waitForExit();
+  await stop(first, { keepHome: true });
+  assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.');
+  assert.equal((await stat(pilot)).mtimeMs, autosaved.mtimeMs);
+  assert.equal(await readText(recoveryCopy), null);
+
+  // Second run: the last script comes back; a new script's text is kept as a recovery copy
+  // shortly after typing pauses, and then the program is killed.
+  const second = await start(folders, env);
+  await waitFor(async () => (await windowTitle(second)) === `Pilot${TITLE_SUFFIX}`, { what: 'the last script' });
+  assert.equal(await editorText(second), 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.');
+  await focusEditorEnd(second);
+  await second.pressKeys([KEY.control, 'n']);
+  await waitFor(async () => (await windowTitle(second)) === `Untitled${TITLE_SUFFIX}`, { what: 'a new script' });
+  await focusEditorEnd(second);
+  await typeText(second, 'EXT. ROOF - NIGHT\nWind.');
+  const copy = await waitFor(async () => JSON.parse((await readText(recoveryCopy)) ?? 'null'), {
+    what: 'the recovery copy',
+  });
+  assert.deepEqual({ ...copy, savedAtMs: 0 }, {
+    contents: 'EXT. ROOF - NIGHT\n\nWind.', path: null, name: null, baseModifiedMs: null, savedAtMs: 0,
+  });
+  process.kill(second.pid, 'SIGKILL');
+  await second.waitForExit();
+  await stop(second, { keepHome: true });
+
+  // Third run: the copy is offered before anything else; recovering puts the text back, unsaved.
+  const third = await start(folders, env);
+  try {
+    await answerMessageDialog(third, 'Recover unsaved changes', 'Return');
+    await waitFor(async () => (await editorText(third)) === 'EXT. ROOF - NIGHT\n\nWind.', { what: 'the recovered text' });
+    assert.equal(await windowTitle(third), `\u2022 Untitled${TITLE_SUFFIX}`);
+    assert.equal(await headerStatus(third), 'unsaved');
+    await saveScreenshot(third, 'document-recovered');
+  } finally {
+    // Unsaved text would hold up an ordinary close with its question.
+    process.kill(third.pid, 'SIGKILL');
+    await stop(third);
+  }
+});
