@@ -7,7 +7,9 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { KEY, Program, freshHome, isAlive, waitFor } from './driver.mjs';
-import { answerMessageDialog, editorLines, focusEditorEnd, saveScreenshot, typeText, windowTitle } from './writing.mjs';
+import {
+  answerMessageDialog, editorLines, focusEditorEnd, saveScreenshot, typeText, waitForTitle, windowTitle,
+} from './writing.mjs';
 
 const running = new Set();
 after(async () => {
@@ -58,17 +60,17 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   assert.equal(await editorText(first), 'Scratch.');
   await first.pressKeys([KEY.control, 'n']);
   await answerMessageDialog(first, 'Unsaved changes', 'Return');
-  await waitFor(async () => (await windowTitle(first)) === `Untitled${TITLE_SUFFIX}`, { what: 'a clean new script' });
+  await waitForTitle(first, `Untitled${TITLE_SUFFIX}`);
   assert.equal(await editorText(first), '');
 
   await focusEditorEnd(first);
   await typeText(first, 'INT. HOUSE - DAY\nMara waits.');
-  assert.equal(await windowTitle(first), `\u2022 Untitled${TITLE_SUFFIX}`);
+  await waitForTitle(first, `\u2022 Untitled${TITLE_SUFFIX}`);
 
   // Save As through the save dialog: a name without an extension becomes a Fountain file.
   await answerFileDialogs(`accept ${path.join(folders.home, 'Pilot')}`);
   await first.pressKeys([KEY.control, KEY.shift, 's']);
-  await waitFor(async () => (await windowTitle(first)) === `Pilot${TITLE_SUFFIX}`, { what: 'the saved script' });
+  await waitForTitle(first, `Pilot${TITLE_SUFFIX}`);
   assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.');
   assert.equal(await headerStatus(first), 'saved');
 
@@ -76,16 +78,15 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   await focusEditorEnd(first);
   await typeText(first, '\nShe sits.');
   const typedAt = Date.now();
-  assert.equal(await windowTitle(first), `\u2022 Pilot${TITLE_SUFFIX}`);
-  await waitFor(async () => (await readText(pilot)) !== 'INT. HOUSE - DAY\n\nMara waits.', {
+  await waitForTitle(first, `\u2022 Pilot${TITLE_SUFFIX}`);
+  await waitFor(async () => (await readText(pilot)) === 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.', {
     timeoutMs: 15000,
     intervalMs: 50,
     what: 'the autosave',
   });
   const autosavedAfterMs = Date.now() - typedAt;
-  assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.');
   assert.ok(autosavedAfterMs >= 3500, `autosaved ${autosavedAfterMs} ms after the last key`);
-  await waitFor(async () => (await windowTitle(first)) === `Pilot${TITLE_SUFFIX}`, { what: 'the clean title' });
+  await waitForTitle(first, `Pilot${TITLE_SUFFIX}`);
   const autosaved = await stat(pilot);
 
   // Quit with unsaved text: Keep editing keeps the program; Discard ends it and the file keeps
@@ -106,16 +107,20 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   // Second run: the last script comes back; a new script's text is kept as a recovery copy
   // shortly after typing pauses, and then the program is killed.
   const second = await start(folders, env);
-  await waitFor(async () => (await windowTitle(second)) === `Pilot${TITLE_SUFFIX}`, { what: 'the last script' });
+  await waitForTitle(second, `Pilot${TITLE_SUFFIX}`);
   assert.equal(await editorText(second), 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.');
   await focusEditorEnd(second);
   await second.pressKeys([KEY.control, 'n']);
-  await waitFor(async () => (await windowTitle(second)) === `Untitled${TITLE_SUFFIX}`, { what: 'a new script' });
+  await waitForTitle(second, `Untitled${TITLE_SUFFIX}`);
   await focusEditorEnd(second);
   await typeText(second, 'EXT. ROOF - NIGHT\nWind.');
-  const copy = await waitFor(async () => JSON.parse((await readText(recoveryCopy)) ?? 'null'), {
-    what: 'the recovery copy',
-  });
+  const copy = await waitFor(
+    async () => {
+      const kept = JSON.parse((await readText(recoveryCopy)) ?? 'null');
+      return kept?.contents === 'EXT. ROOF - NIGHT\n\nWind.' && kept;
+    },
+    { what: 'the recovery copy' },
+  );
   assert.deepEqual({ ...copy, savedAtMs: 0 }, {
     contents: 'EXT. ROOF - NIGHT\n\nWind.', path: null, name: null, baseModifiedMs: null, savedAtMs: 0,
   });
@@ -128,7 +133,7 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   try {
     await answerMessageDialog(third, 'Recover unsaved changes', 'Return');
     await waitFor(async () => (await editorText(third)) === 'EXT. ROOF - NIGHT\n\nWind.', { what: 'the recovered text' });
-    assert.equal(await windowTitle(third), `\u2022 Untitled${TITLE_SUFFIX}`);
+    await waitForTitle(third, `\u2022 Untitled${TITLE_SUFFIX}`);
     assert.equal(await headerStatus(third), 'unsaved');
     await saveScreenshot(third, 'document-recovered');
   } finally {

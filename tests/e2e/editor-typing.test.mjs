@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 
 import { KEY, Program, waitFor } from './driver.mjs';
-import { editorLines, focusEditorEnd, saveScreenshot, TAB, typeText, windowTitle } from './writing.mjs';
+import { editorLines, focusEditorEnd, saveScreenshot, TAB, typeText, waitForTitle } from './writing.mjs';
 
 const running = new Set();
 after(async () => {
@@ -39,7 +39,7 @@ test('a scene typed with Tab and Enter gets its line kinds and columns', async (
       { kind: 'empty', text: '' },
       { kind: 'action', text: 'Empty.' },
     ]);
-    assert.equal(await windowTitle(program), '\u2022 Untitled \u2014 Quorvallen Writer');
+    await waitForTitle(program, '\u2022 Untitled \u2014 Quorvallen Writer');
 
     // Where each kind's text starts on screen, and the face it is drawn in.
     const layout = await program.execute(`

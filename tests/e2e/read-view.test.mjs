@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { KEY, Program, freshHome, waitFor } from './driver.mjs';
-import { saveScreenshot, windowTitle } from './writing.mjs';
+import { saveScreenshot, waitForTitle } from './writing.mjs';
 
 const running = new Set();
 after(async () => {
@@ -36,11 +36,11 @@ test('Read shows the opened script as pages and a click goes back to the line in
   running.add(program);
   try {
     await program.pressKeys([KEY.control, 'o']);
-    await waitFor(async () => (await windowTitle(program)) === 'Night Shift \u2014 Quorvallen Writer', {
-      what: 'the script to open',
-    });
+    await waitForTitle(program, 'Night Shift \u2014 Quorvallen Writer');
 
-    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+    const readTab = await program.find('.writer-pane__tab:nth-child(2)');
+    assert.equal(await program.text(readTab), 'Read');
+    await program.click(readTab);
     const sheets = await waitFor(
       () =>
         program.execute(`

@@ -50,6 +50,11 @@ export function windowTitle(program) {
   return program.execute('return document.title');
 }
 
+/** Waits until the page has set the window's title to `title`. */
+export function waitForTitle(program, title) {
+  return waitFor(async () => (await windowTitle(program)) === title, { what: `the title "${title}"` });
+}
+
 /** Where the pictures of a run are kept: beside the build, never in the source tree. */
 export function screenshotFolder() {
   return process.env.QW_SCREENSHOTS ?? path.resolve(path.dirname(defaultBinary()), '..', '..', 'screenshots');
