@@ -1,0 +1,91 @@
+/* Starts a program and reports when its window first shows page content, without any automation:
+ *   qw-first-paint <top margin px> <program> [args...]
+ * Polls the program's top-level window every 2 ms and prints the milliseconds from the process's
+ * start (fork) to the first frame whose area below the top margin (the menu bar) holds a pixel
+ * other than the plain background, then leaves the program running and prints its pid. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+static Window find_window(Display* d, int pid) {
+  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  Window root = DefaultRootWindow(d), parent, *children = NULL, found = 0;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.override_redirect || a.map_state != IsViewable) continue;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    if (XGetWindowProperty(d, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success && data && count == 1 && (int)*(unsigned long*)data == pid) {
+      found = children[i];
+    }
+    if (data) XFree(data);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+/* Windows come and go while they are polled (the web process's helper windows): not an error. */
+static int ignore_errors(Display* d, XErrorEvent* e) {
+  (void)d;
+  (void)e;
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  XSetErrorHandler(ignore_errors);
+  int margin = atoi(argv[1]);
+  Display* d = XOpenDisplay(NULL);
+  if (!d) return 2;
+  double start = now_ms();
+  pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);  /* the caller reads only this helper's line */
+    close(ConnectionNumber(d));
+    execvp(argv[2], argv + 2);
+    _exit(127);
+  }
+  while (now_ms() - start < 30000) {
+    usleep(2000);
+    Window w = find_window(d, pid);
+    if (!w) continue;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.height <= margin + 10) continue;
+    XImage* img = XGetImage(d, w, 0, margin, a.width, a.height - margin, AllPlanes, ZPixmap);
+    if (!img) continue;
+    unsigned long background = XGetPixel(img, img->width - 1, img->height - 1);
+    int painted = 0;
+    for (int y = 0; y < img->height && !painted; y += 2) {
+      for (int x = 0; x < img->width; x += 2) {
+        if (XGetPixel(img, x, y) != background) {
+          painted = 1;
+          break;
+        }
+      }
+    }
+    XDestroyImage(img);
+    if (painted) {
+      printf("%.0f %d\n", now_ms() - start, pid);
+      fflush(stdout);
+      return 0;
+    }
+  }
+  printf("timeout %d\n", pid);
+  return 1;
+}
