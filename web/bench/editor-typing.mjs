@@ -1,10 +1,12 @@
 // Keystroke-to-update time of the screenplay editor against a plain editor on a 300-page script,
 // in headless Chromium. Usage: node bench/editor-typing.mjs [rounds]
 
-import { buildPages, launchChromium, removeFolder, servePages } from '../e2e/editor/pages.mjs';
+import { fileURLToPath } from 'node:url';
+import { buildPages, launchChromium, removeFolder, servePages } from '../e2e/shared/pages.mjs';
 
+const editorPages = fileURLToPath(new URL('../e2e/editor/vite.config.ts', import.meta.url));
 const rounds = Number(process.argv[2] ?? 5);
-const folder = await buildPages();
+const folder = await buildPages(editorPages, 'editor-pages');
 const server = await servePages(folder, { isolated: true });
 const chromium = await launchChromium();
 try {

@@ -10,35 +10,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { strToU8, zipSync } from 'fflate';
-import { build } from 'vite';
-import { launchChromium, removeFolder, servePages } from '../editor/pages.mjs';
+import { assert, check, finish } from '../shared/checks.mjs';
+import { buildPages, launchChromium, openWatchedPage, removeFolder, servePages } from '../shared/pages.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const results = [];
-
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    results.push({ name, ok: true });
-    console.log(`  ok   ${name} (${Date.now() - started} ms)`);
-  } catch (error) {
-    results.push({ name, ok: false });
-    console.log(`  FAIL ${name}: ${error instanceof Error ? error.message : error}`);
-  }
-}
-
-async function buildPage() {
-  const out = await mkdtemp(path.join(tmpdir(), 'convert-pages-'));
-  process.env.CONVERT_PAGES_OUT = out;
-  await build({ configFile: path.join(here, 'vite.config.ts'), logLevel: 'warn' });
-  return out;
-}
-
 function wordFile() {
   const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
   const body = ['INT. KITCHEN - NIGHT', 'Mara stands at the sink.', 'MARA', 'Where were you?', 'BEN', 'Out.'].map(para).join('');
@@ -50,30 +25,14 @@ function wordFile() {
 
 const CHUNKS = { pdfExtract: /^pdf_extract\.client-.*\.js$/, pdfToFountain: /^pdf_to_fountain-.*\.js$/, docx: /^docx_import-.*\.js$/ };
 
-const out = await buildPage();
+const out = await buildPages(path.join(here, 'vite.config.ts'), 'convert-pages');
 const server = await servePages(out);
 const browser = await launchChromium();
 const problems = [];
 const work = await mkdtemp(path.join(tmpdir(), 'convert-checks-'));
 try {
   const assets = await readdir(path.join(out, 'assets'));
-  const page = await browser.context.newPage();
-  page.on('console', (message) => {
-    // A failed fetch shows up again, with its address, in the response check below.
-    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
-      problems.push(`console: ${message.text()}`);
-    }
-  });
-  page.on('response', (response) => {
-    const url = new URL(response.url());
-    if (response.status() >= 400 && url.pathname !== '/favicon.ico') problems.push(`HTTP ${response.status()} ${url.pathname}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (event) => {
-      console.error(`csp: blocked ${event.blockedURI} (${event.violatedDirective})`);
-    });
-  });
+  const page = await openWatchedPage(browser.context, problems);
   await page.goto(`${server.origin}/e2e/convert/index.html`);
   await page.waitForFunction(() => window.convertHarness !== undefined);
 
@@ -177,6 +136,4 @@ try {
   await removeFolder(work);
 }
 
-const failed = results.filter((result) => !result.ok).length;
-console.log(`convert checks: ${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish('convert checks');

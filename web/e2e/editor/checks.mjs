@@ -2,45 +2,16 @@
 // spelling check reaching "ready" with its worker and WebAssembly under the program's policy.
 // Usage: node e2e/editor/checks.mjs [screenshot folder]
 
-import { buildPages, launchChromium, removeFolder, servePages } from './pages.mjs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { assert, check, failOutside, finish } from '../shared/checks.mjs';
+import { buildPages, launchChromium, openWatchedPage, removeFolder, servePages } from '../shared/pages.mjs';
 
+const here = path.dirname(fileURLToPath(import.meta.url));
 const SCREENSHOTS = process.argv[2] ?? null;
-const results = [];
-
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    results.push({ name, ok: true });
-    console.log(`  ok   ${name} (${Date.now() - started} ms)`);
-  } catch (error) {
-    results.push({ name, ok: false });
-    console.log(`  FAIL ${name}: ${error instanceof Error ? error.message : error}`);
-  }
-}
 
 async function openHarness(context, origin, problems) {
-  const page = await context.newPage();
-  page.on('console', (message) => {
-    // Failed loads are reported below with their address.
-    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
-      problems.push(`console: ${message.text()}`);
-    }
-  });
-  page.on('response', (response) => {
-    const url = new URL(response.url());
-    if (response.status() >= 400 && url.pathname !== '/favicon.ico') problems.push(`HTTP ${response.status()} ${url.pathname}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (event) => {
-      console.error(`csp: blocked ${event.blockedURI} (${event.violatedDirective})`);
-    });
-  });
+  const page = await openWatchedPage(context, problems);
   await page.goto(`${origin}/e2e/editor/index.html`);
   await page.waitForFunction(() => window.editorHarness !== undefined && document.querySelector('.cm-editor') !== null);
   return page;
@@ -85,7 +56,7 @@ async function cueIndentShare(page, width) {
 }
 
 async function main() {
-  const folder = await buildPages();
+  const folder = await buildPages(path.join(here, 'vite.config.ts'), 'editor-pages');
   const server = await servePages(folder);
   const chromium = await launchChromium();
   try {
@@ -207,9 +178,6 @@ async function main() {
 try {
   await main();
 } catch (error) {
-  results.push({ name: 'setting up', ok: false });
-  console.log(`  FAIL setting up: ${error instanceof Error ? error.stack : error}`);
+  failOutside('setting up', error);
 }
-const failed = results.filter((result) => !result.ok).length;
-console.log(`browser-editor: ${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 && results.length > 0 ? 0 : 1);
+finish('browser-editor');

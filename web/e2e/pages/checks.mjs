@@ -9,36 +9,11 @@ import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { launchChromium, removeFolder, servePages } from '../editor/pages.mjs';
+import { assert, check, finish } from '../shared/checks.mjs';
+import { buildPages, launchChromium, openWatchedPage, removeFolder, servePages } from '../shared/pages.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SCREENSHOTS = process.argv[2] ?? null;
-const results = [];
-
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    results.push({ name, ok: true });
-    console.log(`  ok   ${name} (${Date.now() - started} ms)`);
-  } catch (error) {
-    results.push({ name, ok: false });
-    console.log(`  FAIL ${name}: ${error instanceof Error ? error.message : error}`);
-  }
-}
-
-async function buildPage() {
-  const out = await mkdtemp(path.join(tmpdir(), 'read-pages-'));
-  process.env.READ_PAGES_OUT = out;
-  await build({ configFile: path.join(here, 'vite.config.ts'), logLevel: 'warn' });
-  return out;
-}
-
 /** Geometry of the runs with the given texts, relative to their sheet, in sheet widths. */
 function runGeometry(page, texts) {
   return page.evaluate((wanted) => {
@@ -59,28 +34,13 @@ function runGeometry(page, texts) {
   }, texts);
 }
 
-const out = await buildPage();
+const out = await buildPages(path.join(here, 'vite.config.ts'), 'read-pages');
 const server = await servePages(out);
 const browser = await launchChromium();
 const problems = [];
 const work = await mkdtemp(path.join(tmpdir(), 'read-checks-'));
 try {
-  const page = await browser.context.newPage();
-  page.on('console', (message) => {
-    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
-      problems.push(`console: ${message.text()}`);
-    }
-  });
-  page.on('response', (response) => {
-    const url = new URL(response.url());
-    if (response.status() >= 400 && url.pathname !== '/favicon.ico') problems.push(`HTTP ${response.status()} ${url.pathname}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (event) => {
-      console.error(`csp: blocked ${event.blockedURI} (${event.violatedDirective})`);
-    });
-  });
+  const page = await openWatchedPage(browser.context, problems);
   await page.goto(`${server.origin}/e2e/pages/index.html`);
   await page.waitForFunction(() => window.readHarness !== undefined && document.querySelector('.writer-read__sheet'));
 
@@ -201,6 +161,4 @@ try {
   await removeFolder(work);
 }
 
-const failed = results.filter((result) => !result.ok).length;
-console.log(`read view: ${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish('read view');

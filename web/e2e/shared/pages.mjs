@@ -1,5 +1,6 @@
-// Builds the editor's check and benchmark pages and serves them the way the program does: from
-// its own files, with the program's content security policy, and launches headless Chromium.
+// Builds the browser check and benchmark pages and serves them the way the program does: from
+// its own files, with the program's content security policy; launches headless Chromium and opens
+// pages in it that report whatever goes wrong.
 
 import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -29,11 +30,10 @@ async function contentSecurityPolicy() {
   return config.security.csp.map(([directive, value]) => `${directive} ${value}`).join('; ');
 }
 
-/** Builds the pages into a fresh folder; answers the folder. */
-export async function buildPages() {
-  const out = await mkdtemp(path.join(tmpdir(), 'editor-pages-'));
-  process.env.EDITOR_PAGES_OUT = out;
-  await build({ configFile: path.join(here, 'vite.config.ts'), logLevel: 'warn' });
+/** Builds the pages of the Vite config `configFile` into a fresh folder named after `name`; answers the folder. */
+export async function buildPages(configFile, name) {
+  const out = await mkdtemp(path.join(tmpdir(), `${name}-`));
+  await build({ configFile, logLevel: 'warn', build: { outDir: out } });
   return out;
 }
 
@@ -97,6 +97,31 @@ export async function launchChromium() {
       await rm(userDataDir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * Opens a page in `context` that adds to `problems` every script error, every failed load with its
+ * address, and everything the security policy blocked.
+ */
+export async function openWatchedPage(context, problems) {
+  const page = await context.newPage();
+  page.on('console', (message) => {
+    // A failed load shows up again, with its address, in the response handler below.
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
+      problems.push(`console: ${message.text()}`);
+    }
+  });
+  page.on('response', (response) => {
+    const url = new URL(response.url());
+    if (response.status() >= 400 && url.pathname !== '/favicon.ico') problems.push(`HTTP ${response.status()} ${url.pathname}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error(`csp: blocked ${event.blockedURI} (${event.violatedDirective})`);
+    });
+  });
+  return page;
 }
 
 export async function removeFolder(folder) {
