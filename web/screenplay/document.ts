@@ -133,7 +133,8 @@ function toSpeeches(run: readonly ScriptToken[]): DialogueUnit[] {
   return units;
 }
 
-function emptyTitlePage(): TitlePage {
+/** A title page with no fields filled in. */
+export function emptyTitlePage(): TitlePage {
   return {
     title: null,
     credit: null,

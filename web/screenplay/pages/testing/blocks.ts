@@ -1,5 +1,6 @@
 // Small hand-made script blocks for layout tests.
 
+import { emptyTitlePage } from '../../document';
 import type { DialogueBlock, DialogueUnit, DualDialogueBlock, ElementBlock, ScriptBlocks, ScriptToken, TitlePage } from '../../types';
 
 export function token(type: string, text?: string, sourceLine?: number, extra: Partial<ScriptToken> = {}): ScriptToken {
@@ -46,17 +47,5 @@ export function script(blocks: ScriptBlocks['blocks'], titlePage: TitlePage | nu
 }
 
 export function titlePage(fields: Partial<TitlePage>): TitlePage {
-  return {
-    title: null,
-    credit: null,
-    authors: [],
-    source: null,
-    draftDate: null,
-    contact: null,
-    copyright: null,
-    revision: null,
-    notes: null,
-    rest: {},
-    ...fields,
-  };
+  return { ...emptyTitlePage(), ...fields };
 }
