@@ -1,7 +1,7 @@
 #pragma once
-// The seven shared states the setup hook registers, by registry key. Each module that owns one
-// registers its real type under its key; until a module lands, the shell registers a small
-// stand-in holding the same path, so no command ever finds a state missing.
+// The seven shared states the setup hook registers, in this order, by registry key. The file
+// commands register their own types (commands/wiring.h); the account and sync states are the small
+// forms in lib/account_state.h and lib/sessions.h until their modules take them over.
 
 #include <filesystem>
 #include <string_view>
@@ -16,7 +16,7 @@ inline constexpr std::string_view kLinkStoreState = "qw::sync::LinkStore";
 inline constexpr std::string_view kSessionRegistryState = "qw::sync::SessionRegistry";
 inline constexpr std::string_view kCopiesFolderState = "qw::sync::CopiesFolder";
 
-// Stand-in for a state whose module has not landed yet: only the path it will be built from.
+// A placeholder state holding only a path (tests register it where a row's state must exist).
 struct PendingState {
   std::filesystem::path path;
 };
