@@ -4,16 +4,13 @@
 // input. Under automation the engine hands file inputs to the driver, not to the program's chooser,
 // so the file is given the way drivers upload one.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, test } from 'node:test';
-import { promisify } from 'node:util';
 
 import { strToU8, zipSync } from '../../web/node_modules/fflate/esm/index.mjs';
-import { Program, freshHome, waitFor } from './driver.mjs';
-
-const run = promisify(execFile);
+import { waitFor } from './driver.mjs';
+import { run, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `Title: Night Shift
 Author: Ann Writer
@@ -46,16 +43,6 @@ const running = new Set();
 after(async () => {
   for (const program of running) await program.stop();
 });
-
-async function start() {
-  const folders = await freshHome();
-  const answers = path.join(folders.home, 'dialog-answers');
-  await writeFile(answers, '');
-  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
-  running.add(program);
-  program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
-  return program;
-}
 
 /** Runs an entry of the in-window File menu (`names` leads through its submenus), clicking as the writer would. */
 async function runFileMenu(program, ...names) {
@@ -117,7 +104,7 @@ function wordFile() {
 }
 
 test('a writer exports a script three ways and imports PDF, Word and Final Draft files as new scripts', async () => {
-  const program = await start();
+  const program = await startWithDialogs(running);
   const { home } = program.folders;
   const script = path.join(home, 'Night Shift.fountain');
   await writeFile(script, SCRIPT);

@@ -5,23 +5,13 @@ import { readFile, stat, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
-import { Program, freshHome } from './driver.mjs';
+import { freshHome } from './driver.mjs';
+import { startWithDialogs } from './writing.mjs';
 
 const running = new Set();
 after(async () => {
   for (const program of running) await program.stop();
 });
-
-/** Starts the program with its dialogs answered, in order, by `answers` (lines appended later too). */
-async function startWithDialogs(folders = undefined) {
-  folders ??= await freshHome();
-  const answers = path.join(folders.home, 'dialog-answers');
-  await writeFile(answers, '');
-  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
-  running.add(program);
-  program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
-  return program;
-}
 
 async function stop(program, options) {
   running.delete(program);
@@ -43,7 +33,7 @@ async function failure(program, name, args = {}) {
 
 describe('scripts on disk through the window', () => {
   test('open, save with the changed-on-disk check, save as and the recent list', async () => {
-    const program = await startWithDialogs();
+    const program = await startWithDialogs(running);
     const { home } = program.folders;
     try {
       const act1 = path.join(home, 'Act 1.fountain');
@@ -107,7 +97,7 @@ describe('scripts on disk through the window', () => {
   });
 
   test('exports are saved beside scripts but never over one', async () => {
-    const program = await startWithDialogs();
+    const program = await startWithDialogs(running);
     const { home } = program.folders;
     const bytes = (text) => [...Buffer.from(text)];
     try {
@@ -153,7 +143,7 @@ describe('scripts on disk through the window', () => {
     const script = path.join(folders.home, 'Feature.fountain');
     await writeFile(script, 'FADE IN:\n\nA long road.\n');
 
-    const first = await startWithDialogs(folders);
+    const first = await startWithDialogs(running, folders);
     await first.answerDialogs(`accept ${script}`);
     const opened = await call(first, 'open_file_dialog');
     assert.equal(await call(first, 'set_last_script', { path: script }), null);
@@ -165,7 +155,7 @@ describe('scripts on disk through the window', () => {
     await first.waitForExit();
     await stop(first, { keepHome: true });
 
-    const second = await startWithDialogs(folders);
+    const second = await startWithDialogs(running, folders);
     try {
       assert.deepEqual(await call(second, 'read_recovery'), {
         contents: 'FADE IN:\n\nA longer road.\n', path: script, name: 'Feature.fountain',

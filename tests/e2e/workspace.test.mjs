@@ -4,15 +4,13 @@
 // the binary's build folder). Page scripts answer false or "" rather than null: the driver reads a null
 // answer as the whole reply.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir, readFile, readdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, test } from 'node:test';
-import { promisify } from 'node:util';
 
-import { KEY, Program, defaultBinary, freshHome, waitFor } from './driver.mjs';
+import { KEY, defaultBinary, waitFor } from './driver.mjs';
+import { run, startWithDialogs } from './writing.mjs';
 
-const run = promisify(execFile);
 const ARROW = { left: '\uE012', up: '\uE013', right: '\uE014', down: '\uE015' };
 const SHOTS = process.env.QW_SCREENSHOT_DIR ?? path.resolve(path.dirname(defaultBinary()), '../../workspace-shots');
 
@@ -45,16 +43,6 @@ const running = new Set();
 after(async () => {
   for (const program of running) await program.stop();
 });
-
-async function start() {
-  const folders = await freshHome();
-  const answers = path.join(folders.home, 'dialog-answers');
-  await writeFile(answers, '');
-  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
-  running.add(program);
-  program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
-  return program;
-}
 
 /** Clicks, as the writer would, the first element under `selector` whose text, label or accessible name is `name`. */
 async function clickNamed(program, selector, name) {
@@ -101,7 +89,7 @@ function countColour(ppm, [r, g, b], tolerance = 6) {
 }
 
 test('a writer opens a script, walks the menus and modes, reads the help and exports a highlighted table read', async () => {
-  const program = await start();
+  const program = await startWithDialogs(running);
   const { home } = program.folders;
   const scriptPath = path.join(home, 'Table Read.fountain');
   await writeFile(scriptPath, SCRIPT);

@@ -1,15 +1,35 @@
-// What the checks of the writing screen share: typing into the page as the writer would, reading
-// the editor's lines, answering the native message dialogs with key presses, and pictures of the
-// window kept beside the build.
+// What the checks of the writing screen share: starting the program with its file dialogs answered
+// from a script, typing into the page as the writer would, reading the editor's lines, answering the
+// native message dialogs with key presses, running the tools that read its files, and pictures of
+// the window kept beside the build.
 import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { promisify } from 'node:util';
 
-import { KEY, defaultBinary, waitFor } from './driver.mjs';
+import { KEY, Program, defaultBinary, freshHome, waitFor } from './driver.mjs';
 
 export const TAB = '\uE004';
 export const ENTER = KEY.enter;
+
+/** Runs a command; answers its `{ stdout, stderr }`, or throws if it fails. */
+export const run = promisify(execFile);
+
+/**
+ * Starts the program, in `folders` or a fresh home, with its file dialogs answered in order by the
+ * lines given to `program.answerDialogs` (more may be given as the test goes on), and adds it to
+ * `running` for the test file to stop at the end.
+ */
+export async function startWithDialogs(running, folders = undefined) {
+  folders ??= await freshHome();
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(answers, '');
+  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  running.add(program);
+  program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
+  return program;
+}
 
 /** Types `text` one key at a time: "\t" presses Tab and "\n" presses Enter. */
 export async function typeText(program, text) {
@@ -69,15 +89,9 @@ export async function saveScreenshot(program, name) {
   return file;
 }
 
-function run(command, args) {
-  return new Promise((resolve, reject) => {
-    execFile(command, args, { timeout: 5000 }, (error, stdout) => (error ? reject(error) : resolve(stdout)));
-  });
-}
-
 /** The ids of the shown top-level windows titled `title`. */
 async function shownWindows(title) {
-  const tree = await run('xwininfo', ['-root', '-children']);
+  const { stdout: tree } = await run('xwininfo', ['-root', '-children'], { timeout: 5000 });
   const quoted = `"${title}"`;
   const ids = tree
     .split('\n')
@@ -85,7 +99,7 @@ async function shownWindows(title) {
     .map((line) => line.trim().split(/\s+/)[0]);
   const shown = [];
   for (const id of ids) {
-    const info = await run('xwininfo', ['-id', id]).catch(() => '');
+    const info = await run('xwininfo', ['-id', id], { timeout: 5000 }).then(({ stdout }) => stdout, () => '');
     if (/Map State: IsViewable/.test(info)) shown.push(id);
   }
   return shown;
