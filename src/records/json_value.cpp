@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "common/hex.h"
 #include "records/utf8.h"
 
 namespace qw::records {
@@ -52,13 +53,6 @@ constexpr int max_depth = 128;
 
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Keeps one member per key: the first place, the last value.
 void merge_repeated_keys(JsonObject& members) {
@@ -231,7 +225,7 @@ class Parser {
   bool hex4(char32_t& unit) {
     for (int i = 0; i < 4; ++i) {
       if (at_end()) return fail("EOF while parsing a string");
-      const int digit = hex_digit(peek());
+      const int digit = hex_digit_value(peek());
       if (digit < 0) return fail("invalid escape");
       unit = unit * 16 + static_cast<char32_t>(digit);
       ++pos_;
