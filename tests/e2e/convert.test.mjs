@@ -10,7 +10,7 @@ import { after, test } from 'node:test';
 
 import { strToU8, zipSync } from '../../web/node_modules/fflate/esm/index.mjs';
 import { waitFor } from './driver.mjs';
-import { run, startWithDialogs } from './writing.mjs';
+import { clickNamed, editorText, run, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `Title: Night Shift
 Author: Ann Writer
@@ -47,24 +47,7 @@ after(async () => {
 /** Runs an entry of the in-window File menu (`names` leads through its submenus), clicking as the writer would. */
 async function runFileMenu(program, ...names) {
   const steps = [['[role=menubar] > * > [role=menuitem]', 'File'], ...names.map((name) => ['[role=menu] [role=menuitem]', name])];
-  for (const [selector, name] of steps) {
-    const mark = await waitFor(
-      () =>
-        program.execute(
-          `const [selector, name] = arguments;
-           const found = [...document.querySelectorAll(selector)].find((element) =>
-             [element.getAttribute('aria-label'), element.textContent.trim(),
-              element.querySelector('.writer-menu__label')?.textContent].includes(name));
-           if (!found) return false;
-           const mark = 'qw-' + Math.random().toString(36).slice(2);
-           found.setAttribute('data-qw-click', mark);
-           return mark;`,
-          [selector, name],
-        ),
-      { what: `the menu entry ${name}` },
-    );
-    await program.click(await program.find(`[data-qw-click="${mark}"]`));
-  }
+  for (const [selector, name] of steps) await clickNamed(program, selector, name, { what: `the menu entry ${name}` });
 }
 
 const notice = (program, wanted) =>
@@ -78,7 +61,6 @@ const notice = (program, wanted) =>
     { timeoutMs: 30000, what: `a notice with ${wanted}` },
   );
 
-const editorText = (program) => program.execute(`return document.querySelector('.cm-content')?.innerText ?? ''`);
 
 /** Chooses a file for the import input, as the writer's pick in the chooser would. */
 async function importFile(program, file) {

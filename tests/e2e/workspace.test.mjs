@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { KEY, defaultBinary, waitFor } from './driver.mjs';
-import { run, startWithDialogs } from './writing.mjs';
+import { clickNamed, editorText, run, startWithDialogs } from './writing.mjs';
 
 const ARROW = { left: '\uE012', up: '\uE013', right: '\uE014', down: '\uE015' };
 const SHOTS = process.env.QW_SCREENSHOT_DIR ?? path.resolve(path.dirname(defaultBinary()), '../../workspace-shots');
@@ -44,26 +44,6 @@ after(async () => {
   for (const program of running) await program.stop();
 });
 
-/** Clicks, as the writer would, the first element under `selector` whose text, label or accessible name is `name`. */
-async function clickNamed(program, selector, name) {
-  const marked = await waitFor(
-    () =>
-      program.execute(
-        `const [selector, name] = arguments;
-         const names = (element) => [element.getAttribute('aria-label'), element.textContent.trim(),
-           element.querySelector('.writer-menu__label')?.textContent];
-         const found = [...document.querySelectorAll(selector)].find((element) => names(element).includes(name));
-         if (!found) return false;
-         const mark = 'qw-' + Math.random().toString(36).slice(2);
-         found.setAttribute('data-qw-click', mark);
-         return mark;`,
-        [selector, name],
-      ),
-    { what: `${selector} named ${name}` },
-  );
-  await program.click(await program.find(`[data-qw-click="${marked}"]`));
-}
-
 async function shot(program, name) {
   await mkdir(SHOTS, { recursive: true });
   const png = Buffer.from(await program.screenshot(), 'base64');
@@ -73,7 +53,6 @@ async function shot(program, name) {
 const openMenuLabel = (program) =>
   program.execute(`return document.querySelector('[role=menubar] [role=menu]')?.getAttribute('aria-label') ?? ''`);
 const focusedText = (program) => program.execute(`return document.activeElement?.textContent?.trim() ?? ''`);
-const editorText = (program) => program.execute(`return document.querySelector('.cm-content')?.innerText ?? ''`);
 
 /** Pixels of a PPM image within a few steps of an RGB colour. */
 function countColour(ppm, [r, g, b], tolerance = 6) {

@@ -1,7 +1,7 @@
 // What the checks of the writing screen share: starting the program with its file dialogs answered
-// from a script, typing into the page as the writer would, reading the editor's lines, answering the
-// native message dialogs with key presses, running the tools that read its files, and pictures of
-// the window kept beside the build.
+// from a script, typing and clicking in the page as the writer would, reading the editor, answering
+// the native message dialogs with key presses, running the tools that read its files, and pictures
+// of the window kept beside the build.
 import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -48,6 +48,11 @@ export async function focusEditorEnd(program) {
   await program.pressKeys([KEY.control, '\uE010']); // Ctrl+End
 }
 
+/** The editor's text as shown. */
+export function editorText(program) {
+  return program.execute(`return document.querySelector('.cm-content')?.innerText ?? ''`);
+}
+
 /** The editor's lines as shown: the kind from each line's class, and its text (placeholders left out). */
 export function editorLines(program) {
   return program.execute(`
@@ -63,6 +68,29 @@ export function editorLines(program) {
       kind: [...line.classList].find((c) => c !== 'cm-line' && c !== 'cm-activeLine')?.replace(/^cm-/, '') ?? '',
       text: text(line),
     }));`);
+}
+
+/**
+ * Clicks, as the writer would, the first element under `selector` whose text, label or accessible
+ * name is `name`; `what` names it if it never shows.
+ */
+export async function clickNamed(program, selector, name, { what = `${selector} named ${name}` } = {}) {
+  const marked = await waitFor(
+    () =>
+      program.execute(
+        `const [selector, name] = arguments;
+         const names = (element) => [element.getAttribute('aria-label'), element.textContent.trim(),
+           element.querySelector('.writer-menu__label')?.textContent];
+         const found = [...document.querySelectorAll(selector)].find((element) => names(element).includes(name));
+         if (!found) return false;
+         const mark = 'qw-' + Math.random().toString(36).slice(2);
+         found.setAttribute('data-qw-click', mark);
+         return mark;`,
+        [selector, name],
+      ),
+    { what },
+  );
+  await program.click(await program.find(`[data-qw-click="${marked}"]`));
 }
 
 /** The window's title as the page set it. */
