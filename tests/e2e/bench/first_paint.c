@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
   double start = now_ms();
   pid_t pid = fork();
   if (pid == 0) {
-    freopen("/dev/null", "w", stdout);  /* the caller reads only this helper's line */
+    /* The caller reads only this helper's line, and must not wait on the program's output. */
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
     close(ConnectionNumber(d));
     execvp(argv[2], argv + 2);
     _exit(127);
