@@ -199,7 +199,8 @@ export class Program {
       const value = json.value ?? {};
       throw new Error(`WebDriver ${method} ${route}: ${value.error ?? response.status} ${value.message ?? ''}`);
     }
-    return json.value ?? json;
+    // A null value is an answer too; only a reply without one is returned whole.
+    return 'value' in json ? json.value : json;
   }
 
   #sessionRoute(route) {
