@@ -1,0 +1,135 @@
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "updater/transport.h"
+
+namespace qw::updater {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// One transfer's running state, shared with libcurl's write callback.
+struct Transfer {
+  CURL* easy = nullptr;
+  const TransferLimits* limits = nullptr;
+  const DownloadSink* sink = nullptr;
+  std::uint64_t received = 0;
+  bool started = false;
+  std::optional<std::string> failure;  // why the callback stopped the transfer
+
+  void start() {
+    if (started) return;
+    started = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (sink->started) sink->started(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
+  }
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  transfer->start();
+  transfer->received += bytes;
+  if (transfer->limits->max_bytes && transfer->received > transfer->limits->max_bytes) {
+    transfer->failure = "The release host sent more than " + std::to_string(transfer->limits->max_bytes) +
+                        " bytes, more than a release may have.";
+    return CURL_WRITEFUNC_ERROR;
+  }
+  auto written = transfer->sink->chunk({reinterpret_cast<const std::uint8_t*>(data), bytes});
+  if (!written) {
+    transfer->failure = written.error();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return bytes;
+}
+
+class CurlTransport final : public Transport {
+ public:
+  explicit CurlTransport(bool allow_plain_http) : protocols_(allow_plain_http ? "http,https" : "https") {
+    init_curl_once();
+  }
+
+  qw::Expected<std::string, std::string> get_text(const std::string& url, const TransferLimits& limits) override {
+    std::string body;
+    DownloadSink sink{nullptr, [&body](std::span<const std::uint8_t> chunk) -> qw::Expected<qw::Ok, std::string> {
+                        body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+                        return qw::Ok{};
+                      }};
+    auto done = download(url, limits, sink);
+    if (!done) return qw::unexpected(done.error());
+    return body;
+  }
+
+  qw::Expected<qw::Ok, std::string> download(const std::string& url, const TransferLimits& limits,
+                                             const DownloadSink& sink) override {
+    Easy easy(curl_easy_init());
+    if (!easy) return qw::unexpected(std::string("Could not start a transfer."));
+    Transfer transfer;
+    transfer.easy = easy.get();
+    transfer.limits = &limits;
+    transfer.sink = &sink;
+    char error_text[CURL_ERROR_SIZE] = {};
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols_.c_str());
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols_.c_str());
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    if (limits.low_speed_bytes) {
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
+    }
+    if (limits.max_bytes) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+
+    CURLcode code = curl_easy_perform(e);
+    if (transfer.failure) return qw::unexpected(*transfer.failure);
+    if (code == CURLE_FILESIZE_EXCEEDED) {
+      return qw::unexpected("The release host announced more than " + std::to_string(limits.max_bytes) +
+                            " bytes, more than a release may have.");
+    }
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+      long status = 0;
+      curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+      return qw::unexpected("The release host answered with status " + std::to_string(status) + ".");
+    }
+    if (code != CURLE_OK) {
+      std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+      // A stalled host ends the low-speed limit with "too slow": to the writer it is out of reach all the same.
+      if (code == CURLE_OPERATION_TIMEDOUT) return qw::unexpected("The transfer from the release host timed out: " + detail);
+      return qw::unexpected("The transfer from the release host failed: " + detail);
+    }
+    transfer.start();  // an empty body has had no chunk
+    return qw::Ok{};
+  }
+
+ private:
+  std::string protocols_;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> make_curl_transport(bool allow_plain_http) {
+  return std::make_unique<CurlTransport>(allow_plain_http);
+}
+
+}  // namespace qw::updater

@@ -1,0 +1,43 @@
+#pragma once
+// The new executable while it is downloaded: a temporary file beside the running one, so that
+// installing it is one rename within the folder. It is removed unless installed.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "common/expected.h"
+
+namespace qw::updater {
+
+// Why a copy installed by the system's package manager does not update itself.
+inline constexpr const char* kManagedBySystem =
+    "This copy of Quorvallen Writer is managed by the system, so it cannot replace itself. "
+    "Update it with the system's package manager instead (for example: sudo apt upgrade).";
+
+class StagedFile {
+ public:
+  // Fails with kManagedBySystem when the executable's folder does not let this user add a file.
+  static qw::Expected<StagedFile, std::string> create_beside(const std::filesystem::path& executable);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  StagedFile(const StagedFile&) = delete;
+  ~StagedFile();
+
+  const std::filesystem::path& path() const { return path_; }
+  qw::Expected<qw::Ok, std::string> write(std::span<const std::uint8_t> bytes);
+  // Flushes the bytes to disk and closes the file.
+  qw::Expected<qw::Ok, std::string> finish();
+  // Gives the file the executable's mode and renames it over the executable, then syncs the folder.
+  qw::Expected<qw::Ok, std::string> install_over(const std::filesystem::path& executable);
+
+ private:
+  StagedFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool installed_ = false;
+};
+
+}  // namespace qw::updater

@@ -1,0 +1,184 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "updater/staged_file.h"
+#include "updater/tests/signing_tool.h"
+#include "updater/updater_service.h"
+
+namespace qw::updater {
+namespace {
+
+using namespace qw::updater::testing;
+
+// Serves fixed bodies by address, in 4 KiB chunks, and remembers what was asked for.
+class FakeTransport final : public Transport {
+ public:
+  std::map<std::string, std::string> bodies;
+  std::vector<std::string> asked;
+  int downloads = 0;
+
+  qw::Expected<std::string, std::string> get_text(const std::string& url, const TransferLimits&) override {
+    asked.push_back(url);
+    auto found = bodies.find(url.substr(0, url.find('?')));
+    if (found == bodies.end()) return qw::unexpected(std::string("Failed to connect to the host"));
+    return found->second;
+  }
+
+  qw::Expected<qw::Ok, std::string> download(const std::string& url, const TransferLimits&,
+                                             const DownloadSink& sink) override {
+    ++downloads;
+    auto found = bodies.find(url);
+    if (found == bodies.end()) return qw::unexpected(std::string("Failed to connect to the host"));
+    const std::string& body = found->second;
+    sink.started(body.size());
+    for (std::size_t at = 0; at < body.size(); at += 4096) {
+      auto chunk = std::string_view(body).substr(at, 4096);
+      auto written = sink.chunk({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
+      if (!written) return written;
+    }
+    return qw::Ok{};
+  }
+};
+
+constexpr const char* kEndpoint = "https://releases.example/writer/latest.json";
+constexpr const char* kReleaseUrl = "https://releases.example/writer/quorvallen-writer-0.3.0";
+
+class Updater : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
+    key_ = make_key(keys_, "release");
+    executable_ = program_folder_ / "quorvallen-writer";
+    write_file(executable_, "the running program");
+    ::chmod(executable_.c_str(), 0751);
+    new_program_ = std::string(100'000, 'n');
+    write_file(keys_ / "new", new_program_);
+  }
+
+  // Publishes the new program under version 0.3.0, signed with `comment`.
+  void publish(const std::string& served_bytes, const std::string& comment = "version:0.3.0",
+               const char* version = "0.3.0") {
+    const std::string signature = sign(key_, keys_ / "new", comment);
+    nlohmann::json manifest = {{"version", version},
+                               {"notes", "Faster pages."},
+                               {"pub_date", "2025-05-01T12:00:00Z"},
+                               {"platforms", {{"linux-x86_64", {{"url", kReleaseUrl}, {"signature", signature}}}}}};
+    transport_->bodies[kEndpoint] = manifest.dump();
+    transport_->bodies[kReleaseUrl] = served_bytes;
+  }
+
+  UpdaterService service() {
+    UpdaterSettings settings{kEndpoint, key_.configured, *parse_version("0.2.6"), executable_, "x86_64"};
+    auto transport = std::make_unique<FakeTransport>(*transport_);
+    live_ = transport.get();
+    return UpdaterService(std::move(settings), std::move(transport));
+  }
+
+  std::vector<std::string> folder_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(program_folder_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  ScratchFolder keys_;
+  ScratchFolder program_folder_;
+  SigningKey key_;
+  std::filesystem::path executable_;
+  std::string new_program_;
+  std::unique_ptr<FakeTransport> transport_ = std::make_unique<FakeTransport>();
+  FakeTransport* live_ = nullptr;
+};
+
+TEST_F(Updater, OffersANewerReleaseAndInstallsItInPlaceWithProgress) {
+  publish(new_program_);
+  auto updater = service();
+  auto offer = updater.check();
+  ASSERT_TRUE(offer) << offer.error();
+  ASSERT_TRUE(*offer);
+  EXPECT_EQ(offer_to_json(**offer)["version"], "0.3.0");
+  EXPECT_EQ(live_->asked, std::vector<std::string>{std::string(kEndpoint) + "?version=0.2.6&os=linux&arch=x86_64"});
+
+  std::vector<std::string> events;
+  std::uint64_t progressed = 0;
+  DownloadEvents sink{[&](std::optional<std::uint64_t> length) { events.push_back("Started " + std::to_string(*length)); },
+                      [&](std::uint64_t chunk) { progressed += chunk; },
+                      [&] { events.push_back("Finished"); }};
+  auto installed = updater.download_and_install("0.3.0", sink, std::chrono::milliseconds(0));
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(events, (std::vector<std::string>{"Started 100000", "Finished"}));
+  EXPECT_EQ(progressed, new_program_.size());
+  EXPECT_EQ(read_file(executable_), new_program_);
+  struct stat info {};
+  ::stat(executable_.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0751u);
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"quorvallen-writer"});
+
+  // The offer is used up: the same release is not installed twice.
+  EXPECT_FALSE(updater.download_and_install("0.3.0", sink));
+}
+
+TEST_F(Updater, OffersNothingNotNewerAndFailsOnAnUnreadableManifest) {
+  publish(new_program_, "version:0.2.6", "0.2.6");
+  auto updater = service();
+  auto offer = updater.check();
+  ASSERT_TRUE(offer) << offer.error();
+  EXPECT_FALSE(*offer);
+  // A replayed older release cannot be installed: it was never on offer.
+  auto replay = updater.download_and_install("0.2.6", {});
+  ASSERT_FALSE(replay);
+  EXPECT_EQ(live_->downloads, 0);
+
+  transport_->bodies[kEndpoint] = "<html>";
+  auto broken = service().check();
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.error().find("not valid JSON"), std::string::npos);
+}
+
+TEST_F(Updater, RefusesAnUnverifiedReleaseAndLeavesTheProgramFileAlone) {
+  struct Case {
+    const char* name;
+    std::string served;
+    std::string comment;
+    bool downloads;  // whether the refusal can only come after the download
+  };
+  std::string tampered = new_program_;
+  tampered[5000] ^= 0x01;
+  const Case cases[] = {
+      {"a tampered download", tampered, "version:0.3.0", true},
+      {"a signature naming another version", new_program_, "version:0.4.0", false},
+  };
+  for (const auto& c : cases) {
+    publish(c.served, c.comment);
+    auto updater = service();
+    ASSERT_TRUE(updater.check());
+    auto outcome = updater.download_and_install("0.3.0", {});
+    ASSERT_FALSE(outcome) << c.name;
+    EXPECT_NE(outcome.error().find("signature"), std::string::npos) << c.name << ": " << outcome.error();
+    EXPECT_EQ(live_->downloads, c.downloads ? 1 : 0) << c.name;
+    EXPECT_EQ(read_file(executable_), "the running program") << c.name;
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"quorvallen-writer"}) << c.name;
+  }
+}
+
+TEST_F(Updater, AProgramFolderItCannotWriteFailsBeforeAnyDownload) {
+  publish(new_program_);
+  // Root may write anywhere an ordinary user may not; a folder of /proc refuses even root.
+  if (::geteuid() == 0) executable_ = "/proc/1/quorvallen-writer";
+  else std::filesystem::permissions(program_folder_.path(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_exec);
+  auto updater = service();
+  ASSERT_TRUE(updater.check());
+  auto outcome = updater.download_and_install("0.3.0", {});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), kManagedBySystem);
+  EXPECT_EQ(live_->downloads, 0);
+}
+
+}  // namespace
+}  // namespace qw::updater
