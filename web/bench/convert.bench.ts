@@ -7,7 +7,7 @@ import { pdfPagesToFountain } from '../screenplay/convert/pdf_to_fountain';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { diskFonts } from '../screenplay/pages/testing/diskFonts';
 import { wordScript } from './convertFixture';
-import { longScript } from './screenplayFixture';
+import { longScript } from '../screenplay/testing/longScript';
 
 // The long script printed as a 120-page PDF, and the same script typed up as a Word document (the
 // import's own page layout puts a blank line between paragraphs, so it spreads over more pages).

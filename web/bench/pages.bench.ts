@@ -5,7 +5,7 @@ import { paginate } from '../screenplay/pages/paginate';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { diskFonts } from '../screenplay/pages/testing/diskFonts';
 import { parseFountainDocument } from '../screenplay/parse';
-import { longScript } from './screenplayFixture';
+import { longScript } from '../screenplay/testing/longScript';
 
 // The long script lays out to 120 pages; four times over to 480. Cost should grow linearly.
 const once = longScript();

@@ -4,7 +4,7 @@ import { groupScriptBlocks } from '../screenplay/document';
 import { indexLocations } from '../screenplay/locations';
 import { parseFountainDocument } from '../screenplay/parse';
 import { listReadingParts } from '../screenplay/parts';
-import { longScript } from './screenplayFixture';
+import { longScript } from '../screenplay/testing/longScript';
 
 // The same script once (about 120 pages), four times and sixteen times over.
 // Per copy, the larger texts cost somewhat more than the single one while

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { longScript } from '../bench/screenplayFixture';
+import { longScript } from './testing/longScript';
 import { lineKeys, parseFountainDocument } from './parse';
 import type { ScriptToken } from './types';
 

@@ -1,6 +1,6 @@
 import { Lexer, rules } from 'fountain-js';
 import { describe, expect, it } from 'vitest';
-import { longScript } from '../bench/screenplayFixture';
+import { longScript } from './testing/longScript';
 import { cleanTokenizerMessage, tokenizeFountain } from './tokenize';
 import type { ScriptToken } from './types';
 

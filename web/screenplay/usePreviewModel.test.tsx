@@ -1,6 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { longScript } from '../bench/screenplayFixture';
+import { longScript } from './testing/longScript';
 import type { PreviewLayoutFunction } from './types';
 import { usePreviewModel, type UsePreviewModelOptions } from './usePreviewModel';
 

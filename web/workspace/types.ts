@@ -123,19 +123,7 @@ export interface HeaderStatus {
   hint?: string;
 }
 
-export interface NoticeAction {
-  label: string;
-  run: () => void;
-}
-
-export interface Notice {
-  kind: 'info' | 'error';
-  message: string;
-  detail?: { summary: string; text: string };
-  action?: NoticeAction;
-  actions?: NoticeAction[];
-  id?: number;
-}
+export type { Notice, NoticeAction } from '../document/notice';
 
 // ---------------------------------------------------------------------------
 // Locations

@@ -6,8 +6,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import type { ExportKind } from '../../document/records';
 import type { ImportConversion } from '../../document/types';
-import { useImportExport } from '../../screenplay/convert/useImportExport';
-import { useImportPicker } from '../../screenplay/convert/useImportPicker';
+import { useImportExport } from '../../document/useImportExport';
+import { useImportPicker } from '../../document/useImportPicker';
 
 interface SavedExport {
   kind: ExportKind;

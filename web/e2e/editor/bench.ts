@@ -6,7 +6,7 @@
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { EditorState } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
-import { longScript } from '../../bench/screenplayFixture';
+import { longScript } from '../../screenplay/testing/longScript';
 import { ScreenplayEditorView } from '../../editor/screenplayEditorView';
 import '../../fonts/courier-prime.css';
 import '../../editor/themes.css';

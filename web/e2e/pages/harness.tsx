@@ -4,7 +4,7 @@
 import { StrictMode, useEffect, useMemo, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../editor/themes.css';
-import { longScript } from '../../bench/screenplayFixture';
+import { longScript } from '../../screenplay/testing/longScript';
 import { groupScriptBlocks } from '../../screenplay/document';
 import { paginate } from '../../screenplay/pages/paginate';
 import { renderScriptPdf } from '../../screenplay/pages/pdfExport';

@@ -1,8 +1,8 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import type { ConvertedDocument, ImportConversion } from '../../document/types';
-import type { Notice } from '../../workspace/types';
-import { ImportError, importScriptFile, type ImportFile, type ImportResult } from './importFile';
+import type { ConvertedDocument, ImportConversion } from './types';
+import type { Notice } from './notice';
+import { ImportError, importScriptFile, type ImportFile, type ImportResult } from '../screenplay/convert/importFile';
 import {
   exportFdx,
   exportFileName,

@@ -1,7 +1,7 @@
 // Opens the platform's file chooser through the page's hidden file input.
 
 import { useCallback, type RefObject } from 'react';
-import { IMPORT_ACCEPT } from './importFile';
+import { IMPORT_ACCEPT } from '../screenplay/convert/importFile';
 
 export function useImportPicker(inputRef: RefObject<HTMLInputElement | null>): (accept?: string) => void {
   return useCallback(

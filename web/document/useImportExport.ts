@@ -1,11 +1,11 @@
 // The page's one entry for importing a file as a new script and exporting the open script.
 
 import { useCallback, useMemo, useRef, useState } from 'react';
-import type { FileCommands } from '../../document/fileCommands';
-import type { ImportConversion } from '../../document/types';
-import type { Notice } from '../../workspace/types';
-import { fountainToFdx } from './fdxExport';
-import { importScriptFile, type ImportFile } from './importFile';
+import type { FileCommands } from './fileCommands';
+import type { ImportConversion } from './types';
+import type { Notice } from './notice';
+import { fountainToFdx } from '../screenplay/convert/fdxExport';
+import { importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
 import {
   exportFdx as exportFdxFile,
   exportFountain as exportFountainFile,
@@ -19,9 +19,9 @@ import {
 // The PDF writer and its typeface loader come with the first PDF export.
 export const defaultImportExportDependencies: ImportExportDependencies = {
   importFile: importScriptFile,
-  loadFonts: async () => (await import('../pages/screenplayFonts')).loadScreenplayFonts(),
+  loadFonts: async () => (await import('../screenplay/pages/screenplayFonts')).loadScreenplayFonts(),
   renderPdf: async (text, title, fonts, options) =>
-    (await import('../pages/pdfExport')).renderScriptPdf(text, title, fonts, options),
+    (await import('../screenplay/pages/pdfExport')).renderScriptPdf(text, title, fonts, options),
   toFdx: fountainToFdx,
 };
 

@@ -1,5 +1,5 @@
-// A long script of our own making for the parsing benchmarks: every element
-// kind, a title page, and by default enough scenes for about 120 laid-out pages.
+// A long script of our own making for tests and benchmarks that need size: every element kind, a
+// title page, and by default enough scenes for about 120 laid-out pages.
 
 const PEOPLE = ['MARA', 'BEN', 'DR. OKAFOR', "JOE O'NEIL", 'THE DRIVER', 'NINA'];
 const PLACES = ['KITCHEN', 'CITY STREET', "JOE'S BAR", 'HARBOUR', 'HOSPITAL CORRIDOR', 'CAR'];

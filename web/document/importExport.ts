@@ -1,13 +1,13 @@
 // Import of a file as a new script and export of the open script, each outcome told as one
 // notice. Everything the work needs comes in as dependencies, so the steps can be tested alone.
 
-import type { ExportKind } from '../../document/records';
-import type { ImportConversion } from '../../document/types';
-import type { Notice } from '../../workspace/types';
-import { partsFileSuffix } from '../parts';
-import type { ScreenplayFonts } from '../pages/screenplayFonts';
-import type { FdxExport } from './fdxExport';
-import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from './importFile';
+import type { ExportKind } from './records';
+import type { ImportConversion } from './types';
+import type { Notice } from './notice';
+import { partsFileSuffix } from '../screenplay/parts';
+import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
+import type { FdxExport } from '../screenplay/convert/fdxExport';
+import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from '../screenplay/convert/importFile';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;

@@ -1,4 +1,0 @@
-import { startPage } from './bootstrap';
-import { DesktopApp } from '../workspace/app/DesktopApp';
-
-startPage(DesktopApp);
