@@ -100,18 +100,26 @@ test('the sprint timer runs in each style and ends with its finale', async () =>
 
       if (style === 'fuse') {
         // Past the end time: the sprint completes at the next tick and the confetti bursts over the window.
+        // The burst lasts about two seconds, which a loaded machine can miss between two looks, so the
+        // page notes any piece drawn on the confetti canvas from the start.
+        await program.execute(`
+          window.__qwConfettiDrawn = false;
+          const note = (name) => {
+            const draw = CanvasRenderingContext2D.prototype[name];
+            CanvasRenderingContext2D.prototype[name] = function (...args) {
+              if (this.canvas.classList.contains('sprint-confetti')) window.__qwConfettiDrawn = true;
+              return draw.apply(this, args);
+            };
+          };
+          note('fill');
+          note('fillRect');
+          return true;`);
         await moveClock(program, 30_000);
         await waitForTimer(program, 'the sprint to complete', (s) => s.phase === 'done' && s.done);
-        await waitFor(
-          () =>
-            program.execute(`
-              const canvas = document.querySelector('.sprint-celebration-overlay canvas.sprint-confetti');
-              if (!canvas || canvas.width === 0) return false;
-              const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-              for (let i = 3; i < pixels.length; i += 4 * 97) if (pixels[i] > 0) return true;
-              return false;`),
-          { what: 'confetti drawn over the window', intervalMs: 50 },
-        );
+        await waitFor(() => program.execute(`return window.__qwConfettiDrawn === true`), {
+          what: 'confetti drawn over the window',
+          intervalMs: 50,
+        });
         await saveScreenshot(program, 'sprint-fuse-finale');
         // The celebration ends by itself, the overlay goes and the timer is ready again.
         await waitFor(
