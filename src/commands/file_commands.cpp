@@ -8,6 +8,7 @@
 #include "files/disk.h"
 #include "files/export_request.h"
 #include "files/paths.h"
+#include "files/text.h"
 #include "lib/runtime.h"
 
 namespace qw::commands {
@@ -21,27 +22,44 @@ Question replace_question(const std::string& path) {
                   "\u201C" + files::display_name(path) + "\u201D already exists. Replace it?", "Replace", "Cancel"};
 }
 
+
+// The time the page is told, with the whole stamp kept for the next changed-on-disk check.
+std::uint64_t note_stamp(files::FileAccess& access, const std::string& path) {
+  const auto stamp = files::file_stamp(path);
+  if (!stamp) return 0;
+  access.stamps().note(path, *stamp);
+  return stamp->modified_ms();
+}
+
 }  // namespace
 
 Result<records::OpenedFile> open_script(files::FileAccess& access, const std::string& path) {
+  // The page could never name such a file again: refuse it now rather than fail every save.
+  if (!files::is_utf8(path)) {
+    return qw::unexpected(files::unnamable_path_message(files::FileOperation::Open, files::display_name(path)));
+  }
   auto text = files::read_script(path);
   if (!text) {
     return qw::unexpected(
         files::file_error_message(files::FileOperation::Open, files::display_name(path), text.error()));
   }
-  const std::uint64_t modified = files::modified_ms_or_zero(path);
+  const std::uint64_t modified = note_stamp(access, path);
   access.remember(path);
   return records::OpenedFile{files::path_text(path), files::display_name(path), std::move(*text), modified};
 }
 
 Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text) {
+  if (!files::is_utf8(path)) {
+    return qw::unexpected(files::unnamable_path_message(files::FileOperation::Save, files::display_name(path)));
+  }
   auto written = files::write_file(path, text);
   if (!written) {
     return qw::unexpected(
         files::file_error_message(files::FileOperation::Save, files::display_name(path), written.error()));
   }
+  const std::uint64_t modified = note_stamp(access, path);
   access.remember(path);
-  return records::SavedFile{files::path_text(path), files::display_name(path), files::modified_ms_or_zero(path)};
+  return records::SavedFile{files::path_text(path), files::display_name(path), modified};
 }
 
 Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std::string& suggested_name,
@@ -75,7 +93,8 @@ Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const st
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args) {
   if (!access.is_allowed(args.path)) return qw::unexpected(std::string("Choose where to save this script first."));
   if (!args.overwrite_changed) {
-    const files::ModifiedCheck check = files::modified_ms(args.path, args.expected_modified_ms);
+    const files::ModifiedCheck check =
+        files::check_unchanged(args.path, args.expected_modified_ms, access.stamps().find(args.path));
     if (check.differs) return records::SaveResult(records::ChangedOnDisk{check.disk_ms});
   }
   auto saved = save_script(access, args.path, args.contents);
@@ -138,7 +157,13 @@ records::ReopenResult reopen_last_script(files::FileAccess& access, const files:
   }, options.wait);
   if (!in_time || !*answer) return records::ReopenUnreachable{*path, name};
 
-  if (std::holds_alternative<records::OpenedFile>(**answer)) access.remember(*path);
+  if (const auto* opened = std::get_if<records::OpenedFile>(&**answer)) {
+    // The stamp is taken after the check: kept only when it is still the file the page was given.
+    if (const auto stamp = files::file_stamp(*path); stamp && stamp->modified_ms() == opened->modified_ms) {
+      access.stamps().note(*path, *stamp);
+    }
+    access.remember(*path);
+  }
   return std::move(**answer);
 }
 

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/stamp.h"
+
 namespace qw::files {
 
 class FileAccess {
@@ -30,6 +32,10 @@ class FileAccess {
   // The entries of the recent list that name an existing file, in list order.
   std::vector<std::string> existing_recent() const;
 
+  // What each file looked like when the program last opened or saved it.
+  KnownStamps& stamps() { return stamps_; }
+  const KnownStamps& stamps() const { return stamps_; }
+
  private:
   struct Key {};  // only load() builds one
 
@@ -44,6 +50,7 @@ class FileAccess {
   std::unordered_set<std::string> writable_;  // by path_key
   mutable std::mutex recent_lock_;
   std::vector<std::string> recent_;
+  KnownStamps stamps_;  // under a lock of its own, never held with the two above
 };
 
 }  // namespace qw::files

@@ -137,4 +137,11 @@ std::string file_error_message(FileOperation operation, std::string_view name, c
   return "Could not " + std::string(verb) + " " + file + ": " + error.text;
 }
 
+std::string unnamable_path_message(FileOperation operation, std::string_view name) {
+  const std::string because =
+      quoted(name) + " has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen Writer can't keep track of it. ";
+  if (operation == FileOperation::Open) return because + "Rename it, then open it again.";
+  return because + "Choose another name or folder with Save As.";
+}
+
 }  // namespace qw::files

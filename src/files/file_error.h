@@ -35,4 +35,8 @@ std::string_view operation_name(FileOperation operation);
 // quotes). Also logs one warning under the files target.
 std::string file_error_message(FileOperation operation, std::string_view name, const FileError& error);
 
+// The sentence for a file whose path is not UTF-8 text: the page names files by their path as
+// text, so it could never name this one again to save it.
+std::string unnamable_path_message(FileOperation operation, std::string_view name);
+
 }  // namespace qw::files

@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "commands/file_commands.h"
@@ -120,6 +123,74 @@ TEST_F(FileCommands, SaveFileChecksTheTimeOnDisk) {
       EXPECT_EQ(read_bytes(path), "old");
     }
   }
+}
+
+// On a file system that keeps whole seconds, another program's edit within the second of the
+// writer's open leaves the same time in milliseconds; the rest of the file's stamp tells.
+TEST_F(FileCommands, SaveFileSeesAnotherProgramsEditWithinTheSameSecond) {
+  struct Case {
+    std::string label;
+    std::function<void(const std::string& path)> other_program;  // nothing: no edit
+    bool writes;
+  };
+  const Case cases[] = {
+      {"untouched", nullptr, true},
+      {"replaced by a new file", [](const std::string& path) {
+         write_bytes(path + ".new", "theirs");
+         ::rename((path + ".new").c_str(), path.c_str());
+       }, false},
+      {"rewritten in place, longer", [](const std::string& path) { write_bytes(path, "their longer text"); }, false},
+      {"rewritten in place, same size", [](const std::string& path) { write_bytes(path, "OLD"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = script("A.fountain", "old");
+    set_time(path, 1'700'000'000'000);
+    dialogs.choices.push_back(FakeDialogs::pick(path));
+    auto opened = open_file_dialog(dialogs, *access);
+    ASSERT_TRUE(opened.has_value() && opened->has_value());
+    ASSERT_EQ((*opened)->modified_ms, 1'700'000'000'000u);
+
+    std::string expected_text = "new";
+    if (c.other_program) {
+      // The status change time moves with the system's coarse clock: let it pass the open first.
+      const std::int64_t opened_change = files::file_stamp(path)->changed_s * 1'000'000'000 +
+                                         files::file_stamp(path)->changed_ns;
+      for (;;) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec * 1'000'000'000 + now.tv_nsec > opened_change) break;
+        std::this_thread::yield();
+      }
+      c.other_program(path);
+      set_time(path, 1'700'000'000'000);  // the same whole second
+      expected_text = read_bytes(path);
+    }
+    auto result = save_file(*access, SaveFileArgs{path, "new", (*opened)->modified_ms, false});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(std::holds_alternative<records::SavedFile>(*result), c.writes);
+    EXPECT_EQ(read_bytes(path), expected_text);
+  }
+}
+
+// The page names files by their path as text: a name that is not UTF-8 could never be named again.
+TEST_F(FileCommands, NameThatIsNotUtf8IsRefusedWithItsReason) {
+  const std::string path = script("Sc\xE8ne.fountain", "INT. HOUSE - DAY\n");
+  dialogs.choices.push_back(FakeDialogs::pick(path));
+  auto opened = open_file_dialog(dialogs, *access);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error(),
+            "\u201CSc\uFFFDne.fountain\u201D has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen "
+            "Writer can't keep track of it. Rename it, then open it again.");
+
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act\xFF.fountain"));
+  auto saved = save_file_as(dialogs, *access, "text", "x");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(),
+            "\u201CAct\uFFFD.fountain\u201D has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen "
+            "Writer can't keep track of it. Choose another name or folder with Save As.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Act\xFF.fountain"));
+  EXPECT_TRUE(access->recent().empty());
 }
 
 TEST_F(FileCommands, SaveFileRefusesPathsNotChosenAndReportsFailures) {

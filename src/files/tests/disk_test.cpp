@@ -1,13 +1,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "files/disk.h"
+#include "files/paths.h"
 #include "files/tests/temp_folder.h"
 
 namespace qw::files {
@@ -18,6 +21,20 @@ using testing::AsOrdinaryUser;
 using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
+
+struct stat details_of(const std::string& path) {
+  struct stat details {};
+  EXPECT_EQ(::lstat(path.c_str(), &details), 0) << path;
+  return details;
+}
+
+// The id of a process that has ended.
+long ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
 
 void make_sparse(const std::string& path, off_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -212,6 +229,163 @@ TEST(FileTimes, WholeMillisecondsSince1970) {
   struct timespec old_times[2] = {{-86'400, 0}, {-86'400, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
   EXPECT_EQ(file_modified_ms(path), 0u);
+}
+
+TEST(WriteFile, SymbolicLinkIsWrittenThroughToTheFileItNames) {
+  struct Case {
+    std::string name;
+    std::string link_text;  // what the link "A.fountain" in the folder "links" points to
+    std::string real;       // the file that must get the text, under the test folder
+  };
+  const Case cases[] = {
+      {"relative", "../real/A.fountain", "real/A.fountain"},
+      {"absolute", "", "real/A.fountain"},  // the absolute path of the real file
+      {"chain of links", "../real/Link.fountain", "real/A.fountain"},
+      {"link to nothing yet", "../real/New.fountain", "real/New.fountain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ::mkdir((folder / "links").c_str(), 0755);
+    ::mkdir((folder / "real").c_str(), 0755);
+    write_bytes(folder / "real/A.fountain", "old text");
+    ::chmod((folder / "real/A.fountain").c_str(), 0640);
+    ::symlink("A.fountain", (folder / "real/Link.fountain").c_str());
+    const std::string link = folder / "links/A.fountain";
+    ::symlink(c.link_text.empty() ? (folder / "real/A.fountain").c_str() : c.link_text.c_str(), link.c_str());
+
+    ASSERT_TRUE(write_file(link, "new text").has_value());
+    EXPECT_TRUE(S_ISLNK(details_of(link).st_mode)) << "the link was replaced";
+    EXPECT_EQ(read_bytes(folder / c.real), "new text");
+    EXPECT_EQ(read_bytes(link), "new text");
+    if (c.real == "real/A.fountain") {
+      EXPECT_EQ(details_of(folder / c.real).st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "links"), {}), 1);
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "real")) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
+}
+
+TEST(WriteFile, HardLinkedFileKeepsItsIdentity) {
+  TempFolder folder;
+  const std::string first = folder / "A.fountain", second = folder / "B.fountain";
+  write_bytes(first, "the old text, rather long");
+  ::chmod(first.c_str(), 0640);
+  ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+  const struct stat before = details_of(first);
+
+  for (const std::string text : {"short", "a new text longer than the old one was"}) {
+    ASSERT_TRUE(write_file(first, text).has_value());
+    const struct stat after = details_of(first);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_bytes(first), text);
+    EXPECT_EQ(read_bytes(second), text);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"A.fountain", "B.fountain"}));  // no copy left
+  }
+}
+
+TEST(WriteFile, KeepsTheOwnerAndGroupOfAFileTheSaverDoesNotOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file to another user";
+  TempFolder folder;
+  const std::string path = folder / "A.fountain";
+  write_bytes(path, "old text");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ::chmod(path.c_str(), 0664);
+
+  ASSERT_TRUE(write_file(path, "new text").has_value());
+  const struct stat after = details_of(path);
+  EXPECT_EQ(after.st_uid, 65534u);
+  EXPECT_EQ(after.st_gid, 65534u);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  EXPECT_EQ(read_bytes(path), "new text");
+}
+
+TEST(WriteFile, LinkOfAnotherUserInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a link owned by another user";
+  TempFolder folder;
+  ::mkdir((folder / "shared").c_str(), 0755);
+  ::chmod((folder / "shared").c_str(), 01777);
+  write_bytes(folder / "private.txt", "keep me");
+  const std::string link = folder / "shared/A.fountain";
+  ASSERT_EQ(::symlink((folder / "private.txt").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+
+  auto written = write_file(link, "new text");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().kind, ErrorKind::PermissionDenied);
+  EXPECT_EQ(read_bytes(folder / "private.txt"), "keep me");
+}
+
+TEST(ReadFile, PipeIsRefusedWithoutWaitingForAWriter) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe.fountain").c_str(), 0600), 0);
+  for (const auto& read : {read_file, read_script}) {
+    auto result = read(folder / "pipe.fountain");  // would wait for a writer for ever
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, "not a regular file");
+  }
+}
+
+TEST(Temporaries, NamesAreReadBack) {
+  struct Case {
+    std::string name;
+    std::optional<TemporaryKind> kind;
+    long process_id = 0;
+  };
+  const Case cases[] = {
+      {".A.fountain.4242.1733999999123456700.tmp", TemporaryKind::Write, 4242},
+      {".Act 1.final.fountain.7.9.old", TemporaryKind::OldCopy, 7},
+      {".script.1.2.tmp", TemporaryKind::Write, 1},
+      {"A.fountain.7.9.tmp", std::nullopt},   // not hidden
+      {"..7.9.tmp", std::nullopt},            // no name
+      {".A.fountain.x7.9.tmp", std::nullopt},
+      {".A.fountain.7.tmp", std::nullopt},
+      {".A.fountain.7.9.bak", std::nullopt},
+      {".A.fountain.7.99999999999999999999999.tmp", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = parse_temporary_name(c.name);
+    ASSERT_EQ(parsed.has_value(), c.kind.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->kind, *c.kind);
+    EXPECT_EQ(parsed->process_id, c.process_id);
+  }
+  EXPECT_EQ(parse_temporary_name(std::string(file_name(temporary_path("/s/A.fountain", 42, 7))))->process_id, 42);
+}
+
+TEST(Temporaries, SaveRemovesWhatKilledSavesLeftInItsFolder) {
+  TempFolder folder;
+  const std::string gone = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getppid());
+  struct Entry {
+    std::string name;
+    bool stays;
+  };
+  const Entry entries[] = {
+      {".A.fountain." + gone + ".1733999999123456700.tmp", false},
+      {".Other.fountain." + gone + ".5.tmp", false},              // any name: nobody renames it any more
+      {".A.fountain." + gone + ".6.old", false},                  // A gets its new text whole
+      {".Other.fountain." + gone + ".6.old", true},               // perhaps the only copy of Other's old text
+      {".A.fountain." + alive + ".7.tmp", true},                  // a save still going on
+      {".A.fountain." + std::to_string(::getpid()) + ".8.tmp", true},
+      {".notes.txt", true},
+      {"A.fountain." + gone + ".9.tmp", true},                    // not a name the program makes
+  };
+  for (const Entry& entry : entries) write_bytes(folder / entry.name, "left over");
+  ::mkdir((folder / (".B.fountain." + gone + ".10.tmp")).c_str(), 0755);  // only files are removed
+
+  ASSERT_TRUE(write_file(folder / "A.fountain", "text").has_value());
+  std::vector<std::string> expected = {"A.fountain", ".B.fountain." + gone + ".10.tmp"};
+  for (const Entry& entry : entries) {
+    if (entry.stays) expected.push_back(entry.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.names(), expected);
 }
 
 }  // namespace

@@ -1,4 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "files/file_access.h"
 #include "files/last_script.h"
@@ -195,6 +204,51 @@ TEST(LastScript, SetRefusesPathsThatAreNotOpen) {
   EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/new.fountain\"}");
   ASSERT_TRUE(set_last_script(*access, store, std::nullopt).has_value());
   EXPECT_EQ(read_bytes(store.path), "{\"path\":null}");
+}
+
+// A state file that is a named pipe with no writer, or a terminal device with nothing typed, must
+// read as missing at once instead of holding up the start.
+TEST(StateFiles, PipesAndDevicesReadAsMissingWithoutWaiting) {
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string& folder)> read_finds_nothing;
+  };
+  const Case cases[] = {
+      {"recent-files.json",
+       [](const std::string& f) { return FileAccess::load(f + "/recent-files.json")->recent().empty(); }},
+      {"recovery.json", [](const std::string& f) { return !read_recovery(RecoveryStore{f + "/recovery.json"}); }},
+      {"last-script.json", [](const std::string& f) { return !read_last_script(f + "/last-script.json"); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(c.name + (pipe ? " as a pipe" : " as a terminal"));
+      TempFolder folder;
+      const std::string path = folder / c.name;
+      int terminal = -1;
+      if (pipe) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      } else {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(::grantpt(terminal), 0);
+        ASSERT_EQ(::unlockpt(terminal), 0);
+        ASSERT_EQ(::symlink(::ptsname(terminal), path.c_str()), 0);
+      }
+      std::promise<bool> answer;
+      auto answered = answer.get_future();
+      std::thread reader([&] { answer.set_value(c.read_finds_nothing(folder.path())); });
+      const bool in_time = answered.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+      // Let a reader stuck on the pipe or the terminal go, so that the test can end.
+      if (pipe && !in_time) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
+      if (terminal >= 0) ::close(terminal);
+      reader.join();
+      EXPECT_TRUE(in_time) << "the read waited on the pipe or terminal";
+      EXPECT_TRUE(answered.get());
+    }
+  }
 }
 
 }  // namespace
