@@ -1,0 +1,72 @@
+// Fault switches: per route (or "*" for every route), a way for the next answers to go wrong.
+//
+//   { route, kind, count?, ...options }
+//   kind            what the route answers instead                       runs the route?
+//   throttle        429, `retryAfter` (text, list of texts, or absent)    no
+//   unauthorized    401                                                    no
+//   notFound        404                                                    no
+//   tooLarge        413                                                    no
+//   server          `status` (500) with `error` and `reference`, or an HTML page when `html`   no
+//   status          any `status` with `body` (JSON) or `text`, `headers`   no
+//   nonJson         200 with an HTML page; `minClient` false leaves the header off   no
+//   redirect        `status` (302) to `location`                           no
+//   minClient       the real answer with the header `value` (null: none)  yes
+//   stallMidBody    the real answer's status, headers and half its body, then silence   yes
+//   stallBeforeStatus  nothing at all; the connection stays open        no
+//   reset           the connection is reset                               no
+// `count` limits how many requests the switch spoils; without it, it stays until cleared.
+
+import { json, text } from './wire.mjs';
+
+const HTML_PAGE = '<!doctype html><html><body><h1>Service unavailable</h1></body></html>';
+
+export class Faults {
+  constructor() {
+    this.switches = [];
+  }
+
+  clear() {
+    this.switches = [];
+  }
+
+  add(spec) {
+    if (typeof spec?.kind !== 'string') throw new Error('a fault needs a kind');
+    this.switches.push({ route: spec.route ?? '*', remaining: spec.count ?? Infinity, spec });
+  }
+
+  /** Takes the first live switch for `route` (counting it down), or null. */
+  take(route) {
+    const found = this.switches.find((s) => s.remaining > 0 && (s.route === route || s.route === '*'));
+    if (!found) return null;
+    found.remaining -= 1;
+    return found.spec;
+  }
+}
+
+/** The answer a spoiling fault gives in place of the route's own, or null for the others. */
+export function faultAnswer(spec) {
+  switch (spec.kind) {
+    case 'throttle': {
+      const headers = spec.retryAfter === undefined || spec.retryAfter === null ? {} : { 'retry-after': spec.retryAfter };
+      return json(429, { error: spec.error ?? 'Too many requests.' }, headers);
+    }
+    case 'unauthorized':
+      return json(401, { error: 'Unknown key.' });
+    case 'notFound':
+      return json(404, { error: 'Not found.' });
+    case 'tooLarge':
+      return json(413, { error: 'Too large.' });
+    case 'server':
+      if (spec.html) return text(spec.status ?? 500, HTML_PAGE);
+      return json(spec.status ?? 500, { error: spec.error ?? 'Something broke.', reference: spec.reference ?? 'REF-500' });
+    case 'status':
+      if (spec.text !== undefined) return text(spec.status, spec.text, spec.contentType, spec.headers ?? {});
+      return json(spec.status, spec.body, spec.headers ?? {});
+    case 'nonJson':
+      return text(200, HTML_PAGE);
+    case 'redirect':
+      return { status: spec.status ?? 302, body: undefined, headers: { location: spec.location }, contentType: null };
+    default:
+      return null;
+  }
+}

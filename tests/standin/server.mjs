@@ -1,0 +1,173 @@
+#!/usr/bin/env node
+// A local stand-in of the online service for tests: the service API under /api/v1, the link
+// page at /link, and a control API under /_control. Loopback only.
+//
+// As a program: node tests/standin/server.mjs [--port N] [--tls] [--exit-with-stdin]
+//   prints one line of JSON, {"url": "http://127.0.0.1:PORT"}, once it listens, and runs until it
+//   is sent SIGTERM (or, with --exit-with-stdin, until its standard input closes, so a test that
+//   dies never leaves it behind). --tls serves HTTPS with a fresh self-signed certificate (for
+//   checking that such a peer is refused).
+// As a module: const standin = await startStandin(); ... await standin.close();
+
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import https from 'node:https';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { accountRoutes } from './account.mjs';
+import { control } from './control.mjs';
+import { draftRoutes } from './drafts.mjs';
+import { Faults, faultAnswer } from './faults.mjs';
+import { sessionRoutes } from './sessions.mjs';
+import { State } from './state.mjs';
+import { bearerKey, json, readBody, send, text } from './wire.mjs';
+
+const API = '/api/v1';
+const routes = [...accountRoutes, ...draftRoutes, ...sessionRoutes];
+
+function findRoute(method, apiPath) {
+  for (const route of routes) {
+    if (route.method !== method) continue;
+    const match = route.pattern.exec(apiPath);
+    if (match) return { route, params: match.slice(1) };
+  }
+  return null;
+}
+
+function parseJson(textBody) {
+  if (textBody === '') return undefined;
+  try {
+    return JSON.parse(textBody);
+  } catch {
+    return undefined;
+  }
+}
+
+function selfSignedCertificate() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'standin-tls-'));
+  const key = path.join(dir, 'key.pem');
+  const cert = path.join(dir, 'cert.pem');
+  execFileSync(
+    'openssl',
+    ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', key, '-out', cert,
+      '-days', '2', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'],
+    { stdio: 'ignore' },
+  );
+  const pair = { key: readFileSync(key), cert: readFileSync(cert) };
+  rmSync(dir, { recursive: true, force: true });
+  return pair;
+}
+
+export async function startStandin({ port = 0, tls = false } = {}) {
+  const state = new State();
+  const faults = new Faults();
+  const held = new Set();
+  const sockets = new Set();
+  const scheme = tls ? 'https' : 'http';
+
+  const release = () => {
+    for (const socket of held) socket.destroy();
+    held.clear();
+  };
+  const reset = () => {
+    state.reset();
+    faults.clear();
+    release();
+  };
+
+  async function handle(req, res) {
+    const url = new URL(req.url, `${scheme}://${req.headers.host ?? '127.0.0.1'}`);
+    const base = `${scheme}://${req.headers.host}`;
+    const bodyText = await readBody(req);
+    const body = parseJson(bodyText);
+
+    if (url.pathname.startsWith('/_control/')) {
+      const answer = control(req.method, url.pathname.slice('/_control'.length), { state, faults, release, reset, body, query: url.searchParams });
+      send(res, answer ?? json(404, { error: 'No such control.' }), { minClient: null, held });
+      return;
+    }
+
+    const route = url.pathname.startsWith(`${API}/`) ? findRoute(req.method, url.pathname.slice(API.length)) : null;
+    state.log.push({
+      method: req.method,
+      path: url.pathname + url.search,
+      route: route?.route.name ?? null,
+      headers: { ...req.headers },
+      body: bodyText,
+    });
+
+    if (!url.pathname.startsWith(`${API}/`)) {
+      if (url.pathname === '/link') {
+        send(res, text(200, `<!doctype html><title>Link</title><p>Code ${url.searchParams.get('code') ?? ''}</p>`), { minClient: null, held });
+      } else {
+        send(res, json(404, { error: 'Not found.' }), { minClient: null, held });
+      }
+      return;
+    }
+
+    const fault = faults.take(route?.route.name ?? url.pathname);
+    if (fault?.kind === 'reset') {
+      req.socket.resetAndDestroy();
+      return;
+    }
+    if (fault?.kind === 'stallBeforeStatus') {
+      held.add(req.socket);
+      return;
+    }
+    const minClient = fault?.kind === 'minClient' ? fault.value ?? null : state.minClient;
+    const withHeader = fault?.kind === 'nonJson' && fault.minClient === false ? null : minClient;
+    const spoiled = fault ? faultAnswer(fault) : null;
+    if (spoiled) {
+      send(res, spoiled, { minClient: withHeader, held });
+      return;
+    }
+    const answer = route
+      ? route.route.handle(state, { body, key: bearerKey(req), params: route.params, base })
+      : json(404, { error: 'Not found.' });
+    send(res, answer, { minClient, stallMidBody: fault?.kind === 'stallMidBody', held });
+  }
+
+  const listener = (req, res) => {
+    handle(req, res).catch((error) => {
+      if (!res.headersSent) send(res, json(500, { error: String(error), reference: 'STANDIN' }), { minClient: state.minClient, held });
+    });
+  };
+  const server = tls ? https.createServer(selfSignedCertificate(), listener) : http.createServer(listener);
+  server.keepAliveTimeout = 30_000;
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  const actualPort = server.address().port;
+
+  return {
+    url: `${scheme}://127.0.0.1:${actualPort}`,
+    port: actualPort,
+    state,
+    faults,
+    async close() {
+      for (const socket of sockets) socket.destroy();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+const isMain = process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url);
+if (isMain) {
+  const args = process.argv.slice(2);
+  const portAt = args.indexOf('--port');
+  const standin = await startStandin({ port: portAt >= 0 ? Number(args[portAt + 1]) : 0, tls: args.includes('--tls') });
+  process.stdout.write(`${JSON.stringify({ url: standin.url })}\n`);
+  const stop = () => standin.close().finally(() => process.exit(0));
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+  if (args.includes('--exit-with-stdin')) {
+    process.stdin.on('end', stop);
+    process.stdin.on('error', stop);
+    process.stdin.resume();
+  }
+}
