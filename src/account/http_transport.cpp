@@ -1,0 +1,251 @@
+#include "account/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+#include "account/answer_headers.h"
+#include "records/json_writer.h"
+
+namespace qw::account {
+
+records::AccountError offline_error(std::string_view description) {
+  records::AccountError error;
+  error.kind = records::AccountError::Kind::offline;
+  error.message = "Could not reach Quorvallen: " + std::string(description);
+  return error;
+}
+
+namespace {
+
+constexpr const char* kUserAgent = "Quorvallen-Writer/" QW_VERSION;
+constexpr std::size_t kPooledHandles = 8;
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct ShareDeleter {
+  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
+};
+using ShareHandle = std::unique_ptr<CURLSH, ShareDeleter>;
+
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+qw::Expected<qw::Ok, std::string> global_init() {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK) return qw::unexpected(std::string(curl_easy_strerror(code)));
+  return qw::Ok{};
+}
+
+bool header_named(std::string_view line, std::string_view name, std::string_view& value) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  value = line.substr(name.size() + 1);
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.remove_suffix(1);
+  return true;
+}
+
+// What one transfer collects as it runs.
+struct Exchange {
+  std::size_t max_body = 0;
+  bool got_status = false;
+  std::optional<std::string> retry_after_raw;
+  std::optional<std::string> min_client_raw;
+  std::string body;
+  bool body_cut = false;
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* exchange = static_cast<Exchange*>(self);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+      // A new status line (after an interim answer): only the final answer's headers count.
+      exchange->got_status = true;
+      exchange->retry_after_raw.reset();
+      exchange->min_client_raw.reset();
+      return size * count;
+    }
+    std::string_view value;
+    if (!exchange->retry_after_raw && header_named(line, "retry-after", value)) {
+      exchange->retry_after_raw = std::string(value);
+    } else if (!exchange->min_client_raw && header_named(line, "x-quorvallen-min-client", value)) {
+      exchange->min_client_raw = std::string(value);
+    }
+    return size * count;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* exchange = static_cast<Exchange*>(self);
+    const std::size_t bytes = size * count;
+    if (exchange->body.size() + bytes > exchange->max_body) {
+      exchange->body_cut = true;
+      return 0;  // ends the transfer; the status and headers already read stay
+    }
+    exchange->body.append(data, bytes);
+    return bytes;
+  }
+};
+
+}  // namespace
+
+struct HttpTransport::Client {
+  ShareHandle share;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
+  std::mutex pool_mutex;
+  std::vector<EasyHandle> idle;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Client*>(self)->share_locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<Client*>(self)->share_locks[data].unlock(); }
+
+  EasyHandle acquire() {
+    {
+      std::lock_guard guard(pool_mutex);
+      if (!idle.empty()) {
+        EasyHandle handle = std::move(idle.back());
+        idle.pop_back();
+        return handle;
+      }
+    }
+    return EasyHandle(curl_easy_init());
+  }
+
+  void release(EasyHandle handle) {
+    curl_easy_reset(handle.get());  // keeps the handle's live connections
+    std::lock_guard guard(pool_mutex);
+    if (idle.size() < kPooledHandles) idle.push_back(std::move(handle));
+  }
+};
+
+struct HttpTransport::Request {
+  const char* method;
+  const std::string& path;
+  const std::optional<std::string>& key;
+  const records::JsonValue* body;  // null: no body
+};
+
+qw::Expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create(std::string base,
+                                                                               TransportLimits limits) {
+  if (auto init = global_init(); !init) return qw::unexpected(std::move(init).error());
+  auto client = std::make_unique<Client>();
+  client->share.reset(curl_share_init());
+  if (!client->share) return qw::unexpected(std::string("could not create the HTTP client's shared state"));
+  CURLSH* share = client->share.get();
+  curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Client::lock);
+  curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Client::unlock);
+  curl_share_setopt(share, CURLSHOPT_USERDATA, client.get());
+  for (curl_lock_data data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
+    if (CURLSHcode code = curl_share_setopt(share, CURLSHOPT_SHARE, data); code != CURLSHE_OK) {
+      return qw::unexpected(std::string(curl_share_strerror(code)));
+    }
+  }
+  return std::shared_ptr<HttpTransport>(new HttpTransport(std::move(base), limits, std::move(client)));
+}
+
+HttpTransport::HttpTransport(std::string base, TransportLimits limits, std::unique_ptr<Client> client)
+    : base_(std::move(base)), limits_(limits), client_(std::move(client)) {}
+
+HttpTransport::~HttpTransport() {
+  // Handles first: they use the share.
+  client_->idle.clear();
+}
+
+TransportResult HttpTransport::get(const std::string& path, const std::string& key) {
+  return send({"GET", path, std::optional<std::string>(key), nullptr});
+}
+
+TransportResult HttpTransport::post_json(const std::string& path, const records::JsonValue& body,
+                                         const std::optional<std::string>& key) {
+  return send({"POST", path, key, &body});
+}
+
+TransportResult HttpTransport::put_json(const std::string& path, const records::JsonValue& body,
+                                        const std::string& key) {
+  return send({"PUT", path, std::optional<std::string>(key), &body});
+}
+
+TransportResult HttpTransport::delete_(const std::string& path, const std::string& key) {
+  return send({"DELETE", path, std::optional<std::string>(key), nullptr});
+}
+
+TransportResult HttpTransport::send(const Request& request) {
+  EasyHandle handle = client_->acquire();
+  if (!handle) return qw::unexpected(offline_error("could not start a request"));
+  CURL* curl = handle.get();
+
+  const std::string url = base_ + "/api/v1" + request.path;
+  std::string payload;
+  curl_slist* raw_headers = nullptr;
+  // An empty "Expect:" keeps curl from waiting for an interim answer before larger bodies.
+  raw_headers = curl_slist_append(raw_headers, "Expect:");
+  if (request.key) raw_headers = curl_slist_append(raw_headers, ("Authorization: Bearer " + *request.key).c_str());
+  if (request.body != nullptr) {
+    raw_headers = curl_slist_append(raw_headers, "Content-Type: application/json");
+    records::JsonWriter writer;
+    writer.value(*request.body);
+    payload = writer.take();
+  }
+  HeaderList headers(raw_headers);
+
+  Exchange exchange;
+  exchange.max_body = limits_.max_body_bytes;
+  char error_text[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(curl, CURLOPT_SHARE, client_->share.get());
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.total.count()));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect must never carry the key elsewhere
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Exchange::on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+  if (request.body != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+  } else if (std::string_view(request.method) == "GET") {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+  }
+
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  client_->release(std::move(handle));
+
+  if (!exchange.got_status || status <= 0) {
+    const std::string description = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    return qw::unexpected(offline_error(description));
+  }
+
+  TransportResponse response;
+  response.http_status = static_cast<std::uint16_t>(status);
+  if (exchange.retry_after_raw) response.retry_after = parse_retry_after(*exchange.retry_after_raw);
+  if (exchange.min_client_raw) response.min_client = parse_min_client(*exchange.min_client_raw);
+  if (code == CURLE_OK && !exchange.body_cut) {
+    if (auto parsed = records::parse_json(exchange.body)) response.body = std::move(*parsed);
+  }
+  return response;
+}
+
+}  // namespace qw::account

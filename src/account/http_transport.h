@@ -1,0 +1,50 @@
+#pragma once
+// The Transport over libcurl: one client for the program's life (a pool of reusable handles that
+// share connections, DNS answers and TLS sessions), HTTP/1.1 only, a total time limit per
+// request, the program's User-Agent, no redirect followed, TLS peers verified against the system
+// store. An answer body past the size limit is cut and reads as null.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "account/transport.h"
+#include "common/expected.h"
+
+namespace qw::account {
+
+struct TransportLimits {
+  std::chrono::milliseconds total{20'000};    // from sending to the last byte of the body
+  std::size_t max_body_bytes = 16 * 1024 * 1024;
+};
+
+class HttpTransport final : public Transport {
+ public:
+  // `base`: scheme and host (and port), no path, no trailing slash. Fails with the client's
+  // description when it cannot be built.
+  static qw::Expected<std::shared_ptr<HttpTransport>, std::string> create(std::string base,
+                                                                         TransportLimits limits = {});
+  ~HttpTransport() override;
+
+  const std::string& base() const { return base_; }
+
+  TransportResult get(const std::string& path, const std::string& key) override;
+  TransportResult post_json(const std::string& path, const records::JsonValue& body,
+                            const std::optional<std::string>& key) override;
+  TransportResult put_json(const std::string& path, const records::JsonValue& body, const std::string& key) override;
+  TransportResult delete_(const std::string& path, const std::string& key) override;
+
+  struct Client;  // the shared curl state
+
+ private:
+  HttpTransport(std::string base, TransportLimits limits, std::unique_ptr<Client> client);
+  struct Request;
+  TransportResult send(const Request& request);
+
+  std::string base_;
+  TransportLimits limits_;
+  std::unique_ptr<Client> client_;
+};
+
+}  // namespace qw::account

@@ -1,0 +1,225 @@
+#include "account/http_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "records/json_writer.h"
+#include "standin_process.h"
+
+namespace qw::account {
+namespace {
+
+using nlohmann::json;
+using records::JsonValue;
+
+class HttpTransportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin_ = new testing::Standin(); }
+  static void TearDownTestSuite() {
+    delete standin_;
+    standin_ = nullptr;
+  }
+  void SetUp() override { standin_->reset(); }
+
+  std::shared_ptr<HttpTransport> transport(TransportLimits limits = {}) {
+    auto made = HttpTransport::create(standin_->url(), limits);
+    EXPECT_TRUE(made.has_value());
+    return *made;
+  }
+
+  static testing::Standin& standin() { return *standin_; }
+
+  static inline testing::Standin* standin_ = nullptr;
+};
+
+std::string body_text(const TransportResponse& response) { return records::to_json(response.body); }
+
+TEST_F(HttpTransportTest, SendsMethodPathKeyAndJsonBodyAsGiven) {
+  auto http = transport();
+  ASSERT_TRUE(http->post_json("/link/revoke", JsonValue(), std::nullopt));
+  ASSERT_TRUE(http->post_json("/link/start", JsonValue(records::JsonObject{{"platform", JsonValue("linux")}}), "k1"));
+  ASSERT_TRUE(http->get("/me", "k2"));
+  ASSERT_TRUE(http->put_json("/drafts/x/source", JsonValue(records::JsonObject{}), "k3"));
+  ASSERT_TRUE(http->delete_("/drafts/x/session", "k4"));
+
+  const json log = standin().log();
+  ASSERT_EQ(log.size(), 5u);
+  const struct {
+    const char* method;
+    const char* path;
+    const char* authorization;  // null: no header
+    const char* body;
+  } expected[] = {
+      {"POST", "/api/v1/link/revoke", nullptr, "null"},
+      {"POST", "/api/v1/link/start", "Bearer k1", R"({"platform":"linux"})"},
+      {"GET", "/api/v1/me", "Bearer k2", ""},
+      {"PUT", "/api/v1/drafts/x/source", "Bearer k3", "{}"},
+      {"DELETE", "/api/v1/drafts/x/session", "Bearer k4", ""},
+  };
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const json& entry = log[i];
+    SCOPED_TRACE(entry.dump());
+    EXPECT_EQ(entry["method"], expected[i].method);
+    EXPECT_EQ(entry["path"], expected[i].path);
+    EXPECT_EQ(entry["body"], expected[i].body);
+    EXPECT_EQ(entry["headers"]["user-agent"], "Quorvallen-Writer/0.2.6");
+    if (expected[i].authorization) {
+      EXPECT_EQ(entry["headers"]["authorization"], expected[i].authorization);
+    } else {
+      EXPECT_FALSE(entry["headers"].contains("authorization"));
+    }
+    if (std::string(expected[i].body).empty()) {
+      EXPECT_FALSE(entry["headers"].contains("content-type"));
+    } else {
+      EXPECT_EQ(entry["headers"]["content-type"], "application/json");
+    }
+  }
+}
+
+TEST_F(HttpTransportTest, AnyStatusIsAnAnswerWithItsParsedBody) {
+  auto http = transport();
+  const std::string key = standin().issue_key();
+
+  auto me = http->get("/me", key);
+  ASSERT_TRUE(me);
+  EXPECT_EQ(me->http_status, 200);
+  EXPECT_EQ(body_text(*me), R"({"user":{"id":"user-1","email":"writer@example.com"}})");
+  EXPECT_EQ(me->min_client, "0.2.0");
+
+  auto revoked = http->post_json("/link/revoke", JsonValue(), key);  // 204, no body
+  ASSERT_TRUE(revoked);
+  EXPECT_EQ(revoked->http_status, 204);
+  EXPECT_TRUE(revoked->body.is_null());
+
+  auto refused = http->get("/me", key);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->http_status, 401);
+  EXPECT_EQ(body_text(*refused), R"({"error":"Unknown key."})");
+
+  standin().fault({{"route", "me"}, {"kind", "server"}, {"html", true}, {"count", 1}});
+  auto html = http->get("/me", key);
+  ASSERT_TRUE(html);
+  EXPECT_EQ(html->http_status, 500);
+  EXPECT_TRUE(html->body.is_null());
+}
+
+TEST_F(HttpTransportTest, RetryAfterAndMinClientHeadersAsReceived) {
+  auto http = transport();
+  const struct {
+    json fault;
+    std::optional<std::uint64_t> retry_after;
+    std::optional<std::string> min_client;
+  } cases[] = {
+      {{{"kind", "throttle"}, {"retryAfter", "120"}}, 120, "0.2.0"},
+      {{{"kind", "throttle"}, {"retryAfter", "+30"}}, 30, "0.2.0"},
+      {{{"kind", "throttle"}, {"retryAfter", json::array({"7", "9"})}}, 7, "0.2.0"},
+      {{{"kind", "throttle"}, {"retryAfter", "18446744073709551615"}}, UINT64_MAX, "0.2.0"},
+      {{{"kind", "throttle"}, {"retryAfter", "18446744073709551616"}}, std::nullopt, "0.2.0"},
+      {{{"kind", "throttle"}, {"retryAfter", "soon"}}, std::nullopt, "0.2.0"},
+      {{{"kind", "throttle"}, {"retryAfter", "Wed, 21 Oct 2015 07:28:00 GMT"}}, std::nullopt, "0.2.0"},
+      {{{"kind", "throttle"}}, std::nullopt, "0.2.0"},
+      {{{"kind", "minClient"}, {"value", " 0.3.0 "}}, std::nullopt, "0.3.0"},
+      {{{"kind", "minClient"}, {"value", ""}}, std::nullopt, ""},
+      {{{"kind", "minClient"}, {"value", "0.3.0\u00e9"}}, std::nullopt, std::nullopt},
+      {{{"kind", "nonJson"}, {"minClient", false}}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault.dump());
+    json fault = c.fault;
+    fault["route"] = "me";
+    fault["count"] = 1;
+    standin().fault(fault);
+    auto answer = http->get("/me", "k");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->retry_after, c.retry_after);
+    EXPECT_EQ(answer->min_client, c.min_client);
+  }
+}
+
+TEST_F(HttpTransportTest, NoAnswerIsOfflineWithTheClientsDescription) {
+  standin().fault({{"route", "me"}, {"kind", "reset"}});
+  auto reset = transport()->get("/me", "k");
+  ASSERT_FALSE(reset);
+  EXPECT_EQ(reset.error().kind, records::AccountError::Kind::offline);
+  EXPECT_TRUE(reset.error().message.starts_with("Could not reach Quorvallen: ")) << reset.error().message;
+  EXPECT_GT(reset.error().message.size(), std::string("Could not reach Quorvallen: ").size());
+
+  auto nobody = HttpTransport::create("http://127.0.0.1:1");
+  ASSERT_TRUE(nobody);
+  auto refused = (*nobody)->get("/me", "k");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, records::AccountError::Kind::offline);
+}
+
+TEST_F(HttpTransportTest, SilenceBeforeTheStatusLineRunsOutAsOfflineAfterTwentySeconds) {
+  standin().fault({{"route", "me"}, {"kind", "stallBeforeStatus"}});
+  const auto started = std::chrono::steady_clock::now();
+  auto answer = transport()->get("/me", "k");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
+  EXPECT_GE(waited, std::chrono::seconds(19));
+}
+
+TEST_F(HttpTransportTest, SilenceHalfwayThroughTheBodyKeepsTheStatusWithNoBody) {
+  standin().fault({{"route", "me"}, {"kind", "stallMidBody"}});
+  auto answer = transport()->get("/me", "k");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->http_status, 401);
+  EXPECT_EQ(answer->min_client, "0.2.0");
+  EXPECT_TRUE(answer->body.is_null());
+}
+
+TEST_F(HttpTransportTest, ABodyPastTheLimitIsCutAndReadsAsNull) {
+  const std::string key = standin().issue_key();
+  auto answer = transport(TransportLimits{std::chrono::seconds(20), 16})->get("/me", key);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->http_status, 200);
+  EXPECT_TRUE(answer->body.is_null());
+  auto roomy = transport(TransportLimits{std::chrono::seconds(20), 4096})->get("/me", key);
+  ASSERT_TRUE(roomy);
+  EXPECT_FALSE(roomy->body.is_null());
+}
+
+TEST_F(HttpTransportTest, ARedirectIsAnsweredNotFollowedSoTheKeyStaysHome) {
+  const std::string elsewhere = standin().url() + "/api/v1/drafts";
+  standin().fault({{"route", "me"}, {"kind", "redirect"}, {"location", elsewhere}, {"status", 307}});
+  auto answer = transport()->get("/me", "secret-key");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->http_status, 307);
+  const json log = standin().log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["path"], "/api/v1/me");
+}
+
+TEST(HttpTransportTls, ASelfSignedCertificateIsRefused) {
+  testing::Standin tls(true);
+  auto http = HttpTransport::create(tls.url());
+  ASSERT_TRUE(http);
+  auto answer = (*http)->get("/me", "k");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
+  EXPECT_TRUE(tls.log().empty());  // nothing reached the service, the key included
+}
+
+TEST_F(HttpTransportTest, ManyThreadsShareOneClient) {
+  auto http = transport();
+  const std::string key = standin().issue_key();
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        auto answer = http->get("/me", key);
+        if (answer && answer->http_status == 200 && !answer->body.is_null()) ++answered;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(answered.load(), 80);
+}
+
+}  // namespace
+}  // namespace qw::account
