@@ -148,6 +148,11 @@ describe('line helpers', () => {
     expect(isLoneCue('MARA', '   ')).toBe(true);
     expect(isLoneCue('MARA', 'Hi.')).toBe(false);
     expect(isLoneCue('Mara', '')).toBe(false);
+    // Tabs count as spaces, as in classifyLine.
+    for (const line of ['MARA\tSMITH', '\tMARA', 'MARA\t(V.O.)']) {
+      expect(isLoneCue(line, ''), line).toBe(true);
+      expect(classifyLine(line, createLineState()), line).toBe('character');
+    }
   });
 
   it.each([

@@ -62,7 +62,7 @@ export function looksLikeCue(text: string): boolean {
 }
 
 export function isLoneCue(line: string, nextLine?: string | null): boolean {
-  return looksLikeCue(line.trim()) && isBlank(nextLine ?? undefined);
+  return looksLikeCue(cleanLine(line)) && isBlank(nextLine ?? undefined);
 }
 
 export function isPartialKeyword(text: string): boolean {

@@ -2,9 +2,9 @@
 // sees the blank lines writers leave out, and the flat tokens folded into a
 // title page and blocks with one unit per speech.
 
-import { SCENE_HEADING_PATTERN, classifyLine, createLineState, stripDualMarker } from './classifier';
-import { tokenizeFountain, type FountainTokenizer } from './tokenize';
-import type { DialogueUnit, LineKind, ScriptBlock, ScriptBlocks, ScriptToken, TitlePage } from './types';
+import { SCENE_HEADING_PATTERN, classifyLines, stripDualMarker } from './classifier';
+import { tokenizeFountain, tokenizerReadsHeading, tokenizerReadsTitlePage, type FountainTokenizer } from './tokenize';
+import type { DialogueUnit, ScriptBlock, ScriptBlocks, ScriptToken, TitlePage } from './types';
 
 /** Lines of a text split at line feeds, a carriage return before a line feed dropped. */
 export function splitSourceLines(text: string): string[] {
@@ -16,32 +16,50 @@ export function splitSourceLines(text: string): string[] {
 const LOWER_CASE = /[a-z]/;
 const WHOLLY_PARENTHESISED = /^\s*\(.*\)\s*$/;
 const LYRIC_START = /^\s*~/;
-const SPEECH_LINE_KINDS: ReadonlySet<LineKind> = new Set<LineKind>(['character', 'parenthetical', 'dialogue']);
 
 function isHeading(line: string): boolean {
   return SCENE_HEADING_PATTERN.test(line.trim());
 }
 
+function isBlank(line: string | undefined): boolean {
+  return line === undefined || line.trim() === '';
+}
+
+/** Lines of the title page at the top of the text: up to its first blank line; 0 without one. */
+function titlePageLength(lines: readonly string[], text: string): number {
+  if (!tokenizerReadsTitlePage(text)) return 0;
+  let i = 0;
+  while (i < lines.length && isBlank(lines[i])) i++;
+  while (i < lines.length && !isBlank(lines[i])) i++;
+  return i;
+}
+
+/** A heading the editor shows, written so the tokeniser reads it as one too. */
+function tokenizerHeading(line: string): string {
+  return tokenizerReadsHeading(line) ? line : line.replace(/^(\s*)/, '$1.');
+}
+
 /**
  * Adds the blank lines the tokeniser needs after a heading and before a cue.
- * An all-capitals line inside a speech (a shouted line of dialogue) is left
- * where it is, so it stays part of the speech.
+ * A blank line goes before a capitals line only where the editor shows a cue,
+ * so a shouted line of dialogue stays in its speech and a sound in capitals
+ * stays in its action. The title page is copied as it is: its continuation
+ * lines are often in capitals. A heading the editor shows but the tokeniser
+ * would not read (such as an EXT/INT prefix) is forced with a full stop when
+ * it stands as a paragraph of its own.
  */
 export function normalizeFountainSource(text: string): string {
   const lines = splitSourceLines(text);
-  const output: string[] = [];
-  const state = createLineState();
-  let speechOpen = false;
-  for (let i = 0; i < lines.length; i++) {
+  const kinds = classifyLines(lines);
+  const bodyStart = titlePageLength(lines, text);
+  const output: string[] = lines.slice(0, bodyStart);
+  for (let i = bodyStart; i < lines.length; i++) {
     const line = lines[i];
-    const insideSpeech = speechOpen && SPEECH_LINE_KINDS.has(state.previousKind);
-    const kind = classifyLine(line, state);
-    speechOpen = kind === 'character' || (speechOpen && SPEECH_LINE_KINDS.has(kind));
     const trimmed = line.trim();
     const heading = isHeading(line);
     if (
       !heading &&
-      !insideSpeech &&
+      kinds[i] === 'character' &&
       i > 0 &&
       trimmed !== '' &&
       trimmed === trimmed.toUpperCase() &&
@@ -50,11 +68,11 @@ export function normalizeFountainSource(text: string): string {
     ) {
       output.push('');
     }
-    output.push(line);
     const next = lines[i + 1];
-    if (heading && next !== undefined && next.trim() !== '' && !WHOLLY_PARENTHESISED.test(next) && LOWER_CASE.test(next)) {
-      output.push('');
-    }
+    const blankAfter = heading && !isBlank(next) && !WHOLLY_PARENTHESISED.test(next) && LOWER_CASE.test(next);
+    const standsAlone = isBlank(output[output.length - 1]) && (blankAfter || isBlank(next));
+    output.push(kinds[i] === 'scene-heading' && standsAlone ? tokenizerHeading(line) : line);
+    if (blankAfter) output.push('');
   }
   return output.join('\n');
 }

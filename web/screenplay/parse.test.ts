@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
+import { groupScriptBlocks } from './document';
 import { lineKeys, parseFountainDocument } from './parse';
 import type { ScriptToken } from './types';
 
@@ -105,6 +106,68 @@ describe('parseFountainDocument', () => {
       { sceneNo: 1, heading: 'INT. HALL', anchor: 'scene-1', lineNumber: 1 },
       { sceneNo: 2, heading: 'yard', anchor: 'scene-2', lineNumber: 5 },
     ]);
+  });
+});
+
+describe('parseFountainDocument on scripts as writers write them', () => {
+  // Elements as [type, text], speech markers left out.
+  const elements = (tokens: ScriptToken[]) =>
+    tokens.filter((token) => !token.is_title && !token.type.startsWith('dialogue_')).map((token) => [token.type, token.text]);
+
+  it.each([
+    {
+      name: 'a title value on an indented line',
+      text: 'Title:\n    THE LONG NIGHT\nAuthor: A. Writer\n\nINT. A - DAY\n\nShe waits.\n',
+      title: { title: 'THE LONG NIGHT', authors: ['A. Writer'] },
+      body: [['scene_heading', 'INT. A - DAY'], ['action', 'She waits.']],
+    },
+    {
+      name: 'tab-indented notes before a copyright',
+      text: 'Title: X\nNotes:\n\tFIRST DRAFT\n\tfor the table read\n\tNOT FOR SALE\nCopyright: 2024 ME\n\nINT. A - DAY\n\nShe waits.',
+      title: { title: 'X', notes: 'FIRST DRAFT\nfor the table read\nNOT FOR SALE', copyright: '2024 ME' },
+      body: [['scene_heading', 'INT. A - DAY'], ['action', 'She waits.']],
+    },
+    {
+      name: 'capitals inside action',
+      text: 'INT. A - DAY\n\nHe looks up.\nBANG!\nThe window shatters.',
+      title: null,
+      body: [['scene_heading', 'INT. A - DAY'], ['action', 'He looks up.\nBANG!\nThe window shatters.']],
+    },
+    {
+      name: 'an EXT/INT heading',
+      text: 'EXT/INT. SORORITY HOUSE - THE DOORWAY #7#\nShe waits.\n\nE/I CAR - NIGHT\n\nGone.',
+      title: null,
+      body: [
+        ['scene_heading', 'EXT/INT. SORORITY HOUSE - THE DOORWAY'],
+        ['action', 'She waits.'],
+        ['scene_heading', 'E/I CAR - NIGHT'],
+        ['action', 'Gone.'],
+      ],
+    },
+    {
+      name: 'a cue followed by a lyric',
+      text: 'INT. A - DAY\n\nBOB\n~sing it\n',
+      title: null,
+      body: [['scene_heading', 'INT. A - DAY'], ['character', 'BOB'], ['lyrics', 'sing it']],
+    },
+  ])('$name', ({ text, title, body }) => {
+    const parsed = parseFountainDocument(text);
+    expect(parsed.error).toBeNull();
+    expect(elements(parsed.tokens)).toEqual(body);
+    const { titlePage } = groupScriptBlocks(parsed.tokens);
+    if (title === null) expect(titlePage).toBeNull();
+    else expect(titlePage).toMatchObject(title);
+  });
+
+  it('lists an EXT/INT heading as the scene the editor numbers', () => {
+    const text = 'INT. A - DAY\n\nGo.\n\nEXT/INT. B - NIGHT\n\nStop.\n\nEXT. C - DAY';
+    expect(parseFountainDocument(text).scenes.map(({ sceneNo, heading, lineNumber }) => [sceneNo, heading, lineNumber])).toEqual([
+      [1, 'INT. A - DAY', 1],
+      [2, 'EXT/INT. B - NIGHT', 5],
+      [3, 'EXT. C - DAY', 9],
+    ]);
+    const tokens = parseFountainDocument(text).tokens;
+    expect(tokens.find((token) => token.text === 'Stop.')).toMatchObject({ scene_no: 2, source_line: 6 });
   });
 });
 

@@ -148,6 +148,50 @@ describe('tokenizeFountain', () => {
     expect(tokenizeFountain(text)).toEqual(libraryTokens(text));
   });
 
+  const speech = (cue: string, ...parts: ScriptToken[]): ScriptToken[] => [
+    { type: 'dialogue_begin' },
+    { type: 'character', text: cue },
+    ...parts,
+    { type: 'dialogue_end' },
+  ];
+  it.each([
+    ['only a lyric', 'BOB\n~sing it', speech('BOB', { type: 'lyrics', text: 'sing it' })],
+    [
+      'lyrics, then dialogue',
+      'BOB\n~sing it\n~again\nThen talk.',
+      speech('BOB', { type: 'lyrics', text: 'sing it\nagain' }, { type: 'dialogue', text: 'Then talk.' }),
+    ],
+    ['only a parenthetical', 'BOB\n(beat)', speech('BOB', { type: 'parenthetical', text: '(beat)' })],
+    [
+      'a lyric speech among others',
+      'A.\n\nBOB (V.O.)\n~la\n\nBEN\nHi.',
+      [
+        { type: 'action', text: 'A.' },
+        ...speech('BOB (V.O.)', { type: 'lyrics', text: 'la' }),
+        ...speech('BEN', { type: 'dialogue', text: 'Hi.' }),
+      ],
+    ],
+  ])('reads a speech of %s', (_, text, tokens) => {
+    expect(tokenizeFountain(text)).toEqual(tokens);
+  });
+
+  it('pairs a side-by-side speech that opens with a lyric', () => {
+    const tokens = tokenizeFountain('MARA\nHi.\n\nBEN ^\n~Ho');
+    expect(tokens.map((token) => token.type)).toEqual([
+      'dual_dialogue_begin',
+      'dialogue_begin',
+      'character',
+      'dialogue',
+      'dialogue_end',
+      'dialogue_begin',
+      'character',
+      'lyrics',
+      'dialogue_end',
+      'dual_dialogue_end',
+    ]);
+    expect(tokens[7].text).toBe('Ho');
+  });
+
   it('does not carry a side-by-side speech into the next script', () => {
     tokenizeFountain('BEN ^\nHi.');
     const next = tokenizeFountain('MARA\nHello.');

@@ -77,6 +77,51 @@ function paragraphRuns(body: string): string[] {
   return runs;
 }
 
+/** Whether the tokeniser itself reads this line as a scene heading (when it stands alone). */
+export function tokenizerReadsHeading(line: string): boolean {
+  return rules.scene_heading.test(line);
+}
+
+/** Whether the tokeniser reads the start of this text as a title page. */
+export function tokenizerReadsTitlePage(text: string): boolean {
+  return rules.title_page.test(text);
+}
+
+// The library's speech lexer fails on a speech whose first line under the cue
+// is a lyric. Such a speech gets a stand-in dialogue line in front of the
+// lyric, and the token it yields is dropped again after lexing.
+const LYRIC_STAND_IN = '\uE000';
+
+/** Where the stand-in goes in a speech that opens with a lyric: just after the cue line; -1 otherwise. */
+function leadingLyricAt(paragraph: string): number {
+  const speech = rules.dialogue.exec(paragraph);
+  if (!speech) return -1;
+  const firstLine = speech[3].split('\n').find((line) => line.length > 0);
+  if (firstLine === undefined || !rules.lyrics.test(firstLine.trim())) return -1;
+  return paragraph.indexOf('\n', speech.index + speech[1].length) + 1;
+}
+
+function guardLeadingLyrics(body: string): string {
+  if (!body.includes('~')) return body;
+  const separators = new RegExp(rules.blank_lines.source, 'g');
+  let guarded = '';
+  let pieceStart = 0;
+  const guardPiece = (piece: string): string => {
+    const at = piece.includes('~') ? leadingLyricAt(piece) : -1;
+    return at > 0 ? `${piece.slice(0, at)}${LYRIC_STAND_IN}\n${piece.slice(at)}` : piece;
+  };
+  for (const match of body.matchAll(separators)) {
+    if (match[0].length === 0) continue;
+    guarded += guardPiece(body.slice(pieceStart, match.index)) + match[0];
+    pieceStart = match.index + match[0].length;
+  }
+  return guarded + guardPiece(body.slice(pieceStart));
+}
+
+function isStandIn(token: LibraryToken): boolean {
+  return token.type === 'dialogue' && token.text === LYRIC_STAND_IN;
+}
+
 /**
  * The library's lexer, run so its cost grows with the text: its own script
  * lexer copies the whole token list for every paragraph, so it is fed runs of
@@ -90,12 +135,12 @@ export function tokenizeFountain(script: string): ScriptToken[] {
   rules.blank_lines.lastIndex = 0;
 
   const titleTokens = Lexer.tokenizeTitlePage(source) as LibraryToken[];
-  const runs = paragraphRuns(source.substring(lexerState.scanIndex));
+  const runs = paragraphRuns(guardLeadingLyrics(source.substring(lexerState.scanIndex)));
   const runTokens: LibraryToken[][] = new Array(runs.length);
   for (let i = runs.length - 1; i >= 0; i--) runTokens[i] = Lexer.tokenizeScript(runs[i]) as LibraryToken[];
 
   const tokens: ScriptToken[] = titleTokens.map(toPlainToken);
-  for (const run of runTokens) for (const token of run) tokens.push(toPlainToken(token));
+  for (const run of runTokens) for (const token of run) if (!isStandIn(token)) tokens.push(toPlainToken(token));
   return tokens;
 }
 
