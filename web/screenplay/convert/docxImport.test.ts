@@ -155,11 +155,26 @@ describe('Word layout', () => {
       );
       return layoutDocxPages(normalized, assignPositions(normalized));
     };
-    // After 17 lines the cue lands at 108 with room below; after 18 it would land at 72, the last baseline.
-    expect(layout(17).map((page) => page.runs.length)).toEqual([19]);
-    const pages = layout(18);
-    expect(pages.map((page) => page.runs.length)).toEqual([18, 2]);
+    // After 16 lines the cue lands at 144, its speech a paragraph gap below; after 17 it would land at 108,
+    // and its speech's second line would not fit.
+    expect(layout(16).map((page) => page.runs.length)).toEqual([18]);
+    const pages = layout(17);
+    expect(pages.map((page) => page.runs.length)).toEqual([17, 2]);
     expect(pages[1].runs[0]).toMatchObject({ text: 'MARA', x: 266.4, y: 720 });
+  });
+
+  // What comes before the cue puts it at every baseline near the page foot.
+  it.each([
+    ['one paragraph of 49 lines', ['Line.\n'.repeat(48) + 'Line.']],
+    ['one paragraph of 50 lines', ['Line.\n'.repeat(49) + 'Line.']],
+    ['one paragraph of 51 lines', ['Line.\n'.repeat(50) + 'Line.']],
+    ['a paragraph of 47 lines and one of 1', ['Line.\n'.repeat(46) + 'Line.', 'Line.']],
+    ['a paragraph of 48 lines and one of 1', ['Line.\n'.repeat(47) + 'Line.', 'Line.']],
+  ])('keeps a cue on the page of its speech after %s', (_, before) => {
+    const normalized = [...before.map((text) => paragraph(text)), paragraph('MARA'), paragraph('Hello.')].map(normalizeParagraph);
+    const pages = layoutDocxPages(normalized, assignPositions(normalized));
+    const pageOf = (text: string) => pages.findIndex((page) => page.runs.some((run) => run.text === text));
+    expect(pageOf('MARA')).toBe(pageOf('Hello.'));
   });
 });
 

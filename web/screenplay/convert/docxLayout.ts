@@ -216,7 +216,9 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
     }
     const gap = hasContent ? PARAGRAPH_GAP : 0;
     const isCue = position.kind === 'left' && position.x === COLUMN.character;
-    if (isCue && hasContent && y - gap - (CUE_LINES - 1) * LINE_HEIGHT < LOWEST_BASELINE) closePage();
+    // The cue and the first lines of its speech stand together; the speech's first
+    // paragraph comes a paragraph gap below the cue.
+    if (isCue && hasContent && y - gap - (CUE_LINES - 1) * LINE_HEIGHT - PARAGRAPH_GAP < LOWEST_BASELINE) closePage();
     else y -= gap;
 
     const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;

@@ -22,6 +22,13 @@ import { action, cue, line, sheet, textRun, wryly, type Row } from './testing/pd
 
 const HEADING: Row = action('INT. HALL - NIGHT');
 
+/** A line written one run per word, as some PDF writers do. */
+function wordRuns(x: number, y: number, text: string): PdfPage['runs'] {
+  const runs: PdfPage['runs'] = [];
+  for (const match of text.matchAll(/\S+/g)) runs.push(textRun(x + 7.2 * match.index, y, match[0]));
+  return runs;
+}
+
 describe('pdfPagesToFountain', () => {
   it.each<[string, PdfPage[], string]>([
     [
@@ -110,6 +117,46 @@ describe('pdfPagesToFountain', () => {
       ],
       'INT. HALL - NIGHT\n\n!BANG!\n\n@Mara\nWho is there?\n\nBEN\nMe.\n\nCUT TO:\n\n> SLOW FADE\n\n!~ a tilde starts this\n\n' +
         'Two \\*stars\\* and [ [brackets] ].\n\n> THE END <\n',
+    ],
+    [
+      'short words that end a line, set as runs of their own at the right edge',
+      [
+        sheet(1, [HEADING, null, cue('MARA'), line('Well?')], [
+          ...wordRuns(108, 660, 'Mara reads the letter, folds it, then looks over at Ben. He'),
+          ...wordRuns(108, 648, 'nods.'),
+          ...wordRuns(108, 624, 'Ben pulls the old ledger from the shelf and opens it wide. A'),
+          ...wordRuns(108, 612, 'moth flies out.'),
+          textRun(561.6, 660, '*'),
+          textRun(561.6, 600, '*'),
+          textRun(72, 708, '4'),
+          textRun(550.8, 708, '4'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nMARA\nWell?\n\nMara reads the letter, folds it, then looks over at Ben. He nods.\n\n' +
+        'Ben pulls the old ledger from the shelf and opens it wide. A moth flies out.\n',
+    ],
+    [
+      'an action paragraph carried over a page break',
+      [
+        sheet(1, [HEADING, null, cue('MARA'), line('Here.'), null, action('Mara walks down the long corridor past the rows'), action('of closed doors')], [
+          textRun(450, 40, '(CONTINUED)'),
+        ]),
+        sheet(2, [action('until she reaches the last one.'), null, action('It is locked.')], [
+          textRun(525.6, 744, '2.'),
+          textRun(108, 730, 'CONTINUED:'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nMARA\nHere.\n\nMara walks down the long corridor past the rows of closed doors until she reaches the last one.\n\n' +
+        'It is locked.\n',
+    ],
+    [
+      'paragraphs that end a page or change case at the break stay apart',
+      [
+        sheet(1, [HEADING, null, cue('MARA'), line('Here.'), null, action('Mara waits.')]),
+        sheet(2, [action('Ben comes in and'), null, cue('BEN'), line('Hi.')]),
+        sheet(3, [action('BANG!'), null, action('Silence.')]),
+      ],
+      'INT. HALL - NIGHT\n\nMARA\nHere.\n\nMara waits.\n\nBen comes in and\n\nBEN\nHi.\n\n!BANG!\n\nSilence.\n',
     ],
     [
       'a title page',

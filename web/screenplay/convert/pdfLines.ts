@@ -16,6 +16,8 @@ const FOOTER_ZONE = 54;
 const LEFT_NOTE_ZONE = 0.165;
 const RIGHT_NOTE_ZONE = 0.84;
 const MAX_GAP_BLANKS = 8;
+/** Widest gap, in characters, between two words of one line (two blanks after a full stop). */
+const WORD_GAP_FACTOR = 2.5;
 
 export interface Cluster {
   center: number;
@@ -35,10 +37,50 @@ export function estimateCharWidth(pages: readonly PdfPage[]): number {
   return widths[Math.floor(widths.length / 2)];
 }
 
-function isMarginNote(run: TextRun, pageWidth: number): boolean {
-  const inMargin = run.x > RIGHT_NOTE_ZONE * pageWidth || run.x + run.width < LEFT_NOTE_ZONE * pageWidth;
+type MarginSide = 'left' | 'right' | null;
+
+function marginSide(run: TextRun, pageWidth: number): MarginSide {
   const text = run.text.trim();
-  return inMargin && isShortMark(text) && !matchesTransition(text);
+  if (!isShortMark(text) || matchesTransition(text)) return null;
+  if (run.x > RIGHT_NOTE_ZONE * pageWidth) return 'right';
+  if (run.x + run.width < LEFT_NOTE_ZONE * pageWidth) return 'left';
+  return null;
+}
+
+function runEnd(run: TextRun, charWidth: number): number {
+  return run.x + (run.width > 0 ? run.width : run.text.length * charWidth);
+}
+
+/**
+ * The runs that are margin notes. A short run in a margin is a note only when it does
+ * not carry on the text of its baseline: a writer that sets each word as its own run
+ * puts a line's last short word ("He", "A") right of the note zone's edge, while a
+ * scene number or revision mark stands apart from the text beside it.
+ */
+function marginNotes(runs: readonly TextRun[], pageWidth: number, charWidth: number): Set<TextRun> {
+  const candidates = runs.filter((run) => marginSide(run, pageWidth) !== null);
+  const notes = new Set<TextRun>();
+  if (candidates.length === 0) return notes;
+  const kept = new Set(runs.filter((run) => marginSide(run, pageWidth) === null));
+  const wordGap = WORD_GAP_FACTOR * charWidth;
+  const carriesOn = (run: TextRun, side: 'left' | 'right'): boolean => {
+    for (const other of kept) {
+      if (Math.abs(other.y - run.y) > SAME_LINE_TOLERANCE) continue;
+      const gap = side === 'right' ? run.x - runEnd(other, charWidth) : other.x - runEnd(run, charWidth);
+      if (gap > -charWidth && gap <= wordGap) return true;
+    }
+    return false;
+  };
+  // Inward first, so a word beside a kept word in the margin is kept in turn.
+  const right = candidates.filter((run) => marginSide(run, pageWidth) === 'right').sort((a, b) => a.x - b.x);
+  const left = candidates.filter((run) => marginSide(run, pageWidth) === 'left').sort((a, b) => b.x - a.x);
+  for (const [side, list] of [['right', right], ['left', left]] as const) {
+    for (const run of list) {
+      if (carriesOn(run, side)) kept.add(run);
+      else notes.add(run);
+    }
+  }
+  return notes;
 }
 
 function joinRuns(runs: readonly TextRun[], charWidth: number): string {
@@ -56,13 +98,10 @@ function joinRuns(runs: readonly TextRun[], charWidth: number): string {
 
 /** A page's lines, top to bottom, and how many margin notes were dropped on the way. */
 export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLine[]; dropped: number } {
-  let dropped = 0;
-  const runs: TextRun[] = [];
-  for (const run of page.runs) {
-    if (isBlank(run.text)) continue;
-    if (isMarginNote(run, page.width)) dropped++;
-    else runs.push(run);
-  }
+  const visible = page.runs.filter((run) => !isBlank(run.text));
+  const notes = marginNotes(visible, page.width, charWidth);
+  const dropped = notes.size;
+  const runs = notes.size === 0 ? visible : visible.filter((run) => !notes.has(run));
   runs.sort((a, b) => b.y - a.y || a.x - b.x);
 
   const groups: TextRun[][] = [];

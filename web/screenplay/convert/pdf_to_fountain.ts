@@ -13,7 +13,7 @@ import {
   isAfterBlank,
   markArtifacts,
 } from './pdfLines';
-import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps } from './pdfPatterns';
+import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isNear } from './pdfPatterns';
 import { detectTitlePage, readTitlePage } from './pdfTitlePage';
 import type { PageGeometry, PdfElementCounts, PdfImportSummary, PdfLine, PdfPage, PdfTitlePage } from './pdfTypes';
 
@@ -185,10 +185,25 @@ class ElementBuilder {
       }
     }
     const current = this.current;
-    if (current?.kind === 'action' && continuation) current.text += ` ${line.text}`;
+    const goesOn =
+      continuation || (kind === 'action' && newPage && previous !== null && this.carriesOverPage(current, previous, line));
+    if (current?.kind === 'action' && goesOn) current.text += ` ${line.text}`;
     else this.startAction(line.text);
   }
+
+  /**
+   * Whether an action paragraph cut by a page break goes on at the top of the next page:
+   * its first half stops mid-sentence, the line before was its last, and the next page
+   * carries on in the same column and case.
+   */
+  private carriesOverPage(current: PdfElement | undefined, previous: PdfLine, line: PdfLine): boolean {
+    if (current?.kind !== 'action' || SENTENCE_END.test(current.text)) return false;
+    if (!current.text.endsWith(previous.text)) return false;
+    return isNear(line.x, previous.x) && isAllCaps(line.text) === isAllCaps(previous.text);
+  }
 }
+
+const SENTENCE_END = /[.!?\u2026]["'\u2019\u201D)\]]*$/;
 
 function warnings(summary: PdfImportSummary, noDialogueColumn: boolean, dualLines: number): string[] {
   const list: string[] = [];
