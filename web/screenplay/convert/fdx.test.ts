@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { groupScriptBlocks } from '../document';
 import * as parse from '../parse';
 import type { ScriptToken } from '../types';
 import { parseEmphasis, type EmphasisRun } from './emphasis';
@@ -282,6 +283,39 @@ describe('fdxToFountain', () => {
     ],
   ])('writes %s', async (_name, body, fountain) => {
     expect(await fdxToFountain(wrap(body))).toBe(fountain);
+  });
+
+  it.each([
+    [
+      'every field the export writes',
+      'Title:\n    THE LONG\n    NIGHT\nCredit: Written by\nAuthors:\n    Ann Lee\n    Ben Cho\nSource: Based on the novel by Max Roe\n' +
+        'Draft date: 1 May 2025\nContact:\n    Ann Lee\n    ann@example.com\nCopyright: (c) 2025 Ann Lee\n\nINT. HALL - DAY\n\nGo.\n',
+      {
+        title: 'THE LONG\nNIGHT',
+        credit: 'Written by',
+        authors: ['Ann Lee', 'Ben Cho'],
+        source: 'Based on the novel by Max Roe',
+        draftDate: '1 May 2025',
+        contact: 'Ann Lee\nann@example.com',
+        copyright: '(c) 2025 Ann Lee',
+      },
+    ],
+    ['a title alone', 'Title: Night\n\nINT. HALL - DAY\n\nGo.\n', { title: 'Night', authors: [], credit: null, contact: null }],
+    ['a title and an author without a credit', 'Title: Night\nAuthor: Ann Lee\n\nGo.\n', { title: 'Night', authors: ['Ann Lee'] }],
+  ])('reads back the title page the export writes: %s', async (_, script, titlePage) => {
+    const back = await fdxToFountain(fountainToFdx(script).xml);
+    expect(groupScriptBlocks(parse.parseFountainDocument(back).tokens).titlePage).toMatchObject(titlePage);
+    expect(elements(back)).toEqual(elements(script));
+  });
+
+  it('reads a title page spaced with empty paragraphs and styled runs', async () => {
+    const xml =
+      '<?xml version="1.0"?><FinalDraft><Content><Paragraph Type="Action"><Text>Go.</Text></Paragraph></Content><TitlePage><Content>' +
+      '<Paragraph Alignment="Center"><Text/></Paragraph><Paragraph Type="Action" Alignment="Center"><Text Style="Bold">NIGHT</Text></Paragraph>' +
+      '<Paragraph Alignment="Center"><Text></Text></Paragraph><Paragraph Alignment="Center"><Text>by</Text></Paragraph>' +
+      '<Paragraph Alignment="Center"><Text>Ann Lee</Text></Paragraph><Paragraph><Text>ann@example.com</Text></Paragraph>' +
+      '</Content></TitlePage></FinalDraft>';
+    expect(await fdxToFountain(xml)).toBe('Title: **NIGHT**\nCredit: by\nAuthor: Ann Lee\nContact: ann@example.com\n\nGo.\n');
   });
 
   it('marks every later cue of a dual group', async () => {

@@ -1,6 +1,7 @@
 // A Final Draft document turned into Fountain text.
 
-import { readFinalDraft, type FdxParagraphOptions } from './fdxReader';
+import { readFinalDraft, type FdxParagraphOptions, type FdxTitleLine } from './fdxReader';
+import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 const KNOWN_TYPES = new Set([
   'Scene Heading',
@@ -46,6 +47,51 @@ function paragraphText(type: string, text: string, previousType: string, options
   }
 }
 
+const SOURCE_LINE = /^(?:based on|adapted from|inspired by|from)\b/i;
+const COPYRIGHT_LINE = /^(?:\u00A9|\(c\)|copyright\b)/i;
+
+/** One title-page entry: the key, then the value on its own line or on indented lines. */
+function titleField(key: string, values: readonly string[]): string[] {
+  if (values.length === 0) return [];
+  if (values.length === 1) return [`${key}: ${values[0]}`];
+  return [`${key}:`, ...values.map((value) => `    ${value}`)];
+}
+
+/**
+ * The Fountain title page of a title page written as lines without keys: centred
+ * lines give the title, up to a credit line, then the authors and a source;
+ * lines set to the left give the draft date, the copyright and the contact.
+ */
+export function titlePageFountain(lines: readonly FdxTitleLine[]): string | null {
+  const text = (line: FdxTitleLine) => line.runs.map((run) => wrapStyled(run.text, run.style)).join('').trim();
+  const centred = lines.filter((line) => line.center).map(text).filter((line) => line !== '');
+  const plain = lines.filter((line) => !line.center).map(text).filter((line) => line !== '');
+  const credit = centred.findIndex((line) => CREDIT_LINE.test(line));
+  const titleEnd = credit >= 0 ? credit : Math.min(1, centred.length);
+  const afterTitle = credit >= 0 ? credit + 1 : titleEnd;
+  const sourceAt = centred.findIndex((line, i) => i >= afterTitle && SOURCE_LINE.test(line));
+  const authorsEnd = sourceAt >= 0 ? sourceAt : centred.length;
+  const draftDate: string[] = [];
+  const copyright: string[] = [];
+  const contact: string[] = [];
+  for (const line of plain) {
+    if (COPYRIGHT_LINE.test(line)) copyright.push(line);
+    else if (draftDate.length === 0 && DATE_OR_DRAFT.test(line)) draftDate.push(line);
+    else contact.push(line);
+  }
+  const authors = centred.slice(afterTitle, authorsEnd);
+  const block = [
+    ...titleField('Title', centred.slice(0, titleEnd)),
+    ...titleField('Credit', credit >= 0 ? [centred[credit]] : []),
+    ...titleField(authors.length > 1 ? 'Authors' : 'Author', authors),
+    ...titleField('Source', sourceAt >= 0 ? centred.slice(sourceAt) : []),
+    ...titleField('Draft date', draftDate),
+    ...titleField('Contact', contact),
+    ...titleField('Copyright', copyright),
+  ];
+  return block.length > 0 ? block.join('\n') : null;
+}
+
 /** Fails with the reader's error for a document it cannot read. */
 export async function fdxToFountain(xml: string): Promise<string> {
   let output = '';
@@ -53,6 +99,7 @@ export async function fdxToFountain(xml: string): Promise<string> {
   let type = '';
   let previousType = '';
   let options: FdxParagraphOptions = {};
+  const title: { fountain: string | null } = { fountain: null };
   readFinalDraft(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
       previousType = type;
@@ -69,7 +116,11 @@ export async function fdxToFountain(xml: string): Promise<string> {
       output += paragraphText(type, pending, previousType, options);
       pending = '';
     },
+    titlePage(lines) {
+      title.fountain = titlePageFountain(lines);
+    },
     documentEnd() {},
   });
-  return output;
+  if (title.fountain === null) return output;
+  return `${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}${output}`;
 }

@@ -8,10 +8,18 @@ export interface FdxParagraphOptions {
   number?: string;
 }
 
+/** One paragraph of the title page: its styled runs and whether it is centred. */
+export interface FdxTitleLine {
+  runs: Array<{ text: string; style?: string }>;
+  center: boolean;
+}
+
 export interface FdxCallbacks {
   paragraphStart(type: string, options?: FdxParagraphOptions): void;
   text(text: string, style?: string): void;
   paragraphEnd(): void;
+  /** The title page's paragraphs, in order; called before `documentEnd` when the document has one. */
+  titlePage?(lines: FdxTitleLine[]): void;
   documentEnd(): void;
 }
 
@@ -54,6 +62,19 @@ function reportDualDialogue(wrapper: Element, dual: Element, callbacks: FdxCallb
   }
 }
 
+function readTitlePage(root: Element): FdxTitleLine[] | null {
+  const page = childElements(root, 'TitlePage')[0];
+  const content = page ? childElements(page, 'Content')[0] : undefined;
+  if (!content) return null;
+  return childElements(content, 'Paragraph').map((paragraph) => ({
+    center: paragraph.getAttribute('Alignment') === 'Center',
+    runs: childElements(paragraph, 'Text').map((text) => {
+      const style = text.getAttribute('Style');
+      return style === null ? { text: text.textContent ?? '' } : { text: text.textContent ?? '', style };
+    }),
+  }));
+}
+
 /** Throws an Error carrying one of the messages above. */
 export function readFinalDraft(xml: string, callbacks: FdxCallbacks | null | undefined): void {
   const doc = new DOMParser().parseFromString(xml, 'application/xml');
@@ -69,5 +90,7 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks | null | und
     if (dual) reportDualDialogue(child, dual, callbacks);
     else reportParagraph(child, callbacks, {});
   }
+  const titlePage = callbacks.titlePage ? readTitlePage(root) : null;
+  if (titlePage) callbacks.titlePage?.(titlePage);
   callbacks.documentEnd();
 }

@@ -174,6 +174,23 @@ describe('pdfPagesToFountain', () => {
       'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee\nDraft date: Draft 2\nContact: Ann Lee\n\tann@example.com\n\n' +
         'INT. HALL - NIGHT\n\nMARA\nHi.\n',
     ],
+    [
+      'a title page with the date beside the contact and lines past the author',
+      [
+        sheet(1, [], [
+          textRun(252, 500, 'THE LONG NIGHT'),
+          textRun(288, 476, 'Written by'),
+          textRun(284.4, 464, 'Ann Lee'),
+          textRun(270, 440, 'Ben Cho'),
+          textRun(108, 100, 'Ann Lee'),
+          textRun(108, 88, 'ann@example.com'),
+          textRun(432, 88, '1 May 2025'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee\nDraft date: 1 May 2025\nContact: Ben Cho\n\tAnn Lee\n\tann@example.com\n\n' +
+        'INT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
   ])('%s', (_name, pages, fountain) => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
   });

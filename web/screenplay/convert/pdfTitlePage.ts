@@ -15,13 +15,22 @@ function withoutQuotes(text: string): string {
   return quoted ? quoted[1] : text;
 }
 
+/** Texts set far apart on one baseline (a contact on the left, a date on the right) are separate entries. */
+const FAR_APART = /\s{3,}/;
+
+function entries(lines: readonly PdfLine[]): Array<{ y: number; text: string }> {
+  return lines.flatMap((line) => line.text.split(FAR_APART).map((text) => ({ y: line.y, text })));
+}
+
 export function readTitlePage(lines: readonly PdfLine[], pageHeight: number): PdfTitlePage {
   const page: PdfTitlePage = { title: null, credit: null, author: null, draftDate: null, contact: [] };
-  const upper = lines.filter((line) => line.y >= 0.28 * pageHeight).map((line) => line.text);
-  for (const line of lines) {
+  const all = entries(lines);
+  const upper = all.filter((line) => line.y >= 0.28 * pageHeight).map((line) => line.text);
+  const lower: string[] = [];
+  for (const line of all) {
     if (line.y >= 0.28 * pageHeight) continue;
     if (page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = line.text;
-    else page.contact.push(line.text);
+    else lower.push(line.text);
   }
   for (let i = 0; i < upper.length; i++) {
     const text = upper[i];
@@ -31,6 +40,9 @@ export function readTitlePage(lines: readonly PdfLine[], pageHeight: number): Pd
     } else if (page.title === null) page.title = withoutQuotes(text);
     else if (page.draftDate === null && DATE_OR_DRAFT.test(text)) page.draftDate = text;
     else if (page.author === null) page.author = /^by\s/i.test(text) ? text.replace(/^by\s+/i, '') : text;
+    // Anything more is kept with the contact rather than lost.
+    else page.contact.push(text);
   }
+  page.contact.push(...lower);
   return page;
 }
