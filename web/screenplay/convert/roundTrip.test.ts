@@ -1,6 +1,4 @@
-// @vitest-environment node
 import '../pages/testing/nodeShims';
-import { JSDOM } from 'jsdom';
 import { describe, expect, it } from 'vitest';
 import { groupScriptBlocks } from '../document';
 import { renderScriptPdf } from '../pages/pdfExport';
@@ -112,9 +110,6 @@ function wordDocument(fountain: string): Uint8Array {
   }
   return docxFile(body.join(''));
 }
-
-// The Final Draft reader parses with the platform's DOM parser.
-globalThis.DOMParser ??= new JSDOM().window.DOMParser;
 
 describe('a long script exported and imported again', () => {
   const script = longScript();
