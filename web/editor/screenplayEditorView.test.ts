@@ -81,6 +81,16 @@ describe('taking the value from the parent', () => {
     expect(editor.getCursor()).toBe(2);
   });
 
+  it('takes new text after typing that came back to where it began', () => {
+    const { editor, view } = createEditor('Hello');
+    editor.setCursor(5);
+    type(view, '!');
+    view.dispatch({ changes: { from: 5, to: 6 }, userEvent: 'delete.backward' });
+    expect(text(editor)).toBe('Hello');
+    editor.setValue('Remote text');
+    expect(text(editor)).toBe('Remote text');
+  });
+
   it('ignores a value equal to its own text', () => {
     const { editor, changes } = createEditor('Same');
     editor.setValue('Same');

@@ -179,6 +179,35 @@ describe('proofreader', () => {
     expect(states(statuses).slice(-1)).toEqual(['ready 0']);
   });
 
+  it.each([
+    ['nothing typed meanwhile', false],
+    ['a later check waiting behind it', true],
+  ])('times out a check that hangs after loading, ends that checker and checks on a fresh one, with %s', async (_, typeMeanwhile) => {
+    const hung = fakeChecker();
+    hung.holdChecks = true;
+    const fresh = fakeChecker({ helo: 'hello' });
+    const checkers = [hung, fresh];
+    const { view, proofreader, statuses, loads } = setUp('Say helo.', async () => checkers[loads.length - 1], { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(hung.checkedTexts).toHaveLength(1);
+    if (typeMeanwhile) {
+      view.dispatch({ changes: { from: 0, insert: 'Now. ' } });
+      await vi.advanceTimersByTimeAsync(700);
+    }
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(hung.disposed).toBe(true);
+    expect(loads).toHaveLength(2);
+    if (!typeMeanwhile) {
+      expect(states(statuses).slice(-1)).toEqual(['error 0']);
+      view.dispatch({ changes: { from: 0, insert: 'Now. ' } });
+      await vi.advanceTimersByTimeAsync(700);
+    }
+    expect(fresh.checkedTexts).toHaveLength(1);
+    expect(states(statuses).slice(-1)).toEqual(['ready 1']);
+    expect(marks(view).map((mark) => mark.text)).toEqual(['helo']);
+  });
+
   it('disposes a checker that finishes loading after the time-out', async () => {
     const late = fakeChecker();
     let finish!: (checker: SpellChecker) => void;

@@ -36,6 +36,8 @@ export const PROOFREADING_MODEL_SIZE = '~8 MB';
 export const PROOFREADING_CHECK_DELAY_MS = 700;
 export const PROOFREADING_LOAD_TIMEOUT_MS = 120_000;
 export const PROOFREADING_RETRY_DELAY_MS = 30_000;
+/** A check that has not answered by then is taken for a hung checker, as a load is. */
+export const PROOFREADING_CHECK_TIMEOUT_MS = PROOFREADING_LOAD_TIMEOUT_MS;
 
 export interface Proofreader {
   /** The editor section the proofreader occupies; empty until enabled. */
@@ -75,6 +77,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   let disposed = false;
   let generation = 0;
   let checker: Promise<SpellChecker> | null = null;
+  let loadedChecker: SpellChecker | null = null;
   let stopLoad: AbortController | null = null;
   let downloading = false;
   let retryAt = 0;
@@ -139,6 +142,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       (loaded) => {
         downloading = false;
         writeModelCached(store);
+        if (checker === pending) loadedChecker = loaded;
         return loaded;
       },
       (error: unknown) => {
@@ -150,6 +154,36 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     );
     checker = pending;
     return pending;
+  }
+
+  /** Ends a checker that stopped answering (its worker with it); the next check loads a fresh one. */
+  function retire(hung: SpellChecker) {
+    hung.dispose();
+    if (loadedChecker !== hung) return;
+    loadedChecker = null;
+    checker = null;
+    if (isLive()) getChecker().catch(() => undefined);
+  }
+
+  /** One check on the current checker, given up (and the checker retired) when it does not answer in time. */
+  async function checkInTime(text: string): Promise<CheckResult[]> {
+    const active = await getChecker();
+    return new Promise<CheckResult[]>((resolve, reject) => {
+      const timer = setTimeout(() => {
+        reject(new Error('Proofreading check timed out'));
+        retire(active);
+      }, PROOFREADING_CHECK_TIMEOUT_MS);
+      active.check(text).then(
+        (results) => {
+          clearTimeout(timer);
+          resolve(results);
+        },
+        (error: unknown) => {
+          clearTimeout(timer);
+          reject(error);
+        },
+      );
+    });
   }
 
   function giveFeedback(view: EditorView, text: string) {
@@ -213,9 +247,9 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
 
     const isStale = () => !isLive() || generation !== checkGeneration || view.state.doc !== doc;
     try {
-      const active = await getChecker();
+      await getChecker();
       if (isStale()) return unsettled();
-      const results = await runLatest(() => active.check(masked));
+      const results = await runLatest(() => checkInTime(masked));
       if (results === SUPERSEDED || isStale()) return unsettled();
       const issues = buildIssues(results, ignoredOnce);
       report({ state: 'ready', count: issues.length });
@@ -267,6 +301,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       stopLoad?.abort(new Error('Proofreading was disposed'));
       const pending = checker;
       checker = null;
+      loadedChecker = null;
       pending?.then(
         (loaded) => loaded.dispose(),
         () => undefined,
