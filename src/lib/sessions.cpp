@@ -1,5 +1,8 @@
 #include "lib/sessions.h"
 
+#include <atomic>
+#include <memory>
+
 #include "lib/runtime.h"
 #include "lib/targets.h"
 #include "log/log.h"
@@ -32,12 +35,18 @@ void leave_all_sessions(SessionRegistry& registry, const std::string& version, s
                         LeaveSession leave) {
   std::vector<std::string> ids = registry.take_all();
   if (ids.empty() || !leave) return;
+  // Past the limit the loop is left to finish its current request alone and sends no more.
+  auto stop = std::make_shared<std::atomic<bool>>(false);
   bool finished = qw::shell::run_with_deadline(
-      [ids = std::move(ids), version, leave = std::move(leave)] {
-        for (const auto& id : ids) leave(id, version);
+      [ids = std::move(ids), version, leave = std::move(leave), stop] {
+        for (const auto& id : ids) {
+          if (stop->load()) return;
+          leave(id, version);
+        }
       },
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit));
   if (!finished) {
+    stop->store(true);
     qw::log::info(qw::shell::kSyncTarget, "sync: leaving sessions took too long, the server will let them lapse");
   }
 }
