@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "account/transport.h"
 #include "common/expected.h"
 #include "records/json_value.h"
 
@@ -14,12 +15,7 @@ namespace qw::sync {
 enum class Method { get, post, put, del };
 
 // An answer of the service, whatever its status.
-struct TransportResponse {
-  std::uint16_t http_status = 0;
-  std::optional<std::uint64_t> retry_after{};  // the retry-after header in whole seconds
-  std::optional<std::string> min_client{};     // the trimmed x-quorvallen-min-client header
-  records::JsonValue body;                     // null when empty or not JSON
-};
+using TransportResponse = account::TransportResponse;
 
 class ServiceAccount {
  public:

@@ -1,0 +1,242 @@
+// The sync commands through the real transport against the stand-in service and its fault switches.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "account/http_transport.h"
+#include "log/log.h"
+#include "standin_process.h"
+#include "sync/drafts.h"
+#include "sync/editing_sessions.h"
+#include "sync/tests/log_lines.h"
+#include "sync/transport_account.h"
+
+namespace qw::sync {
+namespace {
+
+using nlohmann::json;
+using testing::sync_lines;
+using Kind = SyncError::Kind;
+
+// The key as the account keeps it: forgotten only while it is still the one given.
+struct KeyHolder {
+  std::mutex mutex;
+  std::optional<std::string> key;
+};
+
+class SyncStandinTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin_ = new qw::testing::Standin(); }
+  static void TearDownTestSuite() {
+    delete standin_;
+    standin_ = nullptr;
+  }
+  void SetUp() override {
+    standin().reset();
+    keys_->key = standin().issue_key();
+  }
+
+  std::shared_ptr<TransportAccount> account(std::chrono::milliseconds limit = std::chrono::milliseconds(20'000)) {
+    auto transport = account::HttpTransport::create(standin().url(), account::TransportLimits{limit});
+    EXPECT_TRUE(transport.has_value());
+    auto keys = keys_;
+    return std::make_shared<TransportAccount>(
+        *transport,
+        [keys]() -> qw::Expected<std::optional<std::string>, std::string> {
+          std::lock_guard guard(keys->mutex);
+          return keys->key;
+        },
+        [keys](const std::string& api_key) {
+          std::lock_guard guard(keys->mutex);
+          if (keys->key == api_key) keys->key.reset();
+        });
+  }
+
+  json new_draft(const std::string& text) {
+    return standin().control("POST", "/drafts", json{{"title", "Pilot"}, {"fountain_source", text}}.dump());
+  }
+
+  static qw::testing::Standin& standin() { return *standin_; }
+  std::shared_ptr<KeyHolder> keys_ = std::make_shared<KeyHolder>();
+  static inline qw::testing::Standin* standin_ = nullptr;
+};
+
+struct FaultCase {
+  const char* name;
+  json fault;                 // null: none
+  std::optional<Kind> kind;   // empty: success
+  std::string log;            // the one warning line, if any
+  bool key_kept = true;
+  std::optional<std::uint64_t> retry_after{};
+  std::optional<std::string> reference{};
+};
+
+TEST_F(SyncStandinTest, FaultSwitchesBecomeTheirSyncErrors) {
+  const std::vector<FaultCase> cases = {
+      {"unauthorized", {{"kind", "unauthorized"}}, Kind::not_connected,
+       "WARN] sync: get draft failed: not connected, HTTP 401", false},
+      {"401 asking for a newer client",
+       {{"kind", "status"}, {"status", 401}, {"body", json::object()}, {"headers", {{"x-quorvallen-min-client", "9.0.0"}}}},
+       Kind::update_required, "WARN] sync: get draft failed: update required, HTTP 401, server asks for 9.0.0"},
+      {"not found", {{"kind", "notFound"}}, Kind::missing, "WARN] sync: get draft failed: draft not found, HTTP 404"},
+      {"too large", {{"kind", "tooLarge"}}, Kind::too_large, "WARN] sync: get draft failed: too large, HTTP 413"},
+      {"throttled", {{"kind", "throttle"}, {"retryAfter", "5"}}, Kind::throttled,
+       "WARN] sync: get draft failed: throttled, HTTP 429, retry after 5 s", true, 5},
+      {"throttled for years", {{"kind", "throttle"}, {"retryAfter", "99999999999"}}, Kind::throttled,
+       "WARN] sync: get draft failed: throttled, HTTP 429, retry after 86400 s", true, 86'400},
+      {"throttled unreadably", {{"kind", "throttle"}, {"retryAfter", "soon"}}, Kind::throttled,
+       "WARN] sync: get draft failed: throttled, HTTP 429, retry after 60 s", true, 60},
+      {"server", {{"kind", "server"}, {"reference", "AB12-x"}}, Kind::server,
+       "WARN] sync: get draft failed: server error, HTTP 500, reference AB12-x", true, std::nullopt, "AB12-x"},
+      {"not JSON with the service's header", {{"kind", "nonJson"}}, Kind::server,
+       "WARN] sync: get draft failed: server error, HTTP 200"},
+      {"not JSON without it", {{"kind", "nonJson"}, {"minClient", false}}, Kind::offline,
+       "WARN] sync: get draft failed: no answer, HTTP 200"},
+      {"reset", {{"kind", "reset"}}, Kind::offline, "WARN] sync: get draft failed: no answer"},
+      {"no fault", nullptr, std::nullopt, ""},
+  };
+  const std::string id = new_draft("TEXT")["id"];
+  auto service = account();
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys_->key = standin().issue_key();
+    const std::string key = *keys_->key;
+    standin().clear_faults();
+    if (!c.fault.is_null()) {
+      json fault = c.fault;
+      fault["route"] = "drafts.get";
+      standin().fault(fault);
+    }
+    log::Capture capture;
+
+    auto draft = get_draft(*service, id);
+
+    if (c.kind) {
+      ASSERT_FALSE(draft);
+      EXPECT_EQ(draft.error().kind, *c.kind);
+      EXPECT_EQ(draft.error().retry_after, c.retry_after.value_or(0));
+      EXPECT_EQ(draft.error().reference, c.reference);
+      EXPECT_EQ(sync_lines(capture), std::vector<std::string>{c.log});
+    } else {
+      ASSERT_TRUE(draft);
+      EXPECT_EQ(draft->fountain_source, "TEXT");
+      EXPECT_TRUE(sync_lines(capture).empty());
+    }
+    EXPECT_EQ(keys_->key == key, c.key_kept);
+  }
+}
+
+TEST_F(SyncStandinTest, NoKeySendsNothingAndAStalledServiceIsOffline) {
+  keys_->key.reset();
+  standin().clear_log();
+  auto listed = list_drafts(*account());
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().kind, Kind::not_connected);
+  EXPECT_TRUE(standin().log().empty());
+
+  keys_->key = standin().issue_key();
+  standin().fault({{"route", "drafts.list"}, {"kind", "stallBeforeStatus"}});
+  auto stalled = list_drafts(*account(std::chrono::milliseconds(300)));
+  standin().release();
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().kind, Kind::offline);
+}
+
+TEST_F(SyncStandinTest, PushStoresOrAnswersTheServicesDraft) {
+  auto service = account();
+  auto created = create_draft(*service, records::NewDraft{"  Pilot  ", "FIRST"});
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->title, "Pilot");
+  const std::string id = created->id;
+
+  auto stored = push_draft(*service, {id, "SECOND", created->updated_at, std::nullopt});
+  ASSERT_TRUE(stored);
+  const std::string second_at = std::get<records::PushStored>(*stored).draft.updated_at;
+  EXPECT_NE(second_at, created->updated_at);
+
+  // Another device changes the draft twice; a push from the old base is a conflict with the latest.
+  standin().control("POST", "/drafts/" + id + "/edit", json{{"fountain_source", "THEIRS 1"}}.dump());
+  standin().control("POST", "/drafts/" + id + "/edit", json{{"fountain_source", "THEIRS 2"}}.dump());
+  auto conflict = push_draft(*service, {id, "MINE", second_at, std::nullopt});
+  ASSERT_TRUE(conflict);
+  const records::Draft theirs = std::get<records::PushConflict>(*conflict).draft;
+  EXPECT_EQ(theirs.fountain_source, "THEIRS 2");
+
+  // Keeping this computer's text replaces theirs and leaves it in the draft's history.
+  auto kept = push_draft(*service, {id, "MINE", theirs.updated_at, true});
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(std::holds_alternative<records::PushStored>(*kept));
+  const json history = standin().control("GET", "/drafts/" + id)["history"];
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history.back()["fountain_source"], "THEIRS 2");
+  EXPECT_EQ(history.back()["snapshot_replaced"], true);
+  auto now = get_draft(*service, id);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->fountain_source, "MINE");
+  auto listed = list_drafts(*service);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->size(), 1u);
+}
+
+TEST_F(SyncStandinTest, SessionsCheckInTakeOverAndLeave) {
+  auto service = account();
+  SessionRegistry registry;
+  const std::string id = new_draft("TEXT")["id"];
+  standin().control("POST", "/drafts/" + id + "/session",
+                    json{{"device", {{"id", "tablet"}, {"label", "Tablet"}, {"kind", "tablet"}}},
+                         {"wants_edit", true}, {"take_over", false}}.dump());
+
+  auto watching = session_check_in(*service, registry, id, true, false);
+  ASSERT_TRUE(watching && *watching);
+  ASSERT_TRUE((*watching)->lock);
+  EXPECT_FALSE((*watching)->lock->mine);
+  EXPECT_EQ((*watching)->lock->label, "Tablet");
+  EXPECT_EQ((*watching)->others.size(), 1u);
+
+  auto taken = session_check_in(*service, registry, id, true, true);
+  ASSERT_TRUE(taken && *taken && (*taken)->lock);
+  EXPECT_TRUE((*taken)->lock->mine);
+  EXPECT_EQ(registry.size(), 1u);
+
+  standin().clear_log();
+  ASSERT_TRUE(session_leave(*service, registry, id));
+  EXPECT_EQ(registry.size(), 0u);
+  const json log = standin().log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["method"], "DELETE");
+  EXPECT_EQ(log[0]["path"], "/api/v1/drafts/" + id + "/session");
+}
+
+TEST_F(SyncStandinTest, LeavingAtExitStopsAtTheLimitWhenTheServiceStalls) {
+  auto service = account();
+  SessionRegistry registry;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(new_draft("TEXT")["id"]);
+    ASSERT_TRUE(session_check_in(*service, registry, ids.back(), true, false));
+  }
+  std::sort(ids.begin(), ids.end());
+  standin().clear_log();
+  // The first leave is answered, the second hangs.
+  standin().fault({{"route", "session.leave"}, {"kind", "minClient"}, {"value", nullptr}, {"count", 1}});
+  standin().fault({{"route", "session.leave"}, {"kind", "stallBeforeStatus"}});
+  log::Capture capture;
+
+  const auto started = std::chrono::steady_clock::now();
+  leave_all_sessions(registry, "0.2.6", std::chrono::milliseconds(1500),
+                     [service](const std::string& id, const std::string& version) { leave_session(*service, id, version); });
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  EXPECT_EQ(registry.size(), 0u);
+  EXPECT_LT(took, std::chrono::seconds(10));  // the stalled request alone would hold it for 20 s
+  EXPECT_TRUE(capture.contains("sync: leaving sessions took too long, the server will let them lapse"));
+  const json log = standin().log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0]["path"], "/api/v1/drafts/" + ids[0] + "/session");
+  EXPECT_EQ(log[1]["path"], "/api/v1/drafts/" + ids[1] + "/session");
+  standin().release();
+}
+
+}  // namespace
+}  // namespace qw::sync
