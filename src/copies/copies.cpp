@@ -240,6 +240,7 @@ qw::Expected<std::string, CopyFailure> write_new_copy(const std::string& folder,
     if (!placed) return qw::unexpected(CopyFailure{std::move(placed).error(), false});
     if (*placed == StagedCopy::Placed::yes) {
       flush_folder(folder);
+      files::remove_stale_temporaries(path);
       return path;
     }
   }
