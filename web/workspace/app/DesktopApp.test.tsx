@@ -6,6 +6,7 @@ import { createFakeFileCommands } from '../../document/testing/fakeFileCommands'
 import type { CharacterProfile } from '../../screenplay/types';
 import { settle } from '../../shell/testing/fakeNative';
 import type { LocationDetails } from '../types';
+import type { UpdateClient } from '../../update/updateClient';
 import { DesktopApp } from './DesktopApp';
 import { saveLocationDetails, saveProfile } from './inMemoryStores';
 import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
@@ -199,9 +200,39 @@ describe('DesktopApp', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Show Log…' }));
     await act(() => settle());
     expect(errors).toHaveBeenCalledWith('desktop: could not show the log', 'no log');
-    // The entries of screens this program does not have yet are absent, not faked.
+    // Outside the desktop shell nothing offers to check for updates.
     fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
-    expect(screen.queryByRole('menuitem', { name: /About/ })).toBeNull();
+    expect(screen.getByRole('menuitem', { name: 'About Quorvallen Writer…' })).toBeTruthy();
     expect(screen.queryByRole('menuitem', { name: /Check for Updates/ })).toBeNull();
+  });
+
+  it('checks for updates from the Help menu and from About, showing the outcome in the first notice bar', async () => {
+    const files = createFakeFileCommands();
+    const updateClient: UpdateClient = {
+      supported: true,
+      currentVersion: vi.fn(async () => '0.2.6'),
+      check: vi.fn(async () => undefined),
+      relaunch: vi.fn(async () => undefined),
+    };
+    render(<DesktopApp fileCommands={files.commands} updateClient={updateClient} />);
+    await act(() => settle());
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Check for Updates…' }));
+    await act(() => settle());
+    expect(screen.getByRole('status').textContent).toContain(
+      "You're up to date. Quorvallen Writer 0.2.6 is the latest version.",
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'About Quorvallen Writer…' }));
+    await act(() => settle());
+    const about = screen.getByRole('dialog', { name: 'Quorvallen Writer' });
+    expect(about.textContent).toContain('Version 0.2.6');
+    fireEvent.click(screen.getByRole('button', { name: 'Check now' }));
+    expect(screen.queryByRole('dialog', { name: 'Quorvallen Writer' })).toBeNull();
+    await act(() => settle());
+    expect(updateClient.check).toHaveBeenCalledTimes(2);
+    expect(screen.getByRole('status').textContent).toContain("You're up to date.");
   });
 });

@@ -20,9 +20,14 @@ import type { AppMenu, ExportPdfOptions, FilesMenu, Notice, WriterMode, WriterPa
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
 import { SERVICE_ORIGIN } from '../../shell/serviceOrigin';
+import { AboutDialog } from '../../update/AboutDialog';
+import { defaultUpdateClient, type UpdateClient } from '../../update/updateClient';
+import { updateNotice } from '../../update/updateStatus';
+import { useUpdater } from '../../update/useUpdater';
 
 export interface DesktopAppProps {
   fileCommands?: FileCommands;
+  updateClient?: UpdateClient;
   /** The sync client, for which recent files sync; without one every recent file shows its plain name. */
   syncClient?: LinkedPathsSource;
 }
@@ -40,6 +45,9 @@ export function DesktopApp(props: DesktopAppProps) {
   // Each service is taken once: every controller made from one keeps talking to the same object.
   const [fileCommands] = useState(() => props.fileCommands ?? defaultFileCommands());
   const [syncClient] = useState(() => props.syncClient);
+  const [updateClient] = useState(() => props.updateClient ?? defaultUpdateClient());
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const closeAbout = useCallback(() => setAboutOpen(false), []);
 
   const [mode, setMode] = useState<WriterMode>('write');
   const [profiles, onProfileSave] = useKeptList(saveProfile);
@@ -60,6 +68,9 @@ export function DesktopApp(props: DesktopAppProps) {
     title,
   });
   const onImportClick = useImportPicker(importInputRef);
+
+  const updater = useUpdater({ client: updateClient, beforeRestart: controller.saveForRestart });
+  const { checkNow } = updater;
 
   useWindowGuard({
     title,
@@ -99,8 +110,17 @@ export function DesktopApp(props: DesktopAppProps) {
     [newFile, open, save, saveAs, openRecent, recent, linkedPaths],
   );
 
-  // The About, update, account and sync entries join this menu when those screens exist.
-  const app = useMemo<AppMenu>(() => ({ onShowLog: openLog, sync: [] }), []);
+  // The account and sync entries join this menu when those screens exist.
+  const updatesSupported = updateClient.supported;
+  const app = useMemo<AppMenu>(
+    () => ({
+      onAbout: () => setAboutOpen(true),
+      ...(updatesSupported ? { onCheckForUpdates: checkNow } : {}),
+      onShowLog: openLog,
+      sync: [],
+    }),
+    [updatesSupported, checkNow],
+  );
 
   const characterProfiles = useMemo(() => ({ profiles, onSave: onProfileSave }), [profiles, onProfileSave]);
   const locationDetails = useMemo(
@@ -148,8 +168,17 @@ export function DesktopApp(props: DesktopAppProps) {
         stageLabel={file ? 'On this computer' : 'New script'}
         autosave={autosaveStatus(file, isDirty, saveState)}
       />
+      <NoticeBar notice={updateNotice(updater.status, updater)} onDismiss={updater.dismiss} />
       <NoticeBar notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
+      <AboutDialog
+        open={aboutOpen}
+        onClose={closeAbout}
+        client={updateClient}
+        autoCheck={updater.autoCheck}
+        onAutoCheckChange={updater.setAutoCheck}
+        onCheckNow={checkNow}
+      />
       <div className="min-h-0 flex-1 overflow-hidden">
         <WriterWorkspace
           writerPaneProps={writerPaneProps}
