@@ -17,15 +17,15 @@ export const ENTER = KEY.enter;
 export const run = promisify(execFile);
 
 /**
- * Starts the program, in `folders` or a fresh home, with its file dialogs answered in order by the
- * lines given to `program.answerDialogs` (more may be given as the test goes on), and adds it to
- * `running` for the test file to stop at the end.
+ * Starts the program (`binary`, with `env` added), in `folders` or a fresh home, with its file
+ * dialogs answered in order by the lines given to `program.answerDialogs` (more may be given as the
+ * test goes on), and adds it to `running` for the test file to stop at the end.
  */
-export async function startWithDialogs(running, folders = undefined) {
+export async function startWithDialogs(running, folders = undefined, { binary, env = {} } = {}) {
   folders ??= await freshHome();
   const answers = path.join(folders.home, 'dialog-answers');
   await writeFile(answers, '');
-  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  const program = await Program.start({ binary, folders, env: { ...env, QW_TEST_DIALOG_ANSWERS: answers } });
   running.add(program);
   program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
   return program;

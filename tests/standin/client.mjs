@@ -31,6 +31,9 @@ export function standinControl(url) {
     editDraft: (id, change) => call('POST', `/drafts/${id}/edit`, change),
     deleteDraft: (id) => call('DELETE', `/drafts/${id}`),
     otherDeviceCheckIn: (id, checkIn) => call('POST', `/drafts/${id}/session`, checkIn),
+    setReleaseManifest: (manifest) => call('POST', '/releases/manifest', { manifest }),
+    setReleaseFile: (name, filePath) => call('POST', '/releases/files', { name, path: filePath }),
+    releaseLog: () => call('GET', '/releases/log'),
     otherDeviceLeave: (id, deviceId = 'other') => call('DELETE', `/drafts/${id}/session?device=${encodeURIComponent(deviceId)}`),
   };
 }

@@ -21,8 +21,10 @@
 //   DELETE /_control/drafts/{id}                 the draft is gone
 //   POST   /_control/drafts/{id}/session         {device: {id, label, kind}, wants_edit, take_over}: another device checks in
 //   DELETE /_control/drafts/{id}/session?device=ID  that device leaves
+//   /_control/releases/…                          the release host's manifest, files and log (releases.mjs)
 
 import { settleLink } from './account.mjs';
+import { releaseControls } from './releases.mjs';
 import { DRAFT_ID } from './drafts.mjs';
 import { checkIn, leave } from './sessions.mjs';
 import { DEFAULT_USER, draftForm } from './state.mjs';
@@ -128,6 +130,7 @@ const routes = [
     new RegExp(`^/drafts/${DRAFT_ID}/session$`),
     ({ state, params, query }) => (leave(state, params[0].toLowerCase(), query.get('device') ?? 'other'), empty(204)),
   ],
+  ...releaseControls,
 ];
 
 /** The answer of one control request, or null when no control route matches. */

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // A local stand-in of the online service for tests: the service API under /api/v1, the link
-// page at /link, and a control API under /_control. Loopback only.
+// page at /link, the release host under /writer/, and a control API under /_control. Loopback only.
 //
 // As a program: node tests/standin/server.mjs [--port N] [--tls] [--exit-with-stdin]
 //   prints one line of JSON, {"url": "http://127.0.0.1:PORT"}, once it listens, and runs until it
@@ -21,6 +21,7 @@ import { accountRoutes } from './account.mjs';
 import { control } from './control.mjs';
 import { draftRoutes } from './drafts.mjs';
 import { Faults, faultAnswer } from './faults.mjs';
+import { RELEASES_PREFIX, Releases } from './releases.mjs';
 import { sessionRoutes } from './sessions.mjs';
 import { State } from './state.mjs';
 import { bearerKey, json, readBody, send, text } from './wire.mjs';
@@ -64,6 +65,7 @@ function selfSignedCertificate() {
 export async function startStandin({ port = 0, tls = false } = {}) {
   const state = new State();
   const faults = new Faults();
+  const releases = new Releases();
   const held = new Set();
   const sockets = new Set();
   const scheme = tls ? 'https' : 'http';
@@ -75,6 +77,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
   const reset = () => {
     state.reset();
     faults.clear();
+    releases.reset();
     release();
   };
 
@@ -85,8 +88,13 @@ export async function startStandin({ port = 0, tls = false } = {}) {
     const body = parseJson(bodyText);
 
     if (url.pathname.startsWith('/_control/')) {
-      const answer = control(req.method, url.pathname.slice('/_control'.length), { state, faults, release, reset, body, query: url.searchParams });
+      const answer = control(req.method, url.pathname.slice('/_control'.length), { state, faults, releases, release, reset, body, query: url.searchParams });
       send(res, answer ?? json(404, { error: 'No such control.' }), { minClient: null, held });
+      return;
+    }
+
+    if (url.pathname.startsWith(RELEASES_PREFIX)) {
+      await releases.serve(req, res, url);
       return;
     }
 
@@ -149,6 +157,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
     port: actualPort,
     state,
     faults,
+    releases,
     async close() {
       for (const socket of sockets) socket.destroy();
       await new Promise((resolve) => server.close(resolve));

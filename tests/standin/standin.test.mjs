@@ -2,7 +2,10 @@
 // stop working once revoked, the base-time check of a push, sessions, and the fault switches.
 
 import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { standinControl } from './client.mjs';
@@ -210,6 +213,30 @@ describe('faults and the log', () => {
     assert.equal(entry.route, 'link.revoke');
     assert.equal(entry.headers.authorization, 'Bearer qwk_x');
     assert.equal(entry.body, 'null');
+  });
+});
+
+describe('the release host', () => {
+  test('serves the manifest it is given, files from a path with their length, and keeps each request', async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'standin-release-'));
+    const file = path.join(dir, 'program');
+    const bytes = Buffer.alloc(600 * 1024, 7);
+    writeFileSync(file, bytes);
+    try {
+      assert.equal((await fetch(`${standin.url}/writer/latest.json?version=0.2.6`)).status, 404);
+      await ctl.setReleaseManifest({ version: '0.3.0', platforms: {} });
+      await ctl.setReleaseFile('program-0.3.0', file);
+      assert.deepEqual(await (await fetch(`${standin.url}/writer/latest.json?os=linux`)).json(), { version: '0.3.0', platforms: {} });
+      const download = await fetch(`${standin.url}/writer/files/program-0.3.0`);
+      assert.equal(download.headers.get('content-length'), String(bytes.length));
+      assert.ok(Buffer.from(await download.arrayBuffer()).equals(bytes));
+      assert.equal((await fetch(`${standin.url}/writer/files/other`)).status, 404);
+      assert.deepEqual(await ctl.releaseLog(), [
+        '/writer/latest.json?version=0.2.6', '/writer/latest.json?os=linux', '/writer/files/program-0.3.0', '/writer/files/other',
+      ]);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 
