@@ -20,6 +20,7 @@
 #include "lib/menu.h"
 #include "lib/paths.h"
 #include "lib/setup.h"
+#include "lib/single_instance.h"
 #include "lib/targets.h"
 #include "log/log.h"
 #include "tools/embedded_assets.h"
@@ -86,6 +87,12 @@ gboolean run_setup(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+[[noreturn]] void end_quietly(const char* message) {
+  if (message) std::fprintf(stderr, "%s\n", message);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 [[noreturn]] void start_again(char** argv) {
   std::fflush(nullptr);
   execv("/proc/self/exe", argv);
@@ -110,6 +117,13 @@ void run(int argc, char** argv) {
   AppContext context = create_context_on_own_thread();
   g_set_application_name(context.package.name.c_str());
 
+  // Before the log or any other file of the data folder is touched.
+  SingleInstance instance = SingleInstance::claim(context.config.identifier, app_data_folder(context.config.identifier));
+  if (instance.outcome() == SingleInstance::Outcome::HandedOver) end_quietly(nullptr);
+  if (instance.outcome() == SingleInstance::Outcome::AlreadyRunning) {
+    end_quietly("Quorvallen Writer is already running with this data folder.");
+  }
+
   // The application is built: logging first, then the menu.
   std::filesystem::path logs = log_folder(context.config.identifier);
   std::filesystem::path state_root = logs.parent_path();
@@ -121,6 +135,9 @@ void run(int argc, char** argv) {
                             std::to_string(::getpid()) + ")");
 
   App app(std::move(context), options);
+  instance.on_another_start([&app] {
+    if (GtkWindow* window = app.main_window()) gtk_window_present(window);
+  });
   GtkAccelGroup* accel = gtk_accel_group_new();
   auto menu = build_app_menu(app, accel);
   if (!menu) fail("error while building Quorvallen Writer: " + menu.error());
@@ -131,7 +148,10 @@ void run(int argc, char** argv) {
 
   on_app_exit(app);
   log::info(kLibTarget, app.restart_requested() ? "restarting" : "exiting with status " + std::to_string(status));
-  if (app.restart_requested()) start_again(argv);
+  if (app.restart_requested()) {
+    instance.release();
+    start_again(argv);
+  }
   std::fflush(nullptr);
   std::_Exit(status);
 }

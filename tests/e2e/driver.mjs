@@ -338,6 +338,14 @@ export class Program {
     return runHelper(['keys', String(this.pid), ...keysyms]);
   }
 
+  /** Whether the program's window is the topmost one on the screen. */
+  isTopWindow() {
+    return runHelper(['top', String(this.pid)]).then(
+      () => true,
+      () => false,
+    );
+  }
+
   log() {
     return readLog(this.folders.logPath);
   }

@@ -1,7 +1,8 @@
 /* Acts on the top-level windows of one process as the writer's desktop would:
  *   qw-x11-window close <pid>           the close button (the window manager's WM_DELETE_WINDOW)
  *   qw-x11-window keys <pid> <key>...   real key presses, modifiers first ("Control_L q")
- * Exit status 0 when a window was found, 1 when none was, 2 on bad use. */
+ *   qw-x11-window top <pid>             whether the process's window is the topmost one
+ * Exit status 0 when a window was found (for top: and is the topmost), 1 when not, 2 on bad use. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -41,6 +42,21 @@ static Window find_window(Display* d, int pid) {
   return found;
 }
 
+/* The topmost viewable top-level window, whoever it belongs to. */
+static Window topmost_window(Display* d) {
+  Window root = DefaultRootWindow(d), parent, *children = NULL, found = 0;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(d, children[i], &attrs) && !attrs.override_redirect && attrs.map_state == IsViewable) {
+      found = children[i];
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 static void close_window(Display* d, Window w) {
   XEvent event;
   memset(&event, 0, sizeof event);
@@ -74,8 +90,8 @@ static int press_keys(Display* d, Window w, int count, char** names) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "keys") != 0)) {
-    fprintf(stderr, "usage: qw-x11-window close <pid> | keys <pid> <key>...\n");
+  if (argc < 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "keys") != 0 && strcmp(argv[1], "top") != 0)) {
+    fprintf(stderr, "usage: qw-x11-window close <pid> | keys <pid> <key>... | top <pid>\n");
     return 2;
   }
   Display* d = XOpenDisplay(NULL);
@@ -89,6 +105,8 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "close") == 0) {
       close_window(d, w);
       status = 0;
+    } else if (strcmp(argv[1], "top") == 0) {
+      status = topmost_window(d) == w ? 0 : 1;
     } else {
       status = press_keys(d, w, argc - 3, argv + 3);
     }
