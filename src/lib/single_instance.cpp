@@ -42,6 +42,17 @@ int take_lock(const std::filesystem::path& data_folder) {
   return fd;
 }
 
+// A session bus the desktop has told us of. With none, the bus library would try to start one of
+// its own for the display, which takes seconds and helps nobody: the lock alone decides then.
+bool session_bus_known() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat details {};
+  return ::stat((std::filesystem::path(runtime) / "bus").c_str(), &details) == 0 && S_ISSOCK(details.st_mode);
+}
+
 }  // namespace
 
 std::string instance_id(std::string_view identifier, const std::filesystem::path& data_folder) {
@@ -53,8 +64,10 @@ std::string instance_id(std::string_view identifier, const std::filesystem::path
 
 SingleInstance SingleInstance::claim(std::string_view identifier, const std::filesystem::path& data_folder) {
   SingleInstance instance;
-  const std::string id = instance_id(identifier, data_folder);
-  instance.application_ = g_application_new(id.c_str(), static_cast<GApplicationFlags>(0));
+  if (session_bus_known()) {
+    const std::string id = instance_id(identifier, data_folder);
+    instance.application_ = g_application_new(id.c_str(), static_cast<GApplicationFlags>(0));
+  }
   g_autoptr(GError) error = nullptr;
   // Without a session bus this succeeds as a program of its own: the lock below decides then.
   if (instance.application_ && g_application_register(instance.application_, nullptr, &error) &&
