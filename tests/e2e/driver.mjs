@@ -314,6 +314,24 @@ export class Program {
     return this.#request('POST', this.#sessionRoute(`/element/${element}/click`), {});
   }
 
+  /** A real pointer click at `x`, `y` pixels from the element's centre. */
+  clickAt(element, x, y = 0) {
+    return this.#request('POST', this.#sessionRoute('/actions'), {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', origin: { [ELEMENT]: element }, x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerUp', button: 0 },
+          ],
+        },
+      ],
+    });
+  }
+
   /** Types `text` into an element; for a file input, `text` is the path of the file to choose. */
   sendKeys(element, text) {
     return this.#request('POST', this.#sessionRoute(`/element/${element}/value`), { text });

@@ -178,6 +178,21 @@ describe('usePreviewModel figures', () => {
     expect(result.current.selectedAnchor).toEqual({ scene_no: 2, line_no: 1 });
   });
 
+  it.each([
+    ['a long script', `Title: B\n\n${longScript(3)}`],
+    ['a short script', 'Title: B\n\nINT. B ONE - DAY\n\nGo.\n\nINT. B TWO - DAY\n\nStop.\n'],
+    ['the same text again', `Notes first.\n\n${text}`],
+  ])('starts at the first scene of %s loaded after another', (_, loaded) => {
+    const preface = `Notes first.\n\n${text}`;
+    const { result, rerender } = renderPreview({ documentValue: preface, cursorPosition: 0, loadRevision: 1 });
+    act(() => result.current.onSceneSelect(2));
+    expect(result.current.activeSceneNo).toBe(2);
+    rerender({ documentValue: loaded, cursorPosition: 0, loadRevision: 2 });
+    expect(result.current.activeSceneNo).toBe(1);
+    expect(result.current.isParsing).toBe(false);
+    expect(result.current.scenes[0].lineNumber).toBe(loaded.split('\n').findIndex((line) => /^(INT|EXT)\./.test(line)) + 1);
+  });
+
   it('falls back to the selected scene when the cursor is before any scene', () => {
     const preface = `Notes first.\n\n${text}`;
     const { result } = renderPreview({ documentValue: preface, cursorPosition: 0 });

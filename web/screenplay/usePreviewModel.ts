@@ -40,6 +40,8 @@ export interface UsePreviewModelOptions {
   reparseDelayMs?: number;
   /** Lays the script out as pages for the page figures; keep it the same function between renders. */
   layout?: PreviewLayoutFunction;
+  /** Grows each time another script is loaded (opened, imported or new): the selected scene then belongs to the old one. */
+  loadRevision?: number;
 }
 
 interface ParseResult {
@@ -70,12 +72,22 @@ export function usePreviewModel({
   immediate = false,
   reparseDelayMs = REPARSE_DELAY_MS,
   layout = paginate,
+  loadRevision = 0,
 }: UsePreviewModelOptions): PreviewModel {
-  const [parsedText, setParsedText] = useState(documentValue);
-  const [result, setResult] = useState<ParseResult | null>(null);
+  // The text handed to the parser, with the load it belongs to.
+  const [parsing, setParsing] = useState({ text: documentValue, revision: loadRevision });
+  const parsedText = parsing.text;
+  const setParsedText = useCallback((text: string) => setParsing((current) => ({ text, revision: current.revision })), []);
+  const [result, setResult] = useState<(ParseResult & { revision: number }) | null>(null);
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
   const onParseErrorRef = useRef(onParseError);
   onParseErrorRef.current = onParseError;
+
+  // Another script: forget the old one's selected scene and read the new text at once.
+  if (parsing.revision !== loadRevision) {
+    setParsing({ text: documentValue, revision: loadRevision });
+    setSelectedAnchor(null);
+  }
 
   useEffect(() => {
     if (documentValue === parsedText) return undefined;
@@ -85,22 +97,24 @@ export function usePreviewModel({
     }
     const timer = setTimeout(() => setParsedText(documentValue), reparseDelayMs);
     return () => clearTimeout(timer);
-  }, [documentValue, parsedText, immediate, reparseDelayMs]);
+  }, [documentValue, parsedText, immediate, reparseDelayMs, setParsedText]);
 
   useEffect(() => {
-    const parsed = parseText(parsedText);
-    setResult(parsed);
+    const parsed = parseText(parsing.text);
+    setResult({ ...parsed, revision: parsing.revision });
     if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
-  }, [parsedText]);
+  }, [parsing]);
 
   const tokens = result?.tokens ?? initialTokens;
   const scenes = result?.scenes ?? initialScenes;
+  // Scenes of the script before the last load are not the ones to select from.
+  const scenesOfThisLoad = result === null || result.revision === loadRevision;
 
   useEffect(() => {
-    if (selectedAnchor !== null) return;
+    if (selectedAnchor !== null || !scenesOfThisLoad) return;
     const first = scenes.find((scene) => scene.lineNumber > 0);
     if (first) setSelectedAnchor({ scene_no: first.sceneNo, line_no: 1 });
-  }, [scenes, selectedAnchor]);
+  }, [scenes, selectedAnchor, scenesOfThisLoad]);
 
   const onSceneSelect = useCallback(
     (sceneNo: number) => {

@@ -86,6 +86,7 @@ export function DesktopApp(props: DesktopAppProps) {
     documentValue: controller.documentValue,
     cursorPosition: controller.cursorPosition,
     immediate: mode !== 'write',
+    loadRevision: controller.loadRevision,
   });
 
   const linkedPaths = useLinkedRecentPaths(recent, syncClient);

@@ -1,0 +1,77 @@
+// The writing screen with a long script whose headings are long, in the real window at its
+// default width: every part of a scene's copy button takes the click, and the Locations sheet
+// stays inside the window with every Edit button in reach.
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import { waitFor } from './driver.mjs';
+import { clickNamed, saveScreenshot, startWithDialogs } from './writing.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+const PLACES = ['OLD WAREHOUSE BY THE HARBOUR WHERE NOBODY GOES AFTER DARK', 'CORRIDOR OF THE EAST WING OF THE CITY HOSPITAL'];
+
+function longScript() {
+  const scenes = [];
+  for (let n = 1; n <= 60; n += 1) {
+    scenes.push(`INT. ${PLACES[n % 2]} NUMBER ${n} - NIGHT\n\nMara waits by door ${n}.\n\nMARA\nStill here.`);
+  }
+  return `${scenes.join('\n\n')}\n`;
+}
+
+test('a long script with long headings: copy buttons take the whole click, location Edit buttons stay in reach', async () => {
+  const program = await startWithDialogs(running);
+  const scriptPath = path.join(program.folders.home, 'Harbour.fountain');
+  await writeFile(scriptPath, longScript());
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), {
+    what: 'the writing screen',
+  });
+  await program.answerDialogs(`accept ${scriptPath}`);
+  await clickNamed(program, '[role=menubar] > * > [role=menuitem]', 'File');
+  await clickNamed(program, '[role=menu] [role=menuitem]', 'Open…');
+  await waitFor(
+    () => program.execute(`return document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__copy').length === 60`),
+    { what: 'the scene list of 60 scenes' },
+  );
+
+  // The scene list scrolls; a click near either edge of a copy button, or in its middle, copies.
+  const copyButton = (n) => `nav[aria-label=Scenes] .writer-scenes__row:nth-child(${n}) .writer-scenes__copy`;
+  const width = await program.execute(`return document.querySelector(arguments[0]).getBoundingClientRect().width`, [copyButton(1)]);
+  for (const [n, offset] of [[1, -0.35], [2, 0], [3, 0.35], [4, 0.45]]) {
+    await program.clickAt(await program.find(copyButton(n)), offset * width);
+    await waitFor(
+      () => program.execute(`return /^(Copied|Could not copy) scene /.test(document.querySelector(arguments[0]).getAttribute('aria-label'))`, [copyButton(n)]),
+      { what: `scene ${n} copied by a click ${offset} of the button's width from its centre` },
+    );
+  }
+
+  // Locations: the sheet fits the window, and each card's Edit button is where a click reaches it.
+  await clickNamed(program, '.writer-pane__tabs button', 'Locations');
+  await waitFor(() => program.execute(`return document.querySelectorAll('.writer-pane__locations-layer .writer-card').length === 60`), {
+    what: 'the location cards',
+  });
+  await saveScreenshot(program, 'long-script-locations');
+  const reach = await program.execute(`
+    const edits = [...document.querySelectorAll('.writer-pane__locations-layer .writer-card button[aria-label^="Edit "]')];
+    const cards = document.querySelector('.writer-pane__locations-layer .writer-cards').getBoundingClientRect();
+    const out = [];
+    for (const edit of edits) {
+      edit.scrollIntoView({ block: 'center', inline: 'nearest' });
+      const box = edit.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      if (box.right > window.innerWidth || box.left < 0 || !edit.contains(hit)) out.push(edit.getAttribute('aria-label'));
+    }
+    return { unreachable: out, cardsRight: cards.right, width: window.innerWidth };`);
+  assert.deepEqual(reach.unreachable, []);
+  assert.ok(reach.cardsRight <= reach.width, `the cards end at ${reach.cardsRight} in a window ${reach.width} wide`);
+  const lastEdit = await program.find('.writer-pane__locations-layer .writer-card:last-child button[aria-label^="Edit "]');
+  await program.click(lastEdit);
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane__locations-layer .writer-card:last-child form')`), {
+    what: 'the details form of the last location',
+  });
+});
