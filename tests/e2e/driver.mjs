@@ -314,8 +314,8 @@ export class Program {
     return this.#request('POST', this.#sessionRoute(`/element/${element}/click`), {});
   }
 
-  /** A real pointer click at `x`, `y` pixels from the element's centre. */
-  clickAt(element, x, y = 0) {
+  /** A real pointer click at `x`, `y` in the web view's viewport (CSS pixels). */
+  clickAt(x, y) {
     return this.#request('POST', this.#sessionRoute('/actions'), {
       actions: [
         {
@@ -323,7 +323,7 @@ export class Program {
           id: 'mouse',
           parameters: { pointerType: 'mouse' },
           actions: [
-            { type: 'pointerMove', origin: { [ELEMENT]: element }, x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) },
             { type: 'pointerDown', button: 0 },
             { type: 'pointerUp', button: 0 },
           ],

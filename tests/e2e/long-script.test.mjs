@@ -41,9 +41,13 @@ test('a long script with long headings: copy buttons take the whole click, locat
 
   // The scene list scrolls; a click near either edge of a copy button, or in its middle, copies.
   const copyButton = (n) => `nav[aria-label=Scenes] .writer-scenes__row:nth-child(${n}) .writer-scenes__copy`;
-  const width = await program.execute(`return document.querySelector(arguments[0]).getBoundingClientRect().width`, [copyButton(1)]);
   for (const [n, offset] of [[1, -0.35], [2, 0], [3, 0.35], [4, 0.45]]) {
-    await program.clickAt(await program.find(copyButton(n)), offset * width);
+    const box = await program.execute(
+      `const box = document.querySelector(arguments[0]).getBoundingClientRect();
+       return { x: box.left + box.width / 2, y: box.top + box.height / 2, width: box.width };`,
+      [copyButton(n)],
+    );
+    await program.clickAt(box.x + offset * box.width, box.y);
     await waitFor(
       () => program.execute(`return /^(Copied|Could not copy) scene /.test(document.querySelector(arguments[0]).getAttribute('aria-label'))`, [copyButton(n)]),
       { what: `scene ${n} copied by a click ${offset} of the button's width from its centre` },
@@ -60,14 +64,27 @@ test('a long script with long headings: copy buttons take the whole click, locat
     const edits = [...document.querySelectorAll('.writer-pane__locations-layer .writer-card button[aria-label^="Edit "]')];
     const cards = document.querySelector('.writer-pane__locations-layer .writer-cards').getBoundingClientRect();
     const out = [];
+    // Scrolling a button into view may only ever move down the sheet, never sideways.
+    const scrolledSideways = (element) => {
+      for (let at = element; at; at = at.parentElement) if (at.scrollLeft > 0) return true;
+      return document.scrollingElement.scrollLeft > 0;
+    };
     for (const edit of edits) {
       edit.scrollIntoView({ block: 'center', inline: 'nearest' });
       const box = edit.getBoundingClientRect();
       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-      if (box.right > window.innerWidth || box.left < 0 || !edit.contains(hit)) out.push(edit.getAttribute('aria-label'));
+      if (scrolledSideways(edit) || box.right > window.innerWidth || box.left < 0 || !edit.contains(hit)) {
+        out.push(edit.getAttribute('aria-label'));
+      }
     }
-    return { unreachable: out, cardsRight: cards.right, width: window.innerWidth };`);
+    // Nothing on the sheet is wider than the room it has.
+    const wide = [];
+    for (let at = document.querySelector('.writer-pane__locations-layer .writer-cards'); at; at = at.parentElement) {
+      if (at.scrollWidth > at.clientWidth + 1) wide.push(at.className || at.tagName);
+    }
+    return { unreachable: out, wide, cardsRight: cards.right, width: window.innerWidth };`);
   assert.deepEqual(reach.unreachable, []);
+  assert.deepEqual(reach.wide, []);
   assert.ok(reach.cardsRight <= reach.width, `the cards end at ${reach.cardsRight} in a window ${reach.width} wide`);
   const lastEdit = await program.find('.writer-pane__locations-layer .writer-card:last-child button[aria-label^="Edit "]');
   await program.click(lastEdit);
