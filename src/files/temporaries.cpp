@@ -106,7 +106,9 @@ void remove_stale_temporaries(const std::string& target) {
       continue;  // another file's old text, perhaps its only copy
     }
     struct stat details {};
-    if (::fstatat(folder_fd, entry->d_name, &details, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(details.st_mode)) {
+    // Only files this user made: another user's file of that shape is none of ours.
+    if (::fstatat(folder_fd, entry->d_name, &details, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(details.st_mode) ||
+        details.st_uid != ::geteuid()) {
       continue;
     }
     ::unlinkat(folder_fd, entry->d_name, 0);

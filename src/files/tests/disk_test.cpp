@@ -378,9 +378,13 @@ TEST(Temporaries, SaveRemovesWhatKilledSavesLeftInItsFolder) {
   };
   for (const Entry& entry : entries) write_bytes(folder / entry.name, "left over");
   ::mkdir((folder / (".B.fountain." + gone + ".10.tmp")).c_str(), 0755);  // only files are removed
+  const std::string someone_elses = ".C.fountain." + gone + ".11.tmp";
+  write_bytes(folder / someone_elses, "left over");
+  const bool other_owner = ::chown((folder / someone_elses).c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
 
   ASSERT_TRUE(write_file(folder / "A.fountain", "text").has_value());
   std::vector<std::string> expected = {"A.fountain", ".B.fountain." + gone + ".10.tmp"};
+  if (other_owner) expected.push_back(someone_elses);
   for (const Entry& entry : entries) {
     if (entry.stays) expected.push_back(entry.name);
   }
