@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AUTOSAVE_DELAY_MS, CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION } from './documentCore';
-import { FILE_ERROR_FALLBACK } from './fileErrors';
+import { AUTOSAVE_DELAY_MS } from './autosaveSchedule';
+import { DISCARD_QUESTION } from './documentCore';
+import { CHANGED_ON_DISK_MESSAGE, FILE_ERROR_FALLBACK } from './fileErrors';
 import type { OpenedFile } from './records';
 import { flush, launchedHarness, SCRIPT, type Harness } from './testing/harness';
 
@@ -116,17 +117,40 @@ describe('the save road', () => {
 });
 
 describe('autosave', () => {
-  it('comes exactly 4000 ms after the last change, restarted by each keystroke', async () => {
+  it('comes 4000 ms after a change, and once', async () => {
     const h = await openScript('A');
     h.type('AB');
-    await advance(3000);
-    h.type('ABC');
     await advance(AUTOSAVE_DELAY_MS - 1);
     expect(h.files.callsTo('save')).toHaveLength(0);
     await advance(1);
-    expect(h.files.callsTo('save')).toEqual([[SCRIPT.path, 'ABC', { expectedModifiedMs: 500, overwriteChanged: false }]]);
+    expect(h.files.callsTo('save')).toEqual([[SCRIPT.path, 'AB', { expectedModifiedMs: 500, overwriteChanged: false }]]);
     await advance(AUTOSAVE_DELAY_MS * 3);
     expect(h.files.callsTo('save')).toHaveLength(1);
+  });
+
+  it('saves every change within four seconds however steady the typing', async () => {
+    const h = await openScript('A');
+    const saves: Array<{ at: number; text: string }> = [];
+    h.files.respond('save', (path, text) => {
+      saves.push({ at: Date.now(), text });
+      return { kind: 'saved', path, name: SCRIPT.name, modifiedMs: Date.now() };
+    });
+    // A keystroke every 300 ms for 18 seconds: never the pause an autosave used to wait for.
+    const typed: Array<{ at: number; text: string }> = [];
+    for (let text = 'A'; text.length <= 60; ) {
+      text += 'x';
+      h.type(text);
+      typed.push({ at: Date.now(), text });
+      await advance(300);
+    }
+    await advance(AUTOSAVE_DELAY_MS);
+    for (const change of typed) {
+      // Texts only grow, so the first save at least this long holds the change.
+      const holding = saves.find((save) => save.text.length >= change.text.length);
+      // Within four seconds, leaving a second of the five the writer is promised for the write.
+      expect(holding && holding.at - change.at, change.text).toBeLessThanOrEqual(4000);
+    }
+    expect(h.core.current().isDirty).toBe(false);
   });
 
   it('never runs while another operation runs, and is never queued twice', async () => {

@@ -1,16 +1,19 @@
 // The one owner of the open script: its text, its file, its save state, and every file operation
 // on it. Operations run one after another on one queue; typing never waits for them. State changes
 // take effect at once, so a queued operation always sees text typed a moment ago.
+import { AutosaveSchedule } from './autosaveSchedule';
+import { checkDiskChange } from './diskWatch';
 import type { EditorHandle } from '../editor/editorHandle';
 import type { FileCommands } from './fileCommands';
 import { describeFileError } from './fileErrors';
 import type { DocumentHost, DocumentLoader } from './host';
+import { LastScriptNote } from './lastScriptNote';
 import { runLaunch } from './launch';
 import { OperationQueue } from './operationQueue';
-import type { Recovery, SavedFile } from './records';
+import type { Recovery } from './records';
 import { RecoveryCopyKeeper } from './recoveryCopy';
 import { applyRemoteText, openDraftFile, openPath } from './remoteText';
-import { scriptDisplayName } from './scriptDisplayName';
+import { saveDocument } from './saveRoad';
 import type {
   DocumentOperations,
   DocumentState,
@@ -24,9 +27,7 @@ import type {
   SyncDocument,
 } from './types';
 
-export const AUTOSAVE_DELAY_MS = 4000;
 export const DISCARD_QUESTION = 'This script has unsaved changes. Discard them and continue?';
-export const CHANGED_ON_DISK_MESSAGE = 'Another program changed this file. Save to choose which version to keep.';
 
 export interface EditorSource {
   readonly current: EditorHandle | null | undefined;
@@ -62,12 +63,8 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   private attached = false;
   private started = false;
 
-  private autosaveTimer: ReturnType<typeof setTimeout> | null = null;
-  private autosaveQueued = false;
-  private autosaveInputs: readonly unknown[] | null = null;
-  private lastScriptInputs: readonly unknown[] | null = null;
-  private lastScriptNoted = false;
-  private closeQuestionOpen = false;
+  private readonly autosave: AutosaveSchedule;
+  private readonly lastScript: LastScriptNote;
 
   constructor(
     private readonly commandSource: () => FileCommands,
@@ -85,6 +82,16 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       writeRecovery: (copy) => this.commands.writeRecovery(copy),
       currentCopy: (savedAtMs) => this.recoveryCopy(savedAtMs),
     });
+    this.autosave = new AutosaveSchedule({
+      inputs: () => {
+        const { documentValue, file, isDirty, launched, autosaveSuspended } = this.state;
+        const finishedOperations = this.finishedOperations;
+        return { text: documentValue, file, isDirty, launched, suspended: autosaveSuspended, finishedOperations };
+      },
+      enqueue: (operation) => this.enqueue(operation),
+      autosave: () => this.runSave('autosave'),
+    });
+    this.lastScript = new LastScriptNote((path) => this.commands.setLastScript(path));
   }
 
   get commands(): FileCommands {
@@ -141,15 +148,17 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   /** Stops every timer; queued operations still finish. */
   detach(): void {
     this.attached = false;
-    this.cancelAutosave();
-    this.autosaveInputs = null;
+    this.autosave.stop();
     this.recovery.stop();
   }
 
   private settle(): void {
-    this.scheduleAutosave();
-    this.keepRecoveryCopy();
-    this.noteLastScript();
+    if (this.attached) {
+      this.autosave.evaluate();
+      this.keepRecoveryCopy();
+    }
+    const { file, loadRevision, launched } = this.state;
+    this.lastScript.evaluate({ path: file?.path ?? null, loadRevision, launched });
     for (const listener of [...this.listeners]) listener();
   }
 
@@ -262,46 +271,11 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   // ----- saving -----
 
-  private async saveDocument(mode: SaveMode): Promise<void> {
-    const { documentValue: text, file, isDirty, autosaveSuspended, draftName } = this.state;
-    if (mode === 'autosave' && (file === null || autosaveSuspended || !isDirty)) return;
-    this.update({ saveState: { kind: 'saving' } });
-
-    let outcome: SavedFile | null = null;
-    if (file !== null && mode !== 'saveAs') {
-      const options = { expectedModifiedMs: file.modifiedMs, overwriteChanged: false };
-      let answer = await this.commands.save(file.path, text, options);
-      if (answer.kind === 'changedOnDisk') {
-        // Another program's version is never replaced without the writer's yes.
-        if (mode === 'autosave' || !(await this.commands.confirmOverwriteChanged(file.name))) {
-          this.update({ autosaveSuspended: true, saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE } });
-          return;
-        }
-        answer = await this.commands.save(file.path, text, { ...options, overwriteChanged: true });
-      }
-      if (answer.kind === 'saved') outcome = answer;
-    } else {
-      const suggested = file !== null ? file.name : `${scriptDisplayName(draftName)}.fountain`;
-      outcome = (await this.commands.saveAs(text, suggested)) ?? null;
-    }
-
-    if (outcome === null) {
-      this.update({ saveState: { kind: 'idle' } });
-      return;
-    }
-    // The text taken when the save began: anything typed since stays unsaved.
-    this.update({
-      savedText: text,
-      file: { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs },
-      saveState: { kind: 'saved', at: new Date().toISOString() },
-      autosaveSuspended: false,
-    });
-    await this.refreshRecent();
-  }
-
   async runSave(mode: SaveMode): Promise<void> {
     try {
-      await this.saveDocument(mode);
+      // The save takes the text as it is now.
+      this.autosave.saveStarted();
+      await saveDocument(this, mode);
     } catch (failure) {
       this.update({ saveState: { kind: 'error', message: describeFileError(failure) } });
     }
@@ -318,92 +292,32 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     return !this.state.isDirty;
   };
 
-  private scheduleAutosave(): void {
-    const { documentValue, file, isDirty, launched, autosaveSuspended } = this.state;
-    const inputs = [documentValue, file, isDirty, launched, this.finishedOperations];
-    if (this.autosaveInputs !== null && sameValues(this.autosaveInputs, inputs)) return;
-    this.autosaveInputs = inputs;
-    this.cancelAutosave();
-    if (!this.attached || !launched || file === null || !isDirty || autosaveSuspended || this.closeQuestionOpen) return;
-    this.autosaveTimer = setTimeout(() => {
-      this.autosaveTimer = null;
-      if (this.autosaveQueued) return;
-      this.autosaveQueued = true;
-      void this.enqueue(async () => {
-        this.autosaveQueued = false;
-        await this.runSave('autosave');
-      });
-    }, AUTOSAVE_DELAY_MS);
-  }
-
-  private cancelAutosave(): void {
-    if (this.autosaveTimer !== null) clearTimeout(this.autosaveTimer);
-    this.autosaveTimer = null;
-  }
-
   // ----- the file on disk, closing -----
 
-  /** When the window gains focus: reload a clean file another program changed, else stop autosave. */
-  checkDiskChange = (): Promise<void> =>
-    this.enqueue(async () => {
-      const { file } = this.state;
-      if (file === null) return;
-      const diskMs = await this.commands.fileModified(file.path).catch(() => null);
-      if (diskMs === null || diskMs === file.modifiedMs) return;
-      if (this.state.isDirty) {
-        this.update({ autosaveSuspended: true, saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE } });
-        return;
-      }
-      const reopened = await this.commands.openRecent(file.path);
-      if (this.state.documentValue !== this.state.savedText) return;
-      this.loadDocument(reopened.contents, {
-        path: reopened.path,
-        name: reopened.name,
-        modifiedMs: reopened.modifiedMs,
-      });
-    });
+  /** When the window gains focus: another program may have changed the file meanwhile. */
+  checkDiskChange = (): Promise<void> => this.enqueue(() => checkDiskChange(this));
 
   confirmClose = async (): Promise<boolean> => {
     await this.queue.whenIdle();
     // While the writer decides whether to let the text go, autosave must not write it to the file.
-    this.closeQuestionOpen = true;
-    this.cancelAutosave();
+    this.autosave.hold();
     let letGo = false;
     try {
       letGo = await this.confirmDiscardIfDirty();
     } finally {
-      this.closeQuestionOpen = false;
-      if (!letGo) {
-        // The text stays (or the question failed): autosave goes on as before.
-        this.autosaveInputs = null;
-        this.scheduleAutosave();
-      }
+      // The text stays (or the question failed): autosave goes on as before. Otherwise no autosave
+      // or copy may bring the text back while the window closes.
+      this.autosave.release(!letGo);
     }
     if (!letGo) return false;
-    // The writer let the text go: no autosave or copy may bring it back while the window closes.
-    this.cancelAutosave();
     this.recovery.stop();
     await this.commands.clearRecovery().catch(() => undefined);
     return true;
   };
 
-  // ----- the last script and the recovery copy -----
-
-  private noteLastScript(): void {
-    const { file, loadRevision, launched } = this.state;
-    const inputs = [file?.path ?? null, loadRevision, launched];
-    if (this.lastScriptInputs !== null && sameValues(this.lastScriptInputs, inputs)) return;
-    this.lastScriptInputs = inputs;
-    if (!launched) return;
-    const first = !this.lastScriptNoted;
-    this.lastScriptNoted = true;
-    // At the first note a new script leaves the stored last script for the next start.
-    if (first && file === null) return;
-    this.commands.setLastScript(file?.path ?? null).catch(() => undefined);
-  }
+  // ----- the recovery copy -----
 
   private keepRecoveryCopy(): void {
-    if (!this.attached) return;
     const { launched, documentValue, isDirty, file, saveState, autosaveSuspended } = this.state;
     this.recovery.evaluate({
       launched,
@@ -456,8 +370,4 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     });
     return outcome;
   };
-}
-
-function sameValues(a: readonly unknown[], b: readonly unknown[]): boolean {
-  return a.length === b.length && a.every((value, index) => Object.is(value, b[index]));
 }

@@ -1,3 +1,4 @@
+// The sentences a file operation ends with when it does not go as asked.
 export const FILE_ERROR_FALLBACK = 'Something went wrong with this file.';
 
 /** The sentence for a failed file operation: the native commands fail with plain sentences. */
@@ -6,3 +7,5 @@ export function describeFileError(error: unknown): string {
   if (typeof error === 'string') return error !== '' ? error : FILE_ERROR_FALLBACK;
   return FILE_ERROR_FALLBACK;
 }
+
+export const CHANGED_ON_DISK_MESSAGE = 'Another program changed this file. Save to choose which version to keep.';

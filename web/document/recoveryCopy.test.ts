@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CHANGED_ON_DISK_MESSAGE } from './documentCore';
+import { CHANGED_ON_DISK_MESSAGE } from './fileErrors';
 import { RECOVERY_WRITE_FAILED, recoveryWriteDelay } from './recoveryCopy';
 import { flush, launchedHarness, SCRIPT, type Harness } from './testing/harness';
 

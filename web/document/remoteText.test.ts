@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION } from './documentCore';
+import { DISCARD_QUESTION } from './documentCore';
+import { CHANGED_ON_DISK_MESSAGE } from './fileErrors';
 import type { SavedFile } from './records';
 import { flush, launchedHarness, SCRIPT } from './testing/harness';
 

@@ -2,7 +2,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { StrictMode, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EditorHandle } from '../editor/editorHandle';
-import { AUTOSAVE_DELAY_MS } from './documentCore';
+import { AUTOSAVE_DELAY_MS } from './autosaveSchedule';
 import { createFakeFileCommands, type FakeFileCommands } from './testing/fakeFileCommands';
 import { FakeEditor, flush, SCRIPT } from './testing/harness';
 import { useDocumentController } from './useDocumentController';

@@ -1,5 +1,6 @@
 // The open document for the screens: one controller per root, launched once.
 import { useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { watchOnFocus } from './diskWatch';
 import { DocumentCore, type EditorSource } from './documentCore';
 import type { FileCommands } from './fileCommands';
 import type { DocumentController } from './types';
@@ -16,13 +17,9 @@ export function useDocumentController(fileCommands: FileCommands, editorRef: Edi
 
   useEffect(() => {
     core.attach();
-    // Another program may have changed the file while the writer was elsewhere.
-    const onFocus = () => {
-      void core.checkDiskChange();
-    };
-    window.addEventListener('focus', onFocus);
+    const stopWatching = watchOnFocus(window, () => void core.checkDiskChange());
     return () => {
-      window.removeEventListener('focus', onFocus);
+      stopWatching();
       core.detach();
     };
   }, [core]);

@@ -1,0 +1,110 @@
+// When the open file is saved without the writer asking: after a pause in typing, and for a writer
+// who never pauses, soon enough after the first change the file lacks that it is on disk within
+// five seconds of being typed.
+import type { FileRecord } from './types';
+
+export const AUTOSAVE_DELAY_MS = 4000;
+/**
+ * The longest a change waits for its autosave to begin, however steady the typing. It leaves a
+ * second of the five for the write itself, and so equals the pause: a writer who types on is saved
+ * as often as one who stops.
+ */
+export const AUTOSAVE_LONGEST_WAIT_MS = 4000;
+
+export interface AutosaveInputs {
+  text: string;
+  file: FileRecord | null;
+  isDirty: boolean;
+  launched: boolean;
+  suspended: boolean;
+  /** Operations finished so far: each one restarts the wait, so a failed autosave is tried again. */
+  finishedOperations: number;
+}
+
+export interface AutosaveDeps {
+  inputs(): AutosaveInputs;
+  /** Queues `operation` behind the document's other file operations. */
+  enqueue(operation: () => Promise<void>): Promise<void>;
+  /** The save road in the autosave mode. */
+  autosave(): Promise<void>;
+}
+
+/** The wait before the next autosave: the pause delay, cut short by the longest wait since `pendingSince`. */
+export function autosaveDelay(now: number, pendingSince: number): number {
+  return Math.max(0, Math.min(AUTOSAVE_DELAY_MS, pendingSince + AUTOSAVE_LONGEST_WAIT_MS - now));
+}
+
+export class AutosaveSchedule {
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private queued = false;
+  private held = false;
+  private lastInputs: AutosaveInputs | null = null;
+  /** When the first change not taken by a save was made; none while the text is clean. */
+  private pendingSince: number | null = null;
+
+  constructor(private readonly deps: AutosaveDeps) {}
+
+  /** Restarts the wait when any input changed since the last call. */
+  evaluate(): void {
+    const inputs = this.deps.inputs();
+    if (!inputs.isDirty) this.pendingSince = null;
+    else if (this.pendingSince === null && inputs.text !== this.lastInputs?.text) this.pendingSince = Date.now();
+    if (this.lastInputs !== null && sameInputs(this.lastInputs, inputs)) return;
+    this.lastInputs = inputs;
+    this.cancel();
+    const { launched, file, isDirty, suspended } = inputs;
+    if (this.held || !launched || file === null || !isDirty || suspended) return;
+    this.timer = setTimeout(() => this.fire(), autosaveDelay(Date.now(), this.pendingSince ?? Date.now()));
+  }
+
+  /** A save took the text as it is now: later changes wait afresh. */
+  saveStarted(): void {
+    this.pendingSince = null;
+  }
+
+  /** No autosave until `release`: the writer is deciding whether to let the text go. */
+  hold(): void {
+    this.held = true;
+    this.cancel();
+  }
+
+  /** Ends a hold; `resume` says whether autosave goes on (the text stays) or stays off. */
+  release(resume: boolean): void {
+    this.held = false;
+    if (!resume) return;
+    this.lastInputs = null;
+    this.evaluate();
+  }
+
+  /** Drops the pending autosave; the next change of an input decides afresh. */
+  stop(): void {
+    this.cancel();
+    this.lastInputs = null;
+  }
+
+  private fire(): void {
+    this.timer = null;
+    if (this.queued) return;
+    this.queued = true;
+    void this.deps.enqueue(async () => {
+      this.queued = false;
+      await this.deps.autosave();
+    });
+  }
+
+  private cancel(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+}
+
+function sameInputs(a: AutosaveInputs, b: AutosaveInputs): boolean {
+  return (
+    a.text === b.text &&
+    a.file === b.file &&
+    a.isDirty === b.isDirty &&
+    a.launched === b.launched &&
+    a.suspended === b.suspended &&
+    a.finishedOperations === b.finishedOperations
+  );
+}
