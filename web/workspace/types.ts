@@ -2,16 +2,7 @@
 // profiles and location details, and the writer pane's properties.
 import type { MutableRefObject } from 'react';
 import type { EditorHandle } from '../editor/editorHandle';
-import type {
-  Breakdown,
-  CharacterProfile,
-  ElementTypeLabel,
-  LineKind,
-  SceneAnchor,
-  SceneEntry,
-  ScriptToken,
-  WriterStats,
-} from '../screenplay/types';
+import type { CharacterProfile, PreviewModel } from '../screenplay/types';
 
 export type { CharacterProfile } from '../screenplay/types';
 
@@ -147,38 +138,60 @@ export interface ReadOnlyState {
   reason: string;
 }
 
+/** The parsed script the pane shows, as the preview model gives it. */
+export type WriterPaneScript = Pick<
+  PreviewModel,
+  | 'previewTokens'
+  | 'isParsing'
+  | 'selectedAnchor'
+  | 'scenes'
+  | 'activeSceneNo'
+  | 'onSceneSelect'
+  | 'writerStats'
+  | 'currentElementType'
+  | 'currentElementKind'
+  | 'currentLinePreview'
+  | 'breakdown'
+>;
+
 export interface WriterPaneProps {
   className?: string;
-  mode: WriterMode;
-  onModeChange: (mode: WriterMode) => void;
-  documentValue: string;
-  onDocumentChange: (text: string, cursor?: number) => void;
-  editorHandleRef: MutableRefObject<EditorHandle | null>;
-  previewTokens: ScriptToken[];
-  isParsing: boolean;
-  selectedAnchor: SceneAnchor | null;
-  scenes: SceneEntry[];
-  activeSceneNo: number | null;
-  onSceneSelect: (sceneNo: number) => void;
-  writerStats: WriterStats;
-  currentElementType: ElementTypeLabel;
-  currentElementKind: LineKind;
-  currentLinePreview: string;
-  breakdown: Breakdown;
-  previewBodyRef: MutableRefObject<HTMLDivElement | null>;
-  characterProfiles: { profiles: CharacterProfile[]; onSave: (profile: CharacterProfile) => void };
-  locationDetails: {
-    details: LocationDetails[];
-    onSave: (details: LocationDetails) => void;
-    canEditProductionNotes: boolean;
-    signUpHref: string;
+  /** Which screen shows; the root keeps it. */
+  view: { mode: WriterMode; onModeChange: (mode: WriterMode) => void };
+  /** The open script's text, owned by the document controller. */
+  document: {
+    documentValue: string;
+    onDocumentChange: (text: string, cursor?: number) => void;
+    /** Present while another device holds the draft's editing session. */
+    readOnly?: ReadOnlyState;
   };
-  onImportClick?: (accept?: string) => void;
-  onDownloadFountain?: () => void;
-  onExportPdf?: (options?: ExportPdfOptions) => void;
-  onExportFdx?: () => void;
-  versionsCta?: { button?: boolean; reason?: string };
-  readOnly?: ReadOnlyState;
-  files?: FilesMenu;
-  app?: AppMenu;
+  script: WriterPaneScript;
+  /** What the root reaches inside the pane: the editor, and the read view's scrolling body. */
+  refs: {
+    editorHandleRef: MutableRefObject<EditorHandle | null>;
+    previewBodyRef: MutableRefObject<HTMLDivElement | null>;
+  };
+  /** What the writer keeps about the characters and the locations. */
+  notes: {
+    characterProfiles: { profiles: CharacterProfile[]; onSave: (profile: CharacterProfile) => void };
+    locationDetails: {
+      details: LocationDetails[];
+      onSave: (details: LocationDetails) => void;
+      canEditProductionNotes: boolean;
+      signUpHref: string;
+    };
+  };
+  /** Import of a file as a new script, and the three exports. */
+  transfers: {
+    onImportClick?: (accept?: string) => void;
+    onDownloadFountain?: () => void;
+    onExportPdf?: (options?: ExportPdfOptions) => void;
+    onExportFdx?: () => void;
+  };
+  /** What the menus offer beyond the pane's own entries. */
+  menus: {
+    files?: FilesMenu;
+    app?: AppMenu;
+    versionsCta?: { button?: boolean; reason?: string };
+  };
 }

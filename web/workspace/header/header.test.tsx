@@ -132,7 +132,7 @@ describe('NoticeBar', () => {
 
 describe('workspacePaneProps', () => {
   it('fills in the workspace class only when none is given', () => {
-    const base = { mode: 'write' } as WriterPaneProps;
+    const base = { view: { mode: 'write' } } as WriterPaneProps;
     expect(workspacePaneProps(base).className).toBe('writer-pane--workspace h-full flex-1 min-h-0');
     expect(workspacePaneProps({ ...base, className: '' }).className).toBe('');
     expect(workspacePaneProps({ ...base, className: 'mine' }).className).toBe('mine');

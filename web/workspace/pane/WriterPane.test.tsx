@@ -67,31 +67,23 @@ function Host({ initialText = SCRIPT, readOnly, onExportPdf, files }: HostProps)
   return (
     <WriterContext.Provider value={{ preferences: store }}>
       <WriterPane
-        mode={mode}
-        onModeChange={setMode}
-        documentValue={text}
-        onDocumentChange={(next, at) => {
-          setText(next);
-          if (at !== undefined) setCursor(at);
+        view={{ mode, onModeChange: setMode }}
+        document={{
+          documentValue: text,
+          onDocumentChange: (next, at) => {
+            setText(next);
+            if (at !== undefined) setCursor(at);
+          },
+          readOnly,
         }}
-        editorHandleRef={editorHandleRef}
-        previewBodyRef={previewBodyRef}
-        previewTokens={preview.previewTokens}
-        isParsing={preview.isParsing}
-        selectedAnchor={preview.selectedAnchor}
-        scenes={preview.scenes}
-        activeSceneNo={preview.activeSceneNo}
-        onSceneSelect={preview.onSceneSelect}
-        writerStats={preview.writerStats}
-        currentElementType={preview.currentElementType}
-        currentElementKind={preview.currentElementKind}
-        currentLinePreview={preview.currentLinePreview}
-        breakdown={preview.breakdown}
-        characterProfiles={{ profiles: [], onSave: vi.fn() }}
-        locationDetails={{ details: [], onSave: vi.fn(), canEditProductionNotes: true, signUpHref: 'https://x.invalid/' }}
-        onExportPdf={onExportPdf}
-        readOnly={readOnly}
-        files={files}
+        script={preview}
+        refs={{ editorHandleRef, previewBodyRef }}
+        notes={{
+          characterProfiles: { profiles: [], onSave: vi.fn() },
+          locationDetails: { details: [], onSave: vi.fn(), canEditProductionNotes: true, signUpHref: 'https://x.invalid/' },
+        }}
+        transfers={{ onExportPdf }}
+        menus={{ files }}
       />
     </WriterContext.Provider>
   );

@@ -1,8 +1,8 @@
 // The writing screen: menus, mode tabs and rails, the stage with the editor, the read view and the
-// Cast and Locations sheets, the status bar and the help. It owns the screen's state; the text
+// Cast and Locations sheets, the status bar and the help. Its own state is one reducer (paneState); the text
 // belongs to the document controller and the parsed script to the preview model.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { NO_HISTORY, type EditorHistoryState } from '../../editor/editorHandle';
+import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import type { EditorHistoryState } from '../../editor/editorHandle';
 import { readProofreadingEnabled, writeProofreadingEnabled } from '../../editor/proofreading/proofreadingPrefs';
 import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
 import { ScreenplayEditor } from '../../editor/ScreenplayEditor';
@@ -12,19 +12,19 @@ import { useEditorTheme } from '../../editor/useEditorTheme';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
 import { groupScriptBlocks } from '../../screenplay/document';
 import { indexLocations } from '../../screenplay/locations';
-import { ReadView, type OpenAtRequest } from '../../screenplay/pages/ReadView';
+import { ReadView } from '../../screenplay/pages/ReadView';
 import { listReadingParts } from '../../screenplay/parts';
 import type { SceneEntry } from '../../screenplay/types';
 import { usePreferenceStore } from '../../shell/writerContext';
 import { CastPanel } from '../cast/CastPanel';
 import { CastRail } from '../cast/CastRail';
-import { HelpDialog, type HelpTopic } from '../help/HelpDialog';
+import { HelpDialog } from '../help/HelpDialog';
 import { LocationsPanel } from '../locations/LocationsPanel';
 import { LocationsRail } from '../locations/LocationsRail';
 import { MenuBar } from '../menus/MenuBar';
 import { SIGN_IN_REQUIRED, buildWriterMenus, outlineTag, type ViewSwitch } from '../menus/menuModel';
 import { PartsBar } from '../parts/PartsBar';
-import { effectiveSelection, toggleSelection } from '../parts/readingSelection';
+import { effectiveSelection } from '../parts/readingSelection';
 import { SceneNavigator } from '../scenes/SceneNavigator';
 import { StatusBar } from '../scenes/StatusBar';
 import { resolveSceneText } from '../scenes/sceneText';
@@ -32,81 +32,23 @@ import { copyToClipboard, useCopyStatus } from '../scenes/useCopyStatus';
 import { SprintTimer } from '../sprint/SprintTimer';
 import { MODE_LABELS, WRITER_MODES, type WriterMode, type WriterPaneProps } from '../types';
 import { cursorLine, sceneHeadingLine } from './editorNavigation';
+import { INITIAL_PANE_STATE, paneReducer, type Rail } from './paneState';
+import { RailSwitch, StageLayer } from './stageParts';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
 import { usePreferenceFlag } from './usePreferenceFlag';
 import '../workspace.css';
 
-export type Rail = 'scenes' | 'cast' | 'locations';
-
 export const WIDE_WINDOW_QUERY = '(min-width: 1024px)';
-
-const NO_PROOFREADING: ProofreadingStatus = { state: 'disabled', count: 0 };
 
 function startsWide(): boolean {
   return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(WIDE_WINDOW_QUERY).matches;
 }
 
-/** A layer of the stage; hidden layers stay mounted but cannot be reached, by pointer or keyboard. */
-function StageLayer({
-  visible,
+export function WriterPane({
   className,
-  children,
-}: {
-  visible: boolean;
-  className: string;
-  children: ReactNode;
-}) {
-  const ref = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    // Inert, so a key pressed while reading can never reach the hidden editor.
-    if (visible) element.removeAttribute('inert');
-    else element.setAttribute('inert', '');
-  }, [visible]);
-  return (
-    <div
-      ref={ref}
-      className={`writer-pane__layer ${className}${visible ? ' writer-pane__layer--visible' : ''}`}
-      aria-hidden={visible ? undefined : true}
-    >
-      {children}
-    </div>
-  );
-}
-
-function RailSwitch({
-  label,
-  accessibleLabel,
-  pressed,
-  onClick,
-}: {
-  label: string;
-  accessibleLabel: string;
-  pressed: boolean;
-  onClick: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      className="writer-pane__tool"
-      aria-pressed={pressed}
-      aria-label={accessibleLabel}
-      onClick={onClick}
-    >
-      {label}
-    </button>
-  );
-}
-
-export function WriterPane(props: WriterPaneProps) {
-  const {
-    className,
-    mode,
-    onModeChange,
-    documentValue,
-    onDocumentChange,
-    editorHandleRef,
+  view: { mode, onModeChange },
+  document: { documentValue, onDocumentChange, readOnly },
+  script: {
     previewTokens,
     isParsing,
     selectedAnchor,
@@ -118,41 +60,32 @@ export function WriterPane(props: WriterPaneProps) {
     currentElementKind,
     currentLinePreview,
     breakdown,
-    previewBodyRef,
-    characterProfiles,
-    locationDetails,
-    onImportClick,
-    onDownloadFountain,
-    onExportPdf,
-    onExportFdx,
-    versionsCta,
-    readOnly,
-    files,
-    app,
-  } = props;
-
+  },
+  refs: { editorHandleRef, previewBodyRef },
+  notes: { characterProfiles, locationDetails },
+  transfers: { onImportClick, onDownloadFountain, onExportPdf, onExportFdx },
+  menus: { files, app, versionsCta },
+}: WriterPaneProps) {
   const store = usePreferenceStore();
   const [screenplayTyping, setScreenplayTyping] = usePreferenceFlag(SCREENPLAY_TYPING_PREF, store);
   const [screenplayLayout, setScreenplayLayout] = usePreferenceFlag(SCREENPLAY_LAYOUT_PREF, store);
   const [fitWidth, setFitWidth] = usePreferenceFlag(FIT_WIDTH_PREF, store);
-  const [spelling, setSpelling] = useState(false);
-  useEffect(() => {
-    setSpelling(readProofreadingEnabled(store));
-  }, [store]);
   const { theme, setTheme } = useEditorTheme(store);
-
-  const [rail, setRail] = useState<Rail | null>(null);
-  useEffect(() => {
-    if (startsWide()) setRail('scenes');
-  }, []);
-  const [highlightedCharacter, setHighlightedCharacter] = useState<string | null>(null);
-  const [highlightedLocation, setHighlightedLocation] = useState<string | null>(null);
-  const [storedSelection, setStoredSelection] = useState<readonly string[]>([]);
-  const [history, setHistory] = useState<EditorHistoryState>(NO_HISTORY);
-  const [proofreading, setProofreading] = useState<ProofreadingStatus>(NO_PROOFREADING);
-  const [helpTopic, setHelpTopic] = useState<HelpTopic | null>(null);
   const [copyStatus, showCopyStatus] = useCopyStatus();
-  const [openAt, setOpenAt] = useState<OpenAtRequest | null>(null);
+
+  const [state, dispatch] = useReducer(paneReducer, INITIAL_PANE_STATE);
+  const { rail, highlightedCharacter, highlightedLocation, history, proofreading, spelling, helpTopic, openAt } = state;
+  useEffect(() => {
+    dispatch({ type: 'spelling', on: readProofreadingEnabled(store) });
+  }, [store]);
+  useEffect(() => {
+    if (startsWide()) dispatch({ type: 'openRail', rail: 'scenes' });
+  }, []);
+  const setHistory = useCallback((next: EditorHistoryState) => dispatch({ type: 'history', history: next }), []);
+  const setProofreading = useCallback(
+    (status: ProofreadingStatus) => dispatch({ type: 'proofreading', status }),
+    [],
+  );
 
   const [mountedEditor, editor] = useForwardedEditorHandle(editorHandleRef);
   const readOnlyReason = readOnly?.reason ?? null;
@@ -160,12 +93,12 @@ export function WriterPane(props: WriterPaneProps) {
 
   // Reading parts and the selection, which drops parts the script no longer has once parsing settles.
   const parts = useMemo(() => listReadingParts(groupScriptBlocks(previewTokens).blocks), [previewTokens]);
-  const selection = useMemo(() => effectiveSelection(storedSelection, parts), [storedSelection, parts]);
+  const selection = useMemo(() => effectiveSelection(state.partsSelection, parts), [state.partsSelection, parts]);
   useEffect(() => {
-    if (selection !== storedSelection && !isParsing) setStoredSelection(selection);
-  }, [selection, storedSelection, isParsing]);
-  const togglePart = useCallback((id: string) => setStoredSelection((current) => toggleSelection(current, id)), []);
-  const clearParts = useCallback(() => setStoredSelection([]), []);
+    if (selection !== state.partsSelection && !isParsing) dispatch({ type: 'keepParts', selection });
+  }, [selection, state.partsSelection, isParsing]);
+  const togglePart = useCallback((id: string) => dispatch({ type: 'togglePart', id }), []);
+  const clearParts = useCallback(() => dispatch({ type: 'clearParts' }), []);
   const exportPdf = useMemo(() => {
     if (!onExportPdf) return undefined;
     return () => (selection.length > 0 ? onExportPdf({ highlightParts: [...selection] }) : onExportPdf());
@@ -266,18 +199,17 @@ export function WriterPane(props: WriterPaneProps) {
     const before = previousMode.current;
     previousMode.current = mode;
     if (mode !== 'preview' || before === 'preview') return;
-    const line = cursorLine(latest.current.documentValue, editor.getCursor());
-    setOpenAt((current) => ({ line, key: typeof current?.key === 'number' ? current.key + 1 : 1 }));
+    dispatch({ type: 'openReadAt', line: cursorLine(latest.current.documentValue, editor.getCursor()) });
   }, [mode, editor]);
 
-  const toggleRail = (next: Rail) => setRail((current) => (current === next ? null : next));
+  const toggleRail = (next: Rail) => dispatch({ type: 'toggleRail', rail: next });
 
   const toggleSwitch = (name: ViewSwitch) => {
     if (name === 'screenplayTyping') setScreenplayTyping(!screenplayTyping);
     else if (name === 'screenplayLayout') setScreenplayLayout(!screenplayLayout);
     else if (name === 'fitWidth') setFitWidth(!fitWidth);
     else {
-      setSpelling(!spelling);
+      dispatch({ type: 'spelling', on: !spelling });
       writeProofreadingEnabled(!spelling, store);
     }
   };
@@ -299,7 +231,7 @@ export function WriterPane(props: WriterPaneProps) {
     onUndo: () => editor.undo(),
     onRedo: () => editor.redo(),
     partsSelection: selection,
-    onOpenHelp: () => setHelpTopic('fountain'),
+    onOpenHelp: () => dispatch({ type: 'help', topic: 'fountain' }),
     placeholderReason,
     readOnlyReason,
   });
@@ -382,7 +314,7 @@ export function WriterPane(props: WriterPaneProps) {
             <CastRail
               breakdown={mergedCast}
               onCharacterSelect={(name) => {
-                setHighlightedCharacter(name);
+                dispatch({ type: 'showCharacter', name });
                 onModeChange('cast');
               }}
             />
@@ -394,7 +326,7 @@ export function WriterPane(props: WriterPaneProps) {
               breakdown={locationIndex}
               details={locationDetails.details}
               onLocationSelect={(key) => {
-                setHighlightedLocation(key);
+                dispatch({ type: 'showLocation', key });
                 onModeChange('locations');
               }}
             />
@@ -464,7 +396,7 @@ export function WriterPane(props: WriterPaneProps) {
         onPreviousIssue={() => editor.previousProofreadingIssue()}
         onNextIssue={() => editor.nextProofreadingIssue()}
       />
-      <HelpDialog topic={helpTopic} onClose={() => setHelpTopic(null)} />
+      <HelpDialog topic={helpTopic} onClose={() => dispatch({ type: 'help', topic: null })} />
     </div>
   );
 }
