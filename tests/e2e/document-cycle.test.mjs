@@ -3,6 +3,7 @@
 // killed with unsaved text, recovered from the copy kept meanwhile.
 import assert from 'node:assert/strict';
 import { readFile, stat, writeFile } from 'node:fs/promises';
+import { setTimeout as sleep } from 'node:timers/promises';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
@@ -74,18 +75,18 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.');
   assert.equal(await headerStatus(first), 'saved');
 
-  // Autosave writes the file once typing has paused for four seconds.
+  // Autosave writes the file four seconds after the first change the file lacks.
   await focusEditorEnd(first);
+  const typedFrom = Date.now();
   await typeText(first, '\nShe sits.');
-  const typedAt = Date.now();
   await waitForTitle(first, `\u2022 Pilot${TITLE_SUFFIX}`);
   await waitFor(async () => (await readText(pilot)) === 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.', {
     timeoutMs: 15000,
     intervalMs: 50,
     what: 'the autosave',
   });
-  const autosavedAfterMs = Date.now() - typedAt;
-  assert.ok(autosavedAfterMs >= 3500, `autosaved ${autosavedAfterMs} ms after the last key`);
+  const autosavedAfterMs = Date.now() - typedFrom;
+  assert.ok(autosavedAfterMs >= 3500, `autosaved ${autosavedAfterMs} ms after the first key`);
   await waitForTitle(first, `Pilot${TITLE_SUFFIX}`);
   const autosaved = await stat(pilot);
 
@@ -140,5 +141,57 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
     // Unsaved text would hold up an ordinary close with its question.
     process.kill(third.pid, 'SIGKILL');
     await stop(third);
+  }
+});
+
+test('a writer who types on without a pause loses at most the last five seconds to a kill', async () => {
+  const folders = await freshHome();
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(answers, `accept ${path.join(folders.home, 'Steady')}\n`);
+  const env = { QW_TEST_DIALOG_ANSWERS: answers };
+  const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+
+  const first = await start(folders, env);
+  await focusEditorEnd(first);
+  await typeText(first, 'INT. HOUSE - DAY\nMara waits.');
+  await first.pressKeys([KEY.control, KEY.shift, 's']);
+  await waitForTitle(first, `Steady${TITLE_SUFFIX}`);
+  const base = await editorText(first);
+
+  // More than ten seconds of typing, a key about every 150 ms: never the pause of four seconds.
+  const words = ' rain runs down the glass and somewhere below a car alarm starts and stops';
+  const typed = [];
+  let text = '';
+  await focusEditorEnd(first);
+  const startedAt = Date.now();
+  for (let index = 0; Date.now() - startedAt < 11000; index += 1) {
+    const character = words[index % words.length];
+    await first.pressKeys([character]);
+    text += character;
+    typed.push({ at: Date.now(), text });
+    await sleep(120);
+  }
+  const killedAt = Date.now();
+  process.kill(first.pid, 'SIGKILL');
+  await first.waitForExit();
+  await stop(first, { keepHome: true });
+  const longestPause = Math.max(...typed.slice(1).map((key, index) => key.at - typed[index].at));
+  assert.ok(longestPause < 4000, `a pause of ${longestPause} ms`);
+
+  // Everything typed up to five seconds before the kill (and half a second for the key to reach the
+  // page) must come back, from the file or from the recovery copy.
+  const safe = typed.filter((key) => key.at <= killedAt - 5500).at(-1)?.text ?? '';
+  assert.ok(safe.length > 0);
+  const second = await start(folders, env);
+  try {
+    if ((await readText(recoveryCopy)) !== null) {
+      await answerMessageDialog(second, 'Recover unsaved changes', 'Return');
+    }
+    await waitFor(async () => (await editorText(second)).startsWith(`${base}${safe}`), {
+      what: `the text typed until ${safe.length} keys`,
+    });
+  } finally {
+    process.kill(second.pid, 'SIGKILL');
+    await stop(second);
   }
 });

@@ -1,15 +1,10 @@
-// When the open file is saved without the writer asking: after a pause in typing, and for a writer
-// who never pauses, soon enough after the first change the file lacks that it is on disk within
-// five seconds of being typed.
+// When the open file is saved without the writer asking: a while after the first change the file
+// lacks. The wait runs from that first change, not the last, so a writer who types on without a
+// pause is saved as often as one who stops, and every change is on disk within five seconds.
 import type { FileRecord } from './types';
 
+/** From the first change a save has not taken to the autosave; the rest of five seconds is for the write. */
 export const AUTOSAVE_DELAY_MS = 4000;
-/**
- * The longest a change waits for its autosave to begin, however steady the typing. It leaves a
- * second of the five for the write itself, and so equals the pause: a writer who types on is saved
- * as often as one who stops.
- */
-export const AUTOSAVE_LONGEST_WAIT_MS = 4000;
 
 export interface AutosaveInputs {
   text: string;
@@ -27,11 +22,6 @@ export interface AutosaveDeps {
   enqueue(operation: () => Promise<void>): Promise<void>;
   /** The save road in the autosave mode. */
   autosave(): Promise<void>;
-}
-
-/** The wait before the next autosave: the pause delay, cut short by the longest wait since `pendingSince`. */
-export function autosaveDelay(now: number, pendingSince: number): number {
-  return Math.max(0, Math.min(AUTOSAVE_DELAY_MS, pendingSince + AUTOSAVE_LONGEST_WAIT_MS - now));
 }
 
 export class AutosaveSchedule {
@@ -54,7 +44,8 @@ export class AutosaveSchedule {
     this.cancel();
     const { launched, file, isDirty, suspended } = inputs;
     if (this.held || !launched || file === null || !isDirty || suspended) return;
-    this.timer = setTimeout(() => this.fire(), autosaveDelay(Date.now(), this.pendingSince ?? Date.now()));
+    const now = Date.now();
+    this.timer = setTimeout(() => this.fire(), Math.max(0, (this.pendingSince ?? now) + AUTOSAVE_DELAY_MS - now));
   }
 
   /** A save took the text as it is now: later changes wait afresh. */
