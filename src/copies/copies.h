@@ -21,6 +21,7 @@ using SyncResult = sync::SyncResult<T>;
 
 // The sync-copies folder in the app data folder, made when a copy first needs it.
 struct CopiesFolder {
+  static constexpr std::string_view kStateField = "fallback";
   std::string path;
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/stored.h"
@@ -22,6 +23,7 @@ struct PairedLink {
 
 class LinkStore {
  public:
+  static constexpr std::string_view kStateField = "links";
   explicit LinkStore(std::string path) : path_(std::move(path)) {}
 
   const std::string& path() const { return path_; }
