@@ -10,6 +10,11 @@
 
 namespace qw::sync {
 
+// One request through a transport, the transport's failure as its text.
+qw::Expected<TransportResponse, std::string> send_through(account::Transport& transport, Method method,
+                                                          const std::string& path, const records::JsonValue* body,
+                                                          const std::string& api_key);
+
 class TransportAccount final : public ServiceAccount {
  public:
   using StoredKey = std::function<qw::Expected<std::optional<std::string>, std::string>()>;
@@ -22,7 +27,9 @@ class TransportAccount final : public ServiceAccount {
   void forget_key(const std::string& api_key) override { forget_key_(api_key); }
   qw::Expected<TransportResponse, std::string> send(Method method, const std::string& path,
                                                     const records::JsonValue* body,
-                                                    const std::string& api_key) override;
+                                                    const std::string& api_key) override {
+    return send_through(*transport_, method, path, body, api_key);
+  }
 
  private:
   std::shared_ptr<account::Transport> transport_;
