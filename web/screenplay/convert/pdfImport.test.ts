@@ -127,6 +127,7 @@ describe('pdfPagesToFountain', () => {
           ...wordRuns(108, 624, 'Ben pulls the old ledger from the shelf and opens it wide. A'),
           ...wordRuns(108, 612, 'moth flies out.'),
           textRun(561.6, 660, '*'),
+          textRun(540, 624, '*'),
           textRun(561.6, 600, '*'),
           textRun(72, 708, '4'),
           textRun(550.8, 708, '4'),

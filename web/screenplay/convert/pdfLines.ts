@@ -18,6 +18,7 @@ const RIGHT_NOTE_ZONE = 0.84;
 const MAX_GAP_BLANKS = 8;
 /** Widest gap, in characters, between two words of one line (two blanks after a full stop). */
 const WORD_GAP_FACTOR = 2.5;
+const WORD_CHARACTER = /[\p{L}\p{N}]/u;
 
 export interface Cluster {
   center: number;
@@ -55,7 +56,7 @@ function runEnd(run: TextRun, charWidth: number): number {
  * The runs that are margin notes. A short run in a margin is a note only when it does
  * not carry on the text of its baseline: a writer that sets each word as its own run
  * puts a line's last short word ("He", "A") right of the note zone's edge, while a
- * scene number or revision mark stands apart from the text beside it.
+ * scene number stands apart from the text beside it, and a revision mark is no word.
  */
 function marginNotes(runs: readonly TextRun[], pageWidth: number, charWidth: number): Set<TextRun> {
   const candidates = runs.filter((run) => marginSide(run, pageWidth) !== null);
@@ -76,7 +77,8 @@ function marginNotes(runs: readonly TextRun[], pageWidth: number, charWidth: num
   const left = candidates.filter((run) => marginSide(run, pageWidth) === 'left').sort((a, b) => b.x - a.x);
   for (const [side, list] of [['right', right], ['left', left]] as const) {
     for (const run of list) {
-      if (carriesOn(run, side)) kept.add(run);
+      // A mark without a letter or digit (a revision asterisk) never reads as a word.
+      if (WORD_CHARACTER.test(run.text) && carriesOn(run, side)) kept.add(run);
       else notes.add(run);
     }
   }
