@@ -7,6 +7,7 @@ import type { CharacterProfile } from '../../screenplay/types';
 import { settle } from '../../shell/testing/fakeNative';
 import type { LocationDetails } from '../types';
 import type { UpdateClient } from '../../update/updateClient';
+import { browserSyncClient } from '../../sync/syncClient';
 import { DesktopApp } from './DesktopApp';
 import { saveLocationDetails, saveProfile } from './inMemoryStores';
 import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
@@ -150,7 +151,7 @@ describe('DesktopApp', () => {
     const files = createFakeFileCommands();
     const { source, waiting } = heldLinks();
     files.respond('recent', () => [{ path: '/s/a.fountain', name: 'a.fountain' }]);
-    render(<DesktopApp fileCommands={files.commands} syncClient={source} />);
+    render(<DesktopApp fileCommands={files.commands} syncClient={{ ...browserSyncClient, ...source }} />);
     await act(() => settle());
     expect(waiting.map((call) => call.paths)).toEqual([['/s/a.fountain']]);
 

@@ -18,7 +18,12 @@ import { workspacePaneProps } from '../pane/workspacePaneProps';
 import { WriterWorkspace } from '../pane/WriterWorkspace';
 import type { AppMenu, ExportPdfOptions, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
-import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
+import { useLinkedRecentPaths } from './useLinkedRecentPaths';
+import { useSyncEngine } from './useSyncEngine';
+import { useAutomationHandle } from './automationHandle';
+import type { AccountClient } from '../../account/accountClient';
+import type { SyncCopies } from '../../sync/copies';
+import type { SyncClient } from '../../sync/syncClient';
 import { SERVICE_ORIGIN } from '../../shell/serviceOrigin';
 import { AboutDialog } from '../../update/AboutDialog';
 import { defaultUpdateClient, type UpdateClient } from '../../update/updateClient';
@@ -28,8 +33,9 @@ import { useUpdater } from '../../update/useUpdater';
 export interface DesktopAppProps {
   fileCommands?: FileCommands;
   updateClient?: UpdateClient;
-  /** The sync client, for which recent files sync; without one every recent file shows its plain name. */
-  syncClient?: LinkedPathsSource;
+  accountClient?: AccountClient;
+  syncClient?: SyncClient;
+  syncCopies?: SyncCopies;
 }
 
 export const SYNCED_RECENT_SUFFIX = ' · Synced with Quorvallen';
@@ -44,7 +50,6 @@ function openLog(): void {
 export function DesktopApp(props: DesktopAppProps) {
   // Each service is taken once: every controller made from one keeps talking to the same object.
   const [fileCommands] = useState(() => props.fileCommands ?? defaultFileCommands());
-  const [syncClient] = useState(() => props.syncClient);
   const [updateClient] = useState(() => props.updateClient ?? defaultUpdateClient());
   const [aboutOpen, setAboutOpen] = useState(false);
   const closeAbout = useCallback(() => setAboutOpen(false), []);
@@ -89,7 +94,9 @@ export function DesktopApp(props: DesktopAppProps) {
     loadRevision: controller.loadRevision,
   });
 
-  const linkedPaths = useLinkedRecentPaths(recent, syncClient);
+  const engine = useSyncEngine(controller, props);
+  useAutomationHandle(engine);
+  const linkedPaths = useLinkedRecentPaths(recent, engine.syncClient);
 
   const { exportFountain: fountainExport, exportPdf: pdfExport, exportFdx: fdxExport } = importExport;
   const exportFountain = useCallback(() => void fountainExport(), [fountainExport]);
