@@ -15,6 +15,17 @@ export interface AccountDialogProps {
 
 const TITLE_ID = 'desktop-account-title';
 
+const INVITATION =
+  'Connect to sync drafts between this app and your Quorvallen account. Your browser opens so you can sign in the way you usually do and approve this computer. Nothing is sent until you do.';
+
+/** The sentence and the main button of every phase but waiting. */
+const PHASE_TEXT = {
+  idle: { sentence: INVITATION, label: 'Connect in browser' },
+  starting: { sentence: INVITATION, label: 'Opening your browser…' },
+  denied: { sentence: 'Connecting was cancelled on the website.', label: 'Get a new code' },
+  expired: { sentence: 'That code ran out before it was used.', label: 'Get a new code' },
+} as const;
+
 /** "Code B C D F G H J K": read letter by letter. */
 export function codeLabel(code: string): string {
   return `Code ${[...code].join(' ')}`;
@@ -131,18 +142,7 @@ export function AccountDialog({ open, onClose, account }: AccountDialogProps) {
       </>
     );
   } else {
-    const sentence =
-      connect.phase === 'denied'
-        ? 'Connecting was cancelled on the website.'
-        : connect.phase === 'expired'
-          ? 'That code ran out before it was used.'
-          : 'Connect to sync drafts between this app and your Quorvallen account. Your browser opens so you can sign in the way you usually do and approve this computer. Nothing is sent until you do.';
-    const label =
-      connect.phase === 'starting'
-        ? 'Opening your browser…'
-        : connect.phase === 'idle'
-          ? 'Connect in browser'
-          : 'Get a new code';
+    const { sentence, label } = PHASE_TEXT[connect.phase];
     body = (
       <>
         <p className="account-dialog__text">{sentence}</p>

@@ -17,14 +17,7 @@ export type ConnectPhase =
   | { phase: 'denied' }
   | { phase: 'expired' };
 
-export interface AccountView {
-  status: AccountStatus | null;
-  checking: boolean;
-  unknown: boolean;
-  connect: ConnectPhase;
-  busy: boolean;
-  error: CommandError | null;
-  browserFailed: boolean;
+export interface AccountView extends AccountFields {
   startConnect(): void;
   cancelConnect(): void;
   openLinkAgain(): void;

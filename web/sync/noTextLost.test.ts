@@ -12,24 +12,13 @@ import { SyncController, type ConflictChoice } from './syncController';
 import { FakeDocument } from './testing/fakeDocument';
 import { manualEngineClock } from './testing/manualClock';
 import { StandinService, type StandinDevice } from './testing/standinService';
+import { seededRandom as random } from '../shell/testing/seededRandom';
 
 const RUNS = Number(process.env.SYNC_SIM_RUNS ?? 1000);
 const ONLY_SEED = process.env.SYNC_SIM_SEED === undefined ? null : Number(process.env.SYNC_SIM_SEED);
 const STEPS = 120;
 const ACCOUNT = { userId: 'user-1' };
 const CHOICES: ConflictChoice[] = ['keepMine', 'keepTheirs', 'saveTheirsAsCopy'];
-
-/** A small, fast, seedable generator (mulberry32). */
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 interface Device {
   name: string;

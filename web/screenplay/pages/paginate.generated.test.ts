@@ -2,18 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { DialogueUnit, ScriptBlock } from '../types';
 import { paginate } from './paginate';
 import { action, dual, element, heading, pageBreak, script, speech, unit } from './testing/blocks';
-
-/** Small seeded generator so a failing script can be rebuilt from its seed. */
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom as random } from '../../shell/testing/seededRandom';
 
 interface Generated {
   blocks: ScriptBlock[];
