@@ -12,6 +12,7 @@
 //   redirect        `status` (302) to `location`                           no
 //   minClient       the real answer with the header `value` (null: none)  yes
 //   stallMidBody    the real answer's status, headers and half its body, then silence   yes
+//   delay           the real answer, `ms` milliseconds late                yes
 //   stallBeforeStatus  nothing at all; the connection stays open        no
 //   reset           the connection is reset                               no
 // `count` limits how many requests the switch spoils; without it, it stays until cleared.

@@ -125,6 +125,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
       held.add(req.socket);
       return;
     }
+    if (fault?.kind === 'delay') await new Promise((resolve) => setTimeout(resolve, fault.ms ?? 1000));
     const minClient = fault?.kind === 'minClient' ? fault.value ?? null : state.minClient;
     const withHeader = fault?.kind === 'nonJson' && fault.minClient === false ? null : minClient;
     const spoiled = fault ? faultAnswer(fault) : null;

@@ -1,0 +1,177 @@
+#include "account/account.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "account/account_errors.h"
+#include "log/log.h"
+
+namespace qw::account {
+namespace {
+
+constexpr const char* kTarget = "quorvallen_writer_lib::account";
+
+void add_once(std::vector<std::string>& list, const std::string& key) {
+  if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
+}
+
+}  // namespace
+
+Account::Account(std::shared_ptr<Transport> transport, std::shared_ptr<Vault> vault, std::string base,
+                 AccountOptions options)
+    : transport_(std::move(transport)),
+      vault_(std::move(vault)),
+      base_(std::move(base)),
+      device_(options.device ? *options.device : device_info()),
+      clock_(std::move(options.clock)),
+      spawn_(std::move(options.spawn)),
+      jobs_(std::make_unique<KeychainJobs>(options.keychain_limit)) {}
+
+Account::~Account() {
+  std::lock_guard lock(revoke_list_mutex_);
+  if (revoke_list_.unsaved.empty()) return;
+  if (pending_revokes_locked()) set_pending_revokes_locked();
+}
+
+void Account::spawn(std::function<void()> task) const {
+  if (spawn_) {
+    spawn_(std::move(task));
+  } else {
+    std::thread(std::move(task)).detach();
+  }
+}
+
+AccountResult<std::optional<records::StoredKey>> Account::stored_key() {
+  std::lock_guard lock(cached_key_mutex_);
+  return stored_key_locked();
+}
+
+AccountResult<std::optional<records::StoredKey>> Account::stored_key_locked() {
+  if (std::holds_alternative<NoKey>(cached_key_)) return std::optional<records::StoredKey>{};
+  if (const auto* key = std::get_if<records::StoredKey>(&cached_key_)) return std::optional(*key);
+  auto loaded = run_keychain_job<std::optional<records::StoredKey>>([](Vault& v) { return v.load_key(); });
+  if (!loaded) return qw::unexpected(keychain_error(std::move(loaded).error()));
+  if (*loaded) {
+    cached_key_ = **loaded;
+  } else {
+    cached_key_ = NoKey{};
+  }
+  return std::move(*loaded);
+}
+
+void Account::forget_key(const std::string& api_key) {
+  std::lock_guard lock(cached_key_mutex_);
+  const auto* key = std::get_if<records::StoredKey>(&cached_key_);
+  if (key == nullptr || key->api_key != api_key) return;
+  cached_key_ = NoKey{};
+  if (!run_keychain_job<qw::Ok>([](Vault& v) { return v.delete_key(); })) {
+    qw::log::warn(kTarget, "could not remove a key Quorvallen no longer accepts");
+  }
+}
+
+void Account::confirm_key() {
+  std::unique_lock guard(confirm_guard_, std::try_to_lock);
+  if (!guard.owns_lock()) return;
+  auto key = stored_key();
+  if (!key || !*key || (*key)->confirmed) return;
+  const std::string api_key = (*key)->api_key;
+  auto answer = transport_->get("/me", api_key);
+  if (!answer) return;
+  if (answer->http_status == 401) {
+    forget_key(api_key);
+    return;
+  }
+  if (answer->http_status != 200) return;
+  std::lock_guard lock(cached_key_mutex_);
+  auto* cached = std::get_if<records::StoredKey>(&cached_key_);
+  if (cached == nullptr || cached->api_key != api_key) return;
+  cached->confirmed = true;
+  const records::StoredKey copy = *cached;
+  if (!run_keychain_job<qw::Ok>([copy](Vault& v) { return v.save_key(copy); })) {
+    qw::log::warn(kTarget, "could not note that the key was confirmed");
+  }
+}
+
+AccountResult<std::optional<records::AccountStatus>> Account::status() {
+  auto key = stored_key();
+  if (!key) return qw::unexpected(std::move(key).error());
+  if (!*key) return std::optional<records::AccountStatus>{};
+  return std::optional(records::AccountStatus{(*key)->user.id, (*key)->user.email});
+}
+
+bool Account::pending_revokes_locked(std::string* failure) {
+  if (revoke_list_.loaded) return true;
+  auto stored = run_keychain_job<std::vector<std::string>>([](Vault& v) { return v.load_pending_revokes(); });
+  if (!stored) {
+    if (failure != nullptr) *failure = std::move(stored).error();
+    return false;
+  }
+  revoke_list_.loaded = true;
+  revoke_list_.keys = std::move(*stored);
+  // Keys queued while the list could not be read join it now.
+  for (const auto& key : revoke_list_.unsaved) add_once(revoke_list_.keys, key);
+  revoke_list_.unsaved.clear();
+  return true;
+}
+
+VaultResult<qw::Ok> Account::set_pending_revokes_locked() {
+  const std::vector<std::string> copy = revoke_list_.keys;
+  auto written = run_keychain_job<qw::Ok>([copy](Vault& v) { return v.save_pending_revokes(copy); });
+  if (!written) qw::log::warn(kTarget, "could not update the keys waiting to be revoked");
+  return written;
+}
+
+VaultResult<qw::Ok> Account::queue_revoke(const std::string& key) {
+  std::lock_guard lock(revoke_list_mutex_);
+  std::string failure;
+  if (!pending_revokes_locked(&failure)) {
+    // The stored list could not be read: never overwrite it. The key waits in memory and is
+    // merged in at the next chance.
+    add_once(revoke_list_.unsaved, key);
+    qw::log::warn(kTarget, "could not update the keys waiting to be revoked");
+    return qw::unexpected(std::move(failure));
+  }
+  add_once(revoke_list_.keys, key);
+  return set_pending_revokes_locked();
+}
+
+void Account::withdraw_revoke(const std::string& key) {
+  std::lock_guard lock(revoke_list_mutex_);
+  std::erase(revoke_list_.unsaved, key);
+  if (revoke_list_.loaded && std::erase(revoke_list_.keys, key) > 0) set_pending_revokes_locked();
+}
+
+bool Account::revoke_now(const std::string& key, bool& reached) {
+  auto answer = transport_->post_json("/link/revoke", records::JsonValue(), key);
+  reached = answer.has_value();
+  return answer && (answer->http_status == 204 || answer->http_status == 401);
+}
+
+void Account::revoke_pending() {
+  std::lock_guard lock(revoke_list_mutex_);
+  const bool loaded = pending_revokes_locked();
+  std::vector<std::string>& list = loaded ? revoke_list_.keys : revoke_list_.unsaved;
+  if (list.empty()) return;
+  std::vector<std::string> kept;
+  bool sending = true;
+  for (const auto& key : list) {
+    bool reached = false;
+    if (sending && revoke_now(key, reached)) continue;
+    if (!reached) sending = false;
+    kept.push_back(key);
+  }
+  list = std::move(kept);
+  if (loaded) set_pending_revokes_locked();
+}
+
+std::vector<std::string> Account::unsaved_revokes() {
+  std::lock_guard lock(revoke_list_mutex_);
+  return revoke_list_.unsaved;
+}
+
+bool Account::has_pending_link() {
+  std::lock_guard lock(pending_link_mutex_);
+  return pending_link_.has_value();
+}
+
+}  // namespace qw::account

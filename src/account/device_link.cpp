@@ -1,0 +1,180 @@
+#include "account/device_link.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "account/account.h"
+#include "account/account_errors.h"
+#include "account/service_address.h"
+#include "log/log.h"
+
+namespace qw::account {
+namespace {
+
+constexpr const char* kTarget = "quorvallen_writer_lib::account";
+constexpr std::string_view kCodeLetters = "BCDFGHJKLMNPQRSTVWXZ";
+
+using records::JsonValue;
+
+const std::string* text_member(const JsonValue& body, std::string_view name) {
+  const JsonValue* value = body.find(name);
+  return value ? value->as_string() : nullptr;
+}
+
+const std::uint64_t* count_member(const JsonValue& body, std::string_view name) {
+  const JsonValue* value = body.find(name);
+  return value ? value->as_unsigned() : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> link_page_url(const std::string& base, std::string_view code) {
+  if (code.size() == 9) {
+    if (code[4] != '-') return std::nullopt;
+  } else if (code.size() != 8) {
+    return std::nullopt;
+  }
+  std::size_t letters = 0;
+  for (char c : code) {
+    if (c == '-') continue;
+    if (kCodeLetters.find(c) == std::string_view::npos) return std::nullopt;
+    ++letters;
+  }
+  if (letters != 8) return std::nullopt;
+  return base + "/link?code=" + std::string(code);
+}
+
+AccountResult<records::ConnectStart> Account::connect_start(const LeaveSessions& leave, const OpenInBrowser& open) {
+  if (leave) leave();
+  const std::uint64_t generation = ++link_generation_;
+  if (auto probe = run_keychain_job<qw::Ok>([](Vault& v) { return v.check_keychain(); }); !probe) {
+    return qw::unexpected(keychain_error(std::move(probe).error()));
+  }
+  auto started = start_link(generation);
+  if (!started) return started;
+  revoke_pending();
+  auto opened = open_link_page(open);  // a browser that will not open is no failure here
+  started->opened = opened && *opened;
+  return started;
+}
+
+AccountResult<records::ConnectStart> Account::start_link(std::uint64_t generation) {
+  records::JsonObject request;
+  request.push_back({"app_version", JsonValue(device_.app_version)});
+  request.push_back({"device_name", device_.device_name ? JsonValue(*device_.device_name) : JsonValue()});
+  request.push_back({"platform", JsonValue(device_.platform)});
+  auto answer = transport_->post_json("/link/start", JsonValue(std::move(request)), std::nullopt);
+  if (!answer) return qw::unexpected(std::move(answer).error());
+  if (answer->http_status != 200) return qw::unexpected(account_error_from_response(*answer));
+
+  const JsonValue& body = answer->body;
+  const std::string* user_code = text_member(body, "user_code");
+  std::optional<std::string> page_url = user_code ? link_page_url(base_, *user_code) : std::nullopt;
+  const std::uint64_t* expires_in = count_member(body, "expires_in");
+  const std::uint64_t* interval = count_member(body, "interval");
+  const std::string* device_code = text_member(body, "device_code");
+  if (!page_url || !expires_in || !interval || !device_code) return qw::unexpected(unreadable_answer_error());
+
+  records::ConnectStart start;
+  start.user_code = *user_code;
+  start.verification_uri = base_ + "/link";
+  start.verification_uri_complete = *page_url;
+  start.expires_in = *expires_in;
+  // At least a second between polls, and never longer than the code lives.
+  start.interval = std::max<std::uint64_t>(1, std::min(*interval, *expires_in));
+
+  std::lock_guard lock(pending_link_mutex_);
+  if (link_generation_.load() != generation) return qw::unexpected(cancelled_error());
+  pending_link_ = PendingLink{*device_code, *page_url, saturating_add(clock_(), *expires_in)};
+  return start;
+}
+
+AccountResult<bool> Account::open_link_page(const OpenInBrowser& open) {
+  std::lock_guard lock(pending_link_mutex_);
+  if (!pending_link_) return false;
+  auto opened = open ? open(pending_link_->page_url)
+                     : qw::Expected<qw::Ok, std::string>(qw::unexpected(std::string("no browser to open")));
+  if (opened) return true;
+  qw::log::warn(kTarget, "could not open the browser for the link page: " + opened.error());
+  return qw::unexpected(browser_error(service_site_host(base_)));
+}
+
+AccountResult<qw::Ok> Account::open_link(const OpenInBrowser& open) {
+  auto opened = open_link_page(open);
+  if (!opened) return qw::unexpected(std::move(opened).error());
+  return qw::Ok{};
+}
+
+AccountResult<records::ConnectPoll> Account::connect_poll() {
+  std::lock_guard link_lock(pending_link_mutex_);
+  if (!pending_link_) return records::ConnectPoll(records::PollExpired{});
+  if (clock_() >= pending_link_->deadline) {
+    pending_link_.reset();
+    return records::ConnectPoll(records::PollExpired{});
+  }
+
+  records::JsonObject request;
+  request.push_back({"device_code", JsonValue(pending_link_->device_code)});
+  auto answer = transport_->post_json("/link/poll", JsonValue(std::move(request)), std::nullopt);
+  if (!answer) return qw::unexpected(std::move(answer).error());
+
+  if (answer->http_status == 400) {
+    const std::optional<std::string> state = json_error_text(answer->body);
+    if (state == "authorization_pending") return records::ConnectPoll(records::PollPending{});
+    if (state == "slow_down") return records::ConnectPoll(records::PollSlowDown{});
+    if (state == "access_denied") {
+      pending_link_.reset();
+      return records::ConnectPoll(records::PollDenied{});
+    }
+    if (state == "expired_token") {
+      pending_link_.reset();
+      return records::ConnectPoll(records::PollExpired{});
+    }
+    return qw::unexpected(account_error_from_response(*answer));
+  }
+  if (answer->http_status != 200) return qw::unexpected(account_error_from_response(*answer));
+
+  const std::string* api_key = text_member(answer->body, "api_key");
+  const JsonValue* user_value = answer->body.find("user");
+  auto user = user_value ? records::account_user_from_json(*user_value)
+                         : qw::Expected<records::AccountUser, std::string>(qw::unexpected(std::string("no user")));
+  if (api_key == nullptr || !api_key->starts_with(kKeyPrefix) || !user) {
+    return qw::unexpected(unreadable_answer_error());
+  }
+  const records::StoredKey fresh{*api_key, *user, false};
+  pending_link_.reset();
+
+  // The key this one replaces must not stay valid on the service unnoticed: it is queued for
+  // revocation before it is overwritten. A stored key that cannot be read is never overwritten.
+  auto saved = [&]() -> VaultResult<qw::Ok> {
+    auto previous = stored_key();
+    if (!previous) return qw::unexpected(previous.error().message);
+    if (*previous && (*previous)->api_key != fresh.api_key) queue_revoke((*previous)->api_key);
+    return run_keychain_job<qw::Ok>([fresh](Vault& v) { return v.save_key(fresh); });
+  }();
+  if (!saved) {
+    bool reached = false;
+    if (!revoke_now(fresh.api_key, reached)) queue_revoke(fresh.api_key);
+    return qw::unexpected(keychain_error(std::move(saved).error()));
+  }
+  {
+    std::lock_guard lock(cached_key_mutex_);
+    cached_key_ = fresh;
+  }
+  confirm_key();
+  auto now_stored = stored_key();
+  if (!now_stored) return qw::unexpected(std::move(now_stored).error());
+  if (!*now_stored) return records::ConnectPoll(records::PollExpired{});
+  return records::ConnectPoll(records::PollConnected{records::AccountStatus{fresh.user.id, fresh.user.email}});
+}
+
+AccountResult<std::optional<records::AccountStatus>> Account::connect_cancel() {
+  ++link_generation_;
+  {
+    std::lock_guard lock(pending_link_mutex_);
+    pending_link_.reset();
+  }
+  return status();
+}
+
+}  // namespace qw::account

@@ -1,0 +1,80 @@
+#pragma once
+// An Account over the stand-in service and a fake vault, with a clock the test moves.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "account/account.h"
+#include "account/http_transport.h"
+#include "fake_vault.h"
+#include "standin_process.h"
+
+namespace qw::account::testing {
+
+class AccountTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin_ = new qw::testing::Standin(); }
+  static void TearDownTestSuite() {
+    delete standin_;
+    standin_ = nullptr;
+  }
+  void SetUp() override {
+    standin().reset();
+    vault = std::make_shared<FakeVault>();
+    auto made = HttpTransport::create(standin().url(), limits);
+    ASSERT_TRUE(made);
+    transport = *made;
+  }
+
+  std::unique_ptr<Account> make_account(std::chrono::milliseconds keychain_limit = std::chrono::seconds(10)) {
+    AccountOptions options;
+    options.clock = [this] { return clock.load(); };
+    options.device = DeviceInfo{std::string("Studio"), "linux", "0.2.6"};
+    options.keychain_limit = keychain_limit;
+    return std::make_unique<Account>(transport, vault, standin().url(), options);
+  }
+
+  static qw::testing::Standin& standin() { return *standin_; }
+
+  // Links `account` through the stand-in; answers the new key.
+  std::string link(Account& account) {
+    auto started = account.connect_start({}, {});
+    EXPECT_TRUE(started) << (started ? "" : started.error().message);
+    standin().settle_link("approve");
+    auto polled = account.connect_poll();
+    EXPECT_TRUE(polled && std::holds_alternative<records::PollConnected>(*polled));
+    auto key = account.stored_key();
+    return key && *key ? (*key)->api_key : "";
+  }
+
+  bool revoked_on_service(const std::string& key) {
+    for (const auto& entry : standin().keys()) {
+      if (entry["key"] == key) return entry["revoked"].get<bool>();
+    }
+    return false;
+  }
+
+  std::vector<std::string> stored_revokes() {
+    auto text = vault->entry(kPendingRevokeEntry);
+    if (!text) return {};
+    return pending_revokes_from_text(*text).value_or(std::vector<std::string>{"<unreadable>"});
+  }
+
+  // Requests the service received on one route.
+  int requests_to(const std::string& route) {
+    int count = 0;
+    for (const auto& entry : standin().log()) count += entry["route"] == route ? 1 : 0;
+    return count;
+  }
+
+  TransportLimits limits{};
+  std::shared_ptr<FakeVault> vault;
+  std::shared_ptr<HttpTransport> transport;
+  std::atomic<std::uint64_t> clock{1'000'000};
+
+  static inline qw::testing::Standin* standin_ = nullptr;
+};
+
+}  // namespace qw::account::testing
