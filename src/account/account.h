@@ -66,6 +66,10 @@ class Account {
   Account(const Account&) = delete;
   Account& operator=(const Account&) = delete;
 
+  // Leaves one editing session on the service; installed by the sync side at setup, empty until
+  // then (the exit handler and the account commands leave sessions through it).
+  std::function<void(const std::string& draft_id, const std::string& version)> leave_session;
+
   Transport& transport() const { return *transport_; }
   const std::string& base() const { return base_; }
   const DeviceInfo& device() const { return device_; }

@@ -1,9 +1,26 @@
 #include "account/keychain_vault.h"
 
 #include <libsecret/secret.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace qw::account {
 namespace {
+
+// The session bus as GLib finds it, without starting one: a bus started on demand would outlive
+// the program and may bring up a keyring asking to be set up.
+bool session_bus_known() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+    return true;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat info {};
+  return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+constexpr const char* kNoSessionBus = "No session bus is running, so the system keychain cannot be reached.";
 
 const SecretSchema* schema() {
   static const SecretSchema value = {
@@ -23,6 +40,7 @@ std::string take_message(GError* error) {
 }  // namespace
 
 VaultResult<std::optional<std::string>> read_entry(const char* name) {
+  if (!session_bus_known()) return qw::unexpected(std::string(kNoSessionBus));
   GError* error = nullptr;
   gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", kVaultService, "account", name,
                                               nullptr);
@@ -34,6 +52,7 @@ VaultResult<std::optional<std::string>> read_entry(const char* name) {
 }
 
 VaultResult<qw::Ok> write_entry(const char* name, const std::string& text) {
+  if (!session_bus_known()) return qw::unexpected(std::string(kNoSessionBus));
   GError* error = nullptr;
   const std::string label = std::string(name) + "." + kVaultService;
   const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
@@ -45,6 +64,7 @@ VaultResult<qw::Ok> write_entry(const char* name, const std::string& text) {
 }
 
 VaultResult<qw::Ok> delete_entry(const char* name) {
+  if (!session_bus_known()) return qw::unexpected(std::string(kNoSessionBus));
   GError* error = nullptr;
   secret_password_clear_sync(schema(), nullptr, &error, "service", kVaultService, "account", name, nullptr);
   if (error != nullptr) return qw::unexpected(take_message(error));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "account/wiring.h"
 #include "commands/wiring.h"
 #include "lib/command_table.h"
 #include "lib/main_loop.h"
@@ -20,6 +21,7 @@ App::App(AppContext context, AppOptions options)
       app_data_folder_(shell::app_data_folder(context_.config.identifier)),
       log_folder_(shell::log_folder(context_.config.identifier)) {
   commands::wire_file_commands(dispatcher_);
+  account::wire_account_commands(dispatcher_);
 }
 
 App::~App() {

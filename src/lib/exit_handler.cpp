@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/account_state.h"
+#include "account/account.h"
 #include "lib/app_handle.h"
 #include "lib/sessions.h"
 #include "lib/shared_states.h"

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "commands/wiring.h"
-#include "lib/account_state.h"
+#include "account/service_address.h"
+#include "account/wiring.h"
 #include "lib/app.h"
 #include "lib/sessions.h"
 #include "lib/shared_states.h"
@@ -27,10 +28,9 @@ qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
   StateRegistry& states = app.states();
   commands::register_file_states(states, folder);  // access, then the recovery and last-script stores
 
-  std::string base = account::api_base();
-  auto transport = account::HttpTransport::create(base);
-  if (!transport) return qw::unexpected(std::move(transport).error());
-  states.manage(kAccountState, std::make_shared<account::Account>(account::Account{std::move(*transport), base, {}}));
+  if (auto account = account::register_account_state(states, account::api_base()); !account) {
+    return qw::unexpected(std::move(account).error());
+  }
 
   auto links = std::make_shared<sync::LinkStore>();
   links->path = folder / "sync-links.json";
@@ -38,7 +38,7 @@ qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
   states.manage(kSessionRegistryState, std::make_shared<sync::SessionRegistry>());
   states.manage(kCopiesFolderState, std::make_shared<sync::CopiesFolder>(sync::CopiesFolder{folder / "sync-copies"}));
 
-  app.tasks().spawn([&app] { account::startup_revoke_task(app); });
+  account::startup_revoke_task(app);
   return qw::Ok{};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The seven shared states the setup hook registers, in this order, by registry key. The file
-// commands register their own types (commands/wiring.h); the account and sync states are the small
-// forms in lib/account_state.h and lib/sessions.h until their modules take them over.
+// commands register their own types (commands/wiring.h), the account module its own
+// (account/wiring.h); the sync states are the small forms in lib/sessions.h until their module
+// takes them over.
 
 #include <filesystem>
 #include <string_view>

@@ -40,7 +40,9 @@ TEST(LinkPage, TheUserCodeRule) {
   for (const auto& c : cases) {
     auto url = link_page_url("https://quorvallen.com", c.code);
     EXPECT_EQ(url.has_value(), c.passes) << c.code;
-    if (url) EXPECT_EQ(*url, std::string("https://quorvallen.com/link?code=") + c.code);
+    if (url) {
+      EXPECT_EQ(*url, std::string("https://quorvallen.com/link?code=") + c.code);
+    }
   }
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/account_state.h"
+#include "account/account.h"
 #include "lib/exit_handler.h"
 #include "lib/menu.h"
 #include "lib/sessions.h"
@@ -42,7 +42,7 @@ TEST(MenuEvent, AFailedAskIsLoggedAsAnError) {
 class ExitHandler : public ::testing::Test {
  protected:
   void SetUp() override {
-    account = std::make_shared<qw::account::Account>();
+    account = std::make_shared<qw::account::Account>(nullptr, nullptr, "");
     sessions = std::make_shared<qw::sync::SessionRegistry>();
     app.registry.manage(kAccountState, account);
     app.registry.manage(kSessionRegistryState, sessions);
