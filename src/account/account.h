@@ -71,6 +71,7 @@ class Account {
   std::function<void(const std::string& draft_id, const std::string& version)> leave_session;
 
   Transport& transport() const { return *transport_; }
+  const std::shared_ptr<Transport>& shared_transport() const { return transport_; }
   const std::string& base() const { return base_; }
   const DeviceInfo& device() const { return device_; }
   void spawn(std::function<void()> task) const;
