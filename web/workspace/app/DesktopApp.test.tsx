@@ -1,5 +1,5 @@
 import '../../editor/testing/domShims';
-import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RecentFile } from '../../document/records';
 import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
@@ -174,6 +174,38 @@ describe('DesktopApp', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Open Recent' }));
     expect(screen.getByRole('menuitem', { name: 'b.fountain · Synced with Quorvallen' })).toBeTruthy();
     expect(screen.getByRole('menuitem', { name: 'a.fountain' })).toBeTruthy();
+  });
+
+  it('marks the first scene of an imported script in the scene list, not the one chosen in the last', async () => {
+    const files = createFakeFileCommands();
+    const scenes = (name: string) =>
+      `Title: ${name}\n\n` + [1, 2, 3].map((n) => `INT. ${name} ROOM ${n} - DAY\n\nShe waits.`).join('\n\n');
+    files.respond('recent', () => [{ path: '/s/a.fountain', name: 'a.fountain' }]);
+    files.respond('openRecent', (path) => ({ path, name: 'a.fountain', contents: scenes('A'), modifiedMs: 1 }));
+    render(<DesktopApp fileCommands={files.commands} />);
+    await act(() => settle());
+    const openRecent = async (name: string) => {
+      openFileMenu();
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Open Recent' }));
+      fireEvent.click(screen.getByRole('menuitem', { name }));
+      await act(() => settle());
+    };
+    const activeRow = () => screen.getByRole('navigation', { name: 'Scenes' }).querySelector('[aria-current="true"]')?.textContent;
+
+    await openRecent('a.fountain');
+    if (!screen.queryByRole('navigation', { name: 'Scenes' })) fireEvent.click(screen.getByRole('button', { name: 'Toggle scene list' }));
+    fireEvent.click(screen.getByRole('button', { name: /^3\s*INT\. A ROOM 3 - DAY$/ }));
+    await act(() => settle());
+    expect(activeRow()).toBe('3INT. A ROOM 3 - DAY');
+    // The imported script starts with the cursor on its title page, before any scene.
+    const input = screen.getByTestId('import-input');
+    const bytes = new TextEncoder().encode(scenes('B'));
+    const picked = { name: 'b.fountain', size: bytes.length, arrayBuffer: async () => bytes.buffer };
+    Object.defineProperty(input, 'files', { value: [picked], configurable: true });
+    fireEvent.change(input);
+    await waitFor(() => expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('b'));
+    await act(() => settle());
+    expect(activeRow()).toBe('1INT. B ROOM 1 - DAY');
   });
 
   it('shows a document error as a notice until dismissed', async () => {
