@@ -20,5 +20,8 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     benchmark: { include: ['bench/**/*.bench.ts'] },
+    // Tests assert behaviour, not speed: a two-core or busy machine must not fail the slow ones
+    // (PDF export, the 16 MiB import, whole-screen renders).
+    testTimeout: 30000,
   },
 });
