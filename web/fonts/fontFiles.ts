@@ -22,7 +22,10 @@ function isFontFolderFile(original: string): boolean {
   return normal.startsWith(`${FONT_FOLDER}/`) || normal.includes(`/${FONT_FOLDER}/`);
 }
 
-/** Keeps `fonts/courier-prime/*` at fixed paths in the built page and always ships all five files. */
+/**
+ * Keeps `fonts/courier-prime/*` at fixed paths in the built page, and ships every file of its list,
+ * the licence included, even when nothing in the page refers to it.
+ */
 export function screenplayFontFiles(): Plugin {
   let root = process.cwd();
   return {

@@ -6,7 +6,7 @@ import type { CharacterProfile, PreviewModel } from '../screenplay/types';
 
 export type { CharacterProfile } from '../screenplay/types';
 
-/** The four screens of the stage; `preview` is the one the writer knows as Read. */
+/** The screens of the stage; `preview` is the one the writer knows as Read. */
 export type WriterMode = 'write' | 'preview' | 'cast' | 'locations';
 
 export const WRITER_MODES: readonly WriterMode[] = ['write', 'preview', 'cast', 'locations'];

@@ -118,7 +118,7 @@ export function DesktopApp(props: DesktopAppProps) {
     [newFile, open, save, saveAs, openRecent, recent, linkedPaths],
   );
 
-  // The account and sync entries join this menu when those screens exist.
+  // Entries the menu is not given stay out of it, so the account and sync items show only with their screens.
   const updatesSupported = updateClient.supported;
   const app = useMemo<AppMenu>(
     () => ({

@@ -1,4 +1,4 @@
-// The header's save state: which of four states the open script is in, and the words for it.
+// The header's save state: which state the open script is in, and the words for it.
 import type { FileRecord, SaveState } from '../../document/types';
 import type { AutosaveStatus } from '../types';
 

@@ -1,6 +1,6 @@
 // The writing screen: menus, mode tabs and rails, the stage with the editor, the read view and the
-// Cast and Locations sheets, the status bar and the help. Its own state is one reducer (paneState); the text
-// belongs to the document controller and the parsed script to the preview model.
+// Cast and Locations sheets, the status bar and the help. Its own state is one reducer (paneState);
+// the text belongs to the document controller and the parsed script to the preview model.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import type { EditorHistoryState } from '../../editor/editorHandle';
 import { readProofreadingEnabled, writeProofreadingEnabled } from '../../editor/proofreading/proofreadingPrefs';
