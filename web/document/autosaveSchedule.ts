@@ -1,6 +1,7 @@
 // When the open file is saved without the writer asking: a while after the first change the file
 // lacks. The wait runs from that first change, not the last, so a writer who types on without a
 // pause is saved as often as one who stops, and every change is on disk within five seconds.
+import { sameFields } from './sameFields';
 import type { FileRecord } from './types';
 
 /** From the first change a save has not taken to the autosave; the rest of five seconds is for the write. */
@@ -39,7 +40,7 @@ export class AutosaveSchedule {
     const inputs = this.deps.inputs();
     if (!inputs.isDirty) this.pendingSince = null;
     else if (this.pendingSince === null && inputs.text !== this.lastInputs?.text) this.pendingSince = Date.now();
-    if (this.lastInputs !== null && sameInputs(this.lastInputs, inputs)) return;
+    if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     this.cancel();
     const { launched, file, isDirty, suspended } = inputs;
@@ -87,15 +88,4 @@ export class AutosaveSchedule {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
   }
-}
-
-function sameInputs(a: AutosaveInputs, b: AutosaveInputs): boolean {
-  return (
-    a.text === b.text &&
-    a.file === b.file &&
-    a.isDirty === b.isDirty &&
-    a.launched === b.launched &&
-    a.suspended === b.suspended &&
-    a.finishedOperations === b.finishedOperations
-  );
 }

@@ -1,5 +1,6 @@
 // Tells the native side which script to reopen at the next start: the open file, or none for a new
 // script. Failures are ignored; the note only saves the writer a step.
+import { sameFields } from './sameFields';
 
 export interface LastScriptInputs {
   path: string | null;
@@ -15,15 +16,7 @@ export class LastScriptNote {
 
   /** Notes the open file when any input changed since the last call. */
   evaluate(inputs: LastScriptInputs): void {
-    const last = this.lastInputs;
-    if (
-      last !== null &&
-      last.path === inputs.path &&
-      last.loadRevision === inputs.loadRevision &&
-      last.launched === inputs.launched
-    ) {
-      return;
-    }
+    if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     if (!inputs.launched) return;
     const first = !this.noted;

@@ -1,6 +1,7 @@
 // Keeps a copy of unsaved text that has nowhere else to go: a new script, a failed save, or a file
 // another program changed. Autosave keeps the text of a healthy file, so that needs no copy.
 import type { Recovery } from './records';
+import { sameFields } from './sameFields';
 
 export const RECOVERY_WRITE_DELAY_MS = 1000;
 export const RECOVERY_WRITE_INTERVAL_MS = 5000;
@@ -55,7 +56,7 @@ export class RecoveryCopyKeeper {
 
   /** Re-evaluates the policy when any of its inputs changed since the last call. */
   evaluate(inputs: RecoveryInputs): void {
-    if (this.lastInputs !== null && sameInputs(this.lastInputs, inputs)) return;
+    if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     if (!inputs.launched) return;
     if (!inputs.isDirty) {
@@ -102,14 +103,4 @@ export class RecoveryCopyKeeper {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
   }
-}
-
-function sameInputs(a: RecoveryInputs, b: RecoveryInputs): boolean {
-  return (
-    a.launched === b.launched &&
-    a.text === b.text &&
-    a.isDirty === b.isDirty &&
-    a.healthyFile === b.healthyFile &&
-    a.autosaveSuspended === b.autosaveSuspended
-  );
 }
