@@ -1,7 +1,7 @@
 // The account dialog: who this computer is connected as and disconnecting, or connecting with a
 // code confirmed in the browser.
 import { useEffect, useState } from 'react';
-import { ModalDialog } from '../workspace/dialog/ModalDialog';
+import { ModalDialog } from '../shell/ModalDialog';
 import { SERVICE_HOST } from '../shell/serviceOrigin';
 import { BROWSER_FAILED_TEXT, accountErrorMessage } from './accountText';
 import type { AccountView } from './useAccount';

@@ -1,7 +1,7 @@
 // The About screen: product name, running version, what the program is, the update settings and
 // the credit line.
 import { useEffect, useState } from 'react';
-import { ModalDialog } from '../workspace/dialog/ModalDialog';
+import { ModalDialog } from '../shell/ModalDialog';
 import { SERVICE_HOST, SERVICE_ORIGIN } from '../shell/serviceOrigin';
 import type { UpdateClient } from './updateClient';
 import { RELEASE_HOST } from './updateStatus';

@@ -1,5 +1,5 @@
 // The update hook's state and the notice each state shows.
-import type { Notice } from '../workspace/types';
+import type { Notice } from '../document/notice';
 import type { AvailableUpdate } from './updateClient';
 
 /** The host of the release endpoint. */

@@ -1,5 +1,6 @@
 // One message over the writing screen, with its actions and a dismiss button.
 import type { Notice } from '../types';
+import '../../shell/page.css';
 import '../workspace.css';
 
 export interface NoticeBarProps {

@@ -3,6 +3,7 @@
 import type { AutosaveStatus, HeaderStatus } from '../types';
 import { AutosaveLabel } from './AutosaveLabel';
 import { PenIcon } from '../icons';
+import '../../shell/page.css';
 import '../workspace.css';
 
 export interface WriterHeaderProps {

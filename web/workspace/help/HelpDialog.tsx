@@ -1,5 +1,5 @@
 // A one-screen reference of the Fountain markup as the editor understands it.
-import { ModalDialog } from '../dialog/ModalDialog';
+import { ModalDialog } from '../../shell/ModalDialog';
 import { ExternalLinkIcon } from '../icons';
 
 export type HelpTopic = 'fountain';

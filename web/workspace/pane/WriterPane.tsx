@@ -36,6 +36,7 @@ import { INITIAL_PANE_STATE, paneReducer, type Rail } from './paneState';
 import { RailSwitch, StageLayer } from './stageParts';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
 import { usePreferenceFlag } from './usePreferenceFlag';
+import '../../shell/page.css';
 import '../workspace.css';
 
 export const WIDE_WINDOW_QUERY = '(min-width: 1024px)';

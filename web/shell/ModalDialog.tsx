@@ -1,7 +1,8 @@
 // The frame of every dialog of the page: a dimmed layer over the window, a panel with a title and
 // a close button, Escape and Tab handled only by the topmost dialog.
 import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
-import '../workspace.css';
+import './page.css';
+import './modalDialog.css';
 
 export interface ModalDialogProps {
   open: boolean;
