@@ -57,12 +57,17 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-async function setup(options: { text?: string; link?: FileLink | null; service?: Draft; visible?: boolean } = {}) {
+const OFFLINE = { kind: 'offline', message: "Can't reach Quorvallen." };
+
+async function setup(
+  options: { text?: string; link?: FileLink | null; service?: Draft; visible?: boolean; offline?: boolean } = {},
+) {
   const clock = manualEngineClock();
   const fake = fakeSyncClient();
   const doc = new FakeDocument(PATH, options.text ?? 'INT. ROOM');
   fake.respond('getLink', (path) => (path === PATH ? (options.link ?? null) : null));
   const service = options.service ? serviceDraft(fake, options.service) : null;
+  if (options.offline) fake.fail('getDraft', OFFLINE);
   const onNotConnected = vi.fn();
   const controller = new SyncController({
     client: fake.client,
@@ -198,11 +203,9 @@ describe('SyncController: pulling', () => {
 });
 
 describe('SyncController: failures and waits', () => {
-  it('waits 5, 15, 60, 300 and 300 s while the service cannot be reached, and starts over after an answer', async () => {
-    const { clock, fake, controller } = await setup({ text: 'A', link: linkFor('A', 't1') });
-    fake.fail('getDraft', { kind: 'offline', message: "Can't reach Quorvallen." });
-    await controller.syncNow();
-    await clock.advance(0);
+  it('waits 5, 15, 60, 300 and 300 s while the service cannot be reached from launch, and starts over after an answer', async () => {
+    const { clock, fake, controller } = await setup({ text: 'A', link: linkFor('A', 't1'), offline: true });
+    expect(controller.getSnapshot().failure).toEqual(OFFLINE);
     const waits: number[] = [];
     for (let i = 0; i < 5; i += 1) {
       expect(state(controller)).toBe('offline');
@@ -217,7 +220,7 @@ describe('SyncController: failures and waits', () => {
     serviceDraft(fake, draft('A', 't1'));
     await clock.advance(clock.nextIn() ?? 0);
     expect(state(controller)).toBe('synced');
-    fake.fail('getDraft', { kind: 'offline', message: "Can't reach Quorvallen." });
+    fake.fail('getDraft', OFFLINE);
     await controller.syncNow();
     expect(clock.nextIn()).toBe(5000);
   });
