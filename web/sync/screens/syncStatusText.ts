@@ -1,0 +1,205 @@
+// The sync entries of the File menu and the header's sync button, worked out from the controller's
+// snapshot, and the small texts the root shows around sync.
+import { SERVICE_HOST } from '../../shell/serviceOrigin';
+import type { HeaderStatus, SyncMenuItem } from '../../workspace/types';
+import type { SessionOther } from '../records';
+import { TAKE_OVER_FAILED_TEXT } from '../sessionPresence';
+import type { SyncSnapshot } from '../syncController';
+import { formatSyncedAt, type TimeFormat } from './timeText';
+
+export const SERVICE_SITE_LABEL = `On ${SERVICE_HOST}`;
+
+export interface SyncActions {
+  openLink: () => void;
+  openConflict: () => void;
+  openDetails: () => void;
+  syncNow: () => void;
+  unlink: () => void;
+  takeOver: () => void;
+  openConnect: () => void;
+  save: () => void;
+  openFrom: () => void;
+  stopSyncing: () => void;
+}
+
+export interface SyncView {
+  snapshot: SyncSnapshot;
+  connected: boolean;
+  /** The script has a file. */
+  saved: boolean;
+  justPulled?: boolean;
+  /** The clock and the time format; the writer's own when absent. */
+  now?: number;
+  timeFormat?: TimeFormat;
+}
+
+const CONNECT_FIRST = 'Connect to Quorvallen first';
+const NOTHING = () => undefined;
+
+function item(id: string, label: string, onClick: (() => void) | null, disabledReason: string): SyncMenuItem {
+  return onClick ? { id, label, onClick } : { id, label, disabledReason };
+}
+
+export function syncMenuItems(view: SyncView, actions: SyncActions): SyncMenuItem[] {
+  const { snapshot, connected, saved } = view;
+  const openFrom = item('sync_open_from', 'Open from Quorvallen…', connected ? actions.openFrom : null, CONNECT_FIRST);
+  if (!snapshot.link) {
+    const link = saved
+      ? item('sync_link', 'Put this script on Quorvallen…', connected ? actions.openLink : null, CONNECT_FIRST)
+      : item('sync_link', 'Put this script on Quorvallen…', null, 'Save the script first');
+    return [openFrom, link];
+  }
+  const items: SyncMenuItem[] = [];
+  if (snapshot.editingElsewhere) {
+    items.push(
+      snapshot.takingOver
+        ? item('sync_take_over', 'Take over editing', null, 'Taking over…')
+        : item('sync_take_over', 'Take over editing', actions.takeOver, ''),
+    );
+  }
+  items.push(openFrom);
+  items.push(
+    item(
+      'sync_now',
+      'Sync now',
+      connected && !snapshot.foreign ? actions.syncNow : null,
+      snapshot.foreign ? 'Set up by another account' : CONNECT_FIRST,
+    ),
+  );
+  items.push(item('sync_unlink', 'Stop syncing this file', actions.stopSyncing, ''));
+  return items;
+}
+
+export function describeOthers(others: readonly SessionOther[]): string | null {
+  if (others.length === 0) return null;
+  const [a, b] = others;
+  if (others.length === 1) return `Also open on ${a.label}.`;
+  if (others.length === 2) return `Also open on ${a.label} and ${b.label}.`;
+  return `Also open on ${a.label} and ${others.length - 1} others.`;
+}
+
+function quoted(title: string | undefined): string {
+  return title ? `“${title}”` : '';
+}
+
+function status(label: string, onClick: () => void, hint: string, isPublished = false): HeaderStatus {
+  return { label, isPublished, onClick, hint };
+}
+
+export function syncHeaderStatus(view: SyncView, actions: SyncActions): HeaderStatus {
+  const { snapshot, connected, saved, justPulled = false } = view;
+  const current = snapshot.status;
+  const title = quoted('draftTitle' in current ? current.draftTitle : undefined);
+
+  const elsewhere = snapshot.editingElsewhere;
+  if (elsewhere && snapshot.takingOver) {
+    return status('Taking over…', NOTHING, 'Taking over editing here. The latest text is coming down first.');
+  }
+  if (elsewhere) {
+    const failed = snapshot.takeOverFailed ? `${TAKE_OVER_FAILED_TEXT} ` : '';
+    const subject = title ? `${title} is` : 'This script is';
+    return status(
+      `Being edited on ${elsewhere.label}`,
+      actions.takeOver,
+      `${failed}${subject} open on ${elsewhere.label}, where it is being edited. This script has nothing unsent. Click to take over editing here.`,
+    );
+  }
+
+  const inStep = () => {
+    const at = formatSyncedAt(snapshot.syncedAt, view.now ?? Date.now(), view.timeFormat);
+    const others = describeOthers(snapshot.others);
+    return `In step with ${title} on Quorvallen${at ? ` as of ${at}` : ''}.${others ? ` ${others}` : ''}`;
+  };
+
+  switch (current.state) {
+    case 'unlinked':
+      if (connected && saved) {
+        return status('Not on Quorvallen', actions.openLink, 'This script is only on this computer. Click to put it on Quorvallen.');
+      }
+      if (connected) {
+        return status(
+          'Not on Quorvallen',
+          actions.save,
+          'Save this script to a file before putting it on Quorvallen. Click to save.',
+        );
+      }
+      return status(
+        'Not connected',
+        actions.openConnect,
+        'This computer is not connected to Quorvallen. Click to connect it and sync this script.',
+      );
+    case 'notConnected':
+      if (snapshot.foreign) {
+        return status(
+          'Another account',
+          actions.openConnect,
+          'This script syncs with a draft in another Quorvallen account. It keeps saving on this computer. Click to see who is connected.',
+        );
+      }
+      return status(
+        'Not connected',
+        actions.openConnect,
+        `This script syncs with ${title} when this computer is connected. It keeps saving on this computer. Click to connect.`,
+      );
+    case 'synced':
+      if (justPulled) {
+        return status(
+          'Updated from Quorvallen',
+          actions.syncNow,
+          `The draft changed on ${SERVICE_HOST} and this script now has its text. ${inStep()} Click to sync now.`,
+          true,
+        );
+      }
+      return status('Synced', actions.syncNow, `${inStep()} Click to sync now.`, true);
+    case 'pending':
+      return status(
+        'Changes to sync',
+        actions.syncNow,
+        `Saved here. Going to ${title} on Quorvallen in a moment. Click to sync now.`,
+      );
+    case 'syncing':
+      return status('Syncing…', NOTHING, `Syncing with ${title} on Quorvallen.`);
+    case 'offline':
+      return status(
+        "Can't reach Quorvallen",
+        actions.syncNow,
+        "Can't reach Quorvallen. The script keeps saving on this computer and syncing tries again by itself. Click to try again now.",
+      );
+    case 'conflict':
+      return status(
+        'Conflict',
+        actions.openConflict,
+        `This script and ${title} on Quorvallen both changed. Click to choose which to keep. Nothing is lost while you decide.`,
+      );
+    case 'updateRequired':
+      return status(
+        'Update to keep syncing',
+        actions.openDetails,
+        'This version of the app is too old to sync. The script keeps saving on this computer. Click for details.',
+      );
+    case 'error':
+      return status('Sync problem', actions.openDetails, `${current.message} Click for details.`);
+  }
+}
+
+/** The title a new draft is offered: the title page's Title, else the fallback. */
+export function suggestedDraftTitle(text: string, fallback: string): string {
+  const lines = text.split(/\r?\n/);
+  for (let index = 0; index < lines.length; index += 1) {
+    const line = lines[index];
+    if (line.trim() === '') break;
+    const match = /^title:\s*(.*)$/i.exec(line);
+    if (!match) continue;
+    const pieces = [match[1]];
+    while (index + 1 < lines.length && /^\s/.test(lines[index + 1]) && lines[index + 1].trim() !== '') {
+      index += 1;
+      pieces.push(lines[index]);
+    }
+    const title = pieces
+      .map((piece) => piece.replace(/[*_]/g, '').trim())
+      .filter((piece) => piece !== '')
+      .join(' ');
+    if (title !== '') return title;
+  }
+  return fallback;
+}
