@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { FileLink } from '../records';
 import type { SyncSnapshot, SyncStatus } from '../syncController';
+import { snapshotOf } from './fixtures';
 import {
   describeOthers,
   suggestedDraftTitle,
@@ -14,33 +14,7 @@ import { formatSyncedAt, formatWhen } from './timeText';
 const PINNED = { locale: 'en-US', timeZone: 'America/New_York' };
 const NOW = Date.parse('2024-05-01T19:00:00Z'); // 3:00 PM in New York
 
-const LINK: FileLink = {
-  draftId: 'd1',
-  draftTitle: 'Night Shift',
-  userId: 'u1',
-  baseUpdatedAt: '2024-05-01T18:00:00Z',
-  syncedHash: 'ab',
-  linkedAt: '2024-05-01T18:00:00Z',
-};
-
-function snapshot(status: SyncStatus, extra: Partial<SyncSnapshot> = {}): SyncSnapshot {
-  return {
-    status,
-    link: status.state === 'unlinked' ? null : LINK,
-    foreign: false,
-    missing: false,
-    working: false,
-    notice: null,
-    syncedAt: null,
-    pulledAt: null,
-    failure: null,
-    others: [],
-    editingElsewhere: null,
-    takeOverFailed: false,
-    takingOver: false,
-    ...extra,
-  };
-}
+const snapshot = snapshotOf;
 
 function actions(): SyncActions {
   const names = ['openLink', 'openConflict', 'openDetails', 'syncNow', 'unlink', 'takeOver', 'openConnect', 'save', 'openFrom', 'stopSyncing'] as const;
