@@ -35,7 +35,6 @@ export function SyncLinkDialog(props: SyncLinkDialogProps) {
     setDraftId(null);
     setError(null);
     // The suggestion is taken when the dialog opens, not while it is open.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const ready = !working && (choice === 'new' ? title.trim() !== '' : draftId !== null);

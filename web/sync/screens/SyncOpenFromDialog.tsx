@@ -50,7 +50,6 @@ export function SyncOpenFromDialog({ open, onClose, listDrafts, openDraft, paire
       current = false;
     };
     // Asked once per loaded list.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [drafts]);
 
   const pairsReady = !askPairs || (pairs !== null && pairs.drafts === drafts);

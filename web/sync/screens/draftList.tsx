@@ -38,7 +38,6 @@ export function useDraftList(open: boolean, listDrafts: () => Promise<DraftSumma
       current = false;
     };
     // The list is asked for once per opening, whichever function the root hands over.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
   return list;
 }
