@@ -4,13 +4,15 @@
 #include <chrono>
 #include <mutex>
 
+#include "account/account.h"
 #include "account/http_transport.h"
+#include "account/tests/fake_vault.h"
 #include "log/log.h"
 #include "standin_process.h"
+#include "sync/account_service.h"
 #include "sync/drafts.h"
 #include "sync/editing_sessions.h"
 #include "sync/tests/log_lines.h"
-#include "sync/transport_account.h"
 
 namespace qw::sync {
 namespace {
@@ -18,12 +20,6 @@ namespace {
 using nlohmann::json;
 using testing::sync_lines;
 using Kind = SyncError::Kind;
-
-// The key as the account keeps it: forgotten only while it is still the one given.
-struct KeyHolder {
-  std::mutex mutex;
-  std::optional<std::string> key;
-};
 
 class SyncStandinTest : public ::testing::Test {
  protected:
@@ -34,23 +30,40 @@ class SyncStandinTest : public ::testing::Test {
   }
   void SetUp() override {
     standin().reset();
-    keys_->key = standin().issue_key();
+    store_new_key();
   }
 
-  std::shared_ptr<TransportAccount> account(std::chrono::milliseconds limit = std::chrono::milliseconds(20'000)) {
+  // A key the service knows, stored as the device link would have stored it.
+  std::string store_new_key() {
+    const std::string key = standin().issue_key();
+    vault_->put(account::kKeyEntry,
+                records::stored_key_to_json(records::StoredKey{key, records::AccountUser{"user-1", std::nullopt}, true}));
+    return key;
+  }
+
+  std::optional<std::string> key_in_vault() {
+    auto text = vault_->entry(account::kKeyEntry);
+    if (!text) return std::nullopt;
+    auto key = records::stored_key_from_json(*text);
+    return key ? std::optional(key->api_key) : std::nullopt;
+  }
+
+  // The account over the stand-in and the vault; `limit` bounds each request.
+  std::shared_ptr<AccountService> account(std::chrono::milliseconds limit = std::chrono::milliseconds(20'000)) {
     auto transport = account::HttpTransport::create(standin().url(), account::TransportLimits{limit});
     EXPECT_TRUE(transport.has_value());
-    auto keys = keys_;
-    return std::make_shared<TransportAccount>(
-        *transport,
-        [keys]() -> qw::Expected<std::optional<std::string>, std::string> {
-          std::lock_guard guard(keys->mutex);
-          return keys->key;
-        },
-        [keys](const std::string& api_key) {
-          std::lock_guard guard(keys->mutex);
-          if (keys->key == api_key) keys->key.reset();
-        });
+    account::AccountOptions options;
+    options.device = account::DeviceInfo{std::string("Studio"), "linux", "0.2.6"};
+    // The service keeps its account alive: a leave that outlasts its wait may still be using it.
+    struct Held {
+      account::Account account;
+      AccountService service{account};
+      Held(std::shared_ptr<account::Transport> transport, std::shared_ptr<account::Vault> vault, std::string base,
+           account::AccountOptions options)
+          : account(std::move(transport), std::move(vault), std::move(base), std::move(options)) {}
+    };
+    auto held = std::make_shared<Held>(*transport, vault_, standin().url(), options);
+    return std::shared_ptr<AccountService>(held, &held->service);
   }
 
   json new_draft(const std::string& text) {
@@ -58,7 +71,7 @@ class SyncStandinTest : public ::testing::Test {
   }
 
   static qw::testing::Standin& standin() { return *standin_; }
-  std::shared_ptr<KeyHolder> keys_ = std::make_shared<KeyHolder>();
+  std::shared_ptr<account::testing::FakeVault> vault_ = std::make_shared<account::testing::FakeVault>();
   static inline qw::testing::Standin* standin_ = nullptr;
 };
 
@@ -97,11 +110,10 @@ TEST_F(SyncStandinTest, FaultSwitchesBecomeTheirSyncErrors) {
       {"no fault", nullptr, std::nullopt, ""},
   };
   const std::string id = new_draft("TEXT")["id"];
-  auto service = account();
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    keys_->key = standin().issue_key();
-    const std::string key = *keys_->key;
+    const std::string key = store_new_key();
+    auto service = account();
     standin().clear_faults();
     if (!c.fault.is_null()) {
       json fault = c.fault;
@@ -123,19 +135,24 @@ TEST_F(SyncStandinTest, FaultSwitchesBecomeTheirSyncErrors) {
       EXPECT_EQ(draft->fountain_source, "TEXT");
       EXPECT_TRUE(sync_lines(capture).empty());
     }
-    EXPECT_EQ(keys_->key == key, c.key_kept);
+    EXPECT_EQ(key_in_vault() == key, c.key_kept);
   }
 }
 
-TEST_F(SyncStandinTest, NoKeySendsNothingAndAStalledServiceIsOffline) {
-  keys_->key.reset();
+TEST_F(SyncStandinTest, NoKeyOrNoKeychainSendsNothingAndAStalledServiceIsOffline) {
+  vault_->set_read_fails(true);
   standin().clear_log();
+  auto locked = list_drafts(*account());
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().kind, Kind::keychain);
+  vault_->set_read_fails(false);
+  vault_ = std::make_shared<account::testing::FakeVault>();
   auto listed = list_drafts(*account());
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error().kind, Kind::not_connected);
   EXPECT_TRUE(standin().log().empty());
 
-  keys_->key = standin().issue_key();
+  store_new_key();
   standin().fault({{"route", "drafts.list"}, {"kind", "stallBeforeStatus"}});
   auto stalled = list_drafts(*account(std::chrono::milliseconds(300)));
   standin().release();
