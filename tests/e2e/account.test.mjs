@@ -1,0 +1,173 @@
+// Linking the computer to an account, in the real program: the page's commands against the local
+// stand-in of the service, the key kept in a real Secret Service on a private session bus.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { standinControl } from '../standin/client.mjs';
+import { startStandin } from '../standin/server.mjs';
+import { Program, freshHome, waitFor } from './driver.mjs';
+
+const busConfig = path.resolve('tests/keyring/session-bus.conf');
+let standin;
+let control;
+let keyring;
+
+/** A private session bus with an unlocked Secret Service on it; ends with `stop`. */
+async function startKeyring() {
+  const home = await freshHome();
+  const bus = spawn('dbus-daemon', [`--config-file=${busConfig}`, '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const address = await new Promise((resolve, reject) => {
+    let out = '';
+    bus.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve(out.trim());
+    });
+    bus.once('exit', () => reject(new Error('the session bus did not start')));
+  });
+  const env = { ...process.env, ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
+  const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+    env,
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  daemon.stdin.end('throwaway-password');
+  await waitFor(
+    () =>
+      new Promise((resolve) => {
+        const ping = spawn('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.secrets',
+          '/org/freedesktop/secrets', 'org.freedesktop.DBus.Peer.Ping'], { env, stdio: 'ignore' });
+        ping.once('exit', (status) => resolve(status === 0));
+      }),
+    { timeoutMs: 10000, what: 'the Secret Service' },
+  );
+  return {
+    address,
+    stop() {
+      daemon.kill('SIGTERM');
+      bus.kill('SIGTERM');
+    },
+  };
+}
+
+/** A home whose default browser writes each address it is asked to open into a file. */
+async function homeWithBrowser() {
+  const folders = await freshHome();
+  const opened = path.join(folders.home, 'opened.txt');
+  const browser = path.join(folders.home, 'browser.sh');
+  await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  await chmod(browser, 0o755);
+  const applications = path.join(folders.env.XDG_DATA_HOME, 'applications');
+  await mkdir(applications, { recursive: true });
+  await writeFile(
+    path.join(applications, 'test-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  await mkdir(folders.env.XDG_CONFIG_HOME, { recursive: true });
+  await writeFile(
+    path.join(folders.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\nx-scheme-handler/https=test-browser.desktop\n',
+  );
+  return { folders, opened };
+}
+
+async function filesHolding(folder, text) {
+  const found = [];
+  for (const entry of await readdir(folder, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const file = path.join(entry.parentPath ?? entry.path, entry.name);
+    const content = await readFile(file).catch(() => Buffer.alloc(0));
+    if (content.includes(text)) found.push(file);
+  }
+  return found;
+}
+
+before(async () => {
+  standin = await startStandin();
+  control = standinControl(standin.url);
+  keyring = await startKeyring();
+});
+after(async () => {
+  keyring?.stop();
+  await standin?.close();
+});
+
+test('link, restart and sign out, with the key only in the Secret Service', async () => {
+  const { folders, opened } = await homeWithBrowser();
+  const env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
+  const ok = async (program, command) => {
+    const answer = await program.invoke(command, {}, 30000);
+    assert.equal(answer.ok, true, `${command}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+
+  let program = await Program.start({ folders, env });
+  let key;
+  try {
+    assert.equal(await ok(program, 'account_status'), null);
+
+    const start = await ok(program, 'account_connect_start');
+    assert.match(start.userCode, /^[BCDFGHJKLMNPQRSTVWXZ]{4}-[BCDFGHJKLMNPQRSTVWXZ]{4}$/);
+    assert.equal(start.verificationUri, `${standin.url}/link`);
+    assert.equal(start.verificationUriComplete, `${standin.url}/link?code=${start.userCode}`);
+    assert.equal(start.opened, true);
+    await waitFor(async () => (await readFile(opened, 'utf8').catch(() => '')).includes(start.verificationUriComplete), {
+      timeoutMs: 10000,
+      what: 'the link page opened in the browser',
+    });
+    assert.deepEqual(await ok(program, 'account_connect_poll'), { state: 'pending' });
+
+    // The writer approves in the browser.
+    await control.settleLink('approve', { userCode: start.userCode });
+    assert.deepEqual(await ok(program, 'account_connect_poll'), {
+      state: 'connected',
+      account: { userId: 'user-1', email: 'writer@example.com' },
+    });
+    assert.deepEqual(await ok(program, 'account_status'), { userId: 'user-1', email: 'writer@example.com' });
+    [{ key }] = await control.keys();
+    const [link] = await control.links();
+    assert.deepEqual(link.device, { app_version: '0.2.6', device_name: link.device.device_name, platform: 'linux' });
+  } finally {
+    await program.stop({ keepHome: true });
+  }
+
+  program = await Program.start({ folders, env });
+  try {
+    // The key is read back from the Secret Service.
+    assert.deepEqual(await ok(program, 'account_status'), { userId: 'user-1', email: 'writer@example.com' });
+    assert.equal(await ok(program, 'account_sign_out'), null);
+    assert.equal((await control.keys()).find((k) => k.key === key).revoked, true);
+    assert.equal(await ok(program, 'account_status'), null);
+
+    const revokes = (await control.log()).filter((entry) => entry.route === 'link.revoke');
+    assert.equal(revokes.length, 1);
+    assert.equal(revokes[0].headers.authorization, `Bearer ${key}`);
+    // The key went to the service only as the bearer of its own requests, never into a file.
+    for (const entry of await control.log()) {
+      if (entry.headers.authorization === `Bearer ${key}`) assert.ok(['me', 'link.revoke'].includes(entry.route), entry.route);
+    }
+    assert.deepEqual(await filesHolding(folders.home, key), []);
+  } finally {
+    await program.stop();
+  }
+});
+
+test('without a Secret Service the account commands answer the keychain error', async () => {
+  await control.reset();
+  const folders = await freshHome();
+  const program = await Program.start({ folders, env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: '' } });
+  try {
+    for (const command of ['account_status', 'account_connect_start']) {
+      const answer = await program.invoke(command, {}, 30000);
+      assert.equal(answer.ok, false, command);
+      assert.equal(answer.value.kind, 'keychain', command);
+      assert.ok(answer.value.message.length > 0);
+    }
+    assert.equal((await control.log()).filter((entry) => entry.route === 'link.start').length, 0);
+  } finally {
+    await program.stop();
+  }
+});
