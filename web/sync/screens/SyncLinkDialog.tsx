@@ -1,7 +1,7 @@
 // Put the open script on the service: as a new draft, or matched to a draft already there.
 import { useEffect, useState } from 'react';
 import { SERVICE_HOST } from '../../shell/serviceOrigin';
-import { ModalDialog } from '../../workspace/dialog/ModalDialog';
+import { ModalDialog } from '../../shell/ModalDialog';
 import type { DraftSummary } from '../records';
 import type { LinkResult } from '../syncController';
 import { DraftLabel, DraftListStatus, useDraftList } from './draftList';

@@ -1,7 +1,7 @@
 // Open a draft from the service: the file already kept in step with it, or a new file.
 import { useEffect, useState } from 'react';
 import type { OpenPathOutcome } from '../../document/types';
-import { ModalDialog } from '../../workspace/dialog/ModalDialog';
+import { ModalDialog } from '../../shell/ModalDialog';
 import type { DraftSummary, PairedFile } from '../records';
 import { syncErrorMessage, toSyncError } from '../syncErrors';
 import type { OpenResult } from '../syncController';

@@ -2,7 +2,7 @@
 // launch that could not sync, and a linked script whose file is gone.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { SERVICE_HOST } from '../../shell/serviceOrigin';
-import { ModalDialog } from '../../workspace/dialog/ModalDialog';
+import { ModalDialog } from '../../shell/ModalDialog';
 import type { LaunchDialogContent, LaunchReason, ScriptGoneContent } from '../launchCheck';
 import type { ConflictChoice, SyncSnapshot } from '../syncController';
 import { ReferenceLine } from './draftList';

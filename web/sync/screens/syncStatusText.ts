@@ -1,11 +1,26 @@
 // The sync entries of the File menu and the header's sync button, worked out from the controller's
 // snapshot, and the small texts the root shows around sync.
 import { SERVICE_HOST } from '../../shell/serviceOrigin';
-import type { HeaderStatus, SyncMenuItem } from '../../workspace/types';
 import type { SessionOther } from '../records';
 import { TAKE_OVER_FAILED_TEXT } from '../sessionPresence';
 import type { SyncSnapshot } from '../syncController';
 import { formatSyncedAt, type TimeFormat } from './timeText';
+
+/** One sync entry of the File menu: with `onClick` it runs, without it shows `disabledReason`. */
+export interface SyncMenuItem {
+  id: string;
+  label: string;
+  onClick?: () => void;
+  disabledReason?: string;
+}
+
+/** The header's sync button; `isPublished` marks the two synced forms. */
+export interface HeaderStatus {
+  label: string;
+  isPublished: boolean;
+  onClick?: () => void;
+  hint?: string;
+}
 
 export const SERVICE_SITE_LABEL = `On ${SERVICE_HOST}`;
 
