@@ -3,6 +3,7 @@
 import type { MutableRefObject } from 'react';
 import type { EditorHandle } from '../editor/editorHandle';
 import type { CharacterProfile, PreviewModel } from '../screenplay/types';
+import type { SyncMenuItem } from '../sync/screens/syncStatusText';
 
 export type { CharacterProfile } from '../screenplay/types';
 
@@ -69,13 +70,7 @@ export interface FilesMenu {
   onOpenRecent: (path: string) => void;
 }
 
-/** One sync entry of the File menu: with `onClick` it runs, without it shows `disabledReason`. */
-export interface SyncMenuItem {
-  id: string;
-  label: string;
-  onClick?: () => void;
-  disabledReason?: string;
-}
+export type { SyncMenuItem } from '../sync/screens/syncStatusText';
 
 export interface CastNote {
   lead: string;
@@ -107,12 +102,7 @@ export interface AutosaveStatus {
   resourceLabel?: string;
 }
 
-export interface HeaderStatus {
-  label: string;
-  isPublished: boolean;
-  onClick?: () => void;
-  hint?: string;
-}
+export type { HeaderStatus } from '../sync/screens/syncStatusText';
 
 export type { Notice, NoticeAction } from '../document/notice';
 
