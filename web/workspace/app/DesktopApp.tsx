@@ -1,7 +1,12 @@
-// The page's root: makes each page service once, joins the document controller, the preview model
-// and the window guard to the writing screen, and keeps the little state that belongs to none of
-// them (the view mode, the in-memory profiles and location details, which recent files sync).
-import { useCallback, useMemo, useRef, useState } from 'react';
+// The page's root: makes each page service once, joins the document, account, sync and update
+// controllers to the writing screen, and keeps the little state that belongs to none of them (the
+// view mode, which dialogs are open, the in-memory profiles and location details, which recent
+// files sync).
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { AccountDialog } from '../../account/AccountDialog';
+import { defaultAccountClient, type AccountClient } from '../../account/accountClient';
+import { accountMenuLabel } from '../../account/accountText';
+import { useAccount } from '../../account/useAccount';
 import type { EditorHandle } from '../../editor/editorHandle';
 import { defaultFileCommands, type FileCommands } from '../../document/fileCommands';
 import { scriptDisplayName } from '../../document/scriptDisplayName';
@@ -9,26 +14,44 @@ import { useDocumentController } from '../../document/useDocumentController';
 import { useImportExport } from '../../document/useImportExport';
 import { useImportPicker } from '../../document/useImportPicker';
 import { usePreviewModel } from '../../screenplay/usePreviewModel';
+import { useJustPulled } from '../../shell/justPulled';
 import { SHOW_LOG_FAILED, showLog } from '../../shell/logForwarding';
+import { SERVICE_HOST, SERVICE_ORIGIN } from '../../shell/serviceOrigin';
 import { useWindowGuard } from '../../shell/windowGuard';
+import type { SyncCopies } from '../../sync/copies';
+import { SyncLinkDialog } from '../../sync/screens/SyncLinkDialog';
+import { SyncOpenFromDialog } from '../../sync/screens/SyncOpenFromDialog';
+import {
+  SyncConflictDialog,
+  SyncDetailsDialog,
+  SyncGoneDialog,
+  SyncLaunchDialog,
+  SyncStopDialog,
+} from '../../sync/screens/SyncStateDialogs';
+import {
+  SERVICE_SITE_LABEL,
+  suggestedDraftTitle,
+  syncHeaderStatus,
+  syncMenuItems,
+  type SyncActions,
+  type SyncView,
+} from '../../sync/screens/syncStatusText';
+import { defaultSyncClient, type SyncClient } from '../../sync/syncClient';
+import type { OpenResult } from '../../sync/syncController';
+import { AboutDialog } from '../../update/AboutDialog';
+import { defaultUpdateClient, type UpdateClient } from '../../update/updateClient';
+import { updateNotice } from '../../update/updateStatus';
+import { useUpdater } from '../../update/useUpdater';
 import { autosaveStatus } from '../header/autosave';
 import { NoticeBar } from '../header/NoticeBar';
 import { WriterHeader } from '../header/WriterHeader';
 import { workspacePaneProps } from '../pane/workspacePaneProps';
 import { WriterWorkspace } from '../pane/WriterWorkspace';
-import type { AppMenu, ExportPdfOptions, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
+import type { AppMenu, CastNote, ExportPdfOptions, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
+import { useAutomationHandle } from './automationHandle';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths } from './useLinkedRecentPaths';
 import { useSyncEngine } from './useSyncEngine';
-import { useAutomationHandle } from './automationHandle';
-import type { AccountClient } from '../../account/accountClient';
-import type { SyncCopies } from '../../sync/copies';
-import type { SyncClient } from '../../sync/syncClient';
-import { SERVICE_ORIGIN } from '../../shell/serviceOrigin';
-import { AboutDialog } from '../../update/AboutDialog';
-import { defaultUpdateClient, type UpdateClient } from '../../update/updateClient';
-import { updateNotice } from '../../update/updateStatus';
-import { useUpdater } from '../../update/useUpdater';
 
 export interface DesktopAppProps {
   fileCommands?: FileCommands;
@@ -40,31 +63,55 @@ export interface DesktopAppProps {
 
 export const SYNCED_RECENT_SUFFIX = ' · Synced with Quorvallen';
 export const SIGN_UP_HREF = `${SERVICE_ORIGIN}/signup?from=desktop`;
+export const CAST_NOTE: CastNote = {
+  lead: 'Character details and portraits are on',
+  link: { label: SERVICE_HOST, href: `${SERVICE_ORIGIN}/home` },
+};
 
-const NO_APP_NOTICE: Notice | null = null;
+type DraftOpenPhase = 'none' | 'opening' | 'failed';
 
 function openLog(): void {
   showLog().catch((error: unknown) => console.error(SHOW_LOG_FAILED, error));
+}
+
+export function readOnlyReason(label: string): string {
+  return `Being edited on ${label}. Take over to change this.`;
 }
 
 export function DesktopApp(props: DesktopAppProps) {
   // Each service is taken once: every controller made from one keeps talking to the same object.
   const [fileCommands] = useState(() => props.fileCommands ?? defaultFileCommands());
   const [updateClient] = useState(() => props.updateClient ?? defaultUpdateClient());
-  const [aboutOpen, setAboutOpen] = useState(false);
-  const closeAbout = useCallback(() => setAboutOpen(false), []);
+  const [accountClient] = useState(() => props.accountClient ?? defaultAccountClient());
+  const [syncClient] = useState(() => props.syncClient ?? defaultSyncClient());
+  const [givenCopies] = useState(() => props.syncCopies);
 
   const [mode, setMode] = useState<WriterMode>('write');
+  const [accountOpen, setAccountOpen] = useState(false);
+  const [openFromOpen, setOpenFromOpen] = useState(false);
+  const [stopOpen, setStopOpen] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
   const [profiles, onProfileSave] = useKeptList(saveProfile);
   const [details, onDetailsSave] = useKeptList(saveLocationDetails);
+  const draftOpenPhase = useRef<DraftOpenPhase>('none');
+  const documentChanges = useRef(0);
 
   const editorHandleRef = useRef<EditorHandle | null>(null);
   const previewBodyRef = useRef<HTMLDivElement | null>(null);
   const importInputRef = useRef<HTMLInputElement | null>(null);
 
+  const account = useAccount(accountClient);
   const controller = useDocumentController(fileCommands, editorHandleRef);
   const { file, isDirty, saveState, recent, draftName, newFile, open, save, saveAs, openRecent } = controller;
   const title = scriptDisplayName(file ? file.name : draftName);
+  const fileName = file ? file.name : title;
+  const filePath = file?.path ?? null;
+  const connected = account.status !== null;
+
+  const engine = useSyncEngine(controller, account, syncClient, givenCopies);
+  const { sync, launch } = engine;
+  const snapshot = sync.snapshot;
+  const justPulled = useJustPulled(snapshot.pulledAt, sync.dismissPulled);
 
   const importExport = useImportExport({
     commands: fileCommands,
@@ -76,6 +123,7 @@ export function DesktopApp(props: DesktopAppProps) {
 
   const updater = useUpdater({ client: updateClient, beforeRestart: controller.saveForRestart });
   const { checkNow } = updater;
+  const updatesSupported = updateClient.supported;
 
   useWindowGuard({
     title,
@@ -94,9 +142,62 @@ export function DesktopApp(props: DesktopAppProps) {
     loadRevision: controller.loadRevision,
   });
 
-  const engine = useSyncEngine(controller, props);
   useAutomationHandle(engine);
-  const linkedPaths = useLinkedRecentPaths(recent, engine.syncClient);
+  const linkedPaths = useLinkedRecentPaths(recent, syncClient);
+
+  // A change of document closes the Open-from dialog, unless a draft is being opened from it or
+  // has just failed to open (then it stays for this one change), and always closes Stop-syncing.
+  useEffect(() => {
+    documentChanges.current += 1;
+    if (draftOpenPhase.current === 'none') setOpenFromOpen(false);
+    else if (draftOpenPhase.current === 'failed') draftOpenPhase.current = 'none';
+    setStopOpen(false);
+  }, [filePath, controller.loadRevision]);
+
+  const latestSync = useRef(sync);
+  latestSync.current = sync;
+  const openDraft = useCallback(async (id: string): Promise<OpenResult> => {
+    draftOpenPhase.current = 'opening';
+    const changesBefore = documentChanges.current;
+    try {
+      const result = await latestSync.current.openDraft(id);
+      draftOpenPhase.current = result.state === 'failed' && documentChanges.current === changesBefore ? 'failed' : 'none';
+      return result;
+    } catch (error) {
+      draftOpenPhase.current = 'none';
+      throw error;
+    }
+  }, []);
+  const closeOpenFrom = useCallback(() => {
+    setOpenFromOpen(false);
+    draftOpenPhase.current = 'none';
+  }, []);
+
+  const latestSave = useRef(save);
+  latestSave.current = save;
+  const actions = useMemo<SyncActions>(
+    () => ({
+      openLink: sync.openLink,
+      openConflict: sync.openConflict,
+      openDetails: sync.openDetails,
+      syncNow: () => void sync.syncNow(),
+      unlink: () => void sync.unlink(),
+      takeOver: () => void sync.takeOver(),
+      openConnect: () => setAccountOpen(true),
+      save: () => void latestSave.current(),
+      openFrom: () => setOpenFromOpen(true),
+      stopSyncing: () => setStopOpen(true),
+    }),
+    [sync.openLink, sync.openConflict, sync.openDetails, sync.syncNow, sync.unlink, sync.takeOver],
+  );
+
+  const syncView: SyncView = { snapshot, connected, saved: file !== null, justPulled };
+  const syncItems = syncMenuItems(syncView, actions);
+  const syncItemsKey = syncItems.map((item) => `${item.id}:${item.disabledReason ?? ''}`).join('|');
+  const latestSyncItems = useRef(syncItems);
+  latestSyncItems.current = syncItems;
+  const castNoteShown = snapshot.link !== null && !snapshot.foreign && !snapshot.missing;
+  const hold = sync.dialog !== null || accountOpen || stopOpen || openFromOpen || aboutOpen;
 
   const { exportFountain: fountainExport, exportPdf: pdfExport, exportFdx: fdxExport } = importExport;
   const exportFountain = useCallback(() => void fountainExport(), [fountainExport]);
@@ -118,16 +219,19 @@ export function DesktopApp(props: DesktopAppProps) {
     [newFile, open, save, saveAs, openRecent, recent, linkedPaths],
   );
 
-  // Entries the menu is not given stay out of it, so the account and sync items show only with their screens.
-  const updatesSupported = updateClient.supported;
+  const accountStatus = account.status;
+  const accountUnknown = account.unknown;
   const app = useMemo<AppMenu>(
     () => ({
       onAbout: () => setAboutOpen(true),
       ...(updatesSupported ? { onCheckForUpdates: checkNow } : {}),
       onShowLog: openLog,
-      sync: [],
+      account: { label: accountMenuLabel(accountStatus, accountUnknown), onOpen: () => setAccountOpen(true) },
+      sync: latestSyncItems.current,
+      ...(castNoteShown ? { castNote: CAST_NOTE } : {}),
     }),
-    [updatesSupported, checkNow],
+    // The sync entries' key stands for the entries: their actions never change.
+    [updatesSupported, checkNow, accountStatus, accountUnknown, castNoteShown, syncItemsKey],
   );
 
   const characterProfiles = useMemo(() => ({ profiles, onSave: onProfileSave }), [profiles, onProfileSave]);
@@ -136,33 +240,98 @@ export function DesktopApp(props: DesktopAppProps) {
     [details, onDetailsSave],
   );
 
+  const elsewhere = sync.editingElsewhere;
   const writerPaneProps: WriterPaneProps = workspacePaneProps({
     view: { mode, onModeChange: setMode },
-    document: { documentValue: controller.documentValue, onDocumentChange: controller.handleDocumentChange },
+    document: {
+      documentValue: controller.documentValue,
+      onDocumentChange: controller.handleDocumentChange,
+      ...(elsewhere ? { readOnly: { reason: readOnlyReason(elsewhere.label) } } : {}),
+    },
     script: preview,
     refs: { editorHandleRef, previewBodyRef },
     notes: { characterProfiles, locationDetails },
     transfers: { onImportClick, onDownloadFountain: exportFountain, onExportPdf: exportPdf, onExportFdx: exportFdx },
-    menus: { versionsCta: { button: false }, files, app },
+    menus: {
+      versionsCta: connected ? { button: false, reason: SERVICE_SITE_LABEL } : { button: false },
+      files,
+      app,
+    },
   });
 
   const documentNotice: Notice | null = controller.lastError
     ? { kind: 'error', message: controller.lastError.message }
-    : NO_APP_NOTICE;
+    : null;
+  const syncNotice = sync.dialog === null ? snapshot.notice : null;
 
   return (
     <div className="flex h-full flex-col">
       <WriterHeader
         title={title}
         stageLabel={file ? 'On this computer' : 'New script'}
+        editDisabledReason={connected ? SERVICE_SITE_LABEL : undefined}
         autosave={autosaveStatus(file, isDirty, saveState)}
+        versions={syncHeaderStatus(syncView, actions)}
       />
       <NoticeBar notice={updateNotice(updater.status, updater)} onDismiss={updater.dismiss} />
       <NoticeBar notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
+      <NoticeBar key={`sync-${syncNotice?.id ?? 0}`} notice={syncNotice} onDismiss={sync.dismissNotice} />
+      <SyncOpenFromDialog
+        open={openFromOpen}
+        onClose={closeOpenFrom}
+        listDrafts={sync.listDrafts}
+        openDraft={openDraft}
+        pairedFiles={syncClient.pairedFiles}
+        openFile={controller.openPath}
+      />
+      <SyncLaunchDialog
+        notice={launch.dialog}
+        fileName={fileName}
+        onClose={launch.dismissDialog}
+        tryAgain={sync.syncNow}
+        connect={() => setAccountOpen(true)}
+        stopSyncing={() => setStopOpen(true)}
+        checkForUpdates={updatesSupported ? checkNow : undefined}
+        hold={hold}
+      />
+      <SyncGoneDialog
+        gone={launch.scriptGone}
+        onClose={launch.dismissScriptGone}
+        openFrom={() => (connected ? setOpenFromOpen(true) : setAccountOpen(true))}
+        startNew={() => void newFile()}
+        hold={hold}
+      />
+      <SyncStopDialog open={stopOpen} onClose={() => setStopOpen(false)} fileName={fileName} onStop={sync.unlink} />
+      <SyncLinkDialog
+        open={sync.dialog === 'link'}
+        onClose={sync.closeDialog}
+        fileName={fileName}
+        suggestedTitle={suggestedDraftTitle(controller.documentValue, title)}
+        working={snapshot.working}
+        listDrafts={sync.listDrafts}
+        linkNew={sync.linkNew}
+        linkExisting={sync.linkExisting}
+      />
+      <SyncConflictDialog
+        open={sync.dialog === 'conflict'}
+        onClose={sync.closeDialog}
+        snapshot={snapshot}
+        fileName={fileName}
+        fileModifiedMs={file?.modifiedMs ?? null}
+        resolve={sync.resolve}
+      />
+      <SyncDetailsDialog
+        open={sync.dialog === 'details'}
+        onClose={sync.closeDialog}
+        snapshot={snapshot}
+        syncNow={sync.syncNow}
+        stopSyncing={() => setStopOpen(true)}
+      />
+      <AccountDialog open={accountOpen} onClose={() => setAccountOpen(false)} account={account} />
       <AboutDialog
         open={aboutOpen}
-        onClose={closeAbout}
+        onClose={() => setAboutOpen(false)}
         client={updateClient}
         autoCheck={updater.autoCheck}
         onAutoCheckChange={updater.setAutoCheck}

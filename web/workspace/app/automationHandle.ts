@@ -1,5 +1,5 @@
 // Under WebDriver only (the whole-program checks), the root's engines are reachable from a test
-// script, so the checks can drive them before their screens exist. Never set for a writer.
+// script, so the checks can read their state and reach steps no screen offers. Never set for a writer.
 import { useEffect } from 'react';
 
 export const ENGINE_HANDLE = '__QUORVALLEN_ENGINE__';

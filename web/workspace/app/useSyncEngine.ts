@@ -1,19 +1,12 @@
-// The root's account and sync engine: the account hook, the sync controller over the open document
-// and the launch check, each made once and fed from the document controller.
+// The root's sync engine: the sync controller over the open document and the launch check, each
+// made once and fed from the document controller and the account.
 import { useState } from 'react';
-import { defaultAccountClient, type AccountClient } from '../../account/accountClient';
-import { useAccount, type AccountView } from '../../account/useAccount';
+import type { AccountView } from '../../account/useAccount';
 import type { DocumentController } from '../../document/types';
 import { createSyncCopies, type SyncCopies } from '../../sync/copies';
 import { useSyncLaunchCheck, type SyncLaunchCheck } from '../../sync/launchCheck';
-import { defaultSyncClient, type SyncClient } from '../../sync/syncClient';
+import type { SyncClient } from '../../sync/syncClient';
 import { useSyncController, type SyncControllerView } from '../../sync/useSyncController';
-
-export interface SyncEngineOptions {
-  accountClient?: AccountClient;
-  syncClient?: SyncClient;
-  syncCopies?: SyncCopies;
-}
 
 export interface SyncEngine {
   account: AccountView;
@@ -22,12 +15,13 @@ export interface SyncEngine {
   syncClient: SyncClient;
 }
 
-export function useSyncEngine(document: DocumentController, options: SyncEngineOptions): SyncEngine {
-  const [accountClient] = useState(() => options.accountClient ?? defaultAccountClient());
-  const [syncClient] = useState(() => options.syncClient ?? defaultSyncClient());
-  const [copies] = useState(() => options.syncCopies ?? createSyncCopies(syncClient));
-
-  const account = useAccount(accountClient);
+export function useSyncEngine(
+  document: DocumentController,
+  account: AccountView,
+  syncClient: SyncClient,
+  givenCopies: SyncCopies | undefined,
+): SyncEngine {
+  const [copies] = useState(() => givenCopies ?? createSyncCopies(syncClient));
   const { file, saveState, isDirty } = document;
 
   const sync = useSyncController({
