@@ -8,6 +8,9 @@ import { settle } from '../../shell/testing/fakeNative';
 import type { LocationDetails } from '../types';
 import type { UpdateClient } from '../../update/updateClient';
 import { browserSyncClient } from '../../sync/syncClient';
+import { browserAccountClient, type AccountClient } from '../../account/accountClient';
+import { fakeSyncClient } from '../../sync/testing/fakeSyncClient';
+import type { FileLink } from '../../sync/records';
 import { DesktopApp } from './DesktopApp';
 import { saveLocationDetails, saveProfile } from './inMemoryStores';
 import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
@@ -267,5 +270,71 @@ describe('DesktopApp', () => {
     await act(() => settle());
     expect(updateClient.check).toHaveBeenCalledTimes(2);
     expect(screen.getByRole('status').textContent).toContain("You're up to date.");
+  });
+
+  const connectedAccount: AccountClient = {
+    ...browserAccountClient,
+    status: async () => ({ userId: 'u1', email: 'mara@example.com' }),
+  };
+  const LINK: FileLink = {
+    draftId: 'd1',
+    draftTitle: 'Night Shift',
+    userId: 'u1',
+    baseUpdatedAt: '2024-05-01T18:00:00Z',
+    syncedHash: 'ab',
+    linkedAt: '2024-05-01T18:00:00Z',
+  };
+
+  it('offers the account and sync entries, and saves from the header while the script has no file', async () => {
+    const files = createFakeFileCommands();
+    render(<DesktopApp fileCommands={files.commands} accountClient={connectedAccount} syncClient={fakeSyncClient().client} />);
+    await act(() => settle());
+    const status = screen.getByRole('button', { name: /Not on Quorvallen/ });
+    expect(status.getAttribute('title')).toBe('Save this script to a file before putting it on Quorvallen. Click to save.');
+    expect(screen.getByRole('button', { name: /Edit draft details/ }).getAttribute('title')).toBe('Edit draft details. On quorvallen.com');
+    openFileMenu();
+    expect(screen.getByRole('menuitem', { name: 'Connected as mara@example.com…' })).toBeTruthy();
+    expect(screen.getByRole('menuitem', { name: 'Open from Quorvallen…' }).getAttribute('aria-disabled')).toBeNull();
+    expect(screen.getByRole('menuitem', { name: 'Put this script on Quorvallen…. Save the script first' }).getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'File' }));
+    fireEvent.click(status);
+    await act(() => settle());
+    expect(files.calls.some((call) => call.operation === 'saveAs')).toBe(true);
+  });
+
+  it('holds the gone dialog while another dialog is open, and lays it out between the header and the workspace', async () => {
+    const files = createFakeFileCommands();
+    files.respond('reopenLast', () => ({ kind: 'missing', path: '/s/night.fountain', name: 'night.fountain' }));
+    const sync = fakeSyncClient();
+    sync.respond('getLink', () => LINK);
+    render(<DesktopApp fileCommands={files.commands} syncClient={sync.client} />);
+    await act(() => settle());
+    const gone = await screen.findByRole('dialog', { name: 'The script file is no longer where it was' });
+    const header = document.querySelector('header') as HTMLElement;
+    const workspace = document.querySelector('.min-h-0.flex-1') as HTMLElement;
+    expect(header.compareDocumentPosition(gone) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(gone.compareDocumentPosition(workspace) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+
+    // Signed out, its open-from button opens the account dialog, which holds it back.
+    fireEvent.click(screen.getByRole('button', { name: 'Open from Quorvallen…' }));
+    expect(screen.queryByRole('dialog', { name: /no longer where it was/ })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Connect to Quorvallen' })).toBeTruthy();
+  });
+
+  it('shows no launch or gone dialog over About; it appears once About closes', async () => {
+    const files = createFakeFileCommands();
+    files.respond('reopenLast', () => ({ kind: 'missing', path: '/s/night.fountain', name: 'night.fountain' }));
+    const sync = fakeSyncClient();
+    const release = sync.hold('getLink');
+    sync.respond('getLink', () => LINK);
+    render(<DesktopApp fileCommands={files.commands} syncClient={sync.client} />);
+    await act(() => settle());
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'About Quorvallen Writer…' }));
+    await act(async () => release());
+    await act(() => settle());
+    expect(screen.getAllByRole('dialog').map((dialog) => dialog.getAttribute('aria-labelledby'))).toEqual(['desktop-about-title']);
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(await screen.findByRole('dialog', { name: 'The script file is no longer where it was' })).toBeTruthy();
   });
 });
