@@ -1,5 +1,6 @@
 /* The yardstick for start-up and memory: a bare GTK window of the program's size with a web view
- * showing an almost empty page, drivable by WebKitWebDriver (--automation) like the program. */
+ * showing an almost empty page, drivable by WebKitWebDriver (--automation) like the program.
+ *   qw-bare-window [--automation] [uri]    shows `uri` instead of the almost empty page */
 #include <gtk/gtk.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
@@ -30,6 +31,7 @@ static void view_close(WebKitWebView* v, gpointer window) {
 
 int main(int argc, char** argv) {
   gboolean automation = argc > 1 && strcmp(argv[1], "--automation") == 0;
+  const char* uri = argc > (automation ? 2 : 1) ? argv[automation ? 2 : 1] : NULL;
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_get_default();
   if (automation) {
@@ -43,7 +45,10 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   g_signal_connect(view, "close", G_CALLBACK(view_close), window);
-  webkit_web_view_load_html(view, "<!doctype html><html><body><p>.</p></body></html>", "about:blank");
+  if (uri)
+    webkit_web_view_load_uri(view, uri);
+  else
+    webkit_web_view_load_html(view, "<!doctype html><html><body><p>.</p></body></html>", "about:blank");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -8,5 +8,6 @@ export default checkPageConfig({
   inputs: {
     checks: fileURLToPath(new URL('./index.html', import.meta.url)),
     bench: fileURLToPath(new URL('./bench.html', import.meta.url)),
+    plain: fileURLToPath(new URL('./plain.html', import.meta.url)),
   },
 });
