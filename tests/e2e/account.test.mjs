@@ -1,78 +1,18 @@
 // Linking the computer to an account, in the real program: the page's commands against the local
 // stand-in of the service, the key kept in a real Secret Service on a private session bus.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { standinControl } from '../standin/client.mjs';
 import { startStandin } from '../standin/server.mjs';
 import { Program, freshHome, waitFor } from './driver.mjs';
+import { homeWithBrowser, startKeyring } from './service.mjs';
 
-const busConfig = path.resolve('tests/keyring/session-bus.conf');
 let standin;
 let control;
 let keyring;
-
-/** A private session bus with an unlocked Secret Service on it; ends with `stop`. */
-async function startKeyring() {
-  const home = await freshHome();
-  const bus = spawn('dbus-daemon', [`--config-file=${busConfig}`, '--nofork', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const address = await new Promise((resolve, reject) => {
-    let out = '';
-    bus.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.trim());
-    });
-    bus.once('exit', () => reject(new Error('the session bus did not start')));
-  });
-  const env = { ...process.env, ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
-  const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-    env,
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  daemon.stdin.end('throwaway-password');
-  await waitFor(
-    () =>
-      new Promise((resolve) => {
-        const ping = spawn('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.secrets',
-          '/org/freedesktop/secrets', 'org.freedesktop.DBus.Peer.Ping'], { env, stdio: 'ignore' });
-        ping.once('exit', (status) => resolve(status === 0));
-      }),
-    { timeoutMs: 10000, what: 'the Secret Service' },
-  );
-  return {
-    address,
-    stop() {
-      daemon.kill('SIGTERM');
-      bus.kill('SIGTERM');
-    },
-  };
-}
-
-/** A home whose default browser writes each address it is asked to open into a file. */
-async function homeWithBrowser() {
-  const folders = await freshHome();
-  const opened = path.join(folders.home, 'opened.txt');
-  const browser = path.join(folders.home, 'browser.sh');
-  await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-  await chmod(browser, 0o755);
-  const applications = path.join(folders.env.XDG_DATA_HOME, 'applications');
-  await mkdir(applications, { recursive: true });
-  await writeFile(
-    path.join(applications, 'test-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${browser} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
-  );
-  await mkdir(folders.env.XDG_CONFIG_HOME, { recursive: true });
-  await writeFile(
-    path.join(folders.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\nx-scheme-handler/https=test-browser.desktop\n',
-  );
-  return { folders, opened };
-}
 
 async function filesHolding(folder, text) {
   const found = [];
