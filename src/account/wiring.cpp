@@ -6,7 +6,7 @@
 #include "lib/opener.h"
 #include "lib/runtime.h"
 #include "lib/sessions.h"
-#include "lib/shared_states.h"
+#include "lib/command.h"
 #include "records/results.h"
 
 namespace qw::account {
@@ -15,6 +15,7 @@ namespace {
 constexpr unsigned kServiceThreads = 6;
 
 using shell::CommandCall;
+using shell::NoArgs;
 using shell::Outcome;
 
 template <class T>
@@ -29,32 +30,53 @@ Outcome reply(const AccountResult<T>& result) {
 
 qw::Expected<qw::Ok, std::string> open_in_browser(const std::string& url) { return shell::open_uri_blocking(url); }
 
-// Hands the command to the service pool and answers from there.
-void wire(shell::Dispatcher& dispatcher, std::string_view command,
-          std::function<Outcome(Account&, shell::AppHandle&)> run) {
-  shell::CommandRow* row = dispatcher.row(command);
-  if (row == nullptr) return;
-  row->handler = [command, run = std::move(run)](CommandCall& call) -> std::optional<Outcome> {
-    auto account = call.app.states().get<Account>(shell::kAccountState);
-    if (!account) return Outcome::sentence(shell::missing_state_error("account", command));
-    account->spawn([account, run, responder = call.responder, &app = call.app] {
-      Outcome outcome = run(*account, app);
-      if (outcome.ok) {
-        responder->resolve(std::move(outcome.json));
-      } else {
-        responder->reject(std::move(outcome.json));
-      }
-    });
-    return std::nullopt;
+// Runs the command on the service pool and answers from there.
+std::optional<Outcome> on_service_pool(CommandCall& call, Account& account,
+                                       std::function<Outcome(Account&)> run) {
+  account.spawn([account = call.app.states().get<Account>(), run = std::move(run), responder = call.responder] {
+    Outcome outcome = run(*account);
+    if (outcome.ok) {
+      responder->resolve(std::move(outcome.json));
+    } else {
+      responder->reject(std::move(outcome.json));
+    }
+  });
+  return std::nullopt;
+}
+
+LeaveSessions leave_sessions_of(Account& account, const std::shared_ptr<sync::SessionRegistry>& sessions) {
+  return [&account, sessions] {
+    sync::leave_all_sessions(*sessions, sync::client_version(), shell::kLeaveSessionsLimit, account.leave_session);
   };
 }
 
-LeaveSessions leave_sessions_of(Account& account, shell::AppHandle& app) {
-  return [&account, &app] {
-    auto sessions = app.states().get<sync::SessionRegistry>(shell::kSessionRegistryState);
-    if (!sessions) return;
-    sync::leave_all_sessions(*sessions, sync::client_version(), shell::kLeaveSessionsLimit, account.leave_session);
-  };
+std::optional<Outcome> status(CommandCall& call, const NoArgs&, Account& account) {
+  return on_service_pool(call, account, [](Account& a) { return reply(a.account_status()); });
+}
+
+std::optional<Outcome> connect_start(CommandCall& call, const NoArgs&, Account& account, sync::SessionRegistry&) {
+  auto sessions = call.app.states().get<sync::SessionRegistry>();
+  return on_service_pool(call, account, [sessions](Account& a) {
+    return reply(a.connect_start(leave_sessions_of(a, sessions), open_in_browser));
+  });
+}
+
+std::optional<Outcome> connect_poll(CommandCall& call, const NoArgs&, Account& account) {
+  return on_service_pool(call, account, [](Account& a) { return reply(a.connect_poll()); });
+}
+
+std::optional<Outcome> connect_cancel(CommandCall& call, const NoArgs&, Account& account) {
+  return on_service_pool(call, account, [](Account& a) { return reply(a.connect_cancel()); });
+}
+
+std::optional<Outcome> open_link(CommandCall& call, const NoArgs&, Account& account) {
+  return on_service_pool(call, account, [](Account& a) { return reply(a.open_link(open_in_browser)); });
+}
+
+std::optional<Outcome> sign_out(CommandCall& call, const NoArgs&, Account& account, sync::SessionRegistry&) {
+  auto sessions = call.app.states().get<sync::SessionRegistry>();
+  return on_service_pool(call, account,
+                         [sessions](Account& a) { return reply(a.sign_out(leave_sessions_of(a, sessions))); });
 }
 
 }  // namespace
@@ -69,29 +91,34 @@ qw::Expected<std::shared_ptr<Account>, std::string> register_account_state(shell
   AccountOptions options;
   options.spawn = [pool](std::function<void()> task) { pool->spawn(std::move(task)); };
   auto account = std::make_shared<Account>(*transport, std::make_shared<KeychainVault>(), base, std::move(options));
-  states.manage(shell::kAccountState, account);
+  states.manage(account);
+  // The exit handler leaves the sessions still held through whatever the sync side installed.
+  states.manage(std::make_shared<sync::SessionLeaver>(sync::SessionLeaver{
+      [account](const std::string& draft_id, const std::string& version) {
+        if (account->leave_session) account->leave_session(draft_id, version);
+      }}));
   return account;
 }
 
 void startup_revoke_task(shell::AppHandle& app) {
-  auto account = app.states().get<Account>(shell::kAccountState);
+  auto account = app.states().get<Account>();
   if (!account) return;
   account->spawn([account] { account->revoke_pending(); });
 }
 
-void wire_account_commands(shell::Dispatcher& dispatcher) {
-  wire(dispatcher, "account_status", [](Account& account, shell::AppHandle&) { return reply(account.account_status()); });
-  wire(dispatcher, "account_connect_start", [](Account& account, shell::AppHandle& app) {
-    return reply(account.connect_start(leave_sessions_of(account, app), open_in_browser));
-  });
-  wire(dispatcher, "account_connect_poll", [](Account& account, shell::AppHandle&) { return reply(account.connect_poll()); });
-  wire(dispatcher, "account_connect_cancel",
-       [](Account& account, shell::AppHandle&) { return reply(account.connect_cancel()); });
-  wire(dispatcher, "account_open_link",
-       [](Account& account, shell::AppHandle&) { return reply(account.open_link(open_in_browser)); });
-  wire(dispatcher, "account_sign_out", [](Account& account, shell::AppHandle& app) {
-    return reply(account.sign_out(leave_sessions_of(account, app)));
-  });
+// Every command runs as a task that hands it on to the service pool.
+std::vector<shell::CommandRow> account_command_rows() {
+  using shell::command;
+  using sync::SessionRegistry;
+  constexpr auto task = shell::RunOn::task;
+  return {
+      command<NoArgs, Account>("account_status", task, status),
+      command<NoArgs, Account, SessionRegistry>("account_connect_start", task, connect_start),
+      command<NoArgs, Account>("account_connect_poll", task, connect_poll),
+      command<NoArgs, Account>("account_connect_cancel", task, connect_cancel),
+      command<NoArgs, Account>("account_open_link", task, open_link),
+      command<NoArgs, Account, SessionRegistry>("account_sign_out", task, sign_out),
+  };
 }
 
 }  // namespace qw::account

@@ -1,3 +1,3 @@
-#include "lib/run.h"
+#include "lib/desktop/run.h"
 
 int main(int argc, char** argv) { qw::shell::run(argc, argv); }

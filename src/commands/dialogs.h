@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/expected.h"
@@ -31,6 +32,7 @@ using PathChoice = qw::Expected<std::optional<std::string>, std::string>;
 
 class Dialogs {
  public:
+  static constexpr std::string_view kStateField = "dialogs";
   virtual ~Dialogs() = default;
   virtual PathChoice choose_file_to_open(const FileFilter& filter) = 0;
   virtual PathChoice choose_file_to_save(const FileFilter& filter, const std::string& suggested_name,

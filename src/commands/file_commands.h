@@ -14,6 +14,7 @@
 #include "common/expected.h"
 #include "files/file_access.h"
 #include "files/last_script.h"
+#include "lib/command.h"
 #include "records/results.h"
 
 namespace qw::commands {
@@ -37,6 +38,12 @@ struct SaveFileArgs {
   std::string contents;
   std::optional<std::uint64_t> expected_modified_ms;
   bool overwrite_changed = false;
+
+  static auto fields() {
+    return std::tuple{shell::field("path", &SaveFileArgs::path), shell::field("contents", &SaveFileArgs::contents),
+                      shell::field("expectedModifiedMs", &SaveFileArgs::expected_modified_ms),
+                      shell::field("overwriteChanged", &SaveFileArgs::overwrite_changed)};
+  }
 };
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args);
 Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,

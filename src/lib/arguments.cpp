@@ -1,25 +1,8 @@
 #include "lib/arguments.h"
 
 #include "records/json_reader.h"
-#include "records/nlohmann_bridge.h"
 
 namespace qw::shell {
-
-const ArgValue& Arguments::at(std::string_view key) const {
-  static const ArgValue absent;
-  auto it = values_.find(key);
-  return it == values_.end() ? absent : it->second;
-}
-
-std::optional<std::string> Arguments::optional_string(std::string_view key) const {
-  if (auto* s = std::get_if<std::string>(&at(key))) return *s;
-  return std::nullopt;
-}
-
-std::optional<std::uint64_t> Arguments::optional_u64(std::string_view key) const {
-  if (auto* n = std::get_if<std::uint64_t>(&at(key))) return *n;
-  return std::nullopt;
-}
 
 namespace {
 
@@ -65,11 +48,7 @@ qw::Expected<ArgValue, std::string> read_argument(const IpcRequest& request, con
                                        "command " + request.name + " expected a value for key " +
                                            std::string(spec.key) + " but the IPC call used a bytes payload"));
   }
-  const nlohmann::json& body = *request.json();
-  std::optional<records::JsonValue> value;
-  if (body.is_object()) {
-    if (auto it = body.find(std::string(spec.key)); it != body.end()) value = records::json_value_from(*it);
-  }
+  const records::JsonValue* value = request.json()->find(spec.key);
   const bool may_be_absent = spec.kind == ArgKind::string_or_null || spec.kind == ArgKind::optional_u64;
   if (!value) {
     if (may_be_absent) return ArgValue(std::monostate{});

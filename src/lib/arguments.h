@@ -1,5 +1,6 @@
 #pragma once
-// Reading a command's named arguments from its JSON object, with the channel's exact failure texts.
+// Reading one named argument of a request from its JSON object, with the channel's exact failure
+// texts. Command rows read whole argument records with it (lib/command.h).
 
 #include <any>
 #include <cstdint>
@@ -37,27 +38,6 @@ struct ArgSpec {
 };
 
 using ArgValue = std::variant<std::monostate, std::string, std::uint64_t, bool, std::vector<std::string>, std::any>;
-
-class Arguments {
- public:
-  void set(std::string_view key, ArgValue value) { values_[std::string(key)] = std::move(value); }
-  const std::string& string(std::string_view key) const { return std::get<std::string>(at(key)); }
-  std::optional<std::string> optional_string(std::string_view key) const;
-  std::optional<std::uint64_t> optional_u64(std::string_view key) const;
-  std::uint64_t u64(std::string_view key) const { return std::get<std::uint64_t>(at(key)); }
-  bool boolean(std::string_view key) const { return std::get<bool>(at(key)); }
-  const std::vector<std::string>& strings(std::string_view key) const {
-    return std::get<std::vector<std::string>>(at(key));
-  }
-  template <class T>
-  const T& record(std::string_view key) const {
-    return std::any_cast<const T&>(std::get<std::any>(at(key)));
-  }
-
- private:
-  const ArgValue& at(std::string_view key) const;
-  std::map<std::string, ArgValue, std::less<>> values_;
-};
 
 // One argument of `command`; the error is the whole channel text "invalid args `key` for command ...".
 qw::Expected<ArgValue, std::string> read_argument(const IpcRequest& request, const ArgSpec& spec);

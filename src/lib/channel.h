@@ -8,9 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
 #include "lib/permissions.h"
+#include "records/json_value.h"
 
 namespace qw::shell {
 
@@ -19,24 +18,24 @@ struct RawBody {
   std::string bytes;
 };
 
-using Payload = std::variant<nlohmann::json, RawBody>;
+using Payload = std::variant<records::JsonValue, RawBody>;
 
 struct IpcRequest {
   std::string name;  // "save_file", "plugin:window|set_title"
-  Payload payload = nlohmann::json::object();
+  Payload payload = records::JsonValue(records::JsonObject{});
   std::map<std::string, std::string, std::less<>> headers;  // names in lower case
   RequestSource source;
 
-  const nlohmann::json* json() const { return std::get_if<nlohmann::json>(&payload); }
+  const records::JsonValue* json() const { return std::get_if<records::JsonValue>(&payload); }
   const RawBody* raw() const { return std::get_if<RawBody>(&payload); }
   std::string header(std::string_view name) const;
 };
 
-// Answers one request once: the first answer wins, later ones are dropped. A responder that is
-// dropped unanswered rejects with a sentence, so the page's call never hangs.
 // JSON text of a string, safe for any bytes (invalid UTF-8 is replaced).
 std::string json_string(std::string_view text);
 
+// Answers one request once: the first answer wins, later ones are dropped. A responder that is
+// dropped unanswered rejects with a sentence, so the page's call never hangs.
 class Responder {
  public:
   virtual ~Responder() = default;

@@ -1,10 +1,21 @@
 #include "lib/dispatcher.h"
 
+#include "lib/command.h"
+
 #include <memory>
 
 namespace qw::shell {
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+Outcome not_available(std::string_view command) {
+  return Outcome::sentence("The command " + std::string(command) + " is not available yet.");
+}
+
+std::string missing_state_error(std::string_view parameter, std::string_view command) {
+  return "state not managed for field `" + std::string(parameter) + "` on command `" + std::string(command) +
+         "`. You must call `.manage()` before using this command";
+}
 
 Dispatcher::Dispatcher(std::vector<CommandRow> rows) : rows_(std::move(rows)) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -21,25 +32,19 @@ const CommandRow* Dispatcher::find(std::string_view name) const {
   return nullptr;
 }
 
-CommandRow* Dispatcher::row(std::string_view name) { return const_cast<CommandRow*>(find(name)); }
-
 void run_command(const CommandRow& row, const IpcRequest& request, const ResponderPtr& responder, AppHandle& app) {
-  Arguments args;
-  for (const auto& spec : row.args) {
-    auto value = read_argument(request, spec);
-    if (!value) {
-      responder->reject(json_string(value.error()));
-      return;
-    }
-    args.set(spec.key, std::move(*value));
+  auto args = row.read_args(request);
+  if (!args) {
+    responder->reject_text(args.error());
+    return;
   }
   for (const auto& state : row.states) {
-    if (!app.states().has(state.type_name)) {
-      responder->reject(json_string(missing_state_error(state.parameter, row.name)));
+    if (!app.states().has(state.type)) {
+      responder->reject_text(missing_state_error(state.field, row.name));
       return;
     }
   }
-  CommandCall call{request, args, app, responder};
+  CommandCall call{request, *args, app, responder};
   std::optional<Outcome> outcome;
   try {
     outcome = row.handler(call);

@@ -1,16 +1,19 @@
 #pragma once
-// The page's 34 named commands: matched by name, arguments and states read in row order, run on
-// the main thread or as a task, answered once with JSON.
+// The page's named commands: matched by name, arguments and shared states read as the command's
+// row says, run on the main thread or as a task, answered once with JSON. Rows are written with
+// the helpers of lib/command.h.
 
+#include <any>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
+#include "common/expected.h"
 #include "lib/app_handle.h"
-#include "lib/arguments.h"
 #include "lib/channel.h"
 
 namespace qw::shell {
@@ -30,7 +33,7 @@ struct Outcome {
 
 struct CommandCall {
   const IpcRequest& request;
-  const Arguments& args;
+  std::any& args;  // the row's argument record (a handler may move out of it)
   AppHandle& app;
   ResponderPtr responder;  // for handlers that answer later themselves (they return nothing)
 };
@@ -38,18 +41,22 @@ struct CommandCall {
 // Returns the outcome, or nothing when it has kept `call.responder` to answer later.
 using CommandHandler = std::function<std::optional<Outcome>(CommandCall&)>;
 
+// Reads a command's argument record from its request; the error is the whole channel text.
+using ArgsReader = std::function<qw::Expected<std::any, std::string>(const IpcRequest&)>;
+
 enum class RunOn { main, task };
 
-struct StateSpec {
-  std::string_view parameter;  // "access", "store", ...
-  std::string_view type_name;  // the registry key, "qw::files::FileAccess"
+// A shared object a handler takes: the parameter name the missing-state answer uses, and its type.
+struct StateNeed {
+  std::string_view field;
+  std::type_index type;
 };
 
 struct CommandRow {
   std::string_view name;
   RunOn run;
-  std::vector<ArgSpec> args;
-  std::vector<StateSpec> states;  // besides `app`, which is always there
+  ArgsReader read_args;
+  std::vector<StateNeed> states;  // besides `app`, which is always there
   CommandHandler handler;
 };
 
@@ -64,8 +71,6 @@ class Dispatcher {
   // task that will answer it. False leaves it untouched.
   bool invoke_handler(const IpcRequest& request, const ResponderPtr& responder, AppHandle& app) const;
 
-  // The row of a command, to replace its handler (each later module wires its own).
-  CommandRow* row(std::string_view name);
   const CommandRow* find(std::string_view name) const;
 
  private:

@@ -1,4 +1,4 @@
-#include "lib/menu.h"
+#include "lib/menu_event.h"
 
 #include "lib/targets.h"
 #include "log/log.h"

@@ -3,14 +3,8 @@
 #include <future>
 #include <memory>
 
-#include "lib/state_registry.h"
 
 namespace qw::shell {
-
-std::string missing_state_error(std::string_view parameter, std::string_view command) {
-  return "state not managed for field `" + std::string(parameter) + "` on command `" + std::string(command) +
-         "`. You must call `.manage()` before using this command";
-}
 
 WorkerPool::WorkerPool(unsigned threads) {
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });

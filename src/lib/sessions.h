@@ -1,6 +1,6 @@
 #pragma once
-// The drafts this program holds an editing session on, and leaving them all at exit.
-// (The sync module takes these over when it lands; the shell needs them for its exit handler.)
+// The drafts this program holds an editing session on, and leaving them all at exit (the exit
+// handler's part, kept in the shell core beneath the modules that register these states).
 
 #include <chrono>
 #include <filesystem>
@@ -8,12 +8,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qw::sync {
 
 class SessionRegistry {
  public:
+  static constexpr std::string_view kStateField = "sessions";
   void add(const std::string& draft_id);
   void remove(const std::string& draft_id);
   // Every id, in order; the registry is empty afterwards.
@@ -25,17 +27,14 @@ class SessionRegistry {
   std::set<std::string> ids_;
 };
 
-struct LinkStore {
-  std::filesystem::path path;  // sync-links.json
-  std::mutex lock;
-};
-
-struct CopiesFolder {
-  std::filesystem::path path;  // sync-copies, created when first needed
-};
-
 // Leaves one session on the service; answers once done (its failures are its own to log).
 using LeaveSession = std::function<void(const std::string& draft_id, const std::string& version)>;
+
+// How the exit handler leaves a session; registered by the module that talks to the service.
+struct SessionLeaver {
+  static constexpr std::string_view kStateField = "leaver";
+  LeaveSession leave;
+};
 
 // Takes every id out of the registry, then leaves them one after another until done or until
 // `limit` has passed; then logs that the server will let the rest lapse. Returns when either happens.

@@ -7,12 +7,12 @@
 
 namespace qw::shell {
 
-std::optional<Outcome> quit_command(CommandCall& call) {
+std::optional<Outcome> quit_command(CommandCall& call, const NoArgs&) {
   call.app.exit(0);
   return Outcome::null();
 }
 
-std::optional<Outcome> show_log_command(CommandCall& call) {
+std::optional<Outcome> show_log_command(CommandCall& call, const NoArgs&) {
   namespace fs = std::filesystem;
   fs::path folder = call.app.log_folder();
   if (folder.empty()) return Outcome::sentence("unknown path");
@@ -35,6 +35,13 @@ std::optional<Outcome> show_log_command(CommandCall& call) {
   if (ec) return Outcome::sentence(ec.message());
   open_uri(file_uri(folder), answer);
   return std::nullopt;
+}
+
+std::vector<CommandRow> shell_command_rows() {
+  return {
+      command<NoArgs>("quit", RunOn::main, quit_command),
+      command<NoArgs>("show_log", RunOn::main, show_log_command),
+  };
 }
 
 }  // namespace qw::shell

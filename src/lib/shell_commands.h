@@ -2,12 +2,15 @@
 // The shell's own two commands: quit ends the program, show_log shows the log file.
 
 #include <optional>
+#include <vector>
 
-#include "lib/dispatcher.h"
+#include "lib/command.h"
 
 namespace qw::shell {
 
-std::optional<Outcome> quit_command(CommandCall& call);
-std::optional<Outcome> show_log_command(CommandCall& call);
+std::optional<Outcome> quit_command(CommandCall& call, const NoArgs&);
+std::optional<Outcome> show_log_command(CommandCall& call, const NoArgs&);
+
+std::vector<CommandRow> shell_command_rows();
 
 }  // namespace qw::shell

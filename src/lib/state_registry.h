@@ -1,6 +1,8 @@
 #pragma once
-// The shared states command handlers receive, registered once by the setup hook and looked up by
-// type name ("qw::files::FileAccess"); the value's C++ type is checked on every lookup.
+// The shared objects command handlers receive, registered once by the setup hook and looked up by
+// their C++ type. Each type names the handler parameter it fills ("access", "store") in the
+// missing-state answer: a member `static constexpr std::string_view kStateField`, or a
+// specialisation of `state_field` beside the code that registers a type it does not own.
 
 #include <map>
 #include <memory>
@@ -11,37 +13,35 @@
 
 namespace qw::shell {
 
+template <class T>
+inline constexpr std::string_view state_field = T::kStateField;
+
 class StateRegistry {
  public:
-  // Registers `value` under `type_name`; false (and nothing changed) when the name is taken.
+  // Registers `value` as the one T; false (and nothing changed) when a T is registered already.
   template <class T>
-  bool manage(std::string_view type_name, std::shared_ptr<T> value) {
+  bool manage(std::shared_ptr<T> value) {
     std::lock_guard lock(mutex_);
-    auto [it, inserted] = states_.try_emplace(std::string(type_name), Slot{typeid(T), std::move(value)});
-    return inserted;
+    return states_.try_emplace(std::type_index(typeid(T)), std::move(value)).second;
   }
 
-  // The state, or null when it is missing or was registered with another C++ type.
+  // The T, or null when none is registered.
   template <class T>
-  std::shared_ptr<T> get(std::string_view type_name) const {
+  std::shared_ptr<T> get() const {
     std::lock_guard lock(mutex_);
-    auto it = states_.find(type_name);
-    if (it == states_.end() || it->second.type != typeid(T)) return nullptr;
-    return std::static_pointer_cast<T>(it->second.value);
+    auto it = states_.find(std::type_index(typeid(T)));
+    if (it == states_.end()) return nullptr;
+    return std::static_pointer_cast<T>(it->second);
   }
 
-  bool has(std::string_view type_name) const {
+  bool has(std::type_index type) const {
     std::lock_guard lock(mutex_);
-    return states_.find(type_name) != states_.end();
+    return states_.count(type) > 0;
   }
 
  private:
-  struct Slot {
-    std::type_index type;
-    std::shared_ptr<void> value;
-  };
   mutable std::mutex mutex_;
-  std::map<std::string, Slot, std::less<>> states_;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 // The channel's text for a state a command needs but nobody registered.

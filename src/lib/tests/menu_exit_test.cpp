@@ -3,11 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "account/account.h"
 #include "lib/exit_handler.h"
-#include "lib/menu.h"
+#include "lib/menu_event.h"
 #include "lib/sessions.h"
-#include "lib/shared_states.h"
 #include "log/log.h"
 #include "lib/tests/fake_app.h"
 
@@ -42,10 +40,10 @@ TEST(MenuEvent, AFailedAskIsLoggedAsAnError) {
 class ExitHandler : public ::testing::Test {
  protected:
   void SetUp() override {
-    account = std::make_shared<qw::account::Account>(nullptr, nullptr, "");
+    account = std::make_shared<qw::sync::SessionLeaver>();
     sessions = std::make_shared<qw::sync::SessionRegistry>();
-    app.registry.manage(kAccountState, account);
-    app.registry.manage(kSessionRegistryState, sessions);
+    app.registry.manage(account);
+    app.registry.manage(sessions);
   }
   double exit_seconds() {
     auto start = std::chrono::steady_clock::now();
@@ -53,20 +51,20 @@ class ExitHandler : public ::testing::Test {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   FakeApp app;
-  std::shared_ptr<qw::account::Account> account;
+  std::shared_ptr<qw::sync::SessionLeaver> account;
   std::shared_ptr<qw::sync::SessionRegistry> sessions;
 };
 
 TEST_F(ExitHandler, NoSessionsReturnsAtOnceSendingNothing) {
   int calls = 0;
-  account->leave_session = [&](const std::string&, const std::string&) { ++calls; };
+  account->leave = [&](const std::string&, const std::string&) { ++calls; };
   EXPECT_LT(exit_seconds(), 0.1);
   EXPECT_EQ(calls, 0);
 }
 
 TEST_F(ExitHandler, LeavesEverySessionInOrderWithTheVersion) {
   std::vector<std::string> left;
-  account->leave_session = [&](const std::string& id, const std::string& version) {
+  account->leave = [&](const std::string& id, const std::string& version) {
     left.push_back(id + "@" + version);
   };
   for (const char* id : {"c", "a", "b"}) sessions->add(id);
@@ -76,7 +74,7 @@ TEST_F(ExitHandler, LeavesEverySessionInOrderWithTheVersion) {
 }
 
 TEST_F(ExitHandler, AHangingLeaveEndsTheWaitAfterTheLimit) {
-  account->leave_session = [](const std::string&, const std::string&) {
+  account->leave = [](const std::string&, const std::string&) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
   };
   sessions->add("draft-1");

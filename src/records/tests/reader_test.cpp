@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "records/arguments.h"
-#include "records/nlohmann_bridge.h"
 #include "records/service.h"
 #include "records/stored.h"
 
@@ -350,27 +349,6 @@ TEST(RecordRoundTrip, ArgumentRecordsReadTheirOwnKeyedForm) {
                                                  to_json(text) + R"(,"baseUpdatedAt":"b","snapshotReplaced":false})"));
   ASSERT_TRUE(push);
   EXPECT_EQ(*push, (PushRequest{text, text, "b", false}));
-}
-
-TEST(RecordReader, ValuesParsedByNlohmannReadAlike) {
-  const std::vector<std::string> inputs = {
-      R"({"id":"i","fountainSource":"F","baseUpdatedAt":"b","snapshotReplaced":true,"x":[1.5,-2,{}]})",
-      R"({"id":"i","fountainSource":"F","baseUpdatedAt":"b","snapshotReplaced":"true"})",
-      R"({"id":5,"fountainSource":"F","baseUpdatedAt":"b"})",
-      R"({"id":-5,"fountainSource":"F","baseUpdatedAt":"b"})",
-      R"({"id":5.0,"fountainSource":"F","baseUpdatedAt":"b"})",
-      R"({"id":18446744073709551616,"fountainSource":"F","baseUpdatedAt":"b"})",
-      R"({"id":"x","id":"i","fountainSource":"a\u0000b","baseUpdatedAt":"b"})",
-      R"(["i","F","b"])",
-      R"(["i","F"])",
-      R"({"fountainSource":"F","baseUpdatedAt":"b"})",
-      R"(null)",
-  };
-  for (const std::string& input : inputs) {
-    auto ours = push_request_from_json(*parse_json(input));
-    auto bridged = push_request_from_json(json_value_from(nlohmann::json::parse(input)));
-    EXPECT_EQ(outcome(bridged), outcome(ours)) << input;
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "lib/page_script.h"
+#include "lib/desktop/page_script.h"
 
 namespace qw::shell {
 

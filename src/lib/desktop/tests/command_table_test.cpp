@@ -1,9 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
-#include "lib/shared_states.h"
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "commands/file_rows.h"
+#include "commands/tests/fake_dialogs.h"
+#include "account/wiring.h"
+#include "copies/copies.h"
+#include "sync/link_store.h"
+#include "lib/command.h"
+#include "lib/config.h"
+#include "lib/desktop/command_table.h"
+#include "lib/desktop/services.h"
+#include "lib/sessions.h"
 #include "lib/tests/fake_app.h"
+
+#include <nlohmann/json.hpp>
 
 using namespace qw::shell;
 using qw::shell::testing::FakeApp;
@@ -11,22 +26,36 @@ using qw::shell::testing::RecordingResponder;
 
 namespace {
 
+// Every shared object a row of the table takes.
+void register_every_state(StateRegistry& states) {
+  states.manage(std::shared_ptr<qw::files::FileAccess>(qw::files::FileAccess::load("/nonexistent/recent-files.json")));
+  states.manage(std::make_shared<qw::files::RecoveryStore>());
+  states.manage(std::make_shared<qw::files::LastScriptStore>());
+  states.manage(std::shared_ptr<qw::commands::Dialogs>(std::make_shared<qw::commands::testing::FakeDialogs>()));
+  states.manage(std::make_shared<qw::account::Account>(nullptr, nullptr, ""));
+  states.manage(std::make_shared<qw::sync::LinkStore>("/nonexistent/sync-links.json"));
+  states.manage(std::make_shared<qw::sync::SessionRegistry>());
+  states.manage(std::make_shared<qw::copies::CopiesFolder>());
+}
+
+IpcRequest request_with_body(const std::string& name, const std::string& body) {
+  IpcRequest request{name};
+  auto parsed = qw::records::parse_json(body);
+  EXPECT_TRUE(parsed) << body;
+  if (parsed) request.payload = std::move(*parsed);
+  return request;
+}
+
 // The real table with every handler replaced by one that records the call.
 class DispatcherFixture : public ::testing::Test {
  protected:
-  void register_states() {
-    for (auto key : {kFileAccessState, kRecoveryStoreState, kLastScriptStoreState, kAccountState, kLinkStoreState,
-                     kSessionRegistryState, kCopiesFolderState}) {
-      app.registry.manage(key, std::make_shared<PendingState>());
-    }
-  }
+  void register_states() { register_every_state(app.registry); }
 
   Dispatcher fake_dispatcher() {
     auto rows = command_rows();
     for (auto& row : rows) {
       row.handler = [this, name = row.name](CommandCall& call) -> std::optional<Outcome> {
         ran.push_back(std::string(name));
-        last_args = call.args;
         return Outcome::answer("\"ran\"");
       };
     }
@@ -35,10 +64,7 @@ class DispatcherFixture : public ::testing::Test {
 
   // "ok <json>" / "error <json>", after the queued tasks ran.
   std::string call(const std::string& name, const std::string& body) {
-    IpcRequest request;
-    request.name = name;
-    request.payload = nlohmann::json::parse(body);
-    return send(request);
+    return send(request_with_body(name, body));
   }
   std::string send(const IpcRequest& request) {
     if (with_states && !registered) register_states();
@@ -55,7 +81,6 @@ class DispatcherFixture : public ::testing::Test {
   bool with_states = true;
   bool registered = false;
   std::vector<std::string> ran;
-  Arguments last_args;
 };
 
 TEST(DispatcherNames, OnlyExactNamesAreCommands) {
@@ -183,14 +208,48 @@ TEST_F(DispatcherFixture, RecordReadersReportTheirOwnMismatch) {
   EXPECT_TRUE(ran.empty());
 }
 
-TEST_F(DispatcherFixture, ValuesReachTheHandlerTyped) {
-  EXPECT_EQ(call("write_recovery", R"({"contents":"x","path":null,"name":"N","savedAtMs":18446744073709551615})"),
-            "ok \"ran\"");
-  EXPECT_EQ(last_args.string("contents"), "x");
-  EXPECT_FALSE(last_args.optional_string("path"));
-  EXPECT_EQ(last_args.optional_string("name"), std::optional<std::string>("N"));
-  EXPECT_FALSE(last_args.optional_u64("baseModifiedMs"));
-  EXPECT_EQ(last_args.u64("savedAtMs"), 18446744073709551615ull);
+struct SampleArgs {
+  std::string contents;
+  std::optional<std::string> path;
+  std::optional<std::string> name;
+  std::optional<std::uint64_t> base;
+  std::uint64_t saved = 0;
+  std::vector<std::string> ids;
+  bool flag = false;
+  static auto fields() {
+    return std::tuple{field("contents", &SampleArgs::contents), field("path", &SampleArgs::path),
+                      field("name", &SampleArgs::name), field("base", &SampleArgs::base),
+                      field("saved", &SampleArgs::saved), field("ids", &SampleArgs::ids),
+                      field("flag", &SampleArgs::flag)};
+  }
+};
+
+TEST(CommandRows, ValuesReachTheHandlerTypedAndItsStatesByType) {
+  FakeApp app;
+  auto sessions = std::make_shared<qw::sync::SessionRegistry>();
+  app.registry.manage(sessions);
+  SampleArgs seen;
+  qw::sync::SessionRegistry* seen_sessions = nullptr;
+  Dispatcher dispatcher({command<SampleArgs, qw::sync::SessionRegistry>(
+      "sample", RunOn::main, [&](CommandCall&, SampleArgs& args, qw::sync::SessionRegistry& registry) {
+        seen = std::move(args);
+        seen_sessions = &registry;
+        return Outcome::null();
+      })});
+  auto responder = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.invoke_handler(
+      request_with_body("sample", R"({"contents":"x","path":null,"name":"N","saved":18446744073709551615,)"
+                                  R"("ids":["a","b"],"flag":true})"),
+      responder, app));
+  EXPECT_EQ(responder->json, "null");
+  EXPECT_EQ(seen.contents, "x");
+  EXPECT_FALSE(seen.path);
+  EXPECT_EQ(seen.name, std::optional<std::string>("N"));
+  EXPECT_FALSE(seen.base);
+  EXPECT_EQ(seen.saved, 18446744073709551615ull);
+  EXPECT_EQ(seen.ids, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(seen.flag);
+  EXPECT_EQ(seen_sessions, sessions.get());
 }
 
 TEST_F(DispatcherFixture, RawBytesPayload) {
@@ -207,7 +266,7 @@ TEST_F(DispatcherFixture, RawBytesPayload) {
 
 TEST_F(DispatcherFixture, MissingStateAfterArguments) {
   with_states = false;
-  app.registry.manage(kAccountState, std::make_shared<PendingState>());
+  app.registry.manage(std::make_shared<qw::account::Account>(nullptr, nullptr, ""));
   EXPECT_EQ(call("recent_files", "{}"),
             "error \"state not managed for field `access` on command `recent_files`. You must call `.manage()` "
             "before using this command\"");
@@ -228,8 +287,7 @@ TEST_F(DispatcherFixture, InlineCommandsAnswerAtOnceTasksLater) {
 
   auto first = std::make_shared<RecordingResponder>();
   auto second = std::make_shared<RecordingResponder>();
-  IpcRequest open{"open_recent_file"};
-  open.payload = nlohmann::json{{"path", "/a"}};
+  IpcRequest open = request_with_body("open_recent_file", R"({"path":"/a"})");
   ASSERT_TRUE(dispatcher.invoke_handler(open, first, app));
   ASSERT_TRUE(dispatcher.invoke_handler(IpcRequest{"sync_list_drafts"}, second, app));
   EXPECT_EQ(first->deliveries, 0);
@@ -247,7 +305,7 @@ TEST_F(DispatcherFixture, InlineCommandsAnswerAtOnceTasksLater) {
 
 TEST(DispatcherFailures, AThrowingHandlerIsAnsweredOnce) {
   FakeApp app;
-  app.registry.manage(kFileAccessState, std::make_shared<PendingState>());
+  register_every_state(app.registry);
   auto rows = command_rows();
   for (auto& row : rows) {
     row.handler = [](CommandCall& call) -> std::optional<Outcome> {
@@ -277,13 +335,53 @@ TEST(DispatcherFailures, AThrowingHandlerIsAnsweredOnce) {
 
 TEST(DispatcherRows, PendingRowsSayTheCommandIsNotAvailableYet) {
   FakeApp app;
-  for (auto key : {kFileAccessState, kAccountState}) app.registry.manage(key, std::make_shared<PendingState>());
+  register_every_state(app.registry);
   Dispatcher dispatcher(command_rows());
   auto responder = std::make_shared<RecordingResponder>();
   ASSERT_TRUE(dispatcher.invoke_handler(IpcRequest{"sync_list_drafts"}, responder, app));
   app.runner.run_all();
   EXPECT_FALSE(responder->ok);
   EXPECT_EQ(responder->json, "\"The command sync_list_drafts is not available yet.\"");
+}
+
+// The command and service names the page's sources call through the bridge.
+std::set<std::string> page_command_names() {
+  namespace fs = std::filesystem;
+  const std::regex call(R"re(\binvoke(?:Raw)?\s*(?:<[^()]*>)?\s*\(\s*'([^']+)')re");
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(QW_WEB_SOURCE_DIR)) {
+    const std::string path = entry.path().string();
+    if (path.find("/node_modules/") != std::string::npos || path.find("/dist/") != std::string::npos) continue;
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".ts" && ext != ".tsx") || path.find(".test.") != std::string::npos) {
+      continue;
+    }
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) names.insert((*it)[1]);
+  }
+  return names;
+}
+
+TEST(CommandTable, EveryNameThePageCallsIsARowOfTheTables) {
+  std::set<std::string> rows;
+  for (const auto& row : command_rows()) EXPECT_TRUE(rows.insert(std::string(row.name)).second) << row.name;
+  for (const auto& row : service_rows()) EXPECT_TRUE(rows.insert(std::string(row.name)).second) << row.name;
+  const std::set<std::string> page = page_command_names();
+  EXPECT_TRUE(page.count("save_file") && page.count("plugin:log|log")) << "the page's calls were not found";
+  for (const std::string& name : page) EXPECT_TRUE(rows.count(name)) << name << " is called by the page";
+}
+
+TEST(CommandTable, EveryServiceIsGrantedToTheMainWindowsOwnContent) {
+  auto table = permissions_from_json(nlohmann::json::parse(builtin_permissions_json()));
+  ASSERT_TRUE(table);
+  const RequestSource main{"main", "main", true};
+  for (const auto& row : service_rows()) {
+    EXPECT_TRUE(check_service_request(*table, row.name, main)) << row.name;
+    EXPECT_FALSE(row.permission.empty()) << row.name;
+  }
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-#include "lib/window.h"
+#include "lib/desktop/window.h"
 
 #include <webkit2/webkit2.h>
 
-#include "lib/app.h"
-#include "lib/import_chooser.h"
-#include "lib/menu.h"
+#include "lib/desktop/app.h"
+#include "lib/desktop/import_chooser.h"
+#include "lib/desktop/menu.h"
 #include "lib/navigation.h"
-#include "lib/page_script.h"
-#include "lib/schemes.h"
+#include "lib/desktop/page_script.h"
+#include "lib/desktop/schemes.h"
 #include "lib/targets.h"
 #include "log/log.h"
 

@@ -1,17 +1,18 @@
-#include "lib/setup.h"
+#include "lib/desktop/setup.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "commands/wiring.h"
 #include "account/service_address.h"
 #include "account/wiring.h"
-#include "lib/app.h"
+#include "commands/file_rows.h"
+#include "copies/copies.h"
+#include "lib/desktop/app.h"
 #include "lib/sessions.h"
-#include "lib/shared_states.h"
-#include "lib/window.h"
+#include "sync/link_store.h"
+#include "lib/desktop/window.h"
 
 namespace qw::shell {
 
@@ -25,18 +26,19 @@ qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
   if (!fs::is_directory(folder, ec)) return qw::unexpected(std::string(std::strerror(ENOTDIR)));
   if (created) ::chmod(folder.c_str(), 0700);
 
+  // Each module registers the shared objects its command rows take.
   StateRegistry& states = app.states();
-  commands::register_file_states(states, folder);  // access, then the recovery and last-script stores
+  commands::register_file_states(states, folder);
+  states.manage(commands::gtk_dialogs_for(app));
 
   if (auto account = account::register_account_state(states, account::api_base()); !account) {
     return qw::unexpected(std::move(account).error());
   }
 
-  auto links = std::make_shared<sync::LinkStore>();
-  links->path = folder / "sync-links.json";
-  states.manage(kLinkStoreState, links);
-  states.manage(kSessionRegistryState, std::make_shared<sync::SessionRegistry>());
-  states.manage(kCopiesFolderState, std::make_shared<sync::CopiesFolder>(sync::CopiesFolder{folder / "sync-copies"}));
+  // What the sync rows will take; until they are part of the program, their rows are pending.
+  states.manage(std::make_shared<sync::LinkStore>((folder / "sync-links.json").string()));
+  states.manage(std::make_shared<sync::SessionRegistry>());
+  states.manage(std::make_shared<copies::CopiesFolder>(copies::CopiesFolder{(folder / "sync-copies").string()}));
 
   account::startup_revoke_task(app);
   return qw::Ok{};

@@ -1,13 +1,13 @@
-#include "lib/schemes.h"
+#include "lib/desktop/schemes.h"
 
 #include <libsoup/soup.h>
 
 #include <algorithm>
 
-#include "lib/app.h"
+#include "lib/desktop/app.h"
 #include "lib/main_loop.h"
 #include "lib/navigation.h"
-#include "lib/services.h"
+#include "lib/desktop/services.h"
 #include "lib/targets.h"
 #include "log/log.h"
 
@@ -156,14 +156,14 @@ void dispatch(App& app, IpcRequest ipc, const ResponderPtr& responder, std::stri
   std::string type = ipc.header("content-type");
   if (type.rfind("application/json", 0) == 0) {
     if (body.empty()) {
-      ipc.payload = nlohmann::json::object();
+      ipc.payload = records::JsonValue(records::JsonObject{});
     } else {
-      auto parsed = nlohmann::json::parse(body, nullptr, false);
-      if (parsed.is_discarded()) {
+      auto parsed = records::parse_json(body);
+      if (!parsed) {
         responder->reject_text("The request's body is not JSON.");
         return;
       }
-      ipc.payload = std::move(parsed);
+      ipc.payload = std::move(*parsed);
     }
   } else {
     ipc.payload = RawBody{std::move(body)};

@@ -1,10 +1,10 @@
-#include "lib/menu.h"
+#include "lib/desktop/menu.h"
 
 #include <webkit2/webkit2.h>
 
-#include "lib/app.h"
+#include "lib/desktop/app.h"
 #include "lib/targets.h"
-#include "lib/window.h"
+#include "lib/desktop/window.h"
 #include "log/log.h"
 
 namespace qw::shell {

@@ -1,11 +1,9 @@
-#include "lib/app.h"
+#include "lib/desktop/app.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "account/wiring.h"
-#include "commands/wiring.h"
-#include "lib/command_table.h"
+#include "lib/desktop/command_table.h"
 #include "lib/main_loop.h"
 #include "lib/paths.h"
 #include "lib/targets.h"
@@ -19,10 +17,7 @@ App::App(AppContext context, AppOptions options)
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
       dispatcher_(command_rows()),
       app_data_folder_(shell::app_data_folder(context_.config.identifier)),
-      log_folder_(shell::log_folder(context_.config.identifier)) {
-  commands::wire_file_commands(dispatcher_);
-  account::wire_account_commands(dispatcher_);
-}
+      log_folder_(shell::log_folder(context_.config.identifier)) {}
 
 App::~App() {
   // Worker threads may still be busy with a hanging request; the process ends without them.

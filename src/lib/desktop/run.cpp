@@ -1,4 +1,4 @@
-#include "lib/run.h"
+#include "lib/desktop/run.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -13,13 +13,13 @@
 
 #include <gtk/gtk.h>
 
-#include "lib/app.h"
+#include "lib/desktop/app.h"
 #include "lib/config.h"
 #include "lib/exit_handler.h"
 #include "lib/main_loop.h"
-#include "lib/menu.h"
+#include "lib/desktop/menu.h"
 #include "lib/paths.h"
-#include "lib/setup.h"
+#include "lib/desktop/setup.h"
 #include "lib/single_instance.h"
 #include "lib/targets.h"
 #include "log/log.h"

@@ -5,12 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/tests/fake_dialogs.h"
-#include "commands/wiring.h"
+#include "commands/file_rows.h"
 #include "files/disk.h"
 #include "files/file_access.h"
 #include "files/tests/temp_folder.h"
-#include "lib/command_table.h"
-#include "lib/shared_states.h"
+#include "records/json_value.h"
 
 namespace qw::commands {
 namespace {
@@ -60,18 +59,18 @@ class WiredCommands : public ::testing::Test {
   TempFolder folder;
   FakeApp app{folder.path()};
   std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
-  shell::Dispatcher dispatcher{shell::command_rows()};
+  shell::Dispatcher dispatcher{file_command_rows()};
 
   void SetUp() override {
     register_file_states(app.states(), folder.path());
-    wire_file_commands(dispatcher, [dialogs = dialogs](shell::AppHandle&) { return dialogs; });
+    app.states().manage(std::shared_ptr<Dialogs>(dialogs));
   }
 
   // The answer as the page receives it: "ok <json>" or "error <json>".
   std::string call(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
     shell::IpcRequest request;
     request.name = name;
-    request.payload = std::move(args);
+    request.payload = *records::parse_json(args.dump());
     return send(request);
   }
   std::string send(const shell::IpcRequest& request) {
@@ -133,7 +132,7 @@ TEST_F(WiredCommands, OpenSaveAndTheRecentList) {
   // The list is saved and read back by the next start's access state.
   shell::StateRegistry next_start;
   register_file_states(next_start, folder.path());
-  EXPECT_TRUE(next_start.get<files::FileAccess>(shell::kFileAccessState)->is_allowed(path));
+  EXPECT_TRUE(next_start.get<files::FileAccess>()->is_allowed(path));
 }
 
 TEST_F(WiredCommands, LastScriptIsStoredAndReopened) {
@@ -160,7 +159,6 @@ TEST_F(WiredCommands, LastScriptIsStoredAndReopened) {
 TEST_F(WiredCommands, SaveExportReadsTheRawBodyAndHeaders) {
   shell::IpcRequest request;
   request.name = "save_export";
-  request.payload = nlohmann::json::object();
   EXPECT_EQ(send(request), "error \"Export bytes must be sent as a raw body.\"");
 
   request.payload = shell::RawBody{"%PDF bytes"};

@@ -1,6 +1,6 @@
 #pragma once
-// The setup hook: the app data folder, the seven shared states in order, the start-up revoke task,
-// and last the main window, so no command of the page can find a state missing.
+// The setup hook: the app data folder, the shared states of every module, the start-up revoke
+// task, and last the main window, so no command of the page can find a state missing.
 
 #include <gtk/gtk.h>
 
