@@ -2,6 +2,7 @@
 // last parse, where the cursor stands, and the figures the status bar shows.
 
 import { classifyLine, createLineState } from './classifier';
+import { countWords } from './textFigures';
 import type { ElementTypeLabel, LineKind, PreviewLayout, SceneEntry, WriterStats } from './types';
 
 /** How many characters two texts differ in: the longer length less their common prefix and suffix. */
@@ -70,6 +71,8 @@ export interface StatsInput {
   pageCount: number;
   scenePages: Readonly<Record<number, number>>;
   pageTable: readonly number[];
+  /** The text's word count when already known (kept up to date by the edit). */
+  wordCount?: number;
 }
 
 export function computeWriterStats(input: StatsInput): WriterStats {
@@ -94,14 +97,13 @@ export function computeWriterStats(input: StatsInput): WriterStats {
   }
   currentPage = Math.min(currentPage, pageCount > 0 ? pageCount : 1);
 
-  const trimmed = text.trim();
   return {
     totalLines: starts.length,
     currentLine,
     totalScenes: scenes.length,
     currentScene,
     charCount: text.length,
-    wordCount: trimmed ? trimmed.split(/\s+/).length : 0,
+    wordCount: input.wordCount ?? countWords(text),
     pageCount,
     currentPage,
   };

@@ -9,7 +9,6 @@ import { paginate } from './pages/paginate';
 import { parseFountainDocument } from './parse';
 import {
   buildPageTable,
-  classifyTextLines,
   computeWriterStats,
   cursorLineIndex,
   elementLabel,
@@ -17,6 +16,7 @@ import {
   lineStarts,
   textDifference,
 } from './preview';
+import { updateLineKinds, updateWordCount, type LineKinds, type WordCount } from './textFigures';
 import type {
   PreviewLayoutFunction,
   PreviewModel,
@@ -130,7 +130,17 @@ export function usePreviewModel({
   }, [tokens, layout]);
 
   const starts = useMemo(() => lineStarts(documentValue), [documentValue]);
-  const lineKinds = useMemo(() => classifyTextLines(documentValue), [documentValue]);
+  // Kept up to date by each edit rather than recounted over the whole script.
+  const wordCountKept = useRef<WordCount | null>(null);
+  const wordCount = useMemo(() => {
+    wordCountKept.current = updateWordCount(wordCountKept.current, documentValue);
+    return wordCountKept.current.words;
+  }, [documentValue]);
+  const lineKindsKept = useRef<LineKinds | null>(null);
+  const lineKinds = useMemo(() => {
+    lineKindsKept.current = updateLineKinds(lineKindsKept.current, documentValue);
+    return lineKindsKept.current.kinds;
+  }, [documentValue]);
 
   const writerStats = useMemo(
     () =>
@@ -142,8 +152,9 @@ export function usePreviewModel({
         pageCount: pages.pageCount,
         scenePages: pages.scenePages,
         pageTable: pages.pageTable,
+        wordCount,
       }),
-    [documentValue, starts, cursorPosition, scenes, pages],
+    [documentValue, starts, cursorPosition, scenes, pages, wordCount],
   );
 
   const breakdown = useMemo(() => buildBreakdown(tokens, { pageCount: pages.pageCount }), [tokens, pages.pageCount]);

@@ -72,7 +72,7 @@ const Sheet = memo(function Sheet({ page, parts }: { page: LayoutPage; parts: re
 });
 
 /** The script as printed pages: sheets of positioned lines, clickable back into the editor. */
-export function ReadView({
+export const ReadView = memo(function ReadView({
   tokens,
   active,
   isParsing = false,
@@ -159,4 +159,4 @@ export function ReadView({
       </div>
     </section>
   );
-}
+});

@@ -1,6 +1,6 @@
 // The Cast sheet: the speaking characters ranked by how much they speak, with what the script says
 // of them and the writer's own profile of each.
-import { useEffect, useMemo, useState } from 'react';
+import { memo, useEffect, useMemo, useState } from 'react';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
 import type { Breakdown, CharacterProfile } from '../../screenplay/types';
 import type { CastNote } from '../types';
@@ -31,7 +31,7 @@ function profileFor(profiles: readonly CharacterProfile[], name: string): Charac
   return undefined;
 }
 
-export function CastPanel({
+export const CastPanel = memo(function CastPanel({
   breakdown,
   highlightedCharacter,
   isActive,
@@ -138,4 +138,4 @@ export function CastPanel({
       </ol>
     </div>
   );
-}
+});

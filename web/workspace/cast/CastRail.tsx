@@ -1,4 +1,5 @@
 // The characters rail: the speaking characters by how much they speak, each opening its card.
+import { memo } from 'react';
 import type { Breakdown } from '../../screenplay/types';
 import { CastChips } from './CastChips';
 import { cueShare, displayName, shareBarWidth } from './castFigures';
@@ -8,7 +9,7 @@ export interface CastRailProps {
   onCharacterSelect: (name: string) => void;
 }
 
-export function CastRail({ breakdown, onCharacterSelect }: CastRailProps) {
+export const CastRail = memo(function CastRail({ breakdown, onCharacterSelect }: CastRailProps) {
   const characters = breakdown.characters;
   if (characters.length === 0) {
     return (
@@ -45,4 +46,4 @@ export function CastRail({ breakdown, onCharacterSelect }: CastRailProps) {
       })}
     </ul>
   );
-}
+});

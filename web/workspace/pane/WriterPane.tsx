@@ -237,10 +237,21 @@ export function WriterPane({
     readOnlyReason,
   });
 
-  const copyScene = async (scene: SceneEntry, index: number) => {
-    const outcome = await copyToClipboard(resolveSceneText(latest.current.documentValue, scene, index));
-    showCopyStatus({ sceneNo: scene.sceneNo, status: outcome });
-  };
+  const copyScene = useCallback(
+    (scene: SceneEntry, index: number) => {
+      void copyToClipboard(resolveSceneText(latest.current.documentValue, scene, index)).then((outcome) =>
+        showCopyStatus({ sceneNo: scene.sceneNo, status: outcome }),
+      );
+    },
+    [showCopyStatus],
+  );
+  const selectCharacter = useCallback(
+    (name: string) => {
+      dispatch({ type: 'showCharacter', name });
+      onModeChange('cast');
+    },
+    [onModeChange],
+  );
 
   const showScenesRail = rail === 'scenes' && scenes.length > 0;
   const railShown = showScenesRail || rail === 'cast' || rail === 'locations';
@@ -307,17 +318,14 @@ export function WriterPane({
             activeSceneNo={activeSceneNo}
             copyStatus={copyStatus}
             onSceneSelect={selectScene}
-            onCopyScene={(scene, index) => void copyScene(scene, index)}
+            onCopyScene={copyScene}
           />
         ) : null}
         {rail === 'cast' ? (
           <nav aria-label="Characters" className="writer-rail">
             <CastRail
               breakdown={mergedCast}
-              onCharacterSelect={(name) => {
-                dispatch({ type: 'showCharacter', name });
-                onModeChange('cast');
-              }}
+              onCharacterSelect={selectCharacter}
             />
           </nav>
         ) : null}

@@ -1,4 +1,5 @@
 // The scenes rail: every scene heading as a button, with a button to copy that scene's text.
+import { memo } from 'react';
 import type { SceneEntry } from '../../screenplay/types';
 import { CheckIcon, CopyIcon, WarningIcon } from '../icons';
 import type { CopyStatus } from './useCopyStatus';
@@ -17,7 +18,14 @@ function copyButtonText(scene: SceneEntry, status: CopyStatus['status'] | null) 
   return { label: `Copy scene ${scene.sceneNo}: ${scene.heading}`, title: 'Copy scene', icon: <CopyIcon /> };
 }
 
-export function SceneNavigator({ scenes, activeSceneNo, copyStatus, onSceneSelect, onCopyScene }: SceneNavigatorProps) {
+// Redrawn only when its scenes, the active one or a copy status change, not on every keystroke.
+export const SceneNavigator = memo(function SceneNavigator({
+  scenes,
+  activeSceneNo,
+  copyStatus,
+  onSceneSelect,
+  onCopyScene,
+}: SceneNavigatorProps) {
   return (
     <nav aria-label="Scenes" className="writer-rail writer-scenes">
       <ol className="writer-scenes__list">
@@ -51,4 +59,4 @@ export function SceneNavigator({ scenes, activeSceneNo, copyStatus, onSceneSelec
       </ol>
     </nav>
   );
-}
+});
