@@ -156,14 +156,19 @@ describe('WriterPane', () => {
     expect(tab('Read').getAttribute('aria-pressed')).toBe('true');
   });
 
-  it('choosing a scene while reading scrolls the sheet and moves the cursor without focusing the editor', () => {
+  it('choosing a scene while reading puts its heading at the top at once and moves the cursor without focusing the editor', () => {
     render(<Host />);
     choose('Read');
     scrollCalls.length = 0;
+    // The heading's line (0-based) sits 300 px below the read view's top edge.
+    const body = probe.body!;
+    const heading = body.querySelector('.writer-read__run[data-line="9"]')!;
+    expect(heading.textContent).toContain('EXT. STREET - DAY');
+    const at = (top: number) => () => ({ top }) as DOMRect;
+    body.getBoundingClientRect = at(100);
+    heading.getBoundingClientRect = at(400);
     fireEvent.click(screen.getByRole('button', { name: '2 EXT. STREET - DAY' }));
-    const marker = probe.body?.querySelector('.writer-read__marker[data-scene-no="2"]');
-    expect(marker).toBeTruthy();
-    expect(scrollCalls).toEqual([{ element: probe.body, options: { top: 0, behavior: 'smooth' } }]);
+    expect(scrollCalls[0]).toEqual({ element: body, options: { top: 284, behavior: 'auto' } });
     expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 10));
     expect(editorHasFocus()).toBe(false);
     expect(probe.mode).toBe('preview');

@@ -41,6 +41,31 @@ import '../workspace.css';
 
 export const WIDE_WINDOW_QUERY = '(min-width: 1024px)';
 
+/** Where a jump to a scene lands in the read view: its heading's line, else the top of its page. */
+function readViewTarget(body: HTMLElement, scenes: readonly SceneEntry[], sceneNo: number): HTMLElement | null {
+  const scene = scenes.find((entry) => entry.sceneNo === sceneNo);
+  const heading = scene ? body.querySelector<HTMLElement>(`.writer-read__run[data-line="${scene.lineNumber - 1}"]`) : null;
+  if (heading) return heading;
+  return (
+    Array.from(body.querySelectorAll<HTMLElement>('.writer-read__marker')).find(
+      (element) => element.dataset.sceneNo === String(sceneNo),
+    ) ?? null
+  );
+}
+
+const READ_TOP_MARGIN_PX = 16;
+
+/**
+ * Puts `target` at the top of the read view at once. Pages drawn on the way in may settle to their
+ * real height and move it, so the place is checked again over the next few frames.
+ */
+function scrollToTop(body: HTMLElement, target: HTMLElement, checks = 3): void {
+  const offset = target.getBoundingClientRect().top - body.getBoundingClientRect().top - READ_TOP_MARGIN_PX;
+  if (Math.abs(offset) < 1) return;
+  body.scrollTo({ top: body.scrollTop + offset, behavior: 'auto' });
+  if (checks > 0) requestAnimationFrame(() => scrollToTop(body, target, checks - 1));
+}
+
 function startsWide(): boolean {
   return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(WIDE_WINDOW_QUERY).matches;
 }
@@ -119,21 +144,22 @@ export function WriterPane({
   const pendingJump = useRef<number | null>(null);
   const handledAnchor = useRef<string | null>(null);
 
+  const latestScenes = useRef(scenes);
+  latestScenes.current = scenes;
+
   const scrollReadView = useCallback(
     (sceneNo: number) => {
       if (!previewBodyRef.current) return;
       requestAnimationFrame(() => {
         const body = previewBodyRef.current;
         if (!body) return;
-        const marker = Array.from(body.querySelectorAll<HTMLElement>('.writer-read__marker')).find(
-          (element) => element.dataset.sceneNo === String(sceneNo),
-        );
-        if (!marker) {
+        const target = readViewTarget(body, latestScenes.current, sceneNo);
+        if (!target) {
           pendingScroll.current = sceneNo;
           return;
         }
         pendingScroll.current = null;
-        body.scrollTo({ top: marker.offsetTop - body.offsetTop, behavior: 'smooth' });
+        scrollToTop(body, target);
       });
     },
     [previewBodyRef],
