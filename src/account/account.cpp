@@ -29,7 +29,7 @@ Account::Account(std::shared_ptr<Transport> transport, std::shared_ptr<Vault> va
 
 Account::~Account() {
   std::lock_guard lock(revoke_list_mutex_);
-  if (revoke_list_.unsaved.empty()) return;
+  if (revoke_list_.unsaved.empty() && !revoke_list_.dirty) return;
   if (pending_revokes_locked()) set_pending_revokes_locked();
 }
 
@@ -117,6 +117,7 @@ bool Account::pending_revokes_locked(std::string* failure) {
 VaultResult<qw::Ok> Account::set_pending_revokes_locked() {
   const std::vector<std::string> copy = revoke_list_.keys;
   auto written = run_keychain_job<qw::Ok>([copy](Vault& v) { return v.save_pending_revokes(copy); });
+  revoke_list_.dirty = !written;
   if (!written) qw::log::warn(kTarget, "could not update the keys waiting to be revoked");
   return written;
 }

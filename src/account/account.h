@@ -60,7 +60,7 @@ class Account {
  public:
   Account(std::shared_ptr<Transport> transport, std::shared_ptr<Vault> vault, std::string base,
           AccountOptions options = {});
-  // Keys queued while the pending-revoke entry could not be read get one last chance to be
+  // A revoke list that could not be written (or read) when it changed gets one last chance to be
   // written before the state goes.
   ~Account();
   Account(const Account&) = delete;
@@ -116,6 +116,7 @@ class Account {
     bool loaded = false;
     std::vector<std::string> keys;     // the list as stored (or to be stored)
     std::vector<std::string> unsaved;  // queued while the stored list could not be read
+    bool dirty = false;                // the last write of `keys` failed
   };
 
   AccountResult<std::optional<records::StoredKey>> stored_key_locked();

@@ -149,7 +149,12 @@ AccountResult<records::ConnectPoll> Account::connect_poll() {
   auto saved = [&]() -> VaultResult<qw::Ok> {
     auto previous = stored_key();
     if (!previous) return qw::unexpected(previous.error().message);
-    if (*previous && (*previous)->api_key != fresh.api_key) queue_revoke((*previous)->api_key);
+    if (*previous && (*previous)->api_key != fresh.api_key) {
+      if (auto queued = queue_revoke((*previous)->api_key); !queued) {
+        withdraw_revoke((*previous)->api_key);  // it stays the stored key
+        return queued;
+      }
+    }
     return run_keychain_job<qw::Ok>([fresh](Vault& v) { return v.save_key(fresh); });
   }();
   if (!saved) {

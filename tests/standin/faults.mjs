@@ -13,9 +13,10 @@
 //   minClient       the real answer with the header `value` (null: none)  yes
 //   stallMidBody    the real answer's status, headers and half its body, then silence   yes
 //   delay           the real answer, `ms` milliseconds late                yes
-//   stallBeforeStatus  nothing at all; the connection stays open        no
+//   stallBeforeStatus  nothing at all; the connection stays open (or is dropped after `ms`)   no
 //   reset           the connection is reset                               no
-// `count` limits how many requests the switch spoils; without it, it stays until cleared.
+// `count` limits how many requests the switch spoils; without it, it stays until cleared. `after`
+// lets that many requests through untouched first.
 
 import { json, text } from './wire.mjs';
 
@@ -32,13 +33,17 @@ export class Faults {
 
   add(spec) {
     if (typeof spec?.kind !== 'string') throw new Error('a fault needs a kind');
-    this.switches.push({ route: spec.route ?? '*', remaining: spec.count ?? Infinity, spec });
+    this.switches.push({ route: spec.route ?? '*', remaining: spec.count ?? Infinity, passing: spec.after ?? 0, spec });
   }
 
   /** Takes the first live switch for `route` (counting it down), or null. */
   take(route) {
     const found = this.switches.find((s) => s.remaining > 0 && (s.route === route || s.route === '*'));
     if (!found) return null;
+    if (found.passing > 0) {
+      found.passing -= 1;
+      return null;
+    }
     found.remaining -= 1;
     return found.spec;
   }

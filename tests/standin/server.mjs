@@ -123,6 +123,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
     }
     if (fault?.kind === 'stallBeforeStatus') {
       held.add(req.socket);
+      if (fault.ms !== undefined) setTimeout(() => req.socket.destroy(), fault.ms);
       return;
     }
     if (fault?.kind === 'delay') await new Promise((resolve) => setTimeout(resolve, fault.ms ?? 1000));

@@ -64,7 +64,8 @@ Standin::~Standin() {
   }
 }
 
-nlohmann::json Standin::control(const std::string& method, const std::string& path, const std::string& body) {
+nlohmann::json Standin::control(const std::string& method, const std::string& path, const std::string& body,
+                                bool must_succeed) {
   CURL* curl = curl_easy_init();
   std::string answer;
   const std::string address = url_ + "/_control" + path;
@@ -87,7 +88,7 @@ nlohmann::json Standin::control(const std::string& method, const std::string& pa
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   EXPECT_EQ(code, CURLE_OK) << method << " " << path;
-  EXPECT_LT(status, 300) << method << " " << path << ": " << answer;
+  if (must_succeed) EXPECT_LT(status, 300) << method << " " << path << ": " << answer;
   if (answer.empty()) return nullptr;
   return nlohmann::json::parse(answer, nullptr, false);
 }

@@ -24,8 +24,10 @@ class Standin {
   // "http://127.0.0.1:PORT" (or https).
   const std::string& url() const { return url_; }
 
-  // One control call; answers the parsed body (null for none). Fails the test on an error status.
-  nlohmann::json control(const std::string& method, const std::string& path, const std::string& body = "");
+  // One control call; answers the parsed body (null for none). Fails the test on an error status
+  // unless `must_succeed` is false.
+  nlohmann::json control(const std::string& method, const std::string& path, const std::string& body = "",
+                         bool must_succeed = true);
 
   // Shorthands.
   void reset() { control("POST", "/reset"); }
