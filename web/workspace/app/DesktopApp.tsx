@@ -307,7 +307,8 @@ export function DesktopApp(props: DesktopAppProps) {
         open={sync.dialog === 'link'}
         onClose={sync.closeDialog}
         fileName={fileName}
-        suggestedTitle={suggestedDraftTitle(controller.documentValue, title)}
+        // Read from the whole script only while the dialog is open: it takes the suggestion as it opens.
+        suggestedTitle={sync.dialog === 'link' ? suggestedDraftTitle(controller.documentValue, title) : title}
         working={snapshot.working}
         listDrafts={sync.listDrafts}
         linkNew={sync.linkNew}
