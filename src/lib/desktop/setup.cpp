@@ -8,10 +8,9 @@
 #include "account/service_address.h"
 #include "account/wiring.h"
 #include "commands/file_rows.h"
-#include "copies/copies.h"
+#include "copies/copies_rows.h"
 #include "lib/desktop/app.h"
-#include "lib/sessions.h"
-#include "sync/link_store.h"
+#include "sync/sync_rows.h"
 #include "lib/desktop/window.h"
 
 namespace qw::shell {
@@ -31,14 +30,10 @@ qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
   commands::register_file_states(states, folder);
   states.manage(commands::gtk_dialogs_for(app));
 
-  if (auto account = account::register_account_state(states, account::api_base()); !account) {
-    return qw::unexpected(std::move(account).error());
-  }
-
-  // What the sync rows will take; until they are part of the program, their rows are pending.
-  states.manage(std::make_shared<sync::LinkStore>((folder / "sync-links.json").string()));
-  states.manage(std::make_shared<sync::SessionRegistry>());
-  states.manage(std::make_shared<copies::CopiesFolder>(copies::CopiesFolder{(folder / "sync-copies").string()}));
+  auto account = account::register_account_state(states, account::api_base());
+  if (!account) return qw::unexpected(std::move(account).error());
+  sync::register_sync_states(states, folder, *account);
+  copies::register_copies_states(states, folder);
 
   account::startup_revoke_task(app);
   return qw::Ok{};

@@ -333,15 +333,16 @@ TEST(DispatcherFailures, AThrowingHandlerIsAnsweredOnce) {
   EXPECT_EQ(responder->json, "\"Command quit failed: boom\"");
 }
 
-TEST(DispatcherRows, PendingRowsSayTheCommandIsNotAvailableYet) {
+TEST(DispatcherRows, SyncRowsFailWithASyncErrorObject) {
   FakeApp app;
   register_every_state(app.registry);
   Dispatcher dispatcher(command_rows());
   auto responder = std::make_shared<RecordingResponder>();
-  ASSERT_TRUE(dispatcher.invoke_handler(IpcRequest{"sync_list_drafts"}, responder, app));
+  ASSERT_TRUE(dispatcher.invoke_handler(request_with_body("sync_link_get", R"({"path":"Pilot.fountain"})"), responder,
+                                        app));
   app.runner.run_all();
   EXPECT_FALSE(responder->ok);
-  EXPECT_EQ(responder->json, "\"The command sync_list_drafts is not available yet.\"");
+  EXPECT_EQ(responder->json, R"({"kind":"storage","message":"Only a saved file can sync with a draft."})");
 }
 
 // The command and service names the page's sources call through the bridge.
