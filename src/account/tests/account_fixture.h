@@ -13,15 +13,10 @@
 
 namespace qw::account::testing {
 
-class AccountTest : public ::testing::Test {
+class AccountTest : public qw::testing::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new qw::testing::Standin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
-    standin().reset();
+    StandinSuite::SetUp();
     vault = std::make_shared<FakeVault>();
     auto made = HttpTransport::create(standin().url(), limits);
     ASSERT_TRUE(made);
@@ -35,8 +30,6 @@ class AccountTest : public ::testing::Test {
     options.keychain_limit = keychain_limit;
     return std::make_unique<Account>(transport, vault, standin().url(), options);
   }
-
-  static qw::testing::Standin& standin() { return *standin_; }
 
   // Links `account` through the stand-in; answers the new key.
   std::string link(Account& account) {
@@ -73,8 +66,6 @@ class AccountTest : public ::testing::Test {
   std::shared_ptr<FakeVault> vault;
   std::shared_ptr<HttpTransport> transport;
   std::atomic<std::uint64_t> clock{1'000'000};
-
-  static inline qw::testing::Standin* standin_ = nullptr;
 };
 
 }  // namespace qw::account::testing

@@ -14,24 +14,13 @@ namespace {
 using nlohmann::json;
 using records::JsonValue;
 
-class HttpTransportTest : public ::testing::Test {
+class HttpTransportTest : public testing::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new testing::Standin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
-  void SetUp() override { standin_->reset(); }
-
   std::shared_ptr<HttpTransport> transport(TransportLimits limits = {}) {
-    auto made = HttpTransport::create(standin_->url(), limits);
+    auto made = HttpTransport::create(standin().url(), limits);
     EXPECT_TRUE(made.has_value());
     return *made;
   }
-
-  static testing::Standin& standin() { return *standin_; }
-
-  static inline testing::Standin* standin_ = nullptr;
 };
 
 std::string body_text(const TransportResponse& response) { return records::to_json(response.body); }

@@ -7,6 +7,9 @@
 //
 // It ends with the object, and on its own should the test process die.
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +49,18 @@ class Standin {
   int pid_ = -1;
   int stdin_fd_ = -1;
   std::string url_;
+};
+
+// A test suite sharing one stand-in process, reset before each test.
+class StandinSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin_ = std::make_unique<Standin>(); }
+  static void TearDownTestSuite() { standin_.reset(); }
+  void SetUp() override { standin_->reset(); }
+  static Standin& standin() { return *standin_; }
+
+ private:
+  static inline std::unique_ptr<Standin> standin_;
 };
 
 }  // namespace qw::testing
