@@ -212,6 +212,8 @@ describe('lineKeys', () => {
     ['*bold* and _under_ \\*star\\*', 'BOLD AND UNDER *STAR*'],
     ['Some [[note]] text', 'SOME TEXT'],
     ['~ La la', 'LA LA'],
+    ['Tab\tand no-break\u00a0 spaces', 'TAB AND NO-BREAK SPACES'],
+    ['. ^', ''],
   ])('%j gives %j', (line, key) => {
     expect(lineKeys(line)).toEqual([key]);
   });

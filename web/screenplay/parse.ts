@@ -86,12 +86,20 @@ function keepLineBreaks(removed: string): string {
   return removed.replace(/[^\n]/g, '');
 }
 
+const LEADING_MARKS = new Set(['.', '!', '@', '~', '>']);
+const SPACING_TO_EVEN = /\s{2,}|[^\S ]/;
+
+// Called for every line of the script and of every token: each pattern runs only where its
+// first character says it may match.
 function lineKey(line: string): string {
   let key = line.trim();
   if (key === '') return '';
-  key = key.replace(LEADING_MARKER, '').replace(TRAILING_MARKER, '');
+  if (LEADING_MARKS.has(key[0])) key = key.replace(LEADING_MARKER, '');
+  const last = key[key.length - 1];
+  if (last === '<' || last === '^') key = key.replace(TRAILING_MARKER, '');
   if (key.includes('#')) key = key.replace(SCENE_NUMBER_MARK, '');
-  return key.replace(/\s+/g, ' ').trim().toUpperCase();
+  if (SPACING_TO_EVEN.test(key)) key = key.replace(/\s+/g, ' ');
+  return key.trim().toUpperCase();
 }
 
 /** One comparison key per line: markup, boneyard and element marks gone, spacing and case evened out. */
