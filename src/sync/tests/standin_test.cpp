@@ -6,7 +6,7 @@
 
 #include "account/account.h"
 #include "account/http_transport.h"
-#include "account/tests/fake_vault.h"
+#include "account/tests/account_fixture.h"
 #include "log/log.h"
 #include "standin_process.h"
 #include "sync/account_service.h"
@@ -21,15 +21,12 @@ using nlohmann::json;
 using testing::sync_lines;
 using Kind = SyncError::Kind;
 
-class SyncStandinTest : public ::testing::Test {
+// The account fixture's stand-in and fake vault, with a stored key.
+class SyncStandinTest : public account::testing::AccountTest {
  protected:
-  static void SetUpTestSuite() { standin_ = new qw::testing::Standin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
-    standin().reset();
+    AccountTest::SetUp();
+    vault_ = vault;
     store_new_key();
   }
 
@@ -70,9 +67,7 @@ class SyncStandinTest : public ::testing::Test {
     return standin().control("POST", "/drafts", json{{"title", "Pilot"}, {"fountain_source", text}}.dump());
   }
 
-  static qw::testing::Standin& standin() { return *standin_; }
-  std::shared_ptr<account::testing::FakeVault> vault_ = std::make_shared<account::testing::FakeVault>();
-  static inline qw::testing::Standin* standin_ = nullptr;
+  std::shared_ptr<account::testing::FakeVault> vault_;
 };
 
 struct FaultCase {
