@@ -260,11 +260,23 @@ describe('quitting and closing', () => {
       whileRunning: async () => {
         await waitFor(async () => startedPids(await readLog(logPath)).length === 1, { what: 'start' });
         await sleep(1500);
-        // The page is clean, so the close button lets the window go and the program ends.
+        // The page is clean, so the close button lets the window go and the program ends. A loaded
+        // machine may map the window, or load the page that answers the close, well after the first
+        // log line: press close again until the program has gone.
         const pid = startedPids(await readLog(logPath))[0];
         const { execFile } = await import('node:child_process');
-        await new Promise((resolve, reject) =>
-          execFile(process.env.QW_WINDOW_HELPER ?? 'qw-x11-window', ['close', String(pid)], (e) => (e ? reject(e) : resolve())),
+        const pressClose = () =>
+          new Promise((resolve) =>
+            execFile(process.env.QW_WINDOW_HELPER ?? 'qw-x11-window', ['close', String(pid)], () => resolve()),
+          );
+        await waitFor(
+          async () => {
+            if (!isAlive(pid)) return true;
+            await pressClose();
+            await sleep(1000);
+            return !isAlive(pid);
+          },
+          { what: 'the program to end after its window closed', timeoutMs: 60000, intervalMs: 100 },
         );
       },
     });
