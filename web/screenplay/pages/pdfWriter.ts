@@ -143,7 +143,8 @@ export async function writeLayoutPdf(
     const page = doc.addPage([pageWidth, pageHeight]);
     // Content is ASCII (glyph codes are hex), so one byte a character.
     const content = asciiBytes(pageContent(layoutPage, page, faces, highlightParts));
-    const stream = doc.context.stream(zlibSync(content), { Filter: PDFName.of('FlateDecode') });
+    // The fastest level: page text shrinks nearly as well, in a fraction of the time.
+    const stream = doc.context.stream(zlibSync(content, { level: 1 }), { Filter: PDFName.of('FlateDecode') });
     page.node.addContentStream(doc.context.register(stream));
   }
   return doc.save({ objectsPerTick: OBJECTS_PER_TICK });
