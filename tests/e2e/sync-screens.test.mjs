@@ -1,0 +1,210 @@
+// Syncing a script with the service in the real window, as a writer would: connecting through the
+// account dialog, putting the script on the service, saving until it is in step, settling the
+// conflicts another device causes each of the three ways, taking over editing, stopping, opening a
+// draft as a new file, a start while the service is down, a deleted script got back, signing out.
+// The service is the local stand-in; the key lives in a real Secret Service on a private bus.
+import assert from 'node:assert/strict';
+import { readdir, readFile, rm } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { standinControl } from '../standin/client.mjs';
+import { startStandin } from '../standin/server.mjs';
+import { KEY, waitFor } from './driver.mjs';
+import { homeWithBrowser, startKeyring } from './service.mjs';
+import { clickNamed, focusEditorEnd, saveScreenshot, startWithDialogs, typeText } from './writing.mjs';
+
+const running = new Set();
+let standin;
+let control;
+let keyring;
+let folders;
+let env;
+
+before(async () => {
+  standin = await startStandin();
+  control = standinControl(standin.url);
+  await control.linkDefaults({ interval: 1 });
+  keyring = await startKeyring();
+  ({ folders } = await homeWithBrowser());
+  env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
+});
+after(async () => {
+  for (const program of running) await program.stop();
+  keyring?.stop();
+  await standin?.close();
+});
+
+const readText = (file) => readFile(file, 'utf8').catch(() => null);
+
+function headerLabel(program) {
+  return program.execute(`return document.querySelector('.writer-header__status')?.textContent ?? ''`);
+}
+
+function waitForHeader(program, label, timeoutMs = 30000) {
+  return waitFor(async () => (await headerLabel(program)) === label, { timeoutMs, what: `the header to say "${label}"` });
+}
+
+function snapshot(program) {
+  return program.execute(`const s = window.__QUORVALLEN_ENGINE__?.sync.snapshot;
+    return s ? { state: s.status.state, draftId: s.link?.draftId ?? null } : null;`);
+}
+
+/** The open dialogs' titles, bottom to top. */
+function dialogTitles(program) {
+  return program.execute(`return [...document.querySelectorAll('[role="dialog"] h2')].map((h) => h.textContent)`);
+}
+
+function waitForDialog(program, title, timeoutMs = 30000) {
+  return waitFor(async () => (await dialogTitles(program)).includes(title), { timeoutMs, what: `the "${title}" dialog` });
+}
+
+async function waitForNoDialog(program, title, timeoutMs = 30000) {
+  try {
+    await waitFor(async () => !(await dialogTitles(program)).includes(title), { timeoutMs, what: `the "${title}" dialog to close` });
+  } catch (error) {
+    await saveScreenshot(program, 'sync-stuck');
+    const shown = await program.execute(`return [...document.querySelectorAll('[role="dialog"]')].map((d) => d.innerText).join(' | ')`);
+    error.message += `; showing: ${shown}`;
+    throw error;
+  }
+}
+
+async function fileMenu(program, item) {
+  await clickNamed(program, '[role="menuitem"]', 'File');
+  await clickNamed(program, '[role="menuitem"]', item);
+}
+
+/** Clicks the conflict choice whose bold label is `label`. */
+async function choose(program, label) {
+  const mark = await waitFor(
+    () =>
+      program.execute(
+        `const found = [...document.querySelectorAll('.sync-choice')].find((b) => b.querySelector('strong')?.textContent === arguments[0] && !b.disabled);
+         if (!found) return false;
+         found.setAttribute('data-qw-click', 'choice');
+         return 'choice';`,
+        [label],
+      ),
+    { what: `the choice "${label}"` },
+  );
+  await program.click(await program.find(`[data-qw-click="${mark}"]`));
+}
+
+async function filesNamed(folder, part) {
+  const found = [];
+  for (const entry of await readdir(folder, { recursive: true, withFileTypes: true })) {
+    if (entry.isFile() && entry.name.includes(part)) found.push(path.join(entry.parentPath ?? entry.path, entry.name));
+  }
+  return found;
+}
+
+/** Types a line at the end of the script and saves it; answers the file's text once written. */
+async function typeAndSave(program, file, line) {
+  const before = await readText(file);
+  await focusEditorEnd(program);
+  await typeText(program, `\n${line}`);
+  await program.pressKeys([KEY.control, 's']);
+  await waitFor(async () => (await readText(file)) !== before && (await readText(file)).includes(line), { what: 'the save' });
+  return readText(file);
+}
+
+/** Another device changes the draft; a line typed and saved here then meets it. */
+async function conflictWith(program, draftId, file, theirs, mine) {
+  await focusEditorEnd(program);
+  await typeText(program, `\n${mine}`);
+  await control.editDraft(draftId, { fountain_source: theirs });
+  await program.pressKeys([KEY.control, 's']);
+  await waitForHeader(program, 'Conflict');
+  await clickNamed(program, '.writer-header__status', 'Conflict');
+  await waitForDialog(program, 'This script changed in two places');
+  return readText(file);
+}
+
+let program;
+let script;
+let draftId;
+
+test('connect, put the script on the service, save until in step, settle three conflicts', async () => {
+  program = await startWithDialogs(running, folders, { env });
+  await waitForHeader(program, 'Not connected');
+
+  // Connecting: the header opens the account dialog; the writer approves in the browser.
+  await clickNamed(program, '.writer-header__status', 'Not connected');
+  await waitForDialog(program, 'Connect to Quorvallen');
+  await clickNamed(program, 'button', 'Connect in browser');
+  await waitFor(async () => (await control.links()).some((link) => link.state === 'pending'), { what: 'a link to approve' });
+  await control.settleLink('approve');
+  await waitForDialog(program, 'Quorvallen account');
+  await saveScreenshot(program, 'sync-connected');
+  await program.pressKeys([KEY.escape]);
+  await waitForHeader(program, 'Not on Quorvallen');
+
+  // A script saved to a file, then put on the service as a new draft.
+  await focusEditorEnd(program);
+  await typeText(program, 'Title: Night Shift\n\nINT. DINER - NIGHT\n\nMara wipes the counter.');
+  script = path.join(folders.home, 'Night Shift.fountain');
+  await program.answerDialogs(`accept ${script}`);
+  await program.pressKeys([KEY.control, KEY.shift, 's']);
+  await waitFor(async () => (await readText(script)) !== null, { what: 'the script saved' });
+  await clickNamed(program, '.writer-header__status', 'Not on Quorvallen');
+  await waitForDialog(program, 'Put this script on Quorvallen');
+  assert.equal(await program.execute(`return document.querySelector('.sync-link__field input').value`), 'Night Shift');
+  await saveScreenshot(program, 'sync-link-dialog');
+  await clickNamed(program, 'button', 'Put on Quorvallen');
+  await waitForNoDialog(program, 'Put this script on Quorvallen');
+  await waitForHeader(program, 'Synced');
+  ({ draftId } = await snapshot(program));
+  let draft = await control.draft(draftId);
+  assert.equal(draft.title, 'Night Shift');
+  assert.equal(draft.fountain_source, await readText(script));
+
+  // Typing and saving: the header goes through its states back to Synced.
+  const seen = [];
+  const watching = (async () => {
+    while (seen.at(-1) !== 'Synced' || seen.length < 2) {
+      const label = await headerLabel(program);
+      if (seen.at(-1) !== label) seen.push(label);
+      await new Promise((resolve) => setTimeout(resolve, 30));
+    }
+  })();
+  const saved = await typeAndSave(program, script, 'She looks up.');
+  await waitFor(async () => (await control.draft(draftId)).fountain_source === saved, { timeoutMs: 30000, what: 'the push' });
+  await watching;
+  assert.deepEqual(seen.filter((label) => label !== 'Syncing…'), ['Synced', 'Changes to sync', 'Synced']);
+  await saveScreenshot(program, 'sync-synced');
+
+  // Keep this computer's: the draft takes this text, the replaced one stays in its history.
+  let theirs = `${saved}\n\nA TRUCKER enters.`;
+  let mine = await conflictWith(program, draftId, script, theirs, 'Mara smiles.');
+  await saveScreenshot(program, 'sync-conflict');
+  await choose(program, "Keep this computer's");
+  await waitForNoDialog(program, 'This script changed in two places');
+  await waitForHeader(program, 'Synced');
+  draft = await control.draft(draftId);
+  assert.equal(draft.fountain_source, mine);
+  assert.equal(await readText(script), mine);
+  assert.ok(draft.history.some((entry) => entry.fountain_source === theirs));
+
+  // Keep the website's: this computer's text is kept as a copy first, then the file takes theirs.
+  theirs = `${mine}\n\nThe trucker orders coffee.`;
+  mine = await conflictWith(program, draftId, script, theirs, 'Mara frowns.');
+  await choose(program, "Keep the website's");
+  await waitForHeader(program, 'Synced');
+  assert.equal(await readText(script), theirs);
+  assert.equal((await control.draft(draftId)).fountain_source, theirs);
+  const [mineCopy] = await filesNamed(folders.home, "this computer's copy");
+  assert.ok(mineCopy, "this computer's copy");
+  assert.equal(await readText(mineCopy), mine);
+
+  // Save the website's as a copy: theirs goes to a new file, this computer's text goes up.
+  theirs = `${theirs}\n\nThunder outside.`;
+  mine = await conflictWith(program, draftId, script, theirs, 'Mara pours.');
+  await choose(program, "Save the website's as a copy");
+  await waitForHeader(program, 'Synced');
+  assert.equal(await readText(script), mine);
+  assert.equal((await control.draft(draftId)).fountain_source, mine);
+  const [theirsCopy] = await filesNamed(folders.home, 'Quorvallen copy');
+  assert.ok(theirsCopy, 'the website copy');
+  assert.equal(await readText(theirsCopy), theirs);
+});
