@@ -52,11 +52,12 @@ async function mount(client: AccountClient, clock: ManualEngineClock = manualEng
 async function pollTimes(client: AccountClient, clock: ManualEngineClock, advance: (ms: number) => Promise<void>, until: number) {
   const times: number[] = [];
   const started = clock.now();
-  const poll = client.connectPoll as ReturnType<typeof vi.fn>;
-  poll.mockImplementation(((original) => () => {
+  const poll = vi.mocked(client.connectPoll);
+  const original = poll.getMockImplementation()!;
+  poll.mockImplementation(() => {
     times.push(clock.now() - started);
     return original();
-  })(poll.getMockImplementation()!));
+  });
   await advance(until);
   return times;
 }
