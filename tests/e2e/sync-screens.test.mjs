@@ -208,3 +208,102 @@ test('connect, put the script on the service, save until in step, settle three c
   assert.ok(theirsCopy, 'the website copy');
   assert.equal(await readText(theirsCopy), theirs);
 });
+
+/** Clicks the draft named `title` in the open-from dialog once it can be clicked. */
+async function openDraftNamed(program, title) {
+  const mark = await waitFor(
+    () =>
+      program.execute(
+        `const found = [...document.querySelectorAll('.sync-draft')].find((b) => b.querySelector('.sync-draft__title')?.textContent === arguments[0] && !b.disabled);
+         if (!found) return false;
+         found.setAttribute('data-qw-click', 'draft');
+         return 'draft';`,
+        [title],
+      ),
+    { what: `the draft "${title}"` },
+  );
+  await program.click(await program.find(`[data-qw-click="${mark}"]`));
+}
+
+function pageText(program) {
+  return program.execute('return document.body.innerText');
+}
+
+async function restart(current) {
+  running.delete(current);
+  await current.stop({ keepHome: true });
+  return startWithDialogs(running, folders, { env });
+}
+
+test('take over from another device, stop syncing, open the draft as a new file', async () => {
+  // Another device holds the draft: the script turns read-only until taken over.
+  await control.otherDeviceCheckIn(draftId, {
+    device: { id: 'other', label: 'Office laptop', kind: 'desktop' },
+    wants_edit: true,
+    take_over: true,
+  });
+  await waitForHeader(program, 'Being edited on Office laptop', 60000);
+  const editable = () => program.execute(`return document.querySelector('.cm-content')?.getAttribute('contenteditable')`);
+  await waitFor(async () => (await editable()) === 'false', { what: 'the editor read-only' });
+  await saveScreenshot(program, 'sync-edited-elsewhere');
+  await clickNamed(program, '.writer-header__status', 'Being edited on Office laptop');
+  await waitForHeader(program, 'Synced');
+  await waitFor(async () => (await editable()) === 'true', { what: 'the editor writable again' });
+  await control.otherDeviceLeave(draftId);
+
+  await fileMenu(program, 'Stop syncing this file');
+  await waitForDialog(program, 'Stop syncing this file?');
+  await clickNamed(program, 'button', 'Stop syncing');
+  await waitForHeader(program, 'Not on Quorvallen');
+  assert.equal((await snapshot(program)).draftId, null);
+  const kept = await readText(script);
+  assert.equal((await control.draft(draftId)).fountain_source, kept);
+
+  // The draft opens as a new file, kept in step with it.
+  const copy = path.join(folders.home, 'Night Shift again.fountain');
+  await program.answerDialogs(`accept ${copy}`);
+  await fileMenu(program, 'Open from Quorvallen…');
+  await waitForDialog(program, 'Open from Quorvallen');
+  await openDraftNamed(program, 'Night Shift');
+  await waitForNoDialog(program, 'Open from Quorvallen');
+  await waitForHeader(program, 'Synced');
+  assert.equal(await readText(copy), kept);
+  assert.equal((await snapshot(program)).draftId, draftId);
+  script = copy;
+});
+
+test('a start while the service is down, a deleted script got back, signing out', async () => {
+  for (const route of ['drafts.get', 'drafts.source', 'session.checkin']) await control.fault({ route, kind: 'reset' });
+  program = await restart(program);
+  await waitForDialog(program, "This script couldn't sync with Quorvallen");
+  assert.ok((await pageText(program)).includes("Quorvallen can't be reached right now."));
+  await saveScreenshot(program, 'sync-launch-down');
+  await control.clearFaults();
+  await clickNamed(program, 'button', 'Keep writing');
+  await waitForHeader(program, 'Synced', 90000);
+
+  // The linked last script deleted: the next start offers the draft back.
+  program = await restart(program);
+  await waitForHeader(program, 'Synced');
+  running.delete(program);
+  await program.stop({ keepHome: true });
+  await rm(script);
+  program = await startWithDialogs(running, folders, { env });
+  await waitForDialog(program, 'The script file is no longer where it was');
+  await saveScreenshot(program, 'sync-gone');
+  const back = path.join(folders.home, 'Night Shift back.fountain');
+  await program.answerDialogs(`accept ${back}`);
+  await clickNamed(program, 'button', 'Open from Quorvallen…');
+  await waitForDialog(program, 'Open from Quorvallen');
+  await waitFor(async () => (await pageText(program)).includes('The file is missing'), { what: 'the missing file noted' });
+  await openDraftNamed(program, 'Night Shift');
+  await waitForHeader(program, 'Synced');
+  assert.equal(await readText(back), (await control.draft(draftId)).fountain_source);
+
+  // Signing out: the script keeps its link and waits for a connection.
+  await fileMenu(program, 'Connected as writer@example.com…');
+  await waitForDialog(program, 'Quorvallen account');
+  await clickNamed(program, 'button', 'Disconnect');
+  await waitForHeader(program, 'Not connected');
+  assert.ok((await control.keys()).every((key) => key.revoked));
+});
