@@ -8,6 +8,7 @@
 #include "lib/paths.h"
 #include "lib/targets.h"
 #include "log/log.h"
+#include "updater/page_updater.h"
 
 namespace qw::shell {
 
@@ -17,7 +18,12 @@ App::App(AppContext context, AppOptions options)
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
       dispatcher_(command_rows()),
       app_data_folder_(shell::app_data_folder(context_.config.identifier)),
-      log_folder_(shell::log_folder(context_.config.identifier)) {}
+      log_folder_(shell::log_folder(context_.config.identifier)) {
+  const UpdaterConfig& settings = context_.config.updater;
+  auto updater = updater::make_updater(settings.endpoints, settings.pubkey, context_.package.version, options_.executable);
+  if (updater) updater_ = std::move(*updater);
+  else updater_unavailable_ = "Updates are not available: " + updater.error() + ".";
+}
 
 App::~App() {
   // Worker threads may still be busy with a hanging request; the process ends without them.

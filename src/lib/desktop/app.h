@@ -4,6 +4,7 @@
 // Created and used on the main thread; the AppHandle members may be called from any thread.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,10 +16,15 @@
 #include "lib/config.h"
 #include "lib/dispatcher.h"
 
+namespace qw::updater {
+class UpdaterService;
+}
+
 namespace qw::shell {
 
 struct AppOptions {
   bool automation = false;  // let WebKitWebDriver drive the main window (test builds only)
+  std::filesystem::path executable;  // as recorded at start: the file an update replaces and a restart runs
 };
 
 class App final : public AppHandle {
@@ -58,6 +64,11 @@ class App final : public AppHandle {
   bool page_listens(const std::string& event) const { return listened_.count(event) > 0; }
   void forget_listeners() { listened_.clear(); }
 
+  // The updater service, shared with the tasks that use it; null when the program has none, and
+  // then `updater_unavailable` says why.
+  std::shared_ptr<updater::UpdaterService> updater() const { return updater_; }
+  const std::string& updater_unavailable() const { return updater_unavailable_; }
+
   // Runs the event loop until the program ends; returns the exit status.
   int run_loop();
   bool restart_requested() const { return restart_requested_; }
@@ -70,6 +81,8 @@ class App final : public AppHandle {
   Dispatcher dispatcher_;
   std::filesystem::path app_data_folder_;
   std::filesystem::path log_folder_;
+  std::shared_ptr<updater::UpdaterService> updater_;
+  std::string updater_unavailable_;
   WebKitWebContext* web_context_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

@@ -24,6 +24,7 @@
 #include "lib/targets.h"
 #include "log/log.h"
 #include "tools/embedded_assets.h"
+#include "updater/page_updater.h"
 
 namespace qw::shell {
 namespace {
@@ -93,17 +94,21 @@ gboolean run_setup(gpointer data) {
   std::_Exit(0);
 }
 
-[[noreturn]] void start_again(char** argv) {
-  std::fflush(nullptr);
-  execv("/proc/self/exe", argv);
-  log::error(kLibTarget, std::string("could not start the program again: ") + std::strerror(errno));
-  std::_Exit(0);
-}
-
 }  // namespace
+
+void start_again(const std::filesystem::path& executable, char** argv) {
+  std::fflush(nullptr);
+  // The path recorded at start: after an update /proc/self/exe still names the replaced file.
+  const std::string path = executable.empty() ? std::string("/proc/self/exe") : executable.string();
+  execv(path.c_str(), argv);
+  log::error(kLibTarget, "could not start the program again from " + path + ": " + std::strerror(errno));
+  log::stop();
+  std::_Exit(1);
+}
 
 void run(int argc, char** argv) {
   AppOptions options;
+  options.executable = updater::running_executable();
   options.automation = wants_automation(argc, argv);
   if (!options.automation) {
     // WebKit opens a remote inspector wherever these point, in any build.
@@ -150,7 +155,7 @@ void run(int argc, char** argv) {
   log::info(kLibTarget, app.restart_requested() ? "restarting" : "exiting with status " + std::to_string(status));
   if (app.restart_requested()) {
     instance.release();
-    start_again(argv);
+    start_again(app.options().executable, argv);
   }
   std::fflush(nullptr);
   std::_Exit(status);

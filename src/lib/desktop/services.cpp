@@ -8,7 +8,9 @@
 #include "lib/desktop/app.h"
 #include "lib/log_text.h"
 #include "lib/opener.h"
+#include "lib/targets.h"
 #include "log/log.h"
+#include "updater/page_updater.h"
 
 namespace qw::shell {
 namespace {
@@ -144,9 +146,47 @@ void restart(ServiceCall& call, const NoArgs&) {
   call.app.restart();
 }
 
-// Until the updater is part of the program.
-void updates_not_available(ServiceCall& call, const NoArgs&) {
-  call.responder->reject_text("Updates are not available yet.");
+// The updater's work (the release host, the download, the signature check) runs on the task pool.
+void check_for_updates(ServiceCall& call, const NoArgs&) {
+  auto updater = call.app.updater();
+  if (!updater) {
+    call.responder->reject_text(call.app.updater_unavailable());
+    return;
+  }
+  call.app.tasks().spawn([updater, responder = call.responder] {
+    auto answer = updater::check_for_page(*updater);
+    if (answer) responder->resolve(answer->dump());
+    else responder->reject_text(answer.error());
+  });
+}
+
+struct InstallArgs {
+  std::string version;
+  std::string on_event;  // the event name the page listens on for progress
+  static auto fields() {
+    return std::tuple{field("version", &InstallArgs::version), field("onEvent", &InstallArgs::on_event)};
+  }
+};
+
+// Downloads, verifies and installs; returns to the page, which saves the script and then restarts.
+void download_and_install(ServiceCall& call, const InstallArgs& args) {
+  auto updater = call.app.updater();
+  if (!updater) {
+    call.responder->reject_text(call.app.updater_unavailable());
+    return;
+  }
+  AppHandle* app = &call.app;
+  call.app.tasks().spawn([updater, app, args, responder = call.responder] {
+    auto done = updater::install_for_page(*updater, args.version,
+                                          [app, &args](nlohmann::json event) { app->emit(args.on_event, std::move(event)); });
+    if (!done) {
+      log::warn(kLibTarget, "the update to " + args.version + " was not installed: " + done.error());
+      responder->reject_text(done.error());
+      return;
+    }
+    log::info(kLibTarget, "installed Quorvallen Writer " + args.version + " at " + updater->settings().executable.string());
+    responder->resolve("null");
+  });
 }
 
 }  // namespace
@@ -162,8 +202,8 @@ const std::vector<ServiceRow>& service_rows() {
       service("plugin:opener|open_url", "opener:allow-open-url", open_url),
       service("plugin:dialog|message", "dialog:allow-message", message_dialog),
       service("plugin:process|restart", "process:allow-restart", restart),
-      service("plugin:updater|check", "updater:allow-check", updates_not_available),
-      service("plugin:updater|download_and_install", "updater:allow-download-and-install", updates_not_available),
+      service("plugin:updater|check", "updater:allow-check", check_for_updates),
+      service("plugin:updater|download_and_install", "updater:allow-download-and-install", download_and_install),
   };
   return rows;
 }
