@@ -58,17 +58,17 @@ class ReleaseSignature : public ::testing::TestWithParam<Form> {
     other_ = make_key(folder_, "other");
     std::string bytes(70'000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
-    write_file(folder_ / "release.bin", bytes);
+    write_bytes(folder_ / "release.bin", bytes);
   }
 
-  ScratchFolder folder_;
+  TempFolder folder_;
   SigningKey key_;
   SigningKey other_;
 };
 
 TEST_P(ReleaseSignature, AcceptsOnlyAnUntouchedFileSignedForThisVersionByThisKey) {
   const auto file = folder_ / "release.bin";
-  const auto original = read_file(file);
+  const auto original = read_bytes(file);
   const std::string good = sign(key_, file, "version:0.3.0 file:release.bin", GetParam());
   const std::string by_other_key = sign(other_, file, "version:0.3.0", GetParam());
   const std::string for_other_version = sign(key_, file, "version:0.2.9", GetParam());
@@ -95,7 +95,7 @@ TEST_P(ReleaseSignature, AcceptsOnlyAnUntouchedFileSignedForThisVersionByThisKey
   for (const auto& c : cases) {
     std::string bytes = original;
     if (c.tamper_file) c.tamper_file(bytes);
-    write_file(file, bytes);
+    write_bytes(file, bytes);
     auto outcome = verify_release_file(file, c.signature, key_.configured, "0.3.0");
     if (!c.error) {
       EXPECT_TRUE(outcome) << c.name << ": " << (outcome ? "" : outcome.error());
@@ -111,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, ReleaseSignature, ::testing::Values(Form::prehas
                          [](const auto& info) { return info.param == Form::prehashed ? "Prehashed" : "Legacy"; });
 
 TEST(PublicKeyText, ReadsTheConfiguredFormAndRefusesOthers) {
-  ScratchFolder folder;
+  TempFolder folder;
   auto key = make_key(folder, "k");
   EXPECT_TRUE(parse_public_key(key.configured));
-  const std::string bare_line = split_lines(read_file(folder / "k.pub")).at(1);
+  const std::string bare_line = split_lines(read_bytes(folder / "k.pub")).at(1);
   for (const std::string& bad : {std::string(""), std::string("!!"), to_base64("untrusted comment: x\n"),
                                  to_base64(bare_line.substr(0, 20)), bare_line}) {
     auto parsed = parse_public_key(bad);

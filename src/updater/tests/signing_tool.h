@@ -1,50 +1,25 @@
 #pragma once
-// Test helpers: a scratch folder, and keys and signatures made by the real minisign tool, so the
-// checks run against the format as the release is signed, not as this program reads it.
+// Test helpers: keys and signatures made by the real minisign tool, so the checks run against the
+// format as the release is signed, not as this program reads it.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "files/tests/temp_folder.h"
+
 namespace qw::updater::testing {
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qw-updater-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path_ = ::mkdtemp(name.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using files::testing::TempFolder;
+using files::testing::read_bytes;
+using files::testing::write_bytes;
 
 inline std::string to_base64(const std::string& bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -76,12 +51,12 @@ struct SigningKey {
   std::string configured;  // base64 of the public key file, as the configuration holds it
 };
 
-inline SigningKey make_key(const ScratchFolder& folder, const std::string& name) {
+inline SigningKey make_key(const TempFolder& folder, const std::string& name) {
   SigningKey key{folder / (name + ".key"), {}};
-  const auto pub = folder / (name + ".pub");
-  EXPECT_TRUE(run_tool({"minisign", "-G", "-W", "-p", pub.string(), "-s", key.secret.string()}))
+  const std::string pub = folder / (name + ".pub");
+  EXPECT_TRUE(run_tool({"minisign", "-G", "-W", "-p", pub, "-s", key.secret.string()}))
       << "minisign must be installed (Debian package minisign)";
-  key.configured = to_base64(read_file(pub));
+  key.configured = to_base64(read_bytes(pub));
   return key;
 }
 
@@ -95,7 +70,7 @@ inline std::string sign(const SigningKey& key, const std::filesystem::path& file
                                 "-t", trusted_comment};
   if (form == Form::legacy) args.push_back("-l");
   EXPECT_TRUE(run_tool(args)) << "minisign could not sign " << file;
-  return read_file(out);
+  return read_bytes(out);
 }
 
 }  // namespace qw::updater::testing

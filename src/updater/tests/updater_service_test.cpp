@@ -53,10 +53,10 @@ class Updater : public ::testing::Test {
     ASSERT_GE(sodium_init(), 0);
     key_ = make_key(keys_, "release");
     executable_ = program_folder_ / "quorvallen-writer";
-    write_file(executable_, "the running program");
+    write_bytes(executable_, "the running program");
     ::chmod(executable_.c_str(), 0751);
     new_program_ = std::string(100'000, 'n');
-    write_file(keys_ / "new", new_program_);
+    write_bytes(keys_ / "new", new_program_);
   }
 
   // Publishes the new program under version 0.3.0, signed with `comment`.
@@ -78,16 +78,8 @@ class Updater : public ::testing::Test {
     return UpdaterService(std::move(settings), std::move(transport));
   }
 
-  std::vector<std::string> folder_names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(program_folder_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  ScratchFolder keys_;
-  ScratchFolder program_folder_;
+  TempFolder keys_;
+  TempFolder program_folder_;
   SigningKey key_;
   std::filesystem::path executable_;
   std::string new_program_;
@@ -113,11 +105,11 @@ TEST_F(Updater, OffersANewerReleaseAndInstallsItInPlaceWithProgress) {
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(events, (std::vector<std::string>{"Started 100000", "Finished"}));
   EXPECT_EQ(progressed, new_program_.size());
-  EXPECT_EQ(read_file(executable_), new_program_);
+  EXPECT_EQ(read_bytes(executable_), new_program_);
   struct stat info {};
   ::stat(executable_.c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0751u);
-  EXPECT_EQ(folder_names(), std::vector<std::string>{"quorvallen-writer"});
+  EXPECT_EQ(program_folder_.names(), std::vector<std::string>{"quorvallen-writer"});
 
   // The offer is used up: the same release is not installed twice.
   EXPECT_FALSE(updater.download_and_install("0.3.0", sink));
@@ -161,19 +153,20 @@ TEST_F(Updater, RefusesAnUnverifiedReleaseAndLeavesTheProgramFileAlone) {
     ASSERT_FALSE(outcome) << c.name;
     EXPECT_NE(outcome.error().find("signature"), std::string::npos) << c.name << ": " << outcome.error();
     EXPECT_EQ(live_->downloads, c.downloads ? 1 : 0) << c.name;
-    EXPECT_EQ(read_file(executable_), "the running program") << c.name;
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"quorvallen-writer"}) << c.name;
+    EXPECT_EQ(read_bytes(executable_), "the running program") << c.name;
+    EXPECT_EQ(program_folder_.names(), std::vector<std::string>{"quorvallen-writer"}) << c.name;
   }
 }
 
 TEST_F(Updater, AProgramFolderItCannotWriteFailsBeforeAnyDownload) {
   publish(new_program_);
-  // Root may write anywhere an ordinary user may not; a folder of /proc refuses even root.
-  if (::geteuid() == 0) executable_ = "/proc/1/quorvallen-writer";
-  else std::filesystem::permissions(program_folder_.path(), std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_exec);
   auto updater = service();
   ASSERT_TRUE(updater.check());
+  // The program folder is root's, or made read-only; the user running the program cannot add to it.
+  std::filesystem::permissions(program_folder_.path(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  files::testing::AsOrdinaryUser ordinary;
+  ASSERT_TRUE(ordinary.active());
   auto outcome = updater.download_and_install("0.3.0", {});
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), kManagedBySystem);
