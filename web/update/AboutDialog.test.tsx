@@ -3,16 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { AboutDialog, ABOUT_SERVICE_LINK, BROWSER_UPDATES_TEXT, PUBLISHER_CREDIT, UPDATES_TEXT } from './AboutDialog';
 import { browserUpdateClient, type UpdateClient } from './updateClient';
 import { useUpdater } from './useUpdater';
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from '../shell/testing/deferred';
 
 function client(currentVersion: () => Promise<string>): UpdateClient {
   return { supported: true, currentVersion: vi.fn(currentVersion), check: vi.fn(async () => undefined), relaunch: vi.fn() };

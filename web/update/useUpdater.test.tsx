@@ -3,21 +3,12 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import type { AvailableUpdate, UpdateClient } from './updateClient';
 import { REACH_MESSAGE, UNVERIFIED_MESSAGE, UPDATE_CHECK_FAILED } from './updateStatus';
 import { useUpdater, type UpdaterOptions } from './useUpdater';
+import { deferred } from '../shell/testing/deferred';
 
 const HOUR = 3_600_000;
 const NOW = 1_750_000_000_000;
 const LAST_CHECK = 'quorvallen:writer:update-last-check';
 const SWITCH = 'quorvallen:writer:update-check';
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 function release(overrides: Partial<AvailableUpdate> = {}): AvailableUpdate {
   return { version: '0.3.0', notes: 'Faster pages.', date: undefined, downloadAndInstall: vi.fn(async () => undefined), ...overrides };
