@@ -134,6 +134,11 @@ test('connect, put the script on the service, save until in step, settle three c
   await waitForDialog(program, 'Connect to Quorvallen');
   await clickNamed(program, 'button', 'Connect in browser');
   await waitFor(async () => (await control.links()).some((link) => link.state === 'pending'), { what: 'a link to approve' });
+  // The link page's address copies from the page's own scheme, inside the click.
+  await clickNamed(program, 'button', 'Copy link');
+  await waitFor(() => program.execute(`return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Copied')`), {
+    what: 'the link copied',
+  });
   await control.settleLink('approve');
   await waitForDialog(program, 'Quorvallen account');
   await saveScreenshot(program, 'sync-connected');
