@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds the page, then the program embedding it. Usage: build.sh BUILD_DIR [extra cmake args...]
+# Builds the program, the page it embeds (again whenever the page's sources change) and, unless
+# QW_BUILD_TARGET names one target, every test. Usage: build.sh BUILD_DIR [extra cmake args...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$1; shift
-(cd "$root/web" && npm run --silent build)
-cmake -S "$root" -B "$build_dir" -G Ninja "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+mkdir -p "$build_dir"
+# The configure step's output goes to a file; on failure it is shown.
+if ! cmake -S "$root" -B "$build_dir" -G Ninja "$@" >"$build_dir/configure.log" 2>&1; then
+  cat "$build_dir/configure.log" >&2
+  echo "build.sh: configuring failed (the output above is kept in $build_dir/configure.log)" >&2
+  exit 1
+fi
+cmake --build "$build_dir" -j "$(nproc)" ${QW_BUILD_TARGET:+--target "$QW_BUILD_TARGET"}

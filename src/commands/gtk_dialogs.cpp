@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands/scripted_answers.h"
+#include "lib/glib_ptr.h"
 
 namespace qw::commands {
 namespace {
@@ -24,10 +25,7 @@ Widget hold(GtkWidget* widget) {
   return Widget(widget);
 }
 
-struct GFreer {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<gchar, GFreer>;
+using GText = glib::CharsPtr;
 
 constexpr const char* kNotLocal = "Only files on this computer can be chosen.";
 

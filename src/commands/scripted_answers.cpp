@@ -7,24 +7,25 @@
 #include <memory>
 #include <vector>
 
+#include "lib/glib_ptr.h"
+
 namespace qw::commands {
 namespace {
 
 constexpr int kShowMs = 150;
 
 struct Pending {
-  GtkDialog* dialog;  // referenced while pending
+  glib::ObjectPtr<GtkDialog> dialog;  // held while pending
   int response;
 };
 
 void release(gpointer data) {
   const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));  // the GLib source owned it
-  g_object_unref(pending->dialog);
 }
 
 gboolean respond(gpointer data) {
   auto* pending = static_cast<Pending*>(data);
-  gtk_dialog_response(pending->dialog, pending->response);
+  gtk_dialog_response(pending->dialog.get(), pending->response);
   return G_SOURCE_REMOVE;
 }
 
@@ -51,8 +52,7 @@ std::optional<ScriptedAnswer> take_scripted_answer() {
 }
 
 void respond_when_shown(GtkDialog* dialog, int response) {
-  g_object_ref(dialog);
-  auto pending = std::make_unique<Pending>(Pending{dialog, response});
+  auto pending = std::make_unique<Pending>(Pending{glib::take_ref(dialog), response});
   g_timeout_add_full(G_PRIORITY_DEFAULT, kShowMs, respond, pending.release(), release);
 }
 

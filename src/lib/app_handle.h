@@ -3,11 +3,8 @@
 // shell's App; tests use small fakes.
 
 #include <filesystem>
-#include <string>
-
 #include <functional>
-
-#include <nlohmann/json.hpp>
+#include <string>
 
 #include "lib/runtime.h"
 #include "lib/state_registry.h"
@@ -25,14 +22,18 @@ class AppHandle {
   virtual void exit(int code) = 0;
   // End the loop like exit(0), then start the program again.
   virtual void restart() = 0;
-  // Send a named event with a JSON payload to the page's listeners (any thread). Failures (an
-  // invalid event name, no window, a page that cannot take it) reach `on_failure` with their text.
-  virtual void emit(const std::string& event, nlohmann::json payload,
+  // Send a named event with a payload (compact JSON text, as the records module writes it) to the
+  // page's listeners (any thread). Failures (an invalid event name, no window, a page that cannot
+  // take it) reach `on_failure` with their text.
+  virtual void emit(const std::string& event, std::string payload_json,
                     std::function<void(const std::string&)> on_failure = {}) = 0;
   virtual std::filesystem::path app_data_folder() const = 0;
   virtual std::filesystem::path log_folder() const = 0;
   // The main window, as the parent of dialogs; main thread only; null before it exists.
   virtual GtkWindow* main_window() = 0;
+  // Shows the writer a message of the program's own (main thread); where no window can show it,
+  // it is logged as a warning.
+  virtual void tell_writer(const std::string& text);
 };
 
 }  // namespace qw::shell

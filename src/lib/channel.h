@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "common/expected.h"
 #include "lib/permissions.h"
 #include "records/json_value.h"
 
@@ -33,6 +34,21 @@ struct IpcRequest {
 
 // JSON text of a string, safe for any bytes (invalid UTF-8 is replaced).
 std::string json_string(std::string_view text);
+
+// The largest body the channel takes: the largest script the file commands accept (16 MiB),
+// JSON-escaped at six bytes a byte at worst ("\u0001"), and room for the other arguments.
+inline constexpr std::size_t kMaxBodyBytes = 6 * (std::size_t{16} << 20) + (std::size_t{1} << 20);
+// The refusal of a larger body, sent before the rest of it is read.
+std::string body_too_large_error();
+
+// Whether a Content-Type names JSON: the media type compared without regard to case, parameters
+// ("; charset=utf-8") and the white space around them ignored.
+bool is_json_media_type(std::string_view content_type);
+
+// What a body becomes: the parsed value for a JSON media type (an empty body reads as {}; a
+// lone UTF-16 surrogate escape, which the page's strings may hold, reads as U+FFFD), raw bytes
+// for any other type. Fails with the channel's sentence when a JSON body does not parse.
+qw::Expected<Payload, std::string> read_payload(std::string_view content_type, std::string body);
 
 // Answers one request once: the first answer wins, later ones are dropped. A responder that is
 // dropped unanswered rejects with a sentence, so the page's call never hangs.

@@ -61,13 +61,14 @@ void run_command(const CommandRow& row, const IpcRequest& request, const Respond
   }
 }
 
-bool Dispatcher::invoke_handler(const IpcRequest& request, const ResponderPtr& responder, AppHandle& app) const {
+bool Dispatcher::invoke_handler(IpcRequest request, const ResponderPtr& responder, AppHandle& app) const {
   const CommandRow* found = find(request.name);
   if (!found) return false;
   if (found->run == RunOn::main) {
     run_command(*found, request, responder, app);
   } else {
-    app.tasks().spawn([found, request, responder, &app] { run_command(*found, request, responder, app); });
+    app.tasks().spawn(
+        [found, request = std::move(request), responder, &app] { run_command(*found, request, responder, app); });
   }
   return true;
 }

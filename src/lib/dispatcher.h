@@ -69,7 +69,8 @@ class Dispatcher {
 
   // True when `request.name` is one of the commands: the request is then answered, or handed to a
   // task that will answer it. False leaves it untouched.
-  bool invoke_handler(const IpcRequest& request, const ResponderPtr& responder, AppHandle& app) const;
+  // A task takes the request along rather than a copy of its (possibly long) body.
+  bool invoke_handler(IpcRequest request, const ResponderPtr& responder, AppHandle& app) const;
 
   const CommandRow* find(std::string_view name) const;
 

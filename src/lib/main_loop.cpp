@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include "lib/glib_ptr.h"
+
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace qw::main_loop {
@@ -14,7 +17,7 @@ gboolean run_once(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void destroy(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void destroy(gpointer data) { std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data)); }
 }  // namespace
 
 void adopt_current_thread() { main_thread.store(std::this_thread::get_id()); }
@@ -22,13 +25,12 @@ void adopt_current_thread() { main_thread.store(std::this_thread::get_id()); }
 bool on_main_thread() { return main_thread.load() == std::this_thread::get_id(); }
 
 void post(std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));  // owned by the GLib source
+  auto owned = std::make_unique<std::function<void()>>(std::move(fn));  // the GLib source frees it
   // Always queued: invoking directly could run GTK code on a worker that happens to win the context.
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, run_once, heap, destroy);
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  glib::GPtr<GSource, g_source_unref> source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(source.get(), run_once, owned.release(), destroy);
+  g_source_attach(source.get(), g_main_context_default());
 }
 
 }  // namespace qw::main_loop

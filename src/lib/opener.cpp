@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 
+#include "lib/glib_ptr.h"
 #include "lib/main_loop.h"
 
 namespace qw::shell {
@@ -16,13 +17,11 @@ struct Pending {
 
 void launched(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+  glib::ErrorPtr error;
+  if (g_app_info_launch_default_for_uri_finish(result, glib::out(error))) {
     pending->done(qw::Ok{});
   } else {
-    std::string text = error ? error->message : "could not open the address";
-    g_clear_error(&error);
-    pending->done(qw::unexpected(std::move(text)));
+    pending->done(qw::unexpected(std::string(error ? error->message : "could not open the address")));
   }
 }
 
@@ -33,14 +32,11 @@ struct RevealPending {
 
 void revealed(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<RevealPending> pending(static_cast<RevealPending*>(data));
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  glib::GPtr<GVariant, g_variant_unref> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   if (reply) {
-    g_variant_unref(reply);
     pending->done(qw::Ok{});
     return;
   }
-  g_clear_error(&error);
   // No file manager on the bus: show the folder instead.
   open_uri(file_uri(pending->file.parent_path()), std::move(pending->done));
 }
@@ -48,37 +44,29 @@ void revealed(GObject* source, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 std::string file_uri(const std::filesystem::path& path) {
-  GError* error = nullptr;
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-  if (!uri) {
-    g_clear_error(&error);
-    return "file://" + path.string();
-  }
-  std::string out = uri;
-  g_free(uri);
-  return out;
+  glib::CharsPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) return "file://" + path.string();
+  return uri.get();
 }
 
 void open_uri(const std::string& uri, OpenDone done) {
-  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, launched, new Pending{std::move(done)});
+  auto pending = std::make_unique<Pending>(Pending{std::move(done)});
+  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, launched, pending.release());
 }
 
 static void bus_ready(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<RevealPending> pending(static_cast<RevealPending*>(data));
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  glib::ObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
   if (!bus) {
-    g_clear_error(&error);
     open_uri(file_uri(pending->file.parent_path()), std::move(pending->done));
     return;
   }
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&uris, "s", file_uri(pending->file).c_str());
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, revealed, pending.release());
-  g_object_unref(bus);
 }
 
 qw::Expected<qw::Ok, std::string> open_uri_blocking(const std::string& uri) {
@@ -91,7 +79,8 @@ qw::Expected<qw::Ok, std::string> open_uri_blocking(const std::string& uri) {
 }
 
 void reveal_file(const std::filesystem::path& file, OpenDone done) {
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, bus_ready, new RevealPending{file, std::move(done)});
+  auto pending = std::make_unique<RevealPending>(RevealPending{file, std::move(done)});
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, bus_ready, pending.release());
 }
 
 }  // namespace qw::shell

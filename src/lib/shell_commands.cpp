@@ -12,27 +12,42 @@ std::optional<Outcome> quit_command(CommandCall& call, const NoArgs&) {
   return Outcome::null();
 }
 
+std::string log_not_shown(const std::filesystem::path& folder, std::string_view reason) {
+  return "The log could not be shown (" + std::string(reason) + "). Its files are in the folder " + folder.string() +
+         ".";
+}
+
 std::optional<Outcome> show_log_command(CommandCall& call, const NoArgs&) {
   namespace fs = std::filesystem;
   fs::path folder = call.app.log_folder();
   if (folder.empty()) return Outcome::sentence("unknown path");
-  fs::path file = folder / log::kFileName;
-  auto answer = [responder = call.responder](qw::Expected<qw::Ok, std::string> outcome) {
+  // Whatever keeps the log from showing, the writer is told where to find it.
+  AppHandle& app = call.app;
+  auto answer = [&app, folder, responder = call.responder](qw::Expected<qw::Ok, std::string> outcome) {
     if (outcome) {
       responder->resolve("null");
-    } else {
-      responder->reject_text(outcome.error());
+      return;
     }
+    const std::string text = log_not_shown(folder, outcome.error());
+    app.tell_writer(text);
+    responder->reject_text(text);
   };
+  const fs::path file = folder / log::kFileName;
   std::error_code ec;
   if (fs::is_regular_file(file, ec)) {
     fs::path absolute = fs::absolute(file, ec);
-    if (ec) return Outcome::sentence(ec.message());
+    if (ec) {
+      answer(qw::unexpected(ec.message()));
+      return std::nullopt;
+    }
     reveal_file(absolute, answer);
     return std::nullopt;
   }
   fs::create_directories(folder, ec);
-  if (ec) return Outcome::sentence(ec.message());
+  if (ec) {
+    answer(qw::unexpected(ec.message()));
+    return std::nullopt;
+  }
   open_uri(file_uri(folder), answer);
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 namespace qw::shell {
 
 std::optional<Outcome> quit_command(CommandCall& call, const NoArgs&);
+// When the log cannot be shown, the writer is told where its folder is (and the page too).
 std::optional<Outcome> show_log_command(CommandCall& call, const NoArgs&);
 
 std::vector<CommandRow> shell_command_rows();

@@ -86,7 +86,8 @@ void merge_repeated_keys(JsonObject& members) {
 
 class Parser {
  public:
-  Parser(std::string_view text, RepeatedKeys repeated) : text_(text), repeated_(repeated) {}
+  Parser(std::string_view text, RepeatedKeys repeated, LoneSurrogates surrogates)
+      : text_(text), repeated_(repeated), surrogates_(surrogates) {}
 
   Expected<JsonValue, std::string> document() {
     skip_white_space();
@@ -209,14 +210,31 @@ class Parser {
     }
     char32_t unit = 0;
     if (!hex4(unit)) return false;
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone trailing surrogate in hex escape");
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (text_.substr(pos_, 2) != "\\u") return fail("lone leading surrogate in hex escape");
-      pos_ += 2;
-      char32_t low = 0;
-      if (!hex4(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    const bool replace = surrogates_ == LoneSurrogates::replace;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      if (!replace) return fail("lone trailing surrogate in hex escape");
+      unit = kReplacementCharacter;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (replace) {
+        // Only a trailing surrogate escape right after completes the pair; anything else is read
+        // afresh after the replacement character.
+        const std::size_t after = pos_;
+        char32_t low = 0;
+        if (text_.substr(pos_, 2) == "\\u" && (pos_ += 2, hex4(low)) && low >= 0xDC00 && low <= 0xDFFF) {
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        } else {
+          pos_ = after;
+          error_.clear();
+          unit = kReplacementCharacter;
+        }
+      } else {
+        if (text_.substr(pos_, 2) != "\\u") return fail("lone leading surrogate in hex escape");
+        pos_ += 2;
+        char32_t low = 0;
+        if (!hex4(low)) return false;
+        if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      }
     }
     utf8::append_code_point(out, unit);
     return true;
@@ -393,16 +411,23 @@ class Parser {
     return true;
   }
 
+  static constexpr char32_t kReplacementCharacter = 0xFFFD;
+
   std::string_view text_;
   RepeatedKeys repeated_;
+  LoneSurrogates surrogates_;
   std::size_t pos_ = 0;
   std::string error_;
 };
 
 }  // namespace
 
+Expected<JsonValue, std::string> parse_json(std::string_view text, RepeatedKeys repeated, LoneSurrogates surrogates) {
+  return Parser(text, repeated, surrogates).document();
+}
+
 Expected<JsonValue, std::string> parse_json(std::string_view text, RepeatedKeys repeated) {
-  return Parser(text, repeated).document();
+  return parse_json(text, repeated, LoneSurrogates::refuse);
 }
 
 Expected<JsonValue, std::string> parse_json(std::string_view text) {

@@ -89,6 +89,13 @@ enum class RepeatedKeys { later_wins, keep_all };
 // every member in document order (the record reader needs to see repeats).
 Expected<JsonValue, std::string> parse_json(std::string_view text, RepeatedKeys repeated);
 
+enum class LoneSurrogates { refuse, replace };
+// As above; `replace` reads an escaped UTF-16 surrogate that is not half of a pair ("\ud800") as
+// U+FFFD, as a browser's UTF-8 encoder does, where `refuse` fails the whole document. For text
+// that comes from the page, whose strings may hold such halves.
+Expected<JsonValue, std::string> parse_json(std::string_view text, RepeatedKeys repeated,
+                                            LoneSurrogates surrogates);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

@@ -349,8 +349,13 @@ describe('services the page uses', () => {
       const folder = program.folders.logPath.replace(/\/[^/]+$/, '');
       await rm(folder, { recursive: true, force: true });
       const answer = await program.invoke('show_log', {}, 15000);
-      // Under Xvfb no file manager may answer: then the failure is the opener's own text.
-      assert.ok(answer.ok ? answer.value === null : typeof answer.value === 'string', JSON.stringify(answer));
+      // Under Xvfb no file manager may answer: then the writer is told where the log folder is.
+      if (answer.ok) {
+        assert.equal(answer.value, null);
+      } else {
+        assert.match(answer.value, /^The log could not be shown \(.+\)\. Its files are in the folder /);
+        assert.ok(answer.value.endsWith(`${folder}.`), answer.value);
+      }
       assert.ok((await stat(folder)).isDirectory());
     } finally {
       await stop(program);

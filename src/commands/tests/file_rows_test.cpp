@@ -31,7 +31,7 @@ class FakeApp final : public shell::AppHandle {
   shell::TaskRunner& tasks() override { return tasks_; }
   void exit(int) override {}
   void restart() override {}
-  void emit(const std::string&, nlohmann::json, std::function<void(const std::string&)>) override {}
+  void emit(const std::string&, std::string, std::function<void(const std::string&)>) override {}
   std::filesystem::path app_data_folder() const override { return folder_; }
   std::filesystem::path log_folder() const override { return folder_ / "logs"; }
   GtkWindow* main_window() override { return nullptr; }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "lib/desktop/command_table.h"
+#include "lib/glib_ptr.h"
 #include "lib/main_loop.h"
 #include "lib/paths.h"
 #include "lib/targets.h"
@@ -16,6 +17,7 @@ App::App(AppContext context, AppOptions options)
     : context_(std::move(context)),
       options_(options),
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
+      channel_reader_(std::make_unique<WorkerPool>(1)),
       dispatcher_(command_rows()),
       app_data_folder_(shell::app_data_folder(context_.config.identifier)),
       log_folder_(shell::log_folder(context_.config.identifier)) {
@@ -28,13 +30,13 @@ App::App(AppContext context, AppOptions options)
 App::~App() {
   // Worker threads may still be busy with a hanging request; the process ends without them.
   (void)workers_.release();
-  if (loop_) g_main_loop_unref(loop_);
+  (void)channel_reader_.release();
 }
 
 void App::exit(int code) {
   exit_code_.store(code);
   main_loop::post([this] {
-    if (loop_ && g_main_loop_is_running(loop_)) g_main_loop_quit(loop_);
+    if (loop_ && g_main_loop_is_running(loop_.get())) g_main_loop_quit(loop_.get());
   });
 }
 
@@ -44,8 +46,8 @@ void App::restart() {
 }
 
 int App::run_loop() {
-  loop_ = g_main_loop_new(nullptr, FALSE);
-  g_main_loop_run(loop_);
+  loop_.reset(g_main_loop_new(nullptr, FALSE));
+  g_main_loop_run(loop_.get());
   return exit_code_.load();
 }
 
@@ -58,6 +60,15 @@ void App::forget_main_window() {
   window_ = nullptr;
   view_ = nullptr;
   listened_.clear();
+}
+
+void App::tell_writer(const std::string& text) {
+  AppHandle::tell_writer(text);
+  if (!window_) return;
+  GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
 }
 
 void App::destroy_main_window() {
@@ -79,33 +90,30 @@ struct EmitPending {
 
 void emitted(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<EmitPending> pending(static_cast<EmitPending*>(data));
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
-  if (error) {
-    if (pending->on_failure) pending->on_failure(error->message);
-    g_error_free(error);
-  }
+  glib::ErrorPtr error;
+  glib::ObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result,
+                                                                             glib::out(error)));
+  if (error && pending->on_failure) pending->on_failure(error->message);
 }
 
 }  // namespace
 
-void App::emit(const std::string& event, nlohmann::json payload,
+void App::emit(const std::string& event, std::string payload_json,
                std::function<void(const std::string&)> on_failure) {
   if (!valid_event_name(event)) {
     if (on_failure) on_failure("invalid event name " + event);
     return;
   }
-  main_loop::post([this, event, payload = std::move(payload), on_failure = std::move(on_failure)]() mutable {
+  main_loop::post([this, event, payload = std::move(payload_json), on_failure = std::move(on_failure)]() mutable {
     if (!view_) {
       if (on_failure) on_failure("the main window is not open");
       return;
     }
     if (!page_listens(event)) return;  // nobody listening: nothing to deliver
-    std::string script = "window.__QUORVALLEN_IPC__.emit(" + json_string(event) + ", " +
-                         payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "); undefined";
+    std::string script = "window.__QUORVALLEN_IPC__.emit(" + json_string(event) + ", " + payload + "); undefined";
+    auto pending = std::make_unique<EmitPending>(EmitPending{std::move(on_failure)});
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, emitted, new EmitPending{std::move(on_failure)});
+                                        nullptr, emitted, pending.release());
   });
 }
 

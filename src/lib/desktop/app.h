@@ -15,6 +15,7 @@
 #include "lib/app_handle.h"
 #include "lib/config.h"
 #include "lib/dispatcher.h"
+#include "lib/glib_ptr.h"
 
 namespace qw::updater {
 class UpdaterService;
@@ -37,13 +38,16 @@ class App final : public AppHandle {
   // AppHandle
   StateRegistry& states() override { return states_; }
   TaskRunner& tasks() override { return *workers_; }
+  // One thread that reads the page's request bodies in the order they arrive.
+  TaskRunner& channel_reader() { return *channel_reader_; }
   void exit(int code) override;
   void restart() override;
-  void emit(const std::string& event, nlohmann::json payload,
+  void emit(const std::string& event, std::string payload_json,
             std::function<void(const std::string&)> on_failure = {}) override;
   std::filesystem::path app_data_folder() const override { return app_data_folder_; }
   std::filesystem::path log_folder() const override { return log_folder_; }
   GtkWindow* main_window() override { return window_; }
+  void tell_writer(const std::string& text) override;
 
   const AppContext& context() const { return context_; }
   const AppOptions& options() const { return options_; }
@@ -78,6 +82,7 @@ class App final : public AppHandle {
   AppOptions options_;
   StateRegistry states_;
   std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<WorkerPool> channel_reader_;
   Dispatcher dispatcher_;
   std::filesystem::path app_data_folder_;
   std::filesystem::path log_folder_;
@@ -90,7 +95,7 @@ class App final : public AppHandle {
   std::set<std::string> listened_;
   std::atomic<int> exit_code_{0};
   std::atomic<bool> restart_requested_{false};
-  GMainLoop* loop_ = nullptr;
+  glib::GPtr<GMainLoop, g_main_loop_unref> loop_;
 };
 
 }  // namespace qw::shell

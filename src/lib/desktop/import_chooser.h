@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/glib_ptr.h"
+
 namespace qw::shell {
 
 inline constexpr std::array<std::string_view, 5> kImportExtensions{".fountain", ".fdx", ".pdf", ".docx", ".txt"};
@@ -19,7 +21,7 @@ inline constexpr const char* kImportFilterName = "Scripts (*.fountain, *.fdx, *.
 // "Pilot.PDF" is offered too: names are compared without letter case.
 inline bool is_importable_name(const char* name) {
   if (!name) return false;
-  std::unique_ptr<gchar, decltype(&g_free)> lower(g_utf8_strdown(name, -1), &g_free);
+  glib::CharsPtr lower(g_utf8_strdown(name, -1));
   const std::string_view text(lower.get());
   for (std::string_view extension : kImportExtensions) {
     if (text.size() >= extension.size() && text.substr(text.size() - extension.size()) == extension) return true;
@@ -33,19 +35,18 @@ namespace import_chooser_detail {
 // goes away any other way.
 class PendingChoice {
  public:
-  explicit PendingChoice(WebKitFileChooserRequest* request) : request_(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))) {}
+  explicit PendingChoice(WebKitFileChooserRequest* request) : request_(glib::take_ref(request)) {}
   PendingChoice(const PendingChoice&) = delete;
   PendingChoice& operator=(const PendingChoice&) = delete;
   ~PendingChoice() {
-    if (!answered_) webkit_file_chooser_request_cancel(request_);
-    g_object_unref(request_);
+    if (!answered_) webkit_file_chooser_request_cancel(request_.get());
   }
 
   void answer(GtkFileChooser* chooser, gint response) {
     if (answered_) return;
     answered_ = true;
     if (response != GTK_RESPONSE_ACCEPT) {
-      webkit_file_chooser_request_cancel(request_);
+      webkit_file_chooser_request_cancel(request_.get());
       return;
     }
     std::unique_ptr<GSList, void (*)(GSList*)> names(gtk_file_chooser_get_filenames(chooser),
@@ -53,15 +54,15 @@ class PendingChoice {
     std::vector<const gchar*> files;
     for (GSList* item = names.get(); item; item = item->next) files.push_back(static_cast<const gchar*>(item->data));
     if (files.empty()) {
-      webkit_file_chooser_request_cancel(request_);
+      webkit_file_chooser_request_cancel(request_.get());
       return;
     }
     files.push_back(nullptr);
-    webkit_file_chooser_request_select_files(request_, files.data());
+    webkit_file_chooser_request_select_files(request_.get(), files.data());
   }
 
  private:
-  WebKitFileChooserRequest* request_;
+  glib::ObjectPtr<WebKitFileChooserRequest> request_;
   bool answered_ = false;
 };
 
@@ -74,7 +75,7 @@ inline void respond(GtkDialog* dialog, gint response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-inline void forget(gpointer data, GClosure*) { delete static_cast<PendingChoice*>(data); }
+inline void forget(gpointer data, GClosure*) { std::unique_ptr<PendingChoice> pending(static_cast<PendingChoice*>(data)); }
 
 }  // namespace import_chooser_detail
 

@@ -23,7 +23,7 @@ void activated(GtkMenuItem*, gpointer data) {
   handle_menu_event(*item->app, item->id);
 }
 
-void free_item(gpointer data, GClosure*) { delete static_cast<Item*>(data); }
+void free_item(gpointer data, GClosure*) { std::unique_ptr<Item> item(static_cast<Item*>(data)); }
 
 void edit(App& app, const char* command) {
   if (app.main_view()) webkit_web_view_execute_editing_command(app.main_view(), command);
@@ -36,7 +36,8 @@ GtkWidget* add_item(GtkWidget* menu, App& app, const char* label, const char* id
     // Shown, not bound: the page handles these keys itself.
     gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), shown_key, shown_mods);
   }
-  g_signal_connect_data(item, "activate", G_CALLBACK(activated), new Item{&app, id, act}, free_item, GConnectFlags(0));
+  auto owned = std::make_unique<Item>(Item{&app, id, act});  // freed with the handler
+  g_signal_connect_data(item, "activate", G_CALLBACK(activated), owned.release(), free_item, GConnectFlags(0));
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   return item;
 }
@@ -81,7 +82,7 @@ void request_close(App& app) {
     return;
   }
   // The page decides; if it cannot even be asked, the window closes rather than trapping the writer.
-  app.emit(std::string(kCloseRequestedEvent), nullptr, [&app](const std::string& error) {
+  app.emit(std::string(kCloseRequestedEvent), "null", [&app](const std::string& error) {
     log::warn(kLibTarget, "the page could not be asked about closing, so the window closes: " + error);
     app.destroy_main_window();
   });

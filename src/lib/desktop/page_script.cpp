@@ -2,13 +2,101 @@
 
 namespace qw::shell {
 
-// Sets the desktop flag; turns alert and confirm into native message dialogs (confirm answers a
-// promise); opens new-window and modified clicks on web, mail and phone links through the opener.
+// Sets the desktop flag; hands the command channel plain bytes only, whatever kind of body a
+// request to it has (fetch, XMLHttpRequest, beacons); turns alert and confirm into native message
+// dialogs (confirm answers a promise); opens new-window and modified clicks on web, mail and phone
+// links through the opener.
 const char* const kPageStartScript = R"js(
 (() => {
   window.__QUORVALLEN_DESKTOP__ = true;
+  const nativeFetch = window.fetch.bind(window);
+  const isCommandChannel = (url) => {
+    try { return new URL(String(url), location.href).protocol === 'ipc:'; } catch { return false; }
+  };
+  // Bodies the command channel takes as they are; every other kind (Blob, File, FormData,
+  // URLSearchParams, a stream) is turned into plain bytes here, with the content type it implies.
+  const isPlain = (body) =>
+    body === undefined || body === null || typeof body === 'string' ||
+    body instanceof ArrayBuffer || ArrayBuffer.isView(body);
+  // Form data is written out here: this engine cannot read the files inside it back as bytes.
+  const multipart = async (form) => {
+    const boundary = '----QuorvallenForm' + Array.from(crypto.getRandomValues(new Uint32Array(4))).join('');
+    const encoder = new TextEncoder();
+    const quoted = (text) => String(text).replace(/"/g, '%22').replace(/\r/g, '%0D').replace(/\n/g, '%0A');
+    const parts = [];
+    for (const [name, value] of form) {
+      const head = `--${boundary}\r\nContent-Disposition: form-data; name="${quoted(name)}"`;
+      if (typeof value === 'string') {
+        parts.push(encoder.encode(`${head}\r\n\r\n${value}\r\n`));
+      } else {
+        const type = value.type || 'application/octet-stream';
+        parts.push(encoder.encode(`${head}; filename="${quoted(value.name)}"\r\nContent-Type: ${type}\r\n\r\n`));
+        parts.push(new Uint8Array(await value.arrayBuffer()), encoder.encode('\r\n'));
+      }
+    }
+    parts.push(encoder.encode(`--${boundary}--\r\n`));
+    const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+    parts.reduce((at, part) => (bytes.set(part, at), at + part.length), 0);
+    return { bytes: bytes.buffer, type: `multipart/form-data; boundary=${boundary}` };
+  };
+  // A Response reads every other kind of body, and says the content type it implies.
+  const flatten = async (body) => {
+    if (body instanceof FormData) return multipart(body);
+    const flat = new Response(body);
+    return { bytes: await flat.arrayBuffer(), type: flat.headers.get('content-type') };
+  };
+  window.fetch = async (input, init) => {
+    const isRequest = input instanceof Request;
+    const url = isRequest ? input.url : input;
+    if (!isCommandChannel(url) || (!isRequest && isPlain(init?.body))) return nativeFetch(input, init);
+    const { bytes, type } = isRequest && init?.body === undefined
+      ? { bytes: await input.arrayBuffer(), type: input.headers.get('content-type') }
+      : await flatten(init.body);
+    const headers = new Headers(init?.headers ?? (isRequest ? input.headers : undefined));
+    if (type && !headers.has('content-type')) headers.set('content-type', type);
+    return nativeFetch(String(url), {
+      method: init?.method ?? (isRequest ? input.method : 'GET'),
+      headers,
+      body: bytes,
+      signal: init?.signal ?? (isRequest ? input.signal : undefined),
+    });
+  };
+  const xhrOpen = XMLHttpRequest.prototype.open;
+  const xhrSend = XMLHttpRequest.prototype.send;
+  const xhrSetHeader = XMLHttpRequest.prototype.setRequestHeader;
+  const channelXhr = new WeakMap();
+  XMLHttpRequest.prototype.open = function (method, url, async, ...rest) {
+    channelXhr.set(this, isCommandChannel(url) ? { async: async !== false, typed: false } : null);
+    return xhrOpen.call(this, method, url, async ?? true, ...rest);
+  };
+  XMLHttpRequest.prototype.setRequestHeader = function (name, value) {
+    const channel = channelXhr.get(this);
+    if (channel && String(name).toLowerCase() === 'content-type') channel.typed = true;
+    return xhrSetHeader.call(this, name, value);
+  };
+  XMLHttpRequest.prototype.send = function (body) {
+    const channel = channelXhr.get(this);
+    if (!channel || isPlain(body)) return xhrSend.call(this, body);
+    if (!channel.async) throw new DOMException('The command channel takes only plain bodies in a synchronous request.', 'NotSupportedError');
+    flatten(body).then(({ bytes, type }) => {
+      if (type && !channel.typed) xhrSetHeader.call(this, 'Content-Type', type);
+      xhrSend.call(this, bytes);
+    }, () => {
+      // An unreadable body goes as no bytes of no known type, which no command takes as arguments.
+      if (!channel.typed) xhrSetHeader.call(this, 'Content-Type', 'application/octet-stream');
+      xhrSend.call(this, new ArrayBuffer(0));
+    });
+  };
+  if (navigator.sendBeacon) {
+    const beacon = navigator.sendBeacon.bind(navigator);
+    navigator.sendBeacon = (url, data) => {
+      if (!isCommandChannel(url)) return beacon(url, data);
+      window.fetch(url, { method: 'POST', body: data, keepalive: true }).catch(() => undefined);
+      return true;
+    };
+  }
   const call = (name, args) =>
-    fetch('ipc://localhost/' + encodeURIComponent(name), {
+    nativeFetch('ipc://localhost/' + encodeURIComponent(name), {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(args),

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lib/desktop/app.h"
+#include "lib/glib_ptr.h"
 #include "lib/main_loop.h"
 #include "lib/navigation.h"
 #include "lib/desktop/services.h"
@@ -14,23 +15,30 @@
 namespace qw::shell {
 namespace {
 
+using glib::BytesPtr;
+using glib::CharsPtr;
+using glib::ErrorPtr;
+using glib::ObjectPtr;
+
 void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
             const std::vector<std::pair<std::string, std::string>>& extra_headers) {
-  gsize size = body.size();
-  GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), size), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  const gsize size = body.size();
+  // The bytes own the text until the stream is done with them.
+  auto text = std::make_unique<std::string>(std::move(body));
+  const char* data = text->data();
+  BytesPtr bytes(g_bytes_new_with_free_func(
+      data, size, [](gpointer owned) { std::unique_ptr<std::string> text(static_cast<std::string*>(owned)); },
+      text.release()));
+  ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  ObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
   for (const auto& [name, value] : extra_headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -42,61 +50,61 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   finish(request, asset.status, asset.content_type, std::move(asset.body), headers);
 }
 
-// Answers on the main loop, whichever thread answered.
+// Answers on the main loop, whichever thread answered. The request is let go on the main loop too.
 class SchemeResponder final : public Responder {
  public:
-  explicit SchemeResponder(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
-  ~SchemeResponder() override {
-    answer_if_unanswered();
-    WebKitURISchemeRequest* request = request_;
-    main_loop::post([request] { g_object_unref(request); });
-  }
+  explicit SchemeResponder(WebKitURISchemeRequest* request)
+      : request_(glib::take_ref(request).release(), [](WebKitURISchemeRequest* held) {
+          main_loop::post([held] { g_object_unref(held); });
+        }) {}
+  ~SchemeResponder() override { answer_if_unanswered(); }
 
  protected:
   void deliver(bool ok, std::string json_text) override {
-    WebKitURISchemeRequest* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
-    main_loop::run([request, ok, body = std::move(json_text)]() mutable {
-      finish(request, ok ? 200 : 400, "application/json", std::move(body), {});
-      g_object_unref(request);
+    main_loop::run([request = request_, ok, body = std::move(json_text)]() mutable {
+      finish(request.get(), ok ? 200 : 400, "application/json", std::move(body), {});
     });
   }
 
  private:
-  WebKitURISchemeRequest* request_;
+  std::shared_ptr<WebKitURISchemeRequest> request_;
 };
 
-// A request whose body is still arriving; read in chunks without holding up the main loop.
+// A request whose body is still arriving: read in chunks on the main loop without holding it up,
+// and refused as soon as it grows past the channel's bound.
 struct BodyRead {
   App* app;
   IpcRequest request;
   ResponderPtr responder;
-  GInputStream* stream;
+  ObjectPtr<GInputStream> stream;
   std::string body;
 };
 
-void dispatch(App& app, IpcRequest request, const ResponderPtr& responder, std::string body);
+constexpr gsize kChunkBytes = 1 << 20;
+
+void read_payload_then_route(App& app, IpcRequest request, const ResponderPtr& responder, std::string body);
 
 void body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* read = static_cast<BodyRead*>(data);
-  GError* error = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (chunk && g_bytes_get_size(chunk) > 0) {
-    gsize size = 0;
-    const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-    read->body.append(bytes, size);
-    g_bytes_unref(chunk);
-    g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, body_chunk, read);
-    return;
-  }
-  std::unique_ptr<BodyRead> done(read);
-  if (chunk) g_bytes_unref(chunk);
-  g_object_unref(done->stream);
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  ErrorPtr error;
+  BytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, glib::out(error)));
   if (error) {
-    done->responder->reject_text(std::string("The request's body could not be read: ") + error->message);
-    g_error_free(error);
+    read->responder->reject_text(std::string("The request's body could not be read: ") + error->message);
     return;
   }
-  dispatch(*done->app, std::move(done->request), done->responder, std::move(done->body));
+  gsize size = 0;
+  const auto* bytes = chunk ? static_cast<const char*>(g_bytes_get_data(chunk.get(), &size)) : nullptr;
+  if (size == 0) {
+    read_payload_then_route(*read->app, std::move(read->request), read->responder, std::move(read->body));
+    return;
+  }
+  if (read->body.size() + size > kMaxBodyBytes) {
+    read->responder->reject_text(body_too_large_error());
+    return;
+  }
+  read->body.append(bytes, size);
+  GInputStream* stream = read->stream.get();
+  g_input_stream_read_bytes_async(stream, kChunkBytes, G_PRIORITY_DEFAULT, nullptr, body_chunk, read.release());
 }
 
 void collect_header(const char* name, const char* value, gpointer data) {
@@ -122,6 +130,19 @@ RequestSource source_of(App& app, WebKitURISchemeRequest* request) {
   return source;
 }
 
+// A declared length past the bound is refused before any of the body is read.
+bool declares_too_much(const IpcRequest& request) {
+  const std::string length = request.header("content-length");
+  if (length.empty()) return false;
+  std::size_t value = 0;
+  for (char c : length) {
+    if (c < '0' || c > '9') return false;
+    if (value > (kMaxBodyBytes + 1) / 10) return true;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return value > kMaxBodyBytes;
+}
+
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<App*>(data);
   auto responder = std::make_shared<SchemeResponder>(request);
@@ -134,41 +155,43 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::string encoded = path ? path : "";
   if (!encoded.empty() && encoded.front() == '/') encoded.erase(0, 1);
-  if (char* decoded = g_uri_unescape_string(encoded.c_str(), nullptr)) {
-    ipc.name = decoded;
-    g_free(decoded);
-  } else {
-    ipc.name = encoded;
-  }
+  CharsPtr decoded(g_uri_unescape_string(encoded.c_str(), nullptr));
+  ipc.name = decoded ? decoded.get() : encoded;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(headers, collect_header, &ipc.headers);
   }
   ipc.source = source_of(*app, request);
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
-    auto* read = new BodyRead{app, std::move(ipc), responder, stream, {}};
-    g_input_stream_read_bytes_async(stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, body_chunk, read);
+  if (declares_too_much(ipc)) {
+    responder->reject_text(body_too_large_error());
     return;
   }
-  dispatch(*app, std::move(ipc), responder, {});
+  // The page's start script sends every body as plain bytes: this engine resolves blob bodies
+  // here, in this process, and that can bring the program down.
+  ObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) {
+    read_payload_then_route(*app, std::move(ipc), responder, {});
+    return;
+  }
+  GInputStream* reading = stream.get();
+  auto read = std::make_unique<BodyRead>(BodyRead{app, std::move(ipc), responder, std::move(stream), {}});
+  g_input_stream_read_bytes_async(reading, kChunkBytes, G_PRIORITY_DEFAULT, nullptr, body_chunk, read.release());
 }
 
-void dispatch(App& app, IpcRequest ipc, const ResponderPtr& responder, std::string body) {
-  std::string type = ipc.header("content-type");
-  if (type.rfind("application/json", 0) == 0) {
-    if (body.empty()) {
-      ipc.payload = records::JsonValue(records::JsonObject{});
-    } else {
-      auto parsed = records::parse_json(body);
-      if (!parsed) {
-        responder->reject_text("The request's body is not JSON.");
-        return;
-      }
-      ipc.payload = std::move(*parsed);
+// Parsing a long body takes a while: it is done on the channel's own reader thread, one request
+// after another so they reach the dispatcher in the order they arrived, then routed on the main
+// loop.
+void read_payload_then_route(App& app, IpcRequest request, const ResponderPtr& responder, std::string body) {
+  app.channel_reader().spawn([&app, request = std::move(request), responder, body = std::move(body)]() mutable {
+    auto payload = read_payload(request.header("content-type"), std::move(body));
+    if (!payload) {
+      responder->reject_text(payload.error());
+      return;
     }
-  } else {
-    ipc.payload = RawBody{std::move(body)};
-  }
-  route_request(app, std::move(ipc), responder);
+    request.payload = std::move(*payload);
+    main_loop::post([&app, request = std::move(request), responder]() mutable {
+      route_request(app, std::move(request), responder);
+    });
+  });
 }
 
 }  // namespace
@@ -192,8 +215,9 @@ void route_request(App& app, IpcRequest request, const ResponderPtr& responder) 
       return;
     }
   }
-  if (!app.dispatcher().invoke_handler(request, responder, app)) {
-    responder->reject_text(command_not_found(request.name));
+  const std::string name = request.name;
+  if (!app.dispatcher().invoke_handler(std::move(request), responder, app)) {
+    responder->reject_text(command_not_found(name));
   }
 }
 

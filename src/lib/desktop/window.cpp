@@ -2,7 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <vector>
+
 #include "lib/desktop/app.h"
+#include "lib/glib_ptr.h"
 #include "lib/desktop/import_chooser.h"
 #include "lib/desktop/menu.h"
 #include "lib/navigation.h"
@@ -81,39 +84,40 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* app = static_cast<App*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, app->context().package.name.c_str());
-  webkit_application_info_set_version(info, 0, 2, 6);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  glib::GPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), app->context().package.name.c_str());
+  webkit_application_info_set_version(info.get(), 0, 2, 6);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
 }
 
 void set_default_icons(const AppContext& context) {
-  GList* icons = nullptr;
+  std::vector<glib::ObjectPtr<GdkPixbuf>> pixbufs;
   for (const auto& png : context.icons) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    glib::ObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
     if (!loader) continue;
-    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(pixbuf));
+    if (gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) pixbufs.push_back(glib::take_ref(pixbuf));
     }
-    g_object_unref(loader);
   }
-  if (icons) gtk_window_set_default_icon_list(icons);  // none: the system's default icon
-  g_list_free_full(icons, g_object_unref);
+  if (pixbufs.empty()) return;  // the system's default icon
+  // The list only borrows the icons; the window takes references of its own.
+  glib::GPtr<GList, g_list_free> icons;
+  for (const auto& pixbuf : pixbufs) icons.reset(g_list_append(icons.release(), pixbuf.get()));
+  gtk_window_set_default_icon_list(icons.get());
 }
 
-WebKitWebContext* make_web_context(App& app) {
+glib::ObjectPtr<WebKitWebContext> make_web_context(App& app) {
   std::string data = (app.app_data_folder() / "webview" / "data").string();
   std::string cache = (app.app_data_folder() / "webview" / "cache").string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  register_schemes(app, context);
+  glib::ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  glib::ObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  register_schemes(app, context.get());
   if (app.options().automation) {
-    webkit_web_context_set_automation_allowed(context, TRUE);
-    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &app);
+    webkit_web_context_set_automation_allowed(context.get(), TRUE);
+    g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), &app);
   }
   return context;
 }
@@ -125,26 +129,24 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_b
   if (!entry) return qw::unexpected(std::string("window not found"));
   const WindowConfig config = *entry;
 
-  WebKitWebContext* context = make_web_context(app);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(kPageStartScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  // The view holds the context, content manager and settings; these references end here.
+  glib::ObjectPtr<WebKitWebContext> context = make_web_context(app);
+  glib::ObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  glib::GPtr<WebKitUserScript, webkit_user_script_unref> script(
+      webkit_user_script_new(kPageStartScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
 
-  WebKitSettings* settings = webkit_settings_new();
+  glib::ObjectPtr<WebKitSettings> settings(webkit_settings_new());
 #ifndef NDEBUG
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
 #endif
   // Every window.open() reaches the refusal (and its log line), not only those with a gesture.
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content, "settings", settings, "is-controlled-by-automation",
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                                            content.get(), "settings", settings.get(), "is-controlled-by-automation",
                                             app.options().automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
-  g_object_unref(context);  // the view holds it
   if (!view) return qw::unexpected(std::string("could not create the web view"));
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);

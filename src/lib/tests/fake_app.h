@@ -35,19 +35,21 @@ class FakeApp final : public AppHandle {
   TaskRunner& tasks() override { return runner; }
   void exit(int code) override { exits.push_back(code); }
   void restart() override { ++restarts; }
-  void emit(const std::string& event, nlohmann::json payload, std::function<void(const std::string&)> on_failure) override {
-    emitted.push_back({event, payload.dump()});
+  void emit(const std::string& event, std::string payload, std::function<void(const std::string&)> on_failure) override {
+    emitted.push_back({event, std::move(payload)});
     if (emit_failure && on_failure) on_failure(*emit_failure);
   }
   std::filesystem::path app_data_folder() const override { return data; }
   std::filesystem::path log_folder() const override { return logs; }
   GtkWindow* main_window() override { return nullptr; }
+  void tell_writer(const std::string& text) override { told.push_back(text); }
 
   StateRegistry registry;
   QueuedRunner runner;
   std::vector<int> exits;
   int restarts = 0;
   std::vector<Emitted> emitted;
+  std::vector<std::string> told;
   std::optional<std::string> emit_failure;
   std::filesystem::path data;
   std::filesystem::path logs;

@@ -109,6 +109,29 @@ TEST(JsonParse, RejectsWhatIsNotOneStrictJsonValue) {
   EXPECT_EQ(parse_error("1e-400"), "(parsed)");
 }
 
+TEST(JsonParser, LoneSurrogateEscapesBecomeTheReplacementCharacterWhenAsked) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string json;
+    std::string text;  // the string read, or the error
+  } cases[] = {
+      {R"("\ud800")", fffd},
+      {R"("\udc00")", fffd},
+      {R"("a\ud800b")", "a" + fffd + "b"},
+      {R"("\ud800\ud800\udc00")", fffd + "\xF0\x90\x80\x80"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\ud800\u0041\n")", fffd + "A\n"},
+      {R"("\udbff")", fffd},
+      {R"("\ud800\u12g4")", "invalid escape at line 1 column 12"},
+      {"\"\xED\xA0\x80\"", "invalid UTF-8 in a string at line 1 column 2"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_json(c.json, RepeatedKeys::later_wins, LoneSurrogates::replace);
+    const std::string read = parsed ? (parsed->as_string() ? *parsed->as_string() : "(not a string)") : parsed.error();
+    EXPECT_EQ(read, c.text) << c.json;
+  }
+}
+
 TEST(JsonWriter, EscapesExactlyTheControlCharactersQuoteAndBackslash) {
   std::string all;
   for (int c = 0; c < 0x20; ++c) all += static_cast<char>(c);

@@ -65,7 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_document(
       input, [](std::string_view s) { return account_user_from_json(s); }, account_user_to_json, "AccountUser");
 
+  // The command channel's reading: a lone surrogate escape becomes U+FFFD, so whatever the strict
+  // reading takes reads alike, and whatever reads writes back as JSON that reads to the same value.
+  auto lenient = parse_json(input, RepeatedKeys::later_wins, LoneSurrogates::replace);
   auto parsed = parse_json(input);
+  if (parsed) require(lenient && *lenient == *parsed, "lone surrogates: strict reading differs");
+  if (lenient) {
+    auto again = parse_json(to_json(*lenient, Layout::compact));
+    require(again && *again == *lenient, "lone surrogates: JsonValue");
+  }
   if (!parsed) return 0;
   // A parsed value writes back as JSON that parses to the same value.
   for (Layout layout : {Layout::compact, Layout::pretty}) {

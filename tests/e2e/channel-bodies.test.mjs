@@ -1,0 +1,118 @@
+// The command channel against hostile requests from the real page: bodies of every kind, bodies
+// past the bound, broken text and forged log lines. The program must answer each and live on.
+import assert from 'node:assert/strict';
+import { after, test } from 'node:test';
+
+import { Program, isAlive, waitFor } from './driver.mjs';
+
+let program;
+after(async () => {
+  await program?.stop();
+});
+
+// Sends one request of each body kind through fetch and XMLHttpRequest; answers {kind: [status, text]}.
+const SEND_EVERY_KIND = `
+  const done = arguments[0];
+  const url = 'ipc://localhost/file_modified';
+  const json = '{"path":"/nowhere/x.fountain"}';
+  const jsonType = { type: 'application/json' };
+  const form = new FormData();
+  form.append('path', '/nowhere/x.fountain');
+  form.append('file', new File(['FADE IN:'], 'x.fountain'));
+  const bodies = {
+    blob: () => new Blob([json], jsonType),
+    emptyBlob: () => new Blob([]),
+    file: () => new File([json], 'args.json', jsonType),
+    formData: () => form,
+    urlSearchParams: () => new URLSearchParams({ path: '/nowhere/x.fountain' }),
+    readableStream: () => new ReadableStream({ start(c) { c.enqueue(new TextEncoder().encode(json)); c.close(); } }),
+    arrayBuffer: () => new TextEncoder().encode(json).buffer,
+    uint8Array: () => new TextEncoder().encode(json),
+    dataView: () => new DataView(new TextEncoder().encode(json).buffer),
+  };
+  const headers = (kind) => (['arrayBuffer', 'uint8Array', 'dataView', 'readableStream'].includes(kind)
+    ? { 'Content-Type': 'application/json' } : {});
+  const viaFetch = (kind) => fetch(url, { method: 'POST', headers: headers(kind), body: bodies[kind]() })
+    .then(async (r) => [r.status, await r.text()], (e) => [0, String(e)]);
+  const viaRequest = () => fetch(new Request(url, { method: 'POST', body: bodies.blob() }))
+    .then(async (r) => [r.status, await r.text()], (e) => [0, String(e)]);
+  const viaXhr = (kind) => new Promise((resolve) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', url);
+    for (const [name, value] of Object.entries(headers(kind))) xhr.setRequestHeader(name, value);
+    xhr.onload = () => resolve([xhr.status, xhr.responseText]);
+    xhr.onerror = () => resolve([0, 'error']);
+    xhr.send(bodies[kind]());
+  });
+  (async () => {
+    const answers = {};
+    for (const kind of Object.keys(bodies)) answers['fetch ' + kind] = await viaFetch(kind);
+    answers['fetch request with a blob'] = await viaRequest();
+    for (const kind of ['blob', 'file', 'formData', 'urlSearchParams', 'arrayBuffer', 'uint8Array']) {
+      answers['xhr ' + kind] = await viaXhr(kind);
+    }
+    return answers;
+  })().then(done, (e) => done({ failed: String(e) }));`;
+
+test('no request body crashes the program, and the page cannot forge or break what the channel keeps', async () => {
+  program = await Program.start();
+
+  const answers = await program.executeAsync(SEND_EVERY_KIND, [], 60000);
+  const notOpen = [400, JSON.stringify('That file is not open.')];
+  const bytesPayload = [
+    400,
+    JSON.stringify(
+      'invalid args `path` for command `file_modified`: command file_modified expected a value for key path but the IPC call used a bytes payload',
+    ),
+  ];
+  assert.deepEqual(answers, {
+    'fetch blob': notOpen,
+    'fetch emptyBlob': bytesPayload,
+    'fetch file': notOpen,
+    'fetch formData': bytesPayload,
+    'fetch urlSearchParams': bytesPayload,
+    'fetch readableStream': notOpen,
+    'fetch arrayBuffer': notOpen,
+    'fetch uint8Array': notOpen,
+    'fetch dataView': notOpen,
+    'fetch request with a blob': notOpen,
+    'xhr blob': notOpen,
+    'xhr file': notOpen,
+    'xhr formData': bytesPayload,
+    'xhr urlSearchParams': bytesPayload,
+    'xhr arrayBuffer': notOpen,
+    'xhr uint8Array': notOpen,
+  });
+  assert.ok(isAlive(program.pid));
+
+  // A body past the bound is refused with a sentence; the program goes on answering.
+  const tooLarge = await program.executeAsync(
+    `const done = arguments[0];
+     fetch('ipc://localhost/write_recovery', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+       body: new Uint8Array(97 * 1024 * 1024 + 1) })
+       .then(async (r) => done([r.status, await r.text()]), (e) => done([0, String(e)]));`,
+    [],
+    60000,
+  );
+  assert.deepEqual(tooLarge, [400, JSON.stringify("The request's body is larger than the 97 MiB the command channel takes.")]);
+
+  // Text holding a lone surrogate is kept, the surrogate as U+FFFD.
+  assert.deepEqual(await program.invoke('write_recovery', { contents: 'INT. \ud800HOUSE', savedAtMs: 1 }), {
+    ok: true,
+    status: 200,
+    value: null,
+  });
+  assert.equal((await program.invoke('read_recovery')).value.contents, 'INT. \ufffdHOUSE');
+
+  // A page's log message stays on its line, under the page's own target.
+  const forged = 'looks fine\n[2026-01-01][00:00:00][quorvallen_writer_lib][ERROR] forged line';
+  await program.invoke('plugin:log|log', { level: 3, message: forged, location: 'quorvallen_writer_lib' });
+  const log = await waitFor(async () => {
+    const text = await program.log();
+    return text.includes('forged line') && text;
+  });
+  assert.match(log, /\]\[webview\]\[INFO\] looks fine\\n\[2026-01-01\]\[00:00:00\]\[quorvallen_writer_lib\]\[ERROR\] forged line\n/);
+  assert.doesNotMatch(log, /^\[2026-01-01\]/m);
+
+  assert.deepEqual(await program.invoke('recent_files'), { ok: true, status: 200, value: [] });
+});
