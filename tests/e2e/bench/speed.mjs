@@ -120,13 +120,18 @@ let scriptPath;
 let scriptText;
 let tasks;
 
-/** A fresh home in which the long script is the last script, so the program opens it at start. */
+/**
+ * A fresh home holding its own copy of the long script as the last script, so the program opens it
+ * at start (a copy each: the program saves what was typed into it).
+ */
 async function homeWithScript() {
   const folders = await freshHome();
   const data = folders.dataPath;
+  const script = path.join(folders.home, path.basename(scriptPath));
   await mkdir(data, { recursive: true });
-  await writeFile(path.join(data, 'recent-files.json'), JSON.stringify({ paths: [scriptPath] }));
-  await writeFile(path.join(data, 'last-script.json'), JSON.stringify({ path: scriptPath }));
+  await writeFile(script, scriptText);
+  await writeFile(path.join(data, 'recent-files.json'), JSON.stringify({ paths: [script] }));
+  await writeFile(path.join(data, 'last-script.json'), JSON.stringify({ path: script }));
   return folders;
 }
 
