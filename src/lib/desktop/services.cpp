@@ -178,7 +178,9 @@ void download_and_install(ServiceCall& call, const InstallArgs& args) {
   AppHandle* app = &call.app;
   call.app.tasks().spawn([updater, app, args, responder = call.responder] {
     auto done = updater::install_for_page(*updater, args.version,
-                                          [app, &args](nlohmann::json event) { app->emit(args.on_event, std::move(event)); });
+                                          [app, &args](const nlohmann::json& event) {
+                                            app->emit(args.on_event, event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                                          });
     if (!done) {
       log::warn(kLibTarget, "the update to " + args.version + " was not installed: " + done.error());
       responder->reject_text(done.error());
