@@ -34,6 +34,14 @@ describe('listReadingParts', () => {
       ],
     ],
     [
+      'stacked extensions, with or without a space between them, name the part alone',
+      "MARA (V.O.)(CONT'D)\nOne.\n\nMARA (V.O.) (CONT'D)\nTwo.\n\nMARA (O.S.)(CONT’D)\nThree.",
+      [
+        [DIRECTIONS_PART_ID, 'Stage directions', 0],
+        ['MARA', 'MARA', 3],
+      ],
+    ],
+    [
       'a joint cue counts for both speakers; ALL is a part of its own',
       'MARA\nA.\n\nBEN\nB.\n\nMARA AND BEN\nBoth.\n\nALL\nHey!',
       [
