@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactElement } from 'react';
+import { deferred } from '../../shell/testing/deferred';
 import type { SyncSnapshot } from '../syncController';
 import { draft, LINK, snapshotOf } from './fixtures';
 import { SyncLinkDialog } from './SyncLinkDialog';
@@ -18,16 +19,6 @@ afterEach(cleanup);
 const THEIRS = { ...draft('d1', 'Night Shift', '2024-05-01T18:30:00Z'), fountainSource: 'THEIRS' };
 const conflict = (extra: Partial<SyncSnapshot> = {}) =>
   snapshotOf({ state: 'conflict', draftTitle: 'Night Shift', theirs: THEIRS }, extra);
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 function buttons(): string[] {
   return screen.queryAllByRole('button').map((button) => button.textContent ?? '');
