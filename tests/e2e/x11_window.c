@@ -10,37 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
-static int window_pid(Display* d, Window w, Atom pid_atom) {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = NULL;
-  int pid = -1;
-  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      data && count == 1) {
-    pid = (int)*(unsigned long*)data;
-  }
-  if (data) XFree(data);
-  return pid;
-}
-
-static Window find_window(Display* d, int pid) {
-  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
-  Window root = DefaultRootWindow(d), parent, *children = NULL, found = 0;
-  unsigned int n = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-  /* Children come bottom to top: the last match is the topmost window (a dialog over the main one). */
-  for (unsigned int i = 0; i < n; ++i) {
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(d, children[i], &attrs) || attrs.override_redirect || attrs.map_state != IsViewable) {
-      continue;
-    }
-    if (window_pid(d, children[i], pid_atom) == pid) found = children[i];
-  }
-  if (children) XFree(children);
-  return found;
-}
+#include "x11_windows.h"
 
 /* The topmost viewable top-level window, whoever it belongs to. */
 static Window topmost_window(Display* d) {

@@ -10,28 +10,7 @@
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
-
-static Window find_window(Display* d, int pid) {
-  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
-  Window root = DefaultRootWindow(d), parent, *children = NULL, found = 0;
-  unsigned int n = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned int i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.override_redirect || a.map_state != IsViewable) continue;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = NULL;
-    if (XGetWindowProperty(d, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success && data && count == 1 && (int)*(unsigned long*)data == pid) {
-      found = children[i];
-    }
-    if (data) XFree(data);
-  }
-  if (children) XFree(children);
-  return found;
-}
+#include "../x11_windows.h"
 
 static void pause_ms(long ms) {
   struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
