@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_error.h"
 #include "common/expected.h"
 
 namespace qw::commands {
@@ -26,9 +27,9 @@ struct Question {
   std::string cancel_label;
 };
 
-// A chosen local path, nothing when the writer cancels, or the error text when the choice is not a
-// file on this computer.
-using PathChoice = qw::Expected<std::optional<std::string>, std::string>;
+// A chosen local path, nothing when the writer cancels, or Refusal::not_local when the choice is
+// not a file on this computer.
+using PathChoice = qw::Expected<std::optional<std::string>, Refusal>;
 
 class Dialogs {
  public:

@@ -35,27 +35,19 @@ std::uint64_t note_stamp(files::FileAccess& access, const std::string& path) {
 
 Result<records::OpenedFile> open_script(files::FileAccess& access, const std::string& path) {
   // The page could never name such a file again: refuse it now rather than fail every save.
-  if (!files::is_utf8(path)) {
-    return qw::unexpected(files::unnamable_path_message(files::FileOperation::Open, files::display_name(path)));
-  }
+  if (!files::is_utf8(path)) return qw::unexpected(files::UnnamablePath{files::FileOperation::Open, path});
   auto text = files::read_script(path);
-  if (!text) {
-    return qw::unexpected(
-        files::file_error_message(files::FileOperation::Open, files::display_name(path), text.error()));
-  }
+  if (!text) return qw::unexpected(files::FileFailure{files::FileOperation::Open, path, std::move(text).error()});
   const std::uint64_t modified = note_stamp(access, path);
   access.remember(path);
   return records::OpenedFile{files::path_text(path), files::display_name(path), std::move(*text), modified};
 }
 
 Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text) {
-  if (!files::is_utf8(path)) {
-    return qw::unexpected(files::unnamable_path_message(files::FileOperation::Save, files::display_name(path)));
-  }
+  if (!files::is_utf8(path)) return qw::unexpected(files::UnnamablePath{files::FileOperation::Save, path});
   auto written = files::write_file(path, text);
   if (!written) {
-    return qw::unexpected(
-        files::file_error_message(files::FileOperation::Save, files::display_name(path), written.error()));
+    return qw::unexpected(files::FileFailure{files::FileOperation::Save, path, std::move(written).error()});
   }
   const std::uint64_t modified = note_stamp(access, path);
   access.remember(path);
@@ -65,9 +57,10 @@ Result<records::SavedFile> save_script(files::FileAccess& access, const std::str
 Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std::string& suggested_name,
                                                     const std::optional<std::string>& title) {
   auto chosen = dialogs.choose_file_to_save(kSaveFilter, suggested_name, title);
-  if (!chosen || !*chosen) return chosen;
+  if (!chosen) return qw::unexpected(chosen.error());
+  if (!*chosen) return std::optional<std::string>();
   const std::string& path = **chosen;
-  if (files::has_extension(path)) return chosen;
+  if (files::has_extension(path)) return std::move(*chosen);
 
   std::string with_extension = path + ".fountain";
   if (files::replaces_existing_file(path, with_extension) && !dialogs.ask(replace_question(with_extension))) {
@@ -78,27 +71,27 @@ Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std:
 
 Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access) {
   auto chosen = dialogs.choose_file_to_open(kOpenFilter);
-  if (!chosen) return qw::unexpected(std::move(chosen.error()));
+  if (!chosen) return qw::unexpected(chosen.error());
   if (!*chosen) return std::optional<records::OpenedFile>();
   auto opened = open_script(access, **chosen);
-  if (!opened) return qw::unexpected(std::move(opened.error()));
+  if (!opened) return qw::unexpected(std::move(opened).error());
   return std::optional<records::OpenedFile>(std::move(*opened));
 }
 
 Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const std::string& path) {
-  if (!access.is_allowed(path)) return qw::unexpected(std::string("That file is not in your recent files."));
+  if (!access.is_allowed(path)) return qw::unexpected(Refusal::not_recent);
   return open_script(access, path);
 }
 
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args) {
-  if (!access.is_allowed(args.path)) return qw::unexpected(std::string("Choose where to save this script first."));
+  if (!access.is_allowed(args.path)) return qw::unexpected(Refusal::not_chosen);
   if (!args.overwrite_changed) {
     const files::ModifiedCheck check =
         files::check_unchanged(args.path, args.expected_modified_ms, access.stamps().find(args.path));
     if (check.differs) return records::SaveResult(records::ChangedOnDisk{check.disk_ms});
   }
   auto saved = save_script(access, args.path, args.contents);
-  if (!saved) return qw::unexpected(std::move(saved.error()));
+  if (!saved) return qw::unexpected(std::move(saved).error());
   return records::SaveResult(std::move(*saved));
 }
 
@@ -106,10 +99,10 @@ Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::
                                                        const std::string& contents,
                                                        const std::string& suggested_name) {
   auto chosen = choose_save_path(dialogs, suggested_name, std::nullopt);
-  if (!chosen) return qw::unexpected(std::move(chosen.error()));
+  if (!chosen) return qw::unexpected(std::move(chosen).error());
   if (!*chosen) return std::optional<records::SavedFile>();
   auto saved = save_script(access, **chosen, contents);
-  if (!saved) return qw::unexpected(std::move(saved.error()));
+  if (!saved) return qw::unexpected(std::move(saved).error());
   return std::optional<records::SavedFile>(std::move(*saved));
 }
 
@@ -122,8 +115,16 @@ std::vector<records::RecentFile> recent_files(const files::FileAccess& access) {
 }
 
 Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const std::string& path) {
-  if (!access.is_allowed(path)) return qw::unexpected(std::string("That file is not open."));
+  if (!access.is_allowed(path)) return qw::unexpected(Refusal::not_open);
   return files::file_modified_ms(path);
+}
+
+Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,
+                               const std::optional<std::string>& script) {
+  if (script && !access.is_allowed(*script)) return qw::unexpected(Refusal::not_open);
+  auto written = files::write_last_script(store.path, script);
+  if (!written) return qw::unexpected(StateFileFailure{std::move(written).error()});
+  return qw::Ok{};
 }
 
 records::ReopenResult reopen_script(const std::string& path) {
@@ -169,33 +170,30 @@ records::ReopenResult reopen_last_script(files::FileAccess& access, const files:
 
 Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,
                                                const ExportPayload& payload) {
-  if (!payload.raw) return qw::unexpected(std::string("Export bytes must be sent as a raw body."));
+  if (!payload.raw) return qw::unexpected(Refusal::export_not_raw);
   const auto header = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
     if (!value) return std::nullopt;
     return files::usable_header_value(std::string_view(*value));
   };
   auto request = files::parse_export_request(header(payload.kind_header), header(payload.name_header));
-  if (!request) return qw::unexpected(std::move(request.error()));
+  if (!request) return qw::unexpected(Refusal::export_kind_unknown);
 
   const FileFilter filter{std::string(files::export_filter_name(request->kind)),
                           {std::string(files::export_extension(request->kind))}};
   auto chosen = dialogs.choose_file_to_save(filter, request->name, std::nullopt);
-  if (!chosen) return qw::unexpected(std::move(chosen.error()));
+  if (!chosen) return qw::unexpected(chosen.error());
   if (!*chosen) return std::optional<std::string>();
 
   const std::string final_path = files::with_export_extension(**chosen, request->kind);
-  const std::string name = files::display_name(final_path);
-  if (access.is_allowed(final_path)) {
-    return qw::unexpected("\u201C" + name +
-                          "\u201D is one of your scripts. Use Save or Save As to write it, or export under another "
-                          "name.");
-  }
+  if (access.is_allowed(final_path)) return qw::unexpected(ExportOverScript{final_path});
   if (files::replaces_existing_file(**chosen, final_path) && !dialogs.ask(replace_question(final_path))) {
     return std::optional<std::string>();
   }
   auto written = files::write_file(final_path, payload.bytes);
-  if (!written) return qw::unexpected(files::file_error_message(files::FileOperation::Export, name, written.error()));
-  return std::optional<std::string>(name);
+  if (!written) {
+    return qw::unexpected(files::FileFailure{files::FileOperation::Export, final_path, std::move(written).error()});
+  }
+  return std::optional<std::string>(files::display_name(final_path));
 }
 
 }  // namespace qw::commands

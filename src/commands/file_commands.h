@@ -1,6 +1,7 @@
 #pragma once
 // The native file commands, as plain functions over the file layer and the dialogs. Failures are
-// the writer's sentences; a cancelled dialog is an empty answer, never an error.
+// CommandError values (the sentence is made where the command answers); a cancelled dialog is an
+// empty answer, never an error.
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_error.h"
 #include "commands/dialogs.h"
 #include "common/expected.h"
 #include "files/file_access.h"
@@ -18,9 +20,6 @@
 #include "records/results.h"
 
 namespace qw::commands {
-
-template <class T>
-using Result = qw::Expected<T, std::string>;
 
 // Shared with the draft saves of sync.
 Result<records::OpenedFile> open_script(files::FileAccess& access, const std::string& path);
@@ -50,6 +49,9 @@ Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::
                                                        const std::string& contents, const std::string& suggested_name);
 std::vector<records::RecentFile> recent_files(const files::FileAccess& access);
 Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const std::string& path);
+// Notes the open script (or none, for a new script) for the next start; only an open one.
+Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,
+                               const std::optional<std::string>& script);
 
 // Checks and reads the script on the thread that runs it: missing, unreadable or opened.
 records::ReopenResult reopen_script(const std::string& path);

@@ -18,14 +18,21 @@ using shell::field;
 using shell::NoArgs;
 using shell::Outcome;
 
+// The one place a file command's failure becomes the writer's sentence.
 template <class T>
 Outcome reply(const Result<T>& result) {
-  if (!result) return Outcome::sentence(result.error());
+  if (!result) return Outcome::sentence(error_sentence(result.error()));
   if constexpr (std::is_same_v<T, qw::Ok>) {
     return Outcome::null();
   } else {
     return Outcome::answer(records::to_json(*result));
   }
+}
+
+// The recovery copy is the program's own file.
+Result<qw::Ok> own_file_result(qw::Expected<qw::Ok, files::FileError> done) {
+  if (!done) return qw::unexpected(StateFileFailure{std::move(done).error()});
+  return qw::Ok{};
 }
 
 struct PathArgs {
@@ -92,7 +99,7 @@ Outcome file_modified_handler(CommandCall&, const PathArgs& args, FileAccess& ac
 Outcome write_recovery_handler(CommandCall&, RecoveryArgs& args, RecoveryStore& store) {
   const records::Recovery recovery{std::move(args.contents), std::move(args.path), std::move(args.name),
                                    args.base_modified_ms, args.saved_at_ms};
-  return reply(files::write_recovery(store, recovery));
+  return reply(own_file_result(files::write_recovery(store, recovery)));
 }
 
 Outcome read_recovery_handler(CommandCall&, const NoArgs&, RecoveryStore& store) {
@@ -100,7 +107,7 @@ Outcome read_recovery_handler(CommandCall&, const NoArgs&, RecoveryStore& store)
 }
 
 Outcome clear_recovery_handler(CommandCall&, const NoArgs&, RecoveryStore& store) {
-  return reply(files::clear_recovery(store));
+  return reply(own_file_result(files::clear_recovery(store)));
 }
 
 Outcome reopen_last_script_handler(CommandCall&, const NoArgs&, FileAccess& access, LastScriptStore& store) {
@@ -109,7 +116,7 @@ Outcome reopen_last_script_handler(CommandCall&, const NoArgs&, FileAccess& acce
 
 Outcome set_last_script_handler(CommandCall&, const LastScriptArgs& args, FileAccess& access,
                                 LastScriptStore& store) {
-  return reply(files::set_last_script(access, store, args.path));
+  return reply(set_last_script(access, store, args.path));
 }
 
 Outcome save_export_handler(CommandCall& call, const NoArgs&, Dialogs& dialogs, FileAccess& access) {

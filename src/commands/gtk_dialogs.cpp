@@ -27,8 +27,6 @@ Widget hold(GtkWidget* widget) {
 
 using GText = glib::CharsPtr;
 
-constexpr const char* kNotLocal = "Only files on this computer can be chosen.";
-
 PathChoice run_file_chooser(GtkFileChooserAction action, const FileFilter& filter, const std::string* suggested_name,
                             const std::optional<std::string>& title, GtkWindow* parent) {
   const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
@@ -58,7 +56,7 @@ PathChoice run_file_chooser(GtkFileChooserAction action, const FileFilter& filte
   if (scripted && response == kScriptedPick) return std::optional<std::string>(scripted->path);
   if (response != GTK_RESPONSE_ACCEPT) return std::optional<std::string>();
   const GText path(gtk_file_chooser_get_filename(chooser));
-  if (!path) return qw::unexpected(std::string(kNotLocal));
+  if (!path) return qw::unexpected(Refusal::not_local);
   return std::optional<std::string>(std::string(path.get()));
 }
 

@@ -32,6 +32,8 @@ const std::string kTooLarge = "That is too large to be a script.";
 const std::string kChooseName = "Choose a folder and a name for the copy.";
 
 SyncError storage(std::string message) { return sync::storage_error(std::move(message)); }
+// A file command's failure reaches the page as a storage error with the file command's sentence.
+SyncError file_command_error(const commands::CommandError& error) { return storage(commands::error_sentence(error)); }
 
 SyncError copy_save_error(const files::FileError& error) { return storage("The copy could not be saved: " + error.text); }
 
@@ -186,7 +188,7 @@ SyncResult<records::SavedFile> save_draft_file(files::FileAccess& access, sync::
     if (!removed) return qw::unexpected(std::move(removed).error());
   }
   auto saved = commands::save_script(access, path, contents);
-  if (!saved) return qw::unexpected(storage(std::move(saved).error()));
+  if (!saved) return qw::unexpected(file_command_error(saved.error()));
   return std::move(*saved);
 }
 
@@ -197,7 +199,7 @@ SyncResult<std::optional<records::SavedFile>> save_draft_as(commands::Dialogs& d
   const auto failed = [&](SyncError error) { return qw::unexpected(sync::log_sync_error(kLabel, std::nullopt, std::move(error))); };
   auto chosen = commands::choose_save_path(dialogs, suggested_draft_name(suggested_name),
                                            std::string("Save draft from Quorvallen"));
-  if (!chosen) return failed(storage(std::move(chosen).error()));
+  if (!chosen) return failed(file_command_error(chosen.error()));
   if (!*chosen) return std::optional<records::SavedFile>();
   auto saved = save_draft_file(access, links, **chosen, contents);
   if (!saved) return failed(std::move(saved).error());

@@ -65,13 +65,13 @@ std::string percent_decode(std::string_view text) {
   return to_text_lossy(bytes);
 }
 
-qw::Expected<ExportRequest, std::string> parse_export_request(std::optional<std::string_view> kind,
-                                                              std::optional<std::string_view> name) {
+std::optional<ExportRequest> parse_export_request(std::optional<std::string_view> kind,
+                                                  std::optional<std::string_view> name) {
   std::optional<ExportKind> parsed;
   if (kind == "pdf") parsed = ExportKind::Pdf;
   if (kind == "fountain") parsed = ExportKind::Fountain;
   if (kind == "fdx") parsed = ExportKind::Fdx;
-  if (!parsed) return qw::unexpected(std::string("Export request did not say what kind of file to write."));
+  if (!parsed) return std::nullopt;
   return ExportRequest{name ? percent_decode(*name) : std::string(), *parsed};
 }
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/expected.h"
-
 namespace qw::files {
 
 enum class ExportKind { Pdf, Fountain, Fdx };
@@ -25,10 +23,10 @@ std::optional<std::string_view> usable_header_value(std::optional<std::string_vi
 // Percent-decodes `%XX` (either letter case), leaves a lone "%" as it is, reads the bytes as UTF-8.
 std::string percent_decode(std::string_view text);
 
-// Reads the kind and name headers; fails with the writer's sentence when the kind is not exactly
-// "pdf", "fountain" or "fdx". An absent name is the empty name.
-qw::Expected<ExportRequest, std::string> parse_export_request(std::optional<std::string_view> kind,
-                                                              std::optional<std::string_view> name);
+// Reads the kind and name headers; nothing when the kind is not exactly "pdf", "fountain" or
+// "fdx". An absent name is the empty name.
+std::optional<ExportRequest> parse_export_request(std::optional<std::string_view> kind,
+                                                  std::optional<std::string_view> name);
 
 // The chosen path with the kind's extension: kept when it already ends in it (any letter case),
 // otherwise with "." and the extension appended (notes.txt becomes notes.txt.pdf).

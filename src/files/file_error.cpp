@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/paths.h"
 #include "log/log.h"
 
 namespace qw::files {
@@ -142,6 +143,14 @@ std::string unnamable_path_message(FileOperation operation, std::string_view nam
       quoted(name) + " has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen Writer can't keep track of it. ";
   if (operation == FileOperation::Open) return because + "Rename it, then open it again.";
   return because + "Choose another name or folder with Save As.";
+}
+
+std::string failure_message(const FileFailure& failure) {
+  return file_error_message(failure.operation, display_name(failure.path), failure.error);
+}
+
+std::string failure_message(const UnnamablePath& failure) {
+  return unnamable_path_message(failure.operation, display_name(failure.path));
 }
 
 }  // namespace qw::files

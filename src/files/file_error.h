@@ -1,5 +1,6 @@
 #pragma once
-// The error value of every file operation, and the sentence the writer reads for it.
+// The error value of every file operation, and the sentence the writer reads for it. Errors stay
+// values up to where a command answers; the sentence is made there, once.
 
 #include <optional>
 #include <string>
@@ -23,6 +24,20 @@ struct FileError {
 // What the writer was doing; chooses the family of sentences.
 enum class FileOperation { Open, Save, Export };
 
+// A failed operation on one of the writer's files, with all its sentence needs.
+struct FileFailure {
+  FileOperation operation = FileOperation::Open;
+  std::string path;
+  FileError error;
+};
+
+// A file whose path is not UTF-8 text: the page names files by their path as text, so it could
+// never name this one again (to save it, say). Refused before any system call.
+struct UnnamablePath {
+  FileOperation operation = FileOperation::Open;
+  std::string path;
+};
+
 FileError error_from_errno(int code);
 FileError script_read_error(ScriptReadError which);
 // An error of the program's own (no system call behind it).
@@ -38,5 +53,9 @@ std::string file_error_message(FileOperation operation, std::string_view name, c
 // The sentence for a file whose path is not UTF-8 text: the page names files by their path as
 // text, so it could never name this one again to save it.
 std::string unnamable_path_message(FileOperation operation, std::string_view name);
+
+// The two sentences above, for the file the failure names (by its display name).
+std::string failure_message(const FileFailure& failure);
+std::string failure_message(const UnnamablePath& failure);
 
 }  // namespace qw::files

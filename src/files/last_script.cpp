@@ -35,12 +35,4 @@ std::optional<std::string> allowed_last_script(const FileAccess& access, const s
   return script;
 }
 
-qw::Expected<qw::Ok, std::string> set_last_script(const FileAccess& access, const LastScriptStore& store,
-                                                  const std::optional<std::string>& script) {
-  if (script && !access.is_allowed(*script)) return qw::unexpected(std::string("That file is not open."));
-  auto written = write_last_script(store.path, script);
-  if (!written) return qw::unexpected(std::move(written.error().text));
-  return qw::Ok{};
-}
-
 }  // namespace qw::files

@@ -22,9 +22,4 @@ qw::Expected<qw::Ok, FileError> write_last_script(const std::string& store_path,
 // The stored path when it is one the program may open without a dialog.
 std::optional<std::string> allowed_last_script(const FileAccess& access, const std::string& store_path);
 
-// Stores the open script (or none, for a new script). A path outside the writable set fails with
-// "That file is not open."; a failed write with the error's text.
-qw::Expected<qw::Ok, std::string> set_last_script(const FileAccess& access, const LastScriptStore& store,
-                                                  const std::optional<std::string>& script);
-
 }  // namespace qw::files

@@ -10,7 +10,7 @@
 
 namespace qw::files {
 
-qw::Expected<qw::Ok, std::string> write_recovery(const RecoveryStore& store, const records::Recovery& recovery) {
+qw::Expected<qw::Ok, FileError> write_recovery(const RecoveryStore& store, const records::Recovery& recovery) {
   struct stat details {};
   if (::stat(store.path.c_str(), &details) != 0) {
     // Claim the name first; an existing file is never truncated here, and the outcome does not
@@ -18,9 +18,7 @@ qw::Expected<qw::Ok, std::string> write_recovery(const RecoveryStore& store, con
     const int fd = ::open(store.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);
   }
-  auto written = write_file(store.path, records::recovery_to_json(recovery));
-  if (!written) return qw::unexpected(std::move(written.error().text));
-  return qw::Ok{};
+  return write_file(store.path, records::recovery_to_json(recovery));
 }
 
 std::optional<records::Recovery> read_recovery(const RecoveryStore& store) {
@@ -31,8 +29,8 @@ std::optional<records::Recovery> read_recovery(const RecoveryStore& store) {
   return std::move(*recovery);
 }
 
-qw::Expected<qw::Ok, std::string> clear_recovery(const RecoveryStore& store) {
-  if (::unlink(store.path.c_str()) != 0 && errno != ENOENT) return qw::unexpected(error_from_errno(errno).text);
+qw::Expected<qw::Ok, FileError> clear_recovery(const RecoveryStore& store) {
+  if (::unlink(store.path.c_str()) != 0 && errno != ENOENT) return qw::unexpected(error_from_errno(errno));
   return qw::Ok{};
 }
 

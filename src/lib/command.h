@@ -135,16 +135,4 @@ CommandRow command(std::string_view name, RunOn run, Handler handler) {
                     std::move(run_handler)};
 }
 
-// The answer of a command whose module is not part of the program yet.
-Outcome not_available(std::string_view command);
-
-// A row whose module is not part of the program yet: its arguments and states are checked as the
-// module will check them, then it answers that it is not available yet.
-template <class Args, class... States>
-CommandRow pending(std::string_view name, RunOn run) {
-  return command<Args, States...>(name, run, [name](CommandCall&, const Args&, States&...) {
-    return not_available(name);
-  });
-}
-
 }  // namespace qw::shell

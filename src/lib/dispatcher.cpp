@@ -1,16 +1,10 @@
 #include "lib/dispatcher.h"
 
-#include "lib/command.h"
-
 #include <memory>
 
 namespace qw::shell {
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
-
-Outcome not_available(std::string_view command) {
-  return Outcome::sentence("The command " + std::string(command) + " is not available yet.");
-}
 
 std::string missing_state_error(std::string_view parameter, std::string_view command) {
   return "state not managed for field `" + std::string(parameter) + "` on command `" + std::string(command) +

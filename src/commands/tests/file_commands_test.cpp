@@ -41,7 +41,7 @@ TEST_F(FileCommands, RecentFileNeedsAnEarlierOpen) {
   const std::string path = script("Act 1.fountain", "INT. HOUSE - DAY\n");
   auto refused = open_recent_file(*access, path);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "That file is not in your recent files.");
+  EXPECT_EQ(error_sentence(refused.error()), "That file is not in your recent files.");
 
   dialogs.choices.push_back(FakeDialogs::pick(path));
   auto opened = open_file_dialog(dialogs, *access);
@@ -67,10 +67,10 @@ TEST_F(FileCommands, OpenDialogCancelAndFailures) {
   ASSERT_TRUE(cancelled.has_value());
   EXPECT_FALSE(cancelled->has_value());
 
-  dialogs.choices.push_back(qw::unexpected(std::string("Only files on this computer can be chosen.")));
+  dialogs.choices.push_back(qw::unexpected(Refusal::not_local));
   auto remote = open_file_dialog(dialogs, *access);
   ASSERT_FALSE(remote.has_value());
-  EXPECT_EQ(remote.error(), "Only files on this computer can be chosen.");
+  EXPECT_EQ(error_sentence(remote.error()), "Only files on this computer can be chosen.");
 
   // A 20 MB file is refused before it is read and does not join the recent list.
   const std::string big = folder / "Huge.fountain";
@@ -80,7 +80,7 @@ TEST_F(FileCommands, OpenDialogCancelAndFailures) {
   dialogs.choices.push_back(FakeDialogs::pick(big));
   auto too_large = open_file_dialog(dialogs, *access);
   ASSERT_FALSE(too_large.has_value());
-  EXPECT_EQ(too_large.error(),
+  EXPECT_EQ(error_sentence(too_large.error()),
             "\u201CHuge.fountain\u201D is too large to be a script (over 16 MB), so Quorvallen Writer won't open it.");
   EXPECT_TRUE(access->recent().empty());
   EXPECT_FALSE(access->is_allowed(big));
@@ -179,14 +179,14 @@ TEST_F(FileCommands, NameThatIsNotUtf8IsRefusedWithItsReason) {
   dialogs.choices.push_back(FakeDialogs::pick(path));
   auto opened = open_file_dialog(dialogs, *access);
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(),
+  EXPECT_EQ(error_sentence(opened.error()),
             "\u201CSc\uFFFDne.fountain\u201D has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen "
             "Writer can't keep track of it. Rename it, then open it again.");
 
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act\xFF.fountain"));
   auto saved = save_file_as(dialogs, *access, "text", "x");
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(),
+  EXPECT_EQ(error_sentence(saved.error()),
             "\u201CAct\uFFFD.fountain\u201D has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen "
             "Writer can't keep track of it. Choose another name or folder with Save As.");
   EXPECT_FALSE(std::filesystem::exists(folder / "Act\xFF.fountain"));
@@ -197,14 +197,14 @@ TEST_F(FileCommands, SaveFileRefusesPathsNotChosenAndReportsFailures) {
   const std::string path = script("A.fountain", "old");
   auto refused = save_file(*access, SaveFileArgs{path, "new", std::nullopt, true});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "Choose where to save this script first.");
+  EXPECT_EQ(error_sentence(refused.error()), "Choose where to save this script first.");
   EXPECT_EQ(read_bytes(path), "old");
 
   access->allow(path);
   ::chmod(path.c_str(), 0444);
   auto failed = save_file(*access, SaveFileArgs{path, "new", std::nullopt, false});
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "Quorvallen Writer can't save here. Choose another folder with Save As.");
+  EXPECT_EQ(error_sentence(failed.error()), "Quorvallen Writer can't save here. Choose another folder with Save As.");
   EXPECT_EQ(read_bytes(path), "old");
   EXPECT_TRUE(access->recent().empty());  // a failed save does not touch the recent list
 }
@@ -266,12 +266,28 @@ TEST_F(FileCommands, FileModified) {
   set_time(path, 1'700'000'000'123);
   auto refused = file_modified(*access, path);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "That file is not open.");
+  EXPECT_EQ(error_sentence(refused.error()), "That file is not open.");
 
   access->allow(path);
   EXPECT_EQ(*file_modified(*access, path), 1'700'000'000'123u);
   ::unlink(path.c_str());
   EXPECT_EQ(*file_modified(*access, path), std::nullopt);
+}
+
+TEST_F(FileCommands, SetLastScriptRefusesPathsThatAreNotOpen) {
+  const files::LastScriptStore store{folder / "last-script.json"};
+  write_bytes(store.path, "{\"path\":\"/s/old.fountain\"}");
+
+  const auto refused = set_last_script(*access, store, "/s/new.fountain");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(error_sentence(refused.error()), "That file is not open.");
+  EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/old.fountain\"}");
+
+  access->remember("/s/new.fountain");
+  ASSERT_TRUE(set_last_script(*access, store, "/s/new.fountain").has_value());
+  EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/new.fountain\"}");
+  ASSERT_TRUE(set_last_script(*access, store, std::nullopt).has_value());
+  EXPECT_EQ(read_bytes(store.path), "{\"path\":null}");
 }
 
 class ReopenLastScript : public FileCommands {
@@ -348,13 +364,13 @@ class SaveExport : public FileCommands {
 TEST_F(SaveExport, RefusesBadRequestsBeforeAnyDialog) {
   auto json_body = save_export(dialogs, *access, ExportPayload{false, "{}", "pdf", "x.pdf"});
   ASSERT_FALSE(json_body.has_value());
-  EXPECT_EQ(json_body.error(), "Export bytes must be sent as a raw body.");
+  EXPECT_EQ(error_sentence(json_body.error()), "Export bytes must be sent as a raw body.");
 
   for (const std::optional<std::string>& kind :
        {std::optional<std::string>("PDF"), std::optional<std::string>(), std::optional<std::string>("p\xC3\xA9")}) {
     auto refused = save_export(dialogs, *access, ExportPayload{true, "bytes", kind, "x.pdf"});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "Export request did not say what kind of file to write.");
+    EXPECT_EQ(error_sentence(refused.error()), "Export request did not say what kind of file to write.");
   }
   EXPECT_TRUE(dialogs.file_requests.empty());
 }
@@ -404,7 +420,7 @@ TEST_F(SaveExport, NeverWritesOverAScript) {
   dialogs.choices.push_back(FakeDialogs::pick(path));
   auto refused = save_export(dialogs, *access, ExportPayload{true, "exported", "fountain", "Act%201.fountain"});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(),
+  EXPECT_EQ(error_sentence(refused.error()),
             "\u201CAct 1.fountain\u201D is one of your scripts. Use Save or Save As to write it, or export under "
             "another name.");
   EXPECT_EQ(read_bytes(path), "the script");
@@ -420,7 +436,7 @@ TEST_F(SaveExport, WriteFailureIsTheExportSentence) {
   dialogs.choices.push_back(FakeDialogs::pick(folder / "gone/Draft.pdf"));
   auto failed = save_export(dialogs, *access, pdf("Draft.pdf"));
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "The folder for \u201CDraft.pdf\u201D isn't there any more. Choose another folder.");
+  EXPECT_EQ(error_sentence(failed.error()), "The folder for \u201CDraft.pdf\u201D isn't there any more. Choose another folder.");
 }
 
 }  // namespace

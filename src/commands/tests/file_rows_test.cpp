@@ -54,6 +54,13 @@ class Captured final : public shell::Responder {
   }
 };
 
+// Handlers send events through the application; a JSON value handed over as the payload would
+// compile and then throw, so it must not compile at all.
+template <class Payload>
+concept EmitTakes = requires(shell::AppHandle& app, const Payload& payload) { app.emit("event", payload); };
+static_assert(EmitTakes<std::string> && EmitTakes<const char*>);
+static_assert(!EmitTakes<nlohmann::json>);
+
 class WiredCommands : public ::testing::Test {
  protected:
   TempFolder folder;

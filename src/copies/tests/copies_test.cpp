@@ -144,7 +144,7 @@ TEST(SaveCopyAs, WritesWhereTheWriterChoosesAsAFountainFile) {
   std::filesystem::create_directory(s.folder / "elsewhere");
   write_bytes(s.folder / "elsewhere/notes.fountain", "keep");
   s.dialogs.choices = {FakeDialogs::pick(s.folder / "elsewhere/notes.txt"), FakeDialogs::pick(s.folder / "Mine.FOUNTAIN"),
-                       FakeDialogs::cancel(), qw::unexpected(std::string("not local")), FakeDialogs::pick("/")};
+                       FakeDialogs::cancel(), qw::unexpected(commands::Refusal::not_local), FakeDialogs::pick("/")};
 
   auto moved = save_copy_as(s.dialogs, *s.access, script, "Pilot (copy).fountain", "THEIRS");
   auto beside = save_copy_as(s.dialogs, *s.access, script, "Pilot (copy).fountain", "THEIRS");

@@ -1,15 +1,11 @@
 // Kills a process while it writes sync's files: the links store, a draft saved as a file and new
 // copies must each be the old file or the new one, never a part of one or an empty file.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
-#include <thread>
 
+#include "files/tests/kill_writer.h"
 #include "files/tests/temp_folder.h"
 #include "records/stored.h"
 
@@ -27,28 +23,8 @@ void kill_repeatedly(const std::vector<std::string>& args, const std::function<v
   std::uniform_int_distribution<int> delay_ms(1, 150);
   for (int round = 0; round < 15; ++round) {
     SCOPED_TRACE(round);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::dup2(ready[1], STDOUT_FILENO);
-      ::close(ready[0]);
-      std::vector<char*> argv{const_cast<char*>(QW_SYNC_CRASH_WRITER)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(QW_SYNC_CRASH_WRITER, argv.data());
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    char line[8] = {};
-    ASSERT_GT(::read(ready[0], line, sizeof line), 0);
-    ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
+    ASSERT_NO_FATAL_FAILURE(
+        files::testing::kill_writer_after(QW_SYNC_CRASH_WRITER, args, std::chrono::milliseconds(delay_ms(random))));
     check();
     if (::testing::Test::HasFatalFailure()) return;
   }

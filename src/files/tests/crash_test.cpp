@@ -1,18 +1,16 @@
 // Kills a process in the middle of saving, many times: the script on disk must always be the old
 // text or the new one, never a mix, a part or nothing. A hard-linked script, rewritten in place,
 // may be caught half rewritten, but only while a complete copy of its old text sits beside it.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
-#include <thread>
 
 #include "files/disk.h"
+#include "files/tests/kill_writer.h"
 #include "files/tests/temp_folder.h"
 
 namespace qw::files {
@@ -71,25 +69,9 @@ TEST_P(CrashWhileSaving, NoTextIsEverLost) {
   int saw_b = 0;
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::dup2(ready[1], STDOUT_FILENO);
-      ::close(ready[0]);
-      ::execl(QW_CRASH_WRITER, QW_CRASH_WRITER, layout.saved.c_str(), std::to_string(kScriptBytes).c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    char line[8] = {};
-    ASSERT_GT(::read(ready[0], line, sizeof line), 0);  // the writer has started
-    ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
+    ASSERT_NO_FATAL_FAILURE(testing::kill_writer_after(QW_CRASH_WRITER,
+                                                       {layout.saved, std::to_string(kScriptBytes)},
+                                                       std::chrono::milliseconds(delay_ms(random))));
 
     const std::string on_disk = testing::read_bytes(layout.real);
     const bool old_or_new = on_disk == all_a || on_disk == all_b;

@@ -6,8 +6,6 @@
 namespace qw::files {
 namespace {
 
-constexpr const char* kNoKind = "Export request did not say what kind of file to write.";
-
 TEST(ExportRequest, HeadersAreParsed) {
   struct Case {
     std::optional<std::string> kind, name;
@@ -29,8 +27,7 @@ TEST(ExportRequest, HeadersAreParsed) {
     SCOPED_TRACE(c.kind.value_or("(none)") + " / " + c.name.value_or("(none)"));
     const auto parsed = parse_export_request(c.kind, c.name);
     if (!c.expected_kind) {
-      ASSERT_FALSE(parsed.has_value());
-      EXPECT_EQ(parsed.error(), kNoKind);
+      EXPECT_FALSE(parsed.has_value());
       continue;
     }
     ASSERT_TRUE(parsed.has_value());

@@ -157,7 +157,7 @@ TEST(RecoveryStore, FailedWriteAnswersTheErrorText) {
   const RecoveryStore store{folder / "gone/recovery.json"};
   const auto written = write_recovery(store, records::Recovery{"x", std::nullopt, std::nullopt, std::nullopt, 1});
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(written.error().text, "No such file or directory (os error 2)");
 }
 
 TEST(LastScript, StoredPathMustBeSetAndAllowed) {
@@ -186,24 +186,6 @@ TEST(LastScript, StoredPathMustBeSetAndAllowed) {
   EXPECT_EQ(allowed_last_script(*access, folder / "last-script.json"), std::nullopt);
   access->allow("/s/A.fountain");
   EXPECT_EQ(allowed_last_script(*access, folder / "last-script.json"), "/s/A.fountain");
-}
-
-TEST(LastScript, SetRefusesPathsThatAreNotOpen) {
-  TempFolder folder;
-  const LastScriptStore store{folder / "last-script.json"};
-  const auto access = FileAccess::load(folder / "recent-files.json");
-  write_bytes(store.path, "{\"path\":\"/s/old.fountain\"}");
-
-  const auto refused = set_last_script(*access, store, "/s/new.fountain");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "That file is not open.");
-  EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/old.fountain\"}");
-
-  access->remember("/s/new.fountain");
-  ASSERT_TRUE(set_last_script(*access, store, "/s/new.fountain").has_value());
-  EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/new.fountain\"}");
-  ASSERT_TRUE(set_last_script(*access, store, std::nullopt).has_value());
-  EXPECT_EQ(read_bytes(store.path), "{\"path\":null}");
 }
 
 // A state file that is a named pipe with no writer, or a terminal device with nothing typed, must

@@ -42,6 +42,7 @@ class App final : public AppHandle {
   TaskRunner& channel_reader() { return *channel_reader_; }
   void exit(int code) override;
   void restart() override;
+  using AppHandle::emit;
   void emit(const std::string& event, std::string payload_json,
             std::function<void(const std::string&)> on_failure = {}) override;
   std::filesystem::path app_data_folder() const override { return app_data_folder_; }
