@@ -131,3 +131,81 @@ test('Read shows the opened script as pages and a click goes back to the line in
     await program.stop();
   }
 });
+
+/** Sixty scenes of about a quarter of a page each: over ten pages. */
+function manyScenes() {
+  const scenes = [];
+  for (let n = 1; n <= 60; n++) {
+    scenes.push(
+      `INT. ROOM ${n} - NIGHT`,
+      '',
+      `Rain on the window of room ${n}. The radio plays low while the kettle starts to sing on the stove.`,
+      '',
+      'MARA',
+      `Room ${n} is quiet tonight. Too quiet, if you ask me, and nobody ever does.`,
+      '',
+      'BEN',
+      'Then I will.',
+      '',
+    );
+  }
+  return scenes.join('\n');
+}
+
+test('a scene chosen from the list while reading a long script is drawn with its heading at the top', async () => {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'Rooms.fountain');
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(script, manyScenes());
+  await writeFile(answers, `accept ${script}\n`);
+  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  running.add(program);
+  try {
+    await program.pressKeys([KEY.control, 'o']);
+    await waitForTitle(program, 'Rooms \u2014 Quorvallen Writer');
+    await waitFor(() => program.execute(`return document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length === 60`), {
+      what: 'the scene list',
+    });
+    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+    await waitFor(() => program.execute(`return document.querySelectorAll('.writer-read__sheet').length > 10`), {
+      what: 'the pages of the read view',
+    });
+
+    // Where a heading stands in the read view, and whether its sheet and the first one are drawn.
+    const place = (n) =>
+      program.execute(
+        `const heading = [...document.querySelectorAll('.writer-read__run')].find((run) => run.textContent === arguments[0]);
+         const body = document.querySelector('.writer-read__body').getBoundingClientRect();
+         const first = document.querySelector('.writer-read__sheet');
+         return {
+           top: heading ? Math.round(heading.getBoundingClientRect().top - body.top) : null,
+           height: body.height,
+           runsOnItsSheet: heading ? heading.closest('.writer-read__sheet').querySelectorAll('.writer-read__run').length : 0,
+           firstSheetRuns: first.querySelectorAll('.writer-read__run').length,
+         };`,
+        [`INT. ROOM ${n} - NIGHT`],
+      );
+    const atTop = (where) => where.top !== null && where.top >= 0 && where.top <= 0.15 * where.height && where.runsOnItsSheet > 3;
+
+    for (const n of [55, 3, 30]) {
+      await program.click(await program.find(`nav[aria-label=Scenes] .writer-scenes__row:nth-child(${n}) .writer-scenes__scene`));
+      const where = await waitFor(async () => {
+        const found = await place(n);
+        return atTop(found) && found;
+      }, { what: `scene ${n}'s heading at the top of the read view, its page drawn` });
+      // The first page is far from scene 55 and so not drawn there; it is drawn again near scene 3.
+      if (n === 55) assert.equal(where.firstSheetRuns, 0, JSON.stringify(where));
+      if (n === 3) assert.ok(where.firstSheetRuns > 0, JSON.stringify(where));
+    }
+    await saveScreenshot(program, 'read-view-scene-30');
+
+    // Scrolling draws the pages that come into view.
+    await program.execute(`document.querySelector('.writer-read__body').scrollTop = 0; return true`);
+    await waitFor(() => program.execute(`return document.querySelector('.writer-read__sheet').querySelectorAll('.writer-read__run').length > 0`), {
+      what: 'the first page drawn again after scrolling to the top',
+    });
+  } finally {
+    running.delete(program);
+    await program.stop();
+  }
+});

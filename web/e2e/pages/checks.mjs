@@ -111,10 +111,15 @@ try {
   });
 
   await check('opening at a line brings its run into view', async () => {
+    // Only sheets near the view are drawn: read the target's line there, then go back to the top.
+    await page.evaluate(() => document.querySelector('.writer-read__sheet[aria-label="Page 6"]').scrollIntoView());
+    await page.waitForFunction(() => document.querySelector('.writer-read__sheet[aria-label="Page 6"] .writer-read__run[data-line]'));
     const target = await page.evaluate(() => {
       const runs = Array.from(document.querySelectorAll('.writer-read__sheet[aria-label="Page 6"] .writer-read__run[data-line]'));
+      document.querySelector('.writer-read__body').scrollTop = 0;
       return Number(runs[runs.length - 1].dataset.line);
     });
+    await page.waitForFunction(() => !document.querySelector('.writer-read__sheet[aria-label="Page 6"] .writer-read__run'));
     await page.evaluate((line) => window.readHarness.set({ openAt: { line, key: 1 } }), target);
     const visible = await page.evaluate((line) => {
       const run = document.querySelector(`.writer-read__run[data-line="${line}"]`);

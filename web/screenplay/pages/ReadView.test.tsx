@@ -1,10 +1,20 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { groupScriptBlocks } from '../document';
 import { parseFountainDocument } from '../parse';
+import { longScript } from '../testing/longScript';
 import { highlightColorIndex, partColorIndex } from './highlight';
 import * as layoutModule from './paginate';
-import { ReadView } from './ReadView';
-import { openAtRunIndex, runPosition } from './readViewModel';
+import type { PageLayout } from './pageTypes';
+import { drawReadViewLine, ReadView } from './ReadView';
+import {
+  keepUnchangedPages,
+  openAtRun,
+  openAtRunIndex,
+  runPosition,
+  sheetsAround,
+  sheetsInView,
+} from './readViewModel';
 
 vi.mock('./paginate', async (importOriginal) => {
   const real = await importOriginal<typeof import('./paginate')>();
@@ -79,6 +89,84 @@ describe('openAtRunIndex', () => {
     ['no runs', [], 3, -1],
   ])('%s', (_name, lines, target, expected) => {
     expect(openAtRunIndex(lines, target)).toBe(expected);
+  });
+});
+
+describe('open requests over laid-out pages', () => {
+  const item = (line: number | undefined, kind: 'body' | 'more' | 'page_number' = 'body') => ({
+    text: 'x',
+    x: 0,
+    y: 0,
+    style: 'regular' as const,
+    kind,
+    line,
+  });
+  const pages = [
+    { kind: 'title' as const, items: [item(undefined)] },
+    { kind: 'body' as const, number: 1, items: [item(2), item(4), item(6, 'more')] },
+    { kind: 'body' as const, number: 2, items: [item(undefined, 'page_number'), item(6), item(8)] },
+  ];
+
+  it.each([
+    ['a run on its own page', 4, { page: 1, item: 1 }],
+    ['a "(MORE)" is passed over for the run of the same line', 6, { page: 2, item: 1 }],
+    ['before every run: the first', 0, { page: 1, item: 0 }],
+    ['after every run: the last', 99, { page: 2, item: 2 }],
+  ])('%s', (_name, target, expected) => {
+    expect(openAtRun(pages, target)).toEqual(expected);
+  });
+
+  it('finds nothing on pages without lines', () => {
+    expect(openAtRun([pages[0]], 3)).toBeNull();
+  });
+});
+
+describe('sheets to draw', () => {
+  const geometry = { top: 24, stride: 1000 };
+  it.each([
+    ['not yet measured: the first few', null, 0, 800, 50, { first: 0, last: 3 }],
+    ['at the top: the view and two beyond', geometry, 0, 800, 50, { first: 0, last: 2 }],
+    ['mid-script: two either side of the view', geometry, 10_500, 800, 50, { first: 8, last: 13 }],
+    ['at the end: stops at the last sheet', geometry, 49_500, 800, 50, { first: 47, last: 49 }],
+    ['a short script: every sheet', geometry, 0, 800, 2, { first: 0, last: 1 }],
+  ])('%s', (_name, measured, scrollTop, height, count, expected) => {
+    expect(sheetsInView(measured, scrollTop, height, count)).toEqual(expected);
+  });
+
+  it('draws around a far page just enough to show it at any place in the view', () => {
+    const range = sheetsAround(geometry, 30, 1800, 50);
+    expect(range).toEqual({ first: 28, last: 32 });
+    const pageTop = 24 + 30 * 1000;
+    for (const scrollTop of [pageTop, pageTop + 999 - 1800, pageTop - 1800 + 1]) {
+      const showing = sheetsInView(geometry, scrollTop, 1800, 50, 0);
+      expect(showing.first).toBeGreaterThanOrEqual(range.first);
+      expect(showing.last).toBeLessThanOrEqual(range.last);
+    }
+  });
+});
+
+describe('keeping pages across edits', () => {
+  const layoutOf = (text: string): PageLayout =>
+    layoutModule.paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+  const script = longScript(6);
+  const before = layoutOf(script);
+  const lastPage = before.pages.length - 1;
+
+  it('keeps every page an edit did not change and takes the changed ones', () => {
+    // Same length, so no line moves and nothing reflows: only the last page reads differently.
+    const edited = script.replace('FADE OUT.', 'FADE OFF.');
+    const after = keepUnchangedPages(before, layoutOf(edited));
+    expect(after.pages.slice(0, lastPage).every((page, index) => page === before.pages[index])).toBe(true);
+    expect(after.pages[lastPage]).not.toBe(before.pages[lastPage]);
+    expect(after.pages[lastPage].items.some((item) => item.text === 'FADE OFF.')).toBe(true);
+  });
+
+  it('takes every page whose lines moved, and new pages', () => {
+    const longer = `${script.replace('FADE IN:\n', 'FADE IN:\n\nA door opens.\n')}\n${longScript(2)}`;
+    const after = keepUnchangedPages(before, layoutOf(longer));
+    expect(after.pages.length).toBeGreaterThan(before.pages.length);
+    expect(after.pages[0]).toBe(before.pages[0]);
+    expect(after.pages.slice(1).some((page, index) => page === before.pages[index + 1])).toBe(false);
   });
 });
 
@@ -183,6 +271,42 @@ describe('ReadView', () => {
     });
     expect(paginate).toHaveBeenCalledTimes(2);
     expect(runs(container).map((run) => run.textContent)).toEqual(['INT. OTHER - DAY', 'New text.']);
+  });
+
+  describe('in a long script', () => {
+    const long = parseFountainDocument(longScript(12)).tokens;
+    const sheets = (container: HTMLElement) => Array.from(container.querySelectorAll<HTMLElement>('.writer-read__sheet'));
+    const drawnLabels = (container: HTMLElement) =>
+      sheets(container)
+        .filter((sheet) => sheet.childElementCount > 0)
+        .map((sheet) => sheet.getAttribute('aria-label'));
+
+    it('has a sheet for every page but draws only those near the view', () => {
+      const { container } = render(<ReadView tokens={long} active theme="dark" />);
+      const all = sheets(container);
+      expect(all.length).toBe(layoutModule.paginate(groupScriptBlocks(long)).pages.length);
+      expect(all.at(-1)!.getAttribute('aria-label')).toBe(`Page ${all.length - 1}`);
+      expect(drawnLabels(container)).toEqual(['Title page', 'Page 1', 'Page 2', 'Page 3']);
+      expect(container.querySelectorAll('.writer-read__marker').length).toBe(12);
+    });
+
+    it('draws the page of a far line before showing it', () => {
+      const bodyRef = { current: null as HTMLDivElement | null };
+      const { container, rerender } = render(<ReadView tokens={long} active theme="dark" bodyRef={bodyRef} />);
+      const lastLine = long.reduce((most, token) => Math.max(most, token.source_line ?? -1), -1);
+      rerender(<ReadView tokens={long} active theme="dark" bodyRef={bodyRef} openAt={{ line: lastLine, key: 1 }} />);
+      expect(scrolled.map((run) => run.textContent)).toEqual(['FADE OUT.']);
+      expect(scrolled[0].closest('.writer-read__sheet')).toBe(sheets(container).at(-1));
+      expect(drawnLabels(container)).not.toContain('Title page');
+
+      // The writer pane draws a scene's page before it looks for the heading's run.
+      const firstHeading = long.find((token) => token.type === 'scene_heading')!;
+      expect(container.querySelector(`.writer-read__run[data-line="${firstHeading.source_line}"]`)).toBeNull();
+      act(() => drawReadViewLine(bodyRef.current!, firstHeading.source_line!));
+      expect(container.querySelector(`.writer-read__run[data-line="${firstHeading.source_line}"]`)?.textContent).toBe(
+        firstHeading.text,
+      );
+    });
   });
 
   it('hands the scrolling body to the writer pane', () => {

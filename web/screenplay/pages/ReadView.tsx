@@ -1,4 +1,16 @@
-import { Fragment, memo, useCallback, useLayoutEffect, useMemo, useRef, type MouseEvent, type Ref } from 'react';
+import {
+  Fragment,
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MouseEvent,
+  type Ref,
+} from 'react';
+import { flushSync } from 'react-dom';
 import '../../fonts/courier-prime.css';
 import { groupScriptBlocks } from '../document';
 import type { ScriptToken } from '../types';
@@ -6,7 +18,22 @@ import { highlightColorIndex } from './highlight';
 import { paginate } from './paginate';
 import type { LayoutPage, PageItem, PageLayout } from './pageTypes';
 import './readView.css';
-import { openAtRunIndex, READ_EMPTY_TEXT, runFont, runPosition, scenesByPage } from './readViewModel';
+import {
+  keepUnchangedPages,
+  openAtRun,
+  pageOfLine,
+  rangeCovers,
+  rangeHolds,
+  READ_EMPTY_TEXT,
+  runFont,
+  runPosition,
+  scenesByPage,
+  sheetsAround,
+  sheetsInView,
+  type RunRef,
+  type SheetGeometry,
+  type SheetRange,
+} from './readViewModel';
 
 export interface OpenAtRequest {
   line: number;
@@ -61,17 +88,57 @@ function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
   );
 }
 
-const Sheet = memo(function Sheet({ page, parts }: { page: LayoutPage; parts: readonly string[] }) {
+const Sheet = memo(function Sheet({
+  page,
+  parts,
+  drawn,
+}: {
+  page: LayoutPage;
+  parts: readonly string[];
+  drawn: boolean;
+}) {
   return (
     <section className="writer-read__sheet" aria-label={page.kind === 'title' ? 'Title page' : `Page ${page.number}`}>
-      {page.items.map((item, index) => (
-        <Run key={index} item={item} parts={parts} />
-      ))}
+      {drawn ? page.items.map((item, index) => <Run key={index} item={item} parts={parts} />) : null}
     </section>
   );
 });
 
-/** The script as printed pages: sheets of positioned lines, clickable back into the editor. */
+/** Draws the sheets a read view needs before its body is scrolled to source line `line`. */
+type LineDrawer = (line: number) => void;
+const lineDrawers = new WeakMap<HTMLElement, LineDrawer>();
+
+/**
+ * Makes sure the run of source line `line` is drawn in the read view whose scrolling body is
+ * `body`, with the sheets around it, so the caller can find the run and scroll to it at once.
+ */
+export function drawReadViewLine(body: HTMLElement, line: number): void {
+  lineDrawers.get(body)?.(line);
+}
+
+function sheetElements(body: HTMLElement): HTMLElement[] {
+  return Array.from(body.querySelectorAll<HTMLElement>(':scope > .writer-read__sheet'));
+}
+
+/** Where the sheets stand, read from the first two; null while they have no size (not laid out). */
+function measureSheets(body: HTMLElement): SheetGeometry | null {
+  const [first, second] = sheetElements(body);
+  if (!first) return null;
+  const bodyTop = body.getBoundingClientRect().top - body.scrollTop;
+  const box = first.getBoundingClientRect();
+  if (box.height <= 0) return null;
+  const stride = second
+    ? second.getBoundingClientRect().top - box.top
+    : box.height + parseFloat(getComputedStyle(first).marginBottom || '0');
+  return stride > 0 ? { top: box.top - bodyTop, stride } : null;
+}
+
+const sameRange = (a: SheetRange, b: SheetRange) => a.first === b.first && a.last === b.last;
+
+/**
+ * The script as printed pages: sheets of positioned lines, clickable back into the editor. Every
+ * page has its sheet, of its printed size, but only the sheets in and near the view are drawn.
+ */
 export const ReadView = memo(function ReadView({
   tokens,
   active,
@@ -82,23 +149,96 @@ export const ReadView = memo(function ReadView({
   openAt,
   highlightParts,
 }: ReadViewProps) {
-  // Laid out only while showing, and only for a token list it has not laid out yet.
+  // Laid out only while showing, and only for a token list it has not laid out yet; pages that
+  // read as before are kept, so their sheets need not redraw.
   const laidOut = useRef<{ tokens: readonly ScriptToken[]; layout: PageLayout } | null>(null);
   if (active && laidOut.current?.tokens !== tokens) {
-    laidOut.current = { tokens, layout: paginate(groupScriptBlocks(tokens)) };
+    const next = paginate(groupScriptBlocks(tokens));
+    laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next) };
   }
   const layout = laidOut.current?.layout ?? null;
+  const pageCount = layout?.pages.length ?? 0;
   const parts = useStableParts(highlightParts);
   const markers = useMemo(() => (layout ? scenesByPage(layout) : new Map<number, number[]>()), [layout]);
 
   const body = useRef<HTMLDivElement | null>(null);
+  const geometry = useRef<SheetGeometry | null>(null);
+  const [drawn, setDrawn] = useState<SheetRange>(() => sheetsInView(null, 0, 0, Number.MAX_SAFE_INTEGER));
+  // The range last drawn, and the one last asked for (which may still be waiting to be drawn).
+  const drawnNow = useRef(drawn);
+  drawnNow.current = drawn;
+  const asked = useRef(drawn);
+  const latest = useRef({ layout, pageCount });
+  latest.current = { layout, pageCount };
+
+  /** Draws `range`, at once when `now` so the next frame shows it. */
+  const draw = useCallback((range: SheetRange, now: boolean) => {
+    if (sameRange(range, asked.current) && (!now || sameRange(range, drawnNow.current))) return;
+    asked.current = range;
+    if (now) flushSync(() => setDrawn(range));
+    else setDrawn(range);
+  }, []);
+
+  // Sheets coming into view are drawn before the frame that shows them; those only near it may wait.
+  const drawView = useCallback(
+    (scrolling: boolean) => {
+      const element = body.current;
+      if (!element) return;
+      const { scrollTop, clientHeight } = element;
+      const count = latest.current.pageCount;
+      const near = sheetsInView(geometry.current, scrollTop, clientHeight, count);
+      const showing = sheetsInView(geometry.current, scrollTop, clientHeight, count, 0);
+      draw(near, scrolling && !rangeCovers(drawnNow.current, showing));
+    },
+    [draw],
+  );
+
+  const drawLine = useCallback(
+    (line: number) => {
+      const element = body.current;
+      const pages = latest.current.layout?.pages;
+      if (!element || !pages) return;
+      const page = pageOfLine(pages, line);
+      if (page < 0) return;
+      const around = sheetsAround(geometry.current, page, element.clientHeight, pages.length);
+      if (!rangeCovers(drawnNow.current, around)) draw(around, true);
+    },
+    [draw],
+  );
+
   const setBody = useCallback(
     (element: HTMLDivElement | null) => {
+      if (body.current) lineDrawers.delete(body.current);
       body.current = element;
+      if (element) lineDrawers.set(element, drawLine);
       assignRef(bodyRef, element);
     },
-    [bodyRef],
+    [bodyRef, drawLine],
   );
+
+  // Sheets keep their size whatever they hold: measure them again only when the body's size or the
+  // number of pages changes, and draw what the view then shows.
+  useLayoutEffect(() => {
+    const element = body.current;
+    if (!element) return undefined;
+    const remeasure = () => {
+      geometry.current = measureSheets(element);
+      drawView(false);
+    };
+    remeasure();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(remeasure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [pageCount, drawView]);
+
+  useEffect(() => {
+    const element = body.current;
+    if (!element) return undefined;
+    const onScroll = () => drawView(true);
+    element.addEventListener('scroll', onScroll, { passive: true });
+    return () => element.removeEventListener('scroll', onScroll);
+  }, [drawView]);
 
   const handleClick = useCallback(
     (event: MouseEvent<HTMLDivElement>) => {
@@ -115,19 +255,28 @@ export const ReadView = memo(function ReadView({
     [onRunSelect],
   );
 
+  // An open request whose run is not drawn yet draws its sheets first and is shown once they are.
   const handledKey = useRef<string | number | undefined>(undefined);
+  const pendingRun = useRef<{ run: RunRef; layout: PageLayout } | null>(null);
   useLayoutEffect(() => {
     if (!active || !layout || isParsing || !openAt || openAt.key === handledKey.current) return;
     handledKey.current = openAt.key;
-    const runs = Array.from(
-      body.current?.querySelectorAll<HTMLElement>('.writer-read__run[data-line]:not([data-kind="more"])') ?? [],
-    );
-    const index = openAtRunIndex(
-      runs.map((run) => Number(run.dataset.line)),
-      openAt.line,
-    );
-    if (index >= 0) runs[index].scrollIntoView({ block: 'center' });
-  }, [active, layout, isParsing, openAt]);
+    const run = openAtRun(layout.pages, openAt.line);
+    if (!run) return;
+    pendingRun.current = { run, layout };
+    const around = sheetsAround(geometry.current, run.page, body.current?.clientHeight ?? 0, layout.pages.length);
+    if (!rangeCovers(drawnNow.current, around)) draw(around, false);
+  }, [active, layout, isParsing, openAt, draw]);
+  useLayoutEffect(() => {
+    const pending = pendingRun.current;
+    const element = body.current;
+    if (pending && pending.layout !== layout) pendingRun.current = null;
+    if (!pending || pending.layout !== layout || !element || !rangeHolds(drawn, pending.run.page)) return;
+    pendingRun.current = null;
+    const { run } = pending;
+    const target = sheetElements(element)[run.page]?.children[run.item];
+    target?.scrollIntoView({ block: 'center' });
+  });
 
   const pages = layout?.pages ?? [];
   return (
@@ -146,15 +295,18 @@ export const ReadView = memo(function ReadView({
         {pages.length === 0 ? (
           <p className="writer-pane__empty">{READ_EMPTY_TEXT}</p>
         ) : (
-          pages.map((page) => (
-            <Fragment key={page.kind === 'title' ? 'title' : page.number}>
-              {page.kind === 'body' &&
-                (markers.get(page.number ?? 0) ?? []).map((scene) => (
-                  <div key={scene} className="writer-read__marker" data-scene-no={scene} />
-                ))}
-              <Sheet page={page} parts={parts} />
-            </Fragment>
-          ))
+          pages.map((page, index) => {
+            const showing = rangeHolds(drawn, index);
+            return (
+              <Fragment key={page.kind === 'title' ? 'title' : page.number}>
+                {page.kind === 'body' &&
+                  (markers.get(page.number ?? 0) ?? []).map((scene) => (
+                    <div key={scene} className="writer-read__marker" data-scene-no={scene} />
+                  ))}
+                <Sheet page={page} parts={showing ? parts : NO_PARTS} drawn={showing} />
+              </Fragment>
+            );
+          })
         )}
       </div>
     </section>

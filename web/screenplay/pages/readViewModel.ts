@@ -1,8 +1,8 @@
 // Pure helpers of the read view: where runs sit on a sheet, which sheet holds which scene
-// markers, and which run a request to show a source line lands on.
+// markers, which run a request to show a source line lands on, and which sheets to draw.
 
 import { PAGE_LAYOUT } from './layoutConstants';
-import type { ItemStyle, PageItem, PageLayout } from './pageTypes';
+import type { ItemStyle, LayoutPage, PageItem, PageLayout } from './pageTypes';
 
 export const READ_EMPTY_TEXT = 'Start typing to read your screenplay as pages.';
 
@@ -57,4 +57,124 @@ export function openAtRunIndex(lines: readonly number[], target: number): number
     if (earliest < 0 || line < lines[earliest]) earliest = i;
   }
   return before >= 0 ? before : earliest;
+}
+
+/** A run on a laid-out page: its page's index among the sheets and its item's index on that page. */
+export interface RunRef {
+  page: number;
+  item: number;
+}
+
+/** Whether an item is one an open request can land on: it has a source line and is not a "(MORE)". */
+function isLineRun(item: PageItem): boolean {
+  return item.line !== undefined && item.kind !== 'more';
+}
+
+/** The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs. */
+export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef | null {
+  const refs: RunRef[] = [];
+  const lines: number[] = [];
+  pages.forEach((page, pageIndex) =>
+    page.items.forEach((item, itemIndex) => {
+      if (!isLineRun(item)) return;
+      refs.push({ page: pageIndex, item: itemIndex });
+      lines.push(item.line!);
+    }),
+  );
+  const index = openAtRunIndex(lines, target);
+  return index < 0 ? null : refs[index];
+}
+
+/** Index of the first page with a run from source line `line`, or -1. */
+export function pageOfLine(pages: readonly LayoutPage[], line: number): number {
+  return pages.findIndex((page) => page.items.some((item) => item.line === line));
+}
+
+function sameParts(a: readonly string[] | undefined, b: readonly string[] | undefined): boolean {
+  if (a === b) return true;
+  if (!a || !b || a.length !== b.length) return false;
+  return a.every((id, index) => id === b[index]);
+}
+
+function sameItem(a: PageItem, b: PageItem): boolean {
+  return (
+    a.text === b.text &&
+    a.x === b.x &&
+    a.y === b.y &&
+    a.style === b.style &&
+    a.kind === b.kind &&
+    a.line === b.line &&
+    sameParts(a.parts, b.parts)
+  );
+}
+
+function samePage(a: LayoutPage, b: LayoutPage): boolean {
+  return (
+    a.kind === b.kind &&
+    a.number === b.number &&
+    a.items.length === b.items.length &&
+    a.items.every((item, index) => sameItem(item, b.items[index]))
+  );
+}
+
+/**
+ * `next` with every page that reads the same as the page at its place in `previous` replaced by
+ * that earlier page, so an edit leaves the pages it did not change as they were.
+ */
+export function keepUnchangedPages(previous: PageLayout | null, next: PageLayout): PageLayout {
+  if (!previous) return next;
+  const pages = next.pages.map((page, index) => {
+    const before = previous.pages[index];
+    return before && samePage(before, page) ? before : page;
+  });
+  return { ...next, pages };
+}
+
+/** Sheets drawn, by index, both ends included; `last` < `first` draws none. */
+export interface SheetRange {
+  first: number;
+  last: number;
+}
+
+/** Where sheets stand in the scrolling body: the first one's top and the distance from one to the next. */
+export interface SheetGeometry {
+  top: number;
+  stride: number;
+}
+
+/** Sheets drawn beyond each edge of the view, so scrolling shows drawn pages before they are reached. */
+export const SHEETS_AROUND_VIEW = 2;
+/** Sheets drawn on either side of a page to show while the sheets' place is not yet known. */
+const SHEETS_WITHOUT_GEOMETRY = 3;
+
+function clampRange(first: number, last: number, count: number): SheetRange {
+  return { first: Math.max(0, first), last: Math.min(count - 1, last) };
+}
+
+/** Sheets to draw for a view of `height` scrolled to `scrollTop`, with `around` more beyond each edge. */
+export function sheetsInView(
+  geometry: SheetGeometry | null,
+  scrollTop: number,
+  height: number,
+  count: number,
+  around = SHEETS_AROUND_VIEW,
+): SheetRange {
+  if (!geometry || geometry.stride <= 0) return clampRange(0, SHEETS_WITHOUT_GEOMETRY, count);
+  const first = Math.floor((scrollTop - geometry.top) / geometry.stride) - around;
+  const last = Math.floor((scrollTop + height - geometry.top) / geometry.stride) + around;
+  return clampRange(first, last, count);
+}
+
+/** The fewest sheets to draw so that sheet `page` can be shown anywhere in a view of `height`. */
+export function sheetsAround(geometry: SheetGeometry | null, page: number, height: number, count: number): SheetRange {
+  const span = geometry && geometry.stride > 0 ? Math.ceil(height / geometry.stride) : SHEETS_WITHOUT_GEOMETRY;
+  return clampRange(page - span, page + span, count);
+}
+
+export function rangeCovers(outer: SheetRange, inner: SheetRange): boolean {
+  return inner.last < inner.first || (inner.first >= outer.first && inner.last <= outer.last);
+}
+
+export function rangeHolds(range: SheetRange, page: number): boolean {
+  return page >= range.first && page <= range.last;
 }

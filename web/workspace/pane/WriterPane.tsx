@@ -12,7 +12,7 @@ import { useEditorTheme } from '../../editor/useEditorTheme';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
 import { groupScriptBlocks } from '../../screenplay/document';
 import { indexLocations } from '../../screenplay/locations';
-import { ReadView } from '../../screenplay/pages/ReadView';
+import { drawReadViewLine, ReadView } from '../../screenplay/pages/ReadView';
 import { listReadingParts } from '../../screenplay/parts';
 import type { SceneEntry } from '../../screenplay/types';
 import { usePreferenceStore } from '../../shell/writerContext';
@@ -44,6 +44,7 @@ export const WIDE_WINDOW_QUERY = '(min-width: 1024px)';
 /** Where a jump to a scene lands in the read view: its heading's line, else the top of its page. */
 function readViewTarget(body: HTMLElement, scenes: readonly SceneEntry[], sceneNo: number): HTMLElement | null {
   const scene = scenes.find((entry) => entry.sceneNo === sceneNo);
+  if (scene) drawReadViewLine(body, scene.lineNumber - 1);
   const heading = scene ? body.querySelector<HTMLElement>(`.writer-read__run[data-line="${scene.lineNumber - 1}"]`) : null;
   if (heading) return heading;
   return (
