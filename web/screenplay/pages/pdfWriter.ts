@@ -1,11 +1,11 @@
 // Draws a laid-out script into a PDF with the screenplay faces embedded as subsets.
 
-import fontkit from '@pdf-lib/fontkit';
-import { zlibSync } from 'fflate';
-import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
+import { deflateMany } from './deflate';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
 import type { ItemStyle, LayoutPage, PageLayout } from './pageTypes';
+import { PdfFace, trueTypeFace } from './pdfFace';
+import { latin1Bytes, PdfFile, pdfDate, pdfNumber as num, pdfTextString, ref } from './pdfFile';
 import type { ScreenplayFonts } from './screenplayFonts';
 import { charCount } from './textLayout';
 
@@ -19,48 +19,10 @@ export interface PdfMetadata {
 }
 
 const HIGHLIGHT_DROP = 3;
-/** Objects written between yields to the event loop while the file is serialised. */
-const OBJECTS_PER_TICK = 2000;
-
-/**
- * One embedded face with its glyph codes cached per character. The faces are monospaced
- * and need no shaping, so a line's code is the codes of its characters in order, which
- * spares laying out every line anew.
- */
-class EmbeddedFace {
-  private readonly codes = new Map<string, string>();
-
-  constructor(readonly font: PDFFont) {}
-
-  /** The text as a PDF hex string of glyph codes. */
-  encode(text: string): string {
-    let hex = '<';
-    for (const char of text) {
-      let code = this.codes.get(char);
-      if (code === undefined) {
-        code = this.font.encodeText(char).asString();
-        this.codes.set(char, code);
-      }
-      hex += code;
-    }
-    return `${hex}>`;
-  }
-}
-
-/** Embeds only the faces the layout uses, so unused ones add nothing to the file. */
-async function embedFaces(doc: PDFDocument, fonts: ScreenplayFonts, layout: PageLayout): Promise<Map<ItemStyle, EmbeddedFace>> {
-  const styles = new Set<ItemStyle>();
-  for (const page of layout.pages) for (const item of page.items) styles.add(item.style);
-  const faces = new Map<ItemStyle, EmbeddedFace>();
-  for (const style of styles) faces.set(style, new EmbeddedFace(await doc.embedFont(fonts[style], { subset: true })));
-  return faces;
-}
-
-/** A number as a PDF operand: at most three decimals, never an exponent. */
-function num(value: number): string {
-  const fixed = value.toFixed(3);
-  return fixed.includes('.') ? fixed.replace(/\.?0+$/, '') : fixed;
-}
+/** Longest stretch of drawing, in milliseconds, before the page's other work gets a turn. */
+const SLICE_MS = 40;
+/** Resource name of each face on the pages. */
+const FONT_KEYS: Readonly<Record<ItemStyle, string>> = { regular: 'F1', bold: 'F2', italic: 'F3', boldItalic: 'F4' };
 
 function rgbOperands(rgb: readonly number[]): string {
   return rgb.map(num).join(' ');
@@ -68,56 +30,74 @@ function rgbOperands(rgb: readonly number[]): string {
 
 /**
  * The drawing operators of one page: the highlight fills first, so the text lies on top of
- * them, then every line of text in one text object.
+ * them, then every line of text in one text object. Returns the faces the page uses too.
  */
 function pageContent(
   layoutPage: LayoutPage,
-  page: PDFPage,
-  faces: Map<ItemStyle, EmbeddedFace>,
+  faces: ReadonlyMap<ItemStyle, PdfFace>,
   highlightParts: readonly string[],
-): string {
+): { content: string; styles: Set<ItemStyle> } {
   const { fontSize, charWidth, lineHeight } = PAGE_LAYOUT;
-  const out: string[] = ['q'];
+  const styles = new Set<ItemStyle>();
+  let out = 'q\n';
   if (highlightParts.length > 0) {
     let currentColour = -1;
     for (const item of layoutPage.items) {
       const colour = highlightColorIndex(item.parts, highlightParts);
       if (colour === null) continue;
       if (colour !== currentColour) {
-        out.push(`${rgbOperands(PART_COLORS[colour].rgb)} rg`);
+        out += `${rgbOperands(PART_COLORS[colour].rgb)} rg\n`;
         currentColour = colour;
       }
       const width = charWidth * charCount(item.text);
-      out.push(`${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re`, 'f');
+      out += `${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re\nf\n`;
     }
   }
   if (layoutPage.items.length > 0) {
-    const keys = new Map<EmbeddedFace, string>();
-    let currentFace: EmbeddedFace | null = null;
-    out.push('BT', '0 0 0 rg');
+    let current: ItemStyle | null = null;
+    out += 'BT\n0 0 0 rg\n';
     for (const item of layoutPage.items) {
-      const face = faces.get(item.style)!;
-      if (face !== currentFace) {
-        let key = keys.get(face);
-        if (key === undefined) {
-          key = page.node.newFontDictionary(face.font.name, face.font.ref).toString();
-          keys.set(face, key);
-        }
-        out.push(`${key} ${num(fontSize)} Tf`);
-        currentFace = face;
+      if (item.style !== current) {
+        current = item.style;
+        styles.add(current);
+        out += `/${FONT_KEYS[current]} ${num(fontSize)} Tf\n`;
       }
-      out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm`, `${face.encode(item.text)} Tj`);
+      out += `1 0 0 1 ${num(item.x)} ${num(item.y)} Tm\n(${faces.get(current)!.encode(item.text)}) Tj\n`;
     }
-    out.push('ET');
+    out += 'ET\n';
   }
-  out.push('Q', '');
-  return out.join('\n');
+  out += 'Q\n';
+  return { content: out, styles };
 }
 
-function asciiBytes(text: string): Uint8Array {
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
-  return bytes;
+function fontResources(styles: ReadonlySet<ItemStyle>, faces: ReadonlyMap<ItemStyle, PdfFace>): string {
+  let entries = '';
+  for (const style of styles) entries += `/${FONT_KEYS[style]} ${ref(faces.get(style)!.fontObject)} `;
+  return entries === '' ? '<< >>' : `<< /Font << ${entries}>> >>`;
+}
+
+function infoDictionary(metadata: PdfMetadata): string {
+  const entries = [`/Title ${pdfTextString(metadata.title)}`];
+  if (metadata.author !== undefined) entries.push(`/Author ${pdfTextString(metadata.author)}`);
+  if (metadata.subject !== undefined) entries.push(`/Subject ${pdfTextString(metadata.subject)}`);
+  const date = pdfDate(metadata.creationDate);
+  entries.push(
+    `/Creator ${pdfTextString(metadata.creator)}`,
+    `/Producer ${pdfTextString(metadata.producer)}`,
+    `/CreationDate ${date}`,
+    `/ModDate ${date}`,
+  );
+  return `<< ${entries.join(' ')} >>`;
+}
+
+/** Lets the page's other work run when drawing has held the thread for a while. */
+function slicer(): () => Promise<void> {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < SLICE_MS) return;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    since = performance.now();
+  };
 }
 
 /** Writes one PDF page per layout page (one empty page for an empty layout). */
@@ -127,25 +107,60 @@ export async function writeLayoutPdf(
   fonts: ScreenplayFonts,
   highlightParts: readonly string[],
 ): Promise<Uint8Array> {
-  const doc = await PDFDocument.create();
-  doc.registerFontkit(fontkit);
-  doc.setTitle(metadata.title);
-  if (metadata.author !== undefined) doc.setAuthor(metadata.author);
-  if (metadata.subject !== undefined) doc.setSubject(metadata.subject);
-  doc.setCreator(metadata.creator);
-  doc.setProducer(metadata.producer);
-  doc.setCreationDate(metadata.creationDate);
-
-  const faces = await embedFaces(doc, fonts, layout);
-  const { pageWidth, pageHeight } = PAGE_LAYOUT;
-  if (layout.pages.length === 0) doc.addPage([pageWidth, pageHeight]);
-  for (const layoutPage of layout.pages) {
-    const page = doc.addPage([pageWidth, pageHeight]);
-    // Content is ASCII (glyph codes are hex), so one byte a character.
-    const content = asciiBytes(pageContent(layoutPage, page, faces, highlightParts));
-    // The fastest level: page text shrinks nearly as well, in a fraction of the time.
-    const stream = doc.context.stream(zlibSync(content, { level: 1 }), { Filter: PDFName.of('FlateDecode') });
-    page.node.addContentStream(doc.context.register(stream));
+  const file = new PdfFile();
+  const catalog = file.allocate();
+  const pageTree = file.allocate();
+  const info = file.allocate();
+  const pages = layout.pages.length > 0 ? layout.pages : [{ kind: 'body', items: [] } satisfies LayoutPage];
+  const pageObjects = pages.map(() => file.allocate());
+  // Only the faces the layout uses are embedded, so unused ones add nothing to the file.
+  const faces = new Map<ItemStyle, PdfFace>();
+  for (const page of pages) {
+    for (const item of page.items) {
+      if (!faces.has(item.style)) faces.set(item.style, new PdfFace(trueTypeFace(fonts[item.style]), file));
+    }
   }
-  return doc.save({ objectsPerTick: OBJECTS_PER_TICK });
+
+  const { pageWidth, pageHeight } = PAGE_LAYOUT;
+  file.writeObject(catalog, `<< /Type /Catalog /Pages ${ref(pageTree)} >>`);
+  file.writeObject(
+    pageTree,
+    `<< /Type /Pages /Kids [${pageObjects.map(ref).join(' ')}] /Count ${pageObjects.length} >>`,
+  );
+  file.writeObject(info, infoDictionary(metadata));
+  // Every page is drawn before the faces are cut down to the glyphs the pages use.
+  const pause = slicer();
+  const drawn: { content: Uint8Array; styles: Set<ItemStyle> }[] = [];
+  for (const page of pages) {
+    const { content, styles } = pageContent(page, faces, highlightParts);
+    drawn.push({ content: latin1Bytes(content), styles });
+    await pause();
+  }
+  const faceList = [...faces.values()];
+  const faceStreams = faceList.map((face) => face.streams());
+  const compressed = await deflateMany([
+    ...drawn.map((page) => page.content),
+    ...faceStreams.flatMap((streams) => [streams.faceFile, streams.characterMap]),
+  ]);
+
+  pages.forEach((page, index) => {
+    let contents = '';
+    let resources = '<< >>';
+    if (page.items.length > 0) {
+      const stream = file.allocate();
+      file.writeStream(stream, '/Filter /FlateDecode', compressed[index]);
+      contents = ` /Contents ${ref(stream)}`;
+      resources = fontResources(drawn[index].styles, faces);
+    }
+    file.writeObject(
+      pageObjects[index],
+      `<< /Type /Page /Parent ${ref(pageTree)} /MediaBox [0 0 ${num(pageWidth)} ${num(pageHeight)}] ` +
+        `/Resources ${resources}${contents} >>`,
+    );
+  });
+  faceList.forEach((face, index) => {
+    const at = pages.length + 2 * index;
+    face.write(file, faceStreams[index].faceFile.length, { faceFile: compressed[at], characterMap: compressed[at + 1] });
+  });
+  return file.finish(catalog, info);
 }

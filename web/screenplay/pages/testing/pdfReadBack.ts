@@ -9,7 +9,7 @@ export interface TextRun {
   text: string;
   x: number;
   y: number;
-  /** Face name as embedded, without the subset suffix, e.g. "CourierPrime-Bold". */
+  /** Face name as embedded, without the subset tag, e.g. "CourierPrime-Bold". */
   font: string;
 }
 
@@ -109,7 +109,7 @@ export async function readPdf(bytes: Uint8Array): Promise<PdfReadBack> {
     for (const [key, value] of fonts?.entries() ?? []) {
       const dict = parsed.context.lookup(value, PDFDict);
       const base = dict.lookup(PDFName.of('BaseFont'), PDFName).decodeText();
-      names.set(key.decodeText(), base.replace(/-\d+$/, ''));
+      names.set(key.decodeText(), base.replace(/^[A-Z]{6}\+/, ''));
       const descendant = dict.lookup(PDFName.of('DescendantFonts'), PDFArray).lookup(0, PDFDict);
       const descriptor = descendant.lookup(PDFName.of('FontDescriptor'), PDFDict);
       const file = descriptor.lookupMaybe(PDFName.of('FontFile2'), PDFStream);
