@@ -101,6 +101,40 @@ describe('writeLayoutPdf', () => {
     for (const size of body.fontFileSizes) expect(size).toBeLessThan(fonts.regular.length / 2);
   });
 
+  it('reads every character back as written, whatever bytes its code takes', async () => {
+    // Over a hundred different characters, so codes take every byte a string must escape
+    // (line ends, parentheses, backslash); then ones the face lacks and a soft hyphen.
+    const ascii = Array.from({ length: 94 }, (_, i) => String.fromCharCode(33 + i)).join('');
+    const lines = [ascii.slice(0, 50), ascii.slice(50), 'àéîõüçñß “quoted” — … ¿¡', 'A\\B (C) \\ ) (', '漢字 and 🎬 kept', 'co\u00adop'];
+    const items = lines.map((text, i) => ({ text, x: 108, y: 700 - 12 * i, style: 'regular' as const, kind: 'body' as const }));
+    const bytes = await writeLayoutPdf(
+      { pageCount: 1, scenePages: {}, pages: [{ kind: 'body', number: 1, items }] },
+      { title: 'T', creator: 'c', producer: 'p', creationDate: new Date() },
+      fonts,
+      [],
+    );
+    const runs = (await readPdf(bytes)).pages[0].runs;
+    expect(runs.map((run) => run.text)).toEqual([...lines.slice(0, -1), 'co op']);
+    runs.forEach((run, i) => expect(Math.abs(run.y - items[i].y)).toBeLessThan(0.05));
+  });
+
+  it.each([
+    ['plain text with markup characters', 'A (rough) cut \\ draft'],
+    ['accents and curly quotes', 'Café “Noir” – été'],
+    ['beyond the basic plane', 'Take 🎬 two'],
+  ])('writes document properties in %s', async (_name, title) => {
+    const created = new Date('2026-05-06T07:08:09Z');
+    const bytes = await writeLayoutPdf(
+      { pages: [], pageCount: 0, scenePages: {} },
+      { title, author: title, creator: 'c', producer: 'p', creationDate: created },
+      fonts,
+      [],
+    );
+    const { info } = await readPdf(bytes);
+    expect([info.Title, info.Author]).toEqual([title, title]);
+    expect(String(info.CreationDate)).toContain('20260506070809');
+  });
+
   it('writes one empty page for an empty layout', async () => {
     const bytes = await writeLayoutPdf(
       { pages: [], pageCount: 0, scenePages: {} },

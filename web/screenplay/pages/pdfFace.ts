@@ -2,7 +2,7 @@
 // that are the subset's own glyph numbers, and a character map takes every code back to
 // its text, so the words can be selected and copied.
 
-import { latin1Bytes, PdfFile, pdfNumber, ref } from './pdfFile';
+import { type ByteSink, latin1Bytes, PdfFile, pdfNumber, ref } from './pdfFile';
 import { TrueTypeFace } from './trueType';
 
 const FIXED_PITCH = 1;
@@ -10,6 +10,7 @@ const SYMBOLIC = 4;
 const ITALIC = 64;
 /** Entries a character-map block may hold. */
 const CMAP_BLOCK = 100;
+const SOFT_HYPHEN = '\u00ad';
 
 const parsedFaces = new WeakMap<Uint8Array, TrueTypeFace>();
 
@@ -23,20 +24,22 @@ export function trueTypeFace(bytes: Uint8Array): TrueTypeFace {
   return face;
 }
 
-function escapeByte(byte: number): string {
-  switch (byte) {
-    case 0x28:
-      return '\\(';
-    case 0x29:
-      return '\\)';
-    case 0x5c:
-      return '\\\\';
-    case 0x0a:
-      return '\\n';
-    case 0x0d:
-      return '\\r';
-    default:
-      return String.fromCharCode(byte);
+const BACKSLASH = 0x5c;
+/** What follows a backslash for bytes a literal string may not hold bare, 0 for any other. */
+const ESCAPED = new Uint8Array(256);
+ESCAPED[0x28] = 0x28;
+ESCAPED[0x29] = 0x29;
+ESCAPED[BACKSLASH] = BACKSLASH;
+// Line ends too: a reader takes a bare carriage return in a string for a line feed.
+ESCAPED[0x0a] = 0x6e;
+ESCAPED[0x0d] = 0x72;
+
+function writeStringByte(sink: ByteSink, byte: number): void {
+  const escaped = ESCAPED[byte];
+  if (escaped === 0) sink.byte(byte);
+  else {
+    sink.byte(BACKSLASH);
+    sink.byte(escaped);
   }
 }
 
@@ -58,7 +61,9 @@ export class PdfFace {
   private readonly codeOfGlyph = new Map<number, number>();
   /** Text of each code after the first, as first drawn. */
   private readonly texts: string[] = [''];
-  private readonly literals = new Map<string, string>();
+  /** Code + 1 of each character of the basic plane met so far; 0 when not yet met. */
+  private readonly planeCodes = new Uint16Array(0x10000);
+  private readonly otherCodes = new Map<number, number>();
 
   constructor(
     private readonly face: TrueTypeFace,
@@ -67,19 +72,29 @@ export class PdfFace {
     this.fontObject = file.allocate();
   }
 
-  /** The text as the body of a PDF literal string of codes (without its parentheses). */
-  encode(text: string): string {
-    let out = '';
-    for (const char of text) {
-      let literal = this.literals.get(char);
-      if (literal === undefined) {
-        const code = this.codeFor(char);
-        literal = escapeByte(code >> 8) + escapeByte(code & 0xff);
-        this.literals.set(char, literal);
+  /** Writes the text's codes as the body of a PDF literal string (without its parentheses). */
+  encode(text: string, sink: ByteSink): void {
+    for (let i = 0; i < text.length; i += 1) {
+      const unit = text.charCodeAt(i);
+      let code: number;
+      if (unit < 0xd800 || unit > 0xdfff) {
+        code = this.planeCodes[unit] - 1;
+        if (code < 0) {
+          code = this.codeFor(text[i]);
+          this.planeCodes[unit] = code + 1;
+        }
+      } else {
+        const point = text.codePointAt(i)!;
+        if (point > 0xffff) i += 1;
+        code = this.otherCodes.get(point) ?? -1;
+        if (code < 0) {
+          code = this.codeFor(String.fromCodePoint(point));
+          this.otherCodes.set(point, code);
+        }
       }
-      out += literal;
+      writeStringByte(sink, code >> 8);
+      writeStringByte(sink, code & 0xff);
     }
-    return out;
   }
 
   /**
@@ -87,7 +102,8 @@ export class PdfFace {
    * its own drawn as the missing-glyph box, so it still reads back as itself.
    */
   private codeFor(char: string): number {
-    const glyph = this.face.glyph(char.codePointAt(0)!);
+    // A soft hyphen only marks where a word may break; within a line it shows as a blank.
+    const glyph = this.face.glyph(char === SOFT_HYPHEN ? 0x20 : char.codePointAt(0)!);
     let code = glyph === 0 ? undefined : this.codeOfGlyph.get(glyph);
     if (code === undefined) {
       code = this.glyphs.length;

@@ -8,10 +8,56 @@ export function latin1Bytes(text: string): Uint8Array {
   return bytes;
 }
 
+const numbers = new Map<number, string>();
+
 /** A number as a PDF operand: at most three decimals, never an exponent. */
 export function pdfNumber(value: number): string {
-  const fixed = value.toFixed(3);
-  return fixed.includes('.') ? fixed.replace(/\.?0+$/, '') : fixed;
+  let text = numbers.get(value);
+  if (text === undefined) {
+    const fixed = value.toFixed(3);
+    text = fixed.includes('.') ? fixed.replace(/\.?0+$/, '') : fixed;
+    // Pages repeat the same few places; the cache stays small for any script.
+    if (numbers.size < 4096) numbers.set(value, text);
+  }
+  return text;
+}
+
+/** Bytes written one after another into one growing buffer, as a page's drawing operators are. */
+export class ByteSink {
+  private buffer = new Uint8Array(16384);
+  length = 0;
+
+  /** Text of characters below 256, one byte each. */
+  text(text: string): void {
+    this.reserve(text.length);
+    const { buffer } = this;
+    let at = this.length;
+    for (let i = 0; i < text.length; i += 1) buffer[at++] = text.charCodeAt(i);
+    this.length = at;
+  }
+
+  byte(value: number): void {
+    this.reserve(1);
+    this.buffer[this.length++] = value;
+  }
+
+  /** The bytes written so far, as a copy of their own. */
+  bytes(): Uint8Array {
+    return this.buffer.slice(0, this.length);
+  }
+
+  reset(): void {
+    this.length = 0;
+  }
+
+  private reserve(count: number): void {
+    if (this.length + count <= this.buffer.length) return;
+    let size = this.buffer.length * 2;
+    while (size < this.length + count) size *= 2;
+    const grown = new Uint8Array(size);
+    grown.set(this.buffer.subarray(0, this.length));
+    this.buffer = grown;
+  }
 }
 
 /** A text string: plain ASCII as it is, anything else as UTF-16 with its byte-order mark. */

@@ -5,7 +5,7 @@ import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
 import type { ItemStyle, LayoutPage, PageLayout } from './pageTypes';
 import { PdfFace, trueTypeFace } from './pdfFace';
-import { latin1Bytes, PdfFile, pdfDate, pdfNumber as num, pdfTextString, ref } from './pdfFile';
+import { ByteSink, PdfFile, pdfDate, pdfNumber as num, pdfTextString, ref } from './pdfFile';
 import type { ScreenplayFonts } from './screenplayFonts';
 import { charCount } from './textLayout';
 
@@ -29,45 +29,50 @@ function rgbOperands(rgb: readonly number[]): string {
 }
 
 /**
- * The drawing operators of one page: the highlight fills first, so the text lies on top of
- * them, then every line of text in one text object. Returns the faces the page uses too.
+ * Writes the drawing operators of one page: the highlight fills first, so the text lies on
+ * top of them, then every line of text in one text object. Returns the faces the page uses.
  */
-function pageContent(
+function drawPage(
   layoutPage: LayoutPage,
   faces: ReadonlyMap<ItemStyle, PdfFace>,
   highlightParts: readonly string[],
-): { content: string; styles: Set<ItemStyle> } {
+  out: ByteSink,
+): Set<ItemStyle> {
   const { fontSize, charWidth, lineHeight } = PAGE_LAYOUT;
   const styles = new Set<ItemStyle>();
-  let out = 'q\n';
+  out.text('q\n');
   if (highlightParts.length > 0) {
     let currentColour = -1;
     for (const item of layoutPage.items) {
       const colour = highlightColorIndex(item.parts, highlightParts);
       if (colour === null) continue;
       if (colour !== currentColour) {
-        out += `${rgbOperands(PART_COLORS[colour].rgb)} rg\n`;
+        out.text(`${rgbOperands(PART_COLORS[colour].rgb)} rg\n`);
         currentColour = colour;
       }
       const width = charWidth * charCount(item.text);
-      out += `${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re\nf\n`;
+      out.text(`${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re\nf\n`);
     }
   }
   if (layoutPage.items.length > 0) {
     let current: ItemStyle | null = null;
-    out += 'BT\n0 0 0 rg\n';
+    let face: PdfFace | undefined;
+    out.text('BT\n0 0 0 rg\n');
     for (const item of layoutPage.items) {
       if (item.style !== current) {
         current = item.style;
+        face = faces.get(current);
         styles.add(current);
-        out += `/${FONT_KEYS[current]} ${num(fontSize)} Tf\n`;
+        out.text(`/${FONT_KEYS[current]} ${num(fontSize)} Tf\n`);
       }
-      out += `1 0 0 1 ${num(item.x)} ${num(item.y)} Tm\n(${faces.get(current)!.encode(item.text)}) Tj\n`;
+      out.text(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm\n(`);
+      face!.encode(item.text, out);
+      out.text(') Tj\n');
     }
-    out += 'ET\n';
+    out.text('ET\n');
   }
-  out += 'Q\n';
-  return { content: out, styles };
+  out.text('Q\n');
+  return styles;
 }
 
 function fontResources(styles: ReadonlySet<ItemStyle>, faces: ReadonlyMap<ItemStyle, PdfFace>): string {
@@ -131,9 +136,11 @@ export async function writeLayoutPdf(
   // Every page is drawn before the faces are cut down to the glyphs the pages use.
   const pause = slicer();
   const drawn: { content: Uint8Array; styles: Set<ItemStyle> }[] = [];
+  const sink = new ByteSink();
   for (const page of pages) {
-    const { content, styles } = pageContent(page, faces, highlightParts);
-    drawn.push({ content: latin1Bytes(content), styles });
+    sink.reset();
+    const styles = drawPage(page, faces, highlightParts, sink);
+    drawn.push({ content: sink.bytes(), styles });
     await pause();
   }
   const faceList = [...faces.values()];
