@@ -58,7 +58,7 @@ async function saveNow(program) {
   await program.pressKeys([KEY.control, 's']);
 }
 
-test('connect, link, push, conflict settled by keeping this computer’s text, pull', { timeout: 180000 }, async (t) => {
+test('connect, link, push, conflict settled by keeping this computer’s text, pull', { timeout: 180000 }, async () => {
   await control.reset();
   await control.linkDefaults({ interval: 1, expiresIn: 600 });
 
@@ -76,12 +76,8 @@ test('connect, link, push, conflict settled by keeping this computer’s text, p
   const writer = await startWithDialogs(running, folders, {
     env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address },
   });
-  // A build whose sync commands only answer that they are not there yet has nothing to check here.
   const probe = await writer.invoke('sync_linked_paths', { paths: [] });
-  if (!probe.ok && /not available yet/.test(String(probe.value))) {
-    t.skip('this build has no sync commands yet');
-    return;
-  }
+  assert.ok(probe.ok, `the sync commands answer: ${JSON.stringify(probe.value)}`);
   await waitFor(async () => (await engine(writer, 'engine.account.checking')) === false, { what: 'the account read' });
   assert.equal(await engine(writer, 'engine.account.status'), null);
 
