@@ -6,8 +6,14 @@ import { zlibSync } from 'fflate';
 export type DeflateMany = (chunks: readonly Uint8Array[]) => Promise<Uint8Array[]>;
 
 interface NodeZlib {
-  deflateSync(data: Uint8Array): Uint8Array;
+  deflateSync(data: Uint8Array, options: { windowBits: number; memLevel: number }): Uint8Array;
 }
+
+/**
+ * A page's text is a few kilobytes, so a small window shrinks it as well as the default
+ * one, and sparing the default's large buffers for every stream saves most of the time.
+ */
+const SMALL_WINDOW = { windowBits: 13, memLevel: 6 };
 
 interface NodeProcess {
   getBuiltinModule?: (name: string) => unknown;
@@ -47,7 +53,7 @@ async function streamDeflate(data: Uint8Array): Promise<Uint8Array> {
 
 function pickDeflate(): DeflateMany {
   const zlib = nodeZlib();
-  if (zlib) return async (chunks) => chunks.map((chunk) => zlib.deflateSync(chunk));
+  if (zlib) return async (chunks) => chunks.map((chunk) => zlib.deflateSync(chunk, SMALL_WINDOW));
   if (typeof CompressionStream === 'function') return (chunks) => Promise.all(chunks.map(streamDeflate));
   return async (chunks) => chunks.map((chunk) => zlibSync(chunk, { level: 1 }));
 }

@@ -37,4 +37,6 @@ export interface PaginateOptions {
   linesPerPage?: number;
   includeTitlePage?: boolean;
   sceneNumbers?: boolean;
+  /** Whether lines carry the reading parts they belong to, for highlighting; true by default. */
+  readingParts?: boolean;
 }

@@ -207,6 +207,21 @@ describe('paginate', () => {
     ]);
   });
 
+  it('lays out the very same lines without reading parts when they are not wanted', () => {
+    const blocks = script([
+      heading('int. hall', 1, 0),
+      action('She waits.', 2),
+      speech('MARA', [['dialogue', lines(8, 'Line ')]], 4),
+      dual([unit('MARA AND BEN', [['dialogue', 'Together.']])], [unit('BEN', [['dialogue', 'Right.']])]),
+      element('transition', '> cut to:', 9),
+    ]);
+    const withParts = paginate(blocks, { linesPerPage: 8 });
+    const without = paginate(blocks, { linesPerPage: 8, readingParts: false });
+    expect(withParts.pages.flatMap((page) => page.items).some((item) => item.parts)).toBe(true);
+    const stripped = withParts.pages.map((page) => ({ ...page, items: page.items.map(({ parts: _parts, ...item }) => item) }));
+    expect(without).toEqual({ ...withParts, pages: stripped });
+  });
+
   it('sets dual dialogue side by side, with a blank row between speeches of one column', () => {
     const layout = paginate(
       script([

@@ -29,6 +29,9 @@ const SKIPPED_ELEMENTS = new Set([
 
 const CONTINUED = "(CONT'D)";
 
+/** For a layout whose lines need no reading parts: working out who speaks is then skipped. */
+const NO_PARTS: PartResolver = { ofUnit: () => [] };
+
 /** A line of a speech before placement; parentheticals are not speech. */
 export interface SpeechLine {
   item: LineItem;
@@ -176,9 +179,14 @@ class ScriptPaginator {
     private readonly blocks: readonly ScriptBlock[],
     private readonly linesPerPage: number,
     private readonly sceneNumbers: boolean,
+    private readonly readingParts: boolean,
   ) {
     this.builder = new PageBuilder(linesPerPage);
-    this.resolver = createPartResolver(blocks);
+    this.resolver = readingParts ? createPartResolver(blocks) : NO_PARTS;
+  }
+
+  private partsOf(block: ElementBlock): string[] {
+    return this.readingParts ? blockParts(block, this.resolver) : [];
   }
 
   run(): void {
@@ -207,7 +215,7 @@ class ScriptPaginator {
     switch (block.kind) {
       case 'element':
         if (isSceneHeading(block)) this.placeSceneHeading(block, next);
-        else for (const item of elementItems(block, blockParts(block, this.resolver))) this.builder.emit(item);
+        else for (const item of elementItems(block, this.partsOf(block))) this.builder.emit(item);
         return;
       case 'dialogue':
         this.placeSpeech(block.unit);
@@ -233,7 +241,7 @@ class ScriptPaginator {
 
   private placeSceneHeading(block: ElementBlock, next: LaidOutBlock | undefined): void {
     const b = this.builder;
-    const items = elementItems(block, blockParts(block, this.resolver));
+    const items = elementItems(block, this.partsOf(block));
     const following = this.linesNeeded(next);
     const needed = Math.min(items.length + (following > 0 ? 1 + following : 0), this.linesPerPage);
     if (b.remaining() < needed) b.newPage();
@@ -392,7 +400,7 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
 export function paginate(blocks: ScriptBlocks, options: PaginateOptions = {}): PageLayout {
   const linesPerPage = Math.max(1, Math.floor(options.linesPerPage ?? PAGE_LAYOUT.linesPerPage));
   const includeTitlePage = options.includeTitlePage ?? true;
-  const paginator = new ScriptPaginator(blocks.blocks, linesPerPage, options.sceneNumbers ?? false);
+  const paginator = new ScriptPaginator(blocks.blocks, linesPerPage, options.sceneNumbers ?? false, options.readingParts ?? true);
   paginator.run();
   const body = paginator.builder.pages;
   const pages = includeTitlePage && blocks.titlePage ? [layoutTitlePage(blocks.titlePage), ...body] : body;

@@ -58,8 +58,8 @@ export async function renderScriptPdf(
 ): Promise<RenderedPdf> {
   const parsed = parseFountainDocument(text);
   const blocks = groupScriptBlocks(parsed.tokens);
-  const layout = paginate(blocks);
   const parts = uniqueParts(options.highlightParts);
+  const layout = paginate(blocks, { readingParts: parts.length > 0 });
   const metadata = pdfMetadata(blocks.titlePage, fallbackTitle, parts, new Date());
   const bytes = await writeLayoutPdf(layout, metadata, fonts, parts);
   return { bytes, warning: parsed.error === null ? null : SIMPLIFIED_PDF_WARNING };
