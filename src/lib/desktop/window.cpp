@@ -114,6 +114,8 @@ glib::ObjectPtr<WebKitWebContext> make_web_context(App& app) {
   glib::ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   glib::ObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // A single document served from the program itself: no web cache to keep.
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_schemes(app, context.get());
   if (app.options().automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
@@ -143,6 +145,12 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_b
 #endif
   // Every window.open() reaches the refusal (and its log line), not only those with a gesture.
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
+  // One document, painted in place: composited layers cost a GL context and tile memory, and a
+  // tall sticky layer (the editor's gutters over a long script) keeps them repainting long after
+  // the page is drawn. Nothing on the page needs them.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The page never navigates back: nothing to keep for going back to it.
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
                                             content.get(), "settings", settings.get(), "is-controlled-by-automation",
