@@ -341,8 +341,24 @@ export class Program {
     return this.#request('GET', this.#sessionRoute(`/element/${element}/text`));
   }
 
-  /** A PNG of the web view, base64. */
-  screenshot() {
+  /**
+   * A PNG of the web view, base64. The engine takes it after the page's next paint, and a page
+   * painted in place (no compositing) that has nothing to change may not paint again: a pixel
+   * nobody can see changes for a moment so that one comes.
+   */
+  async screenshot() {
+    await this.execute(`
+      const pixel = document.createElement('div');
+      pixel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:#000;opacity:0.001';
+      document.documentElement.append(pixel);
+      let ticks = 0;
+      const tick = () => {
+        pixel.style.opacity = ticks++ % 2 ? '0.001' : '0.002';
+        if (ticks < 60) setTimeout(tick, 50);
+        else pixel.remove();
+      };
+      tick();
+      return true;`);
     return this.#request('GET', this.#sessionRoute('/screenshot'), undefined, 20000);
   }
 
