@@ -1,8 +1,6 @@
 // Compresses PDF streams (zlib format) with the platform's own compressor where there is
 // one: Node's zlib, else the browser's compression streams; a script fallback otherwise.
 
-import { zlibSync } from 'fflate';
-
 export type DeflateMany = (chunks: readonly Uint8Array[]) => Promise<Uint8Array[]>;
 
 interface NodeZlib {
@@ -55,7 +53,10 @@ function pickDeflate(): DeflateMany {
   const zlib = nodeZlib();
   if (zlib) return async (chunks) => chunks.map((chunk) => zlib.deflateSync(chunk, SMALL_WINDOW));
   if (typeof CompressionStream === 'function') return (chunks) => Promise.all(chunks.map(streamDeflate));
-  return async (chunks) => chunks.map((chunk) => zlibSync(chunk, { level: 1 }));
+  return async (chunks) => {
+    const { zlibSync } = await import('fflate');
+    return chunks.map((chunk) => zlibSync(chunk, { level: 1 }));
+  };
 }
 
 /** Each chunk compressed on its own, in order. */

@@ -97,11 +97,11 @@ function infoDictionary(metadata: PdfMetadata): string {
 
 /** Lets the page's other work run when drawing has held the thread for a while. */
 function slicer(): () => Promise<void> {
-  let since = performance.now();
+  let since = Date.now();
   return async () => {
-    if (performance.now() - since < SLICE_MS) return;
+    if (Date.now() - since < SLICE_MS) return;
     await new Promise((resolve) => setTimeout(resolve, 0));
-    since = performance.now();
+    since = Date.now();
   };
 }
 
