@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
 import { groupScriptBlocks } from './document';
-import { lineKeys, parseFountainDocument } from './parse';
+import { lineKeys, parseFountainDocument, parseScriptElements } from './parse';
 import type { ScriptToken } from './types';
 
 afterEach(() => {
@@ -200,6 +200,30 @@ describe('parseFountainDocument when the tokeniser fails', () => {
       { sceneNo: 1, heading: 'INT. HALL - DAY', anchor: 'scene-1', lineNumber: 1 },
       { sceneNo: 2, heading: 'yard', anchor: 'scene-2', lineNumber: 14 },
     ]);
+  });
+});
+
+describe('parseScriptElements', () => {
+  const withoutLines = (tokens: ScriptToken[]) => tokens.map(({ source_line: _line, ...token }) => token);
+
+  it.each([
+    ['the long script', longScript(), undefined],
+    ['a script the tokeniser fails on', 'INT. HALL - DAY\nShe waits.\n\nMARA\nHi.', new Error('Bad input.')],
+    ['blank text', ' \n', undefined],
+  ])('gives the same numbered elements as the full parse for %s, untied to lines', (_name, text, thrown) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const options = thrown
+      ? {
+          tokenize: () => {
+            throw thrown;
+          },
+        }
+      : {};
+    const full = parseFountainDocument(text, options);
+    const elements = parseScriptElements(text, options);
+    expect(elements.error).toBe(full.error);
+    expect(elements.tokens).toEqual(withoutLines(full.tokens));
+    expect(elements.tokens.some((token) => token.source_line !== undefined)).toBe(false);
   });
 });
 

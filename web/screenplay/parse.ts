@@ -243,19 +243,32 @@ function errorMessage(error: unknown): string {
   return cleanTokenizerMessage(message);
 }
 
+/** Numbered elements from the tokeniser; from the line classifier, with the error, when it fails. */
+function numberedElements(text: string, options: ParseOptions): { tokens: ScriptToken[]; error: string | null } {
+  try {
+    return { tokens: numberTokens(new FountainDocument(text, options.tokenize).getTokens()), error: null };
+  } catch (error) {
+    console.error('Failed to parse fountain document', error);
+    return { tokens: numberTokens(fallbackTokens(splitSourceLines(text))), error: errorMessage(error) };
+  }
+}
+
 export function parseFountainDocument(text: string, options: ParseOptions = {}): ParsedDocument {
   if (text.trim() === '') return { tokens: [], scenes: [], error: null };
   const lines = splitSourceLines(text);
   const keys = lineKeys(text);
   const sceneLines = findSceneLines(lines);
-  try {
-    const document = new FountainDocument(text, options.tokenize);
-    const tokens = tieTokensToLines(numberTokens(document.getTokens()), keys);
-    const scenes = scenesFromTokens(tokens, sceneLines);
-    return { tokens, scenes: scenes.length > 0 ? scenes : scenesFromLines(sceneLines), error: null };
-  } catch (error) {
-    console.error('Failed to parse fountain document', error);
-    const tokens = tieTokensToLines(numberTokens(fallbackTokens(lines)), keys);
-    return { tokens, scenes: scenesFromLines(sceneLines), error: errorMessage(error) };
-  }
+  const { tokens, error } = numberedElements(text, options);
+  tieTokensToLines(tokens, keys);
+  const scenes = error === null ? scenesFromTokens(tokens, sceneLines) : [];
+  return { tokens, scenes: scenes.length > 0 ? scenes : scenesFromLines(sceneLines), error };
+}
+
+/**
+ * The numbered elements alone, as printing needs them: not tied to the writer's lines and
+ * without the scene list, which spares a pass over every line for each.
+ */
+export function parseScriptElements(text: string, options: ParseOptions = {}): Pick<ParsedDocument, 'tokens' | 'error'> {
+  if (text.trim() === '') return { tokens: [], error: null };
+  return numberedElements(text, options);
 }

@@ -13,7 +13,7 @@ import { titlePage } from './testing/blocks';
 
 vi.mock('../parse', async (importOriginal) => {
   const real = await importOriginal<typeof import('../parse')>();
-  return { ...real, parseFountainDocument: vi.fn(real.parseFountainDocument) };
+  return { ...real, parseScriptElements: vi.fn(real.parseScriptElements) };
 });
 
 const fonts = diskFonts();
@@ -237,9 +237,8 @@ describe('renderScriptPdf', () => {
   });
 
   it('still exports a script that did not parse cleanly, with a warning', async () => {
-    vi.mocked(parse.parseFountainDocument).mockReturnValueOnce({
-      tokens: [{ type: 'action', text: 'Kept anyway.', source_line: 0 }],
-      scenes: [],
+    vi.mocked(parse.parseScriptElements).mockReturnValueOnce({
+      tokens: [{ type: 'action', text: 'Kept anyway.' }],
       error: 'Unexpected token',
     });
     const { bytes, warning } = await renderScriptPdf('whatever', 'x', fonts);

@@ -1,7 +1,7 @@
 // The PDF export: the script laid out as in the read view, drawn with the screenplay faces.
 
 import { groupScriptBlocks } from '../document';
-import { parseFountainDocument } from '../parse';
+import { parseScriptElements } from '../parse';
 import { describeParts, partLabel, uniqueParts } from '../parts';
 import type { TitlePage } from '../types';
 import { paginate } from './paginate';
@@ -56,7 +56,7 @@ export async function renderScriptPdf(
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},
 ): Promise<RenderedPdf> {
-  const parsed = parseFountainDocument(text);
+  const parsed = parseScriptElements(text);
   const blocks = groupScriptBlocks(parsed.tokens);
   const parts = uniqueParts(options.highlightParts);
   const layout = paginate(blocks, { readingParts: parts.length > 0 });
