@@ -14,6 +14,7 @@ import type { Recovery } from './records';
 import { RecoveryCopyKeeper } from './recoveryCopy';
 import { applyRemoteText, openDraftFile, openPath } from './remoteText';
 import { saveDocument } from './saveRoad';
+import { TextStore, type LiveFigures, type TextSource } from '../screenplay/textSource';
 import type {
   DocumentOperations,
   DocumentState,
@@ -51,9 +52,28 @@ const INITIAL_STATE: DocumentState = {
 
 const REPLACE_OPTIONS = { allowWhileReadOnly: true } as const;
 
+/** The state without the text and the cursor: what the screens around the editor show. */
+export type DocumentFileState = Omit<DocumentState, 'documentValue' | 'cursorPosition'>;
+
+function fileStateOf(state: DocumentState): DocumentFileState {
+  const { documentValue: _text, cursorPosition: _cursor, ...rest } = state;
+  return rest;
+}
+
+function sameFileState(state: DocumentState, kept: DocumentFileState): boolean {
+  for (const key of Object.keys(kept) as (keyof DocumentFileState)[]) {
+    if (!Object.is(state[key], kept[key])) return false;
+  }
+  return true;
+}
+
 export class DocumentCore implements DocumentOperations, DocumentHost {
   private state: DocumentState = INITIAL_STATE;
+  private fileState: DocumentFileState = fileStateOf(INITIAL_STATE);
   private readonly listeners = new Set<() => void>();
+  private readonly text = new TextStore(INITIAL_STATE.documentValue);
+  /** The editor's figures for the change being taken, if it came from the editor. */
+  private incomingFigures: LiveFigures | null = null;
   private readonly queue: OperationQueue;
   private readonly recovery: RecoveryCopyKeeper;
   private batchDepth = 0;
@@ -111,10 +131,25 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   getSnapshot = (): DocumentState => this.state;
 
+  /** The same object while only the text or the cursor change, so typing re-renders none of its readers. */
+  getFileSnapshot = (): DocumentFileState => {
+    if (!sameFileState(this.state, this.fileState)) this.fileState = fileStateOf(this.state);
+    return this.fileState;
+  };
+
+  /** The text and the cursor, for the few readers that follow every keystroke. */
+  get textSource(): TextSource {
+    return this.text;
+  }
+
   update(patch: Partial<DocumentState>): void {
-    const next = { ...this.state, ...patch };
+    const previous = this.state;
+    const next = { ...previous, ...patch };
     next.isDirty = next.documentValue !== next.savedText;
     this.state = next;
+    if (next.documentValue !== previous.documentValue || next.cursorPosition !== previous.cursorPosition) {
+      this.text.set(next.documentValue, next.cursorPosition, this.incomingFigures);
+    }
     if (this.batchDepth === 0) this.settle();
   }
 
@@ -160,12 +195,18 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     const { file, loadRevision, launched } = this.state;
     this.lastScript.evaluate({ path: file?.path ?? null, loadRevision, launched });
     for (const listener of [...this.listeners]) listener();
+    this.text.notify();
   }
 
   // ----- typing and errors -----
 
-  handleDocumentChange = (text: string, cursor?: number): void => {
-    this.update(typeof cursor === 'number' ? { documentValue: text, cursorPosition: cursor } : { documentValue: text });
+  handleDocumentChange = (text: string, cursor?: number, figures?: LiveFigures): void => {
+    this.incomingFigures = figures ?? null;
+    try {
+      this.update(typeof cursor === 'number' ? { documentValue: text, cursorPosition: cursor } : { documentValue: text });
+    } finally {
+      this.incomingFigures = null;
+    }
   };
 
   dismissError = (): void => {

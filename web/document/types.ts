@@ -1,5 +1,6 @@
 // The open document as the screens and the sync controller see it.
 import type { RecentFile, ReopenResult, SavedFile } from './records';
+import type { LiveFigures, TextSource } from '../screenplay/textSource';
 
 export interface FileRecord {
   path: string;
@@ -71,7 +72,8 @@ export type OpenPathOutcome = { state: 'opened' } | { state: 'cancelled' } | { s
 export type SaveDraftOperation = () => Promise<SavedFile | null | undefined>;
 
 export interface DocumentOperations {
-  handleDocumentChange(text: string, cursor?: number): void;
+  /** `figures` come from the editor with the changes it made itself. */
+  handleDocumentChange(text: string, cursor?: number, figures?: LiveFigures): void;
   dismissError(): void;
   newFile(): Promise<void>;
   open(): Promise<void>;
@@ -91,4 +93,7 @@ export interface DocumentOperations {
 }
 
 export type DocumentController = Omit<DocumentState, 'savedText' | 'launched' | 'autosaveSuspended'> &
-  DocumentOperations;
+  DocumentOperations & {
+    /** The text and cursor as they change; `documentValue` and `cursorPosition` read them when asked. */
+    textSource: TextSource;
+  };

@@ -1,4 +1,6 @@
-// The open document for the screens: one controller per root, launched once.
+// The open document for the screens: one controller per root, launched once. The controller changes
+// when the file, the save state or the dirty mark change, not on every keystroke: its
+// `documentValue` and `cursorPosition` read the text when asked, and `textSource` follows it.
 import { useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { watchOnFocus } from './diskWatch';
 import { DocumentCore, type EditorSource } from './documentCore';
@@ -24,12 +26,17 @@ export function useDocumentController(fileCommands: FileCommands, editorRef: Edi
     };
   }, [core]);
 
-  const state = useSyncExternalStore(core.subscribe, core.getSnapshot);
+  const state = useSyncExternalStore(core.subscribe, core.getFileSnapshot);
 
   return useMemo(() => {
     return {
-      documentValue: state.documentValue,
-      cursorPosition: state.cursorPosition,
+      get documentValue() {
+        return core.current().documentValue;
+      },
+      get cursorPosition() {
+        return core.current().cursorPosition;
+      },
+      textSource: core.textSource,
       file: state.file,
       isDirty: state.isDirty,
       saveState: state.saveState,

@@ -28,7 +28,8 @@ export const defaultImportExportDependencies: ImportExportDependencies = {
 export interface UseImportExportOptions {
   commands: Pick<FileCommands, 'saveExport'>;
   importDocument(conversion: ImportConversion): Promise<void>;
-  documentValue: string;
+  /** The text, or how to read it as an export starts when the caller does not re-render on typing. */
+  documentValue: string | (() => string);
   title: string;
   dependencies?: ImportExportDependencies;
 }
@@ -77,15 +78,16 @@ export function useImportExport({
     [context],
   );
 
+  const text = () => {
+    const value = latest.current.documentValue;
+    return typeof value === 'function' ? value() : value;
+  };
   const exportPdf = useCallback(
-    (options: ExportPdfOptions = {}) => exportPdfFile(latest.current.documentValue, latest.current.title, options, context),
+    (options: ExportPdfOptions = {}) => exportPdfFile(text(), latest.current.title, options, context),
     [context],
   );
-  const exportFountain = useCallback(
-    () => exportFountainFile(latest.current.documentValue, latest.current.title, context),
-    [context],
-  );
-  const exportFdx = useCallback(() => exportFdxFile(latest.current.documentValue, latest.current.title, context), [context]);
+  const exportFountain = useCallback(() => exportFountainFile(text(), latest.current.title, context), [context]);
+  const exportFdx = useCallback(() => exportFdxFile(text(), latest.current.title, context), [context]);
 
   return { notice, dismissNotice, onImportInputChange, exportPdf, exportFountain, exportFdx };
 }

@@ -43,7 +43,11 @@ describe('ScreenplayEditor', () => {
     const { ref, rerender, container, onChange } = renderEditor();
     act(() => ref.current?.setCursor(4));
     expect(ref.current?.getCursor()).toBe(4);
-    expect(onChange).toHaveBeenLastCalledWith('INT. HOUSE - DAY', 4);
+    expect(onChange).toHaveBeenLastCalledWith(
+      'INT. HOUSE - DAY',
+      4,
+      expect.objectContaining({ chars: 16, words: 4, lines: 1, line: 0, lineText: 'INT. HOUSE - DAY', kind: 'scene-heading' }),
+    );
 
     rerender({ value: 'EXT. GARDEN - NIGHT' });
     expect(container.querySelector('.cm-content')?.textContent).toBe('EXT. GARDEN - NIGHT');

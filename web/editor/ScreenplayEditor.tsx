@@ -13,13 +13,15 @@ import {
   type EditorSettings,
 } from './screenplayEditorView';
 import type { EditorThemeId } from './themes';
+import type { LiveFigures } from '../screenplay/textSource';
 import '../fonts/courier-prime.css';
 import './themes.css';
 import './editor.css';
 
 export interface ScreenplayEditorProps {
   value: string;
-  onChange: (text: string, cursor: number) => void;
+  /** The text or the cursor changed; `figures` come with changes the editor made itself. */
+  onChange: (text: string, cursor: number, figures?: LiveFigures) => void;
   onManualSave?: () => void;
   onHistoryChange?: (state: EditorHistoryState) => void;
   theme: EditorThemeId;

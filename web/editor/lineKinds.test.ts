@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { EditorState } from '@codemirror/state';
+import { EditorState, type Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { lineKindExtension, lineKindField } from './lineKinds';
 import { LAYOUT_INDENTS, screenplayLayoutExtension } from './screenplayLayout';
@@ -81,6 +81,20 @@ describe('the layout mode', () => {
     expect(markers()).toEqual(['1', '2', '3']);
     v.dispatch({ changes: { from: 0, to: v.state.doc.line(3).to + 1 } });
     expect(markers()).toEqual(['1', '2']);
+  });
+
+  it.each([
+    ['typing inside an action line', (doc: Text) => ({ from: doc.line(3).to, insert: ' More.' }), ['1', '2', '3']],
+    ['turning an action line into a heading', (doc: Text) => ({ from: doc.line(3).from, to: doc.line(3).to, insert: 'INT. D - DAY' }), ['1', '2', '3', '4']],
+    ['breaking a heading at its start', (doc: Text) => ({ from: doc.line(5).from, insert: 'x' }), ['1', '2']],
+    ['joining a heading to the action above it', (doc: Text) => ({ from: doc.line(3).to, to: doc.line(5).from }), ['1', '2']],
+  ])('keeps the gutter numbers right after %s', (_, change, expected) => {
+    const v = open('INT. A - DAY\n\nOne.\n\nEXT. B - DAY\n\nTwo.\n\nINT. C - NIGHT\n\nThree.', true);
+    v.dispatch({ changes: change(v.state.doc) });
+    const shown = [...v.dom.querySelectorAll('.cm-scene-gutter .cm-gutterElement')]
+      .map((element) => element.textContent)
+      .filter((text) => text && text !== '999');
+    expect(shown).toEqual(expected);
   });
 
   it('sets the page column and the element indents on the editor', () => {

@@ -8,12 +8,14 @@ import { search, searchKeymap } from '@codemirror/search';
 import { indentUnit } from '@codemirror/language';
 import type { PreferenceStore } from '../shell/preferences';
 import type { EditorHandle, EditorHistoryState, JumpToLineOptions, ReplaceDocumentOptions } from './editorHandle';
+import { editSize, readLiveFigures, wordCountField } from './liveFigures';
 import { lineKindExtension } from './lineKinds';
 import type { CheckerLoader } from './proofreading/checker';
 import { createProofreader, type Proofreader, type ProofreadingStatus } from './proofreading/proofreader';
 import { screenplayLayoutExtension } from './screenplayLayout';
 import { plainTypingExtension, screenplayTypingExtension } from './screenplayTyping';
 import { ValueSync } from './valueSync';
+import type { LiveFigures } from '../screenplay/textSource';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -39,7 +41,8 @@ export const DEFAULT_EDITOR_SETTINGS: EditorSettings = {
 
 /** What the editor tells its owner. Read at each call, so the owner may swap them at will. */
 export interface EditorCallbacks {
-  onChange(text: string, cursor: number): void;
+  /** The text or the cursor changed; `figures` are the status bar's, kept by the edit. */
+  onChange(text: string, cursor: number, figures?: LiveFigures): void;
   onManualSave?(): void;
   onHistoryChange?(state: EditorHistoryState): void;
   onProofreadingStatusChange?(status: ProofreadingStatus): void;
@@ -163,6 +166,7 @@ export class ScreenplayEditorView implements EditorHandle {
         EditorState.tabSize.of(2),
         this.labels.of(this.labelSection()),
         lineKindExtension(),
+        wordCountField,
         this.proofreader.extension,
         EditorView.updateListener.of((update) => {
           if (update.docChanged) {
@@ -171,7 +175,8 @@ export class ScreenplayEditorView implements EditorHandle {
             else this.sync.changed(text);
           }
           if (update.docChanged || update.selectionSet) {
-            this.callbacks().onChange(this.sync.text, update.state.selection.main.head);
+            const figures = readLiveFigures(update.state, update.docChanged ? editSize(update.changes) : 0);
+            this.callbacks().onChange(this.sync.text, update.state.selection.main.head, figures);
           }
           if (update.docChanged) this.reportHistory();
         }),

@@ -2,13 +2,14 @@
 // and lyrics indented as on the printed page, the title page left alone, and scene numbers in a
 // gutter. The indents come from the printed page's element columns.
 
-import { RangeSet, RangeSetBuilder, StateField, type EditorState, type Extension } from '@codemirror/state';
+import { RangeSet, RangeSetBuilder, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutter, type DecorationSet } from '@codemirror/view';
 import type { PreferenceDescriptor } from '../shell/preferences';
 import { PREFERENCE_KEYS } from '../shell/preferences';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, type ElementColumn } from '../screenplay/pages/layoutConstants';
 import { lineKindField } from './lineKinds';
 import { titlePageLineCount } from './titlePage';
+import type { LineKind } from '../screenplay/types';
 
 export const SCREENPLAY_LAYOUT_PREF: PreferenceDescriptor = {
   key: PREFERENCE_KEYS.screenplayLayout,
@@ -99,13 +100,40 @@ function sceneMarkers(state: EditorState): RangeSet<GutterMarker> {
   return builder.finish();
 }
 
-/** Scene numbers, computed once per document version (and when a line's kind changes). */
+/** Whether every change stays inside one line and adds no line: the lines keep their places. */
+function withinLines(tr: Transaction): boolean {
+  const doc = tr.startState.doc;
+  let within = true;
+  tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    if (inserted.lines > 1 || doc.lineAt(fromA).number !== doc.lineAt(toA).number) within = false;
+  });
+  return within;
+}
+
+/** Whether the same lines are scene headings in both. */
+function sameHeadingLines(before: readonly LineKind[], after: readonly LineKind[]): boolean {
+  if (before.length !== after.length) return false;
+  for (let index = 0; index < after.length; index++) {
+    if ((before[index] === 'scene-heading') !== (after[index] === 'scene-heading')) return false;
+  }
+  return true;
+}
+
+/**
+ * Scene numbers, built again only when the scene headings may have moved to other lines; an edit
+ * inside lines that leaves every heading where it was only moves the markers with the text.
+ */
 const sceneMarkerField = StateField.define<RangeSet<GutterMarker>>({
   create: sceneMarkers,
-  update: (markers, tr) =>
-    tr.docChanged || tr.state.field(lineKindField) !== tr.startState.field(lineKindField)
-      ? sceneMarkers(tr.state)
-      : markers,
+  update: (markers, tr) => {
+    const before = tr.startState.field(lineKindField);
+    const after = tr.state.field(lineKindField);
+    if (before === after && !tr.docChanged) return markers;
+    if (withinLines(tr) && sameHeadingLines(before, after)) {
+      return tr.docChanged ? markers.map(tr.changes) : markers;
+    }
+    return sceneMarkers(tr.state);
+  },
 });
 
 /** The layout section, installed while the page-like layout is on. */

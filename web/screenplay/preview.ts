@@ -76,9 +76,35 @@ export interface StatsInput {
 }
 
 export function computeWriterStats(input: StatsInput): WriterStats {
-  const { text, starts, cursor, scenes, pageCount, scenePages, pageTable } = input;
+  const { text, starts, cursor } = input;
   const cursorLine = cursorLineIndex(starts, text.length, cursor);
-  const currentLine = cursorLine < 0 ? 1 : cursorLine + 1;
+  return writerStatsAt(
+    {
+      totalLines: starts.length,
+      currentLine: cursorLine < 0 ? 1 : cursorLine + 1,
+      charCount: text.length,
+      wordCount: input.wordCount ?? countWords(text),
+    },
+    input,
+  );
+}
+
+/** Where the cursor is and how big the text is, as counted wherever the text is kept. */
+export interface TextPosition {
+  totalLines: number;
+  /** 1-based. */
+  currentLine: number;
+  charCount: number;
+  wordCount: number;
+}
+
+/** The figures at `position`, with its scene and page from the last parse. */
+export function writerStatsAt(
+  position: TextPosition,
+  parsed: Pick<StatsInput, 'scenes' | 'pageCount' | 'scenePages' | 'pageTable'>,
+): WriterStats {
+  const { scenes, pageCount, scenePages, pageTable } = parsed;
+  const { currentLine } = position;
 
   let currentScene = 0;
   let currentSceneLine = -1;
@@ -98,12 +124,12 @@ export function computeWriterStats(input: StatsInput): WriterStats {
   currentPage = Math.min(currentPage, pageCount > 0 ? pageCount : 1);
 
   return {
-    totalLines: starts.length,
+    totalLines: position.totalLines,
     currentLine,
     totalScenes: scenes.length,
     currentScene,
-    charCount: text.length,
-    wordCount: input.wordCount ?? countWords(text),
+    charCount: position.charCount,
+    wordCount: position.wordCount,
     pageCount,
     currentPage,
   };

@@ -5,7 +5,7 @@ import { classifyLine, createLineState } from './classifier';
 import type { LineKind, LineState } from './types';
 
 /** Whether a character code is white space, as `\s` matches it. */
-function isSpace(code: number): boolean {
+export function isSpace(code: number): boolean {
   if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
   if (code < 160) return false;
   return (

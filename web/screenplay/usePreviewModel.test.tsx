@@ -2,7 +2,15 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
 import type { PreviewLayoutFunction } from './types';
-import { usePreviewModel, type UsePreviewModelOptions } from './usePreviewModel';
+import { TextStore } from './textSource';
+import {
+  IMMEDIATE_REPARSE_CHARS,
+  REPARSE_DELAY_MS,
+  useParsedScript,
+  usePreviewModel,
+  useScriptFigures,
+  type UsePreviewModelOptions,
+} from './usePreviewModel';
 
 // A text the tokeniser cannot take, so the error path can be driven from the hook.
 const FAILING_TEXT = 'make the tokeniser fail';
@@ -199,5 +207,46 @@ describe('usePreviewModel figures', () => {
     expect(result.current.cursorSceneNo).toBeNull();
     act(() => result.current.setSelectedAnchor({ scene_no: 2, line_no: 1 }));
     expect(result.current.activeSceneNo).toBe(2);
+  });
+});
+
+describe('following a text source', () => {
+  const figures = (text: string, editSize: number) => ({
+    chars: text.length,
+    words: 99,
+    lines: 1,
+    line: 0,
+    lineText: text,
+    kind: 'scene-heading' as const,
+    editSize,
+  });
+
+  it('parses after the quiet spell or at once for a large edit, and shows the editor’s figures', () => {
+    const source = new TextStore('INT. A - DAY');
+    const { result } = renderHook(() => {
+      const script = useParsedScript({ source });
+      return { script, figures: useScriptFigures(script) };
+    });
+    const type = (text: string, editSize: number) =>
+      act(() => {
+        source.set(text, text.length, figures(text, editSize));
+        source.notify();
+      });
+
+    type('INT. AB - DAY', 1);
+    expect(result.current.script.isParsing).toBe(true);
+    expect(result.current.figures.writerStats).toMatchObject({ wordCount: 99, charCount: 13, currentScene: 1 });
+    expect(result.current.figures.currentLinePreview).toBe('INT. AB - DAY');
+    act(() => vi.advanceTimersByTime(REPARSE_DELAY_MS));
+    expect(headings(result.current.script)).toEqual(['INT. AB - DAY']);
+
+    // Edits that add up past the limit but leave the text close to the parsed one still wait.
+    type(`INT. AB - DAY${'x'.repeat(600)}`, 600);
+    type('INT. AC - DAY', 601);
+    expect(result.current.script.isParsing).toBe(true);
+    type(`INT. AC - DAY\n\n${'y'.repeat(IMMEDIATE_REPARSE_CHARS)}`, IMMEDIATE_REPARSE_CHARS + 2);
+    expect(result.current.script.isParsing).toBe(false);
+    expect(result.current.script.previewTokens.length).toBe(2);
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -1,38 +1,45 @@
 // Keeps a parsed view of the document in step with typing without parsing on
 // every keystroke: typing is reparsed after a quiet spell, a large change or
-// a switch away from writing at once.
+// a switch away from writing at once. The parse follows a text source outside
+// React, so a keystroke re-renders nothing here; the figures that do follow
+// each keystroke (the status bar's, the cursor's scene) come from
+// `useScriptFigures`, used only where they show.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { buildBreakdown } from './cast';
 import { groupScriptBlocks } from './document';
 import { paginate } from './pages/paginate';
 import { parseFountainDocument } from './parse';
 import {
   buildPageTable,
-  computeWriterStats,
   cursorLineIndex,
   elementLabel,
   linePreview,
   lineStarts,
   textDifference,
+  writerStatsAt,
 } from './preview';
 import { updateLineKinds, updateWordCount, type LineKinds, type WordCount } from './textFigures';
+import { TextStore, type TextSnapshot, type TextSource } from './textSource';
 import type {
+  Breakdown,
+  ElementTypeLabel,
+  LineKind,
   PreviewLayoutFunction,
   PreviewModel,
   SceneAnchor,
   SceneEntry,
   ScriptToken,
+  WriterStats,
 } from './types';
 
 export const REPARSE_DELAY_MS = 2000;
 /** A change at least this large is reparsed at once. */
 export const IMMEDIATE_REPARSE_CHARS = 1000;
 
-export interface UsePreviewModelOptions {
-  documentValue: string;
-  /** Character offset of the cursor in `documentValue`. */
-  cursorPosition: number;
+export interface ParsedScriptOptions {
+  /** The text to follow. */
+  source: TextSource;
   initialTokens?: ScriptToken[];
   initialScenes?: SceneEntry[];
   onParseError?: (message: string) => void;
@@ -42,6 +49,42 @@ export interface UsePreviewModelOptions {
   layout?: PreviewLayoutFunction;
   /** Grows each time another script is loaded (opened, imported or new): the selected scene then belongs to the old one. */
   loadRevision?: number;
+}
+
+export interface UsePreviewModelOptions extends Omit<ParsedScriptOptions, 'source'> {
+  documentValue: string;
+  /** Character offset of the cursor in `documentValue`. */
+  cursorPosition: number;
+}
+
+export interface ScriptPages {
+  pageCount: number;
+  scenePages: Readonly<Record<number, number>>;
+  pageTable: readonly number[];
+}
+
+/** The parsed script: changes only when a parse lands, the selected scene moves or typing starts. */
+export interface ParsedScript {
+  source: TextSource;
+  previewTokens: ScriptToken[];
+  scenes: SceneEntry[];
+  parseError: string | null;
+  isParsing: boolean;
+  selectedAnchor: SceneAnchor | null;
+  setSelectedAnchor: (anchor: SceneAnchor | null) => void;
+  onSceneSelect: (sceneNo: number) => void;
+  pages: ScriptPages;
+  breakdown: Breakdown;
+}
+
+/** What follows the cursor and the text on every keystroke. */
+export interface ScriptFigures {
+  writerStats: WriterStats;
+  currentElementKind: LineKind;
+  currentElementType: ElementTypeLabel;
+  currentLinePreview: string;
+  cursorSceneNo: number | null;
+  activeSceneNo: number | null;
 }
 
 interface ParseResult {
@@ -63,9 +106,8 @@ function parseText(text: string): ParseResult {
   }
 }
 
-export function usePreviewModel({
-  documentValue,
-  cursorPosition,
+export function useParsedScript({
+  source,
   initialTokens = EMPTY_TOKENS,
   initialScenes = EMPTY_SCENES,
   onParseError,
@@ -73,11 +115,12 @@ export function usePreviewModel({
   reparseDelayMs = REPARSE_DELAY_MS,
   layout = paginate,
   loadRevision = 0,
-}: UsePreviewModelOptions): PreviewModel {
+}: ParsedScriptOptions): ParsedScript {
   // The text handed to the parser, with the load it belongs to.
-  const [parsing, setParsing] = useState({ text: documentValue, revision: loadRevision });
-  const parsedText = parsing.text;
-  const setParsedText = useCallback((text: string) => setParsing((current) => ({ text, revision: current.revision })), []);
+  const [parsing, setParsing] = useState(() => ({ text: source.snapshot().text, revision: loadRevision }));
+  const handed = useRef(parsing);
+  // Whether the text has moved on from the one handed to the parser.
+  const [behind, setBehind] = useState(false);
   const [result, setResult] = useState<(ParseResult & { revision: number }) | null>(null);
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
   const onParseErrorRef = useRef(onParseError);
@@ -85,19 +128,60 @@ export function usePreviewModel({
 
   // Another script: forget the old one's selected scene and read the new text at once.
   if (parsing.revision !== loadRevision) {
-    setParsing({ text: documentValue, revision: loadRevision });
+    const next = { text: source.snapshot().text, revision: loadRevision };
+    handed.current = next;
+    setParsing(next);
+    setBehind(false);
     setSelectedAnchor(null);
   }
 
   useEffect(() => {
-    if (documentValue === parsedText) return undefined;
-    if (immediate || textDifference(documentValue, parsedText) >= IMMEDIATE_REPARSE_CHARS) {
-      setParsedText(documentValue);
-      return undefined;
-    }
-    const timer = setTimeout(() => setParsedText(documentValue), reparseDelayMs);
-    return () => clearTimeout(timer);
-  }, [documentValue, parsedText, immediate, reparseDelayMs, setParsedText]);
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let seenVersion = -1;
+    // The edits since the handed text, added up: more than the texts can differ by.
+    let editedSince = 0;
+    const stop = () => {
+      if (timer !== null) clearTimeout(timer);
+      timer = null;
+    };
+    const hand = (text: string) => {
+      stop();
+      editedSince = 0;
+      if (handed.current.text === text) return;
+      handed.current = { text, revision: handed.current.revision };
+      setParsing(handed.current);
+      setBehind(false);
+    };
+    const check = () => {
+      const { text, version, figures } = source.snapshot();
+      if (version === seenVersion) return;
+      seenVersion = version;
+      const parsed = handed.current.text;
+      if (text === parsed) {
+        stop();
+        editedSince = 0;
+        setBehind(false);
+        return;
+      }
+      setBehind(true);
+      editedSince = figures ? editedSince + figures.editSize : Infinity;
+      if (immediate || (editedSince >= IMMEDIATE_REPARSE_CHARS && textDifference(text, parsed) >= IMMEDIATE_REPARSE_CHARS)) {
+        hand(text);
+        return;
+      }
+      stop();
+      timer = setTimeout(() => {
+        timer = null;
+        hand(source.snapshot().text);
+      }, reparseDelayMs);
+    };
+    check();
+    const unsubscribe = source.subscribe(check);
+    return () => {
+      unsubscribe();
+      stop();
+    };
+  }, [source, immediate, reparseDelayMs]);
 
   useEffect(() => {
     const parsed = parseText(parsing.text);
@@ -124,61 +208,100 @@ export function usePreviewModel({
     [scenes],
   );
 
-  const pages = useMemo(() => {
+  const pages = useMemo<ScriptPages>(() => {
     const laidOut = layout(groupScriptBlocks(tokens), { includeTitlePage: false });
     return { pageCount: laidOut.pageCount, scenePages: laidOut.scenePages, pageTable: buildPageTable(laidOut) };
   }, [tokens, layout]);
 
-  const starts = useMemo(() => lineStarts(documentValue), [documentValue]);
-  // Kept up to date by each edit rather than recounted over the whole script.
-  const wordCountKept = useRef<WordCount | null>(null);
-  const wordCount = useMemo(() => {
-    wordCountKept.current = updateWordCount(wordCountKept.current, documentValue);
-    return wordCountKept.current.words;
-  }, [documentValue]);
-  const lineKindsKept = useRef<LineKinds | null>(null);
-  const lineKinds = useMemo(() => {
-    lineKindsKept.current = updateLineKinds(lineKindsKept.current, documentValue);
-    return lineKindsKept.current.kinds;
-  }, [documentValue]);
-
-  const writerStats = useMemo(
-    () =>
-      computeWriterStats({
-        text: documentValue,
-        starts,
-        cursor: cursorPosition,
-        scenes,
-        pageCount: pages.pageCount,
-        scenePages: pages.scenePages,
-        pageTable: pages.pageTable,
-        wordCount,
-      }),
-    [documentValue, starts, cursorPosition, scenes, pages, wordCount],
-  );
-
   const breakdown = useMemo(() => buildBreakdown(tokens, { pageCount: pages.pageCount }), [tokens, pages.pageCount]);
 
-  const cursorLine = cursorLineIndex(starts, documentValue.length, cursorPosition);
-  const currentElementKind = cursorLine < 0 ? 'action' : lineKinds[cursorLine];
-  const currentLine =
-    cursorLine < 0 ? undefined : documentValue.slice(starts[cursorLine], (starts[cursorLine + 1] ?? documentValue.length + 1) - 1);
+  const isParsing = behind || result?.text !== parsing.text;
+  return useMemo(
+    () => ({
+      source,
+      previewTokens: tokens,
+      scenes,
+      parseError: result?.error ?? null,
+      isParsing,
+      selectedAnchor,
+      setSelectedAnchor,
+      onSceneSelect,
+      pages,
+      breakdown,
+    }),
+    [source, tokens, scenes, result, isParsing, selectedAnchor, onSceneSelect, pages, breakdown],
+  );
+}
 
+/** Counts kept between snapshots that came without the editor's figures. */
+interface KeptCounts {
+  words: WordCount | null;
+  kinds: LineKinds | null;
+}
+
+function figuresOf(
+  snapshot: TextSnapshot,
+  script: Pick<ParsedScript, 'scenes' | 'pages' | 'selectedAnchor'>,
+  kept: KeptCounts,
+): ScriptFigures {
+  const { text, cursor, figures } = snapshot;
+  let position;
+  let kind: LineKind;
+  let line: string | undefined;
+  if (figures) {
+    position = { totalLines: figures.lines, currentLine: figures.line + 1, charCount: figures.chars, wordCount: figures.words };
+    kind = figures.kind;
+    line = figures.lineText;
+  } else {
+    const starts = lineStarts(text);
+    kept.words = updateWordCount(kept.words, text);
+    kept.kinds = updateLineKinds(kept.kinds, text);
+    const cursorLine = cursorLineIndex(starts, text.length, cursor);
+    position = {
+      totalLines: starts.length,
+      currentLine: cursorLine < 0 ? 1 : cursorLine + 1,
+      charCount: text.length,
+      wordCount: kept.words.words,
+    };
+    kind = cursorLine < 0 ? 'action' : kept.kinds.kinds[cursorLine];
+    line = cursorLine < 0 ? undefined : text.slice(starts[cursorLine], (starts[cursorLine + 1] ?? text.length + 1) - 1);
+  }
+  const writerStats = writerStatsAt(position, { scenes: script.scenes, ...script.pages });
   const cursorSceneNo = writerStats.currentScene > 0 ? writerStats.currentScene : null;
   return {
-    previewTokens: tokens,
-    scenes,
-    parseError: result?.error ?? null,
-    isParsing: result?.text !== documentValue,
-    selectedAnchor,
-    setSelectedAnchor,
-    cursorSceneNo,
-    activeSceneNo: cursorSceneNo ?? selectedAnchor?.scene_no ?? null,
-    onSceneSelect,
     writerStats,
-    currentElementKind,
-    currentElementType: elementLabel(currentElementKind),
-    currentLinePreview: linePreview(currentLine),
-    breakdown,
+    currentElementKind: kind,
+    currentElementType: elementLabel(kind),
+    currentLinePreview: linePreview(line),
+    cursorSceneNo,
+    activeSceneNo: cursorSceneNo ?? script.selectedAnchor?.scene_no ?? null,
   };
+}
+
+/** The figures at the cursor, following every change of the script's text source. */
+export function useScriptFigures(script: Pick<ParsedScript, 'source' | 'scenes' | 'pages' | 'selectedAnchor'>): ScriptFigures {
+  const snapshot = useSyncExternalStore(script.source.subscribe, script.source.snapshot);
+  const kept = useRef<KeptCounts>({ words: null, kinds: null });
+  const { scenes, pages, selectedAnchor } = script;
+  return useMemo(
+    () => figuresOf(snapshot, { scenes, pages, selectedAnchor }, kept.current),
+    [snapshot, scenes, pages, selectedAnchor],
+  );
+}
+
+/** A text source fed from a component's own `text` and `cursor`, told of each change after render. */
+export function useValueSource(text: string, cursor: number): TextSource {
+  const [store] = useState(() => new TextStore(text, cursor));
+  // Taken at once, so whatever reads the source while rendering sees these values.
+  store.set(text, cursor);
+  useLayoutEffect(() => store.notify());
+  return store;
+}
+
+/** The parsed script and its figures for a text and cursor held in React state. */
+export function usePreviewModel({ documentValue, cursorPosition, ...options }: UsePreviewModelOptions): PreviewModel & ParsedScript {
+  const source = useValueSource(documentValue, cursorPosition);
+  const script = useParsedScript({ ...options, source });
+  const figures = useScriptFigures(script);
+  return { ...script, ...figures };
 }

@@ -2,7 +2,9 @@
 // profiles and location details, and the writer pane's properties.
 import type { MutableRefObject } from 'react';
 import type { EditorHandle } from '../editor/editorHandle';
-import type { CharacterProfile, PreviewModel } from '../screenplay/types';
+import type { CharacterProfile } from '../screenplay/types';
+import type { LiveFigures } from '../screenplay/textSource';
+import type { ParsedScript } from '../screenplay/usePreviewModel';
 import type { SyncMenuItem } from '../sync/screens/syncStatusText';
 
 export type { CharacterProfile } from '../screenplay/types';
@@ -128,20 +130,10 @@ export interface ReadOnlyState {
   reason: string;
 }
 
-/** The parsed script the pane shows, as the preview model gives it. */
+/** The parsed script the pane shows, as the preview model gives it; the pane follows the figures at the cursor itself. */
 export type WriterPaneScript = Pick<
-  PreviewModel,
-  | 'previewTokens'
-  | 'isParsing'
-  | 'selectedAnchor'
-  | 'scenes'
-  | 'activeSceneNo'
-  | 'onSceneSelect'
-  | 'writerStats'
-  | 'currentElementType'
-  | 'currentElementKind'
-  | 'currentLinePreview'
-  | 'breakdown'
+  ParsedScript,
+  'source' | 'previewTokens' | 'isParsing' | 'selectedAnchor' | 'scenes' | 'onSceneSelect' | 'pages' | 'breakdown'
 >;
 
 export interface WriterPaneProps {
@@ -151,7 +143,8 @@ export interface WriterPaneProps {
   /** The open script's text, owned by the document controller. */
   document: {
     documentValue: string;
-    onDocumentChange: (text: string, cursor?: number) => void;
+    /** `figures` come from the editor with the changes it made itself. */
+    onDocumentChange: (text: string, cursor?: number, figures?: LiveFigures) => void;
     /** Present while another device holds the draft's editing session. */
     readOnly?: ReadOnlyState;
   };

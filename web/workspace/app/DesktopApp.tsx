@@ -13,7 +13,7 @@ import { scriptDisplayName } from '../../document/scriptDisplayName';
 import { useDocumentController } from '../../document/useDocumentController';
 import { useImportExport } from '../../document/useImportExport';
 import { useImportPicker } from '../../document/useImportPicker';
-import { usePreviewModel } from '../../screenplay/usePreviewModel';
+import { useParsedScript } from '../../screenplay/usePreviewModel';
 import { useJustPulled } from '../../shell/justPulled';
 import { SHOW_LOG_FAILED, showLog } from '../../shell/logForwarding';
 import { SERVICE_HOST, SERVICE_ORIGIN } from '../../shell/serviceOrigin';
@@ -113,10 +113,12 @@ export function DesktopApp(props: DesktopAppProps) {
   const snapshot = sync.snapshot;
   const justPulled = useJustPulled(snapshot.pulledAt, sync.dismissPulled);
 
+  const textSource = controller.textSource;
+  const readText = useCallback(() => textSource.snapshot().text, [textSource]);
   const importExport = useImportExport({
     commands: fileCommands,
     importDocument: controller.importDocument,
-    documentValue: controller.documentValue,
+    documentValue: readText,
     title,
   });
   const onImportClick = useImportPicker(importInputRef);
@@ -135,9 +137,9 @@ export function DesktopApp(props: DesktopAppProps) {
     onSaveAs: saveAs,
   });
 
-  const preview = usePreviewModel({
-    documentValue: controller.documentValue,
-    cursorPosition: controller.cursorPosition,
+  // Follows the text itself: typing re-renders none of the page around the editor.
+  const preview = useParsedScript({
+    source: controller.textSource,
     immediate: mode !== 'write',
     loadRevision: controller.loadRevision,
   });
@@ -308,7 +310,7 @@ export function DesktopApp(props: DesktopAppProps) {
         onClose={sync.closeDialog}
         fileName={fileName}
         // Read from the whole script only while the dialog is open: it takes the suggestion as it opens.
-        suggestedTitle={sync.dialog === 'link' ? suggestedDraftTitle(controller.documentValue, title) : title}
+        suggestedTitle={sync.dialog === 'link' ? suggestedDraftTitle(readText(), title) : title}
         working={snapshot.working}
         listDrafts={sync.listDrafts}
         linkNew={sync.linkNew}

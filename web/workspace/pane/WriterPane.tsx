@@ -1,7 +1,7 @@
 // The writing screen: menus, mode tabs and rails, the stage with the editor, the read view and the
 // Cast and Locations sheets, the status bar and the help. Its own state is one reducer (paneState);
 // the text belongs to the document controller and the parsed script to the preview model.
-import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import { memo, useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import type { EditorHistoryState } from '../../editor/editorHandle';
 import { readProofreadingEnabled, writeProofreadingEnabled } from '../../editor/proofreading/proofreadingPrefs';
 import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
@@ -15,6 +15,7 @@ import { indexLocations } from '../../screenplay/locations';
 import { drawReadViewLine, ReadView } from '../../screenplay/pages/ReadView';
 import { listReadingParts } from '../../screenplay/parts';
 import type { SceneEntry } from '../../screenplay/types';
+import { useScriptFigures, type ParsedScript } from '../../screenplay/usePreviewModel';
 import { usePreferenceStore } from '../../shell/writerContext';
 import { CastPanel } from '../cast/CastPanel';
 import { CastRail } from '../cast/CastRail';
@@ -25,8 +26,8 @@ import { MenuBar } from '../menus/MenuBar';
 import { SIGN_IN_REQUIRED, buildWriterMenus, outlineTag, type ViewSwitch } from '../menus/menuModel';
 import { PartsBar } from '../parts/PartsBar';
 import { effectiveSelection } from '../parts/readingSelection';
-import { SceneNavigator } from '../scenes/SceneNavigator';
-import { StatusBar } from '../scenes/StatusBar';
+import { SceneNavigator, type SceneNavigatorProps } from '../scenes/SceneNavigator';
+import { StatusBar, type StatusBarProps } from '../scenes/StatusBar';
 import { resolveSceneText } from '../scenes/sceneText';
 import { copyToClipboard, useCopyStatus } from '../scenes/useCopyStatus';
 import { SprintTimer } from '../sprint/SprintTimer';
@@ -67,6 +68,34 @@ function scrollToTop(body: HTMLElement, target: HTMLElement, checks = 3): void {
   if (checks > 0) requestAnimationFrame(() => scrollToTop(body, target, checks - 1));
 }
 
+type FollowedScript = Pick<ParsedScript, 'source' | 'scenes' | 'pages' | 'selectedAnchor'>;
+
+/** The status bar, the one part of the pane redrawn on every keystroke. */
+const LiveStatusBar = memo(function LiveStatusBar({
+  script,
+  ...rest
+}: { script: FollowedScript } & Omit<StatusBarProps, 'writerStats' | 'currentElementType' | 'currentElementKind' | 'currentLinePreview'>) {
+  const { writerStats, currentElementType, currentElementKind, currentLinePreview } = useScriptFigures(script);
+  return (
+    <StatusBar
+      writerStats={writerStats}
+      currentElementType={currentElementType}
+      currentElementKind={currentElementKind}
+      currentLinePreview={currentLinePreview}
+      {...rest}
+    />
+  );
+});
+
+/** The scene list, marking the cursor's scene; its rows are redrawn only when that scene changes. */
+const LiveSceneNavigator = memo(function LiveSceneNavigator({
+  script,
+  ...rest
+}: { script: FollowedScript } & Omit<SceneNavigatorProps, 'activeSceneNo' | 'scenes'>) {
+  const { activeSceneNo } = useScriptFigures(script);
+  return <SceneNavigator scenes={script.scenes} activeSceneNo={activeSceneNo} {...rest} />;
+});
+
 function startsWide(): boolean {
   return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(WIDE_WINDOW_QUERY).matches;
 }
@@ -75,19 +104,7 @@ export function WriterPane({
   className,
   view: { mode, onModeChange },
   document: { documentValue, onDocumentChange, readOnly },
-  script: {
-    previewTokens,
-    isParsing,
-    selectedAnchor,
-    scenes,
-    activeSceneNo,
-    onSceneSelect,
-    writerStats,
-    currentElementType,
-    currentElementKind,
-    currentLinePreview,
-    breakdown,
-  },
+  script,
   refs: { editorHandleRef, previewBodyRef },
   notes: { characterProfiles, locationDetails },
   transfers: { onImportClick, onDownloadFountain, onExportPdf, onExportFdx },
@@ -114,6 +131,8 @@ export function WriterPane({
     [],
   );
 
+  const { previewTokens, isParsing, selectedAnchor, scenes, onSceneSelect, breakdown, source, pages } = script;
+  const followed = useMemo(() => ({ source, scenes, pages, selectedAnchor }), [source, scenes, pages, selectedAnchor]);
   const [mountedEditor, editor] = useForwardedEditorHandle(editorHandleRef);
   const readOnlyReason = readOnly?.reason ?? null;
   const placeholderReason = versionsCta?.reason || SIGN_IN_REQUIRED;
@@ -138,9 +157,10 @@ export function WriterPane({
   const locationsShowing = mode === 'locations' || rail === 'locations';
   const locationIndex = useMemo(() => (locationsShowing ? indexLocations(scenes) : null), [locationsShowing, scenes]);
 
-  // Navigation between the editor and the read view.
-  const latest = useRef({ documentValue, mode });
-  latest.current = { documentValue, mode };
+  // Navigation between the editor and the read view; the text is read as it is at that moment.
+  const latest = useRef({ source, mode });
+  latest.current = { source, mode };
+  const currentText = () => latest.current.source.snapshot().text;
   const pendingScroll = useRef<number | null>(null);
   const pendingJump = useRef<number | null>(null);
   const handledAnchor = useRef<string | null>(null);
@@ -168,7 +188,7 @@ export function WriterPane({
 
   const jumpEditorToScene = useCallback(
     (sceneNo: number, focus: boolean) => {
-      const line = sceneHeadingLine(latest.current.documentValue, sceneNo);
+      const line = sceneHeadingLine(currentText(), sceneNo);
       if (line !== null) editor.jumpToLine(line, { focus });
     },
     [editor],
@@ -227,7 +247,7 @@ export function WriterPane({
     const before = previousMode.current;
     previousMode.current = mode;
     if (mode !== 'preview' || before === 'preview') return;
-    dispatch({ type: 'openReadAt', line: cursorLine(latest.current.documentValue, editor.getCursor()) });
+    dispatch({ type: 'openReadAt', line: cursorLine(currentText(), editor.getCursor()) });
   }, [mode, editor]);
 
   const toggleRail = (next: Rail) => dispatch({ type: 'toggleRail', rail: next });
@@ -266,7 +286,7 @@ export function WriterPane({
 
   const copyScene = useCallback(
     (scene: SceneEntry, index: number) => {
-      void copyToClipboard(resolveSceneText(latest.current.documentValue, scene, index)).then((outcome) =>
+      void copyToClipboard(resolveSceneText(currentText(), scene, index)).then((outcome) =>
         showCopyStatus({ sceneNo: scene.sceneNo, status: outcome }),
       );
     },
@@ -279,6 +299,9 @@ export function WriterPane({
     },
     [onModeChange],
   );
+
+  const previousIssue = useCallback(() => editor.previousProofreadingIssue(), [editor]);
+  const nextIssue = useCallback(() => editor.nextProofreadingIssue(), [editor]);
 
   const showScenesRail = rail === 'scenes' && scenes.length > 0;
   const railShown = showScenesRail || rail === 'cast' || rail === 'locations';
@@ -340,9 +363,8 @@ export function WriterPane({
       ) : null}
       <div className={`writer-pane__stage${railShown ? ' writer-pane__stage--railed' : ''}`}>
         {showScenesRail ? (
-          <SceneNavigator
-            scenes={scenes}
-            activeSceneNo={activeSceneNo}
+          <LiveSceneNavigator
+            script={followed}
             copyStatus={copyStatus}
             onSceneSelect={selectScene}
             onCopyScene={copyScene}
@@ -422,15 +444,12 @@ export function WriterPane({
           ) : null}
         </div>
       </div>
-      <StatusBar
-        writerStats={writerStats}
-        currentElementType={currentElementType}
-        currentElementKind={currentElementKind}
-        currentLinePreview={currentLinePreview}
+      <LiveStatusBar
+        script={followed}
         showSpelling={spelling && mode === 'write'}
         proofreading={proofreading}
-        onPreviousIssue={() => editor.previousProofreadingIssue()}
-        onNextIssue={() => editor.nextProofreadingIssue()}
+        onPreviousIssue={previousIssue}
+        onNextIssue={nextIssue}
       />
       <HelpDialog topic={helpTopic} onClose={() => dispatch({ type: 'help', topic: null })} />
     </div>

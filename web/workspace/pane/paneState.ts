@@ -68,10 +68,18 @@ export function paneReducer(state: PaneState, action: PaneAction): PaneState {
       return { ...state, partsSelection: [] };
     case 'keepParts':
       return action.selection === state.partsSelection ? state : { ...state, partsSelection: action.selection };
-    case 'history':
+    // Reported on every keystroke, mostly unchanged: the same state then re-renders nothing.
+    case 'history': {
+      const { canUndo, canRedo } = action.history;
+      if (canUndo === state.history.canUndo && canRedo === state.history.canRedo) return state;
       return { ...state, history: action.history };
-    case 'proofreading':
+    }
+    case 'proofreading': {
+      const { state: now, count, feedback } = action.status;
+      const before = state.proofreading;
+      if (now === before.state && count === before.count && feedback === before.feedback) return state;
       return { ...state, proofreading: action.status };
+    }
     case 'spelling':
       return { ...state, spelling: action.on };
     case 'help':

@@ -1,0 +1,83 @@
+import { describe, expect, it } from 'vitest';
+import { EditorSelection, EditorState, type ChangeSpec, type Text } from '@codemirror/state';
+import { classifyTextLines } from '../screenplay/preview';
+import { countWords } from '../screenplay/textFigures';
+import { longScript } from '../screenplay/testing/longScript';
+import { readLiveFigures, wordCountField } from './liveFigures';
+import { lineKindExtension } from './lineKinds';
+
+const SMALL = [
+  'INT. HALL - DAY',
+  '',
+  'MARA',
+  '(quietly)',
+  'Where were you?',
+  '',
+  '/* cut this',
+  'JOHN',
+  'and this */',
+  'JOHN',
+  'Out.',
+  '',
+  'BOB',
+  '',
+  'She leaves.',
+].join('\n');
+
+type Edit = [string, (doc: Text) => { changes: ChangeSpec; cursor: number }];
+
+const at = (doc: Text, line: number, column = Infinity) => Math.min(doc.line(line).from + column, doc.line(line).to);
+
+const EDITS: Edit[] = [
+  ['a letter typed inside a word', (doc) => ({ changes: { from: at(doc, 5, 3), insert: 'x' }, cursor: at(doc, 5, 4) })],
+  ['a space splitting a word', (doc) => ({ changes: { from: at(doc, 5, 2), insert: ' ' }, cursor: at(doc, 5, 3) })],
+  ['a space removed, joining two words', (doc) => ({ changes: { from: at(doc, 5, 5), to: at(doc, 5, 6) }, cursor: at(doc, 5, 5) })],
+  ['a line break inside a word', (doc) => ({ changes: { from: at(doc, 11, 1), insert: '\n' }, cursor: at(doc, 11, 1) + 1 })],
+  ['two lines joined', (doc) => ({ changes: { from: at(doc, 4), to: doc.line(5).from }, cursor: at(doc, 4) })],
+  ['a boneyard opened', (doc) => ({ changes: { from: doc.line(3).from, insert: '/* ' }, cursor: at(doc, 10) })],
+  ['a boneyard closed early', (doc) => ({ changes: { from: at(doc, 7), insert: ' */' }, cursor: at(doc, 8) })],
+  ['a blank line filled', (doc) => ({ changes: { from: doc.line(12).from, insert: 'more' }, cursor: at(doc, 13) })],
+  ['a cue followed by a blank line', (doc) => ({ changes: { from: at(doc, 15), insert: '\n\nANNA\n' }, cursor: doc.length + 7 })],
+  ['everything replaced', (doc) => ({ changes: { from: 0, to: doc.length, insert: 'New  text\n\nHERE' }, cursor: 4 })],
+  ['two changes at once', (doc) => ({ changes: [{ from: 0, insert: 'a b ' }, { from: doc.length, insert: ' c d' }], cursor: 0 })],
+  ['the cursor moved only', (doc) => ({ changes: [], cursor: at(doc, 13) })],
+];
+
+function start(text: string): EditorState {
+  return EditorState.create({ doc: text, extensions: [lineKindExtension(), wordCountField] });
+}
+
+describe('the figures the editor keeps by each edit', () => {
+  it.each(EDITS)('match counting the whole text again after %s', (_, edit) => {
+    for (const text of [SMALL, longScript(2)]) {
+      let state = start(text);
+      // Several rounds, so each edit lands on figures that were themselves kept by edits.
+      for (let round = 0; round < 3; round++) {
+        const { changes, cursor } = edit(state.doc);
+        const tr = state.update({ changes });
+        state = tr.state.update({ selection: EditorSelection.cursor(Math.min(cursor, tr.state.doc.length)) }).state;
+        const whole = state.doc.toString();
+        const figures = readLiveFigures(state, 0);
+        const line = state.doc.lineAt(state.selection.main.head);
+        expect(figures).toEqual({
+          chars: whole.length,
+          words: countWords(whole),
+          lines: whole.split('\n').length,
+          line: line.number - 1,
+          lineText: line.text,
+          kind: classifyTextLines(whole)[line.number - 1],
+          editSize: 0,
+        });
+      }
+    }
+  });
+
+  it('gives every line the kind a pass over the whole text gives, wherever the cursor is', () => {
+    const state = start(SMALL);
+    const kinds = classifyTextLines(SMALL);
+    for (let line = 1; line <= state.doc.lines; line++) {
+      const moved = state.update({ selection: EditorSelection.cursor(state.doc.line(line).from) }).state;
+      expect(readLiveFigures(moved, 0).kind, `line ${line}`).toBe(kinds[line - 1]);
+    }
+  });
+});
