@@ -99,6 +99,25 @@ describe('taking the value from the parent', () => {
   });
 });
 
+describe('the text it reports', () => {
+  it('is always the whole text, whatever the edit', () => {
+    const { editor, view, changes } = createEditor('INT. HALL - DAY\n\nMara waits.\n\nMARA\nHello.');
+    const edits: Array<() => void> = [
+      () => view.dispatch({ changes: { from: 4, insert: 'x' } }),
+      () => view.dispatch({ changes: [{ from: 0, insert: 'A\nB' }, { from: 10, to: 14, insert: '' }, { from: view.state.doc.length, insert: '\nEnd' }] }),
+      () => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: 'all new' } }),
+      () => editor.undo(),
+      () => editor.redo(),
+      () => editor.setValue('From\r\nelsewhere'),
+      () => view.dispatch({ changes: { from: 2, insert: '\n\n' } }),
+    ];
+    for (const edit of edits) {
+      edit();
+      expect(changes.at(-1)?.[0]).toBe(text(editor));
+    }
+  });
+});
+
 describe('replaceDocument', () => {
   it('is ignored while read-only unless allowed, and starts a fresh history', () => {
     const { editor, view, changes, history } = createEditor('Old text');

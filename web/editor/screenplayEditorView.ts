@@ -1,7 +1,7 @@
 // The screenplay editor itself, without React: the editor view, its switchable sections, the
 // guard against stale echoes of its own text, and the operations of the editor handle.
 
-import { Annotation, Compartment, EditorSelection, EditorState, type Extension } from '@codemirror/state';
+import { Annotation, Compartment, EditorSelection, EditorState, type ChangeSet, type Extension, type Text } from '@codemirror/state';
 import { EditorView, keymap, placeholder as placeholderText } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, isolateHistory, redo, redoDepth, undo, undoDepth } from '@codemirror/commands';
 import { search, searchKeymap } from '@codemirror/search';
@@ -96,6 +96,35 @@ function differingSpan(before: string, after: string): { from: number; to: numbe
   return { from: start, to: before.length - end, insert: after.slice(start, after.length - end) };
 }
 
+/**
+ * The editor's text as one string, kept by each change rather than built from all the lines again:
+ * the text before a change is cut and joined around what it inserted, which costs about the size of
+ * the change. Building it line by line on every keystroke cost as much as the rest of a keystroke.
+ */
+class DocumentString {
+  private doc: Text | null = null;
+  private text = '';
+
+  /** The text of `after`; `before` and `changes` lead to it and say what to keep of the last text. */
+  of(after: Text, before?: Text, changes?: ChangeSet): string {
+    if (this.doc === after) return this.text;
+    if (before !== undefined && changes !== undefined && this.doc === before) {
+      const previous = this.text;
+      let text = '';
+      let kept = 0;
+      changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+        text += previous.slice(kept, fromA) + inserted.toString();
+        kept = toA;
+      });
+      this.text = text + previous.slice(kept);
+    } else {
+      this.text = after.toString();
+    }
+    this.doc = after;
+    return this.text;
+  }
+}
+
 function clamp(value: number, low: number, high: number): number {
   return Math.min(Math.max(Number.isFinite(value) ? Math.trunc(value) : low, low), high);
 }
@@ -107,6 +136,7 @@ export class ScreenplayEditorView implements EditorHandle {
   private readonly callbacks: () => EditorCallbacks;
   private settings: EditorSettings;
   private applyingExternal = false;
+  private readonly docString = new DocumentString();
   private destroyed = false;
 
   private readonly typing = new Compartment();
@@ -170,7 +200,7 @@ export class ScreenplayEditorView implements EditorHandle {
         this.proofreader.extension,
         EditorView.updateListener.of((update) => {
           if (update.docChanged) {
-            const text = update.state.doc.toString();
+            const text = this.docString.of(update.state.doc, update.startState.doc, update.changes);
             if (this.applyingExternal) this.sync.receive(text);
             else this.sync.changed(text);
           }
@@ -200,7 +230,7 @@ export class ScreenplayEditorView implements EditorHandle {
     this.applyingExternal = true;
     try {
       this.view.dispatch({
-        changes: differingSpan(this.view.state.doc.toString(), value),
+        changes: differingSpan(this.docString.of(this.view.state.doc), value),
         // Its own undo step, never merged with the typing around it.
         annotations: [allowedWhileReadOnly.of(true), isolateHistory.of('full')],
       });
