@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { EditorState, type Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { classifyLines } from '../screenplay/classifier';
 import { lineKindExtension, lineKindField } from './lineKinds';
 import { LAYOUT_INDENTS, screenplayLayoutExtension } from './screenplayLayout';
 
@@ -43,6 +44,22 @@ describe('the line-kind field', () => {
     moveTo(v, 7);
     expect(v.state.field(lineKindField)).toBe(before);
     expect(v.contentDOM.querySelector('.cm-line')).toBe(decorated);
+  });
+
+  it('keeps every line its class while typing inside lines, at their starts and across them', () => {
+    const v = open('INT. HOUSE - DAY\n\nMARA\nHello.\n\nShe sits.', false, 22);
+    const expected = () =>
+      classifyLines(v.state.doc.toJSON(), v.state.doc.lineAt(v.state.selection.main.head).number - 1).map((kind) => `cm-${kind}`);
+    const edits = [
+      () => v.dispatch({ changes: { from: 22, insert: 'lo' }, selection: { anchor: 24 } }),
+      () => v.dispatch({ changes: { from: v.state.doc.line(4).from, insert: 'Oh, ' }, selection: { anchor: v.state.doc.line(4).from + 4 } }),
+      () => v.dispatch({ changes: { from: v.state.doc.line(6).from + 3, insert: '\n\nANNA\n' } }),
+      () => v.dispatch({ changes: { from: v.state.doc.line(3).to, insert: 'H' }, selection: { anchor: v.state.doc.line(3).to + 1 } }),
+    ];
+    for (const edit of edits) {
+      edit();
+      expect(lineClasses(v)).toEqual(expected());
+    }
   });
 
   it('turns a lone capitalised line after a blank into a cue while the cursor is on it', () => {

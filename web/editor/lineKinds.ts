@@ -73,6 +73,17 @@ function buildLineDecorations(view: EditorView): DecorationSet {
   return builder.finish();
 }
 
+/** Whether every change lies inside one line, past its start, and breaks no line. */
+function keepsLineStarts(update: ViewUpdate): boolean {
+  const doc = update.startState.doc;
+  let keeps = true;
+  update.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    const line = doc.lineAt(fromA);
+    if (fromA === line.from || toA > line.to || inserted.lines > 1) keeps = false;
+  });
+  return keeps;
+}
+
 const lineKindDecorations = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
@@ -80,12 +91,12 @@ const lineKindDecorations = ViewPlugin.fromClass(
       this.decorations = buildLineDecorations(view);
     }
     update(update: ViewUpdate) {
-      if (
-        update.docChanged ||
-        update.viewportChanged ||
-        update.state.field(lineKindField) !== update.startState.field(lineKindField)
-      ) {
+      const kindsChanged = update.state.field(lineKindField) !== update.startState.field(lineKindField);
+      if (update.viewportChanged || kindsChanged) {
         this.decorations = buildLineDecorations(update.view);
+      } else if (update.docChanged) {
+        // No kind changed: the classes stay on their lines, unless a line's start itself moved.
+        this.decorations = keepsLineStarts(update) ? this.decorations.map(update.changes) : buildLineDecorations(update.view);
       }
     }
   },

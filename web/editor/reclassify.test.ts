@@ -27,8 +27,13 @@ describe('line kinds after edits and cursor moves', () => {
       let state = EditorState.create({ doc: lines.join('\n'), extensions: [lineKindField] });
       for (let step = 0; step < 60; step++) {
         const length = state.doc.length;
-        const choice = next(4);
-        if (choice === 0) {
+        const choice = next(6);
+        if (choice >= 4) {
+          // Typing at the cursor, as most edits are.
+          const at = state.selection.main.head;
+          const insert = FRAGMENTS[next(FRAGMENTS.length)];
+          state = state.update({ changes: { from: at, insert }, selection: { anchor: at + insert.length } }).state;
+        } else if (choice === 0) {
           state = state.update({ selection: { anchor: next(length + 1) } }).state;
         } else {
           const from = next(length + 1);
@@ -41,5 +46,24 @@ describe('line kinds after edits and cursor moves', () => {
         expect(state.field(lineKindField), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
       }
     }
+  });
+});
+
+describe('line kinds after typing inside a line', () => {
+  // Each edit keeps the cursor on its line; the kinds must still follow the whole-text rules.
+  it.each<[string, string, number, { from: number; to?: number; insert?: string }]>([
+    ['a lone cue losing a capital', 'Action.\n\nJO\n', 11, { from: 10, to: 11 }],
+    ['a lone cue gaining a capital', 'Action.\n\nJ\n', 10, { from: 10, insert: 'O' }],
+    ['a cue becoming a keyword in the making', 'Action.\n\nI\n', 10, { from: 10, insert: 'N' }],
+    ['dialogue turning into a parenthetical', 'MARA\nwait)\n\nAfter.', 5, { from: 5, insert: '(' }],
+    ['an action line opening a boneyard', 'Go.\n\nx\nMARA\nHi.', 5, { from: 5, insert: '/*' }],
+    ['a line inside a boneyard closing it', 'Go.\n/* cut\nstill\nMARA\nHi.', 14, { from: 14, insert: '*/' }],
+  ])('%s', (_, text, cursor, change) => {
+    let state = EditorState.create({ doc: text, selection: { anchor: cursor }, extensions: [lineKindField] });
+    state.field(lineKindField);
+    const head = change.from + (change.insert?.length ?? 0);
+    state = state.update({ changes: change, selection: { anchor: head } }).state;
+    const line = state.doc.lineAt(state.selection.main.head).number - 1;
+    expect(state.field(lineKindField)).toEqual(classifyLines(state.doc.toJSON(), line));
   });
 });

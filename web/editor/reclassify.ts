@@ -8,7 +8,7 @@
 // kind. The answer is always what classifying the whole text would give.
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
-import { classifyLines } from '../screenplay/classifier';
+import { classifyLine, classifyLines, createLineState } from '../screenplay/classifier';
 import type { LineKind } from '../screenplay/types';
 
 /** How far past the edit a fresh start is looked for before the whole text is classified. */
@@ -55,11 +55,45 @@ function changedRegion(tr: Transaction): Region | null {
   };
 }
 
+const BONEYARD_MARK = /\/\*|\*\//;
+
+/**
+ * Whether `tr` is an edit inside one line that cannot change any kind: the cursor stays on that
+ * line, the line stays a line with text, touches no boneyard, and keeps its kind, which is neither a
+ * cue nor in a boneyard (a cue's kind looks at its neighbours and the cursor). The classifier's
+ * state after the line is then what it was, so every other line keeps its kind too. This is most
+ * keystrokes, and it is answered without classifying anything but the edited line.
+ */
+function keepsEveryKind(previous: readonly LineKind[], tr: Transaction): boolean {
+  const before = tr.startState.doc;
+  const { doc } = tr.state;
+  if (doc.lines !== before.lines) return false;
+  let line = -1;
+  let single = true;
+  tr.changes.iterChangedRanges((fromA, toA) => {
+    const number = before.lineAt(fromA).number;
+    if (line !== -1 && line !== number) single = false;
+    if (before.lineAt(toA).number !== number) single = false;
+    line = number;
+  });
+  if (!single || line === -1) return false;
+  if (cursorLine(tr.startState) !== line - 1 || cursorLine(tr.state) !== line - 1) return false;
+  const index = line - 1;
+  const kind = previous[index];
+  if (kind === 'character' || kind === 'boneyard' || kind === 'empty') return false;
+  const oldText = before.line(line).text;
+  const newText = doc.line(line).text;
+  if (newText.trim() === '' || BONEYARD_MARK.test(oldText) || BONEYARD_MARK.test(newText)) return false;
+  const state = createLineState(index > 0 ? previous[index - 1] : 'empty');
+  return classifyLine(newText, state) === kind;
+}
+
 /**
  * The kinds after `tr`, given the kinds before it. Answers `previous` itself when the transaction
  * changed neither the text nor any kind.
  */
 export function reclassify(previous: readonly LineKind[], tr: Transaction): readonly LineKind[] {
+  if (tr.docChanged && keepsEveryKind(previous, tr)) return previous;
   const { doc } = tr.state;
   const region = changedRegion(tr);
   const newCursor = cursorLine(tr.state);

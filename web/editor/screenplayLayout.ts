@@ -129,7 +129,7 @@ const sceneMarkerField = StateField.define<RangeSet<GutterMarker>>({
     const before = tr.startState.field(lineKindField);
     const after = tr.state.field(lineKindField);
     if (before === after && !tr.docChanged) return markers;
-    if (withinLines(tr) && sameHeadingLines(before, after)) {
+    if (withinLines(tr) && (before === after || sameHeadingLines(before, after))) {
       return tr.docChanged ? markers.map(tr.changes) : markers;
     }
     return sceneMarkers(tr.state);

@@ -125,11 +125,21 @@ export function WriterPane({
   useEffect(() => {
     if (startsWide()) dispatch({ type: 'openRail', rail: 'scenes' });
   }, []);
-  const setHistory = useCallback((next: EditorHistoryState) => dispatch({ type: 'history', history: next }), []);
-  const setProofreading = useCallback(
-    (status: ProofreadingStatus) => dispatch({ type: 'proofreading', status }),
-    [],
-  );
+  // The editor reports both on every keystroke; only a change from the last report reaches the
+  // reducer (these callbacks are its only source of both), so an unchanged report re-renders nothing.
+  const reported = useRef({ history: INITIAL_PANE_STATE.history, proofreading: INITIAL_PANE_STATE.proofreading });
+  const setHistory = useCallback((next: EditorHistoryState) => {
+    const { canUndo, canRedo } = reported.current.history;
+    if (next.canUndo === canUndo && next.canRedo === canRedo) return;
+    reported.current.history = next;
+    dispatch({ type: 'history', history: next });
+  }, []);
+  const setProofreading = useCallback((status: ProofreadingStatus) => {
+    const before = reported.current.proofreading;
+    if (status.state === before.state && status.count === before.count && status.feedback === before.feedback) return;
+    reported.current.proofreading = status;
+    dispatch({ type: 'proofreading', status });
+  }, []);
 
   const { previewTokens, isParsing, selectedAnchor, scenes, onSceneSelect, breakdown, source, pages } = script;
   const followed = useMemo(() => ({ source, scenes, pages, selectedAnchor }), [source, scenes, pages, selectedAnchor]);
