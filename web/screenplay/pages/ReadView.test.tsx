@@ -13,6 +13,7 @@ import {
   openAtRunIndex,
   runPosition,
   sheetsAround,
+  sheetsBelow,
   sheetsInView,
 } from './readViewModel';
 
@@ -142,6 +143,26 @@ describe('sheets to draw', () => {
       expect(showing.first).toBeGreaterThanOrEqual(range.first);
       expect(showing.last).toBeLessThanOrEqual(range.last);
     }
+  });
+});
+
+describe('sheets to draw for a line shown at the top', () => {
+  const geometry = { top: 24, stride: 1000 };
+  it.each([
+    ['near the top of its sheet', 0.1, 800, { first: 30, last: 30 }],
+    ['halfway down: the next sheet shows below', 0.5, 800, { first: 30, last: 31 }],
+    ['a tall view near the foot', 0.95, 1800, { first: 30, last: 32 }],
+  ])('%s', (_name, depth, height, expected) => {
+    const range = sheetsBelow(geometry, 30, depth, height, 50);
+    expect(range).toEqual(expected);
+    // The view the writer pane scrolls to: the line a little below the view's top edge.
+    const showing = sheetsInView(geometry, 24 + 30 * 1000 + depth * 1000 - 16, height, 50, 0);
+    expect(showing).toEqual(range);
+  });
+
+  it('stops at the last sheet and draws a few below while the sheets are not measured', () => {
+    expect(sheetsBelow(geometry, 49, 0.9, 1800, 50)).toEqual({ first: 49, last: 49 });
+    expect(sheetsBelow(null, 10, 0.5, 800, 50)).toEqual({ first: 10, last: 13 });
   });
 });
 

@@ -19,9 +19,10 @@ import { paginate } from './paginate';
 import type { LayoutPage, PageItem, PageLayout } from './pageTypes';
 import './readView.css';
 import {
+  firstRunOfLine,
+  itemDepth,
   keepUnchangedPages,
   openAtRun,
-  pageOfLine,
   rangeCovers,
   rangeHolds,
   READ_EMPTY_TEXT,
@@ -29,6 +30,7 @@ import {
   runPosition,
   scenesByPage,
   sheetsAround,
+  sheetsBelow,
   sheetsInView,
   type RunRef,
   type SheetGeometry,
@@ -104,13 +106,14 @@ const Sheet = memo(function Sheet({
   );
 });
 
-/** Draws the sheets a read view needs before its body is scrolled to source line `line`. */
+/** Draws the sheets a read view needs before its body is scrolled to show source line `line` at its top. */
 type LineDrawer = (line: number) => void;
 const lineDrawers = new WeakMap<HTMLElement, LineDrawer>();
 
 /**
- * Makes sure the run of source line `line` is drawn in the read view whose scrolling body is
- * `body`, with the sheets around it, so the caller can find the run and scroll to it at once.
+ * Makes sure the first run of source line `line` is drawn in the read view whose scrolling body is
+ * `body`, with the sheets below it that fill the view, so the caller can find the run and scroll
+ * it to the top at once.
  */
 export function drawReadViewLine(body: HTMLElement, line: number): void {
   lineDrawers.get(body)?.(line);
@@ -198,10 +201,11 @@ export const ReadView = memo(function ReadView({
       const element = body.current;
       const pages = latest.current.layout?.pages;
       if (!element || !pages) return;
-      const page = pageOfLine(pages, line);
-      if (page < 0) return;
-      const around = sheetsAround(geometry.current, page, element.clientHeight, pages.length);
-      if (!rangeCovers(drawnNow.current, around)) draw(around, true);
+      const run = firstRunOfLine(pages, line);
+      if (!run) return;
+      const depth = itemDepth(pages[run.page].items[run.item]);
+      const needed = sheetsBelow(geometry.current, run.page, depth, element.clientHeight, pages.length);
+      if (!rangeCovers(drawnNow.current, needed)) draw(needed, true);
     },
     [draw],
   );

@@ -85,9 +85,13 @@ export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef 
   return index < 0 ? null : refs[index];
 }
 
-/** Index of the first page with a run from source line `line`, or -1. */
-export function pageOfLine(pages: readonly LayoutPage[], line: number): number {
-  return pages.findIndex((page) => page.items.some((item) => item.line === line));
+/** The first run from source line `line`, or null. */
+export function firstRunOfLine(pages: readonly LayoutPage[], line: number): RunRef | null {
+  for (let page = 0; page < pages.length; page += 1) {
+    const item = pages[page].items.findIndex((each) => each.line === line);
+    if (item >= 0) return { page, item };
+  }
+  return null;
 }
 
 function sameParts(a: readonly string[] | undefined, b: readonly string[] | undefined): boolean {
@@ -169,6 +173,26 @@ export function sheetsInView(
 export function sheetsAround(geometry: SheetGeometry | null, page: number, height: number, count: number): SheetRange {
   const span = geometry && geometry.stride > 0 ? Math.ceil(height / geometry.stride) : SHEETS_WITHOUT_GEOMETRY;
   return clampRange(page - span, page + span, count);
+}
+
+/**
+ * The sheets a view of `height` shows when a run standing `depth` (a fraction of the sheet's
+ * height) down sheet `page` is at its top.
+ */
+export function sheetsBelow(
+  geometry: SheetGeometry | null,
+  page: number,
+  depth: number,
+  height: number,
+  count: number,
+): SheetRange {
+  if (!geometry || geometry.stride <= 0) return clampRange(page, page + SHEETS_WITHOUT_GEOMETRY, count);
+  return clampRange(page, page + Math.floor(depth + height / geometry.stride), count);
+}
+
+/** How far down its sheet an item's line starts, as a fraction of the sheet's height. */
+export function itemDepth(item: Pick<PageItem, 'y'>): number {
+  return (PAGE_LAYOUT.pageHeight - item.y) / PAGE_LAYOUT.pageHeight;
 }
 
 export function rangeCovers(outer: SheetRange, inner: SheetRange): boolean {
