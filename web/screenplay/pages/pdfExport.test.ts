@@ -118,6 +118,24 @@ describe('writeLayoutPdf', () => {
     runs.forEach((run, i) => expect(Math.abs(run.y - items[i].y)).toBeLessThan(0.05));
   });
 
+  it('still draws its own letters after more characters the face lacks than there are codes', async () => {
+    const missing = Array.from({ length: 66_000 }, (_, i) => String.fromCodePoint(0x20000 + i));
+    const lines: string[] = [];
+    for (let i = 0; i < missing.length; i += 600) lines.push(missing.slice(i, i + 600).join(''));
+    lines.push('THE END');
+    const items = lines.map((text, i) => ({ text, x: 108, y: 700 - (i % 50) * 12, style: 'regular' as const, kind: 'body' as const }));
+    const bytes = await writeLayoutPdf(
+      { pageCount: 1, scenePages: {}, pages: [{ kind: 'body', number: 1, items }] },
+      { title: 'T', creator: 'c', producer: 'p', creationDate: new Date() },
+      fonts,
+      [],
+    );
+    const runs = (await readPdf(bytes)).pages[0].runs;
+    expect(runs[0].text.startsWith(missing.slice(0, 20).join(''))).toBe(true);
+    expect(runs.at(-1)?.text).toBe('THE END');
+    // Reading back sixty thousand glyph codes takes a few seconds on a busy machine.
+  }, 60_000);
+
   it.each([
     ['plain text with markup characters', 'A (rough) cut \\ draft'],
     ['accents and curly quotes', 'Café “Noir” – été'],

@@ -11,6 +11,7 @@ const ITALIC = 64;
 /** Entries a character-map block may hold. */
 const CMAP_BLOCK = 100;
 const SOFT_HYPHEN = '\u00ad';
+const MAX_CODE = 0xffff;
 
 const parsedFaces = new WeakMap<Uint8Array, TrueTypeFace>();
 
@@ -105,6 +106,9 @@ export class PdfFace {
     // A soft hyphen only marks where a word may break; within a line it shows as a blank.
     const glyph = this.face.glyph(char === SOFT_HYPHEN ? 0x20 : char.codePointAt(0)!);
     let code = glyph === 0 ? undefined : this.codeOfGlyph.get(glyph);
+    // Two-byte codes would run out only for tens of thousands of characters the face lacks;
+    // past a bound, leaving room for every glyph of the face, those share the plain code 0.
+    if (glyph === 0 && this.glyphs.length >= MAX_CODE - this.face.glyphCount) return 0;
     if (code === undefined) {
       code = this.glyphs.length;
       this.glyphs.push(glyph);

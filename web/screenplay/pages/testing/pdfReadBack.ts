@@ -45,7 +45,7 @@ interface Drawn {
   rectsFirst: boolean;
 }
 
-/** Walks the operators pdf-lib writes, one per line. */
+/** Walks the drawing operators the export writes, one per line. */
 function readOperators(content: string): Drawn {
   const rects: FilledRect[] = [];
   const textFonts: string[] = [];
