@@ -16,3 +16,59 @@ describe('loadHarperChecker', () => {
     expect(String((fetch.mock.calls[0] as unknown[])[0])).toMatch(/harper_wasm_slim_bg.*\.wasm$/);
   });
 });
+
+describe('pageSettled', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  /** A document still loading, whose window fires `load` when told. */
+  function loadingDocument() {
+    const view = new EventTarget();
+    const doc = { readyState: 'loading', defaultView: view } as unknown as Document;
+    return { doc, load: () => view.dispatchEvent(new Event('load')) };
+  }
+
+  it('waits for the page to load and then for a quiet stretch; once settled, later loads start at once', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    vi.resetModules();
+    const { pageSettled } = await import('./loadChecker');
+    const { doc, load } = loadingDocument();
+    let done = false;
+    void pageSettled(new AbortController().signal, { quietMs: 500, stepMs: 50 }, doc).then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(done).toBe(false);
+    load();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(done).toBe(true);
+    await expect(pageSettled(new AbortController().signal, {}, loadingDocument().doc)).resolves.toBeUndefined();
+  });
+
+  it('stops waiting when the load is stopped, and the binary is never fetched', async () => {
+    vi.resetModules();
+    const { loadHarperChecker } = await import('./loadChecker');
+    const fetch = vi.fn(async () => new Response('missing', { status: 404 }));
+    vi.stubGlobal('fetch', fetch);
+    const controller = new AbortController();
+    const load = loadHarperChecker(controller.signal);
+    controller.abort(new Error('switched off'));
+    await expect(load).rejects.toThrow('switched off');
+    expect(fetch).not.toHaveBeenCalled();
+  });
+
+  it('stops waiting after the longest wait, loaded or not', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    vi.resetModules();
+    const { pageSettled } = await import('./loadChecker');
+    const { doc } = loadingDocument();
+    let done = false;
+    void pageSettled(new AbortController().signal, { longestMs: 1000 }, doc).then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(900);
+    expect(done).toBe(false);
+    // The load never came: the wait ends all the same.
+    await vi.advanceTimersByTimeAsync(200);
+    expect(done).toBe(true);
+  });
+});

@@ -23,7 +23,68 @@ function abortError(signal: AbortSignal): Error {
   return signal.reason instanceof Error ? signal.reason : new Error('Proofreading load was stopped');
 }
 
+export interface SettleOptions {
+  /** How long the page's timers must fire on time in a row. */
+  quietMs?: number;
+  /** The step between two checks. */
+  stepMs?: number;
+  /** A timer this much late means the page is still busy. */
+  lateMs?: number;
+  /** Never waits longer than this, however busy the page stays. */
+  longestMs?: number;
+}
+
+let settled = false;
+
+/**
+ * Resolves once the page has loaded and its main thread has been quiet for a while (its timers
+ * firing on time), at most after `longestMs`; at once after the first time it has. The checker's
+ * download, compile and worker would otherwise compete with opening the script at start.
+ */
+export function pageSettled(
+  signal: AbortSignal,
+  { quietMs = 500, stepMs = 50, lateMs = 20, longestMs = 8000 }: SettleOptions = {},
+  doc: Document = document,
+): Promise<void> {
+  if (settled) return Promise.resolve();
+  if (signal.aborted) return Promise.reject(abortError(signal));
+  return new Promise<void>((resolve, reject) => {
+    let quietSince = 0;
+    let step: ReturnType<typeof setTimeout> | undefined;
+    const end = () => {
+      clearTimeout(step);
+      clearTimeout(cap);
+      doc.defaultView?.removeEventListener('load', watch);
+      signal.removeEventListener('abort', stop);
+    };
+    const finish = () => {
+      end();
+      settled = true;
+      resolve();
+    };
+    const stop = () => {
+      end();
+      reject(abortError(signal));
+    };
+    const check = (due: number) => {
+      const now = performance.now();
+      if (now - due > lateMs) quietSince = now;
+      if (now - quietSince >= quietMs) finish();
+      else step = setTimeout(() => check(now + stepMs), stepMs);
+    };
+    function watch() {
+      quietSince = performance.now();
+      check(quietSince);
+    }
+    const cap = setTimeout(finish, longestMs);
+    signal.addEventListener('abort', stop, { once: true });
+    if (doc.readyState === 'complete') watch();
+    else doc.defaultView?.addEventListener('load', watch, { once: true });
+  });
+}
+
 export const loadHarperChecker: CheckerLoader = async (signal) => {
+  await pageSettled(signal);
   const [{ slimBinary }, { default: SpellingWorker }] = await Promise.all([
     import('harper.js/slimBinary'),
     import('./harperWorker?worker&inline'),
