@@ -190,7 +190,7 @@ export function sheetsBelow(
   return clampRange(page, page + Math.floor(depth + height / geometry.stride), count);
 }
 
-/** How far down its sheet an item's line starts, as a fraction of the sheet's height. */
+/** How far down its sheet an item stands (by its baseline), as a fraction of the sheet's height. */
 export function itemDepth(item: Pick<PageItem, 'y'>): number {
   return (PAGE_LAYOUT.pageHeight - item.y) / PAGE_LAYOUT.pageHeight;
 }
