@@ -28,6 +28,11 @@ export function sceneLines(text: string): number[] {
   return parseFountainDocument(text).scenes.map((scene) => scene.lineNumber);
 }
 
+/** One timing of our parse alone; milliseconds. */
+export function parseOursOnce(text: string): number {
+  return timed(() => parseFountainDocument(text));
+}
+
 /** One timing each of our parse and the library's own, in alternating order; milliseconds. */
 export function parseOnce(text: string, ourFirst: boolean): { ours: number; library: number } {
   const ours = () => timed(() => parseFountainDocument(text));

@@ -451,6 +451,15 @@ function parseRounds() {
     if (label === '1×') parseRounds.once = median(ours);
     else console.log(`e parse 4×/1× time: ${(median(ours) / parseRounds.once).toFixed(2)} (linear: about 4)`);
   }
+  // The one-length text fits the processor's caches and the longer ones do not, so the step from
+  // four to eight times the length shows how the work grows once both are past them.
+  const ourMedian = (text) => {
+    for (let i = 0; i < 2; i++) tasks.parseOursOnce(text);
+    return median(Array.from({ length: RUNS }, () => tasks.parseOursOnce(text)));
+  };
+  const four = ourMedian([once, once, once, once].join('\n\n'));
+  const eight = ourMedian(Array(8).fill(once).join('\n\n'));
+  console.log(`e parse 4× ${four.toFixed(0)} ms, 8× ${eight.toFixed(0)} ms: 8×/4× time ${(eight / four).toFixed(2)} (linear: about 2)`);
 }
 
 async function ensurePeer() {
