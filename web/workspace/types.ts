@@ -140,9 +140,8 @@ export interface WriterPaneProps {
   className?: string;
   /** Which screen shows; the root keeps it. */
   view: { mode: WriterMode; onModeChange: (mode: WriterMode) => void };
-  /** The open script's text, owned by the document controller. */
+  /** Changes to the open script's text, owned by the document controller; the text itself comes with `script.source`. */
   document: {
-    documentValue: string;
     /** `figures` come from the editor with the changes it made itself. */
     onDocumentChange: (text: string, cursor?: number, figures?: LiveFigures) => void;
     /** Present while another device holds the draft's editing session. */

@@ -246,7 +246,6 @@ export function DesktopApp(props: DesktopAppProps) {
   const writerPaneProps: WriterPaneProps = workspacePaneProps({
     view: { mode, onModeChange: setMode },
     document: {
-      documentValue: controller.documentValue,
       onDocumentChange: controller.handleDocumentChange,
       ...(elsewhere ? { readOnly: { reason: readOnlyReason(elsewhere.label) } } : {}),
     },

@@ -69,7 +69,6 @@ function Host({ initialText = SCRIPT, readOnly, onExportPdf, files }: HostProps)
       <WriterPane
         view={{ mode, onModeChange: setMode }}
         document={{
-          documentValue: text,
           onDocumentChange: (next, at) => {
             setText(next);
             if (at !== undefined) setCursor(at);

@@ -1,11 +1,13 @@
 // The writing screen: menus, mode tabs and rails, the stage with the editor, the read view and the
 // Cast and Locations sheets, the status bar and the help. Its own state is one reducer (paneState);
 // the text belongs to the document controller and the parsed script to the preview model.
-import { memo, useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import { forwardRef, memo, useCallback, useEffect, useMemo, useReducer, useRef, useSyncExternalStore } from 'react';
 import type { EditorHistoryState } from '../../editor/editorHandle';
 import { readProofreadingEnabled, writeProofreadingEnabled } from '../../editor/proofreading/proofreadingPrefs';
 import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
-import { ScreenplayEditor } from '../../editor/ScreenplayEditor';
+import type { EditorHandle } from '../../editor/editorHandle';
+import { ScreenplayEditor, type ScreenplayEditorProps } from '../../editor/ScreenplayEditor';
+import type { TextSource } from '../../screenplay/textSource';
 import { FIT_WIDTH_PREF, SCREENPLAY_LAYOUT_PREF } from '../../editor/screenplayLayout';
 import { SCREENPLAY_TYPING_PREF } from '../../editor/screenplayTyping';
 import { useEditorTheme } from '../../editor/useEditorTheme';
@@ -96,6 +98,17 @@ const LiveSceneNavigator = memo(function LiveSceneNavigator({
   return <SceneNavigator scenes={script.scenes} activeSceneNo={activeSceneNo} {...rest} />;
 });
 
+/**
+ * The editor, handed the text as it follows it: each change the editor reported comes straight back
+ * as its value, so the editor never keeps a backlog of texts waiting for their echo.
+ */
+const FollowingEditor = forwardRef<EditorHandle, Omit<ScreenplayEditorProps, 'value'> & { source: TextSource }>(
+  function FollowingEditor({ source, ...props }, ref) {
+    const value = useSyncExternalStore(source.subscribe, () => source.snapshot().text);
+    return <ScreenplayEditor ref={ref} value={value} {...props} />;
+  },
+);
+
 function startsWide(): boolean {
   return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(WIDE_WINDOW_QUERY).matches;
 }
@@ -103,7 +116,7 @@ function startsWide(): boolean {
 export function WriterPane({
   className,
   view: { mode, onModeChange },
-  document: { documentValue, onDocumentChange, readOnly },
+  document: { onDocumentChange, readOnly },
   script,
   refs: { editorHandleRef, previewBodyRef },
   notes: { characterProfiles, locationDetails },
@@ -402,9 +415,9 @@ export function WriterPane({
         ) : null}
         <div className="writer-pane__layers">
           <StageLayer visible={mode === 'write'} className="writer-pane__editor-layer">
-            <ScreenplayEditor
+            <FollowingEditor
               ref={mountedEditor}
-              value={documentValue}
+              source={source}
               onChange={onDocumentChange}
               onManualSave={readOnly ? undefined : files?.onSave}
               onHistoryChange={setHistory}
