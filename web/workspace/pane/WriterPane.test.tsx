@@ -1,5 +1,5 @@
 import '../../editor/testing/domShims';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useRef, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EditorHandle } from '../../editor/editorHandle';
@@ -155,7 +155,7 @@ describe('WriterPane', () => {
     expect(tab('Read').getAttribute('aria-pressed')).toBe('true');
   });
 
-  it('choosing a scene while reading puts its heading at the top at once and moves the cursor without focusing the editor', () => {
+  it('choosing a scene while reading puts its heading at the top at once and then moves the cursor without focusing the editor', async () => {
     render(<Host />);
     choose('Read');
     scrollCalls.length = 0;
@@ -168,7 +168,8 @@ describe('WriterPane', () => {
     heading.getBoundingClientRect = at(400);
     fireEvent.click(screen.getByRole('button', { name: '2 EXT. STREET - DAY' }));
     expect(scrollCalls[0]).toEqual({ element: body, options: { top: 284, behavior: 'auto' } });
-    expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 10));
+    // The hidden editor follows after the read view's frame, so it adds nothing to it.
+    await waitFor(() => expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 10)));
     expect(editorHasFocus()).toBe(false);
     expect(probe.mode).toBe('preview');
   });

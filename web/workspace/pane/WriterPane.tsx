@@ -235,8 +235,11 @@ export function WriterPane({
     handledAnchor.current = key;
     scrollReadView(selectedAnchor.scene_no);
     if (jumping) {
-      jumpEditorToScene(selectedAnchor.scene_no, mode === 'write');
+      const sceneNo = selectedAnchor.scene_no;
       pendingJump.current = null;
+      if (mode === 'write') jumpEditorToScene(sceneNo, true);
+      // While reading, the hidden editor follows once the read view has painted the jump.
+      else requestAnimationFrame(() => setTimeout(() => jumpEditorToScene(sceneNo, false), 0));
     }
   }, [selectedAnchor, mode, scrollReadView, jumpEditorToScene]);
 
