@@ -22,7 +22,6 @@ import {
 import { updateLineKinds, updateWordCount, type LineKinds, type WordCount } from './textFigures';
 import { TextStore, type TextSnapshot, type TextSource } from './textSource';
 import type {
-  Breakdown,
   ElementTypeLabel,
   LineKind,
   PreviewLayoutFunction,
@@ -64,17 +63,20 @@ export interface ScriptPages {
 }
 
 /** The parsed script: changes only when a parse lands, the selected scene moves or typing starts. */
-export interface ParsedScript {
+export interface ParsedScript
+  extends Pick<
+    PreviewModel,
+    | 'previewTokens'
+    | 'scenes'
+    | 'parseError'
+    | 'isParsing'
+    | 'selectedAnchor'
+    | 'setSelectedAnchor'
+    | 'onSceneSelect'
+    | 'breakdown'
+  > {
   source: TextSource;
-  previewTokens: ScriptToken[];
-  scenes: SceneEntry[];
-  parseError: string | null;
-  isParsing: boolean;
-  selectedAnchor: SceneAnchor | null;
-  setSelectedAnchor: (anchor: SceneAnchor | null) => void;
-  onSceneSelect: (sceneNo: number) => void;
   pages: ScriptPages;
-  breakdown: Breakdown;
 }
 
 /** What follows the cursor and the text on every keystroke. */
