@@ -9,6 +9,7 @@
 #include "files/disk.h"
 #include "files/file_access.h"
 #include "files/tests/temp_folder.h"
+#include "lib/tests/fake_app.h"
 #include "records/json_value.h"
 
 namespace qw::commands {
@@ -17,42 +18,9 @@ namespace {
 using files::testing::read_bytes;
 using files::testing::TempFolder;
 using files::testing::write_bytes;
+using shell::testing::FakeApp;
+using shell::testing::RecordingResponder;
 using testing::FakeDialogs;
-
-class InlineTasks final : public shell::TaskRunner {
- public:
-  void spawn(std::function<void()> task) override { task(); }
-};
-
-class FakeApp final : public shell::AppHandle {
- public:
-  explicit FakeApp(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  shell::StateRegistry& states() override { return states_; }
-  shell::TaskRunner& tasks() override { return tasks_; }
-  void exit(int) override {}
-  void restart() override {}
-  void emit(const std::string&, std::string, std::function<void(const std::string&)>) override {}
-  std::filesystem::path app_data_folder() const override { return folder_; }
-  std::filesystem::path log_folder() const override { return folder_ / "logs"; }
-  GtkWindow* main_window() override { return nullptr; }
-
- private:
-  std::filesystem::path folder_;
-  shell::StateRegistry states_;
-  InlineTasks tasks_;
-};
-
-class Captured final : public shell::Responder {
- public:
-  bool ok = false;
-  std::string json;
-
- protected:
-  void deliver(bool success, std::string text) override {
-    ok = success;
-    json = std::move(text);
-  }
-};
 
 // Handlers send events through the application; a JSON value handed over as the payload would
 // compile and then throw, so it must not compile at all.
@@ -64,11 +32,13 @@ static_assert(!EmitTakes<nlohmann::json>);
 class WiredCommands : public ::testing::Test {
  protected:
   TempFolder folder;
-  FakeApp app{folder.path()};
+  FakeApp app;
   std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
   shell::Dispatcher dispatcher{file_command_rows()};
 
   void SetUp() override {
+    app.data = folder.path();
+    app.logs = folder / "logs";
     register_file_states(app.states(), folder.path());
     app.states().manage(std::shared_ptr<Dialogs>(dialogs));
   }
@@ -81,8 +51,9 @@ class WiredCommands : public ::testing::Test {
     return send(request);
   }
   std::string send(const shell::IpcRequest& request) {
-    auto responder = std::make_shared<Captured>();
+    auto responder = std::make_shared<RecordingResponder>();
     EXPECT_TRUE(dispatcher.invoke_handler(request, responder, app));
+    app.runner.run_all();
     EXPECT_TRUE(responder->answered());
     return (responder->ok ? "ok " : "error ") + responder->json;
   }
