@@ -196,8 +196,10 @@ describe('DesktopApp', () => {
     const activeRow = () => screen.getByRole('navigation', { name: 'Scenes' }).querySelector('[aria-current="true"]')?.textContent;
 
     await openRecent('a.fountain');
+    // The scene list fills in once the opened script is parsed, after its text is painted.
+    await screen.findByRole('button', { name: 'Toggle scene list' });
     if (!screen.queryByRole('navigation', { name: 'Scenes' })) fireEvent.click(screen.getByRole('button', { name: 'Toggle scene list' }));
-    fireEvent.click(screen.getByRole('button', { name: /^3\s*INT\. A ROOM 3 - DAY$/ }));
+    fireEvent.click(await screen.findByRole('button', { name: /^3\s*INT\. A ROOM 3 - DAY$/ }));
     await act(() => settle());
     expect(activeRow()).toBe('3INT. A ROOM 3 - DAY');
     // The imported script starts with the cursor on its title page, before any scene.
@@ -207,8 +209,7 @@ describe('DesktopApp', () => {
     Object.defineProperty(input, 'files', { value: [picked], configurable: true });
     fireEvent.change(input);
     await waitFor(() => expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('b'));
-    await act(() => settle());
-    expect(activeRow()).toBe('1INT. B ROOM 1 - DAY');
+    await waitFor(() => expect(activeRow()).toBe('1INT. B ROOM 1 - DAY'));
   });
 
   it('shows a document error as a notice until dismissed', async () => {
