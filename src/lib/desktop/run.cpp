@@ -77,13 +77,19 @@ bool wants_automation(int argc, char** argv) {
 
 struct SetupJob {
   App* app;
-  GtkWidget* menu_bar;
   GtkAccelGroup* accel;
 };
 
 gboolean run_setup(gpointer data) {
   auto* job = static_cast<SetupJob*>(data);
-  auto done = setup_app(*job->app, job->menu_bar, job->accel);
+  App& app = *job->app;
+  GtkAccelGroup* accel = job->accel;
+  const MenuBuilder build_menu = [&app, accel]() -> qw::Expected<GtkWidget*, std::string> {
+    auto menu = build_app_menu(app, accel);
+    if (!menu) fail("error while building Quorvallen Writer: " + menu.error());
+    return menu;
+  };
+  auto done = setup_app(app, build_menu, accel);
   if (!done) fail("Failed to setup app: error encountered during setup hook: " + done.error());
   return G_SOURCE_REMOVE;
 }
@@ -144,10 +150,7 @@ void run(int argc, char** argv) {
     if (GtkWindow* window = app.main_window()) gtk_window_present(window);
   });
   GtkAccelGroup* accel = gtk_accel_group_new();
-  auto menu = build_app_menu(app, accel);
-  if (!menu) fail("error while building Quorvallen Writer: " + menu.error());
-
-  SetupJob setup{&app, *menu, accel};
+  SetupJob setup{&app, accel};
   g_idle_add_full(G_PRIORITY_HIGH, run_setup, &setup, nullptr);
   int status = app.run_loop();
 

@@ -39,10 +39,10 @@ qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
   return qw::Ok{};
 }
 
-qw::Expected<qw::Ok, std::string> setup_app(App& app, GtkWidget* menu_bar, GtkAccelGroup* accel) {
+qw::Expected<qw::Ok, std::string> setup_app(App& app, const MenuBuilder& build_menu, GtkAccelGroup* accel) {
   auto states = register_shared_states(app);
   if (!states) return states;
-  return create_main_window(app, menu_bar, accel);
+  return create_main_window(app, build_menu, accel);
 }
 
 }  // namespace qw::shell

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/expected.h"
+#include "lib/desktop/window.h"
 
 namespace qw::shell {
 
@@ -15,6 +16,6 @@ class AppHandle;
 
 // Steps 1-10 (folder, states, revoke task); the main window is the caller's last step.
 qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app);
-qw::Expected<qw::Ok, std::string> setup_app(App& app, GtkWidget* menu_bar, GtkAccelGroup* accel);
+qw::Expected<qw::Ok, std::string> setup_app(App& app, const MenuBuilder& build_menu, GtkAccelGroup* accel);
 
 }  // namespace qw::shell

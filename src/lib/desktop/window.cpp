@@ -126,7 +126,7 @@ glib::ObjectPtr<WebKitWebContext> make_web_context(App& app) {
 
 }  // namespace
 
-qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_bar, GtkAccelGroup* accel) {
+qw::Expected<qw::Ok, std::string> create_main_window(App& app, const MenuBuilder& build_menu, GtkAccelGroup* accel) {
   const WindowConfig* entry = find_window(app.context().config, "main");
   if (!entry) return qw::unexpected(std::string("window not found"));
   const WindowConfig config = *entry;
@@ -164,6 +164,20 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_b
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &app);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(run_import_chooser), nullptr);
 
+  // The page's process takes longest to start: it starts before the rest of the window is built.
+  // Its first request is answered from the main loop, after this function has put the window in
+  // the app's hands.
+  std::string start = std::string(kAppOrigin) + "/" + config.url;
+  webkit_web_view_load_uri(view, start.c_str());
+
+  auto menu = build_menu();
+  if (!menu) {
+    g_object_ref_sink(view);
+    g_object_unref(view);
+    return qw::unexpected(std::move(menu).error());
+  }
+  GtkWidget* menu_bar = *menu;
+
   set_default_icons(app.context());
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
@@ -187,9 +201,6 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, GtkWidget* menu_b
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &app);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &app);
   app.adopt_main_window(GTK_WINDOW(window), view);
-
-  std::string start = std::string(kAppOrigin) + "/" + config.url;
-  webkit_web_view_load_uri(view, start.c_str());
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
   return qw::Ok{};
