@@ -238,8 +238,9 @@ export function WriterPane({
       const sceneNo = selectedAnchor.scene_no;
       pendingJump.current = null;
       if (mode === 'write') jumpEditorToScene(sceneNo, true);
-      // While reading, the hidden editor follows once the read view has painted the jump.
-      else requestAnimationFrame(() => setTimeout(() => jumpEditorToScene(sceneNo, false), 0));
+      // While reading, the hidden editor follows only after the jump's frame and the one after it
+      // (which draws the neighbouring pages), so its work holds up neither.
+      else requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => jumpEditorToScene(sceneNo, false), 0)));
     }
   }, [selectedAnchor, mode, scrollReadView, jumpEditorToScene]);
 
