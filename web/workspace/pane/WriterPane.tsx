@@ -191,22 +191,26 @@ export function WriterPane({
   const latestScenes = useRef(scenes);
   latestScenes.current = scenes;
 
-  const scrollReadView = useCallback(
+  const showInReadView = useCallback(
     (sceneNo: number) => {
-      if (!previewBodyRef.current) return;
-      requestAnimationFrame(() => {
-        const body = previewBodyRef.current;
-        if (!body) return;
-        const target = readViewTarget(body, latestScenes.current, sceneNo);
-        if (!target) {
-          pendingScroll.current = sceneNo;
-          return;
-        }
-        pendingScroll.current = null;
-        scrollToTop(body, target);
-      });
+      const body = previewBodyRef.current;
+      if (!body) return;
+      const target = readViewTarget(body, latestScenes.current, sceneNo);
+      if (!target) {
+        pendingScroll.current = sceneNo;
+        return;
+      }
+      pendingScroll.current = null;
+      scrollToTop(body, target);
     },
     [previewBodyRef],
+  );
+
+  const scrollReadView = useCallback(
+    (sceneNo: number) => {
+      if (previewBodyRef.current) requestAnimationFrame(() => showInReadView(sceneNo));
+    },
+    [previewBodyRef, showInReadView],
   );
 
   const jumpEditorToScene = useCallback(
@@ -247,9 +251,11 @@ export function WriterPane({
   const selectScene = useCallback(
     (sceneNo: number) => {
       pendingJump.current = sceneNo;
+      // While reading, the page is drawn and put in place before the coming frame, not in it.
+      if (latest.current.mode === 'preview') showInReadView(sceneNo);
       onSceneSelect(sceneNo);
     },
-    [onSceneSelect],
+    [onSceneSelect, showInReadView],
   );
 
   const selectSceneFromLocations = useCallback(
