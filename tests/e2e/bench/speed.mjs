@@ -57,6 +57,7 @@ const tools = path.join(buildDir, 'bench');
 const TYPED = 'and then she said that it would rain tomorrow ';
 const TYPED_200 = TYPED.repeat(5).slice(0, 200);
 const KEY_GAP_MS = 120;
+const SETTLED_AFTER_OPEN_MS = 20000;
 
 // ---------------------------------------------------------------- building
 
@@ -399,7 +400,10 @@ async function useSession() {
   const program = await startProgram();
   const exportFolder = await mkdtemp(path.join(tmpdir(), 'qw-speed-export-'));
   try {
-    await sleep(3000);
+    // The first figure is the program settled with the script open: its web process still gives
+    // back memory from opening the script for about 20 s after the text shows (the engine collects
+    // and returns freed pages on timers), so a reading taken sooner is several MB too high.
+    await sleep(SETTLED_AFTER_OPEN_MS);
     const first = await pssMb(await processTree(program.pid));
     const end = Date.now() + USE_MINUTES * 60000;
     let loop = 0;
