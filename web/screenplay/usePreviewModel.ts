@@ -99,38 +99,6 @@ interface ParseResult {
 const EMPTY_TOKENS: ScriptToken[] = [];
 const EMPTY_SCENES: SceneEntry[] = [];
 
-interface ParseAsk {
-  text: string;
-  revision: number;
-}
-
-/** Longest wait for a frame: a hidden window paints none. */
-export const PAINT_WAIT_LIMIT_MS = 500;
-
-/** Runs `run` once the next frame is painted, or after the wait limit; returns a cancel. */
-function afterNextPaint(run: () => void): () => void {
-  let frame: number | null = null;
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  const cancel = () => {
-    if (frame !== null) cancelAnimationFrame(frame);
-    if (timer !== null) clearTimeout(timer);
-    frame = null;
-    timer = null;
-  };
-  const go = () => {
-    cancel();
-    run();
-  };
-  // The frame callback runs before that frame is painted; the task after it runs once it is.
-  frame = requestAnimationFrame(() => {
-    frame = null;
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(go, 0);
-  });
-  timer = setTimeout(go, PAINT_WAIT_LIMIT_MS);
-  return cancel;
-}
-
 function parseText(text: string): ParseResult {
   try {
     const parsed = parseFountainDocument(text);
@@ -217,42 +185,11 @@ export function useParsedScript({
     };
   }, [source, immediate, reparseDelayMs]);
 
-  // The text and load last handed on to be parsed: a render that replays the load's update hands
-  // the same text again, and it is not parsed twice.
-  const asked = useRef<ParseAsk | null>(null);
-  // Cancels a parse still waiting for the loaded script's first paint.
-  const waiting = useRef<(() => void) | null>(null);
-  const immediateRef = useRef(immediate);
-  immediateRef.current = immediate;
-
   useEffect(() => {
-    const last = asked.current;
-    if (last !== null && last.text === parsing.text && last.revision === parsing.revision) return;
-    asked.current = parsing;
-    waiting.current?.();
-    waiting.current = null;
-    const run = () => {
-      waiting.current = null;
-      const parsed = parseText(parsing.text);
-      setResult({ ...parsed, revision: parsing.revision });
-      if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
-    };
-    // Another script is painted before it is parsed: its text shows at once, and the views made
-    // from the parse (scene list, page figures) follow a moment later.
-    const loaded = last !== null && last.revision !== parsing.revision && !immediateRef.current;
-    if (loaded) waiting.current = afterNextPaint(run);
-    else run();
+    const parsed = parseText(parsing.text);
+    setResult({ ...parsed, revision: parsing.revision });
+    if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
   }, [parsing]);
-
-  useEffect(
-    () => () => {
-      if (waiting.current === null) return;
-      waiting.current();
-      waiting.current = null;
-      asked.current = null;
-    },
-    [],
-  );
 
   const tokens = result?.tokens ?? initialTokens;
   const scenes = result?.scenes ?? initialScenes;
