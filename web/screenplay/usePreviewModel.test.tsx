@@ -1,4 +1,5 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
+import { flushSync } from 'react-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
 import type { PreviewLayoutFunction } from './types';
@@ -14,11 +15,13 @@ import {
 
 // A text the tokeniser cannot take, so the error path can be driven from the hook.
 const FAILING_TEXT = 'make the tokeniser fail';
+const tokenizer = vi.hoisted(() => ({ calls: 0 }));
 vi.mock('./tokenize', async (importOriginal) => {
   const actual = await importOriginal<typeof import('./tokenize')>();
   return {
     ...actual,
     tokenizeFountain: (source: string) => {
+      tokenizer.calls += 1;
       if (source === FAILING_TEXT) throw new Error('Tokeniser gave up.\nPlease submit an issue to https://example.invalid');
       return actual.tokenizeFountain(source);
     },
@@ -190,15 +193,41 @@ describe('usePreviewModel figures', () => {
     ['a long script', `Title: B\n\n${longScript(3)}`],
     ['a short script', 'Title: B\n\nINT. B ONE - DAY\n\nGo.\n\nINT. B TWO - DAY\n\nStop.\n'],
     ['the same text again', `Notes first.\n\n${text}`],
-  ])('starts at the first scene of %s loaded after another', (_, loaded) => {
+  ])('starts at the first scene of %s loaded after another, parsed after its first frame', (_, loaded) => {
     const preface = `Notes first.\n\n${text}`;
     const { result, rerender } = renderPreview({ documentValue: preface, cursorPosition: 0, loadRevision: 1 });
     act(() => result.current.onSceneSelect(2));
     expect(result.current.activeSceneNo).toBe(2);
     rerender({ documentValue: loaded, cursorPosition: 0, loadRevision: 2 });
+    // The old script's scenes are not the new one's: a new text's parse waits for the frame, and
+    // the parse of the same text holds for it at once.
+    expect(result.current.isParsing).toBe(loaded !== preface);
+    expect(result.current.selectedAnchor).toEqual(loaded === preface ? { scene_no: 1, line_no: 1 } : null);
+    act(() => vi.advanceTimersToNextFrame());
+    act(() => vi.advanceTimersToNextTimer());
     expect(result.current.activeSceneNo).toBe(1);
     expect(result.current.isParsing).toBe(false);
     expect(result.current.scenes[0].lineNumber).toBe(loaded.split('\n').findIndex((line) => /^(INT|EXT)\./.test(line)) + 1);
+  });
+
+  it('parses a loaded script once when its text reaches the parser before the load itself', () => {
+    const source = new TextStore('Notes first.');
+    const { result, rerender } = renderHook((props: { loadRevision: number }) => useParsedScript({ source, ...props }), {
+      initialProps: { loadRevision: 1 },
+    });
+    tokenizer.calls = 0;
+    const loaded = longScript(20);
+    // The editor tells of the new text first; the load's own render comes first all the same.
+    act(() => {
+      source.set(loaded, 0);
+      source.notify();
+      flushSync(() => rerender({ loadRevision: 2 }));
+    });
+    act(() => vi.advanceTimersToNextFrame());
+    act(() => vi.advanceTimersToNextTimer());
+    expect(tokenizer.calls).toBe(1);
+    expect(result.current.isParsing).toBe(false);
+    expect(result.current.selectedAnchor).toEqual({ scene_no: 1, line_no: 1 });
   });
 
   it('falls back to the selected scene when the cursor is before any scene', () => {

@@ -99,6 +99,33 @@ interface ParseResult {
 const EMPTY_TOKENS: ScriptToken[] = [];
 const EMPTY_SCENES: SceneEntry[] = [];
 
+/** Longest wait for a frame: a hidden window paints none. */
+export const PAINT_WAIT_LIMIT_MS = 500;
+
+/** Runs `run` once the next frame is painted, or after the wait limit; returns a cancel. */
+function afterNextPaint(run: () => void): () => void {
+  let frame: number | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const cancel = () => {
+    if (frame !== null) cancelAnimationFrame(frame);
+    if (timer !== null) clearTimeout(timer);
+    frame = null;
+    timer = null;
+  };
+  const go = () => {
+    cancel();
+    run();
+  };
+  // A frame callback runs before its frame is painted; the task it queues runs once it is.
+  frame = requestAnimationFrame(() => {
+    frame = null;
+    if (timer !== null) clearTimeout(timer);
+    timer = setTimeout(go, 0);
+  });
+  timer = setTimeout(go, PAINT_WAIT_LIMIT_MS);
+  return cancel;
+}
+
 function parseText(text: string): ParseResult {
   try {
     const parsed = parseFountainDocument(text);
@@ -130,7 +157,11 @@ export function useParsedScript({
 
   // Another script: forget the old one's selected scene and read the new text at once.
   if (parsing.revision !== loadRevision) {
-    const next = { text: source.snapshot().text, revision: loadRevision };
+    const text = source.snapshot().text;
+    // React may run this render more than once before it commits: each run hands on the same ask,
+    // so the load is parsed once.
+    const asked = handed.current;
+    const next = asked.revision === loadRevision && asked.text === text ? asked : { text, revision: loadRevision };
     handed.current = next;
     setParsing(next);
     setBehind(false);
@@ -185,10 +216,35 @@ export function useParsedScript({
     };
   }, [source, immediate, reparseDelayMs]);
 
+  const immediateRef = useRef(immediate);
+  immediateRef.current = immediate;
+  const loadRevisionRef = useRef(loadRevision);
+  loadRevisionRef.current = loadRevision;
+  // The last text parsed and its result: a text handed on again is not parsed again.
+  const lastParse = useRef<(ParseResult & { revision: number }) | null>(null);
+
   useEffect(() => {
-    const parsed = parseText(parsing.text);
-    setResult({ ...parsed, revision: parsing.revision });
-    if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
+    const last = lastParse.current;
+    // The same text handed on again for a new load (its first notice came before the load's
+    // render): the parse already made holds for it.
+    if (last !== null && last.text === parsing.text) {
+      if (last.revision !== parsing.revision) {
+        const reused = { ...last, revision: parsing.revision };
+        lastParse.current = reused;
+        setResult(reused);
+      }
+      return undefined;
+    }
+    const run = () => {
+      const parsed = { ...parseText(parsing.text), revision: parsing.revision };
+      lastParse.current = parsed;
+      setResult(parsed);
+      if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
+    };
+    // Another script shows its text first; the views made from its parse follow its first paint.
+    if (last !== null && last.revision !== loadRevisionRef.current && !immediateRef.current) return afterNextPaint(run);
+    run();
+    return undefined;
   }, [parsing]);
 
   const tokens = result?.tokens ?? initialTokens;
