@@ -57,7 +57,8 @@ const tools = path.join(buildDir, 'bench');
 const TYPED = 'and then she said that it would rain tomorrow ';
 const TYPED_200 = TYPED.repeat(5).slice(0, 200);
 const KEY_GAP_MS = 120;
-const SETTLED_AFTER_OPEN_MS = 20000;
+/** How long the program is left alone before a memory figure: both figures of a session are settled ones. */
+const SETTLE_MS = 20000;
 
 // ---------------------------------------------------------------- building
 
@@ -400,10 +401,10 @@ async function useSession() {
   const program = await startProgram();
   const exportFolder = await mkdtemp(path.join(tmpdir(), 'qw-speed-export-'));
   try {
-    // The first figure is the program settled with the script open: its web process still gives
-    // back memory from opening the script for about 20 s after the text shows (the engine collects
-    // and returns freed pages on timers), so a reading taken sooner is several MB too high.
-    await sleep(SETTLED_AFTER_OPEN_MS);
+    // Both figures are of the program settled: its web process still gives back memory for about
+    // 20 s after the script opens or the last step of use (the engine collects and returns freed
+    // pages on timers), so a reading taken sooner is several MB too high.
+    await sleep(SETTLE_MS);
     const first = await pssMb(await processTree(program.pid));
     const end = Date.now() + USE_MINUTES * 60000;
     let loop = 0;
@@ -424,7 +425,7 @@ async function useSession() {
         await waitFor(() => existsSync(target), { timeoutMs: 60000, what: 'the exported PDF' });
       }
     }
-    await sleep(5000);
+    await sleep(SETTLE_MS);
     const last = await pssMb(await processTree(program.pid));
     console.log(
       `c memory over ${USE_MINUTES} min of use (${loop} rounds of typing, four modes, an export every third): ` +
