@@ -108,31 +108,12 @@ void set_default_icons(const AppContext& context) {
   gtk_window_set_default_icon_list(icons.get());
 }
 
-// The page's process hands memory back (collected script objects, caches, freed heap pages) once it
-// holds more than a third of this limit, and more firmly past half of it. Left to its own limit (the
-// machine's memory) it kept growing over a long session: each round of typing and reading the pages
-// left it some megabytes larger, all of it memory it could have given back.
-constexpr unsigned kPageMemoryLimitMb = 300;
-constexpr double kPageMemoryCheckSeconds = 5;
-
-glib::GPtr<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> page_memory_pressure() {
-  glib::GPtr<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> settings(
-      webkit_memory_pressure_settings_new());
-  webkit_memory_pressure_settings_set_memory_limit(settings.get(), kPageMemoryLimitMb);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.33);
-  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.5);
-  webkit_memory_pressure_settings_set_poll_interval(settings.get(), kPageMemoryCheckSeconds);
-  return settings;
-}
-
 glib::ObjectPtr<WebKitWebContext> make_web_context(App& app) {
   std::string data = (app.app_data_folder() / "webview" / "data").string();
   std::string cache = (app.app_data_folder() / "webview" / "cache").string();
   glib::ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-  glib::ObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(
-      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), "memory-pressure-settings",
-      page_memory_pressure().get(), nullptr)));
+  glib::ObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   // A single document served from the program itself: no web cache to keep.
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_schemes(app, context.get());
