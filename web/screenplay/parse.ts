@@ -108,7 +108,8 @@ export function lineKeys(text: string): string[] {
   if (plain.includes('/*')) plain = plain.replace(BONEYARD, keepLineBreaks);
   if (plain.includes('[[')) plain = plain.replace(INLINE_NOTE, keepLineBreaks);
   if (MAY_HOLD_EMPHASIS.test(plain)) plain = plain.replace(EMPHASIS, (_, escaped: string | undefined) => escaped ?? '');
-  return plain.split('\n').map(lineKey);
+  // Most elements are one line: no list of pieces to split out.
+  return plain.includes('\n') ? plain.split('\n').map(lineKey) : [lineKey(plain)];
 }
 
 const UNTIED_TYPES = new Set([
