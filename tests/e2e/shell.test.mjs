@@ -107,6 +107,26 @@ describe('start-up and the page', () => {
   });
 });
 
+describe("the page's process", () => {
+  // Collected by generations, its old objects piled up over a long session (hundreds of MB).
+  for (const [chosen, expected] of [
+    [undefined, '0'],
+    ['1', '1'],
+  ]) {
+    test(`collects whole generations unless the user chose (${chosen ?? 'nothing set'})`, async () => {
+      const env = chosen === undefined ? {} : { JSC_useGenerationalGC: chosen };
+      const program = await start({ env });
+      try {
+        const [web] = await waitFor(() => descendants(program.pid, 'WebKitWebProcess').then((p) => p.length && p));
+        const environment = (await readFile(`/proc/${web}/environ`, 'utf8')).split('\0');
+        assert.ok(environment.includes(`JSC_useGenerationalGC=${expected}`), environment.filter((v) => v.startsWith('JSC_')).join(' '));
+      } finally {
+        await stop(program);
+      }
+    });
+  }
+});
+
 describe('the command channel', () => {
   test('JSON and raw-byte requests round trip, with the channel texts for bad ones', async () => {
     const folders = await freshHome();
