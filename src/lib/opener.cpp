@@ -7,6 +7,7 @@
 
 #include "lib/glib_ptr.h"
 #include "lib/main_loop.h"
+#include "lib/page_engine.h"
 
 namespace qw::shell {
 namespace {
@@ -51,7 +52,9 @@ std::string file_uri(const std::filesystem::path& path) {
 
 void open_uri(const std::string& uri, OpenDone done) {
   auto pending = std::make_unique<Pending>(Pending{std::move(done)});
-  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, launched, pending.release());
+  glib::ObjectPtr<GAppLaunchContext> launch(g_app_launch_context_new());
+  page_engine::leave_out(launch.get());
+  g_app_info_launch_default_for_uri_async(uri.c_str(), launch.get(), nullptr, launched, pending.release());
 }
 
 static void bus_ready(GObject*, GAsyncResult* result, gpointer data) {

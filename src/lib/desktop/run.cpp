@@ -18,6 +18,7 @@
 #include "lib/exit_handler.h"
 #include "lib/main_loop.h"
 #include "lib/desktop/menu.h"
+#include "lib/page_engine.h"
 #include "lib/paths.h"
 #include "lib/desktop/setup.h"
 #include "lib/single_instance.h"
@@ -121,12 +122,7 @@ void run(int argc, char** argv) {
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
-  // The page's script engine collects by generations and, while the writer keeps working, left the
-  // old generation uncollected: objects that outlived one collection (each parse, each laid-out
-  // page) piled up, some MB a minute over a long session. Whole collections keep the page's
-  // process level for a few ms more each. Set here, before the page's process starts, so it
-  // inherits it; a value the user set wins.
-  g_setenv("JSC_useGenerationalGC", "0", FALSE);
+  page_engine::choose();
   g_set_prgname("quorvallen-writer");  // the window class the launcher entry names
   if (!gtk_init_check(&argc, &argv)) fail("error while building Quorvallen Writer: cannot open the display");
   main_loop::adopt_current_thread();
