@@ -1,27 +1,46 @@
 #include "lib/page_engine.h"
 
+#include <array>
 #include <atomic>
 
 namespace qw::shell::page_engine {
 namespace {
 
-// Collected by generations, the page's old objects were left uncollected while the writer kept
-// working (each parse, each laid-out page) and piled up, some MB a minute over a long session.
-// Whole collections keep the page's process level for a few ms more each.
-constexpr const char* kCollectByGenerations = "JSC_useGenerationalGC";
+struct Setting {
+  const char* name;
+  const char* value;
+};
 
-std::atomic<bool> chose_collection{false};
+constexpr std::array kSettings{
+    // Collected by generations, the page's old objects were left uncollected while the writer kept
+    // working (each parse, each laid-out page) and piled up, some MB a minute over a long session.
+    // Whole collections keep the page's process level for a few ms more each.
+    Setting{"JSC_useGenerationalGC", "0"},
+    // The optimising compilers' code and its records were most of what the page's process still
+    // grew by once the collections were whole: tens of MB within the first minutes of use. The top
+    // tier is left out and the next one waits for much hotter code than the engine would by itself;
+    // typing, the read view and export stay within their figures on the tiers below.
+    Setting{"JSC_useFTLJIT", "0"},
+    Setting{"JSC_thresholdForOptimizeAfterWarmUp", "10000"},
+    Setting{"JSC_thresholdForOptimizeAfterLongWarmUp", "10000"},
+};
+
+std::array<std::atomic<bool>, kSettings.size()> chosen{};
 
 }  // namespace
 
 void choose() {
-  if (g_getenv(kCollectByGenerations)) return;
-  g_setenv(kCollectByGenerations, "0", TRUE);
-  chose_collection = true;
+  for (std::size_t i = 0; i < kSettings.size(); ++i) {
+    if (g_getenv(kSettings[i].name)) continue;
+    g_setenv(kSettings[i].name, kSettings[i].value, TRUE);
+    chosen[i] = true;
+  }
 }
 
 void leave_out(GAppLaunchContext* launch) {
-  if (chose_collection) g_app_launch_context_unsetenv(launch, kCollectByGenerations);
+  for (std::size_t i = 0; i < kSettings.size(); ++i) {
+    if (chosen[i]) g_app_launch_context_unsetenv(launch, kSettings[i].name);
+  }
 }
 
 }  // namespace qw::shell::page_engine

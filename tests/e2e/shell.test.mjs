@@ -108,18 +108,27 @@ describe('start-up and the page', () => {
 });
 
 describe("the page's process", () => {
-  // Collected by generations, its old objects piled up over a long session (hundreds of MB).
-  for (const [chosen, expected] of [
-    [undefined, '0'],
-    ['1', '1'],
+  // Collected by generations, its old objects piled up over a long session (hundreds of MB); the
+  // optimising compilers' code grew it by tens of MB more. A value the user set is passed on as set.
+  const CHOSEN = {
+    JSC_useGenerationalGC: '0',
+    JSC_useFTLJIT: '0',
+    JSC_thresholdForOptimizeAfterWarmUp: '10000',
+    JSC_thresholdForOptimizeAfterLongWarmUp: '10000',
+  };
+  for (const [what, userSet] of [
+    ['nothing set', {}],
+    ['the user chose', { JSC_useGenerationalGC: '1', JSC_useFTLJIT: '1' }],
   ]) {
-    test(`collects whole generations unless the user chose (${chosen ?? 'nothing set'})`, async () => {
-      const env = chosen === undefined ? {} : { JSC_useGenerationalGC: chosen };
-      const program = await start({ env });
+    test(`gets the engine settings, each unless the user chose (${what})`, async () => {
+      const program = await start({ env: userSet });
       try {
         const [web] = await waitFor(() => descendants(program.pid, 'WebKitWebProcess').then((p) => p.length && p));
         const environment = (await readFile(`/proc/${web}/environ`, 'utf8')).split('\0');
-        assert.ok(environment.includes(`JSC_useGenerationalGC=${expected}`), environment.filter((v) => v.startsWith('JSC_')).join(' '));
+        const engine = Object.fromEntries(
+          environment.filter((v) => v.startsWith('JSC_')).map((v) => [v.slice(0, v.indexOf('=')), v.slice(v.indexOf('=') + 1)]),
+        );
+        assert.deepEqual(engine, { ...CHOSEN, ...userSet });
       } finally {
         await stop(program);
       }
