@@ -23,11 +23,6 @@ constexpr std::array kSettings{
     Setting{"JSC_useFTLJIT", "0"},
     Setting{"JSC_thresholdForOptimizeAfterWarmUp", "10000"},
     Setting{"JSC_thresholdForOptimizeAfterLongWarmUp", "10000"},
-    // The C allocator raises its threshold for giving large blocks their own mapping after each
-    // one freed; the page's process then kept large blocks in its main heap and, in some
-    // sessions, held 30 MB there that it no longer used. Fixed thresholds keep large blocks apart
-    // and give back what is freed at the top of the heap.
-    Setting{"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072"},
 };
 
 std::array<std::atomic<bool>, kSettings.size()> chosen{};

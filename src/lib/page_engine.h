@@ -1,7 +1,6 @@
 #pragma once
-// Settings for the page's script engine and its process's allocator. The page's process only
-// inherits them through the environment, so they are set in this process; programs it opens for
-// the writer are spared them.
+// Settings for the page's script engine. The page's process only inherits them through the
+// environment, so they are set in this process; programs it opens for the writer are spared them.
 
 #include <gio/gio.h>
 

@@ -115,11 +115,10 @@ describe("the page's process", () => {
     JSC_useFTLJIT: '0',
     JSC_thresholdForOptimizeAfterWarmUp: '10000',
     JSC_thresholdForOptimizeAfterLongWarmUp: '10000',
-    GLIBC_TUNABLES: 'glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072',
   };
   for (const [what, userSet] of [
     ['nothing set', {}],
-    ['the user chose', { JSC_useGenerationalGC: '1', JSC_useFTLJIT: '1', GLIBC_TUNABLES: 'glibc.malloc.arena_max=2' }],
+    ['the user chose', { JSC_useGenerationalGC: '1', JSC_useFTLJIT: '1' }],
   ]) {
     test(`gets the engine settings, each unless the user chose (${what})`, async () => {
       const program = await start({ env: userSet });
@@ -127,13 +126,9 @@ describe("the page's process", () => {
         const [web] = await waitFor(() => descendants(program.pid, 'WebKitWebProcess').then((p) => p.length && p));
         const environment = (await readFile(`/proc/${web}/environ`, 'utf8')).split('\0');
         const engine = Object.fromEntries(
-          environment.filter((v) => v.startsWith('JSC_') || v.startsWith('GLIBC_TUNABLES=')).map((v) => [v.slice(0, v.indexOf('=')), v.slice(v.indexOf('=') + 1)]),
+          environment.filter((v) => v.startsWith('JSC_')).map((v) => [v.slice(0, v.indexOf('=')), v.slice(v.indexOf('=') + 1)]),
         );
-        const expected = { ...CHOSEN, ...userSet };
-        // The C library cuts the variable's text after the first setting as it reads them all.
-        const tunables = engine.GLIBC_TUNABLES ?? '';
-        assert.ok(tunables !== '' && expected.GLIBC_TUNABLES.startsWith(tunables), tunables);
-        assert.deepEqual({ ...engine, GLIBC_TUNABLES: expected.GLIBC_TUNABLES }, expected);
+        assert.deepEqual(engine, { ...CHOSEN, ...userSet });
       } finally {
         await stop(program);
       }
