@@ -19,7 +19,7 @@ constexpr std::array kSettings{
     // The optimising compilers' code and its records were most of what the page's process still
     // grew by once the collections were whole: tens of MB within the first minutes of use. The top
     // tier is left out and the next one waits for much hotter code than the engine would by itself;
-    // typing, the read view and export stay within their figures on the tiers below.
+    // typing, start-up and the read view stay within their figures on the tiers below.
     Setting{"JSC_useFTLJIT", "0"},
     Setting{"JSC_thresholdForOptimizeAfterWarmUp", "10000"},
     Setting{"JSC_thresholdForOptimizeAfterLongWarmUp", "10000"},
