@@ -1,5 +1,6 @@
 #include "lib/desktop/run.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,10 @@ void run(int argc, char** argv) {
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
   page_engine::choose();
+  // Before any thread starts: the C allocator gives each allocating thread an arena of its own
+  // (here GIO's, the engine's and the task pool's), and the free memory spread over ten or so of
+  // them crept up through a long session. This process's few busy threads share two.
+  mallopt(M_ARENA_MAX, 2);
   g_set_prgname("quorvallen-writer");  // the window class the launcher entry names
   if (!gtk_init_check(&argc, &argv)) fail("error while building Quorvallen Writer: cannot open the display");
   main_loop::adopt_current_thread();

@@ -8,6 +8,7 @@
 #include "lib/glib_ptr.h"
 #include "lib/desktop/import_chooser.h"
 #include "lib/desktop/menu.h"
+#include "lib/desktop/page_memory.h"
 #include "lib/navigation.h"
 #include "lib/desktop/page_script.h"
 #include "lib/desktop/schemes.h"
@@ -113,7 +114,9 @@ glib::ObjectPtr<WebKitWebContext> make_web_context(App& app) {
   std::string cache = (app.app_data_folder() / "webview" / "cache").string();
   glib::ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-  glib::ObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  MemorySettingsPtr memory = page_memory_settings();
+  glib::ObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), "memory-pressure-settings", memory.get(), nullptr)));
   // A single document served from the program itself: no web cache to keep.
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_schemes(app, context.get());
