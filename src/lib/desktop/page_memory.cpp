@@ -13,7 +13,9 @@ constexpr guint kLimitMb = 100;
 constexpr double kConservative = 0.4;
 // Above 75 MB it also throws away compiled code, which the engine compiles again as it is used.
 constexpr double kStrict = 0.75;
-// The engine's own poll interval (30 s) is left: releasing more often shows in the typing.
+// Polled every 10 s rather than the engine's 30 s, so a pause of a few seconds in the writing is
+// enough for a release to come.
+constexpr double kPollSeconds = 10;
 
 }  // namespace
 
@@ -22,6 +24,7 @@ MemorySettingsPtr page_memory_settings() {
   webkit_memory_pressure_settings_set_memory_limit(settings.get(), kLimitMb);
   webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), kConservative);
   webkit_memory_pressure_settings_set_strict_threshold(settings.get(), kStrict);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), kPollSeconds);
   return settings;
 }
 

@@ -22,6 +22,8 @@ TEST(PageMemory, TheEngineTakesTheBudgetAndNeverKillsThePage) {
   EXPECT_LT(conservative, strict);
   EXPECT_LT(strict, 1.0);
   EXPECT_EQ(webkit_memory_pressure_settings_get_kill_threshold(settings), 0.0);
+  EXPECT_NE(webkit_memory_pressure_settings_get_poll_interval(settings),
+            webkit_memory_pressure_settings_get_poll_interval(defaults.get()));
 }
 
 }  // namespace
