@@ -5,9 +5,9 @@ namespace {
 
 // The engine's measure of the page's own memory (not the pages shared with other processes) is
 // about 45 MB with a full-length script just opened. Without a budget of its own the engine sizes
-// it from the machine's memory, so it never gives anything back in a writer's session: freed
-// blocks stayed in the C allocator (now and then some 30 MB of them) and compiled code and caches
-// piled up over the first half hour.
+// it from the machine's memory, so its releases never came in a writer's session: freed blocks
+// stayed in the C allocator (now and then some 30 MB of them) and compiled code and caches piled
+// up over the first half hour.
 constexpr guint kLimitMb = 100;
 // Above 40 MB, every poll gives back what the C allocator and the caches hold free.
 constexpr double kConservative = 0.4;
