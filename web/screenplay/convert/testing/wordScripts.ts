@@ -146,7 +146,7 @@ class WordWriter {
     this.paragraphs.push(new Paragraph({ children: [new PageBreak()] }));
   }
 
-  /** One element: each of its lines a paragraph, or (speeches with soft breaks) one paragraph. */
+  /** One element, one paragraph: its lines apart by soft line breaks. */
   element(kind: WordElement, text: string, italic = false): void {
     const way = this.way;
     const typed = way.styleCaps && (kind === 'heading' || kind === 'cue') ? text.toLowerCase() : text;
@@ -170,12 +170,8 @@ class WordWriter {
         break: lineBreak ? 1 : undefined,
         italics: italic || undefined,
       });
-    if (way.softBreakAt && kind === 'dialogue') {
-      const pieces = lines.flatMap((line) => hardWrap(line, way.softBreakAt ?? 60));
-      this.paragraphs.push(new Paragraph({ ...options, children: pieces.map((piece, i) => run(piece, i > 0)) }));
-      return;
-    }
-    for (const line of lines) this.paragraphs.push(new Paragraph({ ...options, children: [run(line, false)] }));
+    const pieces = way.softBreakAt && kind === 'dialogue' ? lines.flatMap((line) => hardWrap(line, way.softBreakAt ?? 60)) : lines;
+    this.paragraphs.push(new Paragraph({ ...options, children: pieces.map((piece, i) => run(piece, i > 0)) }));
   }
 }
 
