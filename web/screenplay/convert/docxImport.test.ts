@@ -80,6 +80,11 @@ describe('parseDocumentXml', () => {
     ]);
   });
 
+  it('keeps a non-breaking hyphen inside its word', () => {
+    const xml = documentXml('<w:p><w:r><w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t></w:r></w:p>');
+    expect(texts(parseDocumentXml(xml))).toEqual(['T-shirt']);
+  });
+
   it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
     const box = (inner: string) =>
       '<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:txbx><w:txbxContent>' +
@@ -316,6 +321,7 @@ describe('capitals set by styles', () => {
     '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
     '<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>' +
     '<w:style w:type="paragraph" w:styleId="Normal" w:default="1"><w:name w:val="Normal"/></w:style>' +
+    '<w:style w:type="paragraph" w:styleId="Bare"/>' +
     '<w:style w:type="paragraph" w:styleId="SceneHeading"><w:basedOn w:val="Normal"/><w:rPr><w:caps/></w:rPr></w:style>' +
     '<w:style w:type="paragraph" w:styleId="Character"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="3168"/></w:pPr>' +
     '<w:rPr><w:b/><w:caps w:val="true"/></w:rPr></w:style>' +
@@ -337,6 +343,7 @@ describe('capitals set by styles', () => {
       'mara',
     ],
     ['no style', para('quiet'), 'quiet'],
+    ['a style without properties', para('bare', '<w:pStyle w:val="Bare"/>'), 'bare'],
     ['a style based on itself', para('round', '<w:pStyle w:val="Loop"/>'), 'round'],
   ])('come from %s', (_, body, text) => {
     expect(paragraphOf(body).text).toBe(text);

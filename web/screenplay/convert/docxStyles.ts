@@ -61,10 +61,10 @@ export const NO_STYLES: DocxStyles = { caps: () => null, indent: () => null, def
 export function parseStyles(xml: string | null): DocxStyles {
   if (xml === null) return NO_STYLES;
   const entries = new Map<string, StyleEntry>();
-  for (const match of xml.matchAll(/<w:style(?=[\s>])([^>]*)>([\s\S]*?)<\/w:style>/g)) {
+  for (const match of xml.matchAll(/<w:style(?=[\s>/])([^>]*?)(?:\/>|>([\s\S]*?)<\/w:style>)/g)) {
     const id = attribute(match[1], 'w:styleId');
     if (id === undefined || entries.has(id)) continue;
-    const body = match[2];
+    const body = match[2] ?? '';
     const basedOnTag = /<w:basedOn(?=[\s/>])[^>]*>/.exec(body)?.[0];
     entries.set(id, {
       basedOn: basedOnTag ? (attribute(basedOnTag, 'w:val') ?? null) : null,

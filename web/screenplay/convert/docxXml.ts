@@ -169,6 +169,9 @@ class ParagraphCollector {
       case 'w:cr':
         this.append('\n');
         break;
+      case 'w:noBreakHyphen':
+        this.append('-');
+        break;
       default:
         break;
     }
