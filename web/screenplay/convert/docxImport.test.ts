@@ -352,6 +352,7 @@ describe('capitals set by styles', () => {
   it('give a paragraph its style’s indent unless it sets its own', () => {
     expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/>'))).toMatchObject({ indentLeft: 144 });
     expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/><w:ind w:left="720"/>'))).toMatchObject({ indentLeft: 36 });
+    expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/><w:ind w:firstLine="360"/>'))).toMatchObject({ indentLeft: 144, firstLine: 18 });
   });
 
   it('bring back headings and cues typed in lower case', () => {

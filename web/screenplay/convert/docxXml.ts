@@ -63,8 +63,9 @@ interface ParagraphProperties {
   firstLine: number;
   styleId: string | null;
   pageBreakBefore: boolean;
-  /** Whether the paragraph sets its own indent; otherwise its style's applies. */
-  indentSet: boolean;
+  /** Which indents the paragraph sets itself; the others come from its style. */
+  leftSet: boolean;
+  firstLineSet: boolean;
 }
 
 interface OpenParagraph {
@@ -186,7 +187,8 @@ class ParagraphCollector {
         const left = points(attributes['w:left']);
         props.indentLeft = left !== 0 ? left : points(attributes['w:start']);
         props.firstLine = points(attributes['w:firstLine']) - points(attributes['w:hanging']);
-        props.indentSet = true;
+        props.leftSet = 'w:left' in attributes || 'w:start' in attributes;
+        props.firstLineSet = 'w:firstLine' in attributes || 'w:hanging' in attributes;
         break;
       }
       case 'w:pStyle':
@@ -234,7 +236,7 @@ class ParagraphCollector {
     this.paragraphs.push({
       slot: this.slots.length,
       depth,
-      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, indentSet: false },
+      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, leftSet: false, firstLineSet: false },
       propsDepth: null,
       propsSeen: false,
       pieces: [''],
@@ -248,12 +250,12 @@ class ParagraphCollector {
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
     const { props, pieces } = paragraph;
-    const styleIndent = props.indentSet ? null : this.styles.indent(props.styleId);
+    const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId);
     this.slots[paragraph.slot] = pieces.map((text, i) => ({
       text,
       align: props.align,
-      indentLeft: styleIndent?.left ?? props.indentLeft,
-      firstLine: styleIndent?.firstLine ?? props.firstLine,
+      indentLeft: props.leftSet ? props.indentLeft : (styleIndent?.left ?? props.indentLeft),
+      firstLine: props.firstLineSet ? props.firstLine : (styleIndent?.firstLine ?? props.firstLine),
       styleId: props.styleId,
       pageBreakBefore: i === 0 && props.pageBreakBefore,
       pageBreakAfter: i < pieces.length - 1,
