@@ -278,6 +278,25 @@ describe('Word documents drafted the common ways', () => {
     }
   });
 
+  it('leaves FADE IN: at the action margin and sets a cut at the right', () => {
+    const body = [
+      para('FADE IN:'),
+      para('INT. HALL - DAY'),
+      para('A dark room.'),
+      para('CUT TO:'),
+      para('EXT. YARD - DAY'),
+      para('Rain.'),
+    ].join('');
+    expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
+      'action: FADE IN:',
+      'scene_heading: INT. HALL - DAY',
+      'action: A dark room.',
+      'transition: CUT TO:',
+      'scene_heading: EXT. YARD - DAY',
+      'action: Rain.',
+    ]);
+  });
+
   it('reads a line of capitals at the left margin as action where cues have a column of their own', () => {
     const body = [
       para('EXT. VALLEY - DAY'),

@@ -35,7 +35,10 @@ const INDENT_STEP = 18;
 const MAX_CUE_LENGTH = 40;
 const PARAGRAPH_GAP = 24;
 
+/** Lines that are never a speaker's name. */
 const TRANSITION = /(?:\bTO:|^FADE (?:IN|OUT)[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
+/** Transitions set at the right; "FADE IN:" opens a script at the action margin, where it stays. */
+const RIGHT_TRANSITION = /(?:\bTO:|^FADE OUT[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
 
 export function styleKind(styleId: string | null | undefined): DocxElementKind | null {
   if (!styleId) return null;
@@ -78,7 +81,7 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
 function looksLikeTransition(paragraph: NormalizedParagraph): boolean {
   if (paragraph.lines.length !== 1) return false;
   const line = paragraph.lines[0];
-  return isAllCaps(line) && (TRANSITION.test(line) || paragraph.align === 'right');
+  return isAllCaps(line) && (RIGHT_TRANSITION.test(line) || paragraph.align === 'right');
 }
 
 function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
