@@ -368,6 +368,11 @@ describe('capitals set by styles', () => {
     expect(paragraphOf(body).text).toBe(text);
   });
 
+  it('come from the default paragraph style for a paragraph that names none', () => {
+    const shouting = styles.replace('<w:name w:val="Normal"/>', '<w:name w:val="Normal"/><w:rPr><w:caps/></w:rPr>');
+    expect(parseDocumentXml(documentXml(para('quiet')), parseStyles(shouting))[0].text).toBe('QUIET');
+  });
+
   it('give a paragraph its style’s indent unless it sets its own', () => {
     expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/>'))).toMatchObject({ indentLeft: 144 });
     expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/><w:ind w:left="720"/>'))).toMatchObject({ indentLeft: 36 });

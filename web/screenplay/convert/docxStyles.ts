@@ -19,6 +19,8 @@ export interface DocxStyles {
   indent(styleId: string | null): { left: number; firstLine: number } | null;
   /** Capitals of the document's default run properties. */
   readonly defaultCaps: boolean;
+  /** The paragraph style of paragraphs that name none. */
+  readonly defaultParagraphStyle: string | null;
 }
 
 const OFF = /^(?:0|false|off)$/i;
@@ -56,14 +58,19 @@ function indentIn(paragraphProperties: string | undefined): StyleEntry['indent']
 const inner = (xml: string, name: string): string | undefined =>
   new RegExp(`<${name}(?:\\s[^>]*)?>([\\s\\S]*?)</${name}>`).exec(xml)?.[1];
 
-export const NO_STYLES: DocxStyles = { caps: () => null, indent: () => null, defaultCaps: false };
+export const NO_STYLES: DocxStyles = { caps: () => null, indent: () => null, defaultCaps: false, defaultParagraphStyle: null };
 
 export function parseStyles(xml: string | null): DocxStyles {
   if (xml === null) return NO_STYLES;
   const entries = new Map<string, StyleEntry>();
+  let defaultParagraphStyle: string | null = null;
   for (const match of xml.matchAll(/<w:style(?=[\s>/])([^>]*?)(?:\/>|>([\s\S]*?)<\/w:style>)/g)) {
     const id = attribute(match[1], 'w:styleId');
     if (id === undefined || entries.has(id)) continue;
+    const isDefault = attribute(match[1], 'w:default');
+    if (defaultParagraphStyle === null && attribute(match[1], 'w:type') === 'paragraph' && isDefault !== undefined && !OFF.test(isDefault)) {
+      defaultParagraphStyle = id;
+    }
     const body = match[2] ?? '';
     const basedOnTag = /<w:basedOn(?=[\s/>])[^>]*>/.exec(body)?.[0];
     entries.set(id, {
@@ -91,5 +98,6 @@ export function parseStyles(xml: string | null): DocxStyles {
     caps: (styleId) => along(styleId, (entry) => entry.caps),
     indent: (styleId) => along(styleId, (entry) => entry.indent),
     defaultCaps,
+    defaultParagraphStyle,
   };
 }

@@ -229,7 +229,8 @@ class ParagraphCollector {
   private inCapitals(): boolean {
     const run = this.run;
     if (!run) return false;
-    return run.caps ?? this.styles.caps(run.styleId) ?? this.styles.caps(this.paragraph?.props.styleId ?? null) ?? this.styles.defaultCaps;
+    const paragraphStyle = this.paragraph?.props.styleId ?? this.styles.defaultParagraphStyle;
+    return run.caps ?? this.styles.caps(run.styleId) ?? this.styles.caps(paragraphStyle) ?? this.styles.defaultCaps;
   }
 
   private openParagraph(depth: number): void {
@@ -250,7 +251,7 @@ class ParagraphCollector {
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
     const { props, pieces } = paragraph;
-    const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId);
+    const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId ?? this.styles.defaultParagraphStyle);
     this.slots[paragraph.slot] = pieces.map((text, i) => ({
       text,
       align: props.align,
