@@ -5,6 +5,7 @@ import { DocxImportError } from './docxTypes';
 
 export const MAX_DOCUMENT_XML_BYTES = 64 * 1024 * 1024;
 const DOCUMENT_PART = 'word/document.xml';
+const STYLES_PART = 'word/styles.xml';
 
 // Compressed bytes handed to the inflater at a time. Deflate expands at most about
 // 1032 to 1, so one piece never inflates to more than about 16 MiB past the bound.
@@ -20,12 +21,12 @@ interface PartListing {
 }
 
 /** Reads only the archive's directory: whether the part is there and the size it claims. */
-function listPart(bytes: Uint8Array): PartListing {
+function listPart(bytes: Uint8Array, part: string): PartListing {
   const listing: PartListing = { found: false, claimedSize: 0 };
   try {
     unzipSync(bytes, {
       filter: (file) => {
-        if (file.name === DOCUMENT_PART && !listing.found) {
+        if (file.name === part && !listing.found) {
           listing.found = true;
           listing.claimedSize = file.originalSize;
         }
@@ -42,7 +43,7 @@ function listPart(bytes: Uint8Array): PartListing {
  * Inflates the part piece by piece and stops as soon as the output passes the limit,
  * whatever size the archive's headers claim.
  */
-function inflatePart(bytes: Uint8Array, limit: number): Uint8Array {
+function inflatePart(bytes: Uint8Array, part: string, limit: number): Uint8Array {
   const chunks: Uint8Array[] = [];
   let total = 0;
   let seen = false;
@@ -50,7 +51,7 @@ function inflatePart(bytes: Uint8Array, limit: number): Uint8Array {
   let tooLarge = false;
   let failure: unknown = null;
   const unzip = new Unzip((file: UnzipFile) => {
-    if (file.name !== DOCUMENT_PART || seen) return;
+    if (file.name !== part || seen) return;
     seen = true;
     file.ondata = (error, chunk, final) => {
       if (error) {
@@ -88,8 +89,20 @@ function inflatePart(bytes: Uint8Array, limit: number): Uint8Array {
 
 export function readDocumentXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string {
   const limit = options.maxXmlBytes ?? MAX_DOCUMENT_XML_BYTES;
-  const listing = listPart(bytes);
+  const listing = listPart(bytes, DOCUMENT_PART);
   if (!listing.found) throw new DocxImportError('not_a_docx');
   if (listing.claimedSize > limit) throw new DocxImportError('document_too_large');
-  return new TextDecoder('utf-8').decode(inflatePart(bytes, limit));
+  return new TextDecoder('utf-8').decode(inflatePart(bytes, DOCUMENT_PART, limit));
+}
+
+/**
+ * The text of the styles part, or null when the document has none. A styles part over
+ * the limit is refused like an oversized document part.
+ */
+export function readStylesXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string | null {
+  const limit = options.maxXmlBytes ?? MAX_DOCUMENT_XML_BYTES;
+  const listing = listPart(bytes, STYLES_PART);
+  if (!listing.found) return null;
+  if (listing.claimedSize > limit) throw new DocxImportError('document_too_large');
+  return new TextDecoder('utf-8').decode(inflatePart(bytes, STYLES_PART, limit));
 }

@@ -1,10 +1,13 @@
 import { strToU8, zipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
+import { groupScriptBlocks } from '../document';
+import { parseFountainDocument } from '../parse';
 import {
   docxParagraphsToFountain,
   docxToFountain,
   DocxImportError,
   parseDocumentXml,
+  parseStyles,
   readDocumentXml,
   styleKind,
   type DocxParagraph,
@@ -77,6 +80,11 @@ describe('parseDocumentXml', () => {
     ]);
   });
 
+  it('keeps a non-breaking hyphen inside its word', () => {
+    const xml = documentXml('<w:p><w:r><w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t></w:r></w:p>');
+    expect(texts(parseDocumentXml(xml))).toEqual(['T-shirt']);
+  });
+
   it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
     const box = (inner: string) =>
       '<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:txbx><w:txbxContent>' +
@@ -135,7 +143,7 @@ describe('Word layout', () => {
     ].map(normalizeParagraph);
     expect(assignPositions(normalized)).toEqual([
       { kind: 'left', x: 108 },
-      { kind: 'left', x: 266.4 },
+      { kind: 'left', x: 266.4, cue: true },
       { kind: 'left', x: 223.2 },
       { kind: 'left', x: 180 },
     ]);
@@ -224,5 +232,161 @@ describe('docxToFountain', () => {
     expect(failure).toBeInstanceOf(DocxImportError);
     expect(failure).toMatchObject({ code: 'empty_document', message: 'That Word document has no text in it.' });
     expect(() => docxParagraphsToFountain([])).toThrow('That Word document has no text in it.');
+  });
+});
+
+/** Speeches and other elements of an imported script, as a reader sees them. */
+function readingOf(fountain: string): string[] {
+  return groupScriptBlocks(parseFountainDocument(fountain).tokens).blocks.flatMap((block) => {
+    if (block.kind === 'dialogue') return [`${block.unit.characterName}: ${block.unit.parts.map((part) => part.text).join(' | ')}`];
+    if (block.kind === 'element' && block.token.type !== 'spaces') return [`${block.token.type}: ${block.token.text}`];
+    return [];
+  });
+}
+
+const indented = (text: string, twips: number) => para(text, `<w:ind w:left="${twips}"/>`);
+/** A paragraph typed with Tab presses before it, each a tab element as the word processor writes it. */
+const tabbed = (text: string, tabs: number) => `<w:p><w:r>${'<w:tab/>'.repeat(tabs)}<w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+
+describe('Word documents drafted the common ways', () => {
+  // The second speech's cue lands at every baseline near the foot of the first page.
+  const actionCounts = Array.from({ length: 8 }, (_, i) => 11 + i);
+
+  it.each<[string, (text: string) => string, (text: string) => string, string]>([
+    ['cues indented 2.0 inches', (text) => indented(text, 2880), (text) => indented(text, 1440), ''],
+    ['cues indented 2.2 inches', (text) => indented(text, 3168), (text) => indented(text, 1440), ''],
+    ['Tab presses before cues and speeches', (text) => tabbed(text, 4), (text) => tabbed(text, 2), '<w:p/>'],
+    ['long speeches broken with soft line breaks', (text) => indented(text, 2880), (text) => indented(text, 1440), ''],
+  ])('keeps every speech with its cue at a page end: %s', (_, cue, speech, gap) => {
+    const longSpeech = 'I have waited here\nsince the first train\nand I will wait\nfor the last one too.';
+    for (const count of actionCounts) {
+      // Between elements, not inside a speech.
+      const body = [
+        para('INT. STATION - NIGHT'),
+        cue('MARA') + speech('Is it late?'),
+        ...Array.from({ length: count }, (_, i) => para(`The clock ticks, minute ${i}.`)),
+        cue('BEN') + speech(longSpeech),
+        para('He sits.'),
+      ].join(gap);
+      const reading = readingOf(docxToFountain(docxFile(body)).fountain);
+      expect(reading.filter((line) => !line.startsWith('action: The clock')), `after ${count} action lines`).toEqual([
+        'scene_heading: INT. STATION - NIGHT',
+        'MARA: Is it late?',
+        `BEN: ${longSpeech.replace(/\n/g, ' ')}`,
+        'action: He sits.',
+      ]);
+    }
+  });
+
+  it('leaves FADE IN: at the action margin and sets a cut at the right', () => {
+    const body = [
+      para('FADE IN:'),
+      para('INT. HALL - DAY'),
+      para('A dark room.'),
+      para('CUT TO:'),
+      para('EXT. YARD - DAY'),
+      para('Rain.'),
+    ].join('');
+    expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
+      'action: FADE IN:',
+      'scene_heading: INT. HALL - DAY',
+      'action: A dark room.',
+      'transition: CUT TO:',
+      'scene_heading: EXT. YARD - DAY',
+      'action: Rain.',
+    ]);
+  });
+
+  it('reads a line of capitals at the left margin as action where cues have a column of their own', () => {
+    const body = [
+      para('EXT. VALLEY - DAY'),
+      para('A RIVER.'),
+      para('Water runs over the stones, round the reeds and under the old wooden bridge, and on into the dark of the woods.'),
+      indented('MARA', 3168),
+      indented('Cold.', 1440),
+      para('THE BRIDGE.'),
+      para('It sways in the wind.'),
+      indented('BEN', 3168),
+      indented('Hold on.', 1440),
+    ].join('');
+    expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
+      'scene_heading: EXT. VALLEY - DAY',
+      'action: A RIVER.',
+      'action: Water runs over the stones, round the reeds and under the old wooden bridge, and on into the dark of the woods.',
+      'MARA: Cold.',
+      'action: THE BRIDGE.',
+      'action: It sways in the wind.',
+      'BEN: Hold on.',
+    ]);
+  });
+
+  it('centres a paragraph the writer centred, whatever its style', () => {
+    const body = [
+      para('INT. HALL - DAY', '<w:pStyle w:val="SceneHeading"/>'),
+      para('MARA', '<w:pStyle w:val="Character"/>'),
+      para('Goodbye, and thank you for the flowers, the letters and every one of the long evenings.', '<w:pStyle w:val="Dialogue"/>'),
+      para('THE END', '<w:pStyle w:val="Action"/><w:jc w:val="center"/>'),
+    ].join('');
+    expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
+      'scene_heading: INT. HALL - DAY',
+      'MARA: Goodbye, and thank you for the flowers, the letters and every one of the long evenings.',
+      'centered: THE END',
+    ]);
+  });
+});
+
+describe('capitals set by styles', () => {
+  const styles =
+    '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    '<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>' +
+    '<w:style w:type="paragraph" w:styleId="Normal" w:default="1"><w:name w:val="Normal"/></w:style>' +
+    '<w:style w:type="paragraph" w:styleId="Bare"/>' +
+    '<w:style w:type="paragraph" w:styleId="SceneHeading"><w:basedOn w:val="Normal"/><w:rPr><w:caps/></w:rPr></w:style>' +
+    '<w:style w:type="paragraph" w:styleId="Character"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="3168"/></w:pPr>' +
+    '<w:rPr><w:b/><w:caps w:val="true"/></w:rPr></w:style>' +
+    '<w:style w:type="paragraph" w:styleId="CharacterContd"><w:basedOn w:val="Character"/></w:style>' +
+    '<w:style w:type="paragraph" w:styleId="Dialogue"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="1440"/></w:pPr></w:style>' +
+    '<w:style w:type="paragraph" w:styleId="Speaker"><w:pPr><w:ind w:left="2880"/></w:pPr></w:style>' +
+    '<w:style w:type="character" w:styleId="Shout"><w:rPr><w:caps/></w:rPr></w:style>' +
+    '<w:style w:type="paragraph" w:styleId="Loop"><w:basedOn w:val="Loop"/></w:style>' +
+    '</w:styles>';
+  const paragraphOf = (body: string) => parseDocumentXml(documentXml(body), parseStyles(styles))[0];
+
+  it.each([
+    ['a paragraph style', para('int. hall - day', '<w:pStyle w:val="SceneHeading"/>'), 'INT. HALL - DAY'],
+    ['a style it is based on', para('mara', '<w:pStyle w:val="CharacterContd"/>'), 'MARA'],
+    ['a character style', '<w:p><w:r><w:rPr><w:rStyle w:val="Shout"/></w:rPr><w:t>stop</w:t></w:r><w:r><w:t> now</w:t></w:r></w:p>', 'STOP now'],
+    [
+      'the run, which wins over its style',
+      '<w:p><w:pPr><w:pStyle w:val="Character"/></w:pPr><w:r><w:rPr><w:caps w:val="0"/></w:rPr><w:t>mara</w:t></w:r></w:p>',
+      'mara',
+    ],
+    ['no style', para('quiet'), 'quiet'],
+    ['a style without properties', para('bare', '<w:pStyle w:val="Bare"/>'), 'bare'],
+    ['a style based on itself', para('round', '<w:pStyle w:val="Loop"/>'), 'round'],
+  ])('come from %s', (_, body, text) => {
+    expect(paragraphOf(body).text).toBe(text);
+  });
+
+  it('come from the default paragraph style for a paragraph that names none', () => {
+    const shouting = styles.replace('<w:name w:val="Normal"/>', '<w:name w:val="Normal"/><w:rPr><w:caps/></w:rPr>');
+    expect(parseDocumentXml(documentXml(para('quiet')), parseStyles(shouting))[0].text).toBe('QUIET');
+  });
+
+  it('give a paragraph its style’s indent unless it sets its own', () => {
+    expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/>'))).toMatchObject({ indentLeft: 144 });
+    expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/><w:ind w:left="720"/>'))).toMatchObject({ indentLeft: 36 });
+    expect(paragraphOf(para('BEN', '<w:pStyle w:val="Speaker"/><w:ind w:firstLine="360"/>'))).toMatchObject({ indentLeft: 144, firstLine: 18 });
+  });
+
+  it('bring back headings and cues typed in lower case', () => {
+    const body = [
+      para('int. hall - day', '<w:pStyle w:val="SceneHeading"/>'),
+      para('Mara waits.'),
+      para('mara', '<w:pStyle w:val="Character"/>'),
+      para('Where is he?', '<w:pStyle w:val="Dialogue"/>'),
+    ].join('');
+    const file = docxFile(body, { extra: { 'word/styles.xml': strToU8(styles) } });
+    expect(readingOf(docxToFountain(file).fountain)).toEqual(['scene_heading: INT. HALL - DAY', 'action: Mara waits.', 'MARA: Where is he?']);
   });
 });

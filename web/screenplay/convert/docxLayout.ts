@@ -16,7 +16,8 @@ export interface NormalizedParagraph {
   pageBreakAfter: boolean;
 }
 
-export type Position = { kind: 'left'; x: number } | { kind: 'right' } | { kind: 'center' };
+/** Where a paragraph stands; `cue` marks a character cue, kept on the page of its speech. */
+export type Position = { kind: 'left'; x: number; cue?: true } | { kind: 'right' } | { kind: 'center' };
 
 const PAGE_WIDTH = 612;
 const PAGE_HEIGHT = 792;
@@ -34,7 +35,10 @@ const INDENT_STEP = 18;
 const MAX_CUE_LENGTH = 40;
 const PARAGRAPH_GAP = 24;
 
+/** Lines that are never a speaker's name. */
 const TRANSITION = /(?:\bTO:|^FADE (?:IN|OUT)[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
+/** Transitions set at the right; "FADE IN:" opens a script at the action margin, where it stays. */
+const RIGHT_TRANSITION = /(?:\bTO:|^FADE OUT[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
 
 export function styleKind(styleId: string | null | undefined): DocxElementKind | null {
   if (!styleId) return null;
@@ -77,7 +81,7 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
 function looksLikeTransition(paragraph: NormalizedParagraph): boolean {
   if (paragraph.lines.length !== 1) return false;
   const line = paragraph.lines[0];
-  return isAllCaps(line) && (TRANSITION.test(line) || paragraph.align === 'right');
+  return isAllCaps(line) && (RIGHT_TRANSITION.test(line) || paragraph.align === 'right');
 }
 
 function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
@@ -104,6 +108,23 @@ function indentsAreMeaningful(paragraphs: readonly NormalizedParagraph[]): boole
   return common.length >= 2 && common[1] - common[0] >= INDENT_STEP;
 }
 
+/**
+ * The indent at which the document sets its cues: the commonest indent, away from the
+ * left margin, of paragraphs shaped like cues; null when no indent holds two of them.
+ */
+function cueColumn(paragraphs: readonly NormalizedParagraph[], nextText: (from: number) => NormalizedParagraph | null): number | null {
+  const counts = new Map<number, number>();
+  paragraphs.forEach((paragraph, i) => {
+    if (paragraph.style || paragraph.indent < INDENT_STEP || paragraph.align === 'center' || paragraph.align === 'right') return;
+    if (!looksLikeCue(paragraph, nextText(i))) return;
+    const bucket = Math.round(paragraph.indent / INDENT_BUCKET) * INDENT_BUCKET;
+    counts.set(bucket, (counts.get(bucket) ?? 0) + 1);
+  });
+  let best: [number, number] | null = null;
+  for (const entry of counts) if (entry[1] >= 2 && (!best || entry[1] > best[1])) best = entry;
+  return best ? best[0] : null;
+}
+
 function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
   const withLines = paragraphs.filter((paragraph) => paragraph.lines.length > 0).length;
   return withLines > 0 && (paragraphs.length - withLines) * 10 >= withLines;
@@ -113,7 +134,7 @@ function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
 // Positions
 
 const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
-  character: { kind: 'left', x: COLUMN.character },
+  character: { kind: 'left', x: COLUMN.character, cue: true },
   dialogue: { kind: 'left', x: COLUMN.dialogue },
   parenthetical: { kind: 'left', x: COLUMN.parenthetical },
   transition: { kind: 'right' },
@@ -132,6 +153,9 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     }
     return null;
   };
+  // Where the document has a cue column of its own, its left margin is the action column:
+  // a line of capitals there is action, not a speaker.
+  const cues = meaningful ? cueColumn(paragraphs, nextText) : null;
   const positions: Position[] = [];
   // Index up to which paragraphs continue a speech; Infinity: until an empty paragraph.
   let speechUntil: number | null = null;
@@ -143,7 +167,9 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
       return;
     }
     if (paragraph.style) {
-      positions.push(STYLE_POSITIONS[paragraph.style]);
+      // Alignment set on the paragraph itself wins over an action style's.
+      const aligned = paragraph.style === 'action' && (paragraph.align === 'center' || paragraph.align === 'right');
+      positions.push(aligned ? { kind: paragraph.align === 'center' ? 'center' : 'right' } : STYLE_POSITIONS[paragraph.style]);
       speechUntil = null;
       return;
     }
@@ -163,12 +189,17 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
       speechUntil = null;
       return;
     }
-    if (looksLikeCue(paragraph, next) && (!meaningful || paragraph.align === 'center' || paragraph.indent === 0)) {
-      positions.push({ kind: 'left', x: COLUMN.character });
+    const cueShaped = looksLikeCue(paragraph, next);
+    if (cueShaped && (!meaningful || paragraph.align === 'center' || (paragraph.indent === 0 && cues === null))) {
+      positions.push({ kind: 'left', x: COLUMN.character, cue: true });
       speechUntil = blankSeparated ? Infinity : i + 1;
       return;
     }
     speechUntil = null;
+    if (cueShaped && cues !== null && Math.abs(paragraph.indent - cues) <= INDENT_BUCKET && paragraph.align !== 'right') {
+      positions.push({ kind: 'left', x: LEFT_MARGIN + paragraph.indent, cue: true });
+      return;
+    }
     if (paragraph.align === 'center') positions.push({ kind: 'center' });
     else if (paragraph.align === 'right') positions.push({ kind: 'right' });
     else positions.push({ kind: 'left', x: LEFT_MARGIN + (meaningful ? paragraph.indent : 0) });
@@ -215,7 +246,7 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
       return;
     }
     const gap = hasContent ? PARAGRAPH_GAP : 0;
-    const isCue = position.kind === 'left' && position.x === COLUMN.character;
+    const isCue = position.kind === 'left' && position.cue === true;
     // The cue and the first lines of its speech stand together; the speech's first
     // paragraph comes a paragraph gap below the cue.
     if (isCue && hasContent && y - gap - (CUE_LINES - 1) * LINE_HEIGHT - PARAGRAPH_GAP < LOWEST_BASELINE) closePage();

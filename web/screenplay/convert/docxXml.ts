@@ -1,6 +1,7 @@
 // Paragraphs of a Word document part, read by a tag scanner that keeps track of nesting:
 // paragraphs inside text boxes come out whole and once, after the paragraph holding them.
 
+import { NO_STYLES, type DocxStyles } from './docxStyles';
 import type { DocxAlign, DocxParagraph } from './docxTypes';
 
 /** Subtrees whose text is not part of the document as it reads. */
@@ -62,6 +63,9 @@ interface ParagraphProperties {
   firstLine: number;
   styleId: string | null;
   pageBreakBefore: boolean;
+  /** Which indents the paragraph sets itself; the others come from its style. */
+  leftSet: boolean;
+  firstLineSet: boolean;
 }
 
 interface OpenParagraph {
@@ -77,7 +81,9 @@ interface OpenParagraph {
 
 interface OpenRun {
   depth: number;
-  caps: boolean;
+  /** The run's own capitals toggle; null leaves it to the styles. */
+  caps: boolean | null;
+  styleId: string | null;
   propsDepth: number | null;
 }
 
@@ -88,6 +94,8 @@ class ParagraphCollector {
   private readonly runs: OpenRun[] = [];
   private skipDepth: number | null = null;
   private textDepth: number | null = null;
+
+  constructor(private readonly styles: DocxStyles) {}
 
   private get paragraph(): OpenParagraph | undefined {
     return this.paragraphs[this.paragraphs.length - 1];
@@ -134,11 +142,12 @@ class ParagraphCollector {
       paragraph.propsSeen = true;
       if (!selfClosing) paragraph.propsDepth = depth;
     } else if (name === 'w:r' && paragraph) {
-      if (!selfClosing) this.runs.push({ depth, caps: false, propsDepth: null });
+      if (!selfClosing) this.runs.push({ depth, caps: null, styleId: null, propsDepth: null });
     } else if (run && depth === run.depth + 1) {
       this.runChild(run, name, attributes, selfClosing, depth);
-    } else if (run && run.propsDepth !== null && depth === run.propsDepth + 1 && name === 'w:caps') {
-      run.caps = !isOff(attributes['w:val']);
+    } else if (run && run.propsDepth !== null && depth === run.propsDepth + 1) {
+      if (name === 'w:caps') run.caps = !isOff(attributes['w:val']);
+      else if (name === 'w:rStyle') run.styleId = attributes['w:val'] ?? null;
     }
     if (!selfClosing) this.stack.push(name);
   }
@@ -161,6 +170,9 @@ class ParagraphCollector {
       case 'w:cr':
         this.append('\n');
         break;
+      case 'w:noBreakHyphen':
+        this.append('-');
+        break;
       default:
         break;
     }
@@ -175,6 +187,8 @@ class ParagraphCollector {
         const left = points(attributes['w:left']);
         props.indentLeft = left !== 0 ? left : points(attributes['w:start']);
         props.firstLine = points(attributes['w:firstLine']) - points(attributes['w:hanging']);
+        props.leftSet = 'w:left' in attributes || 'w:start' in attributes;
+        props.firstLineSet = 'w:firstLine' in attributes || 'w:hanging' in attributes;
         break;
       }
       case 'w:pStyle':
@@ -208,14 +222,22 @@ class ParagraphCollector {
   text(raw: string): void {
     if (this.skipDepth !== null || this.textDepth === null) return;
     const text = decodeXmlEntities(raw);
-    this.append(this.run?.caps ? text.toUpperCase() : text);
+    this.append(this.inCapitals() ? text.toUpperCase() : text);
+  }
+
+  /** The run's own setting wins, then its character style, then the paragraph's style, then the defaults. */
+  private inCapitals(): boolean {
+    const run = this.run;
+    if (!run) return false;
+    const paragraphStyle = this.paragraph?.props.styleId ?? this.styles.defaultParagraphStyle;
+    return run.caps ?? this.styles.caps(run.styleId) ?? this.styles.caps(paragraphStyle) ?? this.styles.defaultCaps;
   }
 
   private openParagraph(depth: number): void {
     this.paragraphs.push({
       slot: this.slots.length,
       depth,
-      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false },
+      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, leftSet: false, firstLineSet: false },
       propsDepth: null,
       propsSeen: false,
       pieces: [''],
@@ -229,11 +251,12 @@ class ParagraphCollector {
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
     const { props, pieces } = paragraph;
+    const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId ?? this.styles.defaultParagraphStyle);
     this.slots[paragraph.slot] = pieces.map((text, i) => ({
       text,
       align: props.align,
-      indentLeft: props.indentLeft,
-      firstLine: props.firstLine,
+      indentLeft: props.leftSet ? props.indentLeft : (styleIndent?.left ?? props.indentLeft),
+      firstLine: props.firstLineSet ? props.firstLine : (styleIndent?.firstLine ?? props.firstLine),
       styleId: props.styleId,
       pageBreakBefore: i === 0 && props.pageBreakBefore,
       pageBreakAfter: i < pieces.length - 1,
@@ -264,8 +287,9 @@ function tagEnd(xml: string, from: number): number {
   return xml.length;
 }
 
-export function parseDocumentXml(xml: string): DocxParagraph[] {
-  const collector = new ParagraphCollector();
+/** `styles` are the document's named styles, whose capitals and indents its paragraphs inherit. */
+export function parseDocumentXml(xml: string, styles: DocxStyles = NO_STYLES): DocxParagraph[] {
+  const collector = new ParagraphCollector(styles);
   let at = 0;
   while (at < xml.length) {
     const open = xml.indexOf('<', at);

@@ -1,14 +1,16 @@
 // A Word document turned into Fountain: its paragraphs are placed on synthetic screenplay
 // pages and read like a printed script. Loaded on first use.
 
-import { readDocumentXml } from './docxArchive';
+import { readDocumentXml, readStylesXml } from './docxArchive';
 import { assignPositions, layoutDocxPages, normalizeParagraph } from './docxLayout';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
+import { parseStyles } from './docxStyles';
 import { parseDocumentXml } from './docxXml';
 import { PdfImportError, pdfPagesToFountain, type PdfImportSummary } from './pdf_to_fountain';
 
-export { MAX_DOCUMENT_XML_BYTES, readDocumentXml } from './docxArchive';
+export { MAX_DOCUMENT_XML_BYTES, readDocumentXml, readStylesXml } from './docxArchive';
+export { parseStyles } from './docxStyles';
 export { styleKind } from './docxLayout';
 export { DocxImportError, type DocxImportErrorCode, type DocxParagraph } from './docxTypes';
 export { parseDocumentXml } from './docxXml';
@@ -52,5 +54,6 @@ export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): 
 
 /** Fails with a `DocxImportError` for a file that is not a Word document, too large or empty. */
 export function docxToFountain(bytes: Uint8Array): DocxFountain {
-  return docxParagraphsToFountain(parseDocumentXml(readDocumentXml(bytes)));
+  const xml = readDocumentXml(bytes);
+  return docxParagraphsToFountain(parseDocumentXml(xml, parseStyles(readStylesXml(bytes))));
 }

@@ -70,6 +70,22 @@ describe('Final Draft export and import', () => {
     expect(back).toContain('\n===\n\nEXT. FIELD - DAY\n');
   });
 
+  // Elements Fountain reads by their shape alone: each must come back as the kind it was.
+  it.each([
+    ['a heading not in English', '.WNĘTRZE. KUCHNIA - DZIEŃ\n\nMara czeka.'],
+    ['a forced heading in capitals', '.A GRAINY VIDEO\n\nStatic.'],
+    ['a numbered forced heading', '.THE ROOF #4#\n\nWind.'],
+    ['a forced transition', 'Mara leaves.\n\n> SLAM TO BLACK.\n\nSilence.'],
+    ['an action of capitals over a line', 'INT. HALL - DAY\n\n!BANG!\nThe window shatters.'],
+    ['an action that begins like a heading', 'INT. HALL - DAY\n\n!INT. is painted on the door.'],
+    ['an action that looks centred or holds a title key', '!Title: on the cover\n\n!> not centred <\n\n!~not a lyric'],
+    ['a cue of digits', 'INT. HALL - DAY\n\n@42\nYes.'],
+    ['emphasis marks as text', 'INT. HALL - DAY\n\nA sign: 5 \\* 3 \\* 2 and snake\\_case\\_name.'],
+  ])('brings back %s as itself', async (_, script) => {
+    const back = await fdxToFountain(fountainToFdx(script).xml);
+    expect(elements(back)).toEqual(elements(script));
+  });
+
   it('writes the document line by line, with runs, attributes and the title page', () => {
     const script = [
       'Title: **Night**',
@@ -107,6 +123,7 @@ describe('Final Draft export and import', () => {
         '  <TitlePage>',
         '    <Content>',
         '      <Paragraph Type="Action" Alignment="Center"><Text Style="Bold">Night</Text></Paragraph>',
+        '      <Paragraph Type="Action" Alignment="Center"><Text></Text></Paragraph>',
         '      <Paragraph Type="Action" Alignment="Center"><Text>Ann Lee</Text></Paragraph>',
         '      <Paragraph Type="Action"><Text>1 May</Text></Paragraph>',
         '    </Content>',
@@ -300,6 +317,24 @@ describe('fdxToFountain', () => {
         copyright: '(c) 2025 Ann Lee',
       },
     ],
+    [
+      'a source and a revision that read like no field',
+      'Title: Night\nCredit: by\nAuthor: Ann Lee\nSource: The novel by Max Roe\nRevision: Blue pages, 3 June\nDraft date: 1 May 2025\n' +
+        'Contact: ann@example.com\n\nGo.\n',
+      {
+        title: 'Night',
+        authors: ['Ann Lee'],
+        source: 'The novel by Max Roe',
+        revision: 'Blue pages, 3 June',
+        draftDate: '1 May 2025',
+        contact: 'ann@example.com',
+      },
+    ],
+    [
+      'a source after two authors, without a credit',
+      'Title: Night\nAuthors:\n    Ann Lee\n    Ben Cho\nSource: A story told by Max Roe\n\nGo.\n',
+      { title: 'Night', credit: null, authors: ['Ann Lee', 'Ben Cho'], source: 'A story told by Max Roe' },
+    ],
     ['a title alone', 'Title: Night\n\nINT. HALL - DAY\n\nGo.\n', { title: 'Night', authors: [], credit: null, contact: null }],
     ['a title and an author without a credit', 'Title: Night\nAuthor: Ann Lee\n\nGo.\n', { title: 'Night', authors: ['Ann Lee'] }],
   ])('reads back the title page the export writes: %s', async (_, script, titlePage) => {
@@ -316,6 +351,28 @@ describe('fdxToFountain', () => {
       '<Paragraph Alignment="Center"><Text>Ann Lee</Text></Paragraph><Paragraph><Text>ann@example.com</Text></Paragraph>' +
       '</Content></TitlePage></FinalDraft>';
     expect(await fdxToFountain(xml)).toBe('Title: **NIGHT**\nCredit: by\nAuthor: Ann Lee\nContact: ann@example.com\n\nGo.\n');
+  });
+
+  it('keeps every line of an address block typed in one paragraph on the title page', async () => {
+    const xml =
+      '<?xml version="1.0"?><FinalDraft><Content><Paragraph Type="Action"><Text>Go.</Text></Paragraph></Content><TitlePage><Content>' +
+      '<Paragraph Alignment="Center"><Text>SAMPLE</Text></Paragraph><Paragraph Alignment="Center"><Text></Text></Paragraph>' +
+      '<Paragraph Alignment="Center"><Text>Written by</Text></Paragraph><Paragraph Alignment="Center"><Text></Text></Paragraph>' +
+      '<Paragraph Alignment="Center"><Text>Jane Doe</Text></Paragraph>' +
+      '<Paragraph Alignment="Left"><Text>Copyright (c) 2018</Text></Paragraph><Paragraph Alignment="Left"><Text></Text></Paragraph>' +
+      '<Paragraph Alignment="Left"><Text>2018-01-01</Text></Paragraph><Paragraph Alignment="Left"><Text></Text></Paragraph>' +
+      '<Paragraph Alignment="Left"><Text>ACME Productions\n1234 5th Avenue\nAnytown, 12345</Text></Paragraph>' +
+      '</Content></TitlePage></FinalDraft>';
+    const back = await fdxToFountain(xml);
+    expect(groupScriptBlocks(parse.parseFountainDocument(back).tokens).titlePage).toMatchObject({
+      title: 'SAMPLE',
+      credit: 'Written by',
+      authors: ['Jane Doe'],
+      draftDate: '2018-01-01',
+      contact: 'ACME Productions\n1234 5th Avenue\nAnytown, 12345',
+      copyright: 'Copyright (c) 2018',
+    });
+    expect(elements(back)).toEqual([['action', 'Go.']]);
   });
 
   it('marks every later cue of a dual group', async () => {

@@ -107,22 +107,22 @@ function elementParagraph(token: ScriptToken): Paragraph | null {
   }
 }
 
+/**
+ * One paragraph per line, centred for the title, credit, authors and source; an empty
+ * paragraph between fields, so each is read back as itself.
+ */
 function titlePageLines(page: TitlePage | null): string[] {
   if (!page) return [];
   const lines = (value: string | null) => (value ? value.split('\n') : []);
-  const centred = [...lines(page.title), ...lines(page.credit), ...page.authors, ...lines(page.source)];
-  const plain = [...lines(page.revision), ...lines(page.draftDate), ...lines(page.contact), ...lines(page.copyright)];
+  const nonEmpty = (fields: string[][]) => fields.filter((field) => field.length > 0);
+  const centred = nonEmpty([lines(page.title), lines(page.credit), page.authors, lines(page.source)]);
+  const plain = nonEmpty([lines(page.revision), lines(page.draftDate), lines(page.contact), lines(page.copyright)]);
   if (centred.length + plain.length === 0) return [];
   const line = (text: string, center: boolean) =>
     `      <Paragraph Type="Action"${center ? ' Alignment="Center"' : ''}>${textRuns(text, false)}</Paragraph>`;
-  return [
-    '  <TitlePage>',
-    '    <Content>',
-    ...centred.map((text) => line(text, true)),
-    ...plain.map((text) => line(text, false)),
-    '    </Content>',
-    '  </TitlePage>',
-  ];
+  const fields = (groups: string[][], center: boolean) =>
+    groups.flatMap((group, i) => [...(i > 0 ? [line('', center)] : []), ...group.map((text) => line(text, center))]);
+  return ['  <TitlePage>', '    <Content>', ...fields(centred, true), ...fields(plain, false), '    </Content>', '  </TitlePage>'];
 }
 
 function bodyLines(blocks: readonly ScriptBlock[]): string[] {

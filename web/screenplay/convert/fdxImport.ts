@@ -1,5 +1,6 @@
 // A Final Draft document turned into Fountain text.
 
+import { rules } from 'fountain-js';
 import { readFinalDraft, type FdxParagraphOptions, type FdxTitleLine } from './fdxReader';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
@@ -15,24 +16,69 @@ const KNOWN_TYPES = new Set([
   'Shot',
 ]);
 
+/** Emphasis marks the document holds as text are escaped, so they do not pair up into styles. */
+function escapeMarks(text: string): string {
+  let escaped = text;
+  for (const mark of ['*', '_']) if (escaped.split(mark).length > 2) escaped = escaped.split(mark).join(`\\${mark}`);
+  return escaped;
+}
+
 function wrapStyled(text: string, style: string | undefined): string {
   const styles = new Set((style ?? '').split('+'));
-  let wrapped = text;
+  let wrapped = escapeMarks(text);
   if (styles.has('Bold')) wrapped = `**${wrapped}**`;
   if (styles.has('Italic')) wrapped = `*${wrapped}*`;
   if (styles.has('Underline')) wrapped = `_${wrapped}_`;
   return wrapped;
 }
 
+type Reading = 'heading' | 'centered' | 'transition' | 'speech' | 'other' | 'action';
+
+/** How a paragraph of Fountain text reads, tested in the order the tokeniser tries its rules. */
+function readsAs(block: string): Reading {
+  if (rules.scene_heading.test(block)) return 'heading';
+  if (rules.centered.test(block)) return 'centered';
+  if (rules.transition.test(block)) return 'transition';
+  if (rules.dialogue.test(`${block}\n`)) return 'speech';
+  if ([rules.title_page, rules.section, rules.synopsis, rules.note, rules.lyrics, rules.page_break].some((rule) => rule.test(block))) {
+    return 'other';
+  }
+  return 'action';
+}
+
+/** A heading that would not read as one gets the forcing full stop. */
+function headingText(text: string): string {
+  return readsAs(text) === 'heading' ? text : `.${text}`;
+}
+
+/** A transition that would not read as one is forced with "> ". */
+function transitionText(text: string): string {
+  return readsAs(text) === 'transition' ? text : `> ${text}`;
+}
+
+/** A cue that would not read as a speaker (a forcing mark first, digits only, a transition's ending) is forced with "@". */
+function cueText(name: string): string {
+  return readsAs(`${name}\nx`) === 'speech' && !/^\s*@/.test(name) ? name : `@${name}`;
+}
+
+/** Each paragraph of an action that would read as something else (a heading, a speech, a transition) is forced with "!". */
+function actionText(text: string): string {
+  return text
+    .split(/(\n[^\S\n]*\n)/)
+    .map((block, i) => (i % 2 === 1 || block.trim() === '' || readsAs(block) === 'action' ? block : `!${block}`))
+    .join('');
+}
+
 function paragraphText(type: string, text: string, previousType: string, options: FdxParagraphOptions): string {
   switch (type) {
     case 'Transition':
+      return `\n${transitionText(text)}\n\n`;
     case 'Shot':
       return `\n${text}\n\n`;
     case 'Scene Heading':
-      return `\n${text}${options.number !== undefined ? ` #${options.number}#` : ''}\n\n`;
+      return `\n${headingText(text)}${options.number !== undefined ? ` #${options.number}#` : ''}\n\n`;
     case 'Character': {
-      const cue = `${text.toUpperCase()}${options.dualRight ? ' ^' : ''}`;
+      const cue = `${cueText(text.toUpperCase())}${options.dualRight ? ' ^' : ''}`;
       const lead = previousType === 'Transition' || previousType === 'Scene Heading' ? '' : '\n';
       return `${lead}${cue}\n`;
     }
@@ -43,7 +89,7 @@ function paragraphText(type: string, text: string, previousType: string, options
     case 'End of Act':
       return `\n# ${text}\n\n`;
     default:
-      return options.center ? `\n> ${text} <\n` : `\n${text}\n`;
+      return options.center ? `\n> ${text} <\n` : `\n${actionText(text)}\n`;
   }
 }
 
@@ -57,37 +103,122 @@ function titleField(key: string, values: readonly string[]): string[] {
   return [`${key}:`, ...values.map((value) => `    ${value}`)];
 }
 
+/** Paragraphs of one side of the title page, in runs that empty paragraphs (or the other side) divide. */
+type TitleGroups = string[][][];
+
+/** A paragraph's lines: an address block typed with line feeds inside one paragraph is several lines. */
+function paragraphLines(line: FdxTitleLine): string[] {
+  return line.runs
+    .map((run) => run.text.split('\n').map((piece) => (piece === '' ? piece : wrapStyled(piece, run.style))).join('\n'))
+    .join('')
+    .split(/\r?\n/)
+    .map((text) => text.trim())
+    .filter((text) => text !== '');
+}
+
+function titleGroups(lines: readonly FdxTitleLine[], center: boolean): TitleGroups {
+  const groups: TitleGroups = [];
+  let open = false;
+  for (const line of lines) {
+    const texts = paragraphLines(line);
+    if (texts.length === 0 || line.center !== center) {
+      open = false;
+      continue;
+    }
+    if (!open) groups.push([]);
+    groups[groups.length - 1].push(texts);
+    open = true;
+  }
+  return groups;
+}
+
+const ISO_DATE = /\b\d{4}-\d{1,2}-\d{1,2}\b/;
+const REVISION_LINE = /^rev(?:ision|ised)?\b/i;
+
+interface CentredFields {
+  title: string[];
+  credit: string[];
+  authors: string[];
+  source: string[];
+}
+
 /**
- * The Fountain title page of a title page written as lines without keys: centred
- * lines give the title, up to a credit line, then the authors and a source;
- * lines set to the left give the draft date, the copyright and the contact.
+ * Centred paragraphs: the title up to a credit line (or the first paragraph when there
+ * is none), the authors next, then the source. Where empty paragraphs divide them, the
+ * authors are the group that follows the credit (or the title) and the groups after it
+ * the source; a source line ("Based on ...") also ends the authors.
+ */
+function centredFields(groups: TitleGroups): CentredFields {
+  const paragraphs = groups.flatMap((group, g) => group.map((lines) => ({ g, lines })));
+  const fields: CentredFields = { title: [], credit: [], authors: [], source: [] };
+  if (paragraphs.length === 0) return fields;
+  const creditAt = paragraphs.findIndex((paragraph, i) => i > 0 && paragraph.lines.length === 1 && CREDIT_LINE.test(paragraph.lines[0]));
+  let at: number;
+  if (creditAt >= 0) {
+    fields.title = paragraphs.slice(0, creditAt).flatMap((paragraph) => paragraph.lines);
+    fields.credit = paragraphs[creditAt].lines;
+    at = creditAt + 1;
+  } else {
+    // A title group of its own when empty paragraphs set it apart from what follows.
+    const titleEnd = groups.length > 1 ? groups[0].length : 1;
+    fields.title = paragraphs.slice(0, titleEnd).flatMap((paragraph) => paragraph.lines);
+    at = titleEnd;
+  }
+  const authorsGroup = paragraphs[at]?.g;
+  while (at < paragraphs.length && paragraphs[at].g === authorsGroup && !SOURCE_LINE.test(paragraphs[at].lines[0])) {
+    fields.authors.push(...paragraphs[at].lines);
+    at++;
+  }
+  fields.source = paragraphs.slice(at).flatMap((paragraph) => paragraph.lines);
+  return fields;
+}
+
+interface LeftFields {
+  revision: string[];
+  draftDate: string[];
+  contact: string[];
+  copyright: string[];
+}
+
+const isDated = (line: string) => DATE_OR_DRAFT.test(line) || ISO_DATE.test(line);
+
+/**
+ * Paragraphs set to the left: a copyright line, a draft date, a revision and the contact.
+ * Where empty paragraphs divide them, each group is one field read from its first line
+ * (so an address block stays whole); two dated groups are the revision, then the draft date.
+ */
+function leftFields(groups: TitleGroups): LeftFields {
+  const fields: LeftFields = { revision: [], draftDate: [], contact: [], copyright: [] };
+  const units = groups.length > 1 ? groups.map((group) => group.flat()) : (groups[0] ?? []).flat().map((line) => [line]);
+  const dated = units.filter((unit) => !COPYRIGHT_LINE.test(unit[0]) && isDated(unit[0]));
+  const revision = dated.length >= 2 || (dated.length === 1 && REVISION_LINE.test(dated[0][0])) ? dated[0] : null;
+  const draftDate = dated.find((unit) => unit !== revision) ?? null;
+  for (const unit of units) {
+    if (COPYRIGHT_LINE.test(unit[0])) fields.copyright.push(...unit);
+    else if (unit === revision) fields.revision.push(...unit);
+    else if (unit === draftDate) fields.draftDate.push(...unit);
+    else fields.contact.push(...unit);
+  }
+  return fields;
+}
+
+/**
+ * The Fountain title page of a title page written as paragraphs without keys: centred
+ * ones give the title, the credit, the authors and a source; those set to the left the
+ * revision, the draft date, the contact and the copyright.
  */
 export function titlePageFountain(lines: readonly FdxTitleLine[]): string | null {
-  const text = (line: FdxTitleLine) => line.runs.map((run) => wrapStyled(run.text, run.style)).join('').trim();
-  const centred = lines.filter((line) => line.center).map(text).filter((line) => line !== '');
-  const plain = lines.filter((line) => !line.center).map(text).filter((line) => line !== '');
-  const credit = centred.findIndex((line) => CREDIT_LINE.test(line));
-  const titleEnd = credit >= 0 ? credit : Math.min(1, centred.length);
-  const afterTitle = credit >= 0 ? credit + 1 : titleEnd;
-  const sourceAt = centred.findIndex((line, i) => i >= afterTitle && SOURCE_LINE.test(line));
-  const authorsEnd = sourceAt >= 0 ? sourceAt : centred.length;
-  const draftDate: string[] = [];
-  const copyright: string[] = [];
-  const contact: string[] = [];
-  for (const line of plain) {
-    if (COPYRIGHT_LINE.test(line)) copyright.push(line);
-    else if (draftDate.length === 0 && DATE_OR_DRAFT.test(line)) draftDate.push(line);
-    else contact.push(line);
-  }
-  const authors = centred.slice(afterTitle, authorsEnd);
+  const centred = centredFields(titleGroups(lines, true));
+  const left = leftFields(titleGroups(lines, false));
   const block = [
-    ...titleField('Title', centred.slice(0, titleEnd)),
-    ...titleField('Credit', credit >= 0 ? [centred[credit]] : []),
-    ...titleField(authors.length > 1 ? 'Authors' : 'Author', authors),
-    ...titleField('Source', sourceAt >= 0 ? centred.slice(sourceAt) : []),
-    ...titleField('Draft date', draftDate),
-    ...titleField('Contact', contact),
-    ...titleField('Copyright', copyright),
+    ...titleField('Title', centred.title),
+    ...titleField('Credit', centred.credit),
+    ...titleField(centred.authors.length > 1 ? 'Authors' : 'Author', centred.authors),
+    ...titleField('Source', centred.source),
+    ...titleField('Revision', left.revision),
+    ...titleField('Draft date', left.draftDate),
+    ...titleField('Contact', left.contact),
+    ...titleField('Copyright', left.copyright),
   ];
   return block.length > 0 ? block.join('\n') : null;
 }

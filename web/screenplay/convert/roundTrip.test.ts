@@ -11,6 +11,7 @@ import { fdxToFountain } from './fdxImport';
 import { extractPdfPages } from './pdf_extract.client';
 import { pdfPagesToFountain } from './pdf_to_fountain';
 import { docxFile, para } from './testing/docxFiles';
+import { WORD_WAYS, wordScript } from './testing/wordScripts';
 
 /** A long script with what real scripts hold: a title page over several lines, capitals in action, lyrics, long paragraphs. */
 function longScript(): string {
@@ -133,6 +134,10 @@ describe('a long script exported and imported again', () => {
     ],
     ['Final Draft', () => fdxToFountain(fountainToFdx(script).xml)],
     ['Word', async () => docxToFountain(wordDocument(script)).fountain],
+    ...WORD_WAYS.map((way): [string, () => Promise<string>] => [
+      `Word drafted as ${way.name}`,
+      async () => docxToFountain(await wordScript(script, way)).fountain,
+    ]),
   ])('through %s keeps every element and every word', async (_, roundTrip) => {
     const back = await roundTrip();
     const parsed = parseFountainDocument(back);

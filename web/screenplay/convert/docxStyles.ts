@@ -1,0 +1,103 @@
+// What a Word document's named styles set that changes how its text reads: capitals
+// (a cue style in All Caps holds names typed in lower case) and the indents of
+// paragraph styles. Styles inherit along their based-on chain.
+
+import { decodeXmlEntities } from './docxXml';
+
+interface StyleEntry {
+  basedOn: string | null;
+  /** Capitals set (true), switched off (false), or left to the base style (null). */
+  caps: boolean | null;
+  /** Left indent and first-line indent in points, when the style sets an indent. */
+  indent: { left: number; firstLine: number } | null;
+}
+
+export interface DocxStyles {
+  /** Whether text in the style (and the styles it is based on) is set in capitals; null when none says. */
+  caps(styleId: string | null): boolean | null;
+  /** The indent the style's chain sets, or null. */
+  indent(styleId: string | null): { left: number; firstLine: number } | null;
+  /** Capitals of the document's default run properties. */
+  readonly defaultCaps: boolean;
+  /** The paragraph style of paragraphs that name none. */
+  readonly defaultParagraphStyle: string | null;
+}
+
+const OFF = /^(?:0|false|off)$/i;
+const CHAIN_LIMIT = 32;
+
+function attribute(tag: string, name: string): string | undefined {
+  const match = new RegExp(`\\s${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`).exec(tag);
+  return match ? decodeXmlEntities(match[1] ?? match[2] ?? '') : undefined;
+}
+
+/** The capitals toggle inside a run-properties element, or null when it has none. */
+function capsIn(runProperties: string | undefined): boolean | null {
+  if (runProperties === undefined) return null;
+  const tag = /<w:caps(?=[\s/>])[^>]*>/.exec(runProperties)?.[0];
+  if (tag === undefined) return null;
+  const value = attribute(tag, 'w:val');
+  return value === undefined || !OFF.test(value);
+}
+
+const twips = (value: string | undefined): number => {
+  const number = value === undefined ? NaN : Number(value);
+  return Number.isFinite(number) ? number / 20 : 0;
+};
+
+function indentIn(paragraphProperties: string | undefined): StyleEntry['indent'] {
+  const tag = paragraphProperties === undefined ? undefined : /<w:ind(?=[\s/>])[^>]*>/.exec(paragraphProperties)?.[0];
+  if (tag === undefined) return null;
+  const left = twips(attribute(tag, 'w:left'));
+  return {
+    left: left !== 0 ? left : twips(attribute(tag, 'w:start')),
+    firstLine: twips(attribute(tag, 'w:firstLine')) - twips(attribute(tag, 'w:hanging')),
+  };
+}
+
+const inner = (xml: string, name: string): string | undefined =>
+  new RegExp(`<${name}(?:\\s[^>]*)?>([\\s\\S]*?)</${name}>`).exec(xml)?.[1];
+
+export const NO_STYLES: DocxStyles = { caps: () => null, indent: () => null, defaultCaps: false, defaultParagraphStyle: null };
+
+export function parseStyles(xml: string | null): DocxStyles {
+  if (xml === null) return NO_STYLES;
+  const entries = new Map<string, StyleEntry>();
+  let defaultParagraphStyle: string | null = null;
+  for (const match of xml.matchAll(/<w:style(?=[\s>/])([^>]*?)(?:\/>|>([\s\S]*?)<\/w:style>)/g)) {
+    const id = attribute(match[1], 'w:styleId');
+    if (id === undefined || entries.has(id)) continue;
+    const isDefault = attribute(match[1], 'w:default');
+    if (defaultParagraphStyle === null && attribute(match[1], 'w:type') === 'paragraph' && isDefault !== undefined && !OFF.test(isDefault)) {
+      defaultParagraphStyle = id;
+    }
+    const body = match[2] ?? '';
+    const basedOnTag = /<w:basedOn(?=[\s/>])[^>]*>/.exec(body)?.[0];
+    entries.set(id, {
+      basedOn: basedOnTag ? (attribute(basedOnTag, 'w:val') ?? null) : null,
+      caps: capsIn(inner(body, 'w:rPr')),
+      indent: indentIn(inner(body, 'w:pPr')),
+    });
+  }
+  const defaults = inner(xml, 'w:rPrDefault');
+  const defaultCaps = capsIn(defaults === undefined ? undefined : inner(defaults, 'w:rPr')) ?? false;
+
+  /** The first value the chain sets, walking from the style to its bases; a loop ends the walk. */
+  function along<T>(styleId: string | null, pick: (entry: StyleEntry) => T | null): T | null {
+    let id = styleId;
+    for (let step = 0; id !== null && step < CHAIN_LIMIT; step++) {
+      const entry = entries.get(id);
+      if (!entry) return null;
+      const value = pick(entry);
+      if (value !== null) return value;
+      id = entry.basedOn;
+    }
+    return null;
+  }
+  return {
+    caps: (styleId) => along(styleId, (entry) => entry.caps),
+    indent: (styleId) => along(styleId, (entry) => entry.indent),
+    defaultCaps,
+    defaultParagraphStyle,
+  };
+}
