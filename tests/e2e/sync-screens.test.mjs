@@ -257,7 +257,7 @@ test('take over from another device, stop syncing, open the draft as a new file'
   await focusEditorEnd(program);
   await typeText(program, 'Mara waits.');
   const notice = await waitFor(
-    () => program.execute(`return document.querySelector('.cm-editor .writer-readonly-notice')?.innerText ?? ''`),
+    () => program.execute(`return document.querySelector('.cm-editor .writer-readonly-notice')?.innerText.trim() ?? ''`),
     { what: 'the read-only reason at the cursor' },
   );
   assert.match(notice, /^Being edited on Office laptop\. Take over to change this\.\s*Take over editing$/);
