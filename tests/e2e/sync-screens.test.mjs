@@ -12,7 +12,7 @@ import { standinControl } from '../standin/client.mjs';
 import { startStandin } from '../standin/server.mjs';
 import { KEY, waitFor } from './driver.mjs';
 import { homeWithBrowser, startKeyring } from './service.mjs';
-import { clickNamed, focusEditorEnd, saveScreenshot, startWithDialogs, typeText } from './writing.mjs';
+import { clickNamed, editorText, focusEditorEnd, saveScreenshot, startWithDialogs, typeText } from './writing.mjs';
 
 const running = new Set();
 let standin;
@@ -251,9 +251,22 @@ test('take over from another device, stop syncing, open the draft as a new file'
   const editable = () => program.execute(`return document.querySelector('.cm-content')?.getAttribute('contenteditable')`);
   await waitFor(async () => (await editable()) === 'false', { what: 'the editor read-only' });
   await saveScreenshot(program, 'sync-edited-elsewhere');
-  await clickNamed(program, '.writer-header__status', 'Being edited on Office laptop');
+
+  // Typing meanwhile: nothing goes in, and the reason shows at the cursor with the way out.
+  const shown = await editorText(program);
+  await focusEditorEnd(program);
+  await typeText(program, 'Mara waits.');
+  const notice = await waitFor(
+    () => program.execute(`return document.querySelector('.cm-editor .writer-readonly-notice')?.innerText.trim() ?? ''`),
+    { what: 'the read-only reason at the cursor' },
+  );
+  assert.match(notice, /^Being edited on Office laptop\. Take over to change this\.\s*Take over editing$/);
+  assert.equal(await editorText(program), shown);
+  await saveScreenshot(program, 'sync-typed-while-elsewhere');
+  await clickNamed(program, '.writer-readonly-notice button', 'Take over editing');
   await waitForHeader(program, 'Synced');
   await waitFor(async () => (await editable()) === 'true', { what: 'the editor writable again' });
+  assert.equal(await program.execute(`return document.activeElement?.classList.contains('cm-content') ?? false`), true);
   await control.otherDeviceLeave(draftId);
 
   await fileMenu(program, 'Stop syncing this file');

@@ -4,6 +4,7 @@ import type { PreferenceStore } from '../shell/preferences';
 import { NO_HISTORY, type EditorHandle, type EditorHistoryState } from './editorHandle';
 import type { CheckerLoader } from './proofreading/checker';
 import type { ProofreadingStatus } from './proofreading/proofreader';
+import type { ReadOnlyNotice } from './readOnlyNotice';
 import { PAGE_COLUMNS } from './screenplayLayout';
 import {
   DEFAULT_ARIA_LABEL,
@@ -32,6 +33,8 @@ export interface ScreenplayEditorProps {
   screenplayLayoutEnabled?: boolean;
   fitWidth?: boolean;
   readOnly?: boolean;
+  /** What a key refused while read-only shows: why, and the way out. */
+  readOnlyNotice?: ReadOnlyNotice;
   onProofreadingStatusChange?: (status: ProofreadingStatus) => void;
   /** Where the spelling checker comes from; the real one unless a test hands another. */
   loadChecker?: CheckerLoader;
@@ -50,6 +53,7 @@ export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(
     screenplayLayoutEnabled = true,
     fitWidth = false,
     readOnly = false,
+    readOnlyNotice = null,
   } = props;
 
   const store = usePreferenceStore();
@@ -66,6 +70,7 @@ export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(
     screenplayTypingEnabled,
     screenplayLayoutEnabled,
     readOnly,
+    readOnlyNotice,
     proofreadingEnabled,
     placeholder,
     ariaLabel,
@@ -104,7 +109,7 @@ export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(
 
   useLayoutEffect(() => {
     editorRef.current?.updateSettings(settingsRef.current);
-  }, [screenplayTypingEnabled, screenplayLayoutEnabled, readOnly, proofreadingEnabled, placeholder, ariaLabel]);
+  }, [screenplayTypingEnabled, screenplayLayoutEnabled, readOnly, readOnlyNotice, proofreadingEnabled, placeholder, ariaLabel]);
 
   const handle = useMemo<EditorHandle>(
     () => ({

@@ -3,6 +3,7 @@
 export { ScreenplayEditor, type ScreenplayEditorProps } from './ScreenplayEditor';
 export type { EditorHandle, EditorHistoryState, JumpToLineOptions, ReplaceDocumentOptions } from './editorHandle';
 export { NO_HISTORY } from './editorHandle';
+export type { ReadOnlyNotice } from './readOnlyNotice';
 export { SCREENPLAY_TYPING_PREF } from './screenplayTyping';
 export { SCREENPLAY_LAYOUT_PREF, FIT_WIDTH_PREF } from './screenplayLayout';
 export { plainLineText, readsAs, makeCue } from './typingHelpers';

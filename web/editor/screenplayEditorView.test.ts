@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { forEachDiagnostic } from '@codemirror/lint';
+import type { EditorView } from '@codemirror/view';
 import type { EditorHistoryState } from './editorHandle';
 import type { ProofreadingStatus } from './proofreading/proofreader';
 import { ScreenplayEditorView, type EditorCallbacks, type EditorSettings } from './screenplayEditorView';
@@ -224,5 +225,74 @@ describe('the editor handle', () => {
     expect(text(editor)).toBe('Text');
     expect(view.contentDOM.getAttribute('aria-label')).toBe('Screenplay editor');
     expect(view.contentDOM.getAttribute('spellcheck')).toBe('false');
+  });
+});
+
+describe('a key refused while read-only', () => {
+  const REASON = 'Being edited on Laptop. Take over to change this.';
+
+  function keyDown(view: EditorView, init: KeyboardEventInit): KeyboardEvent {
+    const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+    view.contentDOM.dispatchEvent(event);
+    return event;
+  }
+
+  const notice = (view: EditorView) => view.dom.querySelector<HTMLElement>('.writer-readonly-notice');
+
+  it.each<[string, KeyboardEventInit, boolean]>([
+    ['a letter', { key: 'x' }, true],
+    ['a space', { key: ' ' }, true],
+    ['Enter', { key: 'Enter' }, true],
+    ['Backspace', { key: 'Backspace' }, true],
+    ['Delete', { key: 'Delete' }, true],
+    ['paste', { key: 'v', ctrlKey: true }, true],
+    ['undo', { key: 'z', ctrlKey: true }, true],
+    ['cut, which still copies', { key: 'x', ctrlKey: true }, true],
+    ['an arrow', { key: 'ArrowLeft' }, false],
+    ['copy', { key: 'c', ctrlKey: true }, false],
+    ['a menu key', { key: 'f', altKey: true }, false],
+    ['Shift alone', { key: 'Shift', shiftKey: true }, false],
+  ])('%s: shows the reason at the cursor unless it would not change the text', (_name, init, shows) => {
+    const { editor, view } = createEditor('Text', {
+      readOnly: true,
+      readOnlyNotice: { reason: REASON, action: { label: 'Take over editing', run: vi.fn() } },
+    });
+    const event = keyDown(view, init);
+    expect(text(editor)).toBe('Text');
+    expect(notice(view)?.textContent ?? null).toBe(shows ? `${REASON}Take over editing` : null);
+    if (shows) expect(notice(view)?.getAttribute('role')).toBe('alert');
+    // Refused keys go nowhere else; a cut goes on to the editor's own copy.
+    if (shows) expect(event.defaultPrevented).toBe(!(init.ctrlKey === true && init.key === 'x'));
+  });
+
+  it('offers the way out, goes on Escape or a cursor move, and is not there once writable', () => {
+    const run = vi.fn();
+    const { editor, view } = createEditor('Text', {
+      readOnly: true,
+      readOnlyNotice: { reason: REASON, action: { label: 'Take over editing', run } },
+    });
+    keyDown(view, { key: 'a' });
+    notice(view)?.querySelector('button')?.click();
+    expect(run).toHaveBeenCalledTimes(1);
+    expect(notice(view)).toBeNull();
+
+    keyDown(view, { key: 'a' });
+    keyDown(view, { key: 'Escape' });
+    expect(notice(view)).toBeNull();
+    keyDown(view, { key: 'a' });
+    editor.setCursor(1);
+    expect(notice(view)).toBeNull();
+
+    // A take-over under way: the button says so and cannot be pressed.
+    editor.updateSettings({ readOnlyNotice: { reason: REASON, action: { label: 'Taking over…' } } });
+    keyDown(view, { key: 'a' });
+    const button = notice(view)?.querySelector('button');
+    expect(button?.textContent).toBe('Taking over…');
+    expect(button?.disabled).toBe(true);
+
+    editor.updateSettings({ readOnly: false, readOnlyNotice: null });
+    expect(notice(view)).toBeNull();
+    keyDown(view, { key: 'a' });
+    expect(notice(view)).toBeNull();
   });
 });

@@ -14,6 +14,7 @@ import type { CheckerLoader } from './proofreading/checker';
 import { createProofreader, type Proofreader, type ProofreadingStatus } from './proofreading/proofreader';
 import { screenplayLayoutExtension } from './screenplayLayout';
 import { plainTypingExtension, screenplayTypingExtension } from './screenplayTyping';
+import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './readOnlyNotice';
 import { ValueSync } from './valueSync';
 import type { LiveFigures } from '../screenplay/textSource';
 
@@ -25,6 +26,8 @@ export interface EditorSettings {
   screenplayTypingEnabled: boolean;
   screenplayLayoutEnabled: boolean;
   readOnly: boolean;
+  /** What a refused key shows while read-only: why, and the way out. */
+  readOnlyNotice: ReadOnlyNotice | null;
   proofreadingEnabled: boolean;
   placeholder: string;
   ariaLabel: string;
@@ -34,6 +37,7 @@ export const DEFAULT_EDITOR_SETTINGS: EditorSettings = {
   screenplayTypingEnabled: true,
   screenplayLayoutEnabled: true,
   readOnly: false,
+  readOnlyNotice: null,
   proofreadingEnabled: false,
   placeholder: DEFAULT_PLACEHOLDER,
   ariaLabel: DEFAULT_ARIA_LABEL,
@@ -74,8 +78,9 @@ const SEARCH_PHRASES: Record<string, string> = {
   close: 'Close',
 };
 
-function readOnlyExtension(): Extension {
+function readOnlyExtension(notice: ReadOnlyNotice | null): Extension {
   return [
+    notice ? readOnlyNoticeExtension(notice) : [],
     EditorState.readOnly.of(true),
     EditorView.editable.of(false),
     EditorView.contentAttributes.of({ tabindex: '0', 'aria-readonly': 'true' }),
@@ -154,6 +159,15 @@ export class ScreenplayEditorView implements EditorHandle {
     if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
   }
 
+  private readOnlySection(): Extension {
+    const { readOnly, readOnlyNotice: notice } = this.settings;
+    if (!readOnly) return [];
+    if (!notice?.action?.run) return readOnlyExtension(notice);
+    // The action is looked up when chosen, so a new function for the same action needs no rebuild.
+    const run = () => this.settings.readOnlyNotice?.action?.run?.();
+    return readOnlyExtension({ ...notice, action: { label: notice.action.label, run } });
+  }
+
   private typingSection(): Extension {
     return this.settings.screenplayTypingEnabled ? screenplayTypingExtension() : plainTypingExtension();
   }
@@ -175,7 +189,7 @@ export class ScreenplayEditorView implements EditorHandle {
         history(),
         this.typing.of(this.typingSection()),
         this.layout.of(settings.screenplayLayoutEnabled ? screenplayLayoutExtension() : []),
-        this.readOnly.of(settings.readOnly ? readOnlyExtension() : []),
+        this.readOnly.of(this.readOnlySection()),
         keymap.of([
           {
             key: 'Mod-s',
@@ -250,8 +264,8 @@ export class ScreenplayEditorView implements EditorHandle {
     if (settings.screenplayLayoutEnabled !== previous.screenplayLayoutEnabled) {
       this.reconfigure(this.layout, settings.screenplayLayoutEnabled ? screenplayLayoutExtension() : []);
     }
-    if (settings.readOnly !== previous.readOnly) {
-      this.reconfigure(this.readOnly, settings.readOnly ? readOnlyExtension() : []);
+    if (settings.readOnly !== previous.readOnly || !sameNotice(settings.readOnlyNotice, previous.readOnlyNotice)) {
+      this.reconfigure(this.readOnly, this.readOnlySection());
     }
     if (settings.placeholder !== previous.placeholder || settings.ariaLabel !== previous.ariaLabel) {
       this.reconfigure(this.labels, this.labelSection());

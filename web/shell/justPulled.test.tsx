@@ -48,6 +48,20 @@ describe('useJustPulled', () => {
     expect(latest).toHaveBeenCalledTimes(1);
   });
 
+  it('keeps the mark while the pulled text waits unsaved, and waits from when it is saved', () => {
+    const dismiss = vi.fn();
+    const hook = renderHook(({ waiting }) => useJustPulled('2024-05-01T10:00:00Z', dismiss, waiting), {
+      initialProps: { waiting: true },
+    });
+    vi.advanceTimersByTime(JUST_PULLED_MS * 3);
+    expect(dismiss).not.toHaveBeenCalled();
+    hook.rerender({ waiting: false });
+    vi.advanceTimersByTime(JUST_PULLED_MS - 1);
+    expect(dismiss).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(dismiss).toHaveBeenCalledTimes(1);
+  });
+
   it('cancels the wait when pulledAt clears early or the component ends', () => {
     const dismiss = vi.fn();
     const cleared = mount('2024-05-01T10:00:00Z', dismiss);

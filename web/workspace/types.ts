@@ -128,6 +128,8 @@ export interface ExportPdfOptions {
 
 export interface ReadOnlyState {
   reason: string;
+  /** The way out, offered where a refused key shows the reason; without `run` it cannot be taken now. */
+  action?: { label: string; run?: () => void };
 }
 
 /** The parsed script the pane shows, as the preview model gives it; the pane follows the figures at the cursor itself. */

@@ -43,12 +43,16 @@ export interface SyncView {
   /** The script has a file. */
   saved: boolean;
   justPulled?: boolean;
+  /** The editor holds text not yet saved to the file. */
+  unsaved?: boolean;
   /** The clock and the time format; the writer's own when absent. */
   now?: number;
   timeFormat?: TimeFormat;
 }
 
 const CONNECT_FIRST = 'Connect to Quorvallen first';
+export const TAKE_OVER_EDITING = 'Take over editing';
+export const TAKING_OVER = 'Taking over…';
 const NOTHING = () => undefined;
 
 function item(id: string, label: string, onClick: (() => void) | null, disabledReason: string): SyncMenuItem {
@@ -68,8 +72,8 @@ export function syncMenuItems(view: SyncView, actions: SyncActions): SyncMenuIte
   if (snapshot.editingElsewhere) {
     items.push(
       snapshot.takingOver
-        ? item('sync_take_over', 'Take over editing', null, 'Taking over…')
-        : item('sync_take_over', 'Take over editing', actions.takeOver, ''),
+        ? item('sync_take_over', TAKE_OVER_EDITING, null, TAKING_OVER)
+        : item('sync_take_over', TAKE_OVER_EDITING, actions.takeOver, ''),
     );
   }
   items.push(openFrom);
@@ -101,6 +105,20 @@ function status(label: string, onClick: () => void, hint: string, isPublished = 
   return { label, isPublished, onClick, hint };
 }
 
+/**
+ * What waits while changes are to sync. Only saved text goes up, so while the editor holds more
+ * (a pulled text whose save failed, or typing not yet saved) the hint says that, not "Saved here".
+ */
+function pendingHint(view: SyncView, title: string): string {
+  const onService = title ? `${title} on Quorvallen` : 'Quorvallen';
+  if (!view.unsaved) return `Saved here. Going to ${onService} in a moment. Click to sync now.`;
+  if (view.snapshot.pulledAt !== null) {
+    const text = title ? `The text of ${title}` : "The draft's text";
+    return `${text} from Quorvallen is in the editor but not saved here yet. Once saved, this script is in step with ${title || 'it'}. Click to save and sync now.`;
+  }
+  return `Changes in the editor are not saved here yet. Once saved, they go to ${onService}. Click to save and sync now.`;
+}
+
 export function syncHeaderStatus(view: SyncView, actions: SyncActions): HeaderStatus {
   const { snapshot, connected, saved, justPulled = false } = view;
   const current = snapshot.status;
@@ -108,7 +126,7 @@ export function syncHeaderStatus(view: SyncView, actions: SyncActions): HeaderSt
 
   const elsewhere = snapshot.editingElsewhere;
   if (elsewhere && snapshot.takingOver) {
-    return status('Taking over…', NOTHING, 'Taking over editing here. The latest text is coming down first.');
+    return status(TAKING_OVER, NOTHING, 'Taking over editing here. The latest text is coming down first.');
   }
   if (elsewhere) {
     const failed = snapshot.takeOverFailed ? `${TAKE_OVER_FAILED_TEXT} ` : '';
@@ -167,11 +185,7 @@ export function syncHeaderStatus(view: SyncView, actions: SyncActions): HeaderSt
       }
       return status('Synced', actions.syncNow, `${inStep()} Click to sync now.`, true);
     case 'pending':
-      return status(
-        'Changes to sync',
-        actions.syncNow,
-        `Saved here. Going to ${title} on Quorvallen in a moment. Click to sync now.`,
-      );
+      return status('Changes to sync', actions.syncNow, pendingHint(view, title));
     case 'syncing':
       return status('Syncing…', NOTHING, `Syncing with ${title} on Quorvallen.`);
     case 'offline':

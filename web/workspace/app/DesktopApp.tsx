@@ -32,6 +32,8 @@ import {
   SERVICE_SITE_LABEL,
   suggestedDraftTitle,
   syncHeaderStatus,
+  TAKE_OVER_EDITING,
+  TAKING_OVER,
   syncMenuItems,
   type SyncActions,
   type SyncView,
@@ -74,6 +76,8 @@ function openLog(): void {
   showLog().catch((error: unknown) => console.error(SHOW_LOG_FAILED, error));
 }
 
+const TAKING_OVER_ACTION = { label: TAKING_OVER };
+
 export function readOnlyReason(label: string): string {
   return `Being edited on ${label}. Take over to change this.`;
 }
@@ -111,7 +115,9 @@ export function DesktopApp(props: DesktopAppProps) {
   const engine = useSyncEngine(controller, account, syncClient, givenCopies);
   const { sync, launch } = engine;
   const snapshot = sync.snapshot;
-  const justPulled = useJustPulled(snapshot.pulledAt, sync.dismissPulled);
+  // A pulled text whose save failed stays marked until it is saved: the header says it waits here.
+  const pulledUnsaved = snapshot.status.state === 'pending' && isDirty;
+  const justPulled = useJustPulled(snapshot.pulledAt, sync.dismissPulled, pulledUnsaved);
 
   const textSource = controller.textSource;
   const readText = useCallback(() => textSource.snapshot().text, [textSource]);
@@ -193,7 +199,7 @@ export function DesktopApp(props: DesktopAppProps) {
     [sync.openLink, sync.openConflict, sync.openDetails, sync.syncNow, sync.unlink, sync.takeOver],
   );
 
-  const syncView: SyncView = { snapshot, connected, saved: file !== null, justPulled };
+  const syncView: SyncView = { snapshot, connected, saved: file !== null, justPulled, unsaved: isDirty };
   const syncItems = syncMenuItems(syncView, actions);
   const syncItemsKey = syncItems.map((item) => `${item.id}:${item.disabledReason ?? ''}`).join('|');
   const latestSyncItems = useRef(syncItems);
@@ -243,11 +249,12 @@ export function DesktopApp(props: DesktopAppProps) {
   );
 
   const elsewhere = sync.editingElsewhere;
+  const takeOverAction = snapshot.takingOver ? TAKING_OVER_ACTION : { label: TAKE_OVER_EDITING, run: actions.takeOver };
   const writerPaneProps: WriterPaneProps = workspacePaneProps({
     view: { mode, onModeChange: setMode },
     document: {
       onDocumentChange: controller.handleDocumentChange,
-      ...(elsewhere ? { readOnly: { reason: readOnlyReason(elsewhere.label) } } : {}),
+      ...(elsewhere ? { readOnly: { reason: readOnlyReason(elsewhere.label), action: takeOverAction } } : {}),
     },
     script: preview,
     refs: { editorHandleRef, previewBodyRef },

@@ -256,10 +256,19 @@ describe('WriterPane', () => {
     expect(onExportPdf).toHaveBeenLastCalledWith();
   });
 
-  it('while read-only, the editor refuses typing and script-changing menu entries show the reason', () => {
+  it('while read-only, the editor refuses typing with the reason and the way out, and script-changing menu entries show the reason', () => {
     const files: FilesMenu = { onNew: vi.fn(), onOpen: vi.fn(), onSave: vi.fn(), onSaveAs: vi.fn(), recent: [], onOpenRecent: vi.fn() };
-    render(<Host readOnly={{ reason: 'Being edited on Laptop. Take over to change this.' }} files={files} />);
-    expect(document.querySelector('.cm-content')?.getAttribute('aria-readonly')).toBe('true');
+    const takeOver = vi.fn();
+    const reason = 'Being edited on Laptop. Take over to change this.';
+    render(<Host readOnly={{ reason, action: { label: 'Take over editing', run: takeOver } }} files={files} />);
+    const content = document.querySelector('.cm-content') as HTMLElement;
+    expect(content.getAttribute('aria-readonly')).toBe('true');
+    fireEvent.keyDown(content, { key: 'q' });
+    expect(content.textContent).not.toContain('q');
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toContain(reason);
+    fireEvent.click(within(alert).getByRole('button', { name: 'Take over editing' }));
+    expect(takeOver).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
     expect(screen.getByRole('menuitem', { name: 'Undo. Being edited on Laptop. Take over to change this.' })).toBeTruthy();
   });

@@ -158,6 +158,10 @@ export function WriterPane({
   const followed = useMemo(() => ({ source, scenes, pages, selectedAnchor }), [source, scenes, pages, selectedAnchor]);
   const [mountedEditor, editor] = useForwardedEditorHandle(editorHandleRef);
   const readOnlyReason = readOnly?.reason ?? null;
+  const readOnlyNotice = useMemo(
+    () => (readOnly ? { reason: readOnly.reason, action: readOnly.action ?? null } : undefined),
+    [readOnly],
+  );
   const placeholderReason = versionsCta?.reason || SIGN_IN_REQUIRED;
 
   // Reading parts and the selection, which drops parts the script no longer has once parsing settles.
@@ -434,6 +438,7 @@ export function WriterPane({
               theme={theme}
               proofreadingEnabled={spelling && mode === 'write' && !readOnly}
               readOnly={Boolean(readOnly)}
+              readOnlyNotice={readOnlyNotice}
               screenplayTypingEnabled={screenplayTyping}
               screenplayLayoutEnabled={screenplayLayout}
               fitWidth={fitWidth}
