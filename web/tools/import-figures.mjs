@@ -5,6 +5,10 @@
 //   --own      also export every source with the program's PDF and Final Draft exports and read them back
 //   --detail   list the headings, cues and words each import lost or added
 //   --only     only the scripts whose name holds this text
+// Columns: headings and cues of the source found again in the import; the source's words, those of
+// them the file itself lacks (left out by the program that made it), the import's words; source words
+// the file holds but the import lost; words the import added; words that came back in an element of
+// another kind. "whole" marks a file whose headings and cues all came back with no word lost or moved.
 import { fileURLToPath } from 'node:url';
 import { createServer, createServerModuleRunner } from 'vite';
 

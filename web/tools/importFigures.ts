@@ -8,12 +8,14 @@ import '../screenplay/pages/testing/nodeShims';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { unzipSync } from 'fflate';
 import { JSDOM } from 'jsdom';
 import { fountainToFdx } from '../screenplay/convert/fdxExport';
 import { ImportError, importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
+import { extractPdfPages } from '../screenplay/convert/pdf_extract.client';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { SCREENPLAY_FONT_FILES, type ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
-import { compareFigures, scriptFigures, type Comparison, type ScriptFigures } from './scriptFigures';
+import { compareFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
 
 // The Final Draft reader parses XML with the platform's parser, which Node lacks.
 globalThis.DOMParser ??= new JSDOM('').window.DOMParser;
@@ -116,30 +118,74 @@ function importFile({ name, bytes }: Pair['file']): ImportFile {
   };
 }
 
+const PRINTED_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
+
+function xmlText(xml: string, paragraphEnd: RegExp): string {
+  return xml
+    .replace(paragraphEnd, '\n')
+    .replace(/<[^>]*>/g, '')
+    .replace(/&lt;/g, '<')
+    .replace(/&gt;/g, '>')
+    .replace(/&quot;/g, '"')
+    .replace(/&apos;/g, "'")
+    .replace(/&amp;/g, '&');
+}
+
+/** Every word the file itself holds, whatever the import makes of it. */
+async function fileWords({ name, bytes }: Pair['file']): Promise<string[]> {
+  switch (extOf(name)) {
+    case 'pdf': {
+      const { pages } = await extractPdfPages(bytes);
+      // Page and scene numbers are the printer's, not the script's words.
+      const texts = pages.flatMap((page) => page.runs.map((run) => run.text)).filter((text) => !PRINTED_NUMBER.test(text.trim()));
+      return wordsOf(texts.join(' '));
+    }
+    case 'fdx':
+      return wordsOf(xmlText(new TextDecoder().decode(bytes), /<\/Paragraph>/g));
+    case 'docx': {
+      const xml = unzipSync(bytes, { filter: (file) => file.name === 'word/document.xml' })['word/document.xml'];
+      return xml ? wordsOf(xmlText(new TextDecoder().decode(xml), /<\/w:p>/g)) : [];
+    }
+    default:
+      return [];
+  }
+}
+
 interface Row {
   pair: Pair;
   source: ScriptFigures;
   imported: ScriptFigures | null;
   comparison: Comparison | null;
   failure: string | null;
+  /** Source words the file itself lacks: its maker left them out, there was nothing to import. */
+  absent: string[];
   /** The import offered the file as plain text instead, and that is what was measured. */
   plain: boolean;
 }
 
 async function measure(pair: Pair, folder: string): Promise<Row> {
   const source = scriptFigures(readFileSync(path.join(folder, pair.source), 'utf8'));
+  const absent = missingFrom(
+    source.words.map((w) => w.word),
+    await fileWords(pair.file).catch(() => []),
+  );
+  const compare = (imported: ScriptFigures): Comparison => {
+    const comparison = compareFigures(source, imported);
+    // A word the file never held is not one the import lost.
+    return { ...comparison, wordsLost: missingFrom(comparison.wordsLost, absent) };
+  };
   try {
     const result = await importScriptFile(importFile(pair.file), { maxBytes: MAX_BYTES });
     const imported = scriptFigures(result.content);
-    return { pair, source, imported, comparison: compareFigures(source, imported), failure: null, plain: false };
+    return { pair, source, imported, comparison: compare(imported), failure: null, absent, plain: false };
   } catch (error) {
     const failure = error instanceof Error ? error.message : String(error);
     // The writer is offered the text as written: measure what that keeps.
     if (error instanceof ImportError && error.plainText !== undefined) {
       const imported = scriptFigures(plainAsAction(error.plainText));
-      return { pair, source, imported, comparison: compareFigures(source, imported), failure, plain: true };
+      return { pair, source, imported, comparison: compare(imported), failure, absent, plain: true };
     }
-    return { pair, source, imported: null, comparison: null, failure, plain: false };
+    return { pair, source, imported: null, comparison: null, failure, absent, plain: false };
   }
 }
 
@@ -173,8 +219,8 @@ function printRow(row: Row): void {
     comparison.wordsLost.length === 0 &&
     comparison.kindChanges.length === 0;
   console.log(
-    `${head} ${padLeft(headings, 9)} ${padLeft(cues, 9)} ${padLeft(source.words.length, 7)} ${padLeft(imported.words.length, 7)} ` +
-      `${padLeft(comparison.wordsLost.length, 5)} ${padLeft(comparison.wordsAdded.length, 5)} ${padLeft(comparison.kindChanges.length, 5)}  ${whole ? 'whole' : '-'}`,
+    `${head} ${padLeft(headings, 9)} ${padLeft(cues, 9)} ${padLeft(source.words.length, 7)} ${padLeft(row.absent.length, 6)} ` +
+      `${padLeft(imported.words.length, 7)} ${padLeft(comparison.wordsLost.length, 5)} ${padLeft(comparison.wordsAdded.length, 5)} ${padLeft(comparison.kindChanges.length, 5)}  ${whole ? 'whole' : '-'}`,
   );
 }
 
@@ -191,6 +237,7 @@ function printDetail(row: Row): void {
     ['headings added', comparison.headingsAdded],
     ['cues missing', comparison.cuesMissing],
     ['cues added', comparison.cuesAdded],
+    ['not in the file', row.absent],
     ['words lost', comparison.wordsLost],
     ['words added', comparison.wordsAdded],
     ['kind changed', comparison.kindChanges],
@@ -203,7 +250,7 @@ export async function main(argv: readonly string[]): Promise<void> {
   const pairs = await pairsOf(options);
   console.log(
     `${pad('script', 34)} ${pad('file', 8)} ${padLeft('headings', 9)} ${padLeft('cues', 9)} ${padLeft('words', 7)} ` +
-      `${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)}`,
+      `${padLeft('absent', 6)} ${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)}`,
   );
   const plainRows: string[] = [];
   for (const pair of pairs) {
