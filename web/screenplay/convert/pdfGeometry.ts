@@ -32,7 +32,8 @@ function cueColumn(lines: readonly PdfLine[], kept: readonly Cluster[], dialogue
     lines.forEach((line, i) => {
       if (!isNear(line.x, cluster.center, 4)) return;
       const next = lines[i + 1];
-      if (!next || next.page !== line.page || !isCueCase(cueKey(line.text) || line.text) || line.text.length > 60) return;
+      if (!next || next.page !== line.page || opensParenthetical(line.text) || line.text.length > 60) return;
+      if (!isCueCase(cueKey(line.text) || line.text)) return;
       if (isNear(next.x, dialogueIndent) || opensParenthetical(next.text)) cues++;
     });
     if (cues > bestCues) {

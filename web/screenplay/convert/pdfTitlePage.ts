@@ -36,6 +36,8 @@ function entries(lines: readonly PdfLine[]): Entry[] {
   return lines.flatMap((line) => line.text.split(FAR_APART).map((text) => ({ y: line.y, text })));
 }
 
+const BY_LINE = /^by\s+/i;
+
 type Field = 'title' | 'credit' | 'author' | 'draftDate';
 
 const append = (value: string | null, text: string) => (value === null ? text : `${value}\n${text}`);
@@ -69,15 +71,18 @@ export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lin
         previous = upper[i];
         field = 'author';
       }
+    } else if (page.author === null && page.title !== null && BY_LINE.test(text)) {
+      page.author = text.replace(BY_LINE, '');
+      field = 'author';
+    } else if (page.title !== null && page.draftDate === null && DATE_OR_DRAFT.test(text)) {
+      page.draftDate = text;
+      field = 'draftDate';
     } else if (continues && field !== null && field !== 'credit') page[field] = append(page[field], text);
     else if (page.title === null) {
       page.title = withoutQuotes(text);
       field = 'title';
-    } else if (page.draftDate === null && DATE_OR_DRAFT.test(text)) {
-      page.draftDate = text;
-      field = 'draftDate';
     } else if (page.author === null) {
-      page.author = /^by\s/i.test(text) ? text.replace(/^by\s+/i, '') : text;
+      page.author = text.replace(BY_LINE, '');
       field = 'author';
     } else {
       // Anything more is kept with the contact rather than lost.
