@@ -446,10 +446,13 @@ describe('a script printed and read back', () => {
     for (const block of blocks) {
       if (block.kind === 'element') {
         if (!SKIPPED.has(block.token.type)) out.push(`${block.token.type}: ${block.token.text}`);
-      } else if (block.kind === 'dialogue') {
-        const { unit } = block;
-        out.push(`character: ${unit.character?.text}`);
-        for (const part of unit.parts) out.push(`${part.type}: ${part.text}`);
+      } else if (block.kind !== 'title_field') {
+        const units = block.kind === 'dialogue' ? [block.unit] : block.columns.flat();
+        if (block.kind === 'dual_dialogue') out.push('side by side:');
+        for (const unit of units) {
+          out.push(`character: ${unit.characterName}`);
+          for (const part of unit.parts) out.push(`${part.type}: ${part.text}`);
+        }
       }
     }
     return out;
@@ -484,6 +487,36 @@ describe('a script printed and read back', () => {
     expect(elementSequence(back.blocks)).toEqual(elementSequence(original.blocks));
     expect(back.titlePage).toMatchObject({ title: 'The Long Night', authors: ['Ann Lee'] });
     expect(summary).toMatchObject({ titlePageDetected: true, unclassifiedLines: 0, warnings: [] });
+  }, 30_000);
+
+  it('keeps side-by-side speeches, forced headings and scripts in other alphabets', async () => {
+    const speech = (name: string, text: string) => `${name}\n${text}`;
+    const scenes = Array.from({ length: 5 }, (_, n) =>
+      [
+        n % 2 === 0 ? `.WNĘTRZE. POKÓJ ${n + 1} - DZIEŃ` : `INT. ROOM ${n + 1} - NIGHT`,
+        '',
+        speech('MARA', 'Is anyone there, in the dark of the old house?'),
+        '',
+        'BUZZ!',
+        '',
+        speech('ŁUKASZ', 'Nobody but the two of us and the rain.'),
+        '',
+        'GUY\n(quietly)\nOh.\n\nGIRL ^\nNice to meet you, at last.',
+        '',
+        speech('МАША', 'Привет.'),
+        '',
+        '.TITLE CARD:',
+        '',
+        'LATER...',
+      ].join('\n'),
+    );
+    const script = `${scenes.join('\n\n')}\n`;
+    const { bytes } = await renderScriptPdf(script, 'Night', diskFonts());
+    const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(bytes)).pages);
+    const original = groupScriptBlocks(parseFountainDocument(script).tokens);
+    const back = groupScriptBlocks(parseFountainDocument(fountain).tokens);
+    expect(elementSequence(back.blocks)).toEqual(elementSequence(original.blocks));
+    expect(summary.warnings).toEqual([]);
   }, 30_000);
 
   it('reports a damaged file with the reader error', async () => {
