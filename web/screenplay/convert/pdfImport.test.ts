@@ -268,6 +268,14 @@ describe('pdfPagesToFountain', () => {
       'INT. HALL - NIGHT\n\nThey both speak.\n\nMARA\nWell?\n\nGUY\nOh.\n\nGIRL ^\nNice.\n\nHe nods.\n',
     ],
     [
+      'a first page that opens with a speech, not a title block',
+      [
+        sheet(1, [cue('MARA (V.O.)'), line('Where were you?'), null, cue('BEN (V.O.)'), line('Out.')]),
+        sheet(2, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hi.')]),
+      ],
+      'MARA (V.O.)\nWhere were you?\n\nBEN (V.O.)\nOut.\n\nINT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHi.\n',
+    ],
+    [
       'a title over two lines and two authors',
       [
         sheet(1, [], [

@@ -1,22 +1,35 @@
 // A screenplay's title page: a first page of a few centred lines.
 
 import { DEFAULT_LINE_HEIGHT } from './pdfLines';
-import { CREDIT_LINE, DATE_OR_DRAFT, isNear, SCENE_HEADING_START } from './pdfPatterns';
+import { CREDIT_LINE, cueKey, DATE_OR_DRAFT, isCueCase, isNear, SCENE_HEADING_START } from './pdfPatterns';
 import type { PdfLine, PdfTitlePage } from './pdfTypes';
 
 /**
- * A first page of a few lines without a scene heading is a title page when most of its lines
- * are centred, or, ahead of other pages, when most of them stand away from the action margin
- * those pages share (a title block set at the left edge).
+ * A first page of a few lines without a scene heading or a speech is a title page when most of
+ * its lines are centred, or, ahead of other pages, when most of them stand away from the action
+ * margin those pages share (a title block set at the left edge).
  */
 export function detectTitlePage(lines: readonly PdfLine[], pageWidth: number, bodyLeft: number | null = null): boolean {
   if (lines.length === 0 || lines.length > 25) return false;
   if (lines.some((line) => SCENE_HEADING_START.test(line.text))) return false;
+  const isCentred = (line: PdfLine) => Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= 40;
+  if (holdsSpeech(lines, isCentred)) return false;
   const half = Math.ceil(lines.length / 2);
-  const centred = lines.filter((line) => Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= 40).length;
-  if (centred >= half) return true;
+  if (lines.filter(isCentred).length >= half) return true;
   if (bodyLeft === null) return false;
   return lines.filter((line) => isNear(line.x, bodyLeft)).length < half;
+}
+
+/**
+ * A cue directly over a line of speech that starts further left and is not centred: a first
+ * page of dialogue, whose cues stand near the middle of the page as a title would.
+ */
+function holdsSpeech(lines: readonly PdfLine[], isCentred: (line: PdfLine) => boolean): boolean {
+  return lines.some((line, i) => {
+    const next = lines[i + 1];
+    if (!next || line.y - next.y > 1.5 * DEFAULT_LINE_HEIGHT || isCentred(next)) return false;
+    return isCueCase(cueKey(line.text) || line.text) && next.x <= line.x - 18;
+  });
 }
 
 function withoutQuotes(text: string): string {
