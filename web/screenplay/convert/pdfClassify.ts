@@ -1,7 +1,19 @@
 // What a line of a printed screenplay is, from where it stands and how it reads.
 
 import { isRightAligned } from './pdfGeometry';
-import { cueKey, isAllCaps, isNear, MORE, SCENE_HEADING_START, TRANSITION_END, TRANSITION_START } from './pdfPatterns';
+import {
+  cueKey,
+  isAllCaps,
+  isCueCase,
+  isNear,
+  matchesTransition,
+  MORE,
+  opensParenthetical,
+  SCENE_HEADING_SHAPE,
+  SCENE_HEADING_START,
+  TRANSITION_END,
+  TRANSITION_START,
+} from './pdfPatterns';
 import type { PageGeometry, PdfLine } from './pdfTypes';
 
 export type PdfLineKind =
@@ -22,30 +34,55 @@ export interface LineContext {
   /** After an empty line, or first on a new page. */
   afterBlank: boolean;
   next: PdfLine | null;
+  /**
+   * Whether the space above the line says a scene opens here (true), says none does (false),
+   * or says nothing (null: the script sets headings like other paragraphs, or the line tops a page).
+   */
+  opensScene: boolean | null;
+  /** An empty line, the page's end or nothing follows it. */
+  beforeBlank: boolean;
 }
 
 const INDENT_STEP = 18;
 const CENTRING_TOLERANCE = 24;
 
-function isCue(line: PdfLine, { geometry, next }: LineContext): boolean {
+export function isCue(line: PdfLine, geometry: PageGeometry, next: PdfLine | null): boolean {
   const key = cueKey(line.text);
-  if (!isAllCaps(key || line.text) || line.text.length > 60) return false;
+  if (!isCueCase(key || line.text) || line.text.length > 60) return false;
   if (!next || next.isArtifact || next.page !== line.page) return false;
-  return isNear(next.x, geometry.dialogueIndent) || isNear(next.x, geometry.parentheticalIndent) || next.text.startsWith('(');
+  return isNear(next.x, geometry.dialogueIndent) || isNear(next.x, geometry.parentheticalIndent) || opensParenthetical(next.text);
+}
+
+/**
+ * A scene heading by what it says (the English prefixes) or by where it stands: a line of
+ * capitals at the action margin with a scene number beside it or a scene's space above it.
+ */
+function isSceneHeading(line: PdfLine, context: LineContext): boolean {
+  if (!isNear(line.x, context.geometry.leftMargin, 12)) return false;
+  if (SCENE_HEADING_START.test(line.text)) return true;
+  if (matchesTransition(line.text) || !isCueCase(line.text)) return false;
+  if (line.numbered) return true;
+  // Space and shape only tell in a script with capitals: in one without case, every line would qualify.
+  if (!isAllCaps(line.text)) return false;
+  if (context.opensScene === true) return true;
+  // Without a number or a scene's space, a paragraph of its own shaped like a heading.
+  return context.opensScene !== false && context.afterBlank && context.beforeBlank && SCENE_HEADING_SHAPE.test(line.text);
 }
 
 export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKind {
   const { geometry, unitOpen } = context;
   const { text, x } = line;
   if (MORE.test(text)) return 'more';
-  if (SCENE_HEADING_START.test(text) && isNear(x, geometry.leftMargin, 12)) return 'scene_heading';
+  if (isSceneHeading(line, context)) return 'scene_heading';
+  // A cue long enough to reach the right edge is still a cue when its speech follows.
+  if (isNear(x, geometry.characterIndent) && !matchesTransition(text) && isCue(line, geometry, context.next)) return 'character';
   if (isAllCaps(text) && (isRightAligned(line, geometry) || (TRANSITION_START.test(text) && TRANSITION_END.test(text)))) {
     return 'transition';
   }
-  if (text.startsWith('(') && (isNear(x, geometry.parentheticalIndent) || (unitOpen && x > geometry.leftMargin + INDENT_STEP))) {
+  if (opensParenthetical(text) && (isNear(x, geometry.parentheticalIndent) || (unitOpen && x > geometry.leftMargin + INDENT_STEP))) {
     return 'parenthetical';
   }
-  if (isNear(x, geometry.characterIndent) && isCue(line, context)) return 'character';
+  if (isNear(x, geometry.characterIndent) && isCue(line, geometry, context.next)) return 'character';
   if (isNear(x, geometry.dialogueIndent)) return unitOpen ? 'dialogue' : 'unknown';
   if (isNear(x, geometry.leftMargin)) return 'action';
   const middle = (line.x + line.right) / 2;

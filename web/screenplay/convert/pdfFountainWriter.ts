@@ -10,35 +10,48 @@ export interface SpeechPart {
 }
 
 export type PdfElement =
-  | { kind: 'dialogue'; cue: string; parts: SpeechPart[] }
+  | { kind: 'dialogue'; cue: string; parts: SpeechPart[]; /** The second of two side-by-side speeches. */ dual?: boolean }
   | { kind: 'scene_heading' | 'transition' | 'centered' | 'action'; text: string };
 
-/** Free text kept literal: emphasis marks escaped when they could pair up, note brackets broken. */
+/**
+ * Free text kept literal: emphasis marks escaped, note brackets broken. A lone mark is escaped
+ * too: the page layout drops every unescaped one, so "snake_case" would print as "snakecase".
+ */
 export function escapeFountainText(text: string): string {
-  let escaped = text;
-  if ((escaped.match(/\*/g)?.length ?? 0) >= 2) escaped = escaped.replace(/\*/g, '\\*');
-  if ((escaped.match(/_/g)?.length ?? 0) >= 2) escaped = escaped.replace(/_/g, '\\_');
-  return escaped.replace(/\[\[/g, '[ [').replace(/\]\]/g, '] ]');
+  return text
+    .replace(/[*_]/g, '\\$&')
+    .replace(/\[\[/g, '[ [')
+    .replace(/\]\]/g, '] ]');
+}
+
+/** How a script's text opens a title page: one of its keys and a colon. */
+const TITLE_KEY_START = /^\s*(?:title|credit|authors?|source|notes|draft date|date|contact|copyright|revisions?)\s*:/i;
+
+/** A title-page entry: its first line after the key, each further line indented under it. */
+function titleEntry(key: string, lines: readonly string[]): string[] {
+  return [`${key}: ${lines[0]}`, ...lines.slice(1).map((line) => `\t${line}`)];
 }
 
 function titleBlock(page: PdfTitlePage): string | null {
   const lines: string[] = [];
-  if (page.title !== null) lines.push(`Title: ${page.title}`);
-  if (page.credit !== null) lines.push(`Credit: ${page.credit}`);
-  if (page.author !== null) lines.push(`Author: ${page.author}`);
-  if (page.draftDate !== null) lines.push(`Draft date: ${page.draftDate}`);
-  if (page.contact.length > 0) {
-    lines.push(`Contact: ${page.contact[0]}`, ...page.contact.slice(1).map((line) => `\t${line}`));
-  }
+  const fields: Array<[string, string | null]> = [
+    ['Title', page.title],
+    ['Credit', page.credit],
+    ['Author', page.author],
+    ['Draft date', page.draftDate],
+  ];
+  for (const [key, value] of fields) if (value !== null) lines.push(...titleEntry(key, value.split('\n')));
+  if (page.contact.length > 0) lines.push(...titleEntry('Contact', page.contact));
   return lines.length > 0 ? lines.join('\n') : null;
 }
 
-function elementText(element: PdfElement): string {
+function elementText(element: PdfElement, first: boolean): string {
   switch (element.kind) {
     case 'dialogue': {
       const cue = element.cue.trim();
       const name = cue.replace(/\([^)]*\)/g, '').trim();
-      const lines = [isAllCaps(name) ? cue : `@${cue}`];
+      const marked = element.dual ? `${cue} ^` : cue;
+      const lines = [isAllCaps(name) ? marked : `@${marked}`];
       for (const part of element.parts) lines.push(part.kind === 'dialogue' ? escapeFountainText(part.text) : part.text);
       return lines.join('\n');
     }
@@ -53,7 +66,10 @@ function elementText(element: PdfElement): string {
     case 'action': {
       const { text } = element;
       const forced =
-        FOUNTAIN_FORCE_START.test(text) || (isAllCaps(text) && text.length <= 60) || SCENE_HEADING_START.test(text);
+        FOUNTAIN_FORCE_START.test(text) ||
+        (isAllCaps(text) && text.length <= 60) ||
+        SCENE_HEADING_START.test(text) ||
+        (first && TITLE_KEY_START.test(text));
       return `${forced ? '!' : ''}${escapeFountainText(text)}`;
     }
   }
@@ -63,6 +79,7 @@ export function writeFountain(titlePage: PdfTitlePage | null, elements: readonly
   const blocks: string[] = [];
   const title = titlePage ? titleBlock(titlePage) : null;
   if (title !== null) blocks.push(title);
-  for (const element of elements) blocks.push(elementText(element));
+  // Text that opens the script must not read as a title page it never had.
+  elements.forEach((element, i) => blocks.push(elementText(element, i === 0 && title === null)));
   return `${blocks.join('\n\n')}\n`;
 }

@@ -1,7 +1,7 @@
 // The columns of a printed screenplay page, measured from where its lines start.
 
 import { clusterPositions, estimateLineHeight, type Cluster } from './pdfLines';
-import { matchesTransition } from './pdfPatterns';
+import { cueKey, isCueCase, isNear, matchesTransition, opensParenthetical } from './pdfPatterns';
 import type { PageGeometry, PdfLine } from './pdfTypes';
 
 const INDENT_STEP = 18;
@@ -18,18 +18,44 @@ function largestWhere(clusters: readonly Cluster[], keep: (center: number) => bo
   return best ? best.center : null;
 }
 
+/**
+ * The cue column: of the columns right of the dialogue, the one holding most lines that read
+ * like cues (capitals over a line of dialogue or a parenthetical). In a script of few speeches a
+ * parenthetical or a wrapped line can fill a column as often as the cues do.
+ */
+function cueColumn(lines: readonly PdfLine[], kept: readonly Cluster[], dialogueIndent: number): number | null {
+  const candidates = kept.filter((cluster) => cluster.center >= dialogueIndent + INDENT_STEP);
+  let best: Cluster | null = null;
+  let bestCues = 0;
+  for (const cluster of candidates) {
+    let cues = 0;
+    lines.forEach((line, i) => {
+      if (!isNear(line.x, cluster.center, 4)) return;
+      const next = lines[i + 1];
+      if (!next || next.page !== line.page || opensParenthetical(line.text) || line.text.length > 60) return;
+      if (!isCueCase(cueKey(line.text) || line.text)) return;
+      if (isNear(next.x, dialogueIndent) || opensParenthetical(next.text)) cues++;
+    });
+    if (cues > bestCues) {
+      best = cluster;
+      bestCues = cues;
+    }
+  }
+  return best?.center ?? largestWhere(kept, (x) => x >= dialogueIndent + INDENT_STEP);
+}
+
 export function detectColumns(lines: readonly PdfLine[], bodyLeft: number, pageWidth: number): PageGeometry {
   const least = lines.length >= 40 ? Math.max(2, Math.floor(lines.length * 0.01)) : 1;
   const all = clusterPositions(lines.map((line) => line.x));
   const leftMargin = (all.find((cluster) => cluster.count >= least) ?? all[0])?.center ?? bodyLeft;
   let rightEdge = pageWidth - RIGHT_MARGIN;
-  for (const line of lines) rightEdge = Math.max(rightEdge, line.right);
+  // A line running off the page (an overlong cue) is no measure of where right-aligned text ends.
+  for (const line of lines) if (line.right <= pageWidth) rightEdge = Math.max(rightEdge, line.right);
 
   const placed = lines.filter((line) => !isRightAligned(line, { leftMargin, rightEdge }) && !matchesTransition(line.text));
   const kept = clusterPositions(placed.map((line) => line.x)).filter((cluster) => cluster.count >= least);
   const dialogueIndent = largestWhere(kept, (x) => x >= leftMargin + INDENT_STEP);
-  const characterIndent =
-    dialogueIndent === null ? null : largestWhere(kept, (x) => x >= dialogueIndent + INDENT_STEP);
+  const characterIndent = dialogueIndent === null ? null : cueColumn(lines, kept, dialogueIndent);
   const parentheticalIndent =
     dialogueIndent === null || characterIndent === null
       ? null

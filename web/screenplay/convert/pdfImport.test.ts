@@ -196,6 +196,180 @@ describe('pdfPagesToFountain', () => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
   });
 
+  // Each row lost or misplaced text before: a speech given to another speaker, a line dropped,
+  // a heading read as action.
+  it.each<[string, PdfPage[], string]>([
+    [
+      'a cue that opens two pages inside the header zone',
+      [
+        sheet(1, [HEADING, null, action('Mara waits.')], [textRun(266.4, 740, 'MARA'), textRun(180, 728, 'First.')]),
+        sheet(2, [action('Ben sits.'), null, cue('BEN'), line('Go on.')], [
+          textRun(266.4, 740, 'MARA'),
+          textRun(180, 728, 'Second.'),
+          textRun(525.6, 760, '2.'),
+        ]),
+      ],
+      'MARA\nFirst.\n\nINT. HALL - NIGHT\n\nMara waits.\n\nMARA\nSecond.\n\nBen sits.\n\nBEN\nGo on.\n',
+    ],
+    [
+      'short capitals action lines in a script of long speeches',
+      [
+        sheet(1, [
+          HEADING,
+          null,
+          cue('MARA'),
+          ...['I have waited', 'for you all night', 'and all of the day', 'and you never came', 'back to me here'].map(line),
+          null,
+          action('BUZZ!'),
+          null,
+          cue('BEN'),
+          ...['I was busy with', 'the work you gave', 'me at the office', 'all of the week'].map(line),
+        ]),
+        sheet(2, [action('LATER...'), null, cue('MARA'), ...['So you say to me', 'every time I ask', 'and every night'].map(line)]),
+      ],
+      'INT. HALL - NIGHT\n\nMARA\nI have waited for you all night and all of the day and you never came back to me here\n\n' +
+        '!BUZZ!\n\nBEN\nI was busy with the work you gave me at the office all of the week\n\n!LATER...\n\n' +
+        'MARA\nSo you say to me every time I ask and every night\n',
+    ],
+    [
+      'a title block set left of the body',
+      [
+        sheet(1, [], [textRun(72, 500, 'THE LONG NIGHT'), textRun(72, 488, 'by Ann Lee')]),
+        sheet(2, [HEADING, null, action('Mara waits by the door.'), null, cue('MARA'), line('Hello.'), null, action('Ben comes in.')]),
+      ],
+      'Title: THE LONG NIGHT\nAuthor: Ann Lee\n\nINT. HALL - NIGHT\n\nMara waits by the door.\n\nMARA\nHello.\n\nBen comes in.\n',
+    ],
+    [
+      'side-by-side speeches in this program\'s layout',
+      [
+        sheet(1, [HEADING, null, action('They both speak.')], [
+          textRun(180, 672, 'GUY'),
+          textRun(403.2, 672, 'GIRL'),
+          textRun(144, 660, '(quietly)'),
+          textRun(331.2, 660, 'Nice to meet'),
+          textRun(108, 648, 'Oh.'),
+          textRun(331.2, 648, 'you.'),
+          textRun(108, 624, 'He nods.'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nThey both speak.\n\nGUY\n(quietly)\nOh.\n\nGIRL ^\nNice to meet you.\n\nHe nods.\n',
+    ],
+    [
+      'side-by-side speeches with both cues on one baseline, as other programs print them',
+      [
+        sheet(1, [HEADING, null, action('They both speak.'), null, cue('MARA'), line('Well?')], [
+          textRun(180, 636, 'GUY'),
+          textRun(396, 636, 'GIRL'),
+          textRun(144, 624, 'Oh.'),
+          textRun(360, 624, 'Nice.'),
+          textRun(108, 600, 'He nods.'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nThey both speak.\n\nMARA\nWell?\n\nGUY\nOh.\n\nGIRL ^\nNice.\n\nHe nods.\n',
+    ],
+    [
+      'a first page that opens with a speech, not a title block',
+      [
+        sheet(1, [cue('MARA (V.O.)'), line('Where were you?'), null, cue('BEN (V.O.)'), line('Out.')]),
+        sheet(2, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hi.')]),
+      ],
+      'MARA (V.O.)\nWhere were you?\n\nBEN (V.O.)\nOut.\n\nINT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHi.\n',
+    ],
+    [
+      'a title over two lines and two authors',
+      [
+        sheet(1, [], [
+          textRun(266.4, 500, 'THE LONG'),
+          textRun(280.8, 488, 'NIGHT'),
+          textRun(270, 452, 'Written by'),
+          textRun(277.2, 428, 'Ann Lee'),
+          textRun(277.2, 416, 'Ben Cho'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: THE LONG\n\tNIGHT\nCredit: Written by\nAuthor: Ann Lee\n\tBen Cho\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+    [
+      'a script in Russian, headings without the English prefixes',
+      [
+        sheet(1, [
+          action('ИНТ. КВАРТИРА – ДЕНЬ'),
+          null,
+          action('Маша входит.'),
+          null,
+          cue('МАША'),
+          wryly('(тихо)'),
+          line('Привет.'),
+        ]),
+      ],
+      '.ИНТ. КВАРТИРА – ДЕНЬ\n\nМаша входит.\n\nМАША\n(тихо)\nПривет.\n',
+    ],
+    [
+      'a script in Japanese, cues without letter case',
+      [sheet(1, [action('ジョンが入院。'), null, cue('ジョン'), wryly('（失われた）'), line('この場所は何ですか？')])],
+      'ジョンが入院。\n\n@ジョン\n（失われた）\nこの場所は何ですか？\n',
+    ],
+    [
+      'headings told by a scene number in the margin or by the space a scene opens with',
+      [
+        sheet(1, [
+          action('KUCHNIA'),
+          null,
+          action('Marek gotuje.'),
+          null,
+          null,
+          HEADING,
+          null,
+          action('Mara waits.'),
+          null,
+          action('BANG!'),
+          null,
+          null,
+          action('TITLE CARD:'),
+          null,
+          action('Rain.'),
+          null,
+          null,
+          action('EXT. YARD - DAY'),
+          null,
+          action('Ben runs.'),
+          null,
+          cue('BEN'),
+          line('Hey.'),
+        ], [textRun(72, 708, '1'), textRun(550.8, 708, '1')]),
+      ],
+      '.KUCHNIA\n\nMarek gotuje.\n\nINT. HALL - NIGHT\n\nMara waits.\n\n!BANG!\n\n.TITLE CARD:\n\nRain.\n\nEXT. YARD - DAY\n\nBen runs.\n\nBEN\nHey.\n',
+    ],
+    [
+      'a heading too long for one line, a cue reaching past the right edge, a lone emphasis mark',
+      [
+        sheet(1, [
+          action('INT. THE VERY LONG CORRIDOR OF THE OLD HOUSE ON THE HILL -'),
+          action('NIGHT'),
+          null,
+          action('Ben reads snake_case aloud.'),
+          null,
+          cue('MARA'),
+          line('Read it again.'),
+          null,
+          cue('VERY VERY VERY VERY VERY VERY VERY VERY VERY VERY'),
+          line('Hello.'),
+          null,
+          ['right', 'CUT TO:'],
+        ]),
+      ],
+      'INT. THE VERY LONG CORRIDOR OF THE OLD HOUSE ON THE HILL - NIGHT\n\nBen reads snake\\_case aloud.\n\nMARA\nRead it again.\n\n' +
+        'VERY VERY VERY VERY VERY VERY VERY VERY VERY VERY\nHello.\n\nCUT TO:\n',
+    ],
+    [
+      'action that opens the script like a title-page entry',
+      [sheet(1, [action('Title: none, the note said.'), null, HEADING, null, cue('MARA'), line('Hi.')])],
+      '!Title: none, the note said.\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+  ])('keeps %s', (_name, pages, fountain) => {
+    expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
+  });
+
   it('counts what it found and words the summary', () => {
     const pages = [sheet(1, [HEADING, null, cue('MARA'), line('Hello there,'), line('my friend.'), null, cue('BEN'), wryly('(beat)')])];
     const { summary } = pdfPagesToFountain(pages);
@@ -280,10 +454,13 @@ describe('a script printed and read back', () => {
     for (const block of blocks) {
       if (block.kind === 'element') {
         if (!SKIPPED.has(block.token.type)) out.push(`${block.token.type}: ${block.token.text}`);
-      } else if (block.kind === 'dialogue') {
-        const { unit } = block;
-        out.push(`character: ${unit.character?.text}`);
-        for (const part of unit.parts) out.push(`${part.type}: ${part.text}`);
+      } else if (block.kind !== 'title_field') {
+        const units = block.kind === 'dialogue' ? [block.unit] : block.columns.flat();
+        if (block.kind === 'dual_dialogue') out.push('side by side:');
+        for (const unit of units) {
+          out.push(`character: ${unit.characterName}`);
+          for (const part of unit.parts) out.push(`${part.type}: ${part.text}`);
+        }
       }
     }
     return out;
@@ -318,6 +495,36 @@ describe('a script printed and read back', () => {
     expect(elementSequence(back.blocks)).toEqual(elementSequence(original.blocks));
     expect(back.titlePage).toMatchObject({ title: 'The Long Night', authors: ['Ann Lee'] });
     expect(summary).toMatchObject({ titlePageDetected: true, unclassifiedLines: 0, warnings: [] });
+  }, 30_000);
+
+  it('keeps side-by-side speeches, forced headings and scripts in other alphabets', async () => {
+    const speech = (name: string, text: string) => `${name}\n${text}`;
+    const scenes = Array.from({ length: 5 }, (_, n) =>
+      [
+        n % 2 === 0 ? `.WNĘTRZE. POKÓJ ${n + 1} - DZIEŃ` : `INT. ROOM ${n + 1} - NIGHT`,
+        '',
+        speech('MARA', 'Is anyone there, in the dark of the old house?'),
+        '',
+        'BUZZ!',
+        '',
+        speech('ŁUKASZ', 'Nobody but the two of us and the rain.'),
+        '',
+        'GUY\n(quietly)\nOh.\n\nGIRL ^\nNice to meet you, at last.',
+        '',
+        speech('МАША', 'Привет.'),
+        '',
+        '.TITLE CARD:',
+        '',
+        'LATER...',
+      ].join('\n'),
+    );
+    const script = `${scenes.join('\n\n')}\n`;
+    const { bytes } = await renderScriptPdf(script, 'Night', diskFonts());
+    const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(bytes)).pages);
+    const original = groupScriptBlocks(parseFountainDocument(script).tokens);
+    const back = groupScriptBlocks(parseFountainDocument(fountain).tokens);
+    expect(elementSequence(back.blocks)).toEqual(elementSequence(original.blocks));
+    expect(summary.warnings).toEqual([]);
   }, 30_000);
 
   it('reports a damaged file with the reader error', async () => {

@@ -1,7 +1,7 @@
 // Lines rebuilt from positioned text runs, and the page furniture among them.
 
 import { CONTINUED_LINE, isShortMark, matchesTransition, PAGE_OR_SCENE_NUMBER, SCENE_HEADING_START } from './pdfPatterns';
-import type { PdfLine, PdfPage, TextRun } from './pdfTypes';
+import type { LineSegment, PdfLine, PdfPage, TextRun } from './pdfTypes';
 
 export const DEFAULT_CHAR_WIDTH = 7.2;
 export const DEFAULT_LINE_HEIGHT = 12;
@@ -19,6 +19,8 @@ const MAX_GAP_BLANKS = 8;
 /** Widest gap, in characters, between two words of one line (two blanks after a full stop). */
 const WORD_GAP_FACTOR = 2.5;
 const WORD_CHARACTER = /[\p{L}\p{N}]/u;
+/** A gap of this many characters parts two columns set side by side on one baseline. */
+const COLUMN_GAP_FACTOR = 3.5;
 
 export interface Cluster {
   center: number;
@@ -98,11 +100,29 @@ function joinRuns(runs: readonly TextRun[], charWidth: number): string {
   return text;
 }
 
+function segmentsOf(runs: readonly TextRun[], charWidth: number): LineSegment[] {
+  const segments: LineSegment[] = [];
+  let start = 0;
+  for (let i = 1; i <= runs.length; i++) {
+    const previous = runs[i - 1];
+    if (i < runs.length && runs[i].x - (previous.x + previous.width) < COLUMN_GAP_FACTOR * charWidth) continue;
+    const part = runs.slice(start, i);
+    const text = joinRuns(part, charWidth);
+    const leading = text.length - text.trimStart().length;
+    if (text.trim() !== '') {
+      segments.push({ x: part[0].x + leading * charWidth, right: previous.x + previous.width, text: text.trim() });
+    }
+    start = i;
+  }
+  return segments;
+}
+
 /** A page's lines, top to bottom, and how many margin notes were dropped on the way. */
 export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLine[]; dropped: number } {
   const visible = page.runs.filter((run) => !isBlank(run.text));
   const notes = marginNotes(visible, page.width, charWidth);
   const dropped = notes.size;
+  const numbers = [...notes].filter((run) => PAGE_OR_SCENE_NUMBER.test(run.text.trim())).map((run) => run.y);
   const runs = notes.size === 0 ? visible : visible.filter((run) => !notes.has(run));
   runs.sort((a, b) => b.y - a.y || a.x - b.x);
 
@@ -130,6 +150,8 @@ export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLi
       text: joined.trim(),
       gapAbove: previous ? previous.y - first.y : null,
       isArtifact: false,
+      segments: segmentsOf(group, charWidth),
+      numbered: numbers.some((y) => Math.abs(y - first.y) <= SAME_LINE_TOLERANCE),
     });
   }
   return { lines, dropped };
@@ -156,19 +178,60 @@ export function largestCluster(clusters: readonly Cluster[]): Cluster | null {
   return best;
 }
 
-/** Where most lines start: the action margin. */
-export function estimateBodyLeft(lines: readonly PdfLine[]): number {
-  return largestCluster(clusterPositions(lines.map((line) => line.x)))?.center ?? 15 * DEFAULT_CHAR_WIDTH;
+/** Where action and headings start: the leftmost column that holds body text on many pages. */
+export function estimateBodyLeft(lines: readonly PdfLine[], pageHeights: ReadonlyMap<number, number>): number {
+  const inZone = zoneTest(pageHeights);
+  const body = lines.filter((line) => !inZone(line));
+  const measured = body.length > 0 ? body : lines;
+  const clusters = clusterPositions(measured.map((line) => line.x));
+  if (clusters.length === 0) return 15 * DEFAULT_CHAR_WIDTH;
+  // Which pages each cluster's lines stand on: clusters come out in the order of the sorted values.
+  const sorted = [...measured].sort((a, b) => a.x - b.x);
+  const pagesOf: Array<Set<number>> = [];
+  let at = 0;
+  for (const cluster of clusters) {
+    const pages = new Set<number>();
+    for (let n = 0; n < cluster.count; n++) pages.add(sorted[at++].page);
+    pagesOf.push(pages);
+  }
+  const allPages = new Set(measured.map((line) => line.page)).size;
+  // Dialogue may fill more lines than action; the action column is the leftmost that recurs.
+  const leastPages = Math.max(1, Math.ceil(allPages / 4));
+  const leastLines = measured.length >= 10 ? 2 : 1;
+  const column = clusters.find((cluster, i) => cluster.count >= leastLines && pagesOf[i].size >= leastPages);
+  return (column ?? largestCluster(clusters) ?? clusters[0]).center;
 }
 
 function zoneText(text: string): string {
   return text.replace(/[0-9]/g, '#').replace(/\s+/g, ' ').trim().toUpperCase();
 }
 
-/** Marks page numbers, continued marks, running headers and stray margin marks; answers how many. */
-export function markArtifacts(lines: PdfLine[], pageHeights: ReadonlyMap<number, number>, bodyLeft: number): number {
+/** Whether a line stands in the header or footer zone of its page. */
+export function zoneTest(pageHeights: ReadonlyMap<number, number>): (line: PdfLine) => boolean {
   const heightOf = (page: number) => pageHeights.get(page) ?? DEFAULT_PAGE_HEIGHT;
-  const inZone = (line: PdfLine) => line.y >= heightOf(line.page) - HEADER_ZONE || line.y <= FOOTER_ZONE;
+  return (line) => line.y >= heightOf(line.page) - HEADER_ZONE || line.y <= FOOTER_ZONE;
+}
+
+/**
+ * Why a line looks like page furniture: a number or CONTINUED in the header or footer, a short
+ * mark outside the body, or a text repeated in the header or footer zones of several pages.
+ * A repeated one is only a candidate: whether it is furniture depends on where the body's
+ * columns put it, which the caller decides.
+ */
+export type ArtifactReason = 'number' | 'continued' | 'margin' | 'repeated';
+
+export interface ArtifactCandidates {
+  reasons: Map<PdfLine, ArtifactReason>;
+  /** For a repeated text, the pages it occurs on in the zones. */
+  zonePages(line: PdfLine): number;
+}
+
+export function findArtifacts(
+  lines: readonly PdfLine[],
+  pageHeights: ReadonlyMap<number, number>,
+  bodyLeft: number,
+): ArtifactCandidates {
+  const inZone = zoneTest(pageHeights);
   const zonePages = new Map<string, Set<number>>();
   for (const line of lines) {
     if (!inZone(line)) continue;
@@ -177,22 +240,24 @@ export function markArtifacts(lines: PdfLine[], pageHeights: ReadonlyMap<number,
     if (!pages) zonePages.set(key, (pages = new Set()));
     pages.add(line.page);
   }
-  let marked = 0;
+  const countOf = (line: PdfLine) => zonePages.get(zoneText(line.text))?.size ?? 0;
+  const reasons = new Map<PdfLine, ArtifactReason>();
   for (const line of lines) {
     const outside = line.right < bodyLeft - 6 || line.x > bodyLeft + 400;
-    let artifact = outside && isShortMark(line.text) && !matchesTransition(line.text);
-    if (!artifact && inZone(line)) {
-      artifact =
-        PAGE_OR_SCENE_NUMBER.test(line.text) ||
-        CONTINUED_LINE.test(line.text) ||
-        ((zonePages.get(zoneText(line.text))?.size ?? 0) >= 2 && !SCENE_HEADING_START.test(line.text));
-    }
-    if (artifact) {
-      line.isArtifact = true;
-      marked++;
-    }
+    if (outside && isShortMark(line.text) && !matchesTransition(line.text)) reasons.set(line, 'margin');
+    else if (!inZone(line)) continue;
+    else if (PAGE_OR_SCENE_NUMBER.test(line.text)) reasons.set(line, 'number');
+    else if (CONTINUED_LINE.test(line.text)) reasons.set(line, 'continued');
+    else if (countOf(line) >= 2 && !SCENE_HEADING_START.test(line.text)) reasons.set(line, 'repeated');
   }
-  return marked;
+  return { reasons, zonePages: countOf };
+}
+
+/** Marks every candidate as furniture; answers how many. For text without screenplay columns. */
+export function markArtifacts(lines: PdfLine[], pageHeights: ReadonlyMap<number, number>, bodyLeft: number): number {
+  const { reasons } = findArtifacts(lines, pageHeights, bodyLeft);
+  for (const line of reasons.keys()) line.isArtifact = true;
+  return reasons.size;
 }
 
 /** The baseline step that most gaps between lines are whole multiples of. */

@@ -4,6 +4,11 @@ export const SCENE_HEADING_START = /^(?:INT\.?\/EXT\.?|EXT\.?\/INT\.?|INT\.?|EXT
 export const TRANSITION_END = /(?:\bTO:|^FADE OUT\.|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
 export const TRANSITION_START =
   /^(?:FADE (?:IN|OUT|TO)\b|CUT TO\b|SMASH CUT\b|MATCH CUT\b|HARD CUT\b|DISSOLVE\b|IRIS (?:IN|OUT)\b|WIPE TO\b|TIME CUT\b|INTERCUT\b|BACK TO\b)/;
+/**
+ * The shape of a scene heading in any language: a first word closed by a full stop (a place
+ * prefix such as INT., WNĘTRZE. or ИНТ.), then the place, a dash and the time of day.
+ */
+export const SCENE_HEADING_SHAPE = /^[\p{L}\p{N}/]{2,}[.\u3002]\s*\S.*\s[-\u2013\u2014]\s*\S/u;
 export const MORE = /^\(\s*MORE\s*\)$/i;
 export const CONTINUED_CUE_SUFFIX = /\(\s*(?:CONT'?D|CONTINUED)\s*\)\s*$/i;
 export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?$/i;
@@ -13,13 +18,27 @@ export const CREDIT_LINE = /^(?:written and directed by|written by|screenplay by
 export const DATE_OR_DRAFT =
   /(?:\b\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}\b|\b(?:january|february|march|april|may|june|july|august|september|october|november|december)\b|\bdraft\b|\brevision\b)/i;
 
+/** Capitals in any alphabet that has them: an upper-case letter, and none in lower case. */
 export function isAllCaps(text: string): boolean {
-  return /[A-Z]/.test(text) && text === text.toUpperCase();
+  return /\p{Lu}/u.test(text) && text === text.toUpperCase();
+}
+
+/**
+ * Could stand as a cue: capitals, or letters of a script without case (a Japanese or Chinese
+ * name), and no lower-case letter.
+ */
+export function isCueCase(text: string): boolean {
+  return /\p{L}/u.test(text) && !/\p{Ll}/u.test(text) && text === text.toUpperCase();
 }
 
 /** At most 8 characters without two lower-case letters in a row: a number or revision mark. */
 export function isShortMark(text: string): boolean {
-  return text.length <= 8 && !/[a-z]{2}/.test(text);
+  return text.length <= 8 && !/\p{Ll}{2}/u.test(text);
+}
+
+/** Opens a parenthetical: a round bracket, or the full-width one of CJK text. */
+export function opensParenthetical(text: string): boolean {
+  return text.startsWith('(') || text.startsWith('\uFF08');
 }
 
 export function matchesTransition(text: string): boolean {
@@ -30,7 +49,7 @@ export function matchesTransition(text: string): boolean {
 export function cueKey(text: string): string {
   return text
     .replace(CONTINUED_CUE_SUFFIX, '')
-    .replace(/\([^()]*\)\s*$/, '')
+    .replace(/(?:\([^()]*\)|\uFF08[^\uFF08\uFF09]*\uFF09)\s*$/, '')
     .trim()
     .toUpperCase();
 }

@@ -1,13 +1,35 @@
 // A screenplay's title page: a first page of a few centred lines.
 
-import { CREDIT_LINE, DATE_OR_DRAFT, SCENE_HEADING_START } from './pdfPatterns';
+import { DEFAULT_LINE_HEIGHT } from './pdfLines';
+import { CREDIT_LINE, cueKey, DATE_OR_DRAFT, isCueCase, isNear, SCENE_HEADING_START } from './pdfPatterns';
 import type { PdfLine, PdfTitlePage } from './pdfTypes';
 
-export function detectTitlePage(lines: readonly PdfLine[], pageWidth: number): boolean {
+/**
+ * A first page of a few lines without a scene heading or a speech is a title page when most of
+ * its lines are centred, or, ahead of other pages, when most of them stand away from the action
+ * margin those pages share (a title block set at the left edge).
+ */
+export function detectTitlePage(lines: readonly PdfLine[], pageWidth: number, bodyLeft: number | null = null): boolean {
   if (lines.length === 0 || lines.length > 25) return false;
   if (lines.some((line) => SCENE_HEADING_START.test(line.text))) return false;
-  const centred = lines.filter((line) => Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= 40).length;
-  return centred >= Math.ceil(lines.length / 2);
+  const isCentred = (line: PdfLine) => Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= 40;
+  if (holdsSpeech(lines, isCentred)) return false;
+  const half = Math.ceil(lines.length / 2);
+  if (lines.filter(isCentred).length >= half) return true;
+  if (bodyLeft === null) return false;
+  return lines.filter((line) => isNear(line.x, bodyLeft)).length < half;
+}
+
+/**
+ * A cue directly over a line of speech that starts further left and is not centred: a first
+ * page of dialogue, whose cues stand near the middle of the page as a title would.
+ */
+function holdsSpeech(lines: readonly PdfLine[], isCentred: (line: PdfLine) => boolean): boolean {
+  return lines.some((line, i) => {
+    const next = lines[i + 1];
+    if (!next || line.y - next.y > 1.5 * DEFAULT_LINE_HEIGHT || isCentred(next)) return false;
+    return isCueCase(cueKey(line.text) || line.text) && next.x <= line.x - 18;
+  });
 }
 
 function withoutQuotes(text: string): string {
@@ -18,30 +40,68 @@ function withoutQuotes(text: string): string {
 /** Texts set far apart on one baseline (a contact on the left, a date on the right) are separate entries. */
 const FAR_APART = /\s{3,}/;
 
-function entries(lines: readonly PdfLine[]): Array<{ y: number; text: string }> {
+interface Entry {
+  y: number;
+  text: string;
+}
+
+function entries(lines: readonly PdfLine[]): Entry[] {
   return lines.flatMap((line) => line.text.split(FAR_APART).map((text) => ({ y: line.y, text })));
 }
 
-export function readTitlePage(lines: readonly PdfLine[], pageHeight: number): PdfTitlePage {
+const BY_LINE = /^by\s+/i;
+
+type Field = 'title' | 'credit' | 'author' | 'draftDate';
+
+const append = (value: string | null, text: string) => (value === null ? text : `${value}\n${text}`);
+
+/**
+ * Every line of the page lands somewhere: a line set directly under another (no empty line
+ * between, by the body's line height) continues that line's field, a title or an author over two lines; the rest fill the
+ * fields in the usual order and whatever is left over is kept as contact.
+ */
+export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lineHeight = DEFAULT_LINE_HEIGHT): PdfTitlePage {
   const page: PdfTitlePage = { title: null, credit: null, author: null, draftDate: null, contact: [] };
   const all = entries(lines);
-  const upper = all.filter((line) => line.y >= 0.28 * pageHeight).map((line) => line.text);
+  const upper = all.filter((line) => line.y >= 0.28 * pageHeight);
   const lower: string[] = [];
   for (const line of all) {
     if (line.y >= 0.28 * pageHeight) continue;
     if (page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = line.text;
     else lower.push(line.text);
   }
+  let field: Field | null = null;
+  let previous: Entry | null = null;
   for (let i = 0; i < upper.length; i++) {
-    const text = upper[i];
+    const { text } = upper[i];
+    const continues = previous !== null && previous.y - upper[i].y > 0 && previous.y - upper[i].y <= 1.5 * lineHeight;
+    previous = upper[i];
     if (CREDIT_LINE.test(text)) {
-      page.credit = text;
-      if (i + 1 < upper.length) page.author = upper[++i];
-    } else if (page.title === null) page.title = withoutQuotes(text);
-    else if (page.draftDate === null && DATE_OR_DRAFT.test(text)) page.draftDate = text;
-    else if (page.author === null) page.author = /^by\s/i.test(text) ? text.replace(/^by\s+/i, '') : text;
-    // Anything more is kept with the contact rather than lost.
-    else page.contact.push(text);
+      page.credit = append(page.credit, text);
+      field = 'credit';
+      if (i + 1 < upper.length) {
+        page.author = append(page.author, upper[++i].text);
+        previous = upper[i];
+        field = 'author';
+      }
+    } else if (page.author === null && page.title !== null && BY_LINE.test(text)) {
+      page.author = text.replace(BY_LINE, '');
+      field = 'author';
+    } else if (page.title !== null && page.draftDate === null && DATE_OR_DRAFT.test(text)) {
+      page.draftDate = text;
+      field = 'draftDate';
+    } else if (continues && field !== null && field !== 'credit') page[field] = append(page[field], text);
+    else if (page.title === null) {
+      page.title = withoutQuotes(text);
+      field = 'title';
+    } else if (page.author === null) {
+      page.author = text.replace(BY_LINE, '');
+      field = 'author';
+    } else {
+      // Anything more is kept with the contact rather than lost.
+      page.contact.push(text);
+      field = null;
+    }
   }
   page.contact.push(...lower);
   return page;

@@ -21,6 +21,13 @@ export interface PdfPages {
   pages: PdfPage[];
 }
 
+/** A stretch of a line set apart from the rest by a wide gap: one column of side-by-side text. */
+export interface LineSegment {
+  x: number;
+  right: number;
+  text: string;
+}
+
 /** A line rebuilt from the runs that share a baseline. */
 export interface PdfLine {
   page: number;
@@ -32,6 +39,10 @@ export interface PdfLine {
   /** The previous line's y minus this y on the same page; null for a page's first line. */
   gapAbove: number | null;
   isArtifact: boolean;
+  /** Its stretches of text, left to right, split where a gap is wide enough to part columns. */
+  segments: LineSegment[];
+  /** A scene number stood in the margin beside it. */
+  numbered: boolean;
 }
 
 export interface PageGeometry {

@@ -1,6 +1,7 @@
 // A printed screenplay's text runs turned back into Fountain. Loaded on first use.
 
-import { classifyPdfLine } from './pdfClassify';
+import { classifyPdfLine, isCue } from './pdfClassify';
+import { dualCues, readDualSpeeches, type DualSpeech } from './pdfDual';
 import { writeFountain, type PdfElement, type SpeechPart } from './pdfFountainWriter';
 import { detectColumns } from './pdfGeometry';
 import {
@@ -9,11 +10,13 @@ import {
   estimateBodyLeft,
   estimateCharWidth,
   estimateLineHeight,
+  findArtifacts,
   groupPageLines,
   isAfterBlank,
   markArtifacts,
 } from './pdfLines';
-import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isNear } from './pdfPatterns';
+import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isNear, opensParenthetical } from './pdfPatterns';
+import { blankLinesAbove, measureSceneSpacing, type SceneSpacing } from './pdfScenes';
 import { detectTitlePage, readTitlePage } from './pdfTitlePage';
 import type { PageGeometry, PdfElementCounts, PdfImportSummary, PdfLine, PdfPage, PdfTitlePage } from './pdfTypes';
 
@@ -87,7 +90,38 @@ class ElementBuilder {
   constructor(
     private readonly geometry: PageGeometry,
     private readonly pageWidth: number,
+    private readonly spacing: SceneSpacing,
   ) {}
+
+  /** Walks the body lines; a cue row of side-by-side speeches takes the lines under it along. */
+  takeAll(lines: readonly PdfLine[]): void {
+    for (let i = 0; i < lines.length; ) {
+      const cues = dualCues(lines[i], this.geometry);
+      if (cues && lines[i + 1]?.page === lines[i].page && !isAfterBlank(lines[i + 1], this.geometry.lineHeight)) {
+        const { left, right, end } = readDualSpeeches(lines, i, cues, (line) => isAfterBlank(line, this.geometry.lineHeight));
+        this.addSpeech(left, false);
+        this.addSpeech(right, true);
+        i = end;
+        continue;
+      }
+      this.take(lines[i], lines[i - 1] ?? null, lines[i + 1] ?? null);
+      i++;
+    }
+  }
+
+  private addSpeech(speech: DualSpeech, dual: boolean): void {
+    this.counts.character++;
+    for (const part of speech.parts) this.counts[part.kind]++;
+    this.lastCueKey = cueKey(speech.cue);
+    this.elements.push({ kind: 'dialogue', cue: speech.cue, parts: speech.parts, dual });
+  }
+
+  private opensScene(line: PdfLine): boolean | null {
+    const blanks = blankLinesAbove(line, this.geometry.lineHeight);
+    if (this.spacing.blanks === null || blanks === null) return null;
+    if (blanks >= this.spacing.blanks) return true;
+    return this.spacing.learned ? false : null;
+  }
 
   private get current(): PdfElement | undefined {
     return this.elements[this.elements.length - 1];
@@ -113,6 +147,8 @@ class ElementBuilder {
       unitOpen: unit !== null,
       afterBlank: afterBlank || newPage,
       next,
+      opensScene: this.opensScene(line),
+      beforeBlank: next === null || next.page !== line.page || isAfterBlank(next, this.geometry.lineHeight),
     });
 
     if (kind === 'more') {
@@ -140,6 +176,19 @@ class ElementBuilder {
         lastPart.text += ` ${line.text}`;
         return;
       }
+    }
+
+    // A heading too long for one line wraps onto the next, in capitals at the same margin.
+    const current = this.current;
+    if (
+      current?.kind === 'scene_heading' &&
+      continuation &&
+      kind === 'action' &&
+      isAllCaps(line.text) &&
+      isNear(line.x, this.geometry.leftMargin)
+    ) {
+      current.text += ` ${line.text}`;
+      return;
     }
 
     switch (kind) {
@@ -184,7 +233,6 @@ class ElementBuilder {
         this.dualLines++;
       }
     }
-    const current = this.current;
     const goesOn =
       continuation || (kind === 'action' && newPage && previous !== null && this.carriesOverPage(current, previous, line));
     if (current?.kind === 'action' && goesOn) current.text += ` ${line.text}`;
@@ -225,6 +273,66 @@ function warnings(summary: PdfImportSummary, noDialogueColumn: boolean, dualLine
   return list;
 }
 
+interface BodyReading {
+  titlePage: PdfTitlePage | null;
+  body: PdfLine[];
+  artifacts: number;
+}
+
+/** Whether a line stands at one of the body's columns. */
+function atColumn(line: PdfLine, geometry: PageGeometry): boolean {
+  const { leftMargin, dialogueIndent, parentheticalIndent, characterIndent } = geometry;
+  return [leftMargin, dialogueIndent, parentheticalIndent, characterIndent].some((column) => isNear(line.x, column));
+}
+
+/**
+ * Separates the title page, the page furniture and the body. The action margin and the columns
+ * are measured on the body pages only, so a title block set elsewhere cannot move them. A text
+ * repeated at the top or bottom of pages is furniture only when the columns do not place it as a
+ * cue, dialogue or parenthetical, and it stands off the columns or repeats on most pages: a cue
+ * that opens several pages is still a cue.
+ */
+function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
+  const heights = pageHeights(pages);
+  const first = pages[0];
+  const later = lines.filter((line) => line.page !== first.number);
+  const bodyLeft = estimateBodyLeft(later.length > 0 ? later : lines, heights);
+  const { reasons, zonePages } = findArtifacts(lines, heights, bodyLeft);
+
+  const pageWidth = first.width || DEFAULT_PAGE_WIDTH;
+  const firstPage = lines.filter((line) => line.page === first.number && reasons.get(line) !== 'number' && reasons.get(line) !== 'continued');
+  const titleLines = firstPage.filter((line) => reasons.get(line) !== 'repeated');
+  const isTitlePage = detectTitlePage(titleLines, pageWidth, later.length > 0 ? bodyLeft : null);
+  const titlePage = isTitlePage
+    ? readTitlePage(titleLines, first.height || DEFAULT_PAGE_HEIGHT, later.length > 0 ? estimateLineHeight(later) : undefined)
+    : null;
+
+  const candidates = lines.filter((line) => !(titlePage && line.page === first.number));
+  const settled = candidates.filter((line) => !reasons.has(line));
+  const geometry = detectColumns(settled, bodyLeft, pageWidth);
+  const bodyPages = new Set(settled.map((line) => line.page)).size;
+  const most = Math.max(2, Math.ceil(bodyPages / 2));
+  let artifacts = 0;
+  candidates.forEach((line, i) => {
+    const reason = reasons.get(line);
+    if (reason === undefined) return;
+    if (reason === 'repeated') {
+      const next = candidates.slice(i + 1).find((other) => !reasons.has(other)) ?? null;
+      const placed =
+        (isNear(line.x, geometry.characterIndent) && isCue(line, geometry, next)) ||
+        isNear(line.x, geometry.dialogueIndent) ||
+        (isNear(line.x, geometry.parentheticalIndent) && opensParenthetical(line.text));
+      if (placed || (atColumn(line, geometry) && zonePages(line) < most)) return;
+    }
+    line.isArtifact = true;
+    artifacts++;
+  });
+  // The furniture of a title page stays out of its fields.
+  if (titlePage) artifacts += lines.filter((line) => line.page === first.number && !firstPage.includes(line)).length;
+  if (titlePage) artifacts += firstPage.length - titleLines.length;
+  return { titlePage, body: candidates.filter((line) => !line.isArtifact), artifacts };
+}
+
 /** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
 export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
   const pagesWithoutText = pages.filter((page) => page.runs.every((run) => run.text.trim() === '')).length;
@@ -232,21 +340,13 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
 
   const { lines, dropped } = linesOfPages(pages);
   if (lines.length === 0) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
-  const bodyLeft = estimateBodyLeft(lines);
-  const artifacts = markArtifacts(lines, pageHeights(pages), bodyLeft);
-
-  const first = pages[0];
-  const pageWidth = first.width || DEFAULT_PAGE_WIDTH;
-  const firstPageLines = lines.filter((line) => line.page === first.number && !line.isArtifact);
-  let titlePage: PdfTitlePage | null = null;
-  if (detectTitlePage(firstPageLines, pageWidth)) titlePage = readTitlePage(firstPageLines, first.height || DEFAULT_PAGE_HEIGHT);
-
-  const body = lines.filter((line) => !line.isArtifact && !(titlePage && line.page === first.number));
+  const { titlePage, body, artifacts } = readBody(pages, lines);
   if (body.length === 0) throw new PdfImportError('no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE);
 
-  const geometry = detectColumns(body, bodyLeft, pageWidth);
-  const builder = new ElementBuilder(geometry, pageWidth);
-  body.forEach((line, i) => builder.take(line, body[i - 1] ?? null, body[i + 1] ?? null));
+  const pageWidth = pages[0].width || DEFAULT_PAGE_WIDTH;
+  const geometry = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
+  const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry));
+  builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
     throw new PdfImportError('no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE);
   }
@@ -268,7 +368,8 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
 export function pdfPagesToPlainText(pages: readonly PdfPage[]): string | null {
   const { lines } = linesOfPages(pages);
   if (lines.length === 0) return null;
-  markArtifacts(lines, pageHeights(pages), estimateBodyLeft(lines));
+  const heights = pageHeights(pages);
+  markArtifacts(lines, heights, estimateBodyLeft(lines, heights));
   const kept = lines.filter((line) => !line.isArtifact);
   if (kept.length === 0) return null;
   const lineHeight = estimateLineHeight(kept);

@@ -1,0 +1,42 @@
+// Where scenes open on a printed page. Many programs set more empty lines before a scene heading
+// than between paragraphs; a script's own headings show whether this one does, and then that
+// space marks a heading in any language, with or without the English prefixes.
+
+import { isNear, SCENE_HEADING_START } from './pdfPatterns';
+import type { PageGeometry, PdfLine } from './pdfTypes';
+
+export interface SceneSpacing {
+  /** Empty lines that stand before a scene heading, when more than between paragraphs; null when unknown. */
+  blanks: number | null;
+  /** Learned from the script's own headings, so a line without that space opens no scene. */
+  learned: boolean;
+}
+
+/** How many empty lines stand above a line; null at the top of a page. */
+export function blankLinesAbove(line: PdfLine, lineHeight: number): number | null {
+  return line.gapAbove === null ? null : Math.max(0, Math.round(line.gapAbove / lineHeight) - 1);
+}
+
+function mode(values: readonly number[]): number | null {
+  const counts = new Map<number, number>();
+  for (const value of values) counts.set(value, (counts.get(value) ?? 0) + 1);
+  let best: number | null = null;
+  for (const [value, count] of counts) if (best === null || count > (counts.get(best) ?? 0)) best = value;
+  return best;
+}
+
+export function measureSceneSpacing(lines: readonly PdfLine[], geometry: PageGeometry): SceneSpacing {
+  const spaced = (line: PdfLine) => blankLinesAbove(line, geometry.lineHeight);
+  const paragraph = mode(lines.map(spaced).filter((n): n is number => n !== null && n >= 1));
+  if (paragraph === null) return { blanks: null, learned: false };
+  const headings = lines
+    .filter((line) => SCENE_HEADING_START.test(line.text) && isNear(line.x, geometry.leftMargin, 12))
+    .map(spaced)
+    .filter((n): n is number => n !== null);
+  // Without headings to learn from, a wider space than between paragraphs still says a scene opens.
+  if (headings.length === 0) return { blanks: paragraph + 1, learned: false };
+  const wider = headings.filter((n) => n > paragraph);
+  // Most headings must keep the wider space for it to mean anything.
+  if (wider.length < 0.8 * headings.length) return { blanks: null, learned: false };
+  return { blanks: Math.min(...wider), learned: true };
+}

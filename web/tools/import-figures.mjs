@@ -1,0 +1,30 @@
+#!/usr/bin/env node
+// Runs the import measure (importFigures.ts) under the page's own build tool, without a build.
+// Usage, from web/: node tools/import-figures.mjs <folder> [--own] [--detail] [--only <name>]
+//   <folder>   .fountain sources beside the .pdf, .fdx or .docx files made from them
+//   --own      also export every source with the program's PDF and Final Draft exports and read them back
+//   --detail   list the headings, cues and words each import lost or added
+//   --only     only the scripts whose name holds this text
+// Columns: headings and cues of the source found again in the import; the source's words, those of
+// them the file itself lacks (left out by the program that made it), the import's words; source words
+// the file holds but the import lost; words the import added; words that came back in an element of
+// another kind. "whole" marks a file whose headings and cues all came back with no word lost or moved.
+import { fileURLToPath } from 'node:url';
+import { createServer, createServerModuleRunner } from 'vite';
+
+const root = fileURLToPath(new URL('..', import.meta.url));
+const server = await createServer({
+  root,
+  configFile: false,
+  logLevel: 'warn',
+  appType: 'custom',
+  server: { middlewareMode: true, hmr: false, ws: false },
+});
+const runner = createServerModuleRunner(server.environments.ssr, { hmr: false });
+try {
+  const tool = await runner.import('/tools/importFigures.ts');
+  await tool.main(process.argv.slice(2));
+} finally {
+  await runner.close();
+  await server.close();
+}

@@ -1,0 +1,263 @@
+// Measures the imports against their sources: for every script in a folder, each file the import
+// reads that carries the script's name (.pdf, .fdx, .docx) is imported as the program would
+// import it, and its scene headings, cues and words are set against the .fountain source's.
+// With --own, every source is also exported with the program's own PDF and Final Draft exports
+// and read back. Run through tools/import-figures.mjs.
+
+import '../screenplay/pages/testing/nodeShims';
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { unzipSync } from 'fflate';
+import { JSDOM } from 'jsdom';
+import { fountainToFdx } from '../screenplay/convert/fdxExport';
+import { ImportError, importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
+import { extractPdfPages } from '../screenplay/convert/pdf_extract.client';
+import { renderScriptPdf } from '../screenplay/pages/pdfExport';
+import { SCREENPLAY_FONT_FILES, type ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
+import { compareFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
+
+// The Final Draft reader parses XML with the platform's parser, which Node lacks.
+globalThis.DOMParser ??= new JSDOM('').window.DOMParser;
+
+const IMPORTED_KINDS = ['pdf', 'fdx', 'docx'] as const;
+const MAX_BYTES = 64 * 1024 * 1024;
+
+interface Options {
+  folder: string;
+  own: boolean;
+  detail: boolean;
+  only: string | null;
+}
+
+interface Pair {
+  name: string;
+  source: string;
+  /** What is imported: a file's name and bytes. */
+  file: { name: string; bytes: Uint8Array };
+  label: string;
+}
+
+function diskFonts(): ScreenplayFonts {
+  const folder = fileURLToPath(new URL('../fonts/courier-prime/', import.meta.url));
+  const read = (file: string) => new Uint8Array(readFileSync(path.join(folder, file)));
+  return {
+    regular: read(SCREENPLAY_FONT_FILES.regular),
+    bold: read(SCREENPLAY_FONT_FILES.bold),
+    italic: read(SCREENPLAY_FONT_FILES.italic),
+    boldItalic: read(SCREENPLAY_FONT_FILES.boldItalic),
+  };
+}
+
+function usage(): never {
+  console.error('Usage: node tools/import-figures.mjs <folder> [--own] [--detail] [--only <name>]');
+  process.exit(2);
+}
+
+function parseOptions(argv: readonly string[]): Options {
+  const options: Options = { folder: '', own: false, detail: false, only: null };
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    if (arg === '--own') options.own = true;
+    else if (arg === '--detail') options.detail = true;
+    else if (arg === '--only') options.only = argv[++i] ?? usage();
+    else if (arg.startsWith('--')) usage();
+    else options.folder = path.resolve(arg);
+  }
+  if (options.folder === '') usage();
+  return options;
+}
+
+const stemOf = (file: string) => file.replace(/\.[^.]*$/, '');
+const extOf = (file: string) => path.extname(file).slice(1).toLowerCase();
+
+/**
+ * The source of an imported file: the .fountain of the same name, or one whose name carries
+ * the format as a word of its own ("x-fdx-note.fountain" for "x-note.fdx").
+ */
+function sourceFor(file: string, sources: readonly string[]): string | null {
+  const stem = stemOf(file);
+  const ext = extOf(file);
+  return (
+    sources.find((source) => stemOf(source) === stem) ??
+    sources.find((source) => stemOf(source).replace(`-${ext}-`, '-') === stem) ??
+    null
+  );
+}
+
+async function pairsOf(options: Options): Promise<Pair[]> {
+  const files = readdirSync(options.folder).sort();
+  const sources = files.filter((file) => extOf(file) === 'fountain');
+  const read = (file: string) => new Uint8Array(readFileSync(path.join(options.folder, file)));
+  const pairs: Pair[] = [];
+  for (const file of files) {
+    if (!(IMPORTED_KINDS as readonly string[]).includes(extOf(file))) continue;
+    const source = sourceFor(file, sources);
+    if (source) pairs.push({ name: stemOf(source), source, file: { name: file, bytes: read(file) }, label: extOf(file) });
+  }
+  if (options.own) {
+    const fonts = diskFonts();
+    for (const source of sources) {
+      const text = readFileSync(path.join(options.folder, source), 'utf8');
+      const stem = stemOf(source);
+      const pdf = await renderScriptPdf(text, stem, fonts);
+      pairs.push({ name: stem, source, file: { name: `${stem}.pdf`, bytes: pdf.bytes }, label: 'own pdf' });
+      const fdx = new TextEncoder().encode(fountainToFdx(text).xml);
+      pairs.push({ name: stem, source, file: { name: `${stem}.fdx`, bytes: fdx }, label: 'own fdx' });
+    }
+  }
+  const only = options.only;
+  return only ? pairs.filter((pair) => pair.name.includes(only)) : pairs;
+}
+
+function importFile({ name, bytes }: Pair['file']): ImportFile {
+  return {
+    name,
+    size: bytes.length,
+    arrayBuffer: async () => bytes.slice().buffer,
+  };
+}
+
+const PRINTED_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
+
+function xmlText(xml: string, paragraphEnd: RegExp): string {
+  return xml
+    .replace(paragraphEnd, '\n')
+    .replace(/<[^>]*>/g, '')
+    .replace(/&lt;/g, '<')
+    .replace(/&gt;/g, '>')
+    .replace(/&quot;/g, '"')
+    .replace(/&apos;/g, "'")
+    .replace(/&amp;/g, '&');
+}
+
+/** Every word the file itself holds, whatever the import makes of it. */
+async function fileWords({ name, bytes }: Pair['file']): Promise<string[]> {
+  switch (extOf(name)) {
+    case 'pdf': {
+      const { pages } = await extractPdfPages(bytes);
+      // Page and scene numbers are the printer's, not the script's words.
+      const texts = pages.flatMap((page) => page.runs.map((run) => run.text)).filter((text) => !PRINTED_NUMBER.test(text.trim()));
+      return wordsOf(texts.join(' '));
+    }
+    case 'fdx':
+      return wordsOf(xmlText(new TextDecoder().decode(bytes), /<\/Paragraph>/g));
+    case 'docx': {
+      const xml = unzipSync(bytes, { filter: (file) => file.name === 'word/document.xml' })['word/document.xml'];
+      return xml ? wordsOf(xmlText(new TextDecoder().decode(xml), /<\/w:p>/g)) : [];
+    }
+    default:
+      return [];
+  }
+}
+
+interface Row {
+  pair: Pair;
+  source: ScriptFigures;
+  imported: ScriptFigures | null;
+  comparison: Comparison | null;
+  failure: string | null;
+  /** Source words the file itself lacks: its maker left them out, there was nothing to import. */
+  absent: string[];
+  /** The import offered the file as plain text instead, and that is what was measured. */
+  plain: boolean;
+}
+
+async function measure(pair: Pair, folder: string): Promise<Row> {
+  const source = scriptFigures(readFileSync(path.join(folder, pair.source), 'utf8'));
+  const absent = missingFrom(
+    source.words.map((w) => w.word),
+    await fileWords(pair.file).catch(() => []),
+  );
+  const compare = (imported: ScriptFigures): Comparison => {
+    const comparison = compareFigures(source, imported);
+    // A word the file never held is not one the import lost.
+    return { ...comparison, wordsLost: missingFrom(comparison.wordsLost, absent) };
+  };
+  try {
+    const result = await importScriptFile(importFile(pair.file), { maxBytes: MAX_BYTES });
+    const imported = scriptFigures(result.content);
+    return { pair, source, imported, comparison: compare(imported), failure: null, absent, plain: false };
+  } catch (error) {
+    const failure = error instanceof Error ? error.message : String(error);
+    // The writer is offered the text as written: measure what that keeps.
+    if (error instanceof ImportError && error.plainText !== undefined) {
+      const imported = scriptFigures(plainAsAction(error.plainText));
+      return { pair, source, imported, comparison: compare(imported), failure, absent, plain: true };
+    }
+    return { pair, source, imported: null, comparison: null, failure, absent, plain: false };
+  }
+}
+
+/** Plain text taken in as it stands: every paragraph action, whatever Fountain would make of it. */
+function plainAsAction(text: string): string {
+  return text
+    .split('\n')
+    .map((line) => (line.trim() === '' ? '' : `!${line}`))
+    .join('\n');
+}
+
+const pad = (text: string | number, width: number) => String(text).padEnd(width);
+const padLeft = (text: string | number, width: number) => String(text).padStart(width);
+
+function fraction(found: number, all: number): string {
+  return `${found}/${all}`;
+}
+
+function printRow(row: Row): void {
+  const { pair, source, imported, comparison } = row;
+  const head = `${pad(pair.name, 34)} ${pad(row.plain ? `${pair.label}*` : pair.label, 8)}`;
+  if (!imported || !comparison) {
+    console.log(`${head} failed: ${row.failure}`);
+    return;
+  }
+  const headings = fraction(source.headings.length - comparison.headingsMissing.length, source.headings.length);
+  const cues = fraction(source.cues.length - comparison.cuesMissing.length, source.cues.length);
+  const whole =
+    comparison.headingsMissing.length === 0 &&
+    comparison.cuesMissing.length === 0 &&
+    comparison.wordsLost.length === 0 &&
+    comparison.kindChanges.length === 0;
+  console.log(
+    `${head} ${padLeft(headings, 9)} ${padLeft(cues, 9)} ${padLeft(source.words.length, 7)} ${padLeft(row.absent.length, 6)} ` +
+      `${padLeft(imported.words.length, 7)} ${padLeft(comparison.wordsLost.length, 5)} ${padLeft(comparison.wordsAdded.length, 5)} ${padLeft(comparison.kindChanges.length, 5)}  ${whole ? 'whole' : '-'}`,
+  );
+}
+
+function sample(list: readonly string[], limit = 30): string {
+  const shown = list.slice(0, limit).join(' | ');
+  return list.length > limit ? `${shown} | … (${list.length - limit} more)` : shown;
+}
+
+function printDetail(row: Row): void {
+  const comparison = row.comparison;
+  if (!comparison) return;
+  const lines: Array<[string, string[]]> = [
+    ['headings missing', comparison.headingsMissing],
+    ['headings added', comparison.headingsAdded],
+    ['cues missing', comparison.cuesMissing],
+    ['cues added', comparison.cuesAdded],
+    ['not in the file', row.absent],
+    ['words lost', comparison.wordsLost],
+    ['words added', comparison.wordsAdded],
+    ['kind changed', comparison.kindChanges],
+  ];
+  for (const [label, list] of lines) if (list.length > 0) console.log(`    ${label}: ${sample(list)}`);
+}
+
+export async function main(argv: readonly string[]): Promise<void> {
+  const options = parseOptions(argv);
+  const pairs = await pairsOf(options);
+  console.log(
+    `${pad('script', 34)} ${pad('file', 8)} ${padLeft('headings', 9)} ${padLeft('cues', 9)} ${padLeft('words', 7)} ` +
+      `${padLeft('absent', 6)} ${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)}`,
+  );
+  const plainRows: string[] = [];
+  for (const pair of pairs) {
+    const row = await measure(pair, options.folder);
+    printRow(row);
+    if (options.detail) printDetail(row);
+    if (row.plain) plainRows.push(`${pair.name} ${pair.label}: ${row.failure}`);
+  }
+  if (plainRows.length > 0) console.log(`\n* not read as a screenplay; the plain text it offered instead was measured:\n  ${plainRows.join('\n  ')}`);
+}

@@ -1,0 +1,145 @@
+// What a screenplay holds, counted so that a source and its import can be set side by side:
+// its scene headings, its cues, and every printed word with the kind of element it stands in.
+
+import { groupScriptBlocks } from '../screenplay/document';
+import { stripMarkup } from '../screenplay/pages/textLayout';
+import { parseScriptElements } from '../screenplay/parse';
+import type { DialogueUnit, ScriptBlock, TitlePage } from '../screenplay/types';
+
+export type WordKind =
+  | 'title'
+  | 'heading'
+  | 'action'
+  | 'cue'
+  | 'parenthetical'
+  | 'dialogue'
+  | 'transition'
+  | 'centered';
+
+export interface ScriptFigures {
+  headings: string[];
+  cues: string[];
+  /** Every printed word, tagged with the kind of element it stands in. */
+  words: Array<{ word: string; kind: WordKind }>;
+}
+
+/** Counted one each: a script without blanks between its words would otherwise count by line. */
+const CJK = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
+const WORD = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]|[\p{L}\p{M}\p{N}]+(?:'[\p{L}\p{M}\p{N}]+)*/gu;
+
+export function wordsOf(text: string): string[] {
+  const plain = stripMarkup(text).replace(/[\u2018\u2019]/g, "'").toLowerCase();
+  const words: string[] = [];
+  for (const match of plain.matchAll(WORD)) {
+    // A run of letters may hold CJK characters next to Latin ones; count each CJK one alone.
+    if (CJK.test(match[0]) && match[0].length > 1) words.push(...[...match[0]]);
+    else words.push(match[0]);
+  }
+  return words;
+}
+
+const collapse = (text: string) => stripMarkup(text).replace(/\s+/g, ' ').trim().toUpperCase();
+
+/** The title-page fields a printed title page shows. */
+function titleTexts(page: TitlePage): string[] {
+  return [page.title, page.credit, ...page.authors, page.source, page.draftDate, page.contact, page.revision, page.copyright].filter(
+    (text): text is string => text !== null,
+  );
+}
+
+const ELEMENT_KINDS: Readonly<Record<string, WordKind>> = {
+  scene_heading: 'heading',
+  scene: 'heading',
+  action: 'action',
+  shot: 'action',
+  transition: 'transition',
+  centered: 'centered',
+  lyrics: 'dialogue',
+};
+
+export function scriptFigures(fountain: string): ScriptFigures {
+  const { titlePage, blocks } = groupScriptBlocks(parseScriptElements(fountain).tokens);
+  const figures: ScriptFigures = { headings: [], cues: [], words: [] };
+  const add = (text: string, kind: WordKind) => {
+    for (const word of wordsOf(text)) figures.words.push({ word, kind });
+  };
+  if (titlePage) for (const text of titleTexts(titlePage)) add(text, 'title');
+
+  const addUnit = (unit: DialogueUnit) => {
+    if (unit.character) {
+      figures.cues.push(collapse(unit.characterName));
+      add(unit.character.text ?? '', 'cue');
+    }
+    for (const part of unit.parts) add(part.text ?? '', part.type === 'parenthetical' ? 'parenthetical' : 'dialogue');
+  };
+  const addBlock = (block: ScriptBlock) => {
+    if (block.kind === 'dialogue') addUnit(block.unit);
+    else if (block.kind === 'dual_dialogue') block.columns.flat().forEach(addUnit);
+    else if (block.kind === 'element') {
+      const kind = ELEMENT_KINDS[block.token.type];
+      if (!kind) return;
+      const text = block.token.text ?? block.token.transition ?? '';
+      if (kind === 'heading') figures.headings.push(collapse(text));
+      add(text, kind);
+    }
+  };
+  blocks.forEach(addBlock);
+  return figures;
+}
+
+function counts<T>(values: readonly T[]): Map<T, number> {
+  const map = new Map<T, number>();
+  for (const value of values) map.set(value, (map.get(value) ?? 0) + 1);
+  return map;
+}
+
+/** What `a` holds that `b` does not, counting repeats. */
+export function missingFrom<T>(a: readonly T[], b: readonly T[]): T[] {
+  const left = counts(b);
+  const out: T[] = [];
+  for (const value of a) {
+    const n = left.get(value) ?? 0;
+    if (n > 0) left.set(value, n - 1);
+    else out.push(value);
+  }
+  return out;
+}
+
+export interface Comparison {
+  headingsMissing: string[];
+  headingsAdded: string[];
+  cuesMissing: string[];
+  cuesAdded: string[];
+  wordsLost: string[];
+  wordsAdded: string[];
+  /** Words found in both but standing in another kind of element, as "word: from>to". */
+  kindChanges: string[];
+}
+
+export function compareFigures(source: ScriptFigures, imported: ScriptFigures): Comparison {
+  const sourceWords = source.words.map((w) => w.word);
+  const importedWords = imported.words.map((w) => w.word);
+  // Pair each word's kinds: same kinds first, then whatever is left changed its kind.
+  const byWord = (list: ScriptFigures['words']) => {
+    const map = new Map<string, WordKind[]>();
+    for (const { word, kind } of list) map.set(word, [...(map.get(word) ?? []), kind]);
+    return map;
+  };
+  const importedKinds = byWord(imported.words);
+  const kindChanges: string[] = [];
+  for (const [word, kinds] of byWord(source.words)) {
+    const other = importedKinds.get(word) ?? [];
+    const from = missingFrom(kinds, other);
+    const to = missingFrom(other, kinds);
+    for (let i = 0; i < Math.min(from.length, to.length); i++) kindChanges.push(`${word}: ${from[i]}>${to[i]}`);
+  }
+  return {
+    headingsMissing: missingFrom(source.headings, imported.headings),
+    headingsAdded: missingFrom(imported.headings, source.headings),
+    cuesMissing: missingFrom(source.cues, imported.cues),
+    cuesAdded: missingFrom(imported.cues, source.cues),
+    wordsLost: missingFrom(sourceWords, importedWords),
+    wordsAdded: missingFrom(importedWords, sourceWords),
+    kindChanges,
+  };
+}
