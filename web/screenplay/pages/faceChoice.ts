@@ -4,7 +4,7 @@
 
 import fontkit from '@pdf-lib/fontkit';
 import type { ItemStyle, LayoutPage } from './pageTypes';
-import { fallbackChain, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
+import { fallbackChain, inFallbackRange, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
 
 /** The face that draws a letter: a style's screenplay face, a fallback face, or none at all. */
 export type FaceKey = ItemStyle | FallbackFaceFile | null;
@@ -102,12 +102,14 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
     let left = [...points];
     for (const file of fonts.fallback ? fallbackChain(style, japanese) : []) {
       if (left.length === 0) break;
+      // A face is fetched only when some letter is in its range.
+      if (!left.some((point) => inFallbackRange(file, point))) continue;
       const faceBytes = await fonts.fallback!(file);
       if (faceBytes === null) continue;
       const face = coverage(faceBytes);
       const still: number[] = [];
       for (const point of left) {
-        if (face.hasGlyphForCodePoint(point)) {
+        if (inFallbackRange(file, point) && face.hasGlyphForCodePoint(point)) {
           chosen.set(point, file);
           bytes.set(file, faceBytes);
         } else {

@@ -59,6 +59,18 @@ describe('letters the screenplay typeface lacks', () => {
     expect(Number(word![2]) - Number(word![1])).toBeCloseTo(5 * 7.2, 0);
   });
 
+  it.each([
+    ['English', 'INT. HALL - NIGHT\n\nCafé au lait.\n', []],
+    ['Russian', 'Маша ждёт.\n', ['mono-regular.ttf']],
+    ['Japanese', 'はなこ、台所。\n', ['mono-regular.ttf', 'sans.ttf', 'cjk-ja.ttf']],
+    ['Chinese', '小明，厨房。\n', ['mono-regular.ttf', 'sans.ttf', 'cjk-zh.ttf']],
+  ])('fetches, for a script in %s, only the fallback faces it needs', async (_language, script, expected) => {
+    const asked: string[] = [];
+    const source = fonts.fallback!;
+    await renderScriptPdf(script, 'x', { ...fonts, fallback: (file) => (asked.push(file), source(file)) });
+    expect(asked).toEqual(expected);
+  });
+
   it('reports a letter no face has once, draws it as a box, and copies it out as itself', async () => {
     const { bytes, warning } = await renderScriptPdf('A clapper 🎬 and 🎬 again.\n', 'x', fonts);
     expect(warning).toBe(missingLettersWarning(['🎬']));

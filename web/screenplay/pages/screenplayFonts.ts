@@ -43,6 +43,38 @@ const MONO_FILES: Readonly<Record<ItemStyle, FallbackFaceFile>> = {
   boldItalic: 'mono-bolditalic.ttf',
 };
 
+/** Ideographs, kana, Hangul and their punctuation and full-width forms. */
+const EAST_ASIAN: readonly (readonly [number, number])[] = [
+  [0x1100, 0x11ff],
+  [0x2e80, 0x9fff],
+  [0xa960, 0xa97f],
+  [0xac00, 0xd7ff],
+  [0xf900, 0xfaff],
+  [0xfe30, 0xfe4f],
+  [0xff00, 0xffef],
+  [0x20000, 0x2ffff],
+];
+const BEYOND_LATIN_1: readonly (readonly [number, number])[] = [[0x80, 0x10ffff]];
+
+/**
+ * The characters each fallback face is asked for. The faces for East Asian scripts are large, so
+ * they are fetched only for those scripts; the read view's style sheet gives the same ranges.
+ */
+export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readonly [number, number])[]>> = {
+  'mono-regular.ttf': BEYOND_LATIN_1,
+  'mono-bold.ttf': BEYOND_LATIN_1,
+  'mono-italic.ttf': BEYOND_LATIN_1,
+  'mono-bolditalic.ttf': BEYOND_LATIN_1,
+  'sans.ttf': BEYOND_LATIN_1,
+  'cjk-ja.ttf': EAST_ASIAN,
+  'cjk-zh.ttf': EAST_ASIAN,
+  'cjk-ko.ttf': EAST_ASIAN,
+};
+
+export function inFallbackRange(file: FallbackFaceFile, codePoint: number): boolean {
+  return FALLBACK_RANGES[file].some(([first, last]) => codePoint >= first && codePoint <= last);
+}
+
 /** Whether a character is of the Japanese syllabaries, which mark a script as Japanese. */
 export function isKana(codePoint: number): boolean {
   return codePoint >= 0x3040 && codePoint <= 0x30ff;
