@@ -280,7 +280,7 @@ async function startProgram(text = scriptText) {
         `const content = document.querySelector('.writer-pane .cm-content');
          return !!content && content.cmTile.root.view.state.doc.length === arguments[0] &&
            document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length > 100;`,
-        [scriptText.length],
+        [text.length],
       ),
     { timeoutMs: 60000, what: 'the long script in the editor and its scene list' },
   );
