@@ -29,6 +29,8 @@ export interface ImportExportDependencies {
   importFile(file: ImportFile, options: ImportOptions): Promise<ImportResult>;
   loadFonts(): Promise<ScreenplayFonts>;
   renderPdf(text: string, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
+  /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
+  prefetchPdfWriter?(): () => void;
   toFdx(text: string): FdxExport;
 }
 

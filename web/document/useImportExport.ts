@@ -1,9 +1,10 @@
 // The page's one entry for importing a file as a new script and exporting the open script.
 
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { FileCommands } from './fileCommands';
 import type { ImportConversion } from './types';
 import type { Notice } from './notice';
+import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
 import { fountainToFdx } from '../screenplay/convert/fdxExport';
 import { importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
 import {
@@ -16,13 +17,47 @@ import {
   type ImportExportDependencies,
 } from './importExport';
 
-// The PDF writer and its typeface loader come with the first PDF export.
+const loadPdfWriter = () => import('../screenplay/pages/pdfExport');
+
+let screenplayFonts: Promise<ScreenplayFonts> | null = null;
+
+/** The faces are fetched once; a failed fetch is tried again by the next export. */
+function loadFontsOnce(): Promise<ScreenplayFonts> {
+  if (!screenplayFonts) {
+    screenplayFonts = import('../screenplay/pages/screenplayFonts').then((module) => module.loadScreenplayFonts());
+    screenplayFonts.catch(() => {
+      screenplayFonts = null;
+    });
+  }
+  return screenplayFonts;
+}
+
+/** How long after the page starts the PDF writer may be fetched, once the page is idle. */
+const PREFETCH_AFTER_MS = 5000;
+
+/**
+ * Fetches the PDF writer, a piece of its own outside the start, once the page has been up a while
+ * and has nothing else to do, so the first export does not wait for it.
+ */
+function prefetchPdfWriterWhenIdle(): () => void {
+  let idle: number | null = null;
+  const timer = setTimeout(() => {
+    if (typeof requestIdleCallback === 'function') idle = requestIdleCallback(() => void loadPdfWriter().catch(() => {}));
+    else void loadPdfWriter().catch(() => {});
+  }, PREFETCH_AFTER_MS);
+  return () => {
+    clearTimeout(timer);
+    if (idle !== null) cancelIdleCallback(idle);
+  };
+}
+
+// The PDF writer and its typeface loader are pieces of their own, loaded for the first PDF export.
 export const defaultImportExportDependencies: ImportExportDependencies = {
   importFile: importScriptFile,
-  loadFonts: async () => (await import('../screenplay/pages/screenplayFonts')).loadScreenplayFonts(),
-  renderPdf: async (text, title, fonts, options) =>
-    (await import('../screenplay/pages/pdfExport')).renderScriptPdf(text, title, fonts, options),
+  loadFonts: loadFontsOnce,
+  renderPdf: async (text, title, fonts, options) => (await loadPdfWriter()).renderScriptPdf(text, title, fonts, options),
   toFdx: fountainToFdx,
+  prefetchPdfWriter: prefetchPdfWriterWhenIdle,
 };
 
 export interface UseImportExportOptions {
@@ -64,6 +99,8 @@ export function useImportExport({
     () => ({ saveExport: (...args) => commands.saveExport(...args), importDocument, setNotice, dependencies }),
     [commands, importDocument, dependencies],
   );
+
+  useEffect(() => dependencies.prefetchPdfWriter?.(), [dependencies]);
 
   const dismissNotice = useCallback(() => setNotice(null), []);
 

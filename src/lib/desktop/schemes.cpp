@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lib/desktop/app.h"
+#include "lib/desktop/fallback_fonts.h"
 #include "lib/glib_ptr.h"
 #include "lib/main_loop.h"
 #include "lib/navigation.h"
@@ -44,6 +45,7 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<App*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (serve_fallback_font(request, asset_key_for(uri ? uri : "", kAppOrigin), app->tasks())) return;
   AssetResponse asset = serve_asset(app->context().assets, app->context().config.csp, uri ? uri : "", kAppOrigin);
   std::vector<std::pair<std::string, std::string>> headers;
   if (asset.csp) headers.emplace_back("Content-Security-Policy", *asset.csp);

@@ -14,6 +14,8 @@
 //   e  parsing under Node against the tokeniser library's own parse, at 1× and 4× the length
 //   f  PDF export under Node (a whole run) against a peer command-line tool's whole run, the peer
 //      installed on demand into ./peer only
+//   g  PDF export in the window: the click on File ▸ Export ▸ PDF until the file's bytes are handed
+//      to the native save, for the long script (120 pages) and one of about 500 pages
 import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -29,7 +31,7 @@ const { values: options } = parseArgs({
     runs: { type: 'string', default: '7' },
     'use-minutes': { type: 'string', default: '30' },
     'skip-build': { type: 'boolean', default: false },
-    only: { type: 'string', default: 'a,b,c,d,e,f' },
+    only: { type: 'string', default: 'a,b,c,d,e,f,g' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
   },
 });
@@ -126,12 +128,12 @@ let tasks;
  * A fresh home holding its own copy of the long script as the last script, so the program opens it
  * at start (a copy each: the program saves what was typed into it).
  */
-async function homeWithScript() {
+async function homeWithScript(text = scriptText) {
   const folders = await freshHome();
   const data = folders.dataPath;
   const script = path.join(folders.home, path.basename(scriptPath));
   await mkdir(data, { recursive: true });
-  await writeFile(script, scriptText);
+  await writeFile(script, text);
   await writeFile(path.join(data, 'recent-files.json'), JSON.stringify({ paths: [script] }));
   await writeFile(path.join(data, 'last-script.json'), JSON.stringify({ path: script }));
   return folders;
@@ -266,8 +268,8 @@ async function typeAndRead(program) {
   return program.execute('return window.__qwKeys');
 }
 
-async function startProgram() {
-  const folders = await homeWithScript();
+async function startProgram(text = scriptText) {
+  const folders = await homeWithScript(text);
   const answers = path.join(folders.home, 'dialog-answers');
   await writeFile(answers, '');
   const program = await Program.start({ binary, folders, env: { QW_TEST_DIALOG_ANSWERS: answers }, startTimeoutMs: 60000 });
@@ -278,7 +280,7 @@ async function startProgram() {
         `const content = document.querySelector('.writer-pane .cm-content');
          return !!content && content.cmTile.root.view.state.doc.length === arguments[0] &&
            document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length > 100;`,
-        [scriptText.length],
+        [text.length],
       ),
     { timeoutMs: 60000, what: 'the long script in the editor and its scene list' },
   );
@@ -438,6 +440,79 @@ async function useSession() {
   }
 }
 
+// ---------------------------------------------------------------- g: PDF export in the window
+
+// Clicks the PDF item of the open Export menu and answers the milliseconds until the page hands the
+// file's bytes to the native save (its request leaves the page).
+const EXPORT_CLICK = `
+  const done = arguments[arguments.length - 1];
+  const item = [...document.querySelectorAll('[role=menu] [role=menuitem]')].find((e) =>
+    e.textContent.trim() === 'PDF' || e.querySelector('.writer-menu__label')?.textContent === 'PDF');
+  if (!item) return done(-1);
+  const send = window.fetch;
+  let start = 0;
+  window.fetch = function (input, init) {
+    if (String(input instanceof Request ? input.url : input).includes('save_export')) {
+      window.fetch = send;
+      done(performance.now() - start);
+    }
+    return send.apply(this, arguments);
+  };
+  start = performance.now();
+  item.click();`;
+
+/** A script of about `pages` pages: copies of the long script, the last one cut short. */
+function scriptOfPages(pages) {
+  const once = scriptText;
+  const perCopy = tasks.pageCount(once);
+  const whole = Math.floor(pages / perCopy);
+  const lines = once.split('\n');
+  const rest = lines.slice(0, Math.round((lines.length * (pages - whole * perCopy)) / perCopy)).join('\n');
+  return [...Array(whole).fill(once), rest].filter((part) => part !== '').join('\n\n');
+}
+
+async function exportInWindow(text, rounds) {
+  const program = await startProgram(text);
+  const folder = await mkdtemp(path.join(tmpdir(), 'qw-speed-export-'));
+  const times = [];
+  try {
+    // Past the page's start, when the PDF writer is fetched once the page is idle.
+    await sleep(8000);
+    for (let round = 0; round < rounds; round++) {
+      const target = path.join(folder, `export-${round}.pdf`);
+      await program.answerDialogs(`accept ${target}`);
+      await clickByText(program, '[role=menubar] [role=menuitem]', 'File');
+      await clickByText(program, '[role=menu] [role=menuitem]', 'Export');
+      const ms = await program.executeAsync(EXPORT_CLICK, [], 120000);
+      if (ms < 0) throw new Error('no PDF item in the Export menu');
+      times.push(ms);
+      await waitFor(() => existsSync(target), { timeoutMs: 60000, what: 'the exported PDF' });
+      await sleep(1000);
+    }
+  } finally {
+    await program.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
+  return times;
+}
+
+async function windowExportRounds() {
+  const long = scriptOfPages(500);
+  console.log(`g the longer script: ${tasks.pageCount(long)} pages, ${long.length} characters`);
+  for (const [label, text, goal] of [['120-page', scriptText, 1000], ['500-page', long, 3000]]) {
+    const first = [];
+    const later = [];
+    for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 3)); i++) {
+      step(`PDF export in the window, ${label} script, start ${i + 1}`);
+      const [one, ...rest] = await exportInWindow(text, 4);
+      first.push(one);
+      later.push(...rest);
+    }
+    report(`g PDF export in the window, ${label} script, click → bytes to the native save`, 'ms', [...first, ...later], undefined, goal);
+    report(`g   of which the first export after start`, 'ms', first, undefined, goal);
+  }
+}
+
 // ---------------------------------------------------------------- e, f: under Node
 
 function parseRounds() {
@@ -521,6 +596,7 @@ console.log(
 try {
   if (ONLY.has('e')) parseRounds();
   if (ONLY.has('f')) await exportRounds();
+  if (ONLY.has('g')) await windowExportRounds();
   if (ONLY.has('b') || ONLY.has('c')) await startupRounds();
   if (ONLY.has('a') || ONLY.has('d')) await typingRounds();
   if (ONLY.has('c') && USE_MINUTES > 0) await useSession();

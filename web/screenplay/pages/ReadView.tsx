@@ -12,6 +12,7 @@ import {
 } from 'react';
 import { flushSync } from 'react-dom';
 import '../../fonts/courier-prime.css';
+import '../../fonts/fallback.css';
 import { groupScriptBlocks } from '../document';
 import type { ScriptToken } from '../types';
 import { highlightColorIndex } from './highlight';
@@ -29,6 +30,7 @@ import {
   runFont,
   runPosition,
   scenesByPage,
+  sheetLanguage,
   sheetsAround,
   sheetsBelow,
   sheetsInView,
@@ -163,6 +165,7 @@ export const ReadView = memo(function ReadView({
   const pageCount = layout?.pages.length ?? 0;
   const parts = useStableParts(highlightParts);
   const markers = useMemo(() => (layout ? scenesByPage(layout) : new Map<number, number[]>()), [layout]);
+  const language = useMemo(() => sheetLanguage(layout), [layout]);
 
   const body = useRef<HTMLDivElement | null>(null);
   const geometry = useRef<SheetGeometry | null>(null);
@@ -293,6 +296,7 @@ export const ReadView = memo(function ReadView({
       <div
         className="writer-read__body"
         ref={setBody}
+        lang={language}
         data-jump={onRunSelect ? '' : undefined}
         onClick={handleClick}
       >

@@ -29,6 +29,7 @@ describe('wrapText and stripMarkup', () => {
     ['emphasis runs are dropped', '***bold** _under_ snake_case', 30, ['bold under snakecase']],
     ['an escaped star stays', 'a \\* b \\_c', 30, ['a * b _c']],
     ['an unclosed note stays as text', 'a [[b', 30, ['a [[b']],
+    ['soft hyphens are dropped and take no room', 'co\u00adop\u00ader\u00adate now', 14, ['cooperate now']],
   ])('%s', (_name, text, width, expected) => {
     expect(wrapText(text, width).map((line) => line.text)).toEqual(expected);
   });

@@ -65,7 +65,7 @@ describe('writeLayoutPdf', () => {
   };
 
   it('draws every item at its place in the face of its style, highlights under the text', async () => {
-    const bytes = await writeLayoutPdf(
+    const { bytes } = await writeLayoutPdf(
       layout,
       { title: 'T', creator: 'c', producer: 'p', creationDate: new Date() },
       fonts,
@@ -102,39 +102,21 @@ describe('writeLayoutPdf', () => {
   });
 
   it('reads every character back as written, whatever bytes its code takes', async () => {
-    // Over a hundred different characters, so codes take every byte a string must escape
-    // (line ends, parentheses, backslash); then ones the face lacks and a soft hyphen.
+    // Over a hundred different characters, with every byte a string must escape; then a soft hyphen.
     const ascii = Array.from({ length: 94 }, (_, i) => String.fromCharCode(33 + i)).join('');
-    const lines = [ascii.slice(0, 50), ascii.slice(50), 'àéîõüçñß “quoted” — … ¿¡', 'A\\B (C) \\ ) (', '漢字 and 🎬 kept', 'co\u00adop'];
+    const lines = [ascii.slice(0, 50), ascii.slice(50), 'àéîõüçñß “quoted” — … ¿¡', 'A\\B (C) \\ ) (', 'co\u00adop'];
     const items = lines.map((text, i) => ({ text, x: 108, y: 700 - 12 * i, style: 'regular' as const, kind: 'body' as const }));
-    const bytes = await writeLayoutPdf(
+    const { bytes, missing } = await writeLayoutPdf(
       { pageCount: 1, scenePages: {}, pages: [{ kind: 'body', number: 1, items }] },
       { title: 'T', creator: 'c', producer: 'p', creationDate: new Date() },
       fonts,
       [],
     );
     const runs = (await readPdf(bytes)).pages[0].runs;
-    expect(runs.map((run) => run.text)).toEqual([...lines.slice(0, -1), 'co op']);
+    expect(runs.map((run) => run.text)).toEqual([...lines.slice(0, -1), 'coop']);
     runs.forEach((run, i) => expect(Math.abs(run.y - items[i].y)).toBeLessThan(0.05));
+    expect(missing).toEqual([]);
   });
-
-  it('still draws its own letters after more characters the face lacks than there are codes', async () => {
-    const missing = Array.from({ length: 66_000 }, (_, i) => String.fromCodePoint(0x20000 + i));
-    const lines: string[] = [];
-    for (let i = 0; i < missing.length; i += 600) lines.push(missing.slice(i, i + 600).join(''));
-    lines.push('THE END');
-    const items = lines.map((text, i) => ({ text, x: 108, y: 700 - (i % 50) * 12, style: 'regular' as const, kind: 'body' as const }));
-    const bytes = await writeLayoutPdf(
-      { pageCount: 1, scenePages: {}, pages: [{ kind: 'body', number: 1, items }] },
-      { title: 'T', creator: 'c', producer: 'p', creationDate: new Date() },
-      fonts,
-      [],
-    );
-    const runs = (await readPdf(bytes)).pages[0].runs;
-    expect(runs[0].text.startsWith(missing.slice(0, 20).join(''))).toBe(true);
-    expect(runs.at(-1)?.text).toBe('THE END');
-    // Reading back sixty thousand glyph codes takes a few seconds on a busy machine.
-  }, 60_000);
 
   it.each([
     ['plain text with markup characters', 'A (rough) cut \\ draft'],
@@ -142,7 +124,7 @@ describe('writeLayoutPdf', () => {
     ['beyond the basic plane', 'Take 🎬 two'],
   ])('writes document properties in %s', async (_name, title) => {
     const created = new Date('2026-05-06T07:08:09Z');
-    const bytes = await writeLayoutPdf(
+    const { bytes } = await writeLayoutPdf(
       { pages: [], pageCount: 0, scenePages: {} },
       { title, author: title, creator: 'c', producer: 'p', creationDate: created },
       fonts,
@@ -154,7 +136,7 @@ describe('writeLayoutPdf', () => {
   });
 
   it('writes one empty page for an empty layout', async () => {
-    const bytes = await writeLayoutPdf(
+    const { bytes } = await writeLayoutPdf(
       { pages: [], pageCount: 0, scenePages: {} },
       { title: 'T', creator: 'c', producer: 'p', creationDate: new Date() },
       fonts,

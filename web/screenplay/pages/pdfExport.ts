@@ -20,6 +20,21 @@ export interface RenderedPdf {
 }
 
 export const SIMPLIFIED_PDF_WARNING = 'The script could not be fully parsed, so the PDF uses simplified formatting.';
+/** How many of the letters no face has are named in the warning. */
+const NAMED_MISSING = 8;
+
+function codePointName(char: string): string {
+  return `U+${char.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}`;
+}
+
+/** The warning for letters no face on this system has, naming the first few of them. */
+export function missingLettersWarning(missing: readonly string[]): string | null {
+  if (missing.length === 0) return null;
+  const named = missing.slice(0, NAMED_MISSING).map((char) => `${char} (${codePointName(char)})`);
+  const more = missing.length > NAMED_MISSING ? ` and ${missing.length - NAMED_MISSING} more` : '';
+  if (missing.length === 1) return `This character has no typeface to print it and shows as an empty box: ${named[0]}.`;
+  return `These characters have no typeface to print them and show as empty boxes: ${named.join(', ')}${more}.`;
+}
 
 const DEFAULT_TITLE = 'Screenplay';
 
@@ -61,6 +76,8 @@ export async function renderScriptPdf(
   const parts = uniqueParts(options.highlightParts);
   const layout = paginate(blocks, { readingParts: parts.length > 0 });
   const metadata = pdfMetadata(blocks.titlePage, fallbackTitle, parts, new Date());
-  const bytes = await writeLayoutPdf(layout, metadata, fonts, parts);
-  return { bytes, warning: parsed.error === null ? null : SIMPLIFIED_PDF_WARNING };
+  const { bytes, missing } = await writeLayoutPdf(layout, metadata, fonts, parts);
+  const warnings = [parsed.error === null ? null : SIMPLIFIED_PDF_WARNING, missingLettersWarning(missing)];
+  const warning = warnings.filter((text) => text !== null).join(' ');
+  return { bytes, warning: warning === '' ? null : warning };
 }

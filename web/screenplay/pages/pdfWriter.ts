@@ -1,11 +1,13 @@
-// Draws a laid-out script into a PDF with the screenplay faces embedded as subsets.
+// Draws a laid-out script into a PDF with the screenplay faces, and the fallback faces for letters
+// they lack, embedded as subsets.
 
-import { deflateMany } from './deflate';
+import fontkit from '@pdf-lib/fontkit';
+import { zlibSync } from 'fflate';
+import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
+import { faceName, faceRuns, isInvisible, PLAIN, planFaces, type FaceKey, type FacePlan } from './faceChoice';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
-import type { ItemStyle, LayoutPage, PageLayout } from './pageTypes';
-import { PdfFace, trueTypeFace } from './pdfFace';
-import { ByteSink, PdfFile, pdfDate, pdfNumber as num, pdfTextString, ref } from './pdfFile';
+import type { LayoutPage, PageLayout } from './pageTypes';
 import type { ScreenplayFonts } from './screenplayFonts';
 import { charCount } from './textLayout';
 
@@ -18,81 +20,189 @@ export interface PdfMetadata {
   creationDate: Date;
 }
 
+export interface WrittenPdf {
+  bytes: Uint8Array;
+  /** Letters no face has: they print as the missing-glyph box. */
+  missing: readonly string[];
+}
+
 const HIGHLIGHT_DROP = 3;
 /** Longest stretch of drawing, in milliseconds, before the page's other work gets a turn. */
 const SLICE_MS = 40;
-/** Resource name of each face on the pages. */
-const FONT_KEYS: Readonly<Record<ItemStyle, string>> = { regular: 'F1', bold: 'F2', italic: 'F3', boldItalic: 'F4' };
+/** Objects written between yields to the event loop while the file is serialised. */
+const OBJECTS_PER_TICK = 2000;
+const NOTDEF = '0000';
+
+/**
+ * One embedded face with its glyph codes cached per character. The screenplay faces are
+ * monospaced and need no shaping, so a line's codes are the codes of its characters in order,
+ * which spares laying out every line anew.
+ */
+class EmbeddedFace {
+  private readonly codes = new Map<string, string>();
+  /** Horizontal scaling that brings a monospaced face to the page's character width; 100 otherwise. */
+  readonly scaling: number;
+
+  constructor(
+    readonly font: PDFFont,
+    monospaced: boolean,
+  ) {
+    const width = font.widthOfTextAtSize('M', PAGE_LAYOUT.fontSize);
+    this.scaling = monospaced && width > 0 ? (100 * PAGE_LAYOUT.charWidth) / width : 100;
+  }
+
+  /** The text's glyph codes in hexadecimal. */
+  encode(text: string): string {
+    let hex = '';
+    for (const char of text) {
+      let code = this.codes.get(char);
+      if (code === undefined) {
+        code = isInvisible(char.codePointAt(0)!) ? '' : this.font.encodeText(char).asString();
+        this.codes.set(char, code);
+      }
+      hex += code;
+    }
+    return hex;
+  }
+
+  /** A right-to-left phrase, laid out whole so its letters come in the order they read and join. */
+  encodeShaped(text: string): string {
+    return this.font.encodeText(text).asString();
+  }
+}
+
+const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
+
+/** Fallback faces whose letters take one cell each; the screenplay faces are drawn as they are. */
+function isMonospacedFallback(key: Exclude<FaceKey, null>): boolean {
+  return key.startsWith('mono-');
+}
+
+/**
+ * Six capital letters naming one subset of a face apart from other subsets of it, put before the
+ * face's name as readers expect of a subset.
+ */
+function subsetTag(seed: string): string {
+  let hash = 2166136261;
+  for (let i = 0; i < seed.length; i += 1) hash = Math.imul(hash ^ seed.charCodeAt(i), 16777619) >>> 0;
+  let tag = '';
+  for (let i = 0; i < 6; i += 1) {
+    tag += String.fromCharCode(65 + (hash % 26));
+    hash = Math.imul(hash ^ (hash >>> 13), 2246822507) >>> 0;
+  }
+  return tag;
+}
+
+async function embedFaces(
+  doc: PDFDocument,
+  plan: FacePlan,
+  stamp: string,
+): Promise<Map<Exclude<FaceKey, null>, EmbeddedFace>> {
+  const faces = new Map<Exclude<FaceKey, null>, EmbeddedFace>();
+  for (const [key, bytes] of plan.bytes) {
+    const name = faceName(bytes);
+    const font = await doc.embedFont(bytes, { subset: true, customName: `${subsetTag(`${stamp} ${key} ${name}`)}+${name}` });
+    faces.set(key, new EmbeddedFace(font, isMonospacedFallback(key)));
+  }
+  return faces;
+}
+
+/** A number as a PDF operand: at most three decimals, never an exponent. */
+function num(value: number): string {
+  const fixed = value.toFixed(3);
+  return fixed.includes('.') ? fixed.replace(/\.?0+$/, '') : fixed;
+}
 
 function rgbOperands(rgb: readonly number[]): string {
   return rgb.map(num).join(' ');
 }
 
+/** The text as a PDF text string in UTF-16, for what a missing glyph stands for. */
+function utf16Hex(text: string): string {
+  let hex = 'FEFF';
+  for (let i = 0; i < text.length; i += 1) hex += text.charCodeAt(i).toString(16).toUpperCase().padStart(4, '0');
+  return hex;
+}
+
+interface PageDrawing {
+  layoutPage: LayoutPage;
+  page: PDFPage;
+  faces: ReadonlyMap<Exclude<FaceKey, null>, EmbeddedFace>;
+  plan: FacePlan;
+  highlightParts: readonly string[];
+}
+
 /**
- * Writes the drawing operators of one page: the highlight fills first, so the text lies on
- * top of them, then every line of text in one text object. Returns the faces the page uses.
+ * The drawing operators of one page: the highlight fills first, so the text lies on top of
+ * them, then every line of text in one text object.
  */
-function drawPage(
-  layoutPage: LayoutPage,
-  faces: ReadonlyMap<ItemStyle, PdfFace>,
-  highlightParts: readonly string[],
-  out: ByteSink,
-): Set<ItemStyle> {
+function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDrawing): string {
   const { fontSize, charWidth, lineHeight } = PAGE_LAYOUT;
-  const styles = new Set<ItemStyle>();
-  out.text('q\n');
+  const out: string[] = ['q'];
   if (highlightParts.length > 0) {
     let currentColour = -1;
     for (const item of layoutPage.items) {
       const colour = highlightColorIndex(item.parts, highlightParts);
       if (colour === null) continue;
       if (colour !== currentColour) {
-        out.text(`${rgbOperands(PART_COLORS[colour].rgb)} rg\n`);
+        out.push(`${rgbOperands(PART_COLORS[colour].rgb)} rg`);
         currentColour = colour;
       }
       const width = charWidth * charCount(item.text);
-      out.text(`${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re\nf\n`);
+      out.push(`${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re`, 'f');
     }
   }
   if (layoutPage.items.length > 0) {
-    let current: ItemStyle | null = null;
-    let face: PdfFace | undefined;
-    out.text('BT\n0 0 0 rg\n');
-    for (const item of layoutPage.items) {
-      if (item.style !== current) {
-        current = item.style;
-        face = faces.get(current);
-        styles.add(current);
-        out.text(`/${FONT_KEYS[current]} ${num(fontSize)} Tf\n`);
+    const keys = new Map<EmbeddedFace, string>();
+    let currentFace: EmbeddedFace | null = null;
+    let scaling = 100;
+    const useFace = (face: EmbeddedFace) => {
+      if (face === currentFace) return;
+      let key = keys.get(face);
+      if (key === undefined) {
+        key = page.node.newFontDictionary(face.font.name, face.font.ref).toString();
+        keys.set(face, key);
       }
-      out.text(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm\n(`);
-      face!.encode(item.text, out);
-      out.text(') Tj\n');
+      out.push(`${key} ${num(fontSize)} Tf`);
+      if (face.scaling !== scaling) {
+        scaling = face.scaling;
+        out.push(`${num(scaling)} Tz`);
+      }
+      currentFace = face;
+    };
+    out.push('BT', '0 0 0 rg');
+    for (const item of layoutPage.items) {
+      out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm`);
+      if (PLAIN.test(item.text) || !plan.borrowed.has(item.style)) {
+        const face = faces.get(item.style)!;
+        useFace(face);
+        out.push(`<${face.encode(item.text)}> Tj`);
+        continue;
+      }
+      for (const run of faceRuns(item.text, item.style, plan)) {
+        if (run.face === null) {
+          // Drawn as the box, but copied out as the letters themselves.
+          const face = faces.get(item.style)!;
+          useFace(face);
+          out.push(`/Span <</ActualText <${utf16Hex(run.text)}>>> BDC <${NOTDEF.repeat(run.length)}> Tj EMC`);
+          continue;
+        }
+        const face = faces.get(run.face)!;
+        useFace(face);
+        const codes = RIGHT_TO_LEFT.test(run.text) ? face.encodeShaped(run.text) : face.encode(run.text);
+        out.push(`<${codes}> Tj`);
+      }
     }
-    out.text('ET\n');
+    out.push('ET');
   }
-  out.text('Q\n');
-  return styles;
+  out.push('Q', '');
+  return out.join('\n');
 }
 
-function fontResources(styles: ReadonlySet<ItemStyle>, faces: ReadonlyMap<ItemStyle, PdfFace>): string {
-  let entries = '';
-  for (const style of styles) entries += `/${FONT_KEYS[style]} ${ref(faces.get(style)!.fontObject)} `;
-  return entries === '' ? '<< >>' : `<< /Font << ${entries}>> >>`;
-}
-
-function infoDictionary(metadata: PdfMetadata): string {
-  const entries = [`/Title ${pdfTextString(metadata.title)}`];
-  if (metadata.author !== undefined) entries.push(`/Author ${pdfTextString(metadata.author)}`);
-  if (metadata.subject !== undefined) entries.push(`/Subject ${pdfTextString(metadata.subject)}`);
-  const date = pdfDate(metadata.creationDate);
-  entries.push(
-    `/Creator ${pdfTextString(metadata.creator)}`,
-    `/Producer ${pdfTextString(metadata.producer)}`,
-    `/CreationDate ${date}`,
-    `/ModDate ${date}`,
-  );
-  return `<< ${entries.join(' ')} >>`;
+function asciiBytes(text: string): Uint8Array {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+  return bytes;
 }
 
 /** Lets the page's other work run when drawing has held the thread for a while. */
@@ -111,63 +221,34 @@ export async function writeLayoutPdf(
   metadata: PdfMetadata,
   fonts: ScreenplayFonts,
   highlightParts: readonly string[],
-): Promise<Uint8Array> {
-  const file = new PdfFile();
-  const catalog = file.allocate();
-  const pageTree = file.allocate();
-  const info = file.allocate();
-  const pages = layout.pages.length > 0 ? layout.pages : [{ kind: 'body', items: [] } satisfies LayoutPage];
-  const pageObjects = pages.map(() => file.allocate());
-  // Only the faces the layout uses are embedded, so unused ones add nothing to the file.
-  const faces = new Map<ItemStyle, PdfFace>();
-  for (const page of pages) {
-    for (const item of page.items) {
-      if (!faces.has(item.style)) faces.set(item.style, new PdfFace(trueTypeFace(fonts[item.style]), file));
-    }
-  }
+): Promise<WrittenPdf> {
+  const doc = await PDFDocument.create({ updateMetadata: false });
+  doc.registerFontkit(fontkit);
+  doc.setTitle(metadata.title);
+  if (metadata.author !== undefined) doc.setAuthor(metadata.author);
+  if (metadata.subject !== undefined) doc.setSubject(metadata.subject);
+  doc.setCreator(metadata.creator);
+  doc.setProducer(metadata.producer);
+  doc.setCreationDate(metadata.creationDate);
+  doc.setModificationDate(metadata.creationDate);
 
   const { pageWidth, pageHeight } = PAGE_LAYOUT;
-  file.writeObject(catalog, `<< /Type /Catalog /Pages ${ref(pageTree)} >>`);
-  file.writeObject(
-    pageTree,
-    `<< /Type /Pages /Kids [${pageObjects.map(ref).join(' ')}] /Count ${pageObjects.length} >>`,
-  );
-  file.writeObject(info, infoDictionary(metadata));
-  // Every page is drawn before the faces are cut down to the glyphs the pages use.
+  const pages = layout.pages.length > 0 ? layout.pages : [{ kind: 'body', items: [] } satisfies LayoutPage];
+  // Only the faces the layout uses are embedded, so unused ones add nothing to the file.
+  const plan = await planFaces(pages, fonts);
+  const faces = await embedFaces(doc, plan, metadata.creationDate.toISOString());
   const pause = slicer();
-  const drawn: { content: Uint8Array; styles: Set<ItemStyle> }[] = [];
-  const sink = new ByteSink();
-  for (const page of pages) {
-    sink.reset();
-    const styles = drawPage(page, faces, highlightParts, sink);
-    drawn.push({ content: sink.bytes(), styles });
+  for (const layoutPage of pages) {
+    const page = doc.addPage([pageWidth, pageHeight]);
+    if (layoutPage.items.length === 0) continue;
+    // Content is ASCII (glyph codes are hex), so one byte a character.
+    const content = asciiBytes(pageContent({ layoutPage, page, faces, plan, highlightParts }));
+    // The fastest level: page text shrinks nearly as well, in a fraction of the time.
+    const stream = doc.context.stream(zlibSync(content, { level: 1 }), { Filter: PDFName.of('FlateDecode') });
+    page.node.addContentStream(doc.context.register(stream));
     await pause();
   }
-  const faceList = [...faces.values()];
-  const faceStreams = faceList.map((face) => face.streams());
-  const compressed = await deflateMany([
-    ...drawn.map((page) => page.content),
-    ...faceStreams.flatMap((streams) => [streams.faceFile, streams.characterMap]),
-  ]);
-
-  pages.forEach((page, index) => {
-    let contents = '';
-    let resources = '<< >>';
-    if (page.items.length > 0) {
-      const stream = file.allocate();
-      file.writeStream(stream, '/Filter /FlateDecode', compressed[index]);
-      contents = ` /Contents ${ref(stream)}`;
-      resources = fontResources(drawn[index].styles, faces);
-    }
-    file.writeObject(
-      pageObjects[index],
-      `<< /Type /Page /Parent ${ref(pageTree)} /MediaBox [0 0 ${num(pageWidth)} ${num(pageHeight)}] ` +
-        `/Resources ${resources}${contents} >>`,
-    );
-  });
-  faceList.forEach((face, index) => {
-    const at = pages.length + 2 * index;
-    face.write(file, faceStreams[index].faceFile.length, { faceFile: compressed[at], characterMap: compressed[at + 1] });
-  });
-  return file.finish(catalog, info);
+  const bytes = await doc.save({ objectsPerTick: OBJECTS_PER_TICK });
+  return { bytes, missing: plan.missing };
 }
+

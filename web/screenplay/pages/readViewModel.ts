@@ -18,6 +18,18 @@ export function scenesByPage(layout: PageLayout): Map<number, number[]> {
   return byPage;
 }
 
+const KANA = /[\u3040-\u30ff]/;
+
+/**
+ * The language the sheets are marked with so the fallback faces come in the PDF export's order:
+ * Japanese for a script written with kana, else none.
+ */
+export function sheetLanguage(layout: PageLayout | null): 'ja' | undefined {
+  if (!layout) return undefined;
+  for (const page of layout.pages) for (const item of page.items) if (KANA.test(item.text)) return 'ja';
+  return undefined;
+}
+
 /** A fraction as a percentage, to a ten-thousandth of a percent (far below a pixel). */
 function percent(fraction: number): number {
   return Math.round(fraction * 1_000_000) / 10_000;

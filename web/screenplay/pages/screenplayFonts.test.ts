@@ -1,5 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FONT_LOAD_ERROR, loadScreenplayFonts } from './screenplayFonts';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import {
+  FALLBACK_RANGES,
+  fallbackChain,
+  fetchedFallbackFaces,
+  FONT_LOAD_ERROR,
+  loadScreenplayFonts,
+  type FallbackFaceFile,
+} from './screenplayFonts';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -32,5 +41,39 @@ describe('loadScreenplayFonts', () => {
     await expect(loadScreenplayFonts('/base')).rejects.toThrow(FONT_LOAD_ERROR);
     vi.stubGlobal('fetch', vi.fn(() => Promise.reject(new TypeError('Load failed'))));
     await expect(loadScreenplayFonts()).rejects.toThrow('Load failed');
+  });
+});
+
+describe('the fallback faces', () => {
+  const css = readFileSync(path.resolve(__dirname, '../../fonts/fallback.css'), 'utf8');
+  const hex = (text: string) => parseInt(text, 16);
+
+  it('are fetched once each, and a face the system lacks is none', async () => {
+    const fetchFace = vi.fn((url: string) => Promise.resolve(answer(url.endsWith('sans.ttf') ? 404 : 200, 7)));
+    vi.stubGlobal('fetch', fetchFace);
+    const faces = fetchedFallbackFaces();
+    expect([...((await faces('mono-regular.ttf')) ?? [])]).toEqual([7]);
+    expect(await faces('sans.ttf')).toBeNull();
+    await faces('mono-regular.ttf');
+    expect(fetchFace.mock.calls.map((call) => call[0])).toEqual(['/fonts/fallback/mono-regular.ttf', '/fonts/fallback/sans.ttf']);
+  });
+
+  it('cover in the read view’s style sheet the ranges the PDF export asks them for', () => {
+    const rules = [...css.matchAll(/src: url\('\/fonts\/fallback\/([^']+)'\)[\s\S]*?unicode-range: ([^;]+);/g)];
+    expect(rules.map((rule) => rule[1]).sort()).toEqual(Object.keys(FALLBACK_RANGES).sort());
+    for (const [, file, ranges] of rules) {
+      const parsed = ranges.split(',').map((range) => range.trim().slice(2).split('-').map(hex));
+      expect(parsed, file).toEqual(FALLBACK_RANGES[file as FallbackFaceFile].map((range) => [...range]));
+    }
+  });
+
+  it('come in the read view in the order the PDF export asks them', () => {
+    const sheet = readFileSync(path.resolve(__dirname, 'readView.css'), 'utf8');
+    const families = [...sheet.matchAll(/font-family: 'Courier Prime', ([^;]+);/g)].map((match) =>
+      [...match[1].matchAll(/'Screenplay Fallback (\w+)'/g)].map((family) => family[1]),
+    );
+    const order = (japanese: boolean) =>
+      fallbackChain('regular', japanese).map((file) => ({ 'cjk-ja.ttf': 'Japanese', 'cjk-zh.ttf': 'Chinese', 'cjk-ko.ttf': 'Korean', 'sans.ttf': 'Sans' })[file as string] ?? 'Mono');
+    expect(families).toEqual([order(false), order(true)]);
   });
 });

@@ -1,15 +1,23 @@
-// The four faces of the screenplay typeface, fetched from the page's own files for the PDF export.
+// The four faces of the screenplay typeface, fetched from the page's own files for the PDF export,
+// and the faces that stand in for the letters it lacks.
 
 import type { ItemStyle } from './pageTypes';
+
+/** Bytes of a fallback face, or null when this system has no such face. */
+export type FallbackFaceSource = (file: FallbackFaceFile) => Promise<Uint8Array | null>;
 
 export interface ScreenplayFonts {
   regular: Uint8Array;
   bold: Uint8Array;
   italic: Uint8Array;
   boldItalic: Uint8Array;
+  /** Where the faces for letters the typeface lacks come from; without it such letters print as boxes. */
+  fallback?: FallbackFaceSource;
 }
 
 export const SCREENPLAY_FONT_FOLDER = '/fonts/courier-prime';
+/** The system's own faces, served under the page's font path by fixed names. */
+export const FALLBACK_FONT_FOLDER = '/fonts/fallback';
 
 export const SCREENPLAY_FONT_FILES: Readonly<Record<ItemStyle, string>> = {
   regular: 'CourierPrime-Regular.ttf',
@@ -18,12 +26,93 @@ export const SCREENPLAY_FONT_FILES: Readonly<Record<ItemStyle, string>> = {
   boldItalic: 'CourierPrime-BoldItalic.ttf',
 };
 
+export type FallbackFaceFile =
+  | 'mono-regular.ttf'
+  | 'mono-bold.ttf'
+  | 'mono-italic.ttf'
+  | 'mono-bolditalic.ttf'
+  | 'sans.ttf'
+  | 'cjk-ja.ttf'
+  | 'cjk-zh.ttf'
+  | 'cjk-ko.ttf';
+
+const MONO_FILES: Readonly<Record<ItemStyle, FallbackFaceFile>> = {
+  regular: 'mono-regular.ttf',
+  bold: 'mono-bold.ttf',
+  italic: 'mono-italic.ttf',
+  boldItalic: 'mono-bolditalic.ttf',
+};
+
+/** Ideographs, kana, Hangul and their punctuation and full-width forms. */
+const EAST_ASIAN: readonly (readonly [number, number])[] = [
+  [0x1100, 0x11ff],
+  [0x2e80, 0x9fff],
+  [0xa960, 0xa97f],
+  [0xac00, 0xd7ff],
+  [0xf900, 0xfaff],
+  [0xfe30, 0xfe4f],
+  [0xff00, 0xffef],
+  [0x20000, 0x2ffff],
+];
+const BEYOND_LATIN_1: readonly (readonly [number, number])[] = [[0x80, 0x10ffff]];
+
+/**
+ * The characters each fallback face is asked for. The faces for East Asian scripts are large, so
+ * they are fetched only for those scripts; the read view's style sheet gives the same ranges.
+ */
+export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readonly [number, number])[]>> = {
+  'mono-regular.ttf': BEYOND_LATIN_1,
+  'mono-bold.ttf': BEYOND_LATIN_1,
+  'mono-italic.ttf': BEYOND_LATIN_1,
+  'mono-bolditalic.ttf': BEYOND_LATIN_1,
+  'sans.ttf': BEYOND_LATIN_1,
+  'cjk-ja.ttf': EAST_ASIAN,
+  'cjk-zh.ttf': EAST_ASIAN,
+  'cjk-ko.ttf': EAST_ASIAN,
+};
+
+export function inFallbackRange(file: FallbackFaceFile, codePoint: number): boolean {
+  return FALLBACK_RANGES[file].some(([first, last]) => codePoint >= first && codePoint <= last);
+}
+
+/** Whether a character is of the Japanese syllabaries, which mark a script as Japanese. */
+export function isKana(codePoint: number): boolean {
+  return codePoint >= 0x3040 && codePoint <= 0x30ff;
+}
+
+/**
+ * The faces asked, in order, for a letter the screenplay face lacks: a monospaced face of the same
+ * style first (Latin, Greek, Cyrillic, Arabic), so columns stay aligned; then a proportional one
+ * (Hebrew and more); then faces for Chinese, Japanese and Korean, the Japanese one ahead of the
+ * Chinese one in a script written with kana, so its ideographs take Japanese forms. The read
+ * view's style sheet names the same faces in the same order.
+ */
+export function fallbackChain(style: ItemStyle, japanese: boolean): readonly FallbackFaceFile[] {
+  const ideographs: FallbackFaceFile[] = japanese ? ['cjk-ja.ttf', 'cjk-zh.ttf'] : ['cjk-zh.ttf', 'cjk-ja.ttf'];
+  return [MONO_FILES[style], 'sans.ttf', ...ideographs, 'cjk-ko.ttf'];
+}
+
 export const FONT_LOAD_ERROR = 'Unable to load the screenplay font for PDF export.';
 
 async function fetchFace(base: string, file: string): Promise<Uint8Array> {
   const response = await fetch(`${base}/${file}`);
   if (!response.ok) throw new Error(FONT_LOAD_ERROR);
   return new Uint8Array(await response.arrayBuffer());
+}
+
+/** Each fallback face fetched once, when a script first needs it; a face the system lacks is null. */
+export function fetchedFallbackFaces(base: string = FALLBACK_FONT_FOLDER): FallbackFaceSource {
+  const fetched = new Map<FallbackFaceFile, Promise<Uint8Array | null>>();
+  return (file) => {
+    let bytes = fetched.get(file);
+    if (bytes === undefined) {
+      bytes = fetch(`${base}/${file}`)
+        .then(async (response) => (response.ok ? new Uint8Array(await response.arrayBuffer()) : null))
+        .catch(() => null);
+      fetched.set(file, bytes);
+    }
+    return bytes;
+  };
 }
 
 /** Fetches all four faces at once; any unsuccessful answer fails the whole load. */
@@ -34,5 +123,5 @@ export async function loadScreenplayFonts(base: string = SCREENPLAY_FONT_FOLDER)
     fetchFace(base, SCREENPLAY_FONT_FILES.italic),
     fetchFace(base, SCREENPLAY_FONT_FILES.boldItalic),
   ]);
-  return { regular, bold, italic, boldItalic };
+  return { regular, bold, italic, boldItalic, fallback: fetchedFallbackFaces() };
 }

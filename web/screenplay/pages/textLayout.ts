@@ -17,6 +17,8 @@ const NOTE = /\[\[[\s\S]*?\]\]/g;
 const EMPHASIS = /\\([*_])|[*_]+/g;
 const SURROGATE = /[\uD800-\uDFFF]/;
 const MARKS = /[*_]/;
+/** Marks only where a word may break; the page never breaks inside a word, so it shows nothing. */
+const SOFT_HYPHEN = '\u00ad';
 /** White space that a plain line would not hold: doubled blanks or anything but a blank. */
 const UNUSUAL_SPACE = /\s\s|[^\S ]/;
 
@@ -37,6 +39,7 @@ export function stripMarkup(text: string): string {
  * so the line after it keeps its own source line number.
  */
 function cleanLines(text: string): CleanLine[] {
+  if (text.includes(SOFT_HYPHEN)) text = text.replaceAll(SOFT_HYPHEN, '');
   if (!text.includes('[[')) {
     return text.split('\n').map((line, offset) => ({ text: MARKS.test(line) ? dropEmphasis(line) : line, offset }));
   }

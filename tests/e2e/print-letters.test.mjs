@@ -1,0 +1,90 @@
+// Letters the screenplay typeface lacks, in the real window: the read view draws them from the
+// system's fallback faces the program serves under the page's font path, and the PDF export embeds
+// subsets of the same faces, so every letter prints as itself; one letter no face has is named in
+// the export's notice.
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import { waitFor } from './driver.mjs';
+import { clickNamed, editorText, run, saveScreenshot, startWithDialogs } from './writing.mjs';
+
+const SCRIPT = `INT. КУХНЯ - НОЧЬ
+
+Маша ставит чайник. Ελένη ανοίγει το παράθυρο.
+
+MARA
+שלום לכולם
+
+はなこ
+おかえりなさい。台所は寒い。
+
+A clapper 🎬 on the table.
+`;
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+async function runFileMenu(program, ...names) {
+  const steps = [['[role=menubar] > * > [role=menuitem]', 'File'], ...names.map((name) => ['[role=menu] [role=menuitem]', name])];
+  for (const [selector, name] of steps) await clickNamed(program, selector, name, { what: `the menu entry ${name}` });
+}
+
+const noticeText = (program, wanted) =>
+  waitFor(
+    () =>
+      program.execute(
+        `const [wanted] = arguments;
+         return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).find((t) => t.includes(wanted)) ?? false`,
+        [wanted],
+      ),
+    { timeoutMs: 60000, what: `a notice with ${wanted}` },
+  );
+
+test('letters the screenplay typeface lacks read and print as themselves', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, 'Letters.fountain');
+  await writeFile(script, SCRIPT);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('おかえりなさい'), { what: 'the script to open' });
+
+  // The read view fetches the faces its letters need, and only those.
+  await clickNamed(program, '.writer-pane__tab', 'Read');
+  const loaded = await waitFor(
+    () =>
+      program.execute(`
+        const faces = [...document.fonts].filter((face) => face.family.includes('Screenplay Fallback'));
+        const done = faces.filter((face) => face.status === 'loaded').map((face) => face.family.replace(/["']/g, ''));
+        return done.includes('Screenplay Fallback Japanese') && done.includes('Screenplay Fallback Sans') ? [...new Set(done)].sort() : false;`),
+    { timeoutMs: 30000, what: 'the fallback faces of the read view' },
+  );
+  assert.deepEqual(loaded, ['Screenplay Fallback Japanese', 'Screenplay Fallback Mono', 'Screenplay Fallback Sans']);
+  assert.equal(await program.execute(`return document.querySelector('.writer-read__body').lang`), 'ja');
+  await saveScreenshot(program, 'print-letters-read-view');
+  // A name off the fixed list is not served, whatever it names.
+  const refused = await program.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     Promise.all(['/fonts/fallback/..%2F..%2Fetc%2Fpasswd', '/fonts/fallback/DejaVuSans.ttf'].map((url) => fetch(url).then((r) => r.status)))
+       .then(done, (error) => done([String(error)]));`,
+  );
+  assert.ok(refused.every((status) => status === 404), `refused with ${refused}`);
+
+  await program.answerDialogs(`accept ${path.join(home, 'letters')}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  const notice = await noticeText(program, 'Exported letters.pdf.');
+  assert.match(notice, /no typeface to print it and shows as an empty box: 🎬 \(U\+1F3AC\)/);
+  const pdf = path.join(home, 'letters.pdf');
+  const { stdout: fonts } = await run('pdffonts', [pdf]);
+  for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic']) {
+    assert.match(fonts, new RegExp(`[A-Z]{6}\\+${face}\\s+CID TrueType\\s+Identity-H\\s+yes yes yes`), `${face} in ${fonts}`);
+  }
+  const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);
+  for (const wanted of ['INT. КУХНЯ - НОЧЬ', 'Маша ставит чайник. Ελένη ανοίγει το παράθυρο.', 'おかえりなさい。台所は寒い。', 'A clapper 🎬 on the table.']) {
+    assert.ok(printed.includes(wanted), `${wanted} in ${printed}`);
+  }
+});

@@ -1,0 +1,184 @@
+// Which face draws each letter of a laid-out script: the screenplay face of the line's style when
+// it has the letter, else the first fallback face that has it. Letters no face has are listed, so
+// the export can say so instead of printing boxes without a word.
+
+import fontkit from '@pdf-lib/fontkit';
+import type { ItemStyle, LayoutPage } from './pageTypes';
+import { fallbackChain, inFallbackRange, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
+
+/** The face that draws a letter: a style's screenplay face, a fallback face, or none at all. */
+export type FaceKey = ItemStyle | FallbackFaceFile | null;
+
+interface Coverage {
+  hasGlyphForCodePoint(codePoint: number): boolean;
+  postscriptName: string | null;
+}
+
+const coverages = new WeakMap<Uint8Array, Coverage>();
+
+/** The face's character map, read once per file for as long as the file is kept. */
+function coverage(bytes: Uint8Array): Coverage {
+  let found = coverages.get(bytes);
+  if (!found) {
+    found = fontkit.create(bytes);
+    coverages.set(bytes, found);
+  }
+  return found;
+}
+
+/** The face's own name, as a PDF font name may hold it. */
+export function faceName(bytes: Uint8Array): string {
+  return (coverage(bytes).postscriptName ?? 'Face').replace(/[^\x21-\x7e]|[()<>[\]{}/%#]/g, '');
+}
+
+/** Characters that draw nothing (joiners, direction marks, variation selectors): no face needs them. */
+export function isInvisible(codePoint: number): boolean {
+  return (
+    codePoint === 0xad ||
+    (codePoint >= 0x200b && codePoint <= 0x200f) ||
+    (codePoint >= 0x202a && codePoint <= 0x202e) ||
+    (codePoint >= 0x2060 && codePoint <= 0x2064) ||
+    (codePoint >= 0xfe00 && codePoint <= 0xfe0f) ||
+    codePoint === 0xfeff ||
+    (codePoint >= 0xe0100 && codePoint <= 0xe01ef)
+  );
+}
+
+/** Text every screenplay face draws whole: printable ASCII. */
+export const PLAIN = /^[\x20-\x7e]*$/;
+
+export interface FacePlan {
+  /** Bytes of every face that draws something, by key. */
+  readonly bytes: ReadonlyMap<Exclude<FaceKey, null>, Uint8Array>;
+  /** The face of each letter a style's screenplay face lacks; null when no face has it. */
+  readonly borrowed: ReadonlyMap<ItemStyle, ReadonlyMap<number, FaceKey>>;
+  /** Letters no face has, once each, in the order first met. */
+  readonly missing: readonly string[];
+}
+
+/**
+ * Finds which faces the pages need. Fallback faces are fetched only for letters the screenplay
+ * face lacks, and asked in their order until every such letter has one.
+ */
+export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayFonts): Promise<FacePlan> {
+  const bytes = new Map<Exclude<FaceKey, null>, Uint8Array>();
+  const lacking = new Map<ItemStyle, Set<number>>();
+  const known = new Map<ItemStyle, Map<number, boolean>>();
+  for (const page of pages) {
+    for (const item of page.items) {
+      const style = item.style;
+      if (!bytes.has(style)) bytes.set(style, fonts[style]);
+      if (PLAIN.test(item.text)) continue;
+      let has = known.get(style);
+      if (!has) {
+        has = new Map();
+        known.set(style, has);
+      }
+      const face = coverage(fonts[style]);
+      for (const char of item.text) {
+        const point = char.codePointAt(0)!;
+        let covered = has.get(point);
+        if (covered === undefined) {
+          covered = point < 0x7f || isInvisible(point) || face.hasGlyphForCodePoint(point);
+          has.set(point, covered);
+        }
+        if (covered) continue;
+        let set = lacking.get(style);
+        if (!set) {
+          set = new Set();
+          lacking.set(style, set);
+        }
+        set.add(point);
+      }
+    }
+  }
+
+  const borrowed = new Map<ItemStyle, Map<number, FaceKey>>();
+  const missing = new Set<number>();
+  let japanese = false;
+  for (const points of lacking.values()) for (const point of points) japanese ||= isKana(point);
+  for (const [style, points] of lacking) {
+    const chosen = new Map<number, FaceKey>();
+    let left = [...points];
+    for (const file of fonts.fallback ? fallbackChain(style, japanese) : []) {
+      if (left.length === 0) break;
+      // A face is fetched only when some letter is in its range.
+      if (!left.some((point) => inFallbackRange(file, point))) continue;
+      const faceBytes = await fonts.fallback!(file);
+      if (faceBytes === null) continue;
+      const face = coverage(faceBytes);
+      const still: number[] = [];
+      for (const point of left) {
+        if (inFallbackRange(file, point) && face.hasGlyphForCodePoint(point)) {
+          chosen.set(point, file);
+          bytes.set(file, faceBytes);
+        } else {
+          still.push(point);
+        }
+      }
+      left = still;
+    }
+    for (const point of left) {
+      chosen.set(point, null);
+      missing.add(point);
+    }
+    borrowed.set(style, chosen);
+  }
+  return { bytes, borrowed, missing: [...missing].map((point) => String.fromCodePoint(point)) };
+}
+
+/** A stretch of a line drawn in one face. */
+export interface FaceRun {
+  face: FaceKey;
+  text: string;
+  /** Characters in the stretch, as the page counts them. */
+  length: number;
+}
+
+const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
+
+/**
+ * Cuts a line into stretches by face, leaving out characters that draw nothing. Blanks and ASCII
+ * punctuation between two letters of a right-to-left script join that script's stretch, so a
+ * phrase is drawn as one, in the order it reads.
+ */
+export function faceRuns(text: string, style: ItemStyle, plan: FacePlan): FaceRun[] {
+  const borrowed = plan.borrowed.get(style);
+  const chars: string[] = [];
+  const faces: FaceKey[] = [];
+  for (const char of text) {
+    const point = char.codePointAt(0)!;
+    if (isInvisible(point)) continue;
+    chars.push(char);
+    const borrowedFace = borrowed?.get(point);
+    faces.push(borrowedFace === undefined ? style : borrowedFace);
+  }
+  if (borrowed) joinRightToLeftPhrases(chars, faces, style);
+  const runs: FaceRun[] = [];
+  for (let i = 0; i < chars.length; i += 1) {
+    const last = runs[runs.length - 1];
+    if (last && last.face === faces[i]) {
+      last.text += chars[i];
+      last.length += 1;
+    } else runs.push({ face: faces[i], text: chars[i], length: 1 });
+  }
+  return runs;
+}
+
+const NEUTRAL = /^[\x20-\x2f\x3a-\x40\x5b-\x60\x7b-\x7e]$/;
+
+function joinRightToLeftPhrases(chars: string[], faces: FaceKey[], style: ItemStyle): void {
+  let lastRtl = -1;
+  for (let i = 0; i < chars.length; i += 1) {
+    if (RIGHT_TO_LEFT.test(chars[i])) {
+      if (lastRtl >= 0 && i - lastRtl > 1 && faces[lastRtl] === faces[i]) {
+        let between = true;
+        for (let j = lastRtl + 1; j < i && between; j += 1) between = faces[j] === style && NEUTRAL.test(chars[j]);
+        if (between) for (let j = lastRtl + 1; j < i; j += 1) faces[j] = faces[i];
+      }
+      lastRtl = i;
+    } else if (!NEUTRAL.test(chars[i])) {
+      lastRtl = -1;
+    }
+  }
+}
