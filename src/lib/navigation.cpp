@@ -15,6 +15,12 @@ bool is_allowed_navigation(const Url& url) {
   return url.href() == "about:blank";
 }
 
+bool is_own_page_request(std::string_view origin, std::string_view referer) {
+  if (origin != kAppOrigin) return false;
+  auto page = parse_url(referer);
+  return page && is_app_origin(*page);
+}
+
 std::string url_log_text(const Url& url) {
   if (url.host) return url.scheme + "://" + *url.host;
   return url.scheme + ":";

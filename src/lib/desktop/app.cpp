@@ -10,6 +10,7 @@
 #include "lib/targets.h"
 #include "log/log.h"
 #include "updater/page_updater.h"
+#include "updater/staged_file.h"
 
 namespace qw::shell {
 
@@ -25,6 +26,15 @@ App::App(AppContext context, AppOptions options)
   auto updater = updater::make_updater(settings.endpoints, settings.pubkey, context_.package.version, options_.executable);
   if (updater) updater_ = std::move(*updater);
   else updater_unavailable_ = "Updates are not available: " + updater.error() + ".";
+  // What downloads ended by a kill left beside the executable: off the main thread, since the
+  // folder may be slow to list.
+  if (!options_.executable.empty()) {
+    workers_->spawn([executable = options_.executable] {
+      if (const std::size_t removed = updater::remove_abandoned_updates(executable); removed > 0) {
+        log::info(kLibTarget, "removed " + std::to_string(removed) + " unfinished update download(s)");
+      }
+    });
+  }
 }
 
 App::~App() {

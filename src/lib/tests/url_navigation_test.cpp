@@ -52,6 +52,40 @@ INSTANTIATE_TEST_SUITE_P(
         NavCase{"blob:quorvallen://localhost/abc", false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(OwnPageRequest, OnlyTheProgramsOriginWithOneOfItsPagesAsReferer) {
+  const struct {
+    const char* origin;
+    const char* referer;
+    bool own;
+  } cases[] = {
+      {"quorvallen://localhost", "quorvallen://localhost/index.html", true},
+      {"quorvallen://localhost", "quorvallen://localhost/", true},
+      // Frames inside the page: a sandboxed one has an opaque origin; the others inherit the page's
+      // origin but their documents are not the program's pages.
+      {"null", "about:blank", false},
+      {"null", "quorvallen://localhost/index.html", false},
+      {"quorvallen://localhost", "about:blank", false},
+      {"quorvallen://localhost", "about:srcdoc", false},
+      {"quorvallen://localhost", "data:text/html,hi", false},
+      {"quorvallen://localhost", "blob:quorvallen://localhost/0b1c", false},
+      // Absent or odd.
+      {"", "quorvallen://localhost/index.html", false},
+      {"quorvallen://localhost", "", false},
+      {"", "", false},
+      {"quorvallen://localhost/", "quorvallen://localhost/index.html", false},
+      {"Quorvallen://localhost", "quorvallen://localhost/index.html", false},
+      {"quorvallen://localhost:1420", "quorvallen://localhost/index.html", false},
+      {"quorvallen://localhost", "quorvallen://localhost:1420/index.html", false},
+      {"quorvallen://localhost", "quorvallen://evil@localhost/index.html", false},
+      {"quorvallen://localhost", "https://example.com/", false},
+      {"https://example.com", "https://example.com/", false},
+      {"quorvallen://localhost", "not an address", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_own_page_request(c.origin, c.referer), c.own) << "origin " << c.origin << ", referer " << c.referer;
+  }
+}
+
 TEST(UrlReading, NormalisesSpecialSchemes) {
   auto url = parse_url("HTTPS://Example.COM:443/a?b#c");
   ASSERT_TRUE(url);
