@@ -1,6 +1,10 @@
 #include "lib/desktop/app.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <thread>
 
 #include "lib/desktop/command_table.h"
@@ -13,10 +17,36 @@
 #include "updater/staged_file.h"
 
 namespace qw::shell {
+namespace {
+
+// 128 bits from the system's random source, as hex. Empty (and so matching no request) should the
+// source fail, which leaves the page without commands rather than open to its frames.
+std::string make_page_token() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 0x0f];
+  }
+  return token;
+}
+
+}  // namespace
 
 App::App(AppContext context, AppOptions options)
     : context_(std::move(context)),
       options_(options),
+      page_token_(make_page_token()),
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
       channel_reader_(std::make_unique<WorkerPool>(1)),
       dispatcher_(command_rows()),

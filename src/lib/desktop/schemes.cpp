@@ -126,7 +126,7 @@ RequestSource source_of(App& app, WebKitURISchemeRequest* request, const IpcRequ
   const char* shown = view ? webkit_web_view_get_uri(view) : nullptr;
   auto shown_url = shown ? parse_url(shown) : std::nullopt;
   source.local = shown_url && is_app_origin(*shown_url) &&
-                 is_own_page_request(ipc.header("origin"), ipc.header("referer"));
+                 is_own_page_request(ipc.header("origin"), ipc.header(kPageTokenHeader), app.page_token());
   return source;
 }
 

@@ -52,37 +52,31 @@ INSTANTIATE_TEST_SUITE_P(
         NavCase{"blob:quorvallen://localhost/abc", false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(OwnPageRequest, OnlyTheProgramsOriginWithOneOfItsPagesAsReferer) {
+TEST(OwnPageRequest, OnlyTheProgramsOriginCarryingThePagesSecret) {
+  const std::string secret = "5f0c2a9e41d7b3866e0f9a1c2b3d4e5f";
   const struct {
-    const char* origin;
-    const char* referer;
+    const char* name;
+    std::string origin;
+    std::string presented;
+    std::string page_token;
     bool own;
   } cases[] = {
-      {"quorvallen://localhost", "quorvallen://localhost/index.html", true},
-      {"quorvallen://localhost", "quorvallen://localhost/", true},
-      // Frames inside the page: a sandboxed one has an opaque origin; the others inherit the page's
-      // origin but their documents are not the program's pages.
-      {"null", "about:blank", false},
-      {"null", "quorvallen://localhost/index.html", false},
-      {"quorvallen://localhost", "about:blank", false},
-      {"quorvallen://localhost", "about:srcdoc", false},
-      {"quorvallen://localhost", "data:text/html,hi", false},
-      {"quorvallen://localhost", "blob:quorvallen://localhost/0b1c", false},
-      // Absent or odd.
-      {"", "quorvallen://localhost/index.html", false},
-      {"quorvallen://localhost", "", false},
-      {"", "", false},
-      {"quorvallen://localhost/", "quorvallen://localhost/index.html", false},
-      {"Quorvallen://localhost", "quorvallen://localhost/index.html", false},
-      {"quorvallen://localhost:1420", "quorvallen://localhost/index.html", false},
-      {"quorvallen://localhost", "quorvallen://localhost:1420/index.html", false},
-      {"quorvallen://localhost", "quorvallen://evil@localhost/index.html", false},
-      {"quorvallen://localhost", "https://example.com/", false},
-      {"https://example.com", "https://example.com/", false},
-      {"quorvallen://localhost", "not an address", false},
+      {"the page", "quorvallen://localhost", secret, secret, true},
+      // A sandboxed frame has an opaque origin; a frame that inherits the page's has no secret.
+      {"opaque origin", "null", secret, secret, false},
+      {"no secret", "quorvallen://localhost", "", secret, false},
+      {"another secret", "quorvallen://localhost", "5f0c2a9e41d7b3866e0f9a1c2b3d4e50", secret, false},
+      {"the secret cut short", "quorvallen://localhost", secret.substr(0, 31), secret, false},
+      {"the secret and more", "quorvallen://localhost", secret + "0", secret, false},
+      {"no secret made", "quorvallen://localhost", "", "", false},
+      {"no origin", "", secret, secret, false},
+      {"origin with a slash", "quorvallen://localhost/", secret, secret, false},
+      {"origin in other case", "Quorvallen://localhost", secret, secret, false},
+      {"origin with a port", "quorvallen://localhost:1420", secret, secret, false},
+      {"another origin", "https://example.com", secret, secret, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_own_page_request(c.origin, c.referer), c.own) << "origin " << c.origin << ", referer " << c.referer;
+    EXPECT_EQ(is_own_page_request(c.origin, c.presented, c.page_token), c.own) << c.name;
   }
 }
 
