@@ -64,6 +64,15 @@ struct Exchange {
   std::optional<std::string> min_client_raw;
   std::string body;
   bool body_cut = false;
+  int attempts = 0;
+
+  // Called before each time the request goes out. A reused connection that dies before any answer
+  // makes the client send the request again on a new one; the service may already have acted on
+  // the first, so a second sending is refused and the call ends without an answer.
+  static int before_sending(void* self, char*, char*, int, int) {
+    auto* exchange = static_cast<Exchange*>(self);
+    return ++exchange->attempts > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+  }
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
     auto* exchange = static_cast<Exchange*>(self);
@@ -218,6 +227,8 @@ TransportResult HttpTransport::send(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Exchange::before_sending);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &exchange);
   if (request.body != nullptr) {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.data());
@@ -234,6 +245,7 @@ TransportResult HttpTransport::send(const Request& request) {
   client_->release(std::move(handle));
 
   if (!exchange.got_status || status <= 0) {
+    if (exchange.attempts > 1) return qw::unexpected(offline_error("the connection closed before an answer came"));
     const std::string description = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     return qw::unexpected(offline_error(description));
   }

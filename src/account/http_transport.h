@@ -2,7 +2,8 @@
 // The Transport over libcurl: one client for the program's life (a pool of reusable handles that
 // share connections, DNS answers and TLS sessions), HTTP/1.1 only, a total time limit per
 // request, the program's User-Agent, no redirect followed, TLS peers verified against the system
-// store. An answer body past the size limit is cut and reads as null.
+// store. An answer body past the size limit is cut and reads as null. Each call sends its request
+// at most once: a reused connection that dies unanswered ends the call offline, never in a resend.
 
 #include <chrono>
 #include <cstddef>

@@ -95,9 +95,7 @@ VaultResult<std::vector<std::string>> KeychainVault::load_pending_revokes() {
   auto text = read_entry(kPendingRevokeEntry);
   if (!text) return qw::unexpected(std::move(text).error());
   if (!*text) return std::vector<std::string>{};
-  auto keys = pending_revokes_from_text(**text);
-  if (!keys) return qw::unexpected(std::string("the list of keys waiting to be revoked cannot be read"));
-  return std::move(*keys);
+  return pending_revokes_from_text(**text);
 }
 
 VaultResult<qw::Ok> KeychainVault::save_pending_revokes(const std::vector<std::string>& keys) {

@@ -7,12 +7,16 @@ namespace qw::account {
 
 std::string pending_revokes_to_text(const std::vector<std::string>& keys) { return records::to_json(keys); }
 
-std::optional<std::vector<std::string>> pending_revokes_from_text(std::string_view text) {
+std::vector<std::string> pending_revokes_from_text(std::string_view text) {
   auto parsed = records::parse_json(text);
-  if (!parsed) return std::nullopt;
-  auto keys = records::from_value<std::vector<std::string>>(*parsed);
-  if (!keys) return std::nullopt;
-  return std::move(*keys);
+  if (!parsed) return {};
+  const records::JsonArray* items = parsed->as_array();
+  if (items == nullptr) return {};
+  std::vector<std::string> keys;
+  for (const auto& item : *items) {
+    if (const std::string* key = item.as_string()) keys.push_back(*key);
+  }
+  return keys;
 }
 
 std::optional<records::StoredKey> stored_key_from_text(std::string_view text) {

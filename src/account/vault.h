@@ -33,8 +33,8 @@ class Vault {
   virtual VaultResult<qw::Ok> delete_key() = 0;
   // Writes and removes a probe entry: whether the store can be written at all.
   virtual VaultResult<qw::Ok> check_keychain() = 0;
-  // Empty when there is no entry. An entry whose text is not a list of key texts is unreadable
-  // (an error), so it is never mistaken for an empty list and overwritten.
+  // Empty when there is no entry or its text is not a list; a spoilt entry must not keep the writer
+  // from signing out. The next save replaces it.
   virtual VaultResult<std::vector<std::string>> load_pending_revokes() = 0;
   // An empty list removes the entry.
   virtual VaultResult<qw::Ok> save_pending_revokes(const std::vector<std::string>& keys) = 0;
@@ -42,8 +42,9 @@ class Vault {
 
 // The texts the entries hold, shared by every vault.
 std::string pending_revokes_to_text(const std::vector<std::string>& keys);
-// The list, or none when the text is not a JSON array of strings.
-std::optional<std::vector<std::string>> pending_revokes_from_text(std::string_view text);
+// The texts of a JSON array, in order; whatever else it holds is passed over, and a text that is not
+// an array reads as the empty list.
+std::vector<std::string> pending_revokes_from_text(std::string_view text);
 // The key, or none when the text is not a stored key.
 std::optional<records::StoredKey> stored_key_from_text(std::string_view text);
 // The `api_key` text of an entry that is JSON with that member but no whole stored key.

@@ -15,6 +15,16 @@ bool is_allowed_navigation(const Url& url) {
   return url.href() == "about:blank";
 }
 
+bool is_own_page_request(std::string_view origin, std::string_view presented_token, std::string_view page_token) {
+  if (origin != kAppOrigin || page_token.empty() || presented_token.size() != page_token.size()) return false;
+  // Compared in full whatever differs, so the time taken tells nothing of the secret.
+  unsigned char differs = 0;
+  for (std::size_t i = 0; i < page_token.size(); ++i) {
+    differs |= static_cast<unsigned char>(presented_token[i] ^ page_token[i]);
+  }
+  return differs == 0;
+}
+
 std::string url_log_text(const Url& url) {
   if (url.host) return url.scheme + "://" + *url.host;
   return url.scheme + ":";

@@ -18,6 +18,15 @@ inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
 // True for the program's own origin: scheme "quorvallen", host exactly "localhost", no credentials, no port.
 bool is_app_origin(const Url& url);
 bool is_allowed_navigation(const Url& url);
+// The header by which the page's start script, which runs in the top-level document only, marks
+// the requests it sends to the command channel, with a secret made anew at each start.
+inline constexpr std::string_view kPageTokenHeader = "x-quorvallen-page";
+
+// Whether a command request came from the program's own top-level page: its Origin is the
+// program's origin exactly (a sandboxed frame sends "null") and it carries the page's secret (a
+// frame's own requests, whatever origin it inherits, do not). An empty secret matches nothing.
+bool is_own_page_request(std::string_view origin, std::string_view presented_token, std::string_view page_token);
+
 // "https://example.com" for a URL with a host, "mailto:" for one without.
 std::string url_log_text(const Url& url);
 

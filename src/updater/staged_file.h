@@ -1,6 +1,8 @@
 #pragma once
 // The new executable while it is downloaded: a temporary file beside the running one, so that
-// installing it is one rename within the folder. It is removed unless installed.
+// installing it is one rename within the folder. It is removed unless installed. Its owner holds a
+// lock on it until then, so a file of that name that nobody holds was left by a program that was
+// ended midway, and can go.
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +30,7 @@ class StagedFile {
 
   const std::filesystem::path& path() const { return path_; }
   qw::Expected<qw::Ok, std::string> write(std::span<const std::uint8_t> bytes);
-  // Flushes the bytes to disk and closes the file.
+  // Flushes the bytes to disk. The file stays open, and held, until it is installed or dropped.
   qw::Expected<qw::Ok, std::string> finish();
   // Gives the file the executable's mode and renames it over the executable, then syncs the folder.
   qw::Expected<qw::Ok, std::string> install_over(const std::filesystem::path& executable);
@@ -39,5 +41,10 @@ class StagedFile {
   int fd_ = -1;
   bool installed_ = false;
 };
+
+// Removes the staged files beside `executable` that no running program holds: what downloads
+// ended by a kill or a crash left. Answers how many went. Only regular files of this user with
+// exactly the staged name's form are touched; the executable itself never is.
+std::size_t remove_abandoned_updates(const std::filesystem::path& executable);
 
 }  // namespace qw::updater

@@ -82,6 +82,7 @@ qw::Expected<qw::Ok, std::string> UpdaterService::install(const Offer& offer, co
   if (!signature) return qw::unexpected(signature.error());
   if (auto envelope = check_signature_envelope(*signature, *key, version); !envelope) return envelope;
 
+  remove_abandoned_updates(settings_.executable);
   auto staged = StagedFile::create_beside(settings_.executable);
   if (!staged) return qw::unexpected(staged.error());
 

@@ -217,6 +217,11 @@ export class Program {
     return this.#request('POST', this.#sessionRoute('/execute/async'), { script, args }, timeoutMs);
   }
 
+  /** Runs later scripts in the page's frame number `index`, or in the top document again with null. */
+  toFrame(index) {
+    return this.#request('POST', this.#sessionRoute('/frame'), { id: index });
+  }
+
   /** Calls a command or service over the page's own channel: {ok, status, value}. */
   invoke(name, args = {}, timeoutMs = 10000) {
     return this.executeAsync(

@@ -14,8 +14,14 @@ const releases = useReleaseHost();
 test('a signed release downloads with progress, the script is saved and the new file runs', async () => {
   releases.offer('quorvallen-writer-0.3.0', releases.release);
   const copy = await releases.installCopy();
+  // What an update killed midway left beside the program: cleared once the program starts.
+  const leftover = '.quorvallen-writer.update-Kd93Xa';
+  await writeFile(path.join(path.dirname(copy), leftover), 'half a program');
   const program = await releases.startCopy(copy);
   try {
+    await waitFor(async () => !(await readdir(path.dirname(copy))).includes(leftover), {
+      what: 'the unfinished download to be cleared',
+    });
     const script = path.join(program.folders.home, 'Pilot.fountain');
     await writeFile(script, 'INT. HOUSE - DAY\n\nMara waits.\n');
     await program.answerDialogs(`accept ${script}`);

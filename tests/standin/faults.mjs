@@ -15,6 +15,8 @@
 //   delay           the real answer, `ms` milliseconds late                yes
 //   stallBeforeStatus  nothing at all; the connection stays open (or is dropped after `ms`)   no
 //   reset           the connection is reset                               no
+//   resetReused     the connection is reset, only when it already carried an earlier request;
+//                   a request on a fresh connection passes untouched     no
 // `count` limits how many requests the switch spoils; without it, it stays until cleared. `after`
 // lets that many requests through untouched first.
 
@@ -36,9 +38,13 @@ export class Faults {
     this.switches.push({ route: spec.route ?? '*', remaining: spec.count ?? Infinity, passing: spec.after ?? 0, spec });
   }
 
-  /** Takes the first live switch for `route` (counting it down), or null. */
-  take(route) {
-    const found = this.switches.find((s) => s.remaining > 0 && (s.route === route || s.route === '*'));
+  /**
+   * Takes the first live switch for `route` (counting it down), or null. `reused`: the request came
+   * on a connection that already carried one.
+   */
+  take(route, { reused = false } = {}) {
+    const applies = (s) => s.spec.kind !== 'resetReused' || reused;
+    const found = this.switches.find((s) => s.remaining > 0 && (s.route === route || s.route === '*') && applies(s));
     if (!found) return null;
     if (found.passing > 0) {
       found.passing -= 1;

@@ -68,6 +68,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
   const releases = new Releases();
   const held = new Set();
   const sockets = new Set();
+  const requestsOn = new WeakMap();  // socket -> requests it has carried
   const scheme = tls ? 'https' : 'http';
 
   const release = () => {
@@ -82,6 +83,8 @@ export async function startStandin({ port = 0, tls = false } = {}) {
   };
 
   async function handle(req, res) {
+    const carried = (requestsOn.get(req.socket) ?? 0) + 1;
+    requestsOn.set(req.socket, carried);
     const url = new URL(req.url, `${scheme}://${req.headers.host ?? '127.0.0.1'}`);
     const base = `${scheme}://${req.headers.host}`;
     const bodyText = await readBody(req);
@@ -116,8 +119,8 @@ export async function startStandin({ port = 0, tls = false } = {}) {
       return;
     }
 
-    const fault = faults.take(route?.route.name ?? url.pathname);
-    if (fault?.kind === 'reset') {
+    const fault = faults.take(route?.route.name ?? url.pathname, { reused: carried > 1 });
+    if (fault?.kind === 'reset' || fault?.kind === 'resetReused') {
       req.socket.resetAndDestroy();
       return;
     }

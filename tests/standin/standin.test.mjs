@@ -205,6 +205,20 @@ describe('faults and the log', () => {
     assert.ok(received.endsWith('{"error":"Un'), received);
   });
 
+  test('a reset of a reused connection spares a fresh one and strikes the next request on an old one', async () => {
+    await ctl.fault({ route: 'me', kind: 'resetReused', count: 1 });
+    const request = 'GET /api/v1/me HTTP/1.1\r\nHost: x\r\n\r\n';
+    // A fresh connection with one request passes, and leaves the switch armed.
+    assert.match(await rawRequest(request), /^HTTP\/1.1 401/);
+    // Two requests on one connection: the first is answered, the second reset unanswered.
+    const received = await rawExchange([request, request]);
+    assert.equal(received.length, 1);
+    assert.match(received[0], /^HTTP\/1.1 401/);
+    assert.equal((await ctl.log()).length, 3);
+    // Counted down: the next reused connection is answered.
+    assert.equal((await rawExchange([request, request])).length, 2);
+  });
+
   test('the log keeps method, path, headers and body of every service request', async () => {
     await api('POST', '/link/revoke', { key: 'qwk_x', body: null });
     const [entry] = await ctl.log();
@@ -247,6 +261,28 @@ function rawRequest(request) {
     socket.on('data', (chunk) => (received += chunk));
     socket.on('error', () => {});
     socket.on('close', () => resolve(received));
+  });
+}
+
+// Sends each request on one connection once the answer to the one before has come in full;
+// answers the answers received before the connection ended.
+function rawExchange(requests) {
+  return new Promise((resolve) => {
+    const answers = [];
+    let pending = '';
+    const socket = net.connect(standin.port, '127.0.0.1', () => socket.write(requests[0]));
+    socket.on('data', (chunk) => {
+      pending += chunk;
+      const head = pending.indexOf('\r\n\r\n');
+      const length = /content-length: (\d+)/i.exec(pending.slice(0, head));
+      if (head < 0 || !length || pending.length < head + 4 + Number(length[1])) return;
+      answers.push(pending.slice(0, head + 4 + Number(length[1])));
+      pending = pending.slice(head + 4 + Number(length[1]));
+      if (answers.length < requests.length) socket.write(requests[answers.length]);
+      else socket.end();
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => resolve(answers));
   });
 }
 

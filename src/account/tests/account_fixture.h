@@ -9,6 +9,7 @@
 #include "account/account.h"
 #include "account/http_transport.h"
 #include "fake_vault.h"
+#include "records/json_reader.h"
 #include "standin_process.h"
 
 namespace qw::account::testing {
@@ -52,7 +53,12 @@ class AccountTest : public qw::testing::StandinSuite {
   std::vector<std::string> stored_revokes() {
     auto text = vault->entry(kPendingRevokeEntry);
     if (!text) return {};
-    return pending_revokes_from_text(*text).value_or(std::vector<std::string>{"<unreadable>"});
+    // Exactly what the entry holds: anything but an array of texts shows as unreadable.
+    const std::vector<std::string> unreadable{"<unreadable>"};
+    auto parsed = records::parse_json(*text);
+    if (!parsed) return unreadable;
+    auto keys = records::from_value<std::vector<std::string>>(*parsed);
+    return keys ? std::move(*keys) : unreadable;
   }
 
   // Requests the service received on one route.

@@ -105,41 +105,59 @@ TEST_F(AccountTest, RevokingKeepsOnlyWhatTheServiceDidNotTakeAndStopsWhenItIsGon
   standin().clear_log();
   standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
   make_account()->revoke_pending();
-  // Only the first key was tried (a dead pooled connection may carry it twice); none after it.
-  for (const auto& entry : standin().log()) EXPECT_EQ(entry["headers"]["authorization"], "Bearer qwk_x");
+  // Only the first key was tried, once; none after it.
+  const auto tried = standin().log();
+  ASSERT_EQ(tried.size(), 1u);
+  EXPECT_EQ(tried[0]["headers"]["authorization"], "Bearer qwk_x");
   EXPECT_EQ(stored_revokes(), (std::vector<std::string>{"qwk_x", "qwk_y", "qwk_z"}));
 }
 
-TEST_F(AccountTest, AListThatCannotBeReadIsNeverOverwrittenAndQueuedKeysJoinItLater) {
+TEST_F(AccountTest, AListTheStoreCannotReadIsNeverOverwrittenAndQueuedKeysJoinItLater) {
+  vault->put(kPendingRevokeEntry, "[\"qwk_old\"]");
+  auto account = make_account();
+  vault->set_read_fails(true);
+  const auto before = vault->entry(kPendingRevokeEntry);
+  const int writes = vault->writes();
+  EXPECT_FALSE(account->queue_revoke("qwk_new"));
+  standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
+  account->revoke_pending();  // the key in memory is tried, the stored list left alone
+  standin().clear_faults();
+  EXPECT_EQ(vault->entry(kPendingRevokeEntry), before);
+  EXPECT_EQ(vault->writes(), writes);
+  EXPECT_EQ(account->unsaved_revokes(), std::vector<std::string>{"qwk_new"});
+
+  vault->set_read_fails(false);
+  EXPECT_TRUE(account->queue_revoke("qwk_third"));
+  EXPECT_EQ(stored_revokes(), (std::vector<std::string>{"qwk_old", "qwk_new", "qwk_third"}));
+  EXPECT_TRUE(account->unsaved_revokes().empty());
+}
+
+TEST_F(AccountTest, ASpoiltRevokeListReadsAsItsKeysSoSigningOutOfflineStillCompletes) {
   const struct {
     const char* name;
-    std::function<void(FakeVault&)> spoil;
-    std::function<void(FakeVault&)> heal;
+    const char* stored;
+    std::vector<std::string> kept;  // the keys of the spoilt entry that stay queued
   } cases[] = {
-      {"store fails to read", [](FakeVault& v) { v.set_read_fails(true); }, [](FakeVault& v) { v.set_read_fails(false); }},
-      {"entry is not a list", [](FakeVault& v) { v.put(kPendingRevokeEntry, "{\"x\":1}"); },
-       [](FakeVault& v) { v.put(kPendingRevokeEntry, "[\"qwk_old\"]"); }},
+      {"an object", "{}", {}},
+      {"not JSON", "[\"qwk_cut", {}},
+      {"a list holding more than keys", R"(["qwk_old",7,null,{"k":"v"},"qwk_older"])", {"qwk_old", "qwk_older"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    standin().reset();
     vault = std::make_shared<FakeVault>();
-    vault->put(kPendingRevokeEntry, "[\"qwk_old\"]");
+    const std::string key = link(*make_account());
+    vault->put(kPendingRevokeEntry, c.stored);  // spoilt before the next start reads it
     auto account = make_account();
-    c.spoil(*vault);
-    const auto before = vault->entry(kPendingRevokeEntry);
-    const int writes = vault->writes();
-    EXPECT_FALSE(account->queue_revoke("qwk_new"));
     standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
-    account->revoke_pending();  // the key in memory is tried, the stored list left alone
-    standin().clear_faults();
-    EXPECT_EQ(vault->entry(kPendingRevokeEntry), before);
-    EXPECT_EQ(vault->writes(), writes);
-    EXPECT_EQ(account->unsaved_revokes(), std::vector<std::string>{"qwk_new"});
 
-    c.heal(*vault);
-    EXPECT_TRUE(account->queue_revoke("qwk_third"));
-    EXPECT_EQ(stored_revokes(), (std::vector<std::string>{"qwk_old", "qwk_new", "qwk_third"}));
-    EXPECT_TRUE(account->unsaved_revokes().empty());
+    ASSERT_TRUE(account->sign_out({}));
+    EXPECT_FALSE(vault->entry(kKeyEntry));
+    EXPECT_FALSE(account->status()->has_value());
+    std::vector<std::string> queued = c.kept;
+    queued.push_back(key);
+    EXPECT_EQ(stored_revokes(), queued);
+    EXPECT_FALSE(revoked_on_service(key));
   }
 }
 

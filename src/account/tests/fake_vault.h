@@ -64,9 +64,7 @@ class FakeVault final : public Vault {
     auto text = read(kPendingRevokeEntry);
     if (!text) return qw::unexpected(std::move(text).error());
     if (!*text) return std::vector<std::string>{};
-    auto keys = pending_revokes_from_text(**text);
-    if (!keys) return qw::unexpected(std::string("unreadable list"));
-    return std::move(*keys);
+    return pending_revokes_from_text(**text);
   }
   VaultResult<qw::Ok> save_pending_revokes(const std::vector<std::string>& keys) override {
     if (keys.empty()) return remove(kPendingRevokeEntry);

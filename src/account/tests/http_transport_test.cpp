@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -140,6 +141,50 @@ TEST_F(HttpTransportTest, NoAnswerIsOfflineWithTheClientsDescription) {
   auto refused = (*nobody)->get("/me", "k");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, records::AccountError::Kind::offline);
+}
+
+TEST_F(HttpTransportTest, AReusedConnectionResetUnansweredIsOfflineAndTheRequestIsNeverSentAgain) {
+  const struct {
+    const char* name;
+    std::function<TransportResult(HttpTransport&)> call;
+    const char* method;
+    const char* path;
+  } cases[] = {
+      {"link", [](HttpTransport& h) { return h.post_json("/link/start", JsonValue(records::JsonObject{}), std::nullopt); },
+       "POST", "/api/v1/link/start"},
+      {"poll", [](HttpTransport& h) { return h.post_json("/link/poll", JsonValue(records::JsonObject{}), std::nullopt); },
+       "POST", "/api/v1/link/poll"},
+      {"revoke", [](HttpTransport& h) { return h.post_json("/link/revoke", JsonValue(), "k"); }, "POST",
+       "/api/v1/link/revoke"},
+      {"create", [](HttpTransport& h) { return h.post_json("/drafts", JsonValue(records::JsonObject{}), "k"); }, "POST",
+       "/api/v1/drafts"},
+      {"push", [](HttpTransport& h) { return h.put_json("/drafts/x/source", JsonValue(records::JsonObject{}), "k"); },
+       "PUT", "/api/v1/drafts/x/source"},
+      {"leave", [](HttpTransport& h) { return h.delete_("/drafts/x/session", "k"); }, "DELETE",
+       "/api/v1/drafts/x/session"},
+      {"read", [](HttpTransport& h) { return h.get("/me", "k"); }, "GET", "/api/v1/me"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin().reset();
+    auto http = transport();
+    ASSERT_TRUE(http->get("/me", "k"));  // leaves a live connection to reuse
+    standin().clear_log();
+    standin().fault({{"kind", "resetReused"}, {"count", 1}});
+
+    auto answer = c.call(*http);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
+    EXPECT_TRUE(answer.error().message.starts_with("Could not reach Quorvallen: ")) << answer.error().message;
+    const json log = standin().log();
+    ASSERT_EQ(log.size(), 1u) << log.dump();
+    EXPECT_EQ(log[0]["method"], c.method);
+    EXPECT_EQ(log[0]["path"], c.path);
+
+    // The transport goes on: the next call is sent once and answered.
+    EXPECT_TRUE(http->get("/me", "k"));
+    EXPECT_EQ(standin().log().size(), 2u);
+  }
 }
 
 TEST_F(HttpTransportTest, SilenceBeforeTheStatusLineRunsOutAsOfflineAfterTwentySeconds) {

@@ -73,8 +73,11 @@ TEST_F(RunningKeyring, EntriesThatDoNotReadAreLeftAlone) {
   EXPECT_EQ(**read_entry(kKeyEntry), "not json");
 
   ASSERT_TRUE(write_entry(kPendingRevokeEntry, "[\"a\",1]"));
-  EXPECT_FALSE(vault.load_pending_revokes());  // unreadable, never an empty list
+  EXPECT_EQ(*vault.load_pending_revokes(), std::vector<std::string>{"a"});  // its keys, the rest passed over
   EXPECT_EQ(**read_entry(kPendingRevokeEntry), "[\"a\",1]");
+  ASSERT_TRUE(write_entry(kPendingRevokeEntry, "{}"));
+  EXPECT_TRUE(vault.load_pending_revokes()->empty());
+  EXPECT_EQ(**read_entry(kPendingRevokeEntry), "{}");
 }
 
 TEST_F(RunningKeyring, PendingRevokesKeepTheirOrderAndAnEmptyListRemovesTheEntry) {

@@ -1,6 +1,10 @@
 #include "lib/desktop/app.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <thread>
 
 #include "lib/desktop/command_table.h"
@@ -10,12 +14,39 @@
 #include "lib/targets.h"
 #include "log/log.h"
 #include "updater/page_updater.h"
+#include "updater/staged_file.h"
 
 namespace qw::shell {
+namespace {
+
+// 128 bits from the system's random source, as hex. Empty (and so matching no request) should the
+// source fail, which leaves the page without commands rather than open to its frames.
+std::string make_page_token() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 0x0f];
+  }
+  return token;
+}
+
+}  // namespace
 
 App::App(AppContext context, AppOptions options)
     : context_(std::move(context)),
       options_(options),
+      page_token_(make_page_token()),
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
       channel_reader_(std::make_unique<WorkerPool>(1)),
       dispatcher_(command_rows()),
@@ -25,6 +56,15 @@ App::App(AppContext context, AppOptions options)
   auto updater = updater::make_updater(settings.endpoints, settings.pubkey, context_.package.version, options_.executable);
   if (updater) updater_ = std::move(*updater);
   else updater_unavailable_ = "Updates are not available: " + updater.error() + ".";
+  // What downloads ended by a kill left beside the executable: off the main thread, since the
+  // folder may be slow to list.
+  if (!options_.executable.empty()) {
+    workers_->spawn([executable = options_.executable] {
+      if (const std::size_t removed = updater::remove_abandoned_updates(executable); removed > 0) {
+        log::info(kLibTarget, "removed " + std::to_string(removed) + " unfinished update download(s)");
+      }
+    });
+  }
 }
 
 App::~App() {

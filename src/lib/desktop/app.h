@@ -55,6 +55,8 @@ class App final : public AppHandle {
   Dispatcher& dispatcher() { return dispatcher_; }
   WebKitWebContext* web_context() { return web_context_; }
   WebKitWebView* main_view() { return view_; }
+  // The secret the page's start script puts on each of its command requests; made at start.
+  const std::string& page_token() const { return page_token_; }
 
   // Main thread. The window and view the setup hook creates.
   void adopt_main_window(GtkWindow* window, WebKitWebView* view);
@@ -82,6 +84,7 @@ class App final : public AppHandle {
   AppContext context_;
   AppOptions options_;
   StateRegistry states_;
+  std::string page_token_;
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<WorkerPool> channel_reader_;
   Dispatcher dispatcher_;

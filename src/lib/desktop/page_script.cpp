@@ -1,14 +1,26 @@
 #include "lib/desktop/page_script.h"
 
 namespace qw::shell {
+namespace {
 
-// Sets the desktop flag; hands the command channel plain bytes only, whatever kind of body a
+// Sets the desktop flag; marks each request to the command channel with the page's secret (this
+// script runs in the top-level document only, so a frame's own requests go unmarked); hands the
+// command channel plain bytes only, whatever kind of body a
 // request to it has (fetch, XMLHttpRequest, beacons); turns alert and confirm into native message
 // dialogs (confirm answers a promise); opens new-window and modified clicks on web, mail and phone
 // links through the opener.
-const char* const kPageStartScript = R"js(
+constexpr std::string_view kTokenPlaceholder = "@PAGE_TOKEN@";
+
+constexpr std::string_view kStartScript = R"js(
 (() => {
   window.__QUORVALLEN_DESKTOP__ = true;
+  const pageToken = '@PAGE_TOKEN@';
+  const tokenHeader = 'X-Quorvallen-Page';
+  const withToken = (headers) => {
+    const marked = new Headers(headers);
+    marked.set(tokenHeader, pageToken);
+    return marked;
+  };
   const nativeFetch = window.fetch.bind(window);
   const isCommandChannel = (url) => {
     try { return new URL(String(url), location.href).protocol === 'ipc:'; } catch { return false; }
@@ -48,11 +60,12 @@ const char* const kPageStartScript = R"js(
   window.fetch = async (input, init) => {
     const isRequest = input instanceof Request;
     const url = isRequest ? input.url : input;
-    if (!isCommandChannel(url) || (!isRequest && isPlain(init?.body))) return nativeFetch(input, init);
+    if (!isCommandChannel(url)) return nativeFetch(input, init);
+    if (!isRequest && isPlain(init?.body)) return nativeFetch(input, { ...init, headers: withToken(init?.headers) });
     const { bytes, type } = isRequest && init?.body === undefined
       ? { bytes: await input.arrayBuffer(), type: input.headers.get('content-type') }
       : await flatten(init.body);
-    const headers = new Headers(init?.headers ?? (isRequest ? input.headers : undefined));
+    const headers = withToken(init?.headers ?? (isRequest ? input.headers : undefined));
     if (type && !headers.has('content-type')) headers.set('content-type', type);
     return nativeFetch(String(url), {
       method: init?.method ?? (isRequest ? input.method : 'GET'),
@@ -66,8 +79,11 @@ const char* const kPageStartScript = R"js(
   const xhrSetHeader = XMLHttpRequest.prototype.setRequestHeader;
   const channelXhr = new WeakMap();
   XMLHttpRequest.prototype.open = function (method, url, async, ...rest) {
-    channelXhr.set(this, isCommandChannel(url) ? { async: async !== false, typed: false } : null);
-    return xhrOpen.call(this, method, url, async ?? true, ...rest);
+    const channel = isCommandChannel(url);
+    channelXhr.set(this, channel ? { async: async !== false, typed: false } : null);
+    const opened = xhrOpen.call(this, method, url, async ?? true, ...rest);
+    if (channel) xhrSetHeader.call(this, tokenHeader, pageToken);
+    return opened;
   };
   XMLHttpRequest.prototype.setRequestHeader = function (name, value) {
     const channel = channelXhr.get(this);
@@ -98,7 +114,7 @@ const char* const kPageStartScript = R"js(
   const call = (name, args) =>
     nativeFetch('ipc://localhost/' + encodeURIComponent(name), {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
+      headers: withToken({ 'Content-Type': 'application/json' }),
       body: JSON.stringify(args),
     }).then(async (response) => {
       const text = await response.text();
@@ -131,5 +147,13 @@ const char* const kPageStartScript = R"js(
   });
 })();
 )js";
+
+}  // namespace
+
+std::string page_start_script(std::string_view page_token) {
+  std::string script(kStartScript);
+  script.replace(script.find(kTokenPlaceholder), kTokenPlaceholder.size(), page_token);
+  return script;
+}
 
 }  // namespace qw::shell

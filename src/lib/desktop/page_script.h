@@ -1,6 +1,12 @@
 #pragma once
 // The script the web view runs at document start, before any page script.
 
+#include <string>
+#include <string_view>
+
 namespace qw::shell {
-extern const char* const kPageStartScript;
-}
+
+// `page_token`: the secret the script puts on each command request (hex text).
+std::string page_start_script(std::string_view page_token);
+
+}  // namespace qw::shell

@@ -116,8 +116,9 @@ void collect_header(const char* name, const char* value, gpointer data) {
   (*headers)[key] = value;
 }
 
-// Local content is decided by what the web view shows, never by what the page sends.
-RequestSource source_of(App& app, WebKitURISchemeRequest* request) {
+// Local content is decided per request: what the web view shows says nothing of which frame in it
+// sent the request. Only the program's own top-level page, showing in the main view, is local.
+RequestSource source_of(App& app, WebKitURISchemeRequest* request, const IpcRequest& ipc) {
   RequestSource source;
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   if (view && view == app.main_view()) {
@@ -125,10 +126,9 @@ RequestSource source_of(App& app, WebKitURISchemeRequest* request) {
     source.webview_label = "main";
   }
   const char* shown = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (shown) {
-    auto url = parse_url(shown);
-    source.local = url && is_app_origin(*url);
-  }
+  auto shown_url = shown ? parse_url(shown) : std::nullopt;
+  source.local = shown_url && is_app_origin(*shown_url) &&
+                 is_own_page_request(ipc.header("origin"), ipc.header(kPageTokenHeader), app.page_token());
   return source;
 }
 
@@ -162,7 +162,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(headers, collect_header, &ipc.headers);
   }
-  ipc.source = source_of(*app, request);
+  ipc.source = source_of(*app, request, ipc);
   if (declares_too_much(ipc)) {
     responder->reject_text(body_too_large_error());
     return;

@@ -52,6 +52,34 @@ INSTANTIATE_TEST_SUITE_P(
         NavCase{"blob:quorvallen://localhost/abc", false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(OwnPageRequest, OnlyTheProgramsOriginCarryingThePagesSecret) {
+  const std::string secret = "5f0c2a9e41d7b3866e0f9a1c2b3d4e5f";
+  const struct {
+    const char* name;
+    std::string origin;
+    std::string presented;
+    std::string page_token;
+    bool own;
+  } cases[] = {
+      {"the page", "quorvallen://localhost", secret, secret, true},
+      // A sandboxed frame has an opaque origin; a frame that inherits the page's has no secret.
+      {"opaque origin", "null", secret, secret, false},
+      {"no secret", "quorvallen://localhost", "", secret, false},
+      {"another secret", "quorvallen://localhost", "5f0c2a9e41d7b3866e0f9a1c2b3d4e50", secret, false},
+      {"the secret cut short", "quorvallen://localhost", secret.substr(0, 31), secret, false},
+      {"the secret and more", "quorvallen://localhost", secret + "0", secret, false},
+      {"no secret made", "quorvallen://localhost", "", "", false},
+      {"no origin", "", secret, secret, false},
+      {"origin with a slash", "quorvallen://localhost/", secret, secret, false},
+      {"origin in other case", "Quorvallen://localhost", secret, secret, false},
+      {"origin with a port", "quorvallen://localhost:1420", secret, secret, false},
+      {"another origin", "https://example.com", secret, secret, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_own_page_request(c.origin, c.presented, c.page_token), c.own) << c.name;
+  }
+}
+
 TEST(UrlReading, NormalisesSpecialSchemes) {
   auto url = parse_url("HTTPS://Example.COM:443/a?b#c");
   ASSERT_TRUE(url);

@@ -1,8 +1,11 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "updater/staged_file.h"
@@ -42,6 +45,32 @@ class FakeTransport final : public Transport {
     }
     return qw::Ok{};
   }
+};
+
+// Serves the manifest, then half the release: then tells the test through `halfway` and waits
+// there to be killed.
+class StallingTransport final : public Transport {
+ public:
+  StallingTransport(std::string manifest, std::string release, int halfway)
+      : manifest_(std::move(manifest)), release_(std::move(release)), halfway_(halfway) {}
+
+  qw::Expected<std::string, std::string> get_text(const std::string&, const TransferLimits&) override {
+    return manifest_;
+  }
+
+  qw::Expected<qw::Ok, std::string> download(const std::string&, const TransferLimits&,
+                                             const DownloadSink& sink) override {
+    sink.started(release_.size());
+    const std::string_view half = std::string_view(release_).substr(0, release_.size() / 2);
+    if (!sink.chunk({reinterpret_cast<const std::uint8_t*>(half.data()), half.size()})) return qw::Ok{};
+    if (::write(halfway_, "h", 1) != 1) return qw::Ok{};
+    for (;;) ::pause();
+  }
+
+ private:
+  std::string manifest_;
+  std::string release_;
+  int halfway_;
 };
 
 constexpr const char* kEndpoint = "https://releases.example/writer/latest.json";
@@ -171,6 +200,65 @@ TEST_F(Updater, AProgramFolderItCannotWriteFailsBeforeAnyDownload) {
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), kManagedBySystem);
   EXPECT_EQ(live_->downloads, 0);
+}
+
+TEST_F(Updater, ADownloadKilledMidwayLeavesTheProgramWholeAndItsFileIsClearedAfterwards) {
+  publish(new_program_);
+  int halfway[2];
+  ASSERT_EQ(::pipe(halfway), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(halfway[0]);
+    UpdaterSettings settings{kEndpoint, key_.configured, *parse_version("0.2.6"), executable_, "x86_64"};
+    UpdaterService updater(std::move(settings), std::make_unique<StallingTransport>(
+                                                    transport_->bodies[kEndpoint], new_program_, halfway[1]));
+    if (updater.check()) (void)updater.download_and_install("0.3.0", {});
+    ::_exit(1);
+  }
+  ::close(halfway[1]);
+  char byte = 0;
+  const bool reached = ::read(halfway[0], &byte, 1) == 1;
+  ::close(halfway[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(reached) << "the download never got halfway";
+
+  EXPECT_EQ(read_bytes(executable_), "the running program");
+  EXPECT_EQ(program_folder_.names().size(), 2u);  // the program and the half download
+  EXPECT_EQ(remove_abandoned_updates(executable_), 1u);
+  EXPECT_EQ(program_folder_.names(), std::vector<std::string>{"quorvallen-writer"});
+}
+
+TEST_F(Updater, ADownloadClearsOnlyStagedFilesThatNoRunningProgramHolds) {
+  auto held = StagedFile::create_beside(executable_);  // another copy's download, under way
+  ASSERT_TRUE(held) << held.error();
+  write_bytes(program_folder_ / ".quorvallen-writer.update-Ab12Yz", "half a program");  // a killed one's
+  std::vector<std::string> kept = {
+      "quorvallen-writer",
+      held->path().filename(),
+      ".quorvallen-writer.update-Ab12Y",
+      ".quorvallen-writer.update-Ab12Yz9",
+      ".quorvallen-writer.update-Ab-2Yz",
+      "quorvallen-writer.update-Ab12Yz",
+      ".other.update-Ab12Yz",
+      ".quorvallen-writer.update-Folder",
+      ".quorvallen-writer.update-Linked",
+  };
+  for (std::size_t i = 2; i < 7; ++i) write_bytes(program_folder_ / kept[i], "not ours to clear");
+  std::filesystem::create_directory(program_folder_ / kept[7]);
+  std::filesystem::create_symlink(keys_ / "new", program_folder_ / kept[8]);
+
+  publish(new_program_);
+  auto updater = service();
+  ASSERT_TRUE(updater.check());
+  auto installed = updater.download_and_install("0.3.0", {});
+  ASSERT_TRUE(installed) << installed.error();
+
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(program_folder_.names(), kept);
+  EXPECT_EQ(read_bytes(executable_), new_program_);
+  EXPECT_EQ(read_bytes(keys_ / "new"), new_program_);  // the link's target untouched
 }
 
 }  // namespace
