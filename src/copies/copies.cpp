@@ -228,7 +228,12 @@ qw::Expected<std::string, CopyFailure> write_new_copy(const std::string& folder,
                                                       std::string_view contents, const std::string& script) {
   std::unique_ptr<StagedCopy> staged;
   for (int n = 1; n <= kMaxCopyNumber; ++n) {
-    const std::string suffix = n == 1 ? std::string(kExtension) : " " + std::to_string(n) + std::string(kExtension);
+    std::string suffix;
+    if (n > 1) {
+      suffix += ' ';
+      suffix += std::to_string(n);
+    }
+    suffix += kExtension;
     const std::string path = join(folder, stem + suffix);
     struct stat details {};
     if (::lstat(path.c_str(), &details) == 0) continue;  // taken: the next number

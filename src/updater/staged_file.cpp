@@ -23,7 +23,10 @@ qw::Expected<StagedFile, std::string> StagedFile::create_beside(const std::files
     if (means_not_ours(errno)) return qw::unexpected(std::string(kManagedBySystem));
     return qw::unexpected(system_error("Could not prepare the update in " + folder.string(), errno));
   }
-  std::string pattern = (folder / ("." + executable.filename().string() + ".update-XXXXXX")).string();
+  std::string hidden(1, '.');
+  hidden += executable.filename().string();
+  hidden += ".update-XXXXXX";
+  std::string pattern = (folder / hidden).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -55,7 +55,7 @@ class DispatcherFixture : public ::testing::Test {
   Dispatcher fake_dispatcher() {
     auto rows = command_rows();
     for (auto& row : rows) {
-      row.handler = [this, name = row.name](CommandCall& call) -> std::optional<Outcome> {
+      row.handler = [this, name = row.name](CommandCall&) -> std::optional<Outcome> {
         ran.push_back(std::string(name));
         return Outcome::answer("\"ran\"");
       };
