@@ -13,7 +13,7 @@ case "${1:-}" in
   *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
 esac
 
-mapfile -t wanted < <(cat "${lists[@]}" | grep -vE '^\s*(#|$)')
+mapfile -t wanted < <(grep -vhE '^\s*(#|$)' "${lists[@]}")
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
