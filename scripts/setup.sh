@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the project needs on a Debian 12 machine: Debian packages and the page's npm packages.
+# Installs what the project needs on a Debian 12 machine: the Debian packages that building and
+# running the program take (deps-apt.txt) and the page's npm packages. With --tests, also what the
+# test suites take (deps-apt-tests.txt: browsers, Xvfb, the WebDriver, a keyring, minisign...).
+# Usage: setup.sh [--tests]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$root/scripts/deps-apt.txt")
+lists=("$root/scripts/deps-apt.txt")
+case "${1:-}" in
+  --tests) lists+=("$root/scripts/deps-apt-tests.txt") ;;
+  "") ;;
+  *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
+esac
+
+mapfile -t wanted < <(grep -vhE '^\s*(#|$)' "${lists[@]}")
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

@@ -4,7 +4,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build/test"
 logs="$build_dir/test-logs"
-"$root/scripts/setup.sh" || exit 1
+"$root/scripts/setup.sh" --tests || exit 1
 "$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TEST_AUTOMATION=ON || exit 1
 rm -rf "$logs" && mkdir -p "$logs"
 export NO_COLOR=1 FORCE_COLOR=0

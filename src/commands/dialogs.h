@@ -1,6 +1,7 @@
 #pragma once
 // The dialogs the file commands show. Each call blocks the calling worker thread until the writer
-// answers; implementations bring the dialog up on the window's main loop.
+// answers; implementations bring the dialog up on the window's main loop. A file chooser starts in
+// the folder it is given.
 
 #include <optional>
 #include <string>
@@ -35,9 +36,9 @@ class Dialogs {
  public:
   static constexpr std::string_view kStateField = "dialogs";
   virtual ~Dialogs() = default;
-  virtual PathChoice choose_file_to_open(const FileFilter& filter) = 0;
+  virtual PathChoice choose_file_to_open(const FileFilter& filter, const std::string& folder) = 0;
   virtual PathChoice choose_file_to_save(const FileFilter& filter, const std::string& suggested_name,
-                                         const std::optional<std::string>& title) = 0;
+                                         const std::optional<std::string>& title, const std::string& folder) = 0;
   // True when the writer chose the accepting button.
   virtual bool ask(const Question& question) = 0;
 };

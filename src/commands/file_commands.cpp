@@ -54,23 +54,38 @@ Result<records::SavedFile> save_script(files::FileAccess& access, const std::str
   return records::SavedFile{files::path_text(path), files::display_name(path), modified};
 }
 
-Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std::string& suggested_name,
-                                                    const std::optional<std::string>& title) {
-  auto chosen = dialogs.choose_file_to_save(kSaveFilter, suggested_name, title);
-  if (!chosen) return qw::unexpected(chosen.error());
-  if (!*chosen) return std::optional<std::string>();
-  const std::string& path = **chosen;
-  if (files::has_extension(path)) return std::move(*chosen);
-
-  std::string with_extension = path + ".fountain";
-  if (files::replaces_existing_file(path, with_extension) && !dialogs.ask(replace_question(with_extension))) {
-    return std::optional<std::string>();
+Result<std::optional<std::string>> ask_where_to_save(Dialogs& dialogs, const FileFilter& filter, std::string name,
+                                                     const std::optional<std::string>& title, std::string folder,
+                                                     const FinalPath& final_path) {
+  for (;;) {
+    auto chosen = dialogs.choose_file_to_save(filter, name, title, folder);
+    if (!chosen) return qw::unexpected(chosen.error());
+    if (!*chosen) return std::optional<std::string>();
+    const std::string& path = **chosen;
+    auto target = final_path(path);
+    if (!target) return qw::unexpected(std::move(target).error());
+    if (!files::replaces_existing_file(path, *target) || dialogs.ask(replace_question(*target))) {
+      return std::optional<std::string>(std::move(*target));
+    }
+    // Declined: back to the chooser, in the folder the writer was in, with the name they typed.
+    name = files::display_name(path);
+    folder = files::parent_folder(path);
   }
-  return std::optional<std::string>(std::move(with_extension));
 }
 
-Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access) {
-  auto chosen = dialogs.choose_file_to_open(kOpenFilter);
+Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std::string& suggested_name,
+                                                    const std::optional<std::string>& title,
+                                                    const std::string& folder) {
+  return ask_where_to_save(dialogs, kSaveFilter, suggested_name, title, folder,
+                           [](const std::string& path) -> Result<std::string> {
+                             if (files::has_extension(path)) return path;
+                             return path + ".fountain";
+                           });
+}
+
+Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access,
+                                                            const DialogFolders& folders) {
+  auto chosen = dialogs.choose_file_to_open(kOpenFilter, folders.for_open_script());
   if (!chosen) return qw::unexpected(chosen.error());
   if (!*chosen) return std::optional<records::OpenedFile>();
   auto opened = open_script(access, **chosen);
@@ -96,9 +111,9 @@ Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileA
 }
 
 Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
-                                                       const std::string& contents,
+                                                       const DialogFolders& folders, const std::string& contents,
                                                        const std::string& suggested_name) {
-  auto chosen = choose_save_path(dialogs, suggested_name, std::nullopt);
+  auto chosen = choose_save_path(dialogs, suggested_name, std::nullopt, folders.for_open_script());
   if (!chosen) return qw::unexpected(std::move(chosen).error());
   if (!*chosen) return std::optional<records::SavedFile>();
   auto saved = save_script(access, **chosen, contents);
@@ -120,8 +135,9 @@ Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& acce
 }
 
 Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,
-                               const std::optional<std::string>& script) {
+                               DialogFolders& folders, const std::optional<std::string>& script) {
   if (script && !access.is_allowed(*script)) return qw::unexpected(Refusal::not_open);
+  folders.note_open_script(script);
   auto written = files::write_last_script(store.path, script);
   if (!written) return qw::unexpected(StateFileFailure{std::move(written).error()});
   return qw::Ok{};
@@ -169,7 +185,7 @@ records::ReopenResult reopen_last_script(files::FileAccess& access, const files:
 }
 
 Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,
-                                               const ExportPayload& payload) {
+                                               const DialogFolders& folders, const ExportPayload& payload) {
   if (!payload.raw) return qw::unexpected(Refusal::export_not_raw);
   const auto header = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
     if (!value) return std::nullopt;
@@ -180,15 +196,15 @@ Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::Fi
 
   const FileFilter filter{std::string(files::export_filter_name(request->kind)),
                           {std::string(files::export_extension(request->kind))}};
-  auto chosen = dialogs.choose_file_to_save(filter, request->name, std::nullopt);
-  if (!chosen) return qw::unexpected(chosen.error());
-  if (!*chosen) return std::optional<std::string>();
-
-  const std::string final_path = files::with_export_extension(**chosen, request->kind);
-  if (access.is_allowed(final_path)) return qw::unexpected(ExportOverScript{final_path});
-  if (files::replaces_existing_file(**chosen, final_path) && !dialogs.ask(replace_question(final_path))) {
-    return std::optional<std::string>();
-  }
+  auto target = ask_where_to_save(dialogs, filter, request->name, std::nullopt, folders.for_open_script(),
+                                  [&](const std::string& chosen) -> Result<std::string> {
+                                    std::string final_path = files::with_export_extension(chosen, request->kind);
+                                    if (access.is_allowed(final_path)) return qw::unexpected(ExportOverScript{final_path});
+                                    return final_path;
+                                  });
+  if (!target) return qw::unexpected(std::move(target).error());
+  if (!*target) return std::optional<std::string>();
+  const std::string& final_path = **target;
   auto written = files::write_file(final_path, payload.bytes);
   if (!written) {
     return qw::unexpected(files::FileFailure{files::FileOperation::Export, final_path, std::move(written).error()});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/command_error.h"
+#include "commands/dialog_folders.h"
 #include "commands/dialogs.h"
 #include "common/expected.h"
 #include "files/file_access.h"
@@ -24,12 +25,22 @@ namespace qw::commands {
 // Shared with the draft saves of sync.
 Result<records::OpenedFile> open_script(files::FileAccess& access, const std::string& path);
 Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text);
+// Where a chosen path finally goes, or why it may not.
+using FinalPath = std::function<Result<std::string>(const std::string& chosen)>;
+// The save chooser, starting in `folder`, until the writer settles: the final path, or nothing when
+// cancelled. When the final path differs from the chosen one and a file is there, the writer is
+// asked first; declining brings the chooser back where they were.
+Result<std::optional<std::string>> ask_where_to_save(Dialogs& dialogs, const FileFilter& filter, std::string name,
+                                                     const std::optional<std::string>& title, std::string folder,
+                                                     const FinalPath& final_path);
 // Asks where to save a script: nothing when cancelled. A name without an extension gets
 // ".fountain", asking first when that file exists.
 Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std::string& suggested_name,
-                                                    const std::optional<std::string>& title);
+                                                    const std::optional<std::string>& title,
+                                                    const std::string& folder);
 
-Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access);
+Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access,
+                                                            const DialogFolders& folders);
 Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const std::string& path);
 
 struct SaveFileArgs {
@@ -46,12 +57,14 @@ struct SaveFileArgs {
 };
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args);
 Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
-                                                       const std::string& contents, const std::string& suggested_name);
+                                                       const DialogFolders& folders, const std::string& contents,
+                                                       const std::string& suggested_name);
 std::vector<records::RecentFile> recent_files(const files::FileAccess& access);
 Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const std::string& path);
-// Notes the open script (or none, for a new script) for the next start; only an open one.
+// Notes the open script (or none, for a new script) for the next start and for where the file
+// choosers start; only an open one.
 Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,
-                               const std::optional<std::string>& script);
+                               DialogFolders& folders, const std::optional<std::string>& script);
 
 // Checks and reads the script on the thread that runs it: missing, unreadable or opened.
 records::ReopenResult reopen_script(const std::string& path);
@@ -75,6 +88,6 @@ struct ExportPayload {
 // Asks where to save the export and writes it; the saved file's display name, or nothing when
 // the writer cancels. Never writes over one of the writer's scripts.
 Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,
-                                               const ExportPayload& payload);
+                                               const DialogFolders& folders, const ExportPayload& payload);
 
 }  // namespace qw::commands

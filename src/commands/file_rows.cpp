@@ -72,8 +72,9 @@ std::optional<std::string> header(const shell::IpcRequest& request, std::string_
   return found->second;
 }
 
-Outcome open_file_dialog_handler(CommandCall&, const NoArgs&, Dialogs& dialogs, FileAccess& access) {
-  return reply(open_file_dialog(dialogs, access));
+Outcome open_file_dialog_handler(CommandCall&, const NoArgs&, Dialogs& dialogs, FileAccess& access,
+                                 DialogFolders& folders) {
+  return reply(open_file_dialog(dialogs, access, folders));
 }
 
 Outcome open_recent_file_handler(CommandCall&, const PathArgs& args, FileAccess& access) {
@@ -84,8 +85,9 @@ Outcome save_file_handler(CommandCall&, const SaveFileArgs& args, FileAccess& ac
   return reply(save_file(access, args));
 }
 
-Outcome save_file_as_handler(CommandCall&, const SaveAsArgs& args, Dialogs& dialogs, FileAccess& access) {
-  return reply(save_file_as(dialogs, access, args.contents, args.suggested_name));
+Outcome save_file_as_handler(CommandCall&, const SaveAsArgs& args, Dialogs& dialogs, FileAccess& access,
+                             DialogFolders& folders) {
+  return reply(save_file_as(dialogs, access, folders, args.contents, args.suggested_name));
 }
 
 Outcome recent_files_handler(CommandCall&, const NoArgs&, FileAccess& access) {
@@ -115,15 +117,16 @@ Outcome reopen_last_script_handler(CommandCall&, const NoArgs&, FileAccess& acce
 }
 
 Outcome set_last_script_handler(CommandCall&, const LastScriptArgs& args, FileAccess& access,
-                                LastScriptStore& store) {
-  return reply(set_last_script(access, store, args.path));
+                                LastScriptStore& store, DialogFolders& folders) {
+  return reply(set_last_script(access, store, folders, args.path));
 }
 
-Outcome save_export_handler(CommandCall& call, const NoArgs&, Dialogs& dialogs, FileAccess& access) {
+Outcome save_export_handler(CommandCall& call, const NoArgs&, Dialogs& dialogs, FileAccess& access,
+                            DialogFolders& folders) {
   const shell::RawBody* raw = call.request.raw();
   const ExportPayload payload{raw != nullptr, raw != nullptr ? std::string_view(raw->bytes) : std::string_view(),
                               header(call.request, "x-export-kind"), header(call.request, "x-export-name")};
-  return reply(save_export(dialogs, access, payload));
+  return reply(save_export(dialogs, access, folders, payload));
 }
 
 }  // namespace
@@ -134,18 +137,18 @@ std::vector<shell::CommandRow> file_command_rows() {
   constexpr auto main = shell::RunOn::main;
   constexpr auto task = shell::RunOn::task;
   return {
-      command<NoArgs, Dialogs, FileAccess>("open_file_dialog", task, open_file_dialog_handler),
+      command<NoArgs, Dialogs, FileAccess, DialogFolders>("open_file_dialog", task, open_file_dialog_handler),
       command<PathArgs, FileAccess>("open_recent_file", task, open_recent_file_handler),
       command<SaveFileArgs, FileAccess>("save_file", task, save_file_handler),
-      command<SaveAsArgs, Dialogs, FileAccess>("save_file_as", task, save_file_as_handler),
+      command<SaveAsArgs, Dialogs, FileAccess, DialogFolders>("save_file_as", task, save_file_as_handler),
       command<NoArgs, FileAccess>("recent_files", main, recent_files_handler),
       command<PathArgs, FileAccess>("file_modified", main, file_modified_handler),
       command<RecoveryArgs, RecoveryStore>("write_recovery", main, write_recovery_handler),
       command<NoArgs, RecoveryStore>("read_recovery", main, read_recovery_handler),
       command<NoArgs, RecoveryStore>("clear_recovery", main, clear_recovery_handler),
       command<NoArgs, FileAccess, LastScriptStore>("reopen_last_script", task, reopen_last_script_handler),
-      command<LastScriptArgs, FileAccess, LastScriptStore>("set_last_script", main, set_last_script_handler),
-      command<NoArgs, Dialogs, FileAccess>("save_export", task, save_export_handler),
+      command<LastScriptArgs, FileAccess, LastScriptStore, DialogFolders>("set_last_script", main, set_last_script_handler),
+      command<NoArgs, Dialogs, FileAccess, DialogFolders>("save_export", task, save_export_handler),
   };
 }
 
@@ -153,6 +156,7 @@ void register_file_states(shell::StateRegistry& states, const std::filesystem::p
   states.manage(std::shared_ptr<FileAccess>(FileAccess::load(app_data_folder / "recent-files.json")));
   states.manage(std::make_shared<RecoveryStore>(RecoveryStore{app_data_folder / "recovery.json"}));
   states.manage(std::make_shared<LastScriptStore>(LastScriptStore{app_data_folder / "last-script.json"}));
+  states.manage(DialogFolders::of_this_user());
 }
 
 std::shared_ptr<Dialogs> gtk_dialogs_for(shell::AppHandle& app) {

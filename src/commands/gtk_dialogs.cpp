@@ -28,7 +28,7 @@ Widget hold(GtkWidget* widget) {
 using GText = glib::CharsPtr;
 
 PathChoice run_file_chooser(GtkFileChooserAction action, const FileFilter& filter, const std::string* suggested_name,
-                            const std::optional<std::string>& title, GtkWindow* parent) {
+                            const std::optional<std::string>& title, const std::string& folder, GtkWindow* parent) {
   const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
   const char* own_title = saving ? "Save File" : "Open File";
   Widget dialog = hold(gtk_file_chooser_dialog_new(title ? title->c_str() : own_title, parent, action,
@@ -43,6 +43,8 @@ PathChoice run_file_chooser(GtkFileChooserAction action, const FileFilter& filte
     gtk_file_filter_add_pattern(file_filter, any_case_pattern(extension).c_str());
   }
   gtk_file_chooser_add_filter(chooser, file_filter);
+  // Without a folder of its own the chooser shows the working folder (saving) or Recent (opening).
+  if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
 
   if (saving) {
     // Picking an existing file in the dialog asks before it is replaced, as save dialogs do.
@@ -91,19 +93,20 @@ std::string any_case_pattern(const std::string& extension) {
 GtkDialogs::GtkDialogs(MainLoopRunner run_on_main, ParentWindow parent)
     : run_on_main_(std::move(run_on_main)), parent_(std::move(parent)) {}
 
-PathChoice GtkDialogs::choose_file_to_open(const FileFilter& filter) {
+PathChoice GtkDialogs::choose_file_to_open(const FileFilter& filter, const std::string& folder) {
   PathChoice choice{std::optional<std::string>()};
   run_on_main_([&] {
-    choice = run_file_chooser(GTK_FILE_CHOOSER_ACTION_OPEN, filter, nullptr, std::nullopt, parent_ ? parent_() : nullptr);
+    choice = run_file_chooser(GTK_FILE_CHOOSER_ACTION_OPEN, filter, nullptr, std::nullopt, folder,
+                              parent_ ? parent_() : nullptr);
   });
   return choice;
 }
 
 PathChoice GtkDialogs::choose_file_to_save(const FileFilter& filter, const std::string& suggested_name,
-                                           const std::optional<std::string>& title) {
+                                           const std::optional<std::string>& title, const std::string& folder) {
   PathChoice choice{std::optional<std::string>()};
   run_on_main_([&] {
-    choice = run_file_chooser(GTK_FILE_CHOOSER_ACTION_SAVE, filter, &suggested_name, title,
+    choice = run_file_chooser(GTK_FILE_CHOOSER_ACTION_SAVE, filter, &suggested_name, title, folder,
                               parent_ ? parent_() : nullptr);
   });
   return choice;

@@ -19,9 +19,9 @@ class GtkDialogs final : public Dialogs {
  public:
   GtkDialogs(MainLoopRunner run_on_main, ParentWindow parent);
 
-  PathChoice choose_file_to_open(const FileFilter& filter) override;
+  PathChoice choose_file_to_open(const FileFilter& filter, const std::string& folder) override;
   PathChoice choose_file_to_save(const FileFilter& filter, const std::string& suggested_name,
-                                 const std::optional<std::string>& title) override;
+                                 const std::optional<std::string>& title, const std::string& folder) override;
   bool ask(const Question& question) override;
 
  private:

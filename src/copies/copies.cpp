@@ -193,12 +193,14 @@ SyncResult<records::SavedFile> save_draft_file(files::FileAccess& access, sync::
 }
 
 SyncResult<std::optional<records::SavedFile>> save_draft_as(commands::Dialogs& dialogs, files::FileAccess& access,
-                                                            sync::LinkStore& links, const std::string& suggested_name,
+                                                            sync::LinkStore& links,
+                                                            const commands::DialogFolders& folders,
+                                                            const std::string& suggested_name,
                                                             const std::string& contents) {
   constexpr std::string_view kLabel = "save draft to a file";
   const auto failed = [&](SyncError error) { return qw::unexpected(sync::log_sync_error(kLabel, std::nullopt, std::move(error))); };
   auto chosen = commands::choose_save_path(dialogs, suggested_draft_name(suggested_name),
-                                           std::string("Save draft from Quorvallen"));
+                                           std::string("Save draft from Quorvallen"), folders.for_script(std::nullopt));
   if (!chosen) return failed(file_command_error(chosen.error()));
   if (!*chosen) return std::optional<records::SavedFile>();
   auto saved = save_draft_file(access, links, **chosen, contents);
@@ -226,7 +228,12 @@ qw::Expected<std::string, CopyFailure> write_new_copy(const std::string& folder,
                                                       std::string_view contents, const std::string& script) {
   std::unique_ptr<StagedCopy> staged;
   for (int n = 1; n <= kMaxCopyNumber; ++n) {
-    const std::string suffix = n == 1 ? std::string(kExtension) : " " + std::to_string(n) + std::string(kExtension);
+    std::string suffix;
+    if (n > 1) {
+      suffix += ' ';
+      suffix += std::to_string(n);
+    }
+    suffix += kExtension;
     const std::string path = join(folder, stem + suffix);
     struct stat details {};
     if (::lstat(path.c_str(), &details) == 0) continue;  // taken: the next number
@@ -283,14 +290,16 @@ SyncResult<records::SavedCopy> save_copy(const files::FileAccess& access, const 
 }
 
 SyncResult<std::optional<records::SavedCopy>> save_copy_as(commands::Dialogs& dialogs,
-                                                           const files::FileAccess& access, const std::string& script,
+                                                           const files::FileAccess& access,
+                                                           const commands::DialogFolders& folders,
+                                                           const std::string& script,
                                                            const std::string& suggested_name,
                                                            std::string_view contents) {
   if (!access.is_allowed(script)) return qw::unexpected(storage(kNotOpen));
   if (auto stem = copy_file_name(suggested_name); !stem) return qw::unexpected(storage(std::move(stem).error()));
 
   auto chosen = dialogs.choose_file_to_save(commands::FileFilter{"Fountain screenplay", {"fountain"}}, suggested_name,
-                                            std::string("Save a copy"));
+                                            std::string("Save a copy"), folders.for_script(script));
   if (!chosen) return qw::unexpected(storage("Choose a folder on this computer for the copy."));
   if (!*chosen) return std::optional<records::SavedCopy>();
   const std::string& path = **chosen;

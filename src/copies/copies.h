@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/dialog_folders.h"
 #include "commands/dialogs.h"
 #include "files/file_access.h"
 #include "files/file_error.h"
@@ -39,7 +40,9 @@ SyncResult<records::SavedFile> save_draft_file(files::FileAccess& access, sync::
                                                const std::string& path, std::string_view contents);
 // Asks where to save a pulled draft and saves it; nothing when the writer cancels.
 SyncResult<std::optional<records::SavedFile>> save_draft_as(commands::Dialogs& dialogs, files::FileAccess& access,
-                                                            sync::LinkStore& links, const std::string& suggested_name,
+                                                            sync::LinkStore& links,
+                                                            const commands::DialogFolders& folders,
+                                                            const std::string& suggested_name,
                                                             const std::string& contents);
 
 // The stem of a copy's name ("Pilot" of "Pilot.fountain"), or the sentence saying what is wrong.
@@ -60,7 +63,9 @@ SyncResult<records::SavedCopy> save_copy(const files::FileAccess& access, const 
                                          const CopiesFolder& fallback);
 // A copy where the writer chooses; nothing when the writer cancels.
 SyncResult<std::optional<records::SavedCopy>> save_copy_as(commands::Dialogs& dialogs,
-                                                           const files::FileAccess& access, const std::string& script,
+                                                           const files::FileAccess& access,
+                                                           const commands::DialogFolders& folders,
+                                                           const std::string& script,
                                                            const std::string& suggested_name,
                                                            std::string_view contents);
 

@@ -7,6 +7,7 @@
 namespace qw::copies {
 namespace {
 
+using commands::DialogFolders;
 using commands::Dialogs;
 using files::FileAccess;
 using shell::CommandCall;
@@ -35,16 +36,17 @@ struct SaveCopyArgs {
 };
 
 Outcome save_draft_as_handler(CommandCall&, const SaveDraftAsArgs& args, Dialogs& dialogs, FileAccess& access,
-                              LinkStore& links) {
-  return sync::sync_reply(save_draft_as(dialogs, access, links, args.suggested_name, args.contents));
+                              LinkStore& links, DialogFolders& folders) {
+  return sync::sync_reply(save_draft_as(dialogs, access, links, folders, args.suggested_name, args.contents));
 }
 
 Outcome save_copy_handler(CommandCall&, const SaveCopyArgs& args, FileAccess& access, CopiesFolder& fallback) {
   return sync::sync_reply(save_copy(access, args.path, args.suggested_name, args.contents, fallback));
 }
 
-Outcome save_copy_as_handler(CommandCall&, const SaveCopyArgs& args, Dialogs& dialogs, FileAccess& access) {
-  return sync::sync_reply(save_copy_as(dialogs, access, args.path, args.suggested_name, args.contents));
+Outcome save_copy_as_handler(CommandCall&, const SaveCopyArgs& args, Dialogs& dialogs, FileAccess& access,
+                             DialogFolders& folders) {
+  return sync::sync_reply(save_copy_as(dialogs, access, folders, args.path, args.suggested_name, args.contents));
 }
 
 }  // namespace
@@ -52,9 +54,9 @@ Outcome save_copy_as_handler(CommandCall&, const SaveCopyArgs& args, Dialogs& di
 std::vector<shell::CommandRow> copies_command_rows() {
   using shell::command;
   return {
-      command<SaveDraftAsArgs, Dialogs, FileAccess, LinkStore>("sync_save_draft_as", task, save_draft_as_handler),
+      command<SaveDraftAsArgs, Dialogs, FileAccess, LinkStore, DialogFolders>("sync_save_draft_as", task, save_draft_as_handler),
       command<SaveCopyArgs, FileAccess, CopiesFolder>("sync_save_copy", task, save_copy_handler),
-      command<SaveCopyArgs, Dialogs, FileAccess>("sync_save_copy_as", task, save_copy_as_handler),
+      command<SaveCopyArgs, Dialogs, FileAccess, DialogFolders>("sync_save_copy_as", task, save_copy_as_handler),
   };
 }
 

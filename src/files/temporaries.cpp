@@ -30,7 +30,10 @@ std::string short_lived_path(std::string_view path, long process_id, std::uint64
                              std::string_view kind_suffix) {
   std::string name(file_name(path));
   if (name.empty() || !is_utf8(name)) name = "script";
-  std::string suffix = "." + std::to_string(process_id) + "." + std::to_string(nanoseconds);
+  std::string suffix(1, '.');
+  suffix += std::to_string(process_id);
+  suffix += '.';
+  suffix += std::to_string(nanoseconds);
   suffix += kind_suffix;
   // A long script name must not push the temporary name past what the file system allows.
   name = std::string(utf8_prefix(name, kMaxNameBytes - 1 - suffix.size()));

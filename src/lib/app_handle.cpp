@@ -5,6 +5,8 @@
 
 namespace qw::shell {
 
-void AppHandle::tell_writer(const std::string& text) { log::warn(kLibTarget, text); }
+void AppHandle::tell_writer(const WriterMessage& message) {
+  log::warn(kLibTarget, message.copyable.empty() ? message.text : message.text + " " + message.copyable);
+}
 
 }  // namespace qw::shell

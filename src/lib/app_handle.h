@@ -13,6 +13,13 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace qw::shell {
 
+// A message of the program's own for the writer: a sentence, and beneath it text they may want to
+// copy (a folder), shown selectable.
+struct WriterMessage {
+  std::string text;
+  std::string copyable;
+};
+
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
@@ -39,7 +46,7 @@ class AppHandle {
   virtual GtkWindow* main_window() = 0;
   // Shows the writer a message of the program's own (main thread); where no window can show it,
   // it is logged as a warning.
-  virtual void tell_writer(const std::string& text);
+  virtual void tell_writer(const WriterMessage& message);
 };
 
 }  // namespace qw::shell

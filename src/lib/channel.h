@@ -24,8 +24,8 @@ using Payload = std::variant<records::JsonValue, RawBody>;
 struct IpcRequest {
   std::string name;  // "save_file", "plugin:window|set_title"
   Payload payload = records::JsonValue(records::JsonObject{});
-  std::map<std::string, std::string, std::less<>> headers;  // names in lower case
-  RequestSource source;
+  std::map<std::string, std::string, std::less<>> headers{};  // names in lower case
+  RequestSource source{};
 
   const records::JsonValue* json() const { return std::get_if<records::JsonValue>(&payload); }
   const RawBody* raw() const { return std::get_if<RawBody>(&payload); }

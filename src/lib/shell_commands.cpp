@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "lib/opener.h"
+#include "lib/targets.h"
 #include "log/log.h"
 
 namespace qw::shell {
@@ -12,25 +13,29 @@ std::optional<Outcome> quit_command(CommandCall& call, const NoArgs&) {
   return Outcome::null();
 }
 
-std::string log_not_shown(const std::filesystem::path& folder, std::string_view reason) {
-  return "The log could not be shown (" + std::string(reason) + "). Its files are in the folder " + folder.string() +
-         ".";
+namespace {
+
+WriterMessage log_not_shown(const std::filesystem::path& folder) {
+  return WriterMessage{"The log could not be opened in a file manager. Its files are in this folder:", folder.string()};
 }
+
+}  // namespace
 
 std::optional<Outcome> show_log_command(CommandCall& call, const NoArgs&) {
   namespace fs = std::filesystem;
   fs::path folder = call.app.log_folder();
   if (folder.empty()) return Outcome::sentence("unknown path");
-  // Whatever keeps the log from showing, the writer is told where to find it.
+  // Whatever keeps the log from showing, the writer is told where to find it; the system's own
+  // words go to the log and to the page, which does not show them.
   AppHandle& app = call.app;
   auto answer = [&app, folder, responder = call.responder](qw::Expected<qw::Ok, std::string> outcome) {
     if (outcome) {
       responder->resolve("null");
       return;
     }
-    const std::string text = log_not_shown(folder, outcome.error());
-    app.tell_writer(text);
-    responder->reject_text(text);
+    log::warn(kLibTarget, "could not show the log folder " + folder.string() + ": " + outcome.error());
+    app.tell_writer(log_not_shown(folder));
+    responder->reject_text(outcome.error());
   };
   const fs::path file = folder / log::kFileName;
   std::error_code ec;

@@ -123,7 +123,7 @@ std::optional<Url> parse_url(std::string_view input) {
   std::string path(rest);
   if (special) {
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty()) path = "/";
+    if (path.empty()) path.push_back('/');
   }
   url.path = std::move(path);
   return url;
@@ -135,11 +135,17 @@ std::string Url::href() const {
     out += "//";
     if (!username.empty() || password) {
       out += username;
-      if (password) out += ":" + *password;
+      if (password) {
+        out += ':';
+        out += *password;
+      }
       out += "@";
     }
     out += *host;
-    if (port) out += ":" + std::to_string(*port);
+    if (port) {
+      out += ':';
+      out += std::to_string(*port);
+    }
   }
   out += path;
   if (query) out += "?" + *query;

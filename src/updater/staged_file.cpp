@@ -20,7 +20,11 @@ std::string system_error(const std::string& what, int error) { return what + ": 
 bool means_not_ours(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 std::string staged_prefix(const std::filesystem::path& executable) {
-  return "." + executable.filename().string() + ".update-";
+  // Built by appending: GCC 12 warns (-Wrestrict) on "." + std::string.
+  std::string prefix(1, '.');
+  prefix += executable.filename().string();
+  prefix += ".update-";
+  return prefix;
 }
 
 constexpr std::size_t kUniqueChars = 6;  // what mkostemp puts in place of its XXXXXX

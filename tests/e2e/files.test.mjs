@@ -121,8 +121,9 @@ describe('scripts on disk through the window', () => {
       assert.deepEqual(exported, { ok: true, status: 200, value: 'Draft.pdf' });
       assert.equal(await readFile(path.join(home, 'Draft.pdf'), 'utf8'), '%PDF-1.7 one');
 
-      // The extension was added and Draft.pdf exists now: the replace question comes first.
-      await program.answerDialogs(`accept ${path.join(home, 'Draft')}`, 'cancel');
+      // The extension was added and Draft.pdf exists now: the replace question comes first, and
+      // Cancel there brings the chooser back, which is cancelled in turn.
+      await program.answerDialogs(`accept ${path.join(home, 'Draft')}`, 'cancel', 'cancel');
       const declined = await program.invokeRaw('save_export', bytes('%PDF-1.7 two'), { 'x-export-kind': 'pdf' });
       assert.deepEqual(declined, { ok: true, status: 200, value: null });
       assert.equal(await readFile(path.join(home, 'Draft.pdf'), 'utf8'), '%PDF-1.7 one');

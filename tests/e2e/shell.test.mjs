@@ -378,12 +378,14 @@ describe('services the page uses', () => {
       const folder = program.folders.logPath.replace(/\/[^/]+$/, '');
       await rm(folder, { recursive: true, force: true });
       const answer = await program.invoke('show_log', {}, 15000);
-      // Under Xvfb no file manager may answer: then the writer is told where the log folder is.
+      // Under Xvfb no file manager may answer: then the writer is told where the log folder is, and
+      // the page gets the system's own words, which it only logs.
       if (answer.ok) {
         assert.equal(answer.value, null);
       } else {
-        assert.match(answer.value, /^The log could not be shown \(.+\)\. Its files are in the folder /);
-        assert.ok(answer.value.endsWith(`${folder}.`), answer.value);
+        assert.equal(typeof answer.value, 'string');
+        assert.ok(answer.value.length > 0);
+        assert.doesNotMatch(answer.value, /^The log could not be/);
       }
       assert.ok((await stat(folder)).isDirectory());
     } finally {

@@ -16,6 +16,7 @@ class FakeDialogs final : public Dialogs {
     FileFilter filter;
     std::string suggested_name;
     std::optional<std::string> title;
+    std::string folder;
   };
 
   // Answers of the file choosers and of the questions, in order.
@@ -28,13 +29,13 @@ class FakeDialogs final : public Dialogs {
   static PathChoice pick(std::string path) { return std::optional<std::string>(std::move(path)); }
   static PathChoice cancel() { return std::optional<std::string>(); }
 
-  PathChoice choose_file_to_open(const FileFilter& filter) override {
-    file_requests.push_back({false, filter, "", std::nullopt});
+  PathChoice choose_file_to_open(const FileFilter& filter, const std::string& folder) override {
+    file_requests.push_back({false, filter, "", std::nullopt, folder});
     return next_choice();
   }
   PathChoice choose_file_to_save(const FileFilter& filter, const std::string& suggested_name,
-                                 const std::optional<std::string>& title) override {
-    file_requests.push_back({true, filter, suggested_name, title});
+                                 const std::optional<std::string>& title, const std::string& folder) override {
+    file_requests.push_back({true, filter, suggested_name, title, folder});
     return next_choice();
   }
   bool ask(const Question& question) override {

@@ -26,6 +26,7 @@ class FileCommands : public ::testing::Test {
   TempFolder folder;
   std::unique_ptr<files::FileAccess> access = files::FileAccess::load(folder / "recent-files.json");
   FakeDialogs dialogs;
+  DialogFolders folders{std::nullopt, "/home/writer"};
 
   std::string script(const std::string& name, const std::string& text) {
     write_bytes(folder / name, text);
@@ -44,7 +45,7 @@ TEST_F(FileCommands, RecentFileNeedsAnEarlierOpen) {
   EXPECT_EQ(error_sentence(refused.error()), "That file is not in your recent files.");
 
   dialogs.choices.push_back(FakeDialogs::pick(path));
-  auto opened = open_file_dialog(dialogs, *access);
+  auto opened = open_file_dialog(dialogs, *access, folders);
   ASSERT_TRUE(opened.has_value());
   ASSERT_TRUE(opened->has_value());
   EXPECT_EQ((*opened)->path, path);
@@ -63,12 +64,12 @@ TEST_F(FileCommands, RecentFileNeedsAnEarlierOpen) {
 
 TEST_F(FileCommands, OpenDialogCancelAndFailures) {
   dialogs.choices.push_back(FakeDialogs::cancel());
-  auto cancelled = open_file_dialog(dialogs, *access);
+  auto cancelled = open_file_dialog(dialogs, *access, folders);
   ASSERT_TRUE(cancelled.has_value());
   EXPECT_FALSE(cancelled->has_value());
 
   dialogs.choices.push_back(qw::unexpected(Refusal::not_local));
-  auto remote = open_file_dialog(dialogs, *access);
+  auto remote = open_file_dialog(dialogs, *access, folders);
   ASSERT_FALSE(remote.has_value());
   EXPECT_EQ(error_sentence(remote.error()), "Only files on this computer can be chosen.");
 
@@ -78,7 +79,7 @@ TEST_F(FileCommands, OpenDialogCancelAndFailures) {
   ASSERT_EQ(::ftruncate(fd, 20'000'000), 0);
   ::close(fd);
   dialogs.choices.push_back(FakeDialogs::pick(big));
-  auto too_large = open_file_dialog(dialogs, *access);
+  auto too_large = open_file_dialog(dialogs, *access, folders);
   ASSERT_FALSE(too_large.has_value());
   EXPECT_EQ(error_sentence(too_large.error()),
             "\u201CHuge.fountain\u201D is too large to be a script (over 16 MB), so Quorvallen Writer won't open it.");
@@ -147,7 +148,7 @@ TEST_F(FileCommands, SaveFileSeesAnotherProgramsEditWithinTheSameSecond) {
     const std::string path = script("A.fountain", "old");
     set_time(path, 1'700'000'000'000);
     dialogs.choices.push_back(FakeDialogs::pick(path));
-    auto opened = open_file_dialog(dialogs, *access);
+    auto opened = open_file_dialog(dialogs, *access, folders);
     ASSERT_TRUE(opened.has_value() && opened->has_value());
     ASSERT_EQ((*opened)->modified_ms, 1'700'000'000'000u);
 
@@ -177,14 +178,14 @@ TEST_F(FileCommands, SaveFileSeesAnotherProgramsEditWithinTheSameSecond) {
 TEST_F(FileCommands, NameThatIsNotUtf8IsRefusedWithItsReason) {
   const std::string path = script("Sc\xE8ne.fountain", "INT. HOUSE - DAY\n");
   dialogs.choices.push_back(FakeDialogs::pick(path));
-  auto opened = open_file_dialog(dialogs, *access);
+  auto opened = open_file_dialog(dialogs, *access, folders);
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(error_sentence(opened.error()),
             "\u201CSc\uFFFDne.fountain\u201D has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen "
             "Writer can't keep track of it. Rename it, then open it again.");
 
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act\xFF.fountain"));
-  auto saved = save_file_as(dialogs, *access, "text", "x");
+  auto saved = save_file_as(dialogs, *access, folders, "text", "x");
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(error_sentence(saved.error()),
             "\u201CAct\uFFFD.fountain\u201D has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen "
@@ -212,7 +213,7 @@ TEST_F(FileCommands, SaveFileRefusesPathsNotChosenAndReportsFailures) {
 TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
   // Typed without an extension, and nothing there yet: saved at once.
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
-  auto saved = save_file_as(dialogs, *access, "text one", "Untitled.fountain");
+  auto saved = save_file_as(dialogs, *access, folders, "text one", "Untitled.fountain");
   ASSERT_TRUE(saved.has_value() && saved->has_value());
   EXPECT_EQ((*saved)->path, folder / "Act 1.fountain");
   EXPECT_EQ((*saved)->name, "Act 1.fountain");
@@ -226,13 +227,19 @@ TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(dialogs.file_requests[0].title, std::nullopt);
   EXPECT_EQ(access->recent().front(), folder / "Act 1.fountain");
 
-  // Now Act 1.fountain exists: the question comes first; Cancel writes nothing.
+  // Now Act 1.fountain exists: the question comes first. Cancel there brings the chooser back,
+  // where the writer was and with the name they typed; cancelling that writes nothing.
+  dialogs.file_requests.clear();
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
   dialogs.answers.push_back(false);
-  auto declined = save_file_as(dialogs, *access, "text two", "x");
+  dialogs.choices.push_back(FakeDialogs::cancel());
+  auto declined = save_file_as(dialogs, *access, folders, "text two", "x");
   ASSERT_TRUE(declined.has_value());
   EXPECT_FALSE(declined->has_value());
   EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text one");
+  ASSERT_EQ(dialogs.file_requests.size(), 2u);
+  EXPECT_EQ(dialogs.file_requests[1].suggested_name, "Act 1");
+  EXPECT_EQ(dialogs.file_requests[1].folder, folder.path());
   ASSERT_EQ(dialogs.questions.size(), 1u);
   EXPECT_EQ(dialogs.questions[0].kind, MessageKind::Warning);
   EXPECT_EQ(dialogs.questions[0].title, "Replace file?");
@@ -240,25 +247,68 @@ TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(dialogs.questions[0].accept_label, "Replace");
   EXPECT_EQ(dialogs.questions[0].cancel_label, "Cancel");
 
+  // Declined, then another name in the chooser that came back: saved there.
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
+  dialogs.answers.push_back(false);
+  dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 2"));
+  auto renamed = save_file_as(dialogs, *access, folders, "text two", "x");
+  ASSERT_TRUE(renamed.has_value() && renamed->has_value());
+  EXPECT_EQ((*renamed)->path, folder / "Act 2.fountain");
+  EXPECT_EQ(read_bytes(folder / "Act 2.fountain"), "text two");
+  EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text one");
+
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
   dialogs.answers.push_back(true);
-  ASSERT_TRUE(save_file_as(dialogs, *access, "text three", "x").has_value());
+  ASSERT_TRUE(save_file_as(dialogs, *access, folders, "text three", "x").has_value());
   EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text three");
 
   // A name with any extension is kept as it is, without a question of the program's own.
   for (const std::string name : {"notes.txt", "Act 1.final"}) {
     dialogs.choices.push_back(FakeDialogs::pick(folder / name));
-    auto kept = save_file_as(dialogs, *access, "kept", "x");
+    auto kept = save_file_as(dialogs, *access, folders, "kept", "x");
     ASSERT_TRUE(kept.has_value() && kept->has_value());
     EXPECT_EQ((*kept)->path, folder / name);
     EXPECT_EQ(read_bytes(folder / name), "kept");
   }
-  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_EQ(dialogs.questions.size(), 3u);
 
   dialogs.choices.push_back(FakeDialogs::cancel());
-  auto cancelled = save_file_as(dialogs, *access, "never", "x");
+  auto cancelled = save_file_as(dialogs, *access, folders, "never", "x");
   ASSERT_TRUE(cancelled.has_value());
   EXPECT_FALSE(cancelled->has_value());
+}
+
+// Every chooser starts beside the open script; a new script's in the documents folder.
+TEST_F(FileCommands, ChoosersStartBesideTheOpenScript) {
+  std::filesystem::create_directories(folder / "Documents");
+  std::filesystem::create_directories(folder / "scripts");
+  DialogFolders user_folders{folder / "Documents", "/home/writer"};
+  const files::LastScriptStore store{folder / "last-script.json"};
+  const std::string path = script("scripts/Act 1.fountain", "FADE IN:");
+
+  const auto starts = [&] {
+    dialogs.file_requests.clear();
+    dialogs.choices.push_back(FakeDialogs::cancel());
+    EXPECT_TRUE(open_file_dialog(dialogs, *access, user_folders).has_value());
+    dialogs.choices.push_back(FakeDialogs::cancel());
+    EXPECT_TRUE(save_file_as(dialogs, *access, user_folders, "text", "x").has_value());
+    dialogs.choices.push_back(FakeDialogs::cancel());
+    EXPECT_TRUE(save_export(dialogs, *access, user_folders, ExportPayload{true, "b", "pdf", "x"}).has_value());
+    std::vector<std::string> found;
+    for (const auto& request : dialogs.file_requests) found.push_back(request.folder);
+    return found;
+  };
+  EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "Documents"));
+
+  access->remember(path);
+  ASSERT_TRUE(set_last_script(*access, store, user_folders, path).has_value());
+  EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "scripts"));
+
+  // A refused note changes nothing; a new script goes back to the documents folder.
+  EXPECT_FALSE(set_last_script(*access, store, user_folders, folder / "other.fountain").has_value());
+  EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "scripts"));
+  ASSERT_TRUE(set_last_script(*access, store, user_folders, std::nullopt).has_value());
+  EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "Documents"));
 }
 
 TEST_F(FileCommands, FileModified) {
@@ -278,15 +328,15 @@ TEST_F(FileCommands, SetLastScriptRefusesPathsThatAreNotOpen) {
   const files::LastScriptStore store{folder / "last-script.json"};
   write_bytes(store.path, "{\"path\":\"/s/old.fountain\"}");
 
-  const auto refused = set_last_script(*access, store, "/s/new.fountain");
+  const auto refused = set_last_script(*access, store, folders, "/s/new.fountain");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(error_sentence(refused.error()), "That file is not open.");
   EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/old.fountain\"}");
 
   access->remember("/s/new.fountain");
-  ASSERT_TRUE(set_last_script(*access, store, "/s/new.fountain").has_value());
+  ASSERT_TRUE(set_last_script(*access, store, folders, "/s/new.fountain").has_value());
   EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/new.fountain\"}");
-  ASSERT_TRUE(set_last_script(*access, store, std::nullopt).has_value());
+  ASSERT_TRUE(set_last_script(*access, store, folders, std::nullopt).has_value());
   EXPECT_EQ(read_bytes(store.path), "{\"path\":null}");
 }
 
@@ -362,13 +412,13 @@ class SaveExport : public FileCommands {
 };
 
 TEST_F(SaveExport, RefusesBadRequestsBeforeAnyDialog) {
-  auto json_body = save_export(dialogs, *access, ExportPayload{false, "{}", "pdf", "x.pdf"});
+  auto json_body = save_export(dialogs, *access, folders, ExportPayload{false, "{}", "pdf", "x.pdf"});
   ASSERT_FALSE(json_body.has_value());
   EXPECT_EQ(error_sentence(json_body.error()), "Export bytes must be sent as a raw body.");
 
   for (const std::optional<std::string>& kind :
        {std::optional<std::string>("PDF"), std::optional<std::string>(), std::optional<std::string>("p\xC3\xA9")}) {
-    auto refused = save_export(dialogs, *access, ExportPayload{true, "bytes", kind, "x.pdf"});
+    auto refused = save_export(dialogs, *access, folders, ExportPayload{true, "bytes", kind, "x.pdf"});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(error_sentence(refused.error()), "Export request did not say what kind of file to write.");
   }
@@ -377,7 +427,7 @@ TEST_F(SaveExport, RefusesBadRequestsBeforeAnyDialog) {
 
 TEST_F(SaveExport, WritesWithTheKindsExtension) {
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Draft"));
-  auto saved = save_export(dialogs, *access, pdf("Act%201%20%26%202.pdf"));
+  auto saved = save_export(dialogs, *access, folders, pdf("Act%201%20%26%202.pdf"));
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, "Draft.pdf");
   EXPECT_EQ(read_bytes(folder / "Draft.pdf"), "%PDF-1.7 bytes");
@@ -390,35 +440,40 @@ TEST_F(SaveExport, WritesWithTheKindsExtension) {
   EXPECT_TRUE(access->recent().empty());
   EXPECT_FALSE(access->is_allowed(folder / "Draft.pdf"));
 
-  // Draft.pdf exists now: asked first; Cancel answers nothing and writes nothing.
+  // Draft.pdf exists now: asked first; Cancel brings the chooser back, and cancelling that
+  // answers nothing and writes nothing.
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Draft"));
   dialogs.answers.push_back(false);
-  auto declined = save_export(dialogs, *access, ExportPayload{true, "other", "pdf", "x"});
+  dialogs.choices.push_back(FakeDialogs::cancel());
+  auto declined = save_export(dialogs, *access, folders, ExportPayload{true, "other", "pdf", "x"});
   ASSERT_TRUE(declined.has_value());
   EXPECT_EQ(*declined, std::nullopt);
   EXPECT_EQ(read_bytes(folder / "Draft.pdf"), "%PDF-1.7 bytes");
   ASSERT_EQ(dialogs.questions.size(), 1u);
   EXPECT_EQ(dialogs.questions[0].text, "\u201CDraft.pdf\u201D already exists. Replace it?");
+  ASSERT_EQ(dialogs.file_requests.size(), 3u);
+  EXPECT_EQ(dialogs.file_requests[2].suggested_name, "Draft");
+  EXPECT_EQ(dialogs.file_requests[2].filter.name, "PDF");
 
   dialogs.choices.push_back(FakeDialogs::pick(folder / "notes.txt"));
-  auto fdx = save_export(dialogs, *access, ExportPayload{true, "<FinalDraft/>", "fdx", "notes"});
+  auto fdx = save_export(dialogs, *access, folders, ExportPayload{true, "<FinalDraft/>", "fdx", "notes"});
   ASSERT_TRUE(fdx.has_value());
   EXPECT_EQ(*fdx, "notes.txt.fdx");
   EXPECT_EQ(read_bytes(folder / "notes.txt.fdx"), "<FinalDraft/>");
 
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1.PDF"));
-  EXPECT_EQ(*save_export(dialogs, *access, pdf("x")), "Act 1.PDF");
+  EXPECT_EQ(*save_export(dialogs, *access, folders, pdf("x")), "Act 1.PDF");
   EXPECT_EQ(dialogs.questions.size(), 1u);
 
   dialogs.choices.push_back(FakeDialogs::cancel());
-  EXPECT_EQ(*save_export(dialogs, *access, pdf("x")), std::nullopt);
+  EXPECT_EQ(*save_export(dialogs, *access, folders, pdf("x")), std::nullopt);
 }
 
 TEST_F(SaveExport, NeverWritesOverAScript) {
   const std::string path = script("Act 1.fountain", "the script");
   access->remember(path);
   dialogs.choices.push_back(FakeDialogs::pick(path));
-  auto refused = save_export(dialogs, *access, ExportPayload{true, "exported", "fountain", "Act%201.fountain"});
+  auto refused = save_export(dialogs, *access, folders, ExportPayload{true, "exported", "fountain", "Act%201.fountain"});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(error_sentence(refused.error()),
             "\u201CAct 1.fountain\u201D is one of your scripts. Use Save or Save As to write it, or export under "
@@ -427,14 +482,14 @@ TEST_F(SaveExport, NeverWritesOverAScript) {
 
   // The same holds when the extension is added to reach the script.
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
-  EXPECT_FALSE(save_export(dialogs, *access, ExportPayload{true, "exported", "fountain", "x"}).has_value());
+  EXPECT_FALSE(save_export(dialogs, *access, folders, ExportPayload{true, "exported", "fountain", "x"}).has_value());
   EXPECT_EQ(read_bytes(path), "the script");
   EXPECT_TRUE(dialogs.questions.empty());
 }
 
 TEST_F(SaveExport, WriteFailureIsTheExportSentence) {
   dialogs.choices.push_back(FakeDialogs::pick(folder / "gone/Draft.pdf"));
-  auto failed = save_export(dialogs, *access, pdf("Draft.pdf"));
+  auto failed = save_export(dialogs, *access, folders, pdf("Draft.pdf"));
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(error_sentence(failed.error()), "The folder for \u201CDraft.pdf\u201D isn't there any more. Choose another folder.");
 }

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -132,6 +134,25 @@ TEST_F(WiredCommands, LastScriptIsStoredAndReopened) {
   ::unlink(path.c_str());
   EXPECT_EQ(call("reopen_last_script"),
             "ok {\"kind\":\"missing\",\"path\":\"" + path + "\",\"name\":\"Act 1.fountain\"}");
+}
+
+// The page's last-script note is what tells the choosers where the open script is.
+TEST_F(WiredCommands, SaveAsStartsBesideTheScriptThePageNoted) {
+  std::filesystem::create_directories(folder / "scripts");
+  const std::string path = folder / "scripts/Act 1.fountain";
+  write_bytes(path, "FADE IN:");
+  dialogs->choices.push_back(FakeDialogs::pick(path));
+  ASSERT_EQ(call("open_file_dialog").rfind("ok {", 0), 0u);
+  EXPECT_NE(dialogs->file_requests.back().folder, folder / "scripts");
+
+  EXPECT_EQ(call("set_last_script", {{"path", path}}), "ok null");
+  EXPECT_EQ(call("save_file_as", {{"contents", "x"}, {"suggestedName", "Act 1.fountain"}}), "ok null");
+  EXPECT_EQ(dialogs->file_requests.back().folder, folder / "scripts");
+
+  EXPECT_EQ(call("set_last_script", {{"path", nullptr}}), "ok null");
+  EXPECT_EQ(call("save_file_as", {{"contents", "x"}, {"suggestedName", "Untitled.fountain"}}), "ok null");
+  EXPECT_NE(dialogs->file_requests.back().folder, folder / "scripts");
+  EXPECT_TRUE(std::filesystem::is_directory(dialogs->file_requests.back().folder));
 }
 
 TEST_F(WiredCommands, SaveExportReadsTheRawBodyAndHeaders) {

@@ -20,6 +20,7 @@ struct Scene {
   sync::LinkStore links{folder / "sync-links.json"};
   CopiesFolder fallback{folder / "data/sync-copies"};
   FakeDialogs dialogs;
+  commands::DialogFolders folders{std::nullopt, "/home/writer"};
 
   std::string open_script(const std::string& name, const std::string& text = "MINE") {
     const std::string path = folder / name;
@@ -132,7 +133,7 @@ TEST(SaveCopy, NeverWritesTheScriptItself) {
 
   std::filesystem::create_directory_symlink(s.folder.path(), s.folder / "route");
   s.dialogs.choices.push_back(FakeDialogs::pick(s.folder / "route/Pilot.fountain"));
-  auto chosen = save_copy_as(s.dialogs, *s.access, script, "Pilot.fountain", "THEIRS");
+  auto chosen = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot.fountain", "THEIRS");
   ASSERT_FALSE(chosen);
   EXPECT_EQ(chosen.error().message, "The copy would have been this script itself, so it was not saved.");
   EXPECT_EQ(s.folder.names(), (std::vector<std::string>{"route"}));
@@ -146,12 +147,14 @@ TEST(SaveCopyAs, WritesWhereTheWriterChoosesAsAFountainFile) {
   s.dialogs.choices = {FakeDialogs::pick(s.folder / "elsewhere/notes.txt"), FakeDialogs::pick(s.folder / "Mine.FOUNTAIN"),
                        FakeDialogs::cancel(), qw::unexpected(commands::Refusal::not_local), FakeDialogs::pick("/")};
 
-  auto moved = save_copy_as(s.dialogs, *s.access, script, "Pilot (copy).fountain", "THEIRS");
-  auto beside = save_copy_as(s.dialogs, *s.access, script, "Pilot (copy).fountain", "THEIRS");
-  auto cancelled = save_copy_as(s.dialogs, *s.access, script, "Pilot (copy).fountain", "THEIRS");
-  auto remote = save_copy_as(s.dialogs, *s.access, script, "Pilot (copy).fountain", "THEIRS");
-  auto root = save_copy_as(s.dialogs, *s.access, script, "Pilot (copy).fountain", "THEIRS");
+  auto moved = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
+  auto beside = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
+  auto cancelled = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
+  auto remote = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
+  auto root = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
 
+  // The chooser starts beside the script.
+  EXPECT_EQ(s.dialogs.file_requests.at(0).folder, s.folder.path());
   ASSERT_TRUE(moved && *moved);
   EXPECT_EQ(**moved, (records::SavedCopy{s.folder / "elsewhere/notes 2.fountain", "notes 2.fountain", false}));
   EXPECT_EQ(read_bytes(s.folder / "elsewhere/notes.fountain"), "keep");
@@ -187,7 +190,7 @@ TEST(SaveDraftAs, NeverOverwritesWorkThatHasNotGoneUp) {
                        FakeDialogs::pick(s.folder / "New"), FakeDialogs::cancel()};
   log::Capture capture;
 
-  auto refused = save_draft_as(s.dialogs, *s.access, s.links, "Pilot.fountain", "DRAFT");
+  auto refused = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "Pilot.fountain", "DRAFT");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message,
             "That file has changes that have not gone up to Quorvallen yet. Open it and sync it first, or choose "
@@ -195,22 +198,22 @@ TEST(SaveDraftAs, NeverOverwritesWorkThatHasNotGoneUp) {
   EXPECT_EQ(read_bytes(edited), "EDITED");
   EXPECT_TRUE(capture.contains("[quorvallen_writer_lib::sync][WARN] sync: save draft to a file failed: storage"));
 
-  auto over_synced = save_draft_as(s.dialogs, *s.access, s.links, "Pilot.fountain", "DRAFT");
+  auto over_synced = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "Pilot.fountain", "DRAFT");
   ASSERT_TRUE(over_synced && *over_synced);
   EXPECT_EQ((*over_synced)->path, synced);
   EXPECT_EQ(read_bytes(synced), "DRAFT");
   EXPECT_FALSE(*s.links.get(synced));  // the page links it anew
 
-  EXPECT_TRUE(save_draft_as(s.dialogs, *s.access, s.links, "Pilot.fountain", "DRAFT"));
+  EXPECT_TRUE(save_draft_as(s.dialogs, *s.access, s.links, s.folders, "Pilot.fountain", "DRAFT"));
   EXPECT_EQ(read_bytes(deleted), "DRAFT");
 
-  auto fresh = save_draft_as(s.dialogs, *s.access, s.links, "../folder/Pilot.fountain", "DRAFT");
+  auto fresh = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "../folder/Pilot.fountain", "DRAFT");
   ASSERT_TRUE(fresh && *fresh);
   EXPECT_EQ((*fresh)->path, s.folder / "New.fountain");
   EXPECT_TRUE(s.access->is_allowed(s.folder / "New.fountain"));
   EXPECT_EQ(s.dialogs.file_requests[3].suggested_name, "Pilot.fountain");
   EXPECT_EQ(s.dialogs.file_requests[3].title, "Save draft from Quorvallen");
-  auto cancelled = save_draft_as(s.dialogs, *s.access, s.links, "  ", "DRAFT");
+  auto cancelled = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "  ", "DRAFT");
   ASSERT_TRUE(cancelled);
   EXPECT_FALSE(*cancelled);
   EXPECT_EQ(s.dialogs.file_requests[4].suggested_name, "Untitled.fountain");

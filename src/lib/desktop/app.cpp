@@ -102,11 +102,24 @@ void App::forget_main_window() {
   listened_.clear();
 }
 
-void App::tell_writer(const std::string& text) {
-  AppHandle::tell_writer(text);
-  if (!window_) return;
+void App::tell_writer(const WriterMessage& message) {
+  if (!window_) {
+    AppHandle::tell_writer(message);
+    return;
+  }
   GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                             GTK_BUTTONS_OK, "%s", text.c_str());
+                                             GTK_BUTTONS_OK, "%s", message.text.c_str());
+  if (!message.copyable.empty()) {
+    // A label the writer can select and copy from, as the folder is what they came for.
+    GtkWidget* copyable = gtk_label_new(message.copyable.c_str());
+    gtk_label_set_selectable(GTK_LABEL(copyable), TRUE);
+    gtk_label_set_line_wrap(GTK_LABEL(copyable), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(copyable), PANGO_WRAP_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(copyable), 60);
+    gtk_box_pack_start(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), copyable, FALSE,
+                       FALSE, 0);
+    gtk_widget_show(copyable);
+  }
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
 }

@@ -48,7 +48,7 @@ class App final : public AppHandle {
   std::filesystem::path app_data_folder() const override { return app_data_folder_; }
   std::filesystem::path log_folder() const override { return log_folder_; }
   GtkWindow* main_window() override { return window_; }
-  void tell_writer(const std::string& text) override;
+  void tell_writer(const WriterMessage& message) override;
 
   const AppContext& context() const { return context_; }
   const AppOptions& options() const { return options_; }

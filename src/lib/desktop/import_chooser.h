@@ -1,33 +1,22 @@
 #pragma once
-// The chooser behind the page's import file input. WebKit hands the page's accept list over only
-// as MIME types, which know nothing of .fountain or .fdx, so the files the import takes are
-// offered here by name, with "All files" beside them. The dialog runs without blocking the loop.
+// The chooser behind the page's import file input. It offers the kind of file the writer asked for
+// (import_kinds.h says how the page names it), with "All files" beside it, and starts in the
+// writer's documents folder. The dialog runs without blocking the loop.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "commands/dialog_folders.h"
+#include "lib/app_handle.h"
+#include "lib/desktop/import_kinds.h"
 #include "lib/glib_ptr.h"
 
 namespace qw::shell {
-
-inline constexpr std::array<std::string_view, 5> kImportExtensions{".fountain", ".fdx", ".pdf", ".docx", ".txt"};
-inline constexpr const char* kImportFilterName = "Scripts (*.fountain, *.fdx, *.pdf, *.docx, *.txt)";
-
-// "Pilot.PDF" is offered too: names are compared without letter case.
-inline bool is_importable_name(const char* name) {
-  if (!name) return false;
-  glib::CharsPtr lower(g_utf8_strdown(name, -1));
-  const std::string_view text(lower.get());
-  for (std::string_view extension : kImportExtensions) {
-    if (text.size() >= extension.size() && text.substr(text.size() - extension.size()) == extension) return true;
-  }
-  return false;
-}
 
 namespace import_chooser_detail {
 
@@ -66,8 +55,21 @@ class PendingChoice {
   bool answered_ = false;
 };
 
-inline gboolean importable(const GtkFileFilterInfo* info, gpointer) {
-  return is_importable_name(info->display_name ? info->display_name : info->filename) ? TRUE : FALSE;
+inline gboolean importable(const GtkFileFilterInfo* info, gpointer data) {
+  const char* name = info->display_name ? info->display_name : info->filename;
+  return name && has_import_extension(name, *static_cast<const std::vector<std::string>*>(data)) ? TRUE : FALSE;
+}
+
+inline void forget_extensions(gpointer data) {
+  std::unique_ptr<std::vector<std::string>> gone(static_cast<std::vector<std::string>*>(data));
+}
+
+inline ImportFilter requested_filter(WebKitFileChooserRequest* request) {
+  std::vector<std::string> types;
+  for (const gchar* const* type = webkit_file_chooser_request_get_mime_types(request); type && *type; ++type) {
+    types.emplace_back(*type);
+  }
+  return import_filter_for(types);
 }
 
 inline void respond(GtkDialog* dialog, gint response, gpointer data) {
@@ -79,8 +81,8 @@ inline void forget(gpointer data, GClosure*) { std::unique_ptr<PendingChoice> pe
 
 }  // namespace import_chooser_detail
 
-// The web view's "run-file-chooser" handler: always answers the request itself.
-inline gboolean run_import_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+// The web view's "run-file-chooser" handler (`data`: the AppHandle); always answers the request itself.
+inline gboolean run_import_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data) {
   namespace detail = import_chooser_detail;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
@@ -92,15 +94,24 @@ inline gboolean run_import_chooser(WebKitWebView* view, WebKitFileChooserRequest
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, webkit_file_chooser_request_get_select_multiple(request));
 
+  ImportFilter wanted = detail::requested_filter(request);
   GtkFileFilter* scripts = gtk_file_filter_new();  // the chooser takes both filters over
-  gtk_file_filter_set_name(scripts, kImportFilterName);
+  gtk_file_filter_set_name(scripts, wanted.name.c_str());
+  auto extensions = std::make_unique<std::vector<std::string>>(std::move(wanted.extensions));
   gtk_file_filter_add_custom(scripts, GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
-                             detail::importable, nullptr, nullptr);
+                             detail::importable, extensions.release(), detail::forget_extensions);
   gtk_file_chooser_add_filter(chooser, scripts);
   GtkFileFilter* all = gtk_file_filter_new();
   gtk_file_filter_set_name(all, "All files");
   gtk_file_filter_add_pattern(all, "*");
   gtk_file_chooser_add_filter(chooser, all);
+
+  // Without a folder of its own the chooser opens on Recent, empty for a new writer.
+  if (auto* app = static_cast<AppHandle*>(data)) {
+    if (const auto folders = app->states().get<commands::DialogFolders>()) {
+      gtk_file_chooser_set_current_folder(chooser, folders->for_script(std::nullopt).c_str());
+    }
+  }
 
   auto pending = std::make_unique<detail::PendingChoice>(request);
   g_signal_connect_data(dialog, "response", G_CALLBACK(detail::respond), pending.release(), detail::forget,

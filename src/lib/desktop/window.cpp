@@ -165,7 +165,7 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, const MenuBuilder
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &app);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &app);
-  g_signal_connect(view, "run-file-chooser", G_CALLBACK(run_import_chooser), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(run_import_chooser), static_cast<AppHandle*>(&app));
 
   // The page's process takes longest to start: it starts before the rest of the window is built.
   // Its first request is answered from the main loop, after this function has put the window in

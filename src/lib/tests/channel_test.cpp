@@ -71,11 +71,15 @@ TEST(ShowLog, AFolderThatCannotBeMadeTellsTheWriterWhereTheLogIs) {
   const IpcRequest request{"show_log"};
   CommandCall call{request, args, app, responder};
   EXPECT_FALSE(show_log_command(call, NoArgs{}));
+  // The writer reads a sentence of the program's own and the folder to copy; the system's words
+  // are the page's answer, which only logs them.
   ASSERT_EQ(app.told.size(), 1u);
-  EXPECT_NE(app.told[0].find("Its files are in the folder " + app.logs.string() + "."), std::string::npos)
-      << app.told[0];
+  EXPECT_EQ(app.told[0].text, "The log could not be opened in a file manager. Its files are in this folder:");
+  EXPECT_EQ(app.told[0].copyable, app.logs.string());
   EXPECT_FALSE(responder->ok);
-  EXPECT_EQ(responder->json, json_string(app.told[0]));
+  std::error_code not_a_folder;
+  std::filesystem::create_directories(app.logs, not_a_folder);
+  EXPECT_EQ(responder->json, json_string(not_a_folder.message()));
   std::filesystem::remove_all(root);
 }
 

@@ -42,14 +42,14 @@ class FakeApp final : public AppHandle {
   std::filesystem::path app_data_folder() const override { return data; }
   std::filesystem::path log_folder() const override { return logs; }
   GtkWindow* main_window() override { return nullptr; }
-  void tell_writer(const std::string& text) override { told.push_back(text); }
+  void tell_writer(const WriterMessage& message) override { told.push_back(message); }
 
   StateRegistry registry;
   QueuedRunner runner;
   std::vector<int> exits;
   int restarts = 0;
   std::vector<Emitted> emitted;
-  std::vector<std::string> told;
+  std::vector<WriterMessage> told;
   std::optional<std::string> emit_failure;
   std::filesystem::path data;
   std::filesystem::path logs;

@@ -88,7 +88,9 @@ nlohmann::json Standin::control(const std::string& method, const std::string& pa
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   EXPECT_EQ(code, CURLE_OK) << method << " " << path;
-  if (must_succeed) EXPECT_LT(status, 300) << method << " " << path << ": " << answer;
+  if (must_succeed) {
+    EXPECT_LT(status, 300) << method << " " << path << ": " << answer;
+  }
   if (answer.empty()) return nullptr;
   return nlohmann::json::parse(answer, nullptr, false);
 }

@@ -90,7 +90,7 @@ try {
   await check('the import button opens the chooser with the accepted types', async () => {
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByTestId('import-button').click()]);
     const accept = await page.getByTestId('import-input').getAttribute('accept');
-    assert(accept === '.fountain,.fdx,.pdf,.docx,.txt', `accept ${accept}`);
+    assert(accept.startsWith('.fountain,.fdx,.pdf,.docx,.txt,'), `accept ${accept}`);
     await chooser.setFiles({ name: 'Short.fountain', mimeType: 'text/plain', buffer: Buffer.from('INT. A\n\nRain.\n') });
     await page.waitForFunction(() => document.querySelector('[data-testid="imported-title"]').textContent === 'Short');
   });

@@ -32,6 +32,7 @@ void register_every_state(StateRegistry& states) {
   states.manage(std::make_shared<qw::files::RecoveryStore>());
   states.manage(std::make_shared<qw::files::LastScriptStore>());
   states.manage(std::shared_ptr<qw::commands::Dialogs>(std::make_shared<qw::commands::testing::FakeDialogs>()));
+  states.manage(std::make_shared<qw::commands::DialogFolders>(std::nullopt, "/nonexistent"));
   states.manage(std::make_shared<qw::account::Account>(nullptr, nullptr, ""));
   states.manage(std::make_shared<qw::sync::LinkStore>("/nonexistent/sync-links.json"));
   states.manage(std::make_shared<qw::sync::SessionRegistry>());
@@ -54,7 +55,7 @@ class DispatcherFixture : public ::testing::Test {
   Dispatcher fake_dispatcher() {
     auto rows = command_rows();
     for (auto& row : rows) {
-      row.handler = [this, name = row.name](CommandCall& call) -> std::optional<Outcome> {
+      row.handler = [this, name = row.name](CommandCall&) -> std::optional<Outcome> {
         ran.push_back(std::string(name));
         return Outcome::answer("\"ran\"");
       };
