@@ -21,7 +21,9 @@ export default defineConfig({
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     benchmark: { include: ['bench/**/*.bench.ts'] },
     // Tests assert behaviour, not speed: a two-core or busy machine must not fail the slow ones
-    // (PDF export, the 16 MiB import, whole-screen renders).
-    testTimeout: 30000,
+    // (PDF export, the 16 MiB import, whole-screen renders). The limits only bound a hang.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    setupFiles: ['./vitest.setup.ts'],
   },
 });

@@ -4,4 +4,4 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-timeout -k 10 300 node --test --test-reporter=tap tests/standin/
+timeout -k 10 900 node --test --test-reporter=tap tests/standin/

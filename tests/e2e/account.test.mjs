@@ -39,7 +39,7 @@ test('link, restart and sign out, with the key only in the Secret Service', asyn
   const { folders, opened } = await homeWithBrowser();
   const env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
   const ok = async (program, command) => {
-    const answer = await program.invoke(command, {}, 30000);
+    const answer = await program.invoke(command, {});
     assert.equal(answer.ok, true, `${command}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   };
@@ -55,7 +55,6 @@ test('link, restart and sign out, with the key only in the Secret Service', asyn
     assert.equal(start.verificationUriComplete, `${standin.url}/link?code=${start.userCode}`);
     assert.equal(start.opened, true);
     await waitFor(async () => (await readFile(opened, 'utf8').catch(() => '')).includes(start.verificationUriComplete), {
-      timeoutMs: 10000,
       what: 'the link page opened in the browser',
     });
     assert.deepEqual(await ok(program, 'account_connect_poll'), { state: 'pending' });
@@ -101,7 +100,7 @@ test('without a Secret Service the account commands answer the keychain error', 
   const program = await Program.start({ folders, env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: '' } });
   try {
     for (const command of ['account_status', 'account_connect_start']) {
-      const answer = await program.invoke(command, {}, 30000);
+      const answer = await program.invoke(command, {});
       assert.equal(answer.ok, false, command);
       assert.equal(answer.value.kind, 'keychain', command);
       assert.ok(answer.value.message.length > 0);

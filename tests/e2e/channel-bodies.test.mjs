@@ -57,7 +57,7 @@ const SEND_EVERY_KIND = `
 test('no request body crashes the program, and the page cannot forge or break what the channel keeps', async () => {
   program = await Program.start();
 
-  const answers = await program.executeAsync(SEND_EVERY_KIND, [], 60000);
+  const answers = await program.executeAsync(SEND_EVERY_KIND, []);
   const notOpen = [400, JSON.stringify('That file is not open.')];
   const bytesPayload = [
     400,

@@ -58,7 +58,7 @@ const notice = (program, wanted) =>
          return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).find((t) => t.includes(wanted)) ?? false`,
         [wanted],
       ),
-    { timeoutMs: 30000, what: `a notice with ${wanted}` },
+    { what: `a notice with ${wanted}` },
   );
 
 

@@ -81,7 +81,6 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   await typeText(first, '\nShe sits.');
   await waitForTitle(first, `\u2022 Pilot${TITLE_SUFFIX}`);
   await waitFor(async () => (await readText(pilot)) === 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.', {
-    timeoutMs: 15000,
     intervalMs: 50,
     what: 'the autosave',
   });
@@ -158,24 +157,28 @@ test('a writer who types on without a pause loses at most the last five seconds 
   await waitForTitle(first, `Steady${TITLE_SUFFIX}`);
   const base = await editorText(first);
 
-  // More than ten seconds of typing, a key about every 150 ms: never the pause of four seconds.
+  // More than ten seconds of typing, a key about every 150 ms: never the pause of four seconds. A
+  // busy machine may hold up a key press for seconds; the ten seconds then start again after it.
   const words = ' rain runs down the glass and somewhere below a car alarm starts and stops';
   const typed = [];
   let text = '';
   await focusEditorEnd(first);
-  const startedAt = Date.now();
-  for (let index = 0; Date.now() - startedAt < 11000; index += 1) {
+  let stretchFrom = 0;
+  for (let index = 0; typed.length === 0 || typed.at(-1).at - typed[stretchFrom].at < 11000; index += 1) {
+    assert.ok(index < 2000, 'no ten seconds of typing without a long pause');
     const character = words[index % words.length];
     await first.pressKeys([character]);
     text += character;
     typed.push({ at: Date.now(), text });
+    if (typed.length > 1 && typed.at(-1).at - typed.at(-2).at >= 3000) stretchFrom = typed.length - 1;
     await sleep(120);
   }
   const killedAt = Date.now();
   process.kill(first.pid, 'SIGKILL');
   await first.waitForExit();
   await stop(first, { keepHome: true });
-  const longestPause = Math.max(...typed.slice(1).map((key, index) => key.at - typed[index].at));
+  const stretch = typed.slice(stretchFrom);
+  const longestPause = Math.max(...stretch.slice(1).map((key, index) => key.at - stretch[index].at));
   assert.ok(longestPause < 4000, `a pause of ${longestPause} ms`);
 
   // Everything typed up to five seconds before the kill (and half a second for the key to reach the

@@ -16,6 +16,13 @@ import { setTimeout as sleep } from 'node:timers/promises';
 export const KEY = { control: '\uE009', shift: '\uE008', alt: '\uE00A', escape: '\uE00C', enter: '\uE007' };
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
+/**
+ * How long a wait or a request may take before the test calls it a hang. Waits end as soon as their
+ * state holds, so this only bounds a program that does not answer; it is long because a busy
+ * machine may take many seconds over what takes a moment on an idle one.
+ */
+export const HANG_MS = 120_000;
+
 export function defaultBinary() {
   return process.env.QW_BINARY ?? path.resolve('build/test/src/app/quorvallen-writer');
 }
@@ -27,7 +34,7 @@ export function windowHelper() {
 
 function runHelper(args) {
   return new Promise((resolve, reject) => {
-    execFile(windowHelper(), args, { timeout: 5000 }, (error) =>
+    execFile(windowHelper(), args, { timeout: HANG_MS }, (error) =>
       error ? reject(new Error(`${windowHelper()} ${args.join(' ')}: ${error.message}`)) : resolve(),
     );
   });
@@ -53,8 +60,11 @@ export function isAlive(pid) {
   }
 }
 
-/** Polls `check` until it returns a truthy value, which is returned; fails after `timeoutMs`. */
-export async function waitFor(check, { timeoutMs = 10000, intervalMs = 100, what = 'condition' } = {}) {
+/**
+ * Polls `check` until it returns a truthy value, which is returned; fails after `timeoutMs`, a ceiling
+ * that only bounds a hang.
+ */
+export async function waitFor(check, { timeoutMs = HANG_MS, intervalMs = 100, what = 'condition' } = {}) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {
@@ -145,7 +155,7 @@ export class Program {
     args = [],
     folders,
     env = {},
-    startTimeoutMs = 30000,
+    startTimeoutMs = HANG_MS,
     ready,
     pidFrom,
   } = {}) {
@@ -160,8 +170,7 @@ export class Program {
     driver.stdout.on('data', (d) => (program.#driverLog += d));
     driver.stderr.on('data', (d) => (program.#driverLog += d));
     try {
-      await waitFor(() => fetch(`${base}/status`, { signal: AbortSignal.timeout(1000) }).then((r) => r.ok), {
-        timeoutMs: 10000,
+      await waitFor(() => fetch(`${base}/status`, { signal: AbortSignal.timeout(5000) }).then((r) => r.ok), {
         what: 'WebKitWebDriver',
       });
       const created = await program.#request('POST', '/session', {
@@ -176,9 +185,9 @@ export class Program {
           pidFrom
             ? (await descendants(driver.pid, path.basename(pidFrom)))[0]
             : startedPids(await readLog(folders.logPath)).at(-1),
-        { timeoutMs: 5000, what: 'the program to start' },
+        { what: 'the program to start' },
       );
-      await program.waitForPage(15000, ready);
+      await program.waitForPage(HANG_MS, ready);
     } catch (error) {
       await program.stop();
       error.message += `\n--- driver output ---\n${program.#driverLog.slice(-4000)}`;
@@ -187,7 +196,7 @@ export class Program {
     return program;
   }
 
-  async #request(method, route, body, timeoutMs = 10000) {
+  async #request(method, route, body, timeoutMs = HANG_MS) {
     const response = await fetch(this.#base + route, {
       method,
       headers: body ? { 'Content-Type': 'application/json' } : undefined,
@@ -208,12 +217,12 @@ export class Program {
   }
 
   /** Runs `script` (a function body; `arguments` holds `args`) in the page and returns its value. */
-  execute(script, args = [], timeoutMs = 10000) {
+  execute(script, args = [], timeoutMs = HANG_MS) {
     return this.#request('POST', this.#sessionRoute('/execute/sync'), { script, args }, timeoutMs);
   }
 
   /** Runs `script` whose last argument is a callback taking the result. */
-  executeAsync(script, args = [], timeoutMs = 10000) {
+  executeAsync(script, args = [], timeoutMs = HANG_MS) {
     return this.#request('POST', this.#sessionRoute('/execute/async'), { script, args }, timeoutMs);
   }
 
@@ -223,7 +232,7 @@ export class Program {
   }
 
   /** Calls a command or service over the page's own channel: {ok, status, value}. */
-  invoke(name, args = {}, timeoutMs = 10000) {
+  invoke(name, args = {}, timeoutMs = HANG_MS) {
     return this.executeAsync(
       `const [name, args, done] = arguments;
        fetch('ipc://localhost/' + encodeURIComponent(name), {
@@ -248,7 +257,7 @@ export class Program {
   }
 
   /** As invoke, with raw bytes (an array of numbers) and request headers. */
-  invokeRaw(name, bytes, headers = {}, timeoutMs = 10000) {
+  invokeRaw(name, bytes, headers = {}, timeoutMs = HANG_MS) {
     return this.executeAsync(
       `const [name, bytes, headers, done] = arguments;
        fetch('ipc://localhost/' + encodeURIComponent(name), {
@@ -266,7 +275,7 @@ export class Program {
    * program's own scheme and rendered into #root.
    */
   waitForPage(
-    timeoutMs = 15000,
+    timeoutMs = HANG_MS,
     ready = `document.readyState === 'complete' && location.href.startsWith('quorvallen://') &&
              (document.getElementById('root')?.childElementCount ?? 0) > 0`,
   ) {
@@ -364,7 +373,7 @@ export class Program {
       };
       tick();
       return true;`);
-    return this.#request('GET', this.#sessionRoute('/screenshot'), undefined, 20000);
+    return this.#request('GET', this.#sessionRoute('/screenshot'), undefined, HANG_MS);
   }
 
   /** Presses the window's close button (the window manager's close request). */
@@ -390,18 +399,18 @@ export class Program {
   }
 
   /** Waits for the program's process to end. */
-  waitForExit(timeoutMs = 10000) {
+  waitForExit(timeoutMs = HANG_MS) {
     return waitFor(() => (this.pid && !isAlive(this.pid)) || !this.pid, { timeoutMs, what: 'the program to end' });
   }
 
   /** Ends the session, the driver and the program (by its id), whatever state they are in. */
   async stop({ keepHome = false } = {}) {
     if (this.#session) {
-      await this.#request('DELETE', this.#sessionRoute(''), undefined, 5000).catch(() => undefined);
+      await this.#request('DELETE', this.#sessionRoute(''), undefined, 30000).catch(() => undefined);
       this.#session = undefined;
     }
     if (this.pid && isAlive(this.pid)) {
-      await waitFor(() => !isAlive(this.pid), { timeoutMs: 3000 }).catch(() => process.kill(this.pid, 'SIGKILL'));
+      await waitFor(() => !isAlive(this.pid), { timeoutMs: 10000 }).catch(() => process.kill(this.pid, 'SIGKILL'));
     }
     if (this.#driver.exitCode === null) {
       this.#driver.kill('SIGTERM');

@@ -20,13 +20,13 @@ async function stop(program, options) {
 
 /** The answer of a command: its value, or a thrown error holding its failure value. */
 async function call(program, name, args = {}) {
-  const answer = await program.invoke(name, args, 30000);
+  const answer = await program.invoke(name, args);
   if (!answer.ok) throw Object.assign(new Error(`${name} failed: ${JSON.stringify(answer.value)}`), { value: answer.value });
   return answer.value;
 }
 
 async function failure(program, name, args = {}) {
-  const answer = await program.invoke(name, args, 30000);
+  const answer = await program.invoke(name, args);
   assert.equal(answer.ok, false, `${name} should fail`);
   return answer.value;
 }

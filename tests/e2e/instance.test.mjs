@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
-import { defaultBinary, freshHome, Program, readLog, startedPids, waitFor } from './driver.mjs';
+import { HANG_MS, defaultBinary, freshHome, Program, readLog, startedPids, waitFor } from './driver.mjs';
 
 const running = new Set();
 const buses = new Set();
@@ -48,7 +48,7 @@ async function privateBus(folder) {
 }
 
 /** Starts the program plainly (no automation) and waits for it to end: its exit status and output. */
-function startAgain(folders, env, timeoutMs = 30000) {
+function startAgain(folders, env, timeoutMs = HANG_MS) {
   return new Promise((resolve, reject) => {
     const child = spawn(defaultBinary(), [], {
       env: { ...process.env, ...folders.env, ...env },

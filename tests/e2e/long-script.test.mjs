@@ -39,8 +39,15 @@ test('a long script with long headings: copy buttons take the whole click, locat
     { what: 'the scene list of 60 scenes' },
   );
 
-  // The scene list scrolls; a click near either edge of a copy button, or in its middle, copies.
+  // The scene list scrolls; a click near either edge of a copy button, or in its middle, copies. A
+  // button says so for two seconds, which a busy machine can miss between two looks: the page notes
+  // each label a button takes.
   const copyButton = (n) => `nav[aria-label=Scenes] .writer-scenes__row:nth-child(${n}) .writer-scenes__copy`;
+  await program.execute(`
+    const labels = (window.__qwCopyLabels = new Set());
+    new MutationObserver((changes) => changes.forEach((change) => labels.add(change.target.getAttribute('aria-label'))))
+      .observe(document.body, { subtree: true, attributes: true, attributeFilter: ['aria-label'] });
+    return true;`);
   for (const [n, offset] of [[1, -0.35], [2, 0], [3, 0.35], [4, 0.45]]) {
     const box = await program.execute(
       `const box = document.querySelector(arguments[0]).getBoundingClientRect();
@@ -49,7 +56,13 @@ test('a long script with long headings: copy buttons take the whole click, locat
     );
     await program.clickAt(box.x + offset * box.width, box.y);
     await waitFor(
-      () => program.execute(`return /^(Copied|Could not copy) scene /.test(document.querySelector(arguments[0]).getAttribute('aria-label'))`, [copyButton(n)]),
+      () =>
+        program.execute(
+          `const [button, scene] = arguments;
+           const copied = (label) => label === 'Copied scene ' + scene || label === 'Could not copy scene ' + scene;
+           return copied(document.querySelector(button).getAttribute('aria-label')) || [...window.__qwCopyLabels].some(copied);`,
+          [copyButton(n), n],
+        ),
       { what: `scene ${n} copied by a click ${offset} of the button's width from its centre` },
     );
   }

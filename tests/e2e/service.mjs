@@ -36,7 +36,7 @@ export async function startKeyring() {
           '/org/freedesktop/secrets', 'org.freedesktop.DBus.Peer.Ping'], { env, stdio: 'ignore' });
         ping.once('exit', (status) => resolve(status === 0));
       }),
-    { timeoutMs: 10000, what: 'the Secret Service' },
+    { what: 'the Secret Service' },
   );
   return {
     address,

@@ -5,7 +5,8 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { after, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Program, defaultBinary, descendants, freshHome, isAlive, readLog, startedPids, waitFor } from './driver.mjs';
+import { HANG_MS, Program, defaultBinary, descendants, freshHome, isAlive, readLog, startedPids, waitFor } from './driver.mjs';
+import { answerMessageDialog } from './writing.mjs';
 
 const running = new Set();
 async function start(options) {
@@ -22,7 +23,7 @@ after(async () => {
 });
 
 /** Runs the program without the driver; resolves to {status, stderr}. */
-function launch(env, { untilMs = 15000, whileRunning } = {}) {
+function launch(env, { untilMs = HANG_MS, whileRunning } = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(defaultBinary(), [], { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
@@ -76,7 +77,9 @@ describe('start-up and the page', () => {
     const program = await start();
     try {
       await program.execute('location.href = "https://example.com/secret?token=1"');
-      await sleep(500);
+      await waitFor(async () => (await program.log()).includes('refused to navigate the window'), {
+        what: 'the navigation refused',
+      });
       assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
       assert.equal(await program.execute('return window.open("https://example.org/page") === null'), true);
       const log = await waitFor(async () => {
@@ -305,7 +308,7 @@ describe('quitting and closing', () => {
             await sleep(1000);
             return !isAlive(pid);
           },
-          { what: 'the program to end after its window closed', timeoutMs: 60000, intervalMs: 100 },
+          { what: 'the program to end after its window closed', intervalMs: 100 },
         );
       },
     });
@@ -349,22 +352,23 @@ describe('services the page uses', () => {
     const program = await start();
     try {
       const ask = () =>
-        program.invoke(
-          'plugin:dialog|message',
-          { message: 'Discard them?', title: 'Unsaved changes', kind: 'warning', okLabel: 'Discard changes', cancelLabel: 'Keep editing' },
-          20000,
-        );
+        program.invoke('plugin:dialog|message', {
+          message: 'Discard them?', title: 'Unsaved changes', kind: 'warning', okLabel: 'Discard changes', cancelLabel: 'Keep editing',
+        });
+      // Each key goes to the dialog once it is shown.
       let answer = ask();
-      await sleep(1000);
-      await program.pressDesktopKeys(['Return']);
+      await answerMessageDialog(program, 'Unsaved changes', 'Return');
       assert.deepEqual(await answer, { ok: true, status: 200, value: true });
       answer = ask();
-      await sleep(1000);
-      await program.pressDesktopKeys(['Escape']);
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
       assert.deepEqual(await answer, { ok: true, status: 200, value: false });
-      const confirmed = program.executeAsync('const done = arguments[0]; window.confirm("Sure?").then(done);', [], 20000);
-      await sleep(1000);
-      await program.pressDesktopKeys(['Escape']);
+      // The confirm dialog has no title to look for: Escape is pressed until it has answered.
+      const confirmed = program.executeAsync('const done = arguments[0]; window.confirm("Sure?").then(done);', []);
+      const settled = confirmed.then(() => true, () => true);
+      await waitFor(async () => {
+        await program.pressDesktopKeys(['Escape']);
+        return Promise.race([settled, sleep(1000).then(() => false)]);
+      }, { what: 'the confirm dialog to answer' });
       assert.equal(await confirmed, false);
     } finally {
       await stop(program);
@@ -377,7 +381,7 @@ describe('services the page uses', () => {
       const { rm, stat } = await import('node:fs/promises');
       const folder = program.folders.logPath.replace(/\/[^/]+$/, '');
       await rm(folder, { recursive: true, force: true });
-      const answer = await program.invoke('show_log', {}, 15000);
+      const answer = await program.invoke('show_log', {});
       // Under Xvfb no file manager may answer: then the writer is told where the log folder is, and
       // the page gets the system's own words, which it only logs.
       if (answer.ok) {

@@ -1,6 +1,7 @@
 // The sprint timer in the writer pane's toolbar, in the real window: each of its four styles
-// running, and the fuse style's finale. The page's wall clock is moved forward instead of waiting
-// out the sprint: the timer always counts from its end time and the clock.
+// running, and the fuse style's finale. The page's wall clock is held still and moved forward by
+// hand instead of waiting out the sprint (the timer always counts from its end time and the clock),
+// so the time shown is the same however slowly a busy machine runs the checks.
 import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 
@@ -12,15 +13,14 @@ after(async () => {
   for (const program of running) await program.stop();
 });
 
-/** Moves the page's wall clock `ms` forward; timers and animation frames keep real time. */
+/** Holds the page's wall clock still and moves it `ms` forward; timers and animation frames keep real time. */
 function moveClock(program, ms) {
   return program.execute(
-    `if (!window.__qwClockOffset) {
-       const real = Date.now.bind(Date);
-       window.__qwClockOffset = { ms: 0 };
-       Date.now = () => real() + window.__qwClockOffset.ms;
+    `if (!window.__qwClock) {
+       window.__qwClock = { ms: Date.now() };
+       Date.now = () => window.__qwClock.ms;
      }
-     window.__qwClockOffset.ms += arguments[0];
+     window.__qwClock.ms += arguments[0];
      return true;`,
     [ms],
   );
@@ -86,6 +86,7 @@ test('the sprint timer runs in each style and ends with its finale', async () =>
     for (const key of ['2', 'x']) await program.pressKeys([key]);
     await program.pressKeys(['\uE004']);
     assert.deepEqual(await timerState(program), { style: 'classic', phase: 'idle', time: '', minutes: '2', done: false });
+    await moveClock(program, 0);
 
     for (const style of ['classic', 'fuse', 'popcorn', 'talent']) {
       await waitForTimer(program, `the ${style} style`, (state) => state.style === style && state.phase === 'idle');
@@ -93,7 +94,7 @@ test('the sprint timer runs in each style and ends with its finale', async () =>
       await waitForTimer(program, `${style} running`, (state) => state.phase === 'running');
       // 95 seconds on: 25 left, the drawings heat up.
       await moveClock(program, 95_000);
-      const state = await waitForTimer(program, `${style} at 25 seconds`, (s) => /^00:2[0-5]$/.test(s.time));
+      const state = await waitForTimer(program, `${style} at 25 seconds`, (s) => s.time === '00:25');
       assert.equal(state.phase, 'running');
       await waitFor(() => drawingCaughtUp(program), { what: `the ${style} drawing at 25 seconds` });
       await saveScreenshot(program, `sprint-${style}-running`);
@@ -126,7 +127,7 @@ test('the sprint timer runs in each style and ends with its finale', async () =>
           async () =>
             (await timerState(program)).phase === 'idle' &&
             (await program.execute(`return document.querySelector('.sprint-celebration-overlay') === null`)),
-          { what: 'the celebration to end', timeoutMs: 15000 },
+          { what: 'the celebration to end' },
         );
       } else {
         await press(program, 'Reset sprint');

@@ -51,14 +51,14 @@ function syncState(program) {
 }
 
 async function waitForSync(program, state, what = `sync state ${state}`) {
-  await waitFor(async () => (await syncState(program)) === state, { what, timeoutMs: 20000 });
+  await waitFor(async () => (await syncState(program)) === state, { what });
 }
 
 async function saveNow(program) {
   await program.pressKeys([KEY.control, 's']);
 }
 
-test('connect, link, push, conflict settled by keeping this computer’s text, pull', { timeout: 180000 }, async () => {
+test('connect, link, push, conflict settled by keeping this computer’s text, pull', async () => {
   await control.reset();
   await control.linkDefaults({ interval: 1, expiresIn: 600 });
 
@@ -90,7 +90,7 @@ test('connect, link, push, conflict settled by keeping this computer’s text, p
   });
   assert.equal(code.verificationUriComplete, `${standin.url}/link?code=${code.userCode}`);
   await control.settleLink('approve');
-  await waitFor(async () => (await engine(writer, 'engine.account.status')) !== null, { what: 'the account', timeoutMs: 20000 });
+  await waitFor(async () => (await engine(writer, 'engine.account.status')) !== null, { what: 'the account' });
   const account = await engine(writer, 'engine.account.status');
   assert.ok(account.userId);
 
@@ -146,7 +146,7 @@ test('connect, link, push, conflict settled by keeping this computer’s text, p
   await control.editDraft(link.draftId, { fountain_source: theirs });
   await control.clearLog();
   await writer.execute(`return ${ENGINE}.sync.syncNow()`);
-  await waitFor(async () => (await readFile(script, 'utf8')) === theirs, { what: 'the pulled text in the file', timeoutMs: 20000 });
+  await waitFor(async () => (await readFile(script, 'utf8')) === theirs, { what: 'the pulled text in the file' });
   await waitForSync(writer, 'synced');
   assert.ok((await engine(writer, 'engine.sync.snapshot.pulledAt')) !== null);
   log = await wire();

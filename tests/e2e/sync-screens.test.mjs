@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 
 import { standinControl } from '../standin/client.mjs';
 import { startStandin } from '../standin/server.mjs';
-import { KEY, waitFor } from './driver.mjs';
+import { HANG_MS, KEY, waitFor } from './driver.mjs';
 import { homeWithBrowser, startKeyring } from './service.mjs';
 import { clickNamed, editorText, focusEditorEnd, saveScreenshot, startWithDialogs, typeText } from './writing.mjs';
 
@@ -41,7 +41,7 @@ function headerLabel(program) {
   return program.execute(`return document.querySelector('.writer-header__status')?.textContent ?? ''`);
 }
 
-function waitForHeader(program, label, timeoutMs = 30000) {
+function waitForHeader(program, label, timeoutMs = HANG_MS) {
   return waitFor(async () => (await headerLabel(program)) === label, { timeoutMs, what: `the header to say "${label}"` });
 }
 
@@ -55,11 +55,11 @@ function dialogTitles(program) {
   return program.execute(`return [...document.querySelectorAll('[role="dialog"] h2')].map((h) => h.textContent)`);
 }
 
-function waitForDialog(program, title, timeoutMs = 30000) {
+function waitForDialog(program, title, timeoutMs = HANG_MS) {
   return waitFor(async () => (await dialogTitles(program)).includes(title), { timeoutMs, what: `the "${title}" dialog` });
 }
 
-async function waitForNoDialog(program, title, timeoutMs = 30000) {
+async function waitForNoDialog(program, title, timeoutMs = HANG_MS) {
   try {
     await waitFor(async () => !(await dialogTitles(program)).includes(title), { timeoutMs, what: `the "${title}" dialog to close` });
   } catch (error) {
@@ -164,18 +164,26 @@ test('connect, put the script on the service, save until in step, settle three c
   assert.equal(draft.title, 'Night Shift');
   assert.equal(draft.fountain_source, await readText(script));
 
-  // Typing and saving: the header goes through its states back to Synced.
-  const seen = [];
-  const watching = (async () => {
-    while (seen.at(-1) !== 'Synced' || seen.length < 2) {
-      const label = await headerLabel(program);
-      if (seen.at(-1) !== label) seen.push(label);
-      await new Promise((resolve) => setTimeout(resolve, 30));
-    }
-  })();
+  // Typing and saving: the header goes through its states back to Synced. The page notes each label
+  // it shows, so a short one is not missed between two looks on a busy machine.
+  await program.execute(`
+    const labels = (window.__qwHeaderLabels = []);
+    const note = () => {
+      const label = document.querySelector('.writer-header__status')?.textContent ?? '';
+      if (labels.at(-1) !== label) labels.push(label);
+    };
+    note();
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    return true;`);
   const saved = await typeAndSave(program, script, 'She looks up.');
-  await waitFor(async () => (await control.draft(draftId)).fountain_source === saved, { timeoutMs: 30000, what: 'the push' });
-  await watching;
+  await waitFor(async () => (await control.draft(draftId)).fountain_source === saved, { what: 'the push' });
+  const seen = await waitFor(
+    async () => {
+      const labels = await program.execute('return window.__qwHeaderLabels');
+      return labels.length >= 2 && labels.at(-1) === 'Synced' && labels;
+    },
+    { what: 'the header back to Synced' },
+  );
   assert.deepEqual(seen.filter((label) => label !== 'Syncing…'), ['Synced', 'Changes to sync', 'Synced']);
   await saveScreenshot(program, 'sync-synced');
 
@@ -247,7 +255,7 @@ test('take over from another device, stop syncing, open the draft as a new file'
     wants_edit: true,
     take_over: true,
   });
-  await waitForHeader(program, 'Being edited on Office laptop', 60000);
+  await waitForHeader(program, 'Being edited on Office laptop');
   const editable = () => program.execute(`return document.querySelector('.cm-content')?.getAttribute('contenteditable')`);
   await waitFor(async () => (await editable()) === 'false', { what: 'the editor read-only' });
   await saveScreenshot(program, 'sync-edited-elsewhere');
@@ -298,7 +306,7 @@ test('a start while the service is down, a deleted script got back, signing out'
   await saveScreenshot(program, 'sync-launch-down');
   await control.clearFaults();
   await clickNamed(program, 'button', 'Keep writing');
-  await waitForHeader(program, 'Synced', 90000);
+  await waitForHeader(program, 'Synced');
 
   // The linked last script deleted: the next start offers the draft back.
   program = await restart(program);

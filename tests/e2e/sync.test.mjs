@@ -35,7 +35,7 @@ after(async () => {
 });
 
 async function call(program, name, args = {}) {
-  const answer = await program.invoke(name, args, 30000);
+  const answer = await program.invoke(name, args);
   if (!answer.ok) throw Object.assign(new Error(`${name} failed: ${JSON.stringify(answer.value)}`), { value: answer.value });
   return answer.value;
 }

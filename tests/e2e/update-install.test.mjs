@@ -47,7 +47,7 @@ test('a signed release downloads with progress, the script is saved and the new 
         const started = startedPids(await readLog(logPath));
         return started.length === 2 && started;
       },
-      { timeoutMs: 60000, what: 'the program to start again' },
+      { what: 'the program to start again' },
     );
     program.pid = pids[1];
     assert.match(await readFile(script, 'utf8'), /She opens the door\./);

@@ -20,7 +20,7 @@ test('a tampered release is refused and the program file is unchanged', async ()
     await openHelpItem(program, 'Check for Updates…');
     await noticeMatching(program, /is ready to install/);
     await clickNamed(program, '.writer-notice__action', 'Restart to update');
-    await noticeMatching(program, /^The update could not be verified, so it was not installed\.$/, 60000);
+    await noticeMatching(program, /^The update could not be verified, so it was not installed\.$/);
     assert.equal(sha256(await readFile(copy)), sha256(releases.original));
     assert.deepEqual(await readdir(path.dirname(copy)), ['quorvallen-writer']);
     assert.doesNotMatch(await program.log(), /restarting/);

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 
 import { startStandin } from '../standin/server.mjs';
-import { defaultBinary, waitFor } from './driver.mjs';
+import { HANG_MS, defaultBinary, waitFor } from './driver.mjs';
 import { clickNamed, run, startWithDialogs } from './writing.mjs';
 
 export const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
@@ -91,12 +91,22 @@ export async function openHelpItem(program, item) {
   await clickNamed(program, '[role=menu] [role=menuitem]', item);
 }
 
-/** The text of the notice that matches `pattern`, once one does. */
-export function noticeMatching(program, pattern, timeoutMs = 20000) {
+/**
+ * The text of the notice that matches `pattern`, once one does. From its first call the page notes
+ * every notice it shows, so one that is gone again by the next look (a download's progress on a
+ * busy machine) still counts.
+ */
+export function noticeMatching(program, pattern, timeoutMs = HANG_MS) {
   return waitFor(
     async () => {
       const texts = await program.execute(
-        `return [...document.querySelectorAll('.writer-notice__message')].map((e) => e.textContent)`,
+        `const shown = () => [...document.querySelectorAll('.writer-notice__message')].map((e) => e.textContent);
+         if (!window.__qwNotices) {
+           const notices = (window.__qwNotices = new Set());
+           const note = () => shown().forEach((text) => notices.add(text));
+           new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+         }
+         return [...window.__qwNotices, ...shown()];`,
       );
       return texts.find((text) => pattern.test(text));
     },

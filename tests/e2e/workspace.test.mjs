@@ -202,7 +202,7 @@ test('a writer opens a script, walks the menus and modes, reads the help and exp
   await clickNamed(program, '.writer-pane__read-bar button', 'Download PDF');
   const notice = await waitFor(
     () => program.execute(`return [...document.querySelectorAll('[role=status]')].map((e) => e.textContent).find((t) => t.includes('Exported')) ?? false`),
-    { timeoutMs: 30000, what: 'the export notice' },
+    { what: 'the export notice' },
   );
   assert.match(notice, /Exported Highlighted read\.pdf\./);
   await shot(program, '7-exported');

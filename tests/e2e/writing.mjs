@@ -8,7 +8,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { KEY, Program, defaultBinary, freshHome, waitFor } from './driver.mjs';
+import { HANG_MS, KEY, Program, defaultBinary, freshHome, waitFor } from './driver.mjs';
 
 export const TAB = '\uE004';
 export const ENTER = KEY.enter;
@@ -119,7 +119,7 @@ export async function saveScreenshot(program, name) {
 
 /** The ids of the shown top-level windows titled `title`. */
 async function shownWindows(title) {
-  const { stdout: tree } = await run('xwininfo', ['-root', '-children'], { timeout: 5000 });
+  const { stdout: tree } = await run('xwininfo', ['-root', '-children'], { timeout: HANG_MS });
   const quoted = `"${title}"`;
   const ids = tree
     .split('\n')
@@ -127,7 +127,7 @@ async function shownWindows(title) {
     .map((line) => line.trim().split(/\s+/)[0]);
   const shown = [];
   for (const id of ids) {
-    const info = await run('xwininfo', ['-id', id], { timeout: 5000 }).then(({ stdout }) => stdout, () => '');
+    const info = await run('xwininfo', ['-id', id], { timeout: HANG_MS }).then(({ stdout }) => stdout, () => '');
     if (/Map State: IsViewable/.test(info)) shown.push(id);
   }
   return shown;
@@ -138,12 +138,9 @@ async function shownWindows(title) {
  * button, 'Escape' for the other) after `pauseMs` (a writer taking their time), and waits until
  * it has gone.
  */
-export async function answerMessageDialog(program, title, key, { timeoutMs = 15000, pauseMs = 0 } = {}) {
+export async function answerMessageDialog(program, title, key, { timeoutMs = HANG_MS, pauseMs = 0 } = {}) {
   await waitFor(async () => (await shownWindows(title)).length > 0, { timeoutMs, what: `the "${title}" dialog` });
   if (pauseMs > 0) await sleep(pauseMs);
   await program.pressDesktopKeys([key]);
-  await waitFor(async () => (await shownWindows(title)).length === 0, {
-    timeoutMs: 5000,
-    what: `the "${title}" dialog to close`,
-  });
+  await waitFor(async () => (await shownWindows(title)).length === 0, { what: `the "${title}" dialog to close` });
 }

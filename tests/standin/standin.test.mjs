@@ -286,8 +286,10 @@ function rawExchange(requests) {
   });
 }
 
-async function waitFor(condition) {
-  for (let i = 0; i < 500; i += 1) {
+// Waits for the state; the ceiling only bounds a hang, and a busy machine may be slow to get there.
+async function waitFor(condition, timeoutMs = 120_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
     if (await condition()) return;
     await new Promise((resolve) => setTimeout(resolve, 10));
   }

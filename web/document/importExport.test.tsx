@@ -105,7 +105,7 @@ describe('import as a new script', () => {
     expect(imported).toEqual([null, null]);
 
     notice?.action?.run();
-    await vi.waitFor(() => expect(imported).toHaveLength(3));
+    await vi.waitFor(() => expect(imported).toHaveLength(3), { timeout: 30_000 });
     expect(imported[2]).toEqual({ content: 'Dear Ann,\n', title: 'Letter.final' });
     expect(lastNotice()).toBeNull();
   });

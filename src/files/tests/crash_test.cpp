@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -60,18 +59,24 @@ TEST_P(CrashWhileSaving, NoTextIsEverLost) {
   struct stat first {};
   ASSERT_EQ(::stat(layout.real.c_str(), &first), 0);
 
-  // Kill moments spread over about three saves, however long a save takes on this machine.
-  const auto began = std::chrono::steady_clock::now();
-  ASSERT_TRUE(write_file(layout.saved, all_a).has_value());
-  const auto save_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  // Each writer saves all "A", then all "B", then "A" again. Most rounds kill it at a random point
+  // of its first, second or third save, placed by the save lengths it reports; every sixth lets it
+  // finish two or three saves and stop, and then the finished text must be on disk whole.
+  testing::WriterKiller writer(QW_CRASH_WRITER, {layout.saved, std::to_string(kScriptBytes)});
   std::mt19937 random(20241213);
-  std::uniform_int_distribution<int> delay_ms(1, std::max<int>(120, static_cast<int>(3 * save_ms.count())));
+  std::uniform_int_distribution<int> saves_before(0, 2);
+  std::uniform_real_distribution<double> into_save(0.0, 1.0);
   int saw_b = 0;
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_NO_FATAL_FAILURE(testing::kill_writer_after(QW_CRASH_WRITER,
-                                                       {layout.saved, std::to_string(kScriptBytes)},
-                                                       std::chrono::milliseconds(delay_ms(random))));
+    const bool finished = round % 6 == 0;
+    const int saves = finished ? 2 + (round / 6) % 2 : saves_before(random);
+    if (finished) {
+      ASSERT_NO_FATAL_FAILURE(writer.kill_after_saves(saves));
+      ASSERT_EQ(testing::read_bytes(layout.real), saves % 2 == 0 ? all_b : all_a) << "the finished save";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(writer.kill_during_save(saves, into_save(random)));
+    }
 
     const std::string on_disk = testing::read_bytes(layout.real);
     const bool old_or_new = on_disk == all_a || on_disk == all_b;

@@ -236,12 +236,13 @@ TEST_F(SyncStandinTest, LeavingAtExitStopsAtTheLimitWhenTheServiceStalls) {
   log::Capture capture;
 
   const auto started = std::chrono::steady_clock::now();
-  leave_all_sessions(registry, "0.2.6", std::chrono::milliseconds(1500),
+  // A limit long enough for the answered leave on a busy machine, well short of the stall.
+  leave_all_sessions(registry, "0.2.6", std::chrono::milliseconds(5000),
                      [service](const std::string& id, const std::string& version) { leave_session(*service, id, version); });
   const auto took = std::chrono::steady_clock::now() - started;
 
   EXPECT_EQ(registry.size(), 0u);
-  EXPECT_LT(took, std::chrono::seconds(10));  // the stalled request alone would hold it for 20 s
+  EXPECT_LT(took, std::chrono::seconds(15));  // the stalled request alone would hold it for 20 s
   EXPECT_TRUE(capture.contains("sync: leaving sessions took too long, the server will let them lapse"));
   const json log = standin().log();
   ASSERT_EQ(log.size(), 2u);

@@ -5,7 +5,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { assert, check, failOutside, finish } from '../shared/checks.mjs';
-import { buildPages, launchChromium, openWatchedPage, removeFolder, servePages } from '../shared/pages.mjs';
+import { HANG_MS, buildPages, launchChromium, openWatchedPage, removeFolder, servePages } from '../shared/pages.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SCREENSHOTS = process.argv[2] ?? null;
@@ -110,7 +110,6 @@ async function main() {
               (element) => element.textContent === wanted,
             ),
           label,
-          { timeout: 5_000 },
         ).catch(async () => {
           const text = await page.evaluate(() => window.editorHarness.text());
           throw new Error(`no suggestion ${label} after ${JSON.stringify(text)}`);
@@ -148,7 +147,7 @@ async function main() {
       await page.waitForFunction(
         () => window.editorHarness.statuses.some((status) => status.state === 'ready' || status.state === 'error'),
         null,
-        { timeout: 90_000 },
+        { timeout: 2 * HANG_MS }, // the dictionary's download and start on top of the page's
       );
       const statuses = await page.evaluate(() => window.editorHarness.statuses.map((status) => status.state));
       assert(statuses[0] === 'downloading', `first status ${statuses[0]}`);
@@ -161,7 +160,7 @@ async function main() {
       const gutterDots = await page.locator('.cm-gutter-lint .cm-lint-marker').count();
       assert(gutterDots >= 1, 'no mark in the spelling gutter');
       await page.hover('.cm-lintRange.writer-proofreading-spelling');
-      await page.waitForSelector('.cm-tooltip-lint .writer-proofreading-apply', { timeout: 5_000 });
+      await page.waitForSelector('.cm-tooltip-lint .writer-proofreading-apply');
       if (SCREENSHOTS) await page.screenshot({ path: `${SCREENSHOTS}/editor-spelling.png` });
     });
 

@@ -72,6 +72,12 @@ export async function servePages(folder, { isolated = false } = {}) {
   };
 }
 
+/**
+ * How long a wait in a check may take before it is called a hang. Waits end as soon as what they
+ * wait for holds; this is long because a busy machine may take many times as long as an idle one.
+ */
+export const HANG_MS = 120_000;
+
 /** Headless Chromium with a fresh profile; answers its browser context. */
 export async function launchChromium() {
   const userDataDir = await mkdtemp(path.join(tmpdir(), 'editor-chromium-'));
@@ -90,6 +96,8 @@ export async function launchChromium() {
       '--disable-sync',
     ],
   });
+  context.setDefaultTimeout(HANG_MS);
+  context.setDefaultNavigationTimeout(HANG_MS);
   return {
     context,
     close: async () => {
