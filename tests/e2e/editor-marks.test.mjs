@@ -46,7 +46,7 @@ test('misspelt words carry a wavy underline in the spelling colour of a dark and
     await chooseFromView(program, 'Check spelling');
     // The checker loads on first use; the marks come when its first check ends.
     const words = async () => (await marks(program)).map((mark) => mark.word).sort();
-    await waitFor(async () => (await words()).length === 2, { timeoutMs: 90000, what: 'two spelling marks' });
+    await waitFor(async () => (await words()).length === 2, { what: 'two spelling marks' });
     assert.deepEqual(await words(), ['cofee', 'smiels']);
 
     for (const [theme, colour] of [

@@ -41,7 +41,7 @@ const noticeText = (program, wanted) =>
          return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).find((t) => t.includes(wanted)) ?? false`,
         [wanted],
       ),
-    { timeoutMs: 60000, what: `a notice with ${wanted}` },
+    { what: `a notice with ${wanted}` },
   );
 
 test('letters the screenplay typeface lacks read and print as themselves', async () => {
@@ -61,7 +61,7 @@ test('letters the screenplay typeface lacks read and print as themselves', async
         const faces = [...document.fonts].filter((face) => face.family.includes('Screenplay Fallback'));
         const done = faces.filter((face) => face.status === 'loaded').map((face) => face.family.replace(/["']/g, ''));
         return done.includes('Screenplay Fallback Japanese') && done.includes('Screenplay Fallback Sans') ? [...new Set(done)].sort() : false;`),
-    { timeoutMs: 30000, what: 'the fallback faces of the read view' },
+    { what: 'the fallback faces of the read view' },
   );
   assert.deepEqual(loaded, ['Screenplay Fallback Japanese', 'Screenplay Fallback Mono', 'Screenplay Fallback Sans']);
   assert.equal(await program.execute(`return document.querySelector('.writer-read__body').lang`), 'ja');
