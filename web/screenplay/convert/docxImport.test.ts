@@ -209,13 +209,53 @@ describe('docxToFountain', () => {
     expect(result.summary?.elements).toMatchObject({ scene_heading: 2, character: 2, dialogue: 2, parenthetical: 1, transition: 1 });
   });
 
-  it('imports a paragraph styled as a heading that does not read as one as forced action', () => {
+  it('imports a paragraph styled as a heading as a heading, forced where its words do not say so', () => {
     const body = [
       para('THE CELLAR', '<w:pStyle w:val="SceneHeading"/>'),
       para('MARA', '<w:pStyle w:val="Character"/>'),
       para('Down here.', '<w:pStyle w:val="Dialogue"/>'),
     ].join('');
-    expect(docxToFountain(docxFile(body)).fountain).toBe('!THE CELLAR\n\nMARA\nDown here.\n');
+    expect(docxToFountain(docxFile(body)).fountain).toBe('.THE CELLAR\n\nMARA\nDown here.\n');
+  });
+
+  const styled = (text: string, style: string) => para(text, `<w:pStyle w:val="${style}"/>`);
+  const long = 'INT. THE OLD HOUSE AT THE END OF THE LONG ROAD BEHIND THE CHURCH - UPSTAIRS BEDROOM - NIGHT';
+  it.each<[string, string[], string[]]>([
+    [
+      'headings in other languages and a title card',
+      [
+        styled('WNĘTRZE. KOŚCIÓŁ - DZIEŃ', 'SceneHeading'),
+        styled('Cisza.', 'Action'),
+        styled('ИНТ. КВАРТИРА – ДЕНЬ', 'SceneHeading'),
+        styled('TITLE CARD:', 'SceneHeading'),
+      ],
+      ['scene_heading: WNĘTRZE. KOŚCIÓŁ - DZIEŃ', 'action: Cisza.', 'scene_heading: ИНТ. КВАРТИРА – ДЕНЬ', 'scene_heading: TITLE CARD:'],
+    ],
+    [
+      'action that reads like a heading, a cue and a transition',
+      [styled('INT. HALL - DAY', 'SceneHeading'), styled('INT. ACTION', 'Action'), styled('MARA', 'Action'), styled('Ben runs.', 'Action'), styled('FADE OUT.', 'Action')],
+      ['scene_heading: INT. HALL - DAY', 'action: INT. ACTION', 'action: MARA', 'action: Ben runs.', 'action: FADE OUT.'],
+    ],
+    [
+      'a heading too long for one line',
+      [styled(long, 'SceneHeading'), styled('Dark.', 'Action')],
+      [`scene_heading: ${long}`, 'action: Dark.'],
+    ],
+    [
+      'a cue too long for one line, and a cue without capitals',
+      [
+        styled('INT. HALL - DAY', 'SceneHeading'),
+        styled('THE VERY VERY VERY VERY VERY VERY VERY VERY LONG NAME', 'Character'),
+        styled('Hello.', 'Dialogue'),
+        styled('ゆき', 'Character'),
+        styled('はい。', 'Dialogue'),
+      ],
+      ['scene_heading: INT. HALL - DAY', 'THE VERY VERY VERY VERY VERY VERY VERY VERY LONG NAME: Hello.', 'ゆき: はい。'],
+    ],
+  ])('keeps the kind a paragraph style names: %s', (_, paragraphs, reading) => {
+    const result = docxToFountain(docxFile(paragraphs.join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual(reading);
   });
 
   it('imports a document without screenplay structure as plain text', () => {

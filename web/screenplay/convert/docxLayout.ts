@@ -2,7 +2,7 @@
 // pages of positioned text for the PDF import's reading of printed screenplays.
 
 import { isAllCaps, SCENE_HEADING_START } from './pdfPatterns';
-import type { PdfPage, TextRun } from './pdfTypes';
+import type { KnownKind, PdfPage, TextRun } from './pdfTypes';
 import type { DocxAlign, DocxParagraph } from './docxTypes';
 
 export type DocxElementKind = 'scene_heading' | 'parenthetical' | 'character' | 'dialogue' | 'transition' | 'action' | 'centered';
@@ -226,13 +226,25 @@ function wrapWords(line: string, width: number): string[] {
   return pieces;
 }
 
+/**
+ * The kind a paragraph's style names, passed on to the reading of the page so that a heading or cue
+ * the writer styled as one stays one whatever its words; none for an action style set centred or at
+ * the right, which the page reads by place.
+ */
+function knownKind(paragraph: NormalizedParagraph): KnownKind | undefined {
+  const style = paragraph.style;
+  if (!style || style === 'centered') return undefined;
+  if (style === 'action' && (paragraph.align === 'center' || paragraph.align === 'right')) return undefined;
+  return style;
+}
+
 export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], positions: readonly Position[]): PdfPage[] {
   const pages: PdfPage[] = [];
   let runs: TextRun[] = [];
   let y = FIRST_BASELINE;
   let hasContent = false;
   const closePage = () => {
-    if (runs.length > 0) pages.push({ number: pages.length + 1, width: PAGE_WIDTH, height: PAGE_HEIGHT, runs });
+    if (runs.length > 0) pages.push({ number: pages.length + 1, width: PAGE_WIDTH, height: PAGE_HEIGHT, runs, lineHeight: LINE_HEIGHT });
     runs = [];
     y = FIRST_BASELINE;
     hasContent = false;
@@ -253,13 +265,14 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
     else y -= gap;
 
     const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;
+    const kind = knownKind(paragraph);
     for (const line of paragraph.lines) {
       for (const piece of wrapWords(line, Math.max(10, width))) {
         if (y < LOWEST_BASELINE) closePage();
         const runWidth = CHAR_WIDTH * piece.length;
         const x =
           position.kind === 'left' ? position.x : position.kind === 'center' ? (PAGE_WIDTH - runWidth) / 2 : RIGHT_EDGE - runWidth;
-        runs.push({ x, y, width: runWidth, text: piece });
+        runs.push({ x, y, width: runWidth, text: piece, ...(kind ? { kind } : {}) });
         hasContent = true;
         y -= LINE_HEIGHT;
       }

@@ -183,11 +183,19 @@ class ElementBuilder {
     if (
       current?.kind === 'scene_heading' &&
       continuation &&
-      kind === 'action' &&
-      isAllCaps(line.text) &&
-      isNear(line.x, this.geometry.leftMargin)
+      ((kind === 'action' && !line.kind && isAllCaps(line.text) && isNear(line.x, this.geometry.leftMargin)) ||
+        (kind === 'scene_heading' && line.kind === 'scene_heading'))
     ) {
       current.text += ` ${line.text}`;
+      return;
+    }
+    // A line of an element whose kind the document named, wrapped onto the next line, goes on with it.
+    if (continuation && kind === 'transition' && line.kind === 'transition' && current?.kind === 'transition') {
+      current.text += ` ${line.text}`;
+      return;
+    }
+    if (continuation && line.kind === 'character' && unit !== null && unit.parts.length === 0 && !unit.dual) {
+      unit.cue += ` ${line.text}`;
       return;
     }
 
@@ -344,7 +352,10 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
   if (body.length === 0) throw new PdfImportError('no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE);
 
   const pageWidth = pages[0].width || DEFAULT_PAGE_WIDTH;
-  const geometry = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
+  const measured = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
+  // Where every paragraph is a single line, the gaps alone would take a paragraph's space for a line's.
+  const stated = pages[0].lineHeight;
+  const geometry = stated && pages.every((page) => page.lineHeight === stated) ? { ...measured, lineHeight: stated } : measured;
   const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry));
   builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
