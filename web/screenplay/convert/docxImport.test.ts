@@ -318,6 +318,41 @@ describe('Word documents drafted the common ways', () => {
     }
   });
 
+  const veryLong = `THE ${'VERY '.repeat(12)}LONG NAME`;
+  const longHeading = 'INT. THE OLD HOUSE AT THE END OF THE LONG ROAD BEHIND THE CHURCH - UPSTAIRS BEDROOM - NIGHT';
+  it.each<[string, string[], string[]]>([
+    [
+      'headings in another language and no cues',
+      [para('FADE IN:'), para('WNĘTRZE. KOŚCIÓŁ - DZIEŃ'), para('Marek czeka przy ołtarzu, poprawia kołnierzyk i spogląda na zegarek.'), para('PLENER. GÓRY - DZIEŃ'), para('Hania biegnie.')],
+      [
+        'action: FADE IN:',
+        'scene_heading: WNĘTRZE. KOŚCIÓŁ - DZIEŃ',
+        'action: Marek czeka przy ołtarzu, poprawia kołnierzyk i spogląda na zegarek.',
+        'scene_heading: PLENER. GÓRY - DZIEŃ',
+        'action: Hania biegnie.',
+      ],
+    ],
+    [
+      'a single speech, its cue without capitals',
+      [para('フェードイン：'), para('INT。 病院-日'), para('ジョン（20）が入院。'), indented('ジョン', 2880), indented('この場所は何ですか？', 1440), para('そして、何も起こりません。')],
+      ['action: フェードイン：', 'action: INT。 病院-日', 'action: ジョン（20）が入院。', 'ジョン: この場所は何ですか？', 'action: そして、何も起こりません。'],
+    ],
+    [
+      'a cue too long for one line',
+      [para('INT. HALL - DAY'), indented('MARA', 2880), indented('Who?', 1440), indented(veryLong, 2880), indented('Me.', 1440)],
+      ['scene_heading: INT. HALL - DAY', 'MARA: Who?', `${veryLong}: Me.`],
+    ],
+    [
+      'a heading too long for one line',
+      [para(longHeading), para('Dark.'), indented('MARA', 2880), indented('Who?', 1440), indented('BEN', 2880), indented('Me.', 1440)],
+      [`scene_heading: ${longHeading}`, 'action: Dark.', 'MARA: Who?', 'BEN: Me.'],
+    ],
+  ])('reads an unstyled document whole: %s', (_, paragraphs, reading) => {
+    const result = docxToFountain(docxFile(paragraphs.join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual(reading);
+  });
+
   it('leaves FADE IN: at the action margin and sets a cut at the right', () => {
     const body = [
       para('FADE IN:'),

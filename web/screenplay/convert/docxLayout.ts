@@ -1,7 +1,7 @@
 // Word paragraphs placed where they would stand on a screenplay page, and laid out as
 // pages of positioned text for the PDF import's reading of printed screenplays.
 
-import { isAllCaps, SCENE_HEADING_START } from './pdfPatterns';
+import { isAllCaps, isCueCase, SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { KnownKind, PdfPage, TextRun } from './pdfTypes';
 import type { DocxAlign, DocxParagraph } from './docxTypes';
 
@@ -53,6 +53,11 @@ export function styleKind(styleId: string | null | undefined): DocxElementKind |
   return null;
 }
 
+/** Begins like a heading in English, or has a heading's shape in any language ("WNĘTRZE. KOŚCIÓŁ - DZIEŃ"). */
+function readsAsHeading(line: string): boolean {
+  return SCENE_HEADING_START.test(line) || SCENE_HEADING_SHAPE.test(line);
+}
+
 function cleanLine(line: string): string {
   return line
     .replace(/^\t+/, '')
@@ -84,15 +89,15 @@ function looksLikeTransition(paragraph: NormalizedParagraph): boolean {
   return isAllCaps(line) && (RIGHT_TRANSITION.test(line) || paragraph.align === 'right');
 }
 
-function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
+function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null, maxLength = MAX_CUE_LENGTH): boolean {
   if (paragraph.lines.length !== 1) return false;
   const line = paragraph.lines[0];
-  if (line.length > MAX_CUE_LENGTH || SCENE_HEADING_START.test(line) || TRANSITION.test(line)) return false;
+  if (line.length > maxLength || readsAsHeading(line) || TRANSITION.test(line)) return false;
   const name = line.replace(/(?:\s*\([^()]*\)){1,2}\s*$/, '').trim();
   if (name === '' || !isAllCaps(name)) return false;
   if (!next) return false;
   const following = next.lines[0];
-  return !SCENE_HEADING_START.test(following) && (!isAllCaps(following) || following.startsWith('('));
+  return !readsAsHeading(following) && (!isAllCaps(following) || following.startsWith('('));
 }
 
 function indentsAreMeaningful(paragraphs: readonly NormalizedParagraph[]): boolean {
@@ -116,13 +121,26 @@ function cueColumn(paragraphs: readonly NormalizedParagraph[], nextText: (from: 
   const counts = new Map<number, number>();
   paragraphs.forEach((paragraph, i) => {
     if (paragraph.style || paragraph.indent < INDENT_STEP || paragraph.align === 'center' || paragraph.align === 'right') return;
-    if (!looksLikeCue(paragraph, nextText(i))) return;
+    const next = nextText(i);
+    if (!looksLikeCue(paragraph, next) && !looksLikeCaselessCue(paragraph, next)) return;
     const bucket = Math.round(paragraph.indent / INDENT_BUCKET) * INDENT_BUCKET;
     counts.set(bucket, (counts.get(bucket) ?? 0) + 1);
   });
   let best: [number, number] | null = null;
-  for (const entry of counts) if (entry[1] >= 2 && (!best || entry[1] > best[1])) best = entry;
-  return best ? best[0] : null;
+  for (const entry of counts) if (!best || entry[1] > best[1]) best = entry;
+  // One cue makes a column only where nothing else is shaped like one: a script of a single speech.
+  return best && (best[1] >= 2 || counts.size === 1) ? best[0] : null;
+}
+
+/**
+ * A cue in a script without capitals (a Japanese name): a short line of letters with no lower
+ * case, indented, with its speech set further left under it. Only an indent can tell it from a line of text.
+ */
+function looksLikeCaselessCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
+  if (paragraph.lines.length !== 1 || /\p{Lu}/u.test(paragraph.lines[0])) return false;
+  const line = paragraph.lines[0];
+  if (line.length > MAX_CUE_LENGTH || readsAsHeading(line) || !isCueCase(line)) return false;
+  return next !== null && next.indent >= INDENT_STEP && next.indent < paragraph.indent;
 }
 
 function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
@@ -176,7 +194,7 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     const next = nextText(i);
     const first = paragraph.lines[0];
     if (speechUntil !== null && paragraph.indent === 0) {
-      if (SCENE_HEADING_START.test(first) || looksLikeTransition(paragraph)) speechUntil = null;
+      if (readsAsHeading(first) || looksLikeTransition(paragraph)) speechUntil = null;
       else if (!looksLikeCue(paragraph, next)) {
         const parenthetical = first.startsWith('(') && first.endsWith(')');
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
@@ -196,7 +214,9 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
       return;
     }
     speechUntil = null;
-    if (cueShaped && cues !== null && Math.abs(paragraph.indent - cues) <= INDENT_BUCKET && paragraph.align !== 'right') {
+    const atCues = cues !== null && Math.abs(paragraph.indent - cues) <= INDENT_BUCKET && paragraph.align !== 'right';
+    // At the document's own cue column, a name too long for the usual limit is still a cue.
+    if (atCues && (cueShaped || looksLikeCaselessCue(paragraph, next) || looksLikeCue(paragraph, next, Infinity))) {
       positions.push({ kind: 'left', x: LEFT_MARGIN + paragraph.indent, cue: true });
       return;
     }
@@ -265,17 +285,17 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
     else y -= gap;
 
     const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;
-    const kind = knownKind(paragraph);
-    for (const line of paragraph.lines) {
-      for (const piece of wrapWords(line, Math.max(10, width))) {
-        if (y < LOWEST_BASELINE) closePage();
-        const runWidth = CHAR_WIDTH * piece.length;
-        const x =
-          position.kind === 'left' ? position.x : position.kind === 'center' ? (PAGE_WIDTH - runWidth) / 2 : RIGHT_EDGE - runWidth;
-        runs.push({ x, y, width: runWidth, text: piece, ...(kind ? { kind } : {}) });
-        hasContent = true;
-        y -= LINE_HEIGHT;
-      }
+    const pieces = paragraph.lines.flatMap((line) => wrapWords(line, Math.max(10, width)));
+    // A cue wrapped onto a second line would no longer read as one: its lines say what they are.
+    const kind = knownKind(paragraph) ?? (position.kind === 'left' && position.cue && pieces.length > 1 ? 'character' : undefined);
+    for (const piece of pieces) {
+      if (y < LOWEST_BASELINE) closePage();
+      const runWidth = CHAR_WIDTH * piece.length;
+      const x =
+        position.kind === 'left' ? position.x : position.kind === 'center' ? (PAGE_WIDTH - runWidth) / 2 : RIGHT_EDGE - runWidth;
+      runs.push({ x, y, width: runWidth, text: piece, ...(kind ? { kind } : {}) });
+      hasContent = true;
+      y -= LINE_HEIGHT;
     }
     if (paragraph.pageBreakAfter) closePage();
   });
