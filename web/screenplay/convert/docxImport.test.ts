@@ -347,6 +347,13 @@ describe('Word documents drafted the common ways', () => {
       [para(longHeading), para('Dark.'), indented('MARA', 2880), indented('Who?', 1440), indented('BEN', 2880), indented('Me.', 1440)],
       [`scene_heading: ${longHeading}`, 'action: Dark.', 'MARA: Who?', 'BEN: Me.'],
     ],
+    [
+      'a speech in capitals under a continued cue, elements apart by empty paragraphs',
+      [para('INT. OFFICE - NIGHT'), para('MIKE') + para('All done.'), para('He prints.'), para("MIKE (CONT'D)") + para('OK...OK...'), para('It works.')].flatMap(
+        (paragraph) => [paragraph, '<w:p/>'],
+      ),
+      ['scene_heading: INT. OFFICE - NIGHT', 'MIKE: All done.', 'action: He prints.', "MIKE: OK...OK...", 'action: It works.'],
+    ],
   ])('reads an unstyled document whole: %s', (_, paragraphs, reading) => {
     const result = docxToFountain(docxFile(paragraphs.join('')));
     expect(result.mode).toBe('layout');

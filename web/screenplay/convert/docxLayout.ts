@@ -35,6 +35,8 @@ const INDENT_STEP = 18;
 const MAX_CUE_LENGTH = 40;
 const PARAGRAPH_GAP = 24;
 
+/** The extensions only a cue carries: continued, voice-over, off screen, off camera. */
+const SPEAKER_EXTENSION = /\((?:CONT'?D|CONTINUED|V\.O\.?|O\.S\.?|O\.C\.?)\)$/;
 /** Lines that are never a speaker's name. */
 const TRANSITION = /(?:\bTO:|^FADE (?:IN|OUT)[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
 /** Transitions set at the right; "FADE IN:" opens a script at the action margin, where it stays. */
@@ -97,7 +99,8 @@ function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph 
   if (name === '' || !isAllCaps(name)) return false;
   if (!next) return false;
   const following = next.lines[0];
-  return !readsAsHeading(following) && (!isAllCaps(following) || following.startsWith('('));
+  // A speaker's extension marks a cue even over a speech shouted in capitals.
+  return !readsAsHeading(following) && (!isAllCaps(following) || following.startsWith('(') || SPEAKER_EXTENSION.test(line));
 }
 
 function indentsAreMeaningful(paragraphs: readonly NormalizedParagraph[]): boolean {
