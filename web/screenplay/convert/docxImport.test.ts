@@ -354,6 +354,13 @@ describe('Word documents drafted the common ways', () => {
       ),
       ['scene_heading: INT. OFFICE - NIGHT', 'MIKE: All done.', 'action: He prints.', "MIKE: OK...OK...", 'action: It works.'],
     ],
+    [
+      'a cue too long for one line, elements apart by empty paragraphs',
+      [para('INT. HALL - DAY'), para('A LOUD BANG SHAKES THE HOUSE AND EVERY WINDOW IN IT.'), para(veryLong) + para('Me.'), para('Mara runs.')].flatMap(
+        (paragraph) => [paragraph, '<w:p/>'],
+      ),
+      ['scene_heading: INT. HALL - DAY', 'action: A LOUD BANG SHAKES THE HOUSE AND EVERY WINDOW IN IT.', `${veryLong}: Me.`, 'action: Mara runs.'],
+    ],
   ])('reads an unstyled document whole: %s', (_, paragraphs, reading) => {
     const result = docxToFountain(docxFile(paragraphs.join('')));
     expect(result.mode).toBe('layout');

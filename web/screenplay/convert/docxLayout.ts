@@ -210,7 +210,9 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
       speechUntil = null;
       return;
     }
-    const cueShaped = looksLikeCue(paragraph, next);
+    // Where empty paragraphs part the elements, a speech set straight under a line of capitals
+    // marks it as a cue however long the name.
+    const cueShaped = looksLikeCue(paragraph, next, blankSeparated ? Infinity : MAX_CUE_LENGTH);
     if (cueShaped && (!meaningful || paragraph.align === 'center' || (paragraph.indent === 0 && cues === null))) {
       positions.push({ kind: 'left', x: COLUMN.character, cue: true });
       speechUntil = blankSeparated ? Infinity : i + 1;
