@@ -361,6 +361,11 @@ describe('Word documents drafted the common ways', () => {
       ),
       ['scene_heading: INT. HALL - DAY', 'action: A LOUD BANG SHAKES THE HOUSE AND EVERY WINDOW IN IT.', `${veryLong}: Me.`, 'action: Mara runs.'],
     ],
+    [
+      'a heading not in capitals too long for one line',
+      [para('Int. the old house at the end of the long road behind the church - upstairs bedroom - night'), para('Dark.'), indented('MARA', 2880), indented('Who?', 1440), indented('BEN', 2880), indented('Me.', 1440)],
+      ['scene_heading: Int. the old house at the end of the long road behind the church - upstairs bedroom - night', 'action: Dark.', 'MARA: Who?', 'BEN: Me.'],
+    ],
   ])('reads an unstyled document whole: %s', (_, paragraphs, reading) => {
     const result = docxToFountain(docxFile(paragraphs.join('')));
     expect(result.mode).toBe('layout');

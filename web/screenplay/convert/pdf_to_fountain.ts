@@ -178,12 +178,15 @@ class ElementBuilder {
       }
     }
 
-    // A heading too long for one line wraps onto the next, in capitals at the same margin.
+    // A heading too long for one line wraps onto the next at the same margin, in capitals when it is in capitals.
     const current = this.current;
     if (
       current?.kind === 'scene_heading' &&
       continuation &&
-      ((kind === 'action' && !line.kind && isAllCaps(line.text) && isNear(line.x, this.geometry.leftMargin)) ||
+      ((kind === 'action' &&
+        !line.kind &&
+        (isAllCaps(line.text) || !isAllCaps(current.text)) &&
+        isNear(line.x, this.geometry.leftMargin)) ||
         (kind === 'scene_heading' && line.kind === 'scene_heading'))
     ) {
       current.text += ` ${line.text}`;
