@@ -2,7 +2,9 @@
 // reads that carries the script's name (.pdf, .fdx, .docx) is imported as the program would
 // import it, and its scene headings, cues and words are set against the .fountain source's.
 // With --own, every source is also exported with the program's own PDF and Final Draft exports
-// and read back. Run through tools/import-figures.mjs.
+// and read back; with --word <out>, written as a Word file each way writers draft one (the test
+// drafts' ways) into <out>/<way>/ beside a copy of the source, and read back. Run through
+// tools/import-figures.mjs.
 
 import '../screenplay/pages/testing/nodeShims';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
