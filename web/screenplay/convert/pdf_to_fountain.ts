@@ -15,7 +15,7 @@ import {
   isAfterBlank,
   markArtifacts,
 } from './pdfLines';
-import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isNear, opensParenthetical } from './pdfPatterns';
+import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isCueCase, isNear, opensParenthetical } from './pdfPatterns';
 import { blankLinesAbove, measureSceneSpacing, type SceneSpacing } from './pdfScenes';
 import { detectTitlePage, readTitlePage } from './pdfTitlePage';
 import type { PageGeometry, PdfElementCounts, PdfImportSummary, PdfLine, PdfPage, PdfTitlePage } from './pdfTypes';
@@ -86,6 +86,8 @@ class ElementBuilder {
   droppedMore = 0;
   private pendingMore = false;
   private lastCueKey: string | null = null;
+  /** An action made only of capitals lines at the cue column: the head of a cue too long for one line. */
+  private cueHead: PdfElement | null = null;
 
   constructor(
     private readonly geometry: PageGeometry,
@@ -203,11 +205,19 @@ class ElementBuilder {
     }
 
     switch (kind) {
-      case 'character':
+      case 'character': {
+        // A cue too long for one line: its first lines stood above it, read as action.
+        const head = continuation && current?.kind === 'action' && current === this.cueHead ? current.text : null;
+        if (head !== null) {
+          this.elements.pop();
+          this.counts.action--;
+        }
+        const cue = head === null ? line.text : `${head} ${line.text}`;
         this.counts.character++;
-        this.lastCueKey = cueKey(line.text);
-        this.elements.push({ kind: 'dialogue', cue: line.text, parts: [] });
+        this.lastCueKey = cueKey(cue);
+        this.elements.push({ kind: 'dialogue', cue, parts: [] });
         return;
+      }
       case 'parenthetical':
         this.counts.parenthetical++;
         if (unit) unit.parts.push({ kind: 'parenthetical', text: line.text });
@@ -246,8 +256,14 @@ class ElementBuilder {
     }
     const goesOn =
       continuation || (kind === 'action' && newPage && previous !== null && this.carriesOverPage(current, previous, line));
-    if (current?.kind === 'action' && goesOn) current.text += ` ${line.text}`;
-    else this.startAction(line.text);
+    const atCueColumn = isNear(line.x, this.geometry.characterIndent) && isCueCase(line.text);
+    if (current?.kind === 'action' && goesOn) {
+      current.text += ` ${line.text}`;
+      if (!atCueColumn || !continuation) this.cueHead = null;
+    } else {
+      this.startAction(line.text);
+      this.cueHead = atCueColumn ? (this.current ?? null) : null;
+    }
   }
 
   /**
