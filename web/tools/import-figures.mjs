@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 // Runs the import measure (importFigures.ts) under the page's own build tool, without a build.
-// Usage, from web/: node tools/import-figures.mjs <folder> [--own] [--detail] [--only <name>]
+// Usage, from web/: node tools/import-figures.mjs <folder> [--own] [--detail] [--only <name>] [--word <out>]
 //   <folder>   .fountain sources beside the .pdf, .fdx or .docx files made from them
 //   --own      also export every source with the program's PDF and Final Draft exports and read them back
 //   --detail   list the headings, cues and words each import lost or added
 //   --only     only the scripts whose name holds this text
+//   --word     also write every source as a Word file each common way (into <out>/<way>/, beside
+//              a copy of the source) and read those back
 // Columns: headings and cues of the source found again in the import; the source's words, those of
 // them the file itself lacks (left out by the program that made it), the import's words; source words
 // the file holds but the import lost; words the import added; words that came back in an element of

@@ -2,10 +2,12 @@
 // reads that carries the script's name (.pdf, .fdx, .docx) is imported as the program would
 // import it, and its scene headings, cues and words are set against the .fountain source's.
 // With --own, every source is also exported with the program's own PDF and Final Draft exports
-// and read back. Run through tools/import-figures.mjs.
+// and read back; with --word <out>, written as a Word file each way writers draft one (the test
+// drafts' ways) into <out>/<way>/ beside a copy of the source, and read back. Run through
+// tools/import-figures.mjs.
 
 import '../screenplay/pages/testing/nodeShims';
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { unzipSync } from 'fflate';
@@ -15,6 +17,7 @@ import { ImportError, importScriptFile, type ImportFile } from '../screenplay/co
 import { extractPdfPages } from '../screenplay/convert/pdf_extract.client';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { SCREENPLAY_FONT_FILES, type ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
+import { WORD_WAYS, wordScript } from '../screenplay/convert/testing/wordScripts';
 import { compareFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
 
 // The Final Draft reader parses XML with the platform's parser, which Node lacks.
@@ -28,10 +31,14 @@ interface Options {
   own: boolean;
   detail: boolean;
   only: string | null;
+  /** Where to write each source as a Word file made each common way, beside a copy of the source. */
+  word: string | null;
 }
 
 interface Pair {
   name: string;
+  /** The source's folder and file name. */
+  folder: string;
   source: string;
   /** What is imported: a file's name and bytes. */
   file: { name: string; bytes: Uint8Array };
@@ -50,17 +57,18 @@ function diskFonts(): ScreenplayFonts {
 }
 
 function usage(): never {
-  console.error('Usage: node tools/import-figures.mjs <folder> [--own] [--detail] [--only <name>]');
+  console.error('Usage: node tools/import-figures.mjs <folder> [--own] [--detail] [--only <name>] [--word <out folder>]');
   process.exit(2);
 }
 
 function parseOptions(argv: readonly string[]): Options {
-  const options: Options = { folder: '', own: false, detail: false, only: null };
+  const options: Options = { folder: '', own: false, detail: false, only: null, word: null };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === '--own') options.own = true;
     else if (arg === '--detail') options.detail = true;
     else if (arg === '--only') options.only = argv[++i] ?? usage();
+    else if (arg === '--word') options.word = path.resolve(argv[++i] ?? usage());
     else if (arg.startsWith('--')) usage();
     else options.folder = path.resolve(arg);
   }
@@ -93,7 +101,7 @@ async function pairsOf(options: Options): Promise<Pair[]> {
   for (const file of files) {
     if (!(IMPORTED_KINDS as readonly string[]).includes(extOf(file))) continue;
     const source = sourceFor(file, sources);
-    if (source) pairs.push({ name: stemOf(source), source, file: { name: file, bytes: read(file) }, label: extOf(file) });
+    if (source) pairs.push({ name: stemOf(source), folder: options.folder, source, file: { name: file, bytes: read(file) }, label: extOf(file) });
   }
   if (options.own) {
     const fonts = diskFonts();
@@ -101,13 +109,32 @@ async function pairsOf(options: Options): Promise<Pair[]> {
       const text = readFileSync(path.join(options.folder, source), 'utf8');
       const stem = stemOf(source);
       const pdf = await renderScriptPdf(text, stem, fonts);
-      pairs.push({ name: stem, source, file: { name: `${stem}.pdf`, bytes: pdf.bytes }, label: 'own pdf' });
+      pairs.push({ name: stem, folder: options.folder, source, file: { name: `${stem}.pdf`, bytes: pdf.bytes }, label: 'own pdf' });
       const fdx = new TextEncoder().encode(fountainToFdx(text).xml);
-      pairs.push({ name: stem, source, file: { name: `${stem}.fdx`, bytes: fdx }, label: 'own fdx' });
+      pairs.push({ name: stem, folder: options.folder, source, file: { name: `${stem}.fdx`, bytes: fdx }, label: 'own fdx' });
     }
   }
+  if (options.word) pairs.push(...(await wordPairs(options.word, options.folder, sources)));
   const only = options.only;
   return only ? pairs.filter((pair) => pair.name.includes(only)) : pairs;
+}
+
+/** Each source written as a Word file each common way, into <folder>/<way>/ beside a copy of it. */
+async function wordPairs(folder: string, from: string, sources: readonly string[]): Promise<Pair[]> {
+  const pairs: Pair[] = [];
+  for (const way of WORD_WAYS) {
+    const wayFolder = path.join(folder, way.name);
+    mkdirSync(wayFolder, { recursive: true });
+    for (const source of sources) {
+      const text = readFileSync(path.join(from, source), 'utf8');
+      const stem = stemOf(source);
+      const bytes = await wordScript(text, way);
+      writeFileSync(path.join(wayFolder, source), text);
+      writeFileSync(path.join(wayFolder, `${stem}.docx`), bytes);
+      pairs.push({ name: stem, folder: wayFolder, source, file: { name: `${stem}.docx`, bytes }, label: way.name });
+    }
+  }
+  return pairs;
 }
 
 function importFile({ name, bytes }: Pair['file']): ImportFile {
@@ -144,7 +171,7 @@ async function fileWords({ name, bytes }: Pair['file']): Promise<string[]> {
       return wordsOf(xmlText(new TextDecoder().decode(bytes), /<\/Paragraph>/g));
     case 'docx': {
       const xml = unzipSync(bytes, { filter: (file) => file.name === 'word/document.xml' })['word/document.xml'];
-      return xml ? wordsOf(xmlText(new TextDecoder().decode(xml), /<\/w:p>/g)) : [];
+      return xml ? wordsOf(xmlText(new TextDecoder().decode(xml).replace(/<w:(br|tab|cr)\b[^>]*>/g, ' '), /<\/w:p>/g)) : [];
     }
     default:
       return [];
@@ -163,8 +190,8 @@ interface Row {
   plain: boolean;
 }
 
-async function measure(pair: Pair, folder: string): Promise<Row> {
-  const source = scriptFigures(readFileSync(path.join(folder, pair.source), 'utf8'));
+async function measure(pair: Pair): Promise<Row> {
+  const source = scriptFigures(readFileSync(path.join(pair.folder, pair.source), 'utf8'));
   const absent = missingFrom(
     source.words.map((w) => w.word),
     await fileWords(pair.file).catch(() => []),
@@ -206,7 +233,7 @@ function fraction(found: number, all: number): string {
 
 function printRow(row: Row): void {
   const { pair, source, imported, comparison } = row;
-  const head = `${pad(pair.name, 34)} ${pad(row.plain ? `${pair.label}*` : pair.label, 8)}`;
+  const head = `${pad(pair.name, 34)} ${pad(row.plain ? `${pair.label}*` : pair.label, 11)}`;
   if (!imported || !comparison) {
     console.log(`${head} failed: ${row.failure}`);
     return;
@@ -249,12 +276,12 @@ export async function main(argv: readonly string[]): Promise<void> {
   const options = parseOptions(argv);
   const pairs = await pairsOf(options);
   console.log(
-    `${pad('script', 34)} ${pad('file', 8)} ${padLeft('headings', 9)} ${padLeft('cues', 9)} ${padLeft('words', 7)} ` +
+    `${pad('script', 34)} ${pad('file', 11)} ${padLeft('headings', 9)} ${padLeft('cues', 9)} ${padLeft('words', 7)} ` +
       `${padLeft('absent', 6)} ${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)}`,
   );
   const plainRows: string[] = [];
   for (const pair of pairs) {
-    const row = await measure(pair, options.folder);
+    const row = await measure(pair);
     printRow(row);
     if (options.detail) printDetail(row);
     if (row.plain) plainRows.push(`${pair.name} ${pair.label}: ${row.failure}`);

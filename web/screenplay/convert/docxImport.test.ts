@@ -209,13 +209,53 @@ describe('docxToFountain', () => {
     expect(result.summary?.elements).toMatchObject({ scene_heading: 2, character: 2, dialogue: 2, parenthetical: 1, transition: 1 });
   });
 
-  it('imports a paragraph styled as a heading that does not read as one as forced action', () => {
+  it('imports a paragraph styled as a heading as a heading, forced where its words do not say so', () => {
     const body = [
       para('THE CELLAR', '<w:pStyle w:val="SceneHeading"/>'),
       para('MARA', '<w:pStyle w:val="Character"/>'),
       para('Down here.', '<w:pStyle w:val="Dialogue"/>'),
     ].join('');
-    expect(docxToFountain(docxFile(body)).fountain).toBe('!THE CELLAR\n\nMARA\nDown here.\n');
+    expect(docxToFountain(docxFile(body)).fountain).toBe('.THE CELLAR\n\nMARA\nDown here.\n');
+  });
+
+  const styled = (text: string, style: string) => para(text, `<w:pStyle w:val="${style}"/>`);
+  const long = 'INT. THE OLD HOUSE AT THE END OF THE LONG ROAD BEHIND THE CHURCH - UPSTAIRS BEDROOM - NIGHT';
+  it.each<[string, string[], string[]]>([
+    [
+      'headings in other languages and a title card',
+      [
+        styled('WNĘTRZE. KOŚCIÓŁ - DZIEŃ', 'SceneHeading'),
+        styled('Cisza.', 'Action'),
+        styled('ИНТ. КВАРТИРА – ДЕНЬ', 'SceneHeading'),
+        styled('TITLE CARD:', 'SceneHeading'),
+      ],
+      ['scene_heading: WNĘTRZE. KOŚCIÓŁ - DZIEŃ', 'action: Cisza.', 'scene_heading: ИНТ. КВАРТИРА – ДЕНЬ', 'scene_heading: TITLE CARD:'],
+    ],
+    [
+      'action that reads like a heading, a cue and a transition',
+      [styled('INT. HALL - DAY', 'SceneHeading'), styled('INT. ACTION', 'Action'), styled('MARA', 'Action'), styled('Ben runs.', 'Action'), styled('FADE OUT.', 'Action')],
+      ['scene_heading: INT. HALL - DAY', 'action: INT. ACTION', 'action: MARA', 'action: Ben runs.', 'action: FADE OUT.'],
+    ],
+    [
+      'a heading too long for one line',
+      [styled(long, 'SceneHeading'), styled('Dark.', 'Action')],
+      [`scene_heading: ${long}`, 'action: Dark.'],
+    ],
+    [
+      'a cue too long for one line, and a cue without capitals',
+      [
+        styled('INT. HALL - DAY', 'SceneHeading'),
+        styled('THE VERY VERY VERY VERY VERY VERY VERY VERY LONG NAME', 'Character'),
+        styled('Hello.', 'Dialogue'),
+        styled('ゆき', 'Character'),
+        styled('はい。', 'Dialogue'),
+      ],
+      ['scene_heading: INT. HALL - DAY', 'THE VERY VERY VERY VERY VERY VERY VERY VERY LONG NAME: Hello.', 'ゆき: はい。'],
+    ],
+  ])('keeps the kind a paragraph style names: %s', (_, paragraphs, reading) => {
+    const result = docxToFountain(docxFile(paragraphs.join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual(reading);
   });
 
   it('imports a document without screenplay structure as plain text', () => {
@@ -276,6 +316,60 @@ describe('Word documents drafted the common ways', () => {
         'action: He sits.',
       ]);
     }
+  });
+
+  const veryLong = `THE ${'VERY '.repeat(12)}LONG NAME`;
+  const longHeading = 'INT. THE OLD HOUSE AT THE END OF THE LONG ROAD BEHIND THE CHURCH - UPSTAIRS BEDROOM - NIGHT';
+  it.each<[string, string[], string[]]>([
+    [
+      'headings in another language and no cues',
+      [para('FADE IN:'), para('WNĘTRZE. KOŚCIÓŁ - DZIEŃ'), para('Marek czeka przy ołtarzu, poprawia kołnierzyk i spogląda na zegarek.'), para('PLENER. GÓRY - DZIEŃ'), para('Hania biegnie.')],
+      [
+        'action: FADE IN:',
+        'scene_heading: WNĘTRZE. KOŚCIÓŁ - DZIEŃ',
+        'action: Marek czeka przy ołtarzu, poprawia kołnierzyk i spogląda na zegarek.',
+        'scene_heading: PLENER. GÓRY - DZIEŃ',
+        'action: Hania biegnie.',
+      ],
+    ],
+    [
+      'a single speech, its cue without capitals',
+      [para('フェードイン：'), para('INT。 病院-日'), para('ジョン（20）が入院。'), indented('ジョン', 2880), indented('この場所は何ですか？', 1440), para('そして、何も起こりません。')],
+      ['action: フェードイン：', 'action: INT。 病院-日', 'action: ジョン（20）が入院。', 'ジョン: この場所は何ですか？', 'action: そして、何も起こりません。'],
+    ],
+    [
+      'a cue too long for one line',
+      [para('INT. HALL - DAY'), indented('MARA', 2880), indented('Who?', 1440), indented(veryLong, 2880), indented('Me.', 1440)],
+      ['scene_heading: INT. HALL - DAY', 'MARA: Who?', `${veryLong}: Me.`],
+    ],
+    [
+      'a heading too long for one line',
+      [para(longHeading), para('Dark.'), indented('MARA', 2880), indented('Who?', 1440), indented('BEN', 2880), indented('Me.', 1440)],
+      [`scene_heading: ${longHeading}`, 'action: Dark.', 'MARA: Who?', 'BEN: Me.'],
+    ],
+    [
+      'a speech in capitals under a continued cue, elements apart by empty paragraphs',
+      [para('INT. OFFICE - NIGHT'), para('MIKE') + para('All done.'), para('He prints.'), para("MIKE (CONT'D)") + para('OK...OK...'), para('It works.')].flatMap(
+        (paragraph) => [paragraph, '<w:p/>'],
+      ),
+      ['scene_heading: INT. OFFICE - NIGHT', 'MIKE: All done.', 'action: He prints.', "MIKE: OK...OK...", 'action: It works.'],
+    ],
+    [
+      'a cue too long for one line, elements apart by empty paragraphs',
+      [para('INT. HALL - DAY'), para('A LOUD BANG SHAKES THE HOUSE AND EVERY WINDOW IN IT.'), para(veryLong) + para('Me.'), para('Mara runs.')].flatMap(
+        (paragraph) => [paragraph, '<w:p/>'],
+      ),
+      ['scene_heading: INT. HALL - DAY', 'action: A LOUD BANG SHAKES THE HOUSE AND EVERY WINDOW IN IT.', `${veryLong}: Me.`, 'action: Mara runs.'],
+    ],
+    [
+      'a heading not in capitals too long for one line',
+      [para('Int. the old house at the end of the long road behind the church - upstairs bedroom - night'), para('Dark.'), indented('MARA', 2880), indented('Who?', 1440), indented('BEN', 2880), indented('Me.', 1440)],
+      ['scene_heading: Int. the old house at the end of the long road behind the church - upstairs bedroom - night', 'action: Dark.', 'MARA: Who?', 'BEN: Me.'],
+    ],
+  ])('reads an unstyled document whole: %s', (_, paragraphs, reading) => {
+    const result = docxToFountain(docxFile(paragraphs.join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual(reading);
   });
 
   it('leaves FADE IN: at the action margin and sets a cut at the right', () => {

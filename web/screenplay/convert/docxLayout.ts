@@ -1,8 +1,8 @@
 // Word paragraphs placed where they would stand on a screenplay page, and laid out as
 // pages of positioned text for the PDF import's reading of printed screenplays.
 
-import { isAllCaps, SCENE_HEADING_START } from './pdfPatterns';
-import type { PdfPage, TextRun } from './pdfTypes';
+import { isAllCaps, isCueCase, SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
+import type { KnownKind, PdfPage, TextRun } from './pdfTypes';
 import type { DocxAlign, DocxParagraph } from './docxTypes';
 
 export type DocxElementKind = 'scene_heading' | 'parenthetical' | 'character' | 'dialogue' | 'transition' | 'action' | 'centered';
@@ -35,6 +35,8 @@ const INDENT_STEP = 18;
 const MAX_CUE_LENGTH = 40;
 const PARAGRAPH_GAP = 24;
 
+/** The extensions only a cue carries: continued, voice-over, off screen, off camera. */
+const SPEAKER_EXTENSION = /\((?:CONT'?D|CONTINUED|V\.O\.?|O\.S\.?|O\.C\.?)\)$/;
 /** Lines that are never a speaker's name. */
 const TRANSITION = /(?:\bTO:|^FADE (?:IN|OUT)[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
 /** Transitions set at the right; "FADE IN:" opens a script at the action margin, where it stays. */
@@ -51,6 +53,11 @@ export function styleKind(styleId: string | null | undefined): DocxElementKind |
   if (/^action\d*$/.test(id)) return 'action';
   if (id.includes('center')) return 'centered';
   return null;
+}
+
+/** Begins like a heading in English, or has a heading's shape in any language ("WNĘTRZE. KOŚCIÓŁ - DZIEŃ"). */
+function readsAsHeading(line: string): boolean {
+  return SCENE_HEADING_START.test(line) || SCENE_HEADING_SHAPE.test(line);
 }
 
 function cleanLine(line: string): string {
@@ -84,15 +91,16 @@ function looksLikeTransition(paragraph: NormalizedParagraph): boolean {
   return isAllCaps(line) && (RIGHT_TRANSITION.test(line) || paragraph.align === 'right');
 }
 
-function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
+function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null, maxLength = MAX_CUE_LENGTH): boolean {
   if (paragraph.lines.length !== 1) return false;
   const line = paragraph.lines[0];
-  if (line.length > MAX_CUE_LENGTH || SCENE_HEADING_START.test(line) || TRANSITION.test(line)) return false;
+  if (line.length > maxLength || readsAsHeading(line) || TRANSITION.test(line)) return false;
   const name = line.replace(/(?:\s*\([^()]*\)){1,2}\s*$/, '').trim();
   if (name === '' || !isAllCaps(name)) return false;
   if (!next) return false;
   const following = next.lines[0];
-  return !SCENE_HEADING_START.test(following) && (!isAllCaps(following) || following.startsWith('('));
+  // A speaker's extension marks a cue even over a speech shouted in capitals.
+  return !readsAsHeading(following) && (!isAllCaps(following) || following.startsWith('(') || SPEAKER_EXTENSION.test(line));
 }
 
 function indentsAreMeaningful(paragraphs: readonly NormalizedParagraph[]): boolean {
@@ -116,13 +124,26 @@ function cueColumn(paragraphs: readonly NormalizedParagraph[], nextText: (from: 
   const counts = new Map<number, number>();
   paragraphs.forEach((paragraph, i) => {
     if (paragraph.style || paragraph.indent < INDENT_STEP || paragraph.align === 'center' || paragraph.align === 'right') return;
-    if (!looksLikeCue(paragraph, nextText(i))) return;
+    const next = nextText(i);
+    if (!looksLikeCue(paragraph, next) && !looksLikeCaselessCue(paragraph, next)) return;
     const bucket = Math.round(paragraph.indent / INDENT_BUCKET) * INDENT_BUCKET;
     counts.set(bucket, (counts.get(bucket) ?? 0) + 1);
   });
   let best: [number, number] | null = null;
-  for (const entry of counts) if (entry[1] >= 2 && (!best || entry[1] > best[1])) best = entry;
-  return best ? best[0] : null;
+  for (const entry of counts) if (!best || entry[1] > best[1]) best = entry;
+  // One cue makes a column only where nothing else is shaped like one: a script of a single speech.
+  return best && (best[1] >= 2 || counts.size === 1) ? best[0] : null;
+}
+
+/**
+ * A cue in a script without capitals (a Japanese name): a short line of letters with no lower
+ * case, indented, with its speech set further left under it. Only an indent can tell it from a line of text.
+ */
+function looksLikeCaselessCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
+  if (paragraph.lines.length !== 1 || /\p{Lu}/u.test(paragraph.lines[0])) return false;
+  const line = paragraph.lines[0];
+  if (line.length > MAX_CUE_LENGTH || readsAsHeading(line) || !isCueCase(line)) return false;
+  return next !== null && next.indent >= INDENT_STEP && next.indent < paragraph.indent;
 }
 
 function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
@@ -176,7 +197,7 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     const next = nextText(i);
     const first = paragraph.lines[0];
     if (speechUntil !== null && paragraph.indent === 0) {
-      if (SCENE_HEADING_START.test(first) || looksLikeTransition(paragraph)) speechUntil = null;
+      if (readsAsHeading(first) || looksLikeTransition(paragraph)) speechUntil = null;
       else if (!looksLikeCue(paragraph, next)) {
         const parenthetical = first.startsWith('(') && first.endsWith(')');
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
@@ -189,14 +210,18 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
       speechUntil = null;
       return;
     }
-    const cueShaped = looksLikeCue(paragraph, next);
+    // Where empty paragraphs part the elements, a speech set straight under a line of capitals
+    // marks it as a cue however long the name.
+    const cueShaped = looksLikeCue(paragraph, next, blankSeparated ? Infinity : MAX_CUE_LENGTH);
     if (cueShaped && (!meaningful || paragraph.align === 'center' || (paragraph.indent === 0 && cues === null))) {
       positions.push({ kind: 'left', x: COLUMN.character, cue: true });
       speechUntil = blankSeparated ? Infinity : i + 1;
       return;
     }
     speechUntil = null;
-    if (cueShaped && cues !== null && Math.abs(paragraph.indent - cues) <= INDENT_BUCKET && paragraph.align !== 'right') {
+    const atCues = cues !== null && Math.abs(paragraph.indent - cues) <= INDENT_BUCKET && paragraph.align !== 'right';
+    // At the document's own cue column, a name too long for the usual limit is still a cue.
+    if (atCues && (cueShaped || looksLikeCaselessCue(paragraph, next) || looksLikeCue(paragraph, next, Infinity))) {
       positions.push({ kind: 'left', x: LEFT_MARGIN + paragraph.indent, cue: true });
       return;
     }
@@ -226,13 +251,25 @@ function wrapWords(line: string, width: number): string[] {
   return pieces;
 }
 
+/**
+ * The kind a paragraph's style names, passed on to the reading of the page so that a heading or cue
+ * the writer styled as one stays one whatever its words; none for an action style set centred or at
+ * the right, which the page reads by place.
+ */
+function knownKind(paragraph: NormalizedParagraph): KnownKind | undefined {
+  const style = paragraph.style;
+  if (!style || style === 'centered') return undefined;
+  if (style === 'action' && (paragraph.align === 'center' || paragraph.align === 'right')) return undefined;
+  return style;
+}
+
 export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], positions: readonly Position[]): PdfPage[] {
   const pages: PdfPage[] = [];
   let runs: TextRun[] = [];
   let y = FIRST_BASELINE;
   let hasContent = false;
   const closePage = () => {
-    if (runs.length > 0) pages.push({ number: pages.length + 1, width: PAGE_WIDTH, height: PAGE_HEIGHT, runs });
+    if (runs.length > 0) pages.push({ number: pages.length + 1, width: PAGE_WIDTH, height: PAGE_HEIGHT, runs, lineHeight: LINE_HEIGHT });
     runs = [];
     y = FIRST_BASELINE;
     hasContent = false;
@@ -253,16 +290,17 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
     else y -= gap;
 
     const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;
-    for (const line of paragraph.lines) {
-      for (const piece of wrapWords(line, Math.max(10, width))) {
-        if (y < LOWEST_BASELINE) closePage();
-        const runWidth = CHAR_WIDTH * piece.length;
-        const x =
-          position.kind === 'left' ? position.x : position.kind === 'center' ? (PAGE_WIDTH - runWidth) / 2 : RIGHT_EDGE - runWidth;
-        runs.push({ x, y, width: runWidth, text: piece });
-        hasContent = true;
-        y -= LINE_HEIGHT;
-      }
+    const pieces = paragraph.lines.flatMap((line) => wrapWords(line, Math.max(10, width)));
+    // A cue wrapped onto a second line would no longer read as one: its lines say what they are.
+    const kind = knownKind(paragraph) ?? (position.kind === 'left' && position.cue && pieces.length > 1 ? 'character' : undefined);
+    for (const piece of pieces) {
+      if (y < LOWEST_BASELINE) closePage();
+      const runWidth = CHAR_WIDTH * piece.length;
+      const x =
+        position.kind === 'left' ? position.x : position.kind === 'center' ? (PAGE_WIDTH - runWidth) / 2 : RIGHT_EDGE - runWidth;
+      runs.push({ x, y, width: runWidth, text: piece, ...(kind ? { kind } : {}) });
+      hasContent = true;
+      y -= LINE_HEIGHT;
     }
     if (paragraph.pageBreakAfter) closePage();
   });

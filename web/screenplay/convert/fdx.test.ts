@@ -81,6 +81,7 @@ describe('Final Draft export and import', () => {
     ['an action that looks centred or holds a title key', '!Title: on the cover\n\n!> not centred <\n\n!~not a lyric'],
     ['a cue of digits', 'INT. HALL - DAY\n\n@42\nYes.'],
     ['emphasis marks as text', 'INT. HALL - DAY\n\nA sign: 5 \\* 3 \\* 2 and snake\\_case\\_name.'],
+    ['a lone emphasis mark as text', 'INT. HALL - DAY\n\nEscape\\_escape and 5 \\* 3.'],
   ])('brings back %s as itself', async (_, script) => {
     const back = await fdxToFountain(fountainToFdx(script).xml);
     expect(elements(back)).toEqual(elements(script));

@@ -16,11 +16,12 @@ const KNOWN_TYPES = new Set([
   'Shot',
 ]);
 
-/** Emphasis marks the document holds as text are escaped, so they do not pair up into styles. */
+/**
+ * Emphasis marks the document holds as text are escaped, so they do not pair up into styles; a
+ * lone one too, as the page drops every unescaped mark ("snake_case" would print as "snakecase").
+ */
 function escapeMarks(text: string): string {
-  let escaped = text;
-  for (const mark of ['*', '_']) if (escaped.split(mark).length > 2) escaped = escaped.split(mark).join(`\\${mark}`);
-  return escaped;
+  return text.replace(/[*_]/g, '\\$&');
 }
 
 function wrapStyled(text: string, style: string | undefined): string {

@@ -73,6 +73,8 @@ export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKin
   const { geometry, unitOpen } = context;
   const { text, x } = line;
   if (MORE.test(text)) return 'more';
+  // A kind the document named outright outweighs anything read from position or form.
+  if (line.kind) return line.kind;
   if (isSceneHeading(line, context)) return 'scene_heading';
   // A cue long enough to reach the right edge is still a cue when its speech follows.
   if (isNear(x, geometry.characterIndent) && !matchesTransition(text) && isCue(line, geometry, context.next)) return 'character';

@@ -142,6 +142,7 @@ export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLi
     const last = group[group.length - 1];
     const leading = joined.length - joined.trimStart().length;
     const previous = lines[lines.length - 1];
+    const kind = group.every((run) => run.kind === first.kind) ? first.kind : undefined;
     lines.push({
       page: page.number,
       y: first.y,
@@ -152,6 +153,7 @@ export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLi
       isArtifact: false,
       segments: segmentsOf(group, charWidth),
       numbered: numbers.some((y) => Math.abs(y - first.y) <= SAME_LINE_TOLERANCE),
+      ...(kind ? { kind } : {}),
     });
   }
   return { lines, dropped };

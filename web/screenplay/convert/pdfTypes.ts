@@ -1,12 +1,17 @@
 // Shapes shared by the PDF text extraction and its conversion to Fountain. Positions are
 // PDF points at scale 1, y upwards from the page's bottom edge (a run's y is its baseline).
 
+/** An element kind a document states outright (a Word paragraph style), not read from the page. */
+export type KnownKind = 'scene_heading' | 'character' | 'dialogue' | 'parenthetical' | 'transition' | 'action';
+
 export interface TextRun {
   x: number;
   y: number;
   /** Advance width; 0 when the extractor gives none. */
   width: number;
   text: string;
+  /** The kind its document named for it; a printed page never names one. */
+  kind?: KnownKind;
 }
 
 export interface PdfPage {
@@ -15,6 +20,8 @@ export interface PdfPage {
   width: number;
   height: number;
   runs: TextRun[];
+  /** The step between the lines of a paragraph, when the page's maker knows it; read from the gaps otherwise. */
+  lineHeight?: number;
 }
 
 export interface PdfPages {
@@ -43,6 +50,8 @@ export interface PdfLine {
   segments: LineSegment[];
   /** A scene number stood in the margin beside it. */
   numbered: boolean;
+  /** The kind its document named for it, when its runs agree on one. */
+  kind?: KnownKind;
 }
 
 export interface PageGeometry {

@@ -15,7 +15,7 @@ import {
   isAfterBlank,
   markArtifacts,
 } from './pdfLines';
-import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isNear, opensParenthetical } from './pdfPatterns';
+import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isCueCase, isNear, opensParenthetical } from './pdfPatterns';
 import { blankLinesAbove, measureSceneSpacing, type SceneSpacing } from './pdfScenes';
 import { detectTitlePage, readTitlePage } from './pdfTitlePage';
 import type { PageGeometry, PdfElementCounts, PdfImportSummary, PdfLine, PdfPage, PdfTitlePage } from './pdfTypes';
@@ -86,6 +86,8 @@ class ElementBuilder {
   droppedMore = 0;
   private pendingMore = false;
   private lastCueKey: string | null = null;
+  /** An action made only of capitals lines at the cue column: the head of a cue too long for one line. */
+  private cueHead: PdfElement | null = null;
 
   constructor(
     private readonly geometry: PageGeometry,
@@ -178,25 +180,44 @@ class ElementBuilder {
       }
     }
 
-    // A heading too long for one line wraps onto the next, in capitals at the same margin.
+    // A heading too long for one line wraps onto the next at the same margin, in capitals when it is in capitals.
     const current = this.current;
     if (
       current?.kind === 'scene_heading' &&
       continuation &&
-      kind === 'action' &&
-      isAllCaps(line.text) &&
-      isNear(line.x, this.geometry.leftMargin)
+      ((kind === 'action' &&
+        !line.kind &&
+        (isAllCaps(line.text) || !isAllCaps(current.text)) &&
+        isNear(line.x, this.geometry.leftMargin)) ||
+        (kind === 'scene_heading' && line.kind === 'scene_heading'))
     ) {
       current.text += ` ${line.text}`;
       return;
     }
+    // A line of an element whose kind the document named, wrapped onto the next line, goes on with it.
+    if (continuation && kind === 'transition' && line.kind === 'transition' && current?.kind === 'transition') {
+      current.text += ` ${line.text}`;
+      return;
+    }
+    if (continuation && line.kind === 'character' && unit !== null && unit.parts.length === 0 && !unit.dual) {
+      unit.cue += ` ${line.text}`;
+      return;
+    }
 
     switch (kind) {
-      case 'character':
+      case 'character': {
+        // A cue too long for one line: its first lines stood above it, read as action.
+        const head = continuation && current?.kind === 'action' && current === this.cueHead ? current.text : null;
+        if (head !== null) {
+          this.elements.pop();
+          this.counts.action--;
+        }
+        const cue = head === null ? line.text : `${head} ${line.text}`;
         this.counts.character++;
-        this.lastCueKey = cueKey(line.text);
-        this.elements.push({ kind: 'dialogue', cue: line.text, parts: [] });
+        this.lastCueKey = cueKey(cue);
+        this.elements.push({ kind: 'dialogue', cue, parts: [] });
         return;
+      }
       case 'parenthetical':
         this.counts.parenthetical++;
         if (unit) unit.parts.push({ kind: 'parenthetical', text: line.text });
@@ -235,8 +256,14 @@ class ElementBuilder {
     }
     const goesOn =
       continuation || (kind === 'action' && newPage && previous !== null && this.carriesOverPage(current, previous, line));
-    if (current?.kind === 'action' && goesOn) current.text += ` ${line.text}`;
-    else this.startAction(line.text);
+    const atCueColumn = isNear(line.x, this.geometry.characterIndent) && isCueCase(line.text);
+    if (current?.kind === 'action' && goesOn) {
+      current.text += ` ${line.text}`;
+      if (!atCueColumn || !continuation) this.cueHead = null;
+    } else {
+      this.startAction(line.text);
+      this.cueHead = atCueColumn ? (this.current ?? null) : null;
+    }
   }
 
   /**
@@ -344,7 +371,10 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
   if (body.length === 0) throw new PdfImportError('no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE);
 
   const pageWidth = pages[0].width || DEFAULT_PAGE_WIDTH;
-  const geometry = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
+  const measured = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
+  // Where every paragraph is a single line, the gaps alone would take a paragraph's space for a line's.
+  const stated = pages[0].lineHeight;
+  const geometry = stated && pages.every((page) => page.lineHeight === stated) ? { ...measured, lineHeight: stated } : measured;
   const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry));
   builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {

@@ -127,11 +127,13 @@ function hardWrap(text: string, width: number): string[] {
   return lines;
 }
 
+/** The text as it prints: notes and emphasis marks gone, escaped marks kept as the characters they stand for. */
 const plain = (text: string) =>
   text
     .replace(/\[\[[\s\S]*?\]\]/g, '')
-    .replace(/\\([*_])/g, '$1')
-    .replace(/\*+|(?<![\p{L}\p{N}])_+|_+(?![\p{L}\p{N}])/gu, '');
+    .split(/(\\[*_])/)
+    .map((piece, i) => (i % 2 === 1 ? piece.slice(1) : piece.replace(/\*+|(?<![\p{L}\p{N}])_+|_+(?![\p{L}\p{N}])/gu, '')))
+    .join('');
 
 class WordWriter {
   readonly paragraphs: Paragraph[] = [];
