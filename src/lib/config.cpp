@@ -34,9 +34,14 @@ qw::Expected<AppConfig, std::string> parse_app_config(std::string_view json_text
   fields.need(*doc, "version", config.version);
   fields.need(*doc, "identifier", config.identifier);
 
+  static const records::JsonArray kNoWindows;
   const JsonValue* windows = doc->find("windows");
-  if (windows == nullptr || windows->as_array() == nullptr) fields.fail("windows: not a list");
-  for (const JsonValue& w : windows && windows->as_array() ? *windows->as_array() : records::JsonArray{}) {
+  const records::JsonArray* window_list = windows ? windows->as_array() : nullptr;
+  if (window_list == nullptr) {
+    fields.fail("windows: not a list");
+    window_list = &kNoWindows;
+  }
+  for (const JsonValue& w : *window_list) {
     WindowConfig window;
     window.create = true;
     window.url = "index.html";

@@ -203,7 +203,9 @@ TEST_F(AccountTest, SigningOutRevokesOrQueuesAndAlwaysLeavesTheStoreWithoutTheKe
     standin().clear_faults();
     make_account()->revoke_pending();
     EXPECT_TRUE(stored_revokes().empty());
-    if (c.queued) EXPECT_TRUE(revoked_on_service(key));
+    if (c.queued) {
+      EXPECT_TRUE(revoked_on_service(key));
+    }
   }
 }
 
