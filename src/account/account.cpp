@@ -28,16 +28,18 @@ Account::Account(std::shared_ptr<Transport> transport, std::shared_ptr<Vault> va
       jobs_(std::make_unique<KeychainJobs>(options.keychain_limit)) {}
 
 Account::~Account() {
+  background_.wait();
   std::lock_guard lock(revoke_list_mutex_);
   if (revoke_list_.unsaved.empty() && !revoke_list_.dirty) return;
   if (pending_revokes_locked()) set_pending_revokes_locked();
 }
 
-void Account::spawn(std::function<void()> task) const {
+void Account::spawn(std::function<void()> task) {
+  auto job = background_.wrap(std::move(task));
   if (spawn_) {
-    spawn_(std::move(task));
+    spawn_(std::move(job));
   } else {
-    std::thread(std::move(task)).detach();
+    std::thread(std::move(job)).detach();
   }
 }
 

@@ -26,6 +26,7 @@
 #include "account/transport.h"
 #include "account/vault.h"
 #include "common/expected.h"
+#include "lib/runtime.h"
 #include "records/errors.h"
 #include "records/results.h"
 #include "records/stored.h"
@@ -60,8 +61,8 @@ class Account {
  public:
   Account(std::shared_ptr<Transport> transport, std::shared_ptr<Vault> vault, std::string base,
           AccountOptions options = {});
-  // A revoke list that could not be written (or read) when it changed gets one last chance to be
-  // written before the state goes.
+  // Waits for the jobs started through spawn(), which may use the state. Then a revoke list that
+  // could not be written (or read) when it changed gets one last chance to be written.
   ~Account();
   Account(const Account&) = delete;
   Account& operator=(const Account&) = delete;
@@ -74,7 +75,8 @@ class Account {
   const std::shared_ptr<Transport>& shared_transport() const { return transport_; }
   const std::string& base() const { return base_; }
   const DeviceInfo& device() const { return device_; }
-  void spawn(std::function<void()> task) const;
+  // Runs `task` on the service pool; the state outlives it.
+  void spawn(std::function<void()> task);
 
   // Key lifecycle.
   AccountResult<std::optional<records::StoredKey>> stored_key();
@@ -146,6 +148,7 @@ class Account {
   std::mutex revoke_list_mutex_;
   RevokeList revoke_list_;
   std::mutex confirm_guard_;
+  shell::TaskGroup background_;  // the jobs started through spawn()
 };
 
 // The key prefix every API key of the service begins with.

@@ -34,12 +34,6 @@ class AppHandle {
   // take it) reach `on_failure` with their text.
   virtual void emit(const std::string& event, std::string payload_json,
                     std::function<void(const std::string&)> on_failure = {}) = 0;
-  // A JSON value is not a payload: it would pass through its own conversion to std::string, which
-  // throws unless the value is a JSON string. Such a call does not compile; dump the value instead.
-  template <class JsonValue>
-    requires requires(const JsonValue& value) { value.dump(); }
-  void emit(const std::string& event, const JsonValue& payload,
-            std::function<void(const std::string&)> on_failure = {}) = delete;
   virtual std::filesystem::path app_data_folder() const = 0;
   virtual std::filesystem::path log_folder() const = 0;
   // The main window, as the parent of dialogs; main thread only; null before it exists.

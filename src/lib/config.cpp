@@ -1,6 +1,7 @@
 #include "lib/config.h"
 
-#include <nlohmann/json.hpp>
+#include "lib/json_fields.h"
+#include "records/json_value.h"
 
 extern "C" const char qw_config_app_json[];
 extern "C" const char qw_config_permissions_json[];
@@ -13,49 +14,83 @@ namespace qw::shell {
 std::string_view builtin_app_json() { return qw_config_app_json; }
 std::string_view builtin_permissions_json() { return qw_config_permissions_json; }
 
+namespace {
+
+using records::JsonValue;
+
+qw::Unexpected<std::string> malformed(std::string_view table, const std::string& why) {
+  return qw::unexpected("the " + std::string(table) + " is malformed: " + why);
+}
+
+}  // namespace
+
 qw::Expected<AppConfig, std::string> parse_app_config(std::string_view json_text, PackageInfo* package) {
-  try {
-    auto doc = nlohmann::json::parse(json_text);
-    AppConfig config;
-    config.product_name = doc.at("productName").get<std::string>();
-    config.version = doc.at("version").get<std::string>();
-    config.identifier = doc.at("identifier").get<std::string>();
-    for (const auto& w : doc.at("windows")) {
-      WindowConfig window;
-      window.label = w.at("label").get<std::string>();
-      window.create = w.value("create", true);
-      window.url = w.value("url", std::string("index.html"));
-      window.title = w.value("title", config.product_name);
-      window.width = w.value("width", 800);
-      window.height = w.value("height", 600);
-      window.min_width = w.value("minWidth", 0);
-      window.min_height = w.value("minHeight", 0);
-      config.windows.push_back(std::move(window));
-    }
-    for (const auto& directive : doc.at("security").at("csp")) {
-      config.csp.emplace_back(directive.at(0).get<std::string>(), directive.at(1).get<std::string>());
-    }
-    const auto& updater = doc.at("updater");
-    config.updater.endpoints = updater.at("endpoints").get<std::vector<std::string>>();
-    config.updater.pubkey = updater.at("pubkey").get<std::string>();
-    config.updater.install_mode = updater.value("installMode", std::string("passive"));
-    const auto about = doc.value("about", nlohmann::json::object());
-    config.about.copyright = about.value("copyright", std::string());
-    config.about.publisher = about.value("publisher", std::string());
-    config.about.comments = about.value("comments", std::string());
-    config.about.notices = about.value("notices", std::string());
-    if (package) {
-      const auto& p = doc.at("package");
-      package->name = config.product_name;
-      package->version = config.version;
-      package->description = p.value("description", config.product_name);
-      package->package_name = p.at("name").get<std::string>();
-      package->authors = p.value("authors", std::string());
-    }
-    return config;
-  } catch (const std::exception& e) {
-    return qw::unexpected(std::string("the built-in configuration is malformed: ") + e.what());
+  constexpr std::string_view kTable = "built-in configuration";
+  auto doc = records::parse_json(json_text);
+  if (!doc) return malformed(kTable, doc.error());
+  JsonFields fields;
+  AppConfig config;
+  fields.need(*doc, "productName", config.product_name);
+  fields.need(*doc, "version", config.version);
+  fields.need(*doc, "identifier", config.identifier);
+
+  static const records::JsonArray kNoWindows;
+  const JsonValue* windows = doc->find("windows");
+  const records::JsonArray* window_list = windows ? windows->as_array() : nullptr;
+  if (window_list == nullptr) {
+    fields.fail("windows: not a list");
+    window_list = &kNoWindows;
   }
+  for (const JsonValue& w : *window_list) {
+    WindowConfig window;
+    window.create = true;
+    window.url = "index.html";
+    window.title = config.product_name;
+    fields.need(w, "label", window.label);
+    fields.may(w, "create", window.create);
+    fields.may(w, "url", window.url);
+    fields.may(w, "title", window.title);
+    fields.may(w, "width", window.width);
+    fields.may(w, "height", window.height);
+    fields.may(w, "minWidth", window.min_width);
+    fields.may(w, "minHeight", window.min_height);
+    config.windows.push_back(std::move(window));
+  }
+
+  std::vector<std::vector<std::string>> csp;
+  const JsonValue* security = doc->find("security");
+  fields.need(security ? *security : JsonValue(), "csp", csp);
+  for (auto& directive : csp) {
+    if (directive.size() != 2) fields.fail("csp: a directive is not a name and a value");
+    if (fields.failed()) break;
+    config.csp.emplace_back(std::move(directive[0]), std::move(directive[1]));
+  }
+
+  const JsonValue* updater = doc->find("updater");
+  const JsonValue& updater_doc = updater ? *updater : JsonValue();
+  config.updater.install_mode = "passive";
+  fields.need(updater_doc, "endpoints", config.updater.endpoints);
+  fields.need(updater_doc, "pubkey", config.updater.pubkey);
+  fields.may(updater_doc, "installMode", config.updater.install_mode);
+
+  if (const JsonValue* about = doc->find("about")) {
+    fields.may(*about, "copyright", config.about.copyright);
+    fields.may(*about, "publisher", config.about.publisher);
+    fields.may(*about, "comments", config.about.comments);
+    fields.may(*about, "notices", config.about.notices);
+  }
+  if (package) {
+    const JsonValue* p = doc->find("package");
+    const JsonValue& package_doc = p ? *p : JsonValue();
+    package->name = config.product_name;
+    package->version = config.version;
+    package->description = config.product_name;
+    fields.may(package_doc, "description", package->description);
+    fields.need(package_doc, "name", package->package_name);
+    fields.may(package_doc, "authors", package->authors);
+  }
+  if (fields.failed()) return malformed(kTable, fields.error());
+  return config;
 }
 
 qw::Expected<AppContext, std::string> create_app_context(AssetTable assets) {
@@ -63,13 +98,9 @@ qw::Expected<AppContext, std::string> create_app_context(AssetTable assets) {
   auto config = parse_app_config(builtin_app_json(), &context.package);
   if (!config) return qw::unexpected(std::move(config).error());
   context.config = std::move(*config);
-  nlohmann::json permissions_doc;
-  try {
-    permissions_doc = nlohmann::json::parse(builtin_permissions_json());
-  } catch (const std::exception& e) {
-    return qw::unexpected(std::string("the page permission table is malformed: ") + e.what());
-  }
-  auto permissions = permissions_from_json(permissions_doc);
+  auto permissions_doc = records::parse_json(builtin_permissions_json());
+  if (!permissions_doc) return malformed("page permission table", permissions_doc.error());
+  auto permissions = permissions_from_json(*permissions_doc);
   if (!permissions) return qw::unexpected(std::move(permissions).error());
   context.permissions = std::move(*permissions);
   for (unsigned long i = 0; i < qw_config_icon_count; ++i) {

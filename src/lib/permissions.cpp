@@ -1,6 +1,8 @@
 #include "lib/permissions.h"
 
-#include <nlohmann/json.hpp>
+#include <charconv>
+
+#include "lib/json_fields.h"
 
 namespace qw::shell {
 
@@ -84,32 +86,56 @@ bool entry_matches(const UrlScopeEntry& entry, std::string_view url, const std::
   return app && *app == *entry.app;
 }
 
-std::vector<CommandGrant> grants_from_json(const nlohmann::json& list) {
+using records::JsonValue;
+
+const records::JsonObject& members_of(const JsonValue* object, std::string_view name, JsonFields& fields) {
+  static const records::JsonObject none;
+  if (object == nullptr) return none;
+  if (object->as_object() == nullptr) {
+    fields.fail(std::string(name) + ": not a map");
+    return none;
+  }
+  return *object->as_object();
+}
+
+std::vector<CommandGrant> grants_from_json(const JsonValue& list, JsonFields& fields) {
   std::vector<CommandGrant> grants;
-  for (const auto& g : list) {
+  if (list.as_array() == nullptr) {
+    fields.fail("a grant list is not a list");
+    return grants;
+  }
+  for (const auto& g : *list.as_array()) {
     CommandGrant grant;
-    grant.windows = g.value("windows", std::vector<std::string>{});
-    grant.webviews = g.value("webviews", std::vector<std::string>{});
-    grant.local = g.value("context", std::string("local")) == "local";
-    if (g.contains("scope")) grant.scope = g.at("scope").get<std::uint64_t>();
+    std::string context = "local";
+    fields.may(g, "windows", grant.windows);
+    fields.may(g, "webviews", grant.webviews);
+    fields.may(g, "context", context);
+    fields.may(g, "scope", grant.scope);
+    grant.local = context == "local";
     grants.push_back(std::move(grant));
   }
   return grants;
 }
 
-UrlScope scope_from_json(const nlohmann::json& doc) {
+UrlScope scope_from_json(const JsonValue& doc, JsonFields& fields) {
   UrlScope scope;
-  auto entries = [](const nlohmann::json& list) {
+  auto entries = [&fields](const JsonValue* list) {
     std::vector<UrlScopeEntry> out;
-    for (const auto& e : list) {
-      UrlScopeEntry entry{e.at("url").get<std::string>(), std::nullopt};
-      if (e.contains("app")) entry.app = e.at("app").get<std::string>();
+    if (list == nullptr) return out;
+    if (list->as_array() == nullptr) {
+      fields.fail("a scope list is not a list");
+      return out;
+    }
+    for (const auto& e : *list->as_array()) {
+      UrlScopeEntry entry;
+      fields.need(e, "url", entry.url);
+      fields.may(e, "app", entry.app);
       out.push_back(std::move(entry));
     }
     return out;
   };
-  if (doc.contains("allow")) scope.allow = entries(doc.at("allow"));
-  if (doc.contains("deny")) scope.deny = entries(doc.at("deny"));
+  scope.allow = entries(doc.find("allow"));
+  scope.deny = entries(doc.find("deny"));
   return scope;
 }
 
@@ -117,22 +143,29 @@ UrlScope scope_from_json(const nlohmann::json& doc) {
 
 bool glob_match(std::string_view pattern, std::string_view text) { return glob_from(pattern, 0, text, 0); }
 
-qw::Expected<PagePermissions, std::string> permissions_from_json(const nlohmann::json& doc) {
-  try {
-    PagePermissions table;
-    for (const auto& [name, list] : doc.at("allowed").items()) table.allowed[name] = grants_from_json(list);
-    // Each section is held in a local: a temporary would die before the loop body runs.
-    const nlohmann::json denied = doc.value("denied", nlohmann::json::object());
-    for (const auto& [name, list] : denied.items()) table.denied[name] = grants_from_json(list);
-    const nlohmann::json scopes = doc.value("scopes", nlohmann::json::object());
-    for (const auto& [number, scope] : scopes.items()) table.scopes[std::stoull(number)] = scope_from_json(scope);
-    const nlohmann::json global = doc.value("globalScopes", nlohmann::json::object());
-    for (const auto& [service, scope] : global.items()) table.global_scopes[service] = scope_from_json(scope);
-    table.check_own_commands = doc.value("checkOwnCommands", false);
-    return table;
-  } catch (const std::exception& e) {
-    return qw::unexpected(std::string("the page permission table is malformed: ") + e.what());
+qw::Expected<PagePermissions, std::string> permissions_from_json(const records::JsonValue& doc) {
+  PagePermissions table;
+  JsonFields fields;
+  const JsonValue* allowed = doc.find("allowed");
+  if (allowed == nullptr) fields.fail("missing field `allowed`");
+  for (const auto& [name, list] : members_of(allowed, "allowed", fields)) {
+    table.allowed[name] = grants_from_json(list, fields);
   }
+  for (const auto& [name, list] : members_of(doc.find("denied"), "denied", fields)) {
+    table.denied[name] = grants_from_json(list, fields);
+  }
+  for (const auto& [number, scope] : members_of(doc.find("scopes"), "scopes", fields)) {
+    std::uint64_t key = 0;
+    const auto [end, failure] = std::from_chars(number.data(), number.data() + number.size(), key);
+    if (failure != std::errc() || end != number.data() + number.size()) fields.fail("scopes: " + number + " is not a number");
+    table.scopes[key] = scope_from_json(scope, fields);
+  }
+  for (const auto& [service, scope] : members_of(doc.find("globalScopes"), "globalScopes", fields)) {
+    table.global_scopes[service] = scope_from_json(scope, fields);
+  }
+  fields.may(doc, "checkOwnCommands", table.check_own_commands);
+  if (fields.failed()) return qw::unexpected("the page permission table is malformed: " + fields.error());
+  return table;
 }
 
 qw::Expected<GrantedScope, std::string> check_service_request(const PagePermissions& table, std::string_view name,

@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "common/expected.h"
+#include "records/json_value.h"
 
 namespace qw::shell {
 
@@ -40,7 +39,7 @@ struct PagePermissions {
   bool check_own_commands = false;
 };
 
-qw::Expected<PagePermissions, std::string> permissions_from_json(const nlohmann::json& doc);
+qw::Expected<PagePermissions, std::string> permissions_from_json(const records::JsonValue& doc);
 
 // Who sent a request: decided by the shell from the web view, never from what the page says.
 struct RequestSource {

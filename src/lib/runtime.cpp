@@ -2,6 +2,7 @@
 
 #include <future>
 #include <memory>
+#include <utility>
 
 
 namespace qw::shell {
@@ -39,6 +40,53 @@ void WorkerPool::work() {
     }
     task();
   }
+}
+
+struct TaskGroup::Count {
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::size_t running = 0;
+};
+
+// One wrapped task's place in its group, given back once.
+class TaskGroup::Ticket {
+ public:
+  explicit Ticket(std::shared_ptr<TaskGroup::Count> count) : count_(std::move(count)) {
+    std::lock_guard lock(count_->mutex);
+    ++count_->running;
+  }
+  ~Ticket() { release(); }
+  Ticket(const Ticket&) = delete;
+  Ticket& operator=(const Ticket&) = delete;
+
+  void release() {
+    const auto count = std::move(count_);
+    if (!count) return;
+    std::lock_guard lock(count->mutex);
+    if (--count->running == 0) count->idle.notify_all();
+  }
+
+ private:
+  std::shared_ptr<TaskGroup::Count> count_;
+};
+
+TaskGroup::TaskGroup() : count_(std::make_shared<Count>()) {}
+
+TaskGroup::~TaskGroup() { wait(); }
+
+std::function<void()> TaskGroup::wrap(std::function<void()> task) {
+  auto ticket = std::make_shared<Ticket>(count_);
+  return [ticket = std::move(ticket), task = std::move(task)]() mutable {
+    std::function<void()> run = std::move(task);
+    run();
+    ticket->release();
+    // `run` and what it holds go only now (see the header).
+  };
+}
+
+void TaskGroup::wait() {
+  std::unique_lock lock(count_->mutex);
+  count_->idle.wait(lock, [this] { return count_->running == 0; });
 }
 
 bool run_with_deadline(std::function<void()> work, std::chrono::steady_clock::duration limit) {

@@ -79,6 +79,21 @@ bool read_json(const JsonValue& value, std::map<std::string, T>& out, std::strin
   return true;
 }
 
+// Reads member `key` of the object `object` into `out`. A missing member (or an `object` that is
+// not an object) fails with "missing field `{key}`" when `required`, and otherwise leaves `out` as
+// it was; a member that is there is read as above, its message prefixed with "{key}: ".
+template <class T>
+bool read_member(const JsonValue& object, std::string_view key, T& out, std::string& error, bool required = true) {
+  const JsonValue* member = object.find(key);
+  if (member == nullptr) {
+    if (required) error = "missing field `" + std::string(key) + "`";
+    return !required;
+  }
+  if (read_json(*member, out, error)) return true;
+  error = std::string(key) + ": " + error;
+  return false;
+}
+
 // Reads a parsed value as T, for example a command argument:
 // from_value<std::optional<std::uint64_t>>(*args.find("expectedModifiedMs")).
 template <class T>

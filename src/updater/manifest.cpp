@@ -1,54 +1,58 @@
 #include "updater/manifest.h"
 
-#include <nlohmann/json.hpp>
+#include "records/json_value.h"
 
 namespace qw::updater {
 namespace {
 
 using Failure = qw::Unexpected<std::string>;
+using records::JsonValue;
 
 Failure bad(const std::string& what) { return qw::unexpected("The release manifest " + what + "."); }
+
+// An optional text member: absent and null read as nothing; anything but a string fails.
+bool read_optional_text(const JsonValue& object, std::string_view key, std::optional<std::string>& out) {
+  const JsonValue* member = object.find(key);
+  if (member == nullptr || member->is_null()) return true;
+  const std::string* text = member->as_string();
+  if (text == nullptr) return false;
+  out = *text;
+  return true;
+}
 
 }  // namespace
 
 qw::Expected<Manifest, std::string> parse_manifest(std::string_view json_text) {
-  nlohmann::json doc = nlohmann::json::parse(json_text, nullptr, false);
-  if (doc.is_discarded()) return bad("is not valid JSON");
-  if (!doc.is_object()) return bad("is not a JSON object");
+  auto doc = records::parse_json(json_text);
+  if (!doc) return bad("is not valid JSON");
+  if (doc->as_object() == nullptr) return bad("is not a JSON object");
 
   Manifest manifest;
-  auto version = doc.find("version");
-  if (version == doc.end() || !version->is_string()) return bad("has no version");
-  auto parsed = parse_version(version->get<std::string>());
-  if (!parsed) return bad("names an unreadable version \"" + version->get<std::string>() + "\"");
+  const JsonValue* version = doc->find("version");
+  const std::string* version_text = version ? version->as_string() : nullptr;
+  if (version_text == nullptr) return bad("has no version");
+  auto parsed = parse_version(*version_text);
+  if (!parsed) return bad("names an unreadable version \"" + *version_text + "\"");
   manifest.version = std::move(*parsed);
 
-  auto notes = doc.find("notes");
-  if (notes != doc.end() && !notes->is_null()) {
-    if (!notes->is_string()) return bad("has notes that are not text");
-    manifest.notes = notes->get<std::string>();
-  }
-  auto date = doc.find("pub_date");
-  if (date != doc.end() && !date->is_null()) {
-    if (!date->is_string()) return bad("has a date that is not text");
-    manifest.pub_date = date->get<std::string>();
-  }
+  std::optional<std::string> notes;
+  if (!read_optional_text(*doc, "notes", notes)) return bad("has notes that are not text");
+  manifest.notes = notes.value_or("");
+  if (!read_optional_text(*doc, "pub_date", manifest.pub_date)) return bad("has a date that is not text");
 
-  auto platforms = doc.find("platforms");
-  if (platforms == doc.end() || !platforms->is_object()) return bad("has no platforms");
-  for (const auto& [key, entry] : platforms->items()) {
-    if (!entry.is_object()) return bad("entry for " + key + " is not an object");
-    auto url = entry.find("url");
-    if (url == entry.end() || !url->is_string() || url->get<std::string>().empty()) {
-      return bad("entry for " + key + " has no address");
+  const JsonValue* platforms = doc->find("platforms");
+  const records::JsonObject* entries = platforms ? platforms->as_object() : nullptr;
+  if (entries == nullptr) return bad("has no platforms");
+  for (const auto& [key, entry] : *entries) {
+    if (entry.as_object() == nullptr) return bad("entry for " + key + " is not an object");
+    const JsonValue* url = entry.find("url");
+    const std::string* url_text = url ? url->as_string() : nullptr;
+    if (url_text == nullptr || url_text->empty()) return bad("entry for " + key + " has no address");
+    std::optional<std::string> signature;
+    if (!read_optional_text(entry, "signature", signature)) {
+      return bad("entry for " + key + " has a signature that is not text");
     }
-    PlatformRelease release{url->get<std::string>(), {}};
-    auto signature = entry.find("signature");
-    if (signature != entry.end() && !signature->is_null()) {
-      if (!signature->is_string()) return bad("entry for " + key + " has a signature that is not text");
-      release.signature = signature->get<std::string>();
-    }
-    manifest.platforms.emplace(key, std::move(release));
+    manifest.platforms.insert_or_assign(key, PlatformRelease{*url_text, signature.value_or("")});
   }
   return manifest;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "records/json_writer.h"
+
 namespace qw::updater {
 namespace {
 
@@ -48,22 +50,41 @@ qw::Expected<std::unique_ptr<UpdaterService>, std::string> make_updater(const st
   return std::make_unique<UpdaterService>(std::move(settings), make_curl_transport(source.plain_http));
 }
 
-qw::Expected<nlohmann::json, std::string> check_for_page(UpdaterService& updater) {
+qw::Expected<std::string, std::string> check_for_page(UpdaterService& updater) {
   auto offer = updater.check();
   if (!offer) return qw::unexpected(offer.error());
-  if (!*offer) return nlohmann::json(nullptr);
+  if (!*offer) return std::string("null");
   return offer_to_json(**offer);
 }
 
+namespace {
+
+// {"event": name} with, when `data_key` is given, "data": {data_key: value}.
+std::string download_event(const char* name, const char* data_key = nullptr,
+                           std::optional<std::uint64_t> value = std::nullopt) {
+  records::JsonWriter w;
+  w.begin_object();
+  w.key("event");
+  w.string(name);
+  if (data_key != nullptr) {
+    w.key("data");
+    w.begin_object();
+    w.key(data_key);
+    records::write_json(w, value);
+    w.end_object();
+  }
+  w.end_object();
+  return w.take();
+}
+
+}  // namespace
+
 qw::Expected<qw::Ok, std::string> install_for_page(UpdaterService& updater, const std::string& version,
-                                                   const std::function<void(nlohmann::json)>& send) {
+                                                   const std::function<void(const std::string&)>& send) {
   DownloadEvents events;
-  events.started = [&](std::optional<std::uint64_t> length) {
-    send({{"event", "Started"},
-          {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}}}});
-  };
-  events.progress = [&](std::uint64_t chunk) { send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}}); };
-  events.finished = [&] { send({{"event", "Finished"}}); };
+  events.started = [&](std::optional<std::uint64_t> length) { send(download_event("Started", "contentLength", length)); };
+  events.progress = [&](std::uint64_t chunk) { send(download_event("Progress", "chunkLength", chunk)); };
+  events.finished = [&] { send(download_event("Finished")); };
   return updater.download_and_install(version, events);
 }
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "common/expected.h"
 #include "updater/updater_service.h"
 
@@ -28,12 +26,12 @@ qw::Expected<std::unique_ptr<UpdaterService>, std::string> make_updater(const st
                                                                        const std::string& version,
                                                                        const std::filesystem::path& executable);
 
-// The check's answer: the offer as {version, date, body}, or null.
-qw::Expected<nlohmann::json, std::string> check_for_page(UpdaterService& updater);
+// The check's answer as JSON text: the offer as {version, date, body}, or null.
+qw::Expected<std::string, std::string> check_for_page(UpdaterService& updater);
 
 // Downloads and installs `version`, sending {"event": "Started" | "Progress" | "Finished", "data": …}
-// through `send`.
+// as JSON text through `send`.
 qw::Expected<qw::Ok, std::string> install_for_page(UpdaterService& updater, const std::string& version,
-                                                   const std::function<void(nlohmann::json)>& send);
+                                                   const std::function<void(const std::string&)>& send);
 
 }  // namespace qw::updater

@@ -1,5 +1,6 @@
 #include "updater/updater_service.h"
 
+#include "records/json_writer.h"
 #include "updater/minisign.h"
 #include "updater/staged_file.h"
 
@@ -27,10 +28,17 @@ std::string manifest_address(const std::string& endpoint, const Version& running
   return address;
 }
 
-nlohmann::json offer_to_json(const Offer& offer) {
-  return {{"version", offer.version.to_string()},
-          {"date", offer.date ? nlohmann::json(*offer.date) : nlohmann::json(nullptr)},
-          {"body", offer.notes}};
+std::string offer_to_json(const Offer& offer) {
+  records::JsonWriter w;
+  w.begin_object();
+  w.key("version");
+  w.string(offer.version.to_string());
+  w.key("date");
+  records::write_json(w, offer.date);
+  w.key("body");
+  w.string(offer.notes);
+  w.end_object();
+  return w.take();
 }
 
 UpdaterService::UpdaterService(UpdaterSettings settings, std::unique_ptr<Transport> transport)

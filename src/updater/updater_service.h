@@ -13,8 +13,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "common/expected.h"
 #include "updater/manifest.h"
 #include "updater/transport.h"
@@ -68,7 +66,7 @@ class UpdaterService {
 // The manifest address with the running version, the system and the CPU type as its query.
 std::string manifest_address(const std::string& endpoint, const Version& running, const std::string& cpu);
 
-// The page's form of an offer: {version, date, body}.
-nlohmann::json offer_to_json(const Offer& offer);
+// The page's form of an offer, as JSON text: {version, date, body}.
+std::string offer_to_json(const Offer& offer);
 
 }  // namespace qw::updater

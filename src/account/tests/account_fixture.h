@@ -45,7 +45,7 @@ class AccountTest : public qw::testing::StandinSuite {
 
   bool revoked_on_service(const std::string& key) {
     for (const auto& entry : standin().keys()) {
-      if (entry["key"] == key) return entry["revoked"].get<bool>();
+      if (entry["key"] == key) return entry["revoked"].flag();
     }
     return false;
   }

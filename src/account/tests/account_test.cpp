@@ -92,18 +92,38 @@ TEST_F(AccountTest, StatusStartsAConfirmationWithoutWaitingForIt) {
   EXPECT_TRUE(account->stored_key()->value().confirmed);
 }
 
+TEST_F(AccountTest, TheStateEndsOnlyAfterTheConfirmationItStarted) {
+  const std::string live = standin().issue_key();
+  vault->put(kKeyEntry, records::stored_key_to_json(key_of(live)));
+  auto account = make_account();
+  ASSERT_TRUE(account->stored_key());
+  // The confirmation's write hangs in the keychain, so the job is still running when the state goes.
+  vault->set_hang(true);
+  ASSERT_TRUE(account->account_status());
+  while (requests_to("me") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::atomic<bool> ended{false};
+  std::thread owner([&] {
+    account.reset();
+    ended = true;
+  });
+  EXPECT_FALSE(ended);
+  vault->set_hang(false);
+  owner.join();
+  EXPECT_EQ(*vault->entry(kKeyEntry), records::stored_key_to_json(key_of(live, true)));
+}
+
 TEST_F(AccountTest, RevokingKeepsOnlyWhatTheServiceDidNotTakeAndStopsWhenItIsGone) {
   const std::string a = standin().issue_key();
   const std::string b = standin().issue_key();
   vault->put(kPendingRevokeEntry, pending_revokes_to_text({a, b, "qwk_unknown"}));
-  standin().fault({{"route", "link.revoke"}, {"kind", "server"}, {"count", 1}});
+  standin().fault(R"({"route":"link.revoke","kind":"server","count":1})");
   make_account()->revoke_pending();
   EXPECT_EQ(stored_revokes(), std::vector<std::string>{a});
   EXPECT_TRUE(revoked_on_service(b));
 
   vault->put(kPendingRevokeEntry, pending_revokes_to_text({"qwk_x", "qwk_y", "qwk_z"}));
   standin().clear_log();
-  standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
+  standin().fault(R"({"route":"link.revoke","kind":"reset"})");
   make_account()->revoke_pending();
   // Only the first key was tried, once; none after it.
   const auto tried = standin().log();
@@ -119,7 +139,7 @@ TEST_F(AccountTest, AListTheStoreCannotReadIsNeverOverwrittenAndQueuedKeysJoinIt
   const auto before = vault->entry(kPendingRevokeEntry);
   const int writes = vault->writes();
   EXPECT_FALSE(account->queue_revoke("qwk_new"));
-  standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
+  standin().fault(R"({"route":"link.revoke","kind":"reset"})");
   account->revoke_pending();  // the key in memory is tried, the stored list left alone
   standin().clear_faults();
   EXPECT_EQ(vault->entry(kPendingRevokeEntry), before);
@@ -149,7 +169,7 @@ TEST_F(AccountTest, ASpoiltRevokeListReadsAsItsKeysSoSigningOutOfflineStillCompl
     const std::string key = link(*make_account());
     vault->put(kPendingRevokeEntry, c.stored);  // spoilt before the next start reads it
     auto account = make_account();
-    standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
+    standin().fault(R"({"route":"link.revoke","kind":"reset"})");
 
     ASSERT_TRUE(account->sign_out({}));
     EXPECT_FALSE(vault->entry(kKeyEntry));
@@ -173,13 +193,14 @@ TEST_F(AccountTest, KeysQueuedWhileTheListWasUnreadableAreWrittenWhenTheStateEnd
 TEST_F(AccountTest, SigningOutRevokesOrQueuesAndAlwaysLeavesTheStoreWithoutTheKey) {
   const struct {
     const char* name;
-    nlohmann::json fault;  // on the revoke request; null for none
+    const char* fault;  // the fault's members on the revoke request; null for none
     bool revoked;
+    bool queued;
   } cases[] = {
-      {"online", nullptr, true},
-      {"offline", {{"kind", "reset"}}, false},  // lasts until cleared
-      {"service fails", {{"kind", "server"}}, false},
-      {"key already unknown", {{"kind", "unauthorized"}}, false},  // 401 counts as revoked: nothing queued
+      {"online", nullptr, true, false},
+      {"offline", R"("kind":"reset")", false, true},  // lasts until cleared
+      {"service fails", R"("kind":"server")", false, true},
+      {"key already unknown", R"("kind":"unauthorized")", false, false},  // 401 counts as revoked: nothing queued
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,25 +208,22 @@ TEST_F(AccountTest, SigningOutRevokesOrQueuesAndAlwaysLeavesTheStoreWithoutTheKe
     vault = std::make_shared<FakeVault>();
     auto account = make_account();
     const std::string key = link(*account);
-    if (!c.fault.is_null()) {
-      nlohmann::json fault = c.fault;
-      fault["route"] = "link.revoke";
-      standin().fault(fault);
-    }
+    if (c.fault) standin().fault(std::string(R"({"route":"link.revoke",)") + c.fault + "}");
     int left = 0;
     ASSERT_TRUE(account->sign_out([&] { ++left; }));
     EXPECT_EQ(left, 1);
     EXPECT_FALSE(vault->entry(kKeyEntry));
     EXPECT_FALSE(account->status()->has_value());
     EXPECT_EQ(revoked_on_service(key), c.revoked);
-    const bool queued = c.fault.is_null() || c.fault["kind"] == "unauthorized" ? false : true;
-    EXPECT_EQ(stored_revokes(), queued ? std::vector<std::string>{key} : std::vector<std::string>{});
+    EXPECT_EQ(stored_revokes(), c.queued ? std::vector<std::string>{key} : std::vector<std::string>{});
 
     // The next start revokes what is queued.
     standin().clear_faults();
     make_account()->revoke_pending();
     EXPECT_TRUE(stored_revokes().empty());
-    if (queued) EXPECT_TRUE(revoked_on_service(key));
+    if (c.queued) {
+      EXPECT_TRUE(revoked_on_service(key));
+    }
   }
 }
 
@@ -225,7 +243,7 @@ TEST_F(AccountTest, SigningOutWithAStoreThatCannotBeReadSignsNothingOut) {
 TEST_F(AccountTest, SigningOutGivesUpTheKeyOfAnEntryThatNoLongerReadsWhole) {
   const std::string key = standin().issue_key();
   vault->put(kKeyEntry, "{\"api_key\":\"" + key + "\"}");  // no user
-  standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
+  standin().fault(R"({"route":"link.revoke","kind":"reset"})");
   auto account = make_account();
   EXPECT_FALSE(account->status()->has_value());  // reads as no key
   ASSERT_TRUE(account->sign_out({}));
@@ -236,7 +254,7 @@ TEST_F(AccountTest, SigningOutGivesUpTheKeyOfAnEntryThatNoLongerReadsWhole) {
 TEST_F(AccountTest, SigningOutWhenTheDeleteFailsKeepsTheComputerLinked) {
   auto account = make_account();
   const std::string key = link(*account);
-  standin().fault({{"route", "link.revoke"}, {"kind", "reset"}});
+  standin().fault(R"({"route":"link.revoke","kind":"reset"})");
   vault->set_write_fails(true);
   auto answer = account->sign_out({});
   ASSERT_FALSE(answer);

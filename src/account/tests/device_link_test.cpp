@@ -1,10 +1,12 @@
 // The device-code link over the stand-in service and a fake vault.
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include "account/account_errors.h"
 #include "account/device_link.h"
+#include "records/json_writer.h"
 #include "account_fixture.h"
 
 namespace qw::account::testing {
@@ -12,7 +14,7 @@ namespace {
 
 using records::AccountError;
 using records::ConnectPoll;
-using nlohmann::json;
+using qw::testing::ControlJson;
 
 std::string poll_state(const AccountResult<ConnectPoll>& poll) {
   if (!poll) return std::string("error:") + std::string(records::kind_name(poll.error().kind)) + ":" + poll.error().message;
@@ -60,7 +62,7 @@ TEST_F(AccountTest, StartSendsThisComputerAndAnswersTheCodes) {
   EXPECT_EQ(opened_url, started->verification_uri_complete);
   EXPECT_EQ(started->expires_in, 600u);
   EXPECT_EQ(started->interval, 5u);
-  const json log = standin().log();
+  const ControlJson log = standin().log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["body"], R"({"app_version":"0.2.6","device_name":"Studio","platform":"linux"})");
   EXPECT_FALSE(log[0]["headers"].contains("authorization"));
@@ -69,31 +71,35 @@ TEST_F(AccountTest, StartSendsThisComputerAndAnswersTheCodes) {
 
 TEST_F(AccountTest, StartReadsTheServicesAnswerStrictly) {
   const std::string good_code = "BCDF-GHJK";
-  auto body = [&](json changes) {
-    json reply = {{"device_code", "dc"}, {"user_code", good_code}, {"expires_in", 600}, {"interval", 5}};
-    if (changes.is_object()) reply.update(changes);
-    return reply.dump();
+  // The good answer with one member's value written differently.
+  auto body = [&](const std::string& key = "", const std::string& value = "") {
+    std::map<std::string, std::string> reply = {
+        {"device_code", R"("dc")"}, {"user_code", '"' + good_code + '"'}, {"expires_in", "600"}, {"interval", "5"}};
+    if (!key.empty()) reply[key] = value;
+    std::string text;
+    for (const auto& [name, written] : reply) text += (text.empty() ? "{\"" : ",\"") + name + "\":" + written;
+    return text + "}";
   };
   const struct {
     std::string reply;  // the answer's text
     std::optional<std::pair<std::uint64_t, std::uint64_t>> expires_and_interval;  // none: unreadable
   } cases[] = {
-      {body({}), std::pair<std::uint64_t, std::uint64_t>{600, 5}},
-      {body({{"interval", 0}}), std::pair<std::uint64_t, std::uint64_t>{600, 1}},
-      {body({{"interval", 900}}), std::pair<std::uint64_t, std::uint64_t>{600, 600}},
-      {body({{"device_code", ""}}), std::pair<std::uint64_t, std::uint64_t>{600, 5}},
+      {body(), std::pair<std::uint64_t, std::uint64_t>{600, 5}},
+      {body("interval", "0"), std::pair<std::uint64_t, std::uint64_t>{600, 1}},
+      {body("interval", "900"), std::pair<std::uint64_t, std::uint64_t>{600, 600}},
+      {body("device_code", R"("")"), std::pair<std::uint64_t, std::uint64_t>{600, 5}},
       {R"({"device_code":"dc","user_code":"BCDF-GHJK","expires_in":600.0,"interval":5})", std::nullopt},
       {R"({"device_code":"dc","user_code":"BCDF-GHJK","expires_in":6e2,"interval":5})", std::nullopt},
-      {body({{"expires_in", "600"}}), std::nullopt},
-      {body({{"expires_in", -1}}), std::nullopt},
-      {body({{"user_code", "bcdf-ghjk"}}), std::nullopt},
-      {body({{"device_code", nullptr}}), std::nullopt},
+      {body("expires_in", R"("600")"), std::nullopt},
+      {body("expires_in", "-1"), std::nullopt},
+      {body("user_code", R"("bcdf-ghjk")"), std::nullopt},
+      {body("device_code", "null"), std::nullopt},
   };
   auto account = make_account();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
-    standin().fault({{"route", "link.start"}, {"kind", "status"}, {"status", 200}, {"text", c.reply},
-                     {"contentType", "application/json"}, {"count", 1}});
+    standin().fault(R"({"route":"link.start","kind":"status","status":200,"contentType":"application/json",)"
+                    R"("count":1,"text":)" + records::text_to_json(c.reply) + "}");
     auto started = account->connect_start({}, {});
     if (c.expires_and_interval) {
       ASSERT_TRUE(started);
@@ -143,21 +149,21 @@ TEST_F(AccountTest, EachPollAnswer) {
       {"approved", [] { standin().settle_link("approve"); }, "connected", false},
       {"approved, min client above ours", [] {
          standin().settle_link("approve");
-         standin().fault({{"route", "link.poll"}, {"kind", "minClient"}, {"value", "9.0.0"}, {"count", 1}});
+         standin().fault(R"({"route":"link.poll","kind":"minClient","value":"9.0.0","count":1})");
        }, "connected", false},
       {"throttled", [] {
-         standin().fault({{"route", "link.poll"}, {"kind", "throttle"}, {"retryAfter", "30"}, {"count", 1}});
+         standin().fault(R"({"route":"link.poll","kind":"throttle","retryAfter":"30","count":1})");
        }, "error:throttled:Too many requests.", true},
-      {"refused", [] { standin().fault({{"route", "link.poll"}, {"kind", "unauthorized"}, {"count", 1}}); },
+      {"refused", [] { standin().fault(R"({"route":"link.poll","kind":"unauthorized","count":1})"); },
        "error:server:Unknown key.", true},
       {"unknown code", [] {
-         standin().fault({{"route", "link.poll"}, {"kind", "status"}, {"status", 400}, {"body", {{"error", "invalid_grant"}}}, {"count", 1}});
+         standin().fault(R"({"route":"link.poll","kind":"status","status":400,"body":{"error":"invalid_grant"},"count":1})");
        }, "error:server:invalid_grant", true},
       {"unreadable key", [] {
-         standin().fault({{"route", "link.poll"}, {"kind", "status"}, {"status", 200},
-                          {"body", {{"api_key", "abc"}, {"user", {{"id", "u"}, {"email", nullptr}}}}}, {"count", 1}});
+         standin().fault(R"({"route":"link.poll","kind":"status","status":200,)"
+                         R"("body":{"api_key":"abc","user":{"id":"u","email":null}},"count":1})");
        }, "error:server:Quorvallen answered in a way this version does not understand.", true},
-      {"offline", [] { standin().fault({{"route", "link.poll"}, {"kind", "reset"}}); },
+      {"offline", [] { standin().fault(R"({"route":"link.poll","kind":"reset"})"); },
        "error:offline", true},
   };
   for (const auto& c : cases) {
@@ -182,7 +188,7 @@ TEST_F(AccountTest, EachPollAnswer) {
 TEST_F(AccountTest, ThrottledPollCarriesTheWaitCutToADay) {
   auto account = make_account();
   ASSERT_TRUE(account->connect_start({}, {}));
-  standin().fault({{"route", "link.poll"}, {"kind", "throttle"}, {"retryAfter", "99999999"}, {"count", 1}});
+  standin().fault(R"({"route":"link.poll","kind":"throttle","retryAfter":"99999999","count":1})");
   auto poll = account->connect_poll();
   ASSERT_FALSE(poll);
   EXPECT_EQ(poll.error().retry_after, 86'400u);
@@ -205,7 +211,7 @@ TEST_F(AccountTest, CancelWaitsForARunningPollThenNothingIsPending) {
   auto account = make_account();
   ASSERT_TRUE(account->connect_start({}, {}));
   standin().settle_link("approve");
-  standin().fault({{"route", "link.poll"}, {"kind", "delay"}, {"ms", 800}, {"count", 1}});
+  standin().fault(R"({"route":"link.poll","kind":"delay","ms":800,"count":1})");
   auto poll = std::async(std::launch::async, [&] { return account->connect_poll(); });
   while (requests_to("link.poll") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto cancelled = account->connect_cancel();
@@ -219,7 +225,7 @@ TEST_F(AccountTest, CancelWaitsForARunningPollThenNothingIsPending) {
 
 TEST_F(AccountTest, ALaterStartOvertakesOneStillWaitingForTheService) {
   auto account = make_account();
-  standin().fault({{"route", "link.start"}, {"kind", "delay"}, {"ms", 800}, {"count", 1}});
+  standin().fault(R"({"route":"link.start","kind":"delay","ms":800,"count":1})");
   auto first = std::async(std::launch::async, [&] { return account->connect_start({}, {}); });
   while (requests_to("link.start") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto second = account->connect_start({}, {});
@@ -227,13 +233,13 @@ TEST_F(AccountTest, ALaterStartOvertakesOneStillWaitingForTheService) {
   auto overtaken = first.get();
   ASSERT_FALSE(overtaken);
   EXPECT_EQ(overtaken.error(), cancelled_error());
-  standin().control("POST", "/link", json{{"action", "approve"}, {"userCode", second->user_code}}.dump());
+  standin().control("POST", "/link", R"({"action":"approve","userCode":)" + records::text_to_json(second->user_code) + "}");
   EXPECT_EQ(poll_state(account->connect_poll()), "connected");
 }
 
 TEST_F(AccountTest, ACancelBeforeTheServiceAnswersLeavesNoLink) {
   auto account = make_account();
-  standin().fault({{"route", "link.start"}, {"kind", "delay"}, {"ms", 800}, {"count", 1}});
+  standin().fault(R"({"route":"link.start","kind":"delay","ms":800,"count":1})");
   auto start = std::async(std::launch::async, [&] { return account->connect_start({}, {}); });
   while (requests_to("link.start") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto cancelled = account->connect_cancel();
@@ -252,12 +258,12 @@ TEST_F(AccountTest, ANewKeyThatCannotBeSavedIsRevokedAtOnceOrQueued) {
     ASSERT_TRUE(account->connect_start({}, {}));
     standin().settle_link("approve");
     vault->set_write_fails(true);
-    if (service_fails) standin().fault({{"route", "link.revoke"}, {"kind", "server"}});
+    if (service_fails) standin().fault(R"({"route":"link.revoke","kind":"server"})");
     auto poll = account->connect_poll();
     ASSERT_FALSE(poll);
     EXPECT_EQ(poll.error(), keychain_error("the keyring refused the write"));
     EXPECT_FALSE(account->has_pending_link());
-    const std::string issued = standin().keys()[0]["key"];
+    const std::string issued = standin().keys()[0]["key"].text();
     EXPECT_EQ(revoked_on_service(issued), !service_fails);
     vault->set_write_fails(false);
     account->queue_revoke("qwk_later");  // writes the list held in memory

@@ -12,7 +12,7 @@
 namespace qw::account {
 namespace {
 
-using nlohmann::json;
+using qw::testing::ControlJson;
 using records::JsonValue;
 
 class HttpTransportTest : public testing::StandinSuite {
@@ -34,7 +34,7 @@ TEST_F(HttpTransportTest, SendsMethodPathKeyAndJsonBodyAsGiven) {
   ASSERT_TRUE(http->put_json("/drafts/x/source", JsonValue(records::JsonObject{}), "k3"));
   ASSERT_TRUE(http->delete_("/drafts/x/session", "k4"));
 
-  const json log = standin().log();
+  const ControlJson log = standin().log();
   ASSERT_EQ(log.size(), 5u);
   const struct {
     const char* method;
@@ -49,7 +49,7 @@ TEST_F(HttpTransportTest, SendsMethodPathKeyAndJsonBodyAsGiven) {
       {"DELETE", "/api/v1/drafts/x/session", "Bearer k4", ""},
   };
   for (std::size_t i = 0; i < log.size(); ++i) {
-    const json& entry = log[i];
+    const ControlJson entry = log[i];
     SCOPED_TRACE(entry.dump());
     EXPECT_EQ(entry["method"], expected[i].method);
     EXPECT_EQ(entry["path"], expected[i].path);
@@ -88,7 +88,7 @@ TEST_F(HttpTransportTest, AnyStatusIsAnAnswerWithItsParsedBody) {
   EXPECT_EQ(refused->http_status, 401);
   EXPECT_EQ(body_text(*refused), R"({"error":"Unknown key."})");
 
-  standin().fault({{"route", "me"}, {"kind", "server"}, {"html", true}, {"count", 1}});
+  standin().fault(R"({"route":"me","kind":"server","html":true,"count":1})");
   auto html = http->get("/me", key);
   ASSERT_TRUE(html);
   EXPECT_EQ(html->http_status, 500);
@@ -98,29 +98,26 @@ TEST_F(HttpTransportTest, AnyStatusIsAnAnswerWithItsParsedBody) {
 TEST_F(HttpTransportTest, RetryAfterAndMinClientHeadersAsReceived) {
   auto http = transport();
   const struct {
-    json fault;
+    const char* fault;  // the fault's own members
     std::optional<std::uint64_t> retry_after;
     std::optional<std::string> min_client;
   } cases[] = {
-      {{{"kind", "throttle"}, {"retryAfter", "120"}}, 120, "0.2.0"},
-      {{{"kind", "throttle"}, {"retryAfter", "+30"}}, 30, "0.2.0"},
-      {{{"kind", "throttle"}, {"retryAfter", json::array({"7", "9"})}}, 7, "0.2.0"},
-      {{{"kind", "throttle"}, {"retryAfter", "18446744073709551615"}}, UINT64_MAX, "0.2.0"},
-      {{{"kind", "throttle"}, {"retryAfter", "18446744073709551616"}}, std::nullopt, "0.2.0"},
-      {{{"kind", "throttle"}, {"retryAfter", "soon"}}, std::nullopt, "0.2.0"},
-      {{{"kind", "throttle"}, {"retryAfter", "Wed, 21 Oct 2015 07:28:00 GMT"}}, std::nullopt, "0.2.0"},
-      {{{"kind", "throttle"}}, std::nullopt, "0.2.0"},
-      {{{"kind", "minClient"}, {"value", " 0.3.0 "}}, std::nullopt, "0.3.0"},
-      {{{"kind", "minClient"}, {"value", ""}}, std::nullopt, ""},
-      {{{"kind", "minClient"}, {"value", "0.3.0\u00e9"}}, std::nullopt, std::nullopt},
-      {{{"kind", "nonJson"}, {"minClient", false}}, std::nullopt, std::nullopt},
+      {R"("kind":"throttle","retryAfter":"120")", 120, "0.2.0"},
+      {R"("kind":"throttle","retryAfter":"+30")", 30, "0.2.0"},
+      {R"("kind":"throttle","retryAfter":["7","9"])", 7, "0.2.0"},
+      {R"("kind":"throttle","retryAfter":"18446744073709551615")", UINT64_MAX, "0.2.0"},
+      {R"("kind":"throttle","retryAfter":"18446744073709551616")", std::nullopt, "0.2.0"},
+      {R"("kind":"throttle","retryAfter":"soon")", std::nullopt, "0.2.0"},
+      {R"("kind":"throttle","retryAfter":"Wed, 21 Oct 2015 07:28:00 GMT")", std::nullopt, "0.2.0"},
+      {R"("kind":"throttle")", std::nullopt, "0.2.0"},
+      {R"("kind":"minClient","value":" 0.3.0 ")", std::nullopt, "0.3.0"},
+      {R"("kind":"minClient","value":"")", std::nullopt, ""},
+      {R"("kind":"minClient","value":"0.3.0\u00e9")", std::nullopt, std::nullopt},
+      {R"("kind":"nonJson","minClient":false)", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault.dump());
-    json fault = c.fault;
-    fault["route"] = "me";
-    fault["count"] = 1;
-    standin().fault(fault);
+    SCOPED_TRACE(c.fault);
+    standin().fault(std::string("{") + c.fault + R"(,"route":"me","count":1})");
     auto answer = http->get("/me", "k");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->retry_after, c.retry_after);
@@ -129,7 +126,7 @@ TEST_F(HttpTransportTest, RetryAfterAndMinClientHeadersAsReceived) {
 }
 
 TEST_F(HttpTransportTest, NoAnswerIsOfflineWithTheClientsDescription) {
-  standin().fault({{"route", "me"}, {"kind", "reset"}});
+  standin().fault(R"({"route":"me","kind":"reset"})");
   auto reset = transport()->get("/me", "k");
   ASSERT_FALSE(reset);
   EXPECT_EQ(reset.error().kind, records::AccountError::Kind::offline);
@@ -170,13 +167,13 @@ TEST_F(HttpTransportTest, AReusedConnectionResetUnansweredIsOfflineAndTheRequest
     auto http = transport();
     ASSERT_TRUE(http->get("/me", "k"));  // leaves a live connection to reuse
     standin().clear_log();
-    standin().fault({{"kind", "resetReused"}, {"count", 1}});
+    standin().fault(R"({"kind":"resetReused","count":1})");
 
     auto answer = c.call(*http);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
     EXPECT_TRUE(answer.error().message.starts_with("Could not reach Quorvallen: ")) << answer.error().message;
-    const json log = standin().log();
+    const ControlJson log = standin().log();
     ASSERT_EQ(log.size(), 1u) << log.dump();
     EXPECT_EQ(log[0]["method"], c.method);
     EXPECT_EQ(log[0]["path"], c.path);
@@ -188,7 +185,7 @@ TEST_F(HttpTransportTest, AReusedConnectionResetUnansweredIsOfflineAndTheRequest
 }
 
 TEST_F(HttpTransportTest, SilenceBeforeTheStatusLineRunsOutAsOfflineAfterTwentySeconds) {
-  standin().fault({{"route", "me"}, {"kind", "stallBeforeStatus"}});
+  standin().fault(R"({"route":"me","kind":"stallBeforeStatus"})");
   const auto started = std::chrono::steady_clock::now();
   auto answer = transport()->get("/me", "k");
   const auto waited = std::chrono::steady_clock::now() - started;
@@ -198,7 +195,7 @@ TEST_F(HttpTransportTest, SilenceBeforeTheStatusLineRunsOutAsOfflineAfterTwentyS
 }
 
 TEST_F(HttpTransportTest, SilenceHalfwayThroughTheBodyKeepsTheStatusWithNoBody) {
-  standin().fault({{"route", "me"}, {"kind", "stallMidBody"}});
+  standin().fault(R"({"route":"me","kind":"stallMidBody"})");
   auto answer = transport()->get("/me", "k");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->http_status, 401);
@@ -219,11 +216,11 @@ TEST_F(HttpTransportTest, ABodyPastTheLimitIsCutAndReadsAsNull) {
 
 TEST_F(HttpTransportTest, ARedirectIsAnsweredNotFollowedSoTheKeyStaysHome) {
   const std::string elsewhere = standin().url() + "/api/v1/drafts";
-  standin().fault({{"route", "me"}, {"kind", "redirect"}, {"location", elsewhere}, {"status", 307}});
+  standin().fault(R"({"route":"me","kind":"redirect","status":307,"location":)" + records::text_to_json(elsewhere) + "}");
   auto answer = transport()->get("/me", "secret-key");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->http_status, 307);
-  const json log = standin().log();
+  const ControlJson log = standin().log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["path"], "/api/v1/me");
 }

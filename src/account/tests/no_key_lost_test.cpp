@@ -52,15 +52,18 @@ class NoKeyLost : public AccountTest {
  protected:
   // A service fault lets `after` requests through first, so a step can fail halfway.
   void switch_on(Fault fault, int after = 0) {
+    const auto spec = [after](const std::string& members) {
+      return "{" + members + R"(,"after":)" + std::to_string(after) + "}";
+    };
     switch (fault) {
       case Fault::none: break;
       case Fault::vault_unreadable: vault->set_read_fails(true); break;
       case Fault::vault_failing: vault->set_write_fails(true); break;
       case Fault::vault_hanging: vault->set_hang(true); break;
-      case Fault::offline: standin().fault({{"kind", "reset"}, {"after", after}}); break;
-      case Fault::throttled: standin().fault({{"kind", "throttle"}, {"retryAfter", "5"}, {"after", after}}); break;
-      case Fault::server: standin().fault({{"kind", "server"}, {"after", after}}); break;
-      case Fault::stalled: standin().fault({{"kind", "stallBeforeStatus"}, {"ms", 50}, {"after", after}}); break;
+      case Fault::offline: standin().fault(spec(R"("kind":"reset")")); break;
+      case Fault::throttled: standin().fault(spec(R"("kind":"throttle","retryAfter":"5")")); break;
+      case Fault::server: standin().fault(spec(R"("kind":"server")")); break;
+      case Fault::stalled: standin().fault(spec(R"("kind":"stallBeforeStatus","ms":50)")); break;
     }
   }
 
@@ -103,8 +106,8 @@ class NoKeyLost : public AccountTest {
       if (auto key = stored_key_from_text(*text)) stored = key->api_key;
     }
     for (const auto& entry : standin().keys()) {
-      const std::string key = entry["key"];
-      if (entry["revoked"].get<bool>() || stored == key) continue;
+      const std::string key = entry["key"].text();
+      if (entry["revoked"].flag() || stored == key) continue;
       if (std::find(waiting.begin(), waiting.end(), key) != waiting.end()) continue;
       lost.push_back(key);
     }
@@ -162,7 +165,7 @@ TEST_F(NoKeyLost, SeededSequencesOfLinkPollSignOutRestartAndRevoke) {
     const auto lost = lost_keys();
     ASSERT_TRUE(lost.empty()) << "sequence " << sequence << " (seed " << kSeed << "): " << story.str() << "lost "
                               << lost.front();
-    for (const auto& entry : standin().keys()) issued.insert(entry["key"].get<std::string>());
+    for (const auto& entry : standin().keys()) issued.insert(entry["key"].text());
     if (!standin().keys().empty()) ++linked;
   }
   // The sequences did link: the property was tested on real keys.

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "commands/tests/fake_dialogs.h"
 #include "commands/file_rows.h"
@@ -24,12 +23,11 @@ using shell::testing::FakeApp;
 using shell::testing::RecordingResponder;
 using testing::FakeDialogs;
 
-// Handlers send events through the application; a JSON value handed over as the payload would
-// compile and then throw, so it must not compile at all.
+// Handlers send events through the application as JSON text; a parsed value is not a payload.
 template <class Payload>
 concept EmitTakes = requires(shell::AppHandle& app, const Payload& payload) { app.emit("event", payload); };
 static_assert(EmitTakes<std::string> && EmitTakes<const char*>);
-static_assert(!EmitTakes<nlohmann::json>);
+static_assert(!EmitTakes<records::JsonValue>);
 
 class WiredCommands : public ::testing::Test {
  protected:
@@ -45,11 +43,23 @@ class WiredCommands : public ::testing::Test {
     app.states().manage(std::shared_ptr<Dialogs>(dialogs));
   }
 
+  // One argument: a text, a number, a flag or null.
+  struct Arg {
+    Arg(const char* text) : value(text) {}
+    Arg(const std::string& text) : value(text) {}
+    Arg(int number) : value(number) {}
+    Arg(bool flag) : value(flag) {}
+    Arg(std::nullptr_t) {}
+    records::JsonValue value;
+  };
+
   // The answer as the page receives it: "ok <json>" or "error <json>".
-  std::string call(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+  std::string call(const std::string& name, std::initializer_list<std::pair<const char*, Arg>> args = {}) {
     shell::IpcRequest request;
     request.name = name;
-    request.payload = *records::parse_json(args.dump());
+    records::JsonObject members;
+    for (const auto& [key, arg] : args) members.push_back({key, arg.value});
+    request.payload = records::JsonValue(std::move(members));
     return send(request);
   }
   std::string send(const shell::IpcRequest& request) {

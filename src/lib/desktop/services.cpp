@@ -155,7 +155,7 @@ void check_for_updates(ServiceCall& call, const NoArgs&) {
   }
   call.app.tasks().spawn([updater, responder = call.responder] {
     auto answer = updater::check_for_page(*updater);
-    if (answer) responder->resolve(answer->dump());
+    if (answer) responder->resolve(std::move(*answer));
     else responder->reject_text(answer.error());
   });
 }
@@ -178,9 +178,7 @@ void download_and_install(ServiceCall& call, const InstallArgs& args) {
   AppHandle* app = &call.app;
   call.app.tasks().spawn([updater, app, args, responder = call.responder] {
     auto done = updater::install_for_page(*updater, args.version,
-                                          [app, &args](const nlohmann::json& event) {
-                                            app->emit(args.on_event, event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-                                          });
+                                          [app, &args](const std::string& event) { app->emit(args.on_event, event); });
     if (!done) {
       log::warn(kLibTarget, "the update to " + args.version + " was not installed: " + done.error());
       responder->reject_text(done.error());

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "lib/config.h"
 #include "lib/permissions.h"
+#include "records/json_value.h"
 
 using namespace qw::shell;
 
 namespace {
 
 PagePermissions builtin() {
-  auto table = permissions_from_json(nlohmann::json::parse(builtin_permissions_json()));
+  auto table = permissions_from_json(*qw::records::parse_json(builtin_permissions_json()));
   EXPECT_TRUE(table);
   return *table;
 }

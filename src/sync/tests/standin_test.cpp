@@ -12,12 +12,13 @@
 #include "sync/account_service.h"
 #include "sync/drafts.h"
 #include "sync/editing_sessions.h"
+#include "records/json_writer.h"
 #include "sync/tests/log_lines.h"
 
 namespace qw::sync {
 namespace {
 
-using nlohmann::json;
+using qw::testing::ControlJson;
 using testing::sync_lines;
 using Kind = SyncError::Kind;
 
@@ -63,8 +64,8 @@ class SyncStandinTest : public account::testing::AccountTest {
     return std::shared_ptr<AccountService>(held, &held->service);
   }
 
-  json new_draft(const std::string& text) {
-    return standin().control("POST", "/drafts", json{{"title", "Pilot"}, {"fountain_source", text}}.dump());
+  ControlJson new_draft(const std::string& text) {
+    return standin().control("POST", "/drafts", R"({"title":"Pilot","fountain_source":)" + records::text_to_json(text) + "}");
   }
 
   std::shared_ptr<account::testing::FakeVault> vault_;
@@ -72,7 +73,7 @@ class SyncStandinTest : public account::testing::AccountTest {
 
 struct FaultCase {
   const char* name;
-  json fault;                 // null: none
+  const char* fault;          // the fault's own members; null: none
   std::optional<Kind> kind;   // empty: success
   std::string log;            // the one warning line, if any
   bool key_kept = true;
@@ -82,39 +83,35 @@ struct FaultCase {
 
 TEST_F(SyncStandinTest, FaultSwitchesBecomeTheirSyncErrors) {
   const std::vector<FaultCase> cases = {
-      {"unauthorized", {{"kind", "unauthorized"}}, Kind::not_connected,
+      {"unauthorized", R"("kind":"unauthorized")", Kind::not_connected,
        "WARN] sync: get draft failed: not connected, HTTP 401", false},
       {"401 asking for a newer client",
-       {{"kind", "status"}, {"status", 401}, {"body", json::object()}, {"headers", {{"x-quorvallen-min-client", "9.0.0"}}}},
+       R"("kind":"status","status":401,"body":{},"headers":{"x-quorvallen-min-client":"9.0.0"})",
        Kind::update_required, "WARN] sync: get draft failed: update required, HTTP 401, server asks for 9.0.0"},
-      {"not found", {{"kind", "notFound"}}, Kind::missing, "WARN] sync: get draft failed: draft not found, HTTP 404"},
-      {"too large", {{"kind", "tooLarge"}}, Kind::too_large, "WARN] sync: get draft failed: too large, HTTP 413"},
-      {"throttled", {{"kind", "throttle"}, {"retryAfter", "5"}}, Kind::throttled,
+      {"not found", R"("kind":"notFound")", Kind::missing, "WARN] sync: get draft failed: draft not found, HTTP 404"},
+      {"too large", R"("kind":"tooLarge")", Kind::too_large, "WARN] sync: get draft failed: too large, HTTP 413"},
+      {"throttled", R"("kind":"throttle","retryAfter":"5")", Kind::throttled,
        "WARN] sync: get draft failed: throttled, HTTP 429, retry after 5 s", true, 5},
-      {"throttled for years", {{"kind", "throttle"}, {"retryAfter", "99999999999"}}, Kind::throttled,
+      {"throttled for years", R"("kind":"throttle","retryAfter":"99999999999")", Kind::throttled,
        "WARN] sync: get draft failed: throttled, HTTP 429, retry after 86400 s", true, 86'400},
-      {"throttled unreadably", {{"kind", "throttle"}, {"retryAfter", "soon"}}, Kind::throttled,
+      {"throttled unreadably", R"("kind":"throttle","retryAfter":"soon")", Kind::throttled,
        "WARN] sync: get draft failed: throttled, HTTP 429, retry after 60 s", true, 60},
-      {"server", {{"kind", "server"}, {"reference", "AB12-x"}}, Kind::server,
+      {"server", R"("kind":"server","reference":"AB12-x")", Kind::server,
        "WARN] sync: get draft failed: server error, HTTP 500, reference AB12-x", true, std::nullopt, "AB12-x"},
-      {"not JSON with the service's header", {{"kind", "nonJson"}}, Kind::server,
+      {"not JSON with the service's header", R"("kind":"nonJson")", Kind::server,
        "WARN] sync: get draft failed: server error, HTTP 200"},
-      {"not JSON without it", {{"kind", "nonJson"}, {"minClient", false}}, Kind::offline,
+      {"not JSON without it", R"("kind":"nonJson","minClient":false)", Kind::offline,
        "WARN] sync: get draft failed: no answer, HTTP 200"},
-      {"reset", {{"kind", "reset"}}, Kind::offline, "WARN] sync: get draft failed: no answer"},
+      {"reset", R"("kind":"reset")", Kind::offline, "WARN] sync: get draft failed: no answer"},
       {"no fault", nullptr, std::nullopt, ""},
   };
-  const std::string id = new_draft("TEXT")["id"];
+  const std::string id = new_draft("TEXT")["id"].text();
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string key = store_new_key();
     auto service = account();
     standin().clear_faults();
-    if (!c.fault.is_null()) {
-      json fault = c.fault;
-      fault["route"] = "drafts.get";
-      standin().fault(fault);
-    }
+    if (c.fault) standin().fault(std::string(R"({"route":"drafts.get",)") + c.fault + "}");
     log::Capture capture;
 
     auto draft = get_draft(*service, id);
@@ -148,7 +145,7 @@ TEST_F(SyncStandinTest, NoKeyOrNoKeychainSendsNothingAndAStalledServiceIsOffline
   EXPECT_TRUE(standin().log().empty());
 
   store_new_key();
-  standin().fault({{"route", "drafts.list"}, {"kind", "stallBeforeStatus"}});
+  standin().fault(R"({"route":"drafts.list","kind":"stallBeforeStatus"})");
   auto stalled = list_drafts(*account(std::chrono::milliseconds(300)));
   standin().release();
   ASSERT_FALSE(stalled);
@@ -168,8 +165,8 @@ TEST_F(SyncStandinTest, PushStoresOrAnswersTheServicesDraft) {
   EXPECT_NE(second_at, created->updated_at);
 
   // Another device changes the draft twice; a push from the old base is a conflict with the latest.
-  standin().control("POST", "/drafts/" + id + "/edit", json{{"fountain_source", "THEIRS 1"}}.dump());
-  standin().control("POST", "/drafts/" + id + "/edit", json{{"fountain_source", "THEIRS 2"}}.dump());
+  standin().control("POST", "/drafts/" + id + "/edit", R"({"fountain_source":"THEIRS 1"})");
+  standin().control("POST", "/drafts/" + id + "/edit", R"({"fountain_source":"THEIRS 2"})");
   auto conflict = push_draft(*service, {id, "MINE", second_at, std::nullopt});
   ASSERT_TRUE(conflict);
   const records::Draft theirs = std::get<records::PushConflict>(*conflict).draft;
@@ -179,10 +176,11 @@ TEST_F(SyncStandinTest, PushStoresOrAnswersTheServicesDraft) {
   auto kept = push_draft(*service, {id, "MINE", theirs.updated_at, true});
   ASSERT_TRUE(kept);
   ASSERT_TRUE(std::holds_alternative<records::PushStored>(*kept));
-  const json history = standin().control("GET", "/drafts/" + id)["history"];
+  const ControlJson history = standin().control("GET", "/drafts/" + id)["history"];
   ASSERT_FALSE(history.empty());
-  EXPECT_EQ(history.back()["fountain_source"], "THEIRS 2");
-  EXPECT_EQ(history.back()["snapshot_replaced"], true);
+  const ControlJson last = history[history.size() - 1];
+  EXPECT_EQ(last["fountain_source"], "THEIRS 2");
+  EXPECT_TRUE(last["snapshot_replaced"].flag());
   auto now = get_draft(*service, id);
   ASSERT_TRUE(now);
   EXPECT_EQ(now->fountain_source, "MINE");
@@ -194,10 +192,9 @@ TEST_F(SyncStandinTest, PushStoresOrAnswersTheServicesDraft) {
 TEST_F(SyncStandinTest, SessionsCheckInTakeOverAndLeave) {
   auto service = account();
   SessionRegistry registry;
-  const std::string id = new_draft("TEXT")["id"];
+  const std::string id = new_draft("TEXT")["id"].text();
   standin().control("POST", "/drafts/" + id + "/session",
-                    json{{"device", {{"id", "tablet"}, {"label", "Tablet"}, {"kind", "tablet"}}},
-                         {"wants_edit", true}, {"take_over", false}}.dump());
+                    R"({"device":{"id":"tablet","label":"Tablet","kind":"tablet"},"wants_edit":true,"take_over":false})");
 
   auto watching = session_check_in(*service, registry, id, true, false);
   ASSERT_TRUE(watching && *watching);
@@ -214,7 +211,7 @@ TEST_F(SyncStandinTest, SessionsCheckInTakeOverAndLeave) {
   standin().clear_log();
   ASSERT_TRUE(session_leave(*service, registry, id));
   EXPECT_EQ(registry.size(), 0u);
-  const json log = standin().log();
+  const ControlJson log = standin().log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["method"], "DELETE");
   EXPECT_EQ(log[0]["path"], "/api/v1/drafts/" + id + "/session");
@@ -225,14 +222,14 @@ TEST_F(SyncStandinTest, LeavingAtExitStopsAtTheLimitWhenTheServiceStalls) {
   SessionRegistry registry;
   std::vector<std::string> ids;
   for (int i = 0; i < 3; ++i) {
-    ids.push_back(new_draft("TEXT")["id"]);
+    ids.push_back(new_draft("TEXT")["id"].text());
     ASSERT_TRUE(session_check_in(*service, registry, ids.back(), true, false));
   }
   std::sort(ids.begin(), ids.end());
   standin().clear_log();
   // The first leave is answered, the second hangs.
-  standin().fault({{"route", "session.leave"}, {"kind", "minClient"}, {"value", nullptr}, {"count", 1}});
-  standin().fault({{"route", "session.leave"}, {"kind", "stallBeforeStatus"}});
+  standin().fault(R"({"route":"session.leave","kind":"minClient","value":null,"count":1})");
+  standin().fault(R"({"route":"session.leave","kind":"stallBeforeStatus"})");
   log::Capture capture;
 
   const auto started = std::chrono::steady_clock::now();
@@ -244,7 +241,7 @@ TEST_F(SyncStandinTest, LeavingAtExitStopsAtTheLimitWhenTheServiceStalls) {
   EXPECT_EQ(registry.size(), 0u);
   EXPECT_LT(took, std::chrono::seconds(15));  // the stalled request alone would hold it for 20 s
   EXPECT_TRUE(capture.contains("sync: leaving sessions took too long, the server will let them lapse"));
-  const json log = standin().log();
+  const ControlJson log = standin().log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0]["path"], "/api/v1/drafts/" + ids[0] + "/session");
   EXPECT_EQ(log[1]["path"], "/api/v1/drafts/" + ids[1] + "/session");

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Serves each connection with `answer(fd)` on its own thread; the listening socket closes at the end.
+// Serves each connection with `answer(fd)` on its own thread, then ends the connection. The host
+// outlives its connections: going, it cuts the ones still open and waits for their threads.
 class LoopbackHost {
  public:
   explicit LoopbackHost(std::function<void(int)> answer) : answer_(std::move(answer)) {
@@ -38,10 +41,12 @@ class LoopbackHost {
           if (fd >= 0) ::close(fd);
           return;
         }
-        std::thread([this, fd] {
-          answer_(fd);
-          ::close(fd);
-        }).detach();
+        std::lock_guard lock(mutex_);
+        // The socket stays open until the host goes, so its number is never reused meanwhile.
+        connections_.push_back({fd, std::thread([this, fd] {
+                                  answer_(fd);
+                                  ::shutdown(fd, SHUT_RDWR);
+                                })});
       }
     });
   }
@@ -50,16 +55,28 @@ class LoopbackHost {
     ::shutdown(listener_, SHUT_RDWR);
     ::close(listener_);
     thread_.join();
+    for (auto& connection : connections_) {
+      ::shutdown(connection.fd, SHUT_RDWR);
+      connection.thread.join();
+      ::close(connection.fd);
+    }
   }
   std::string url(const std::string& path = "/latest.json") const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
 
  private:
+  struct Connection {
+    int fd;
+    std::thread thread;
+  };
+
   std::function<void(int)> answer_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<Connection> connections_;
   std::thread thread_;
 };
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 
+#include "records/json_writer.h"
+#include "updater/page_updater.h"
 #include "updater/staged_file.h"
 #include "updater/tests/signing_tool.h"
 #include "updater/updater_service.h"
@@ -92,11 +94,17 @@ class Updater : public ::testing::Test {
   void publish(const std::string& served_bytes, const std::string& comment = "version:0.3.0",
                const char* version = "0.3.0") {
     const std::string signature = sign(key_, keys_ / "new", comment);
-    nlohmann::json manifest = {{"version", version},
-                               {"notes", "Faster pages."},
-                               {"pub_date", "2025-05-01T12:00:00Z"},
-                               {"platforms", {{"linux-x86_64", {{"url", kReleaseUrl}, {"signature", signature}}}}}};
-    transport_->bodies[kEndpoint] = manifest.dump();
+    using records::JsonMember;
+    using records::JsonObject;
+    using records::JsonValue;
+    const JsonValue file(JsonObject{{"url", JsonValue(kReleaseUrl)}, {"signature", JsonValue(signature)}});
+    const JsonValue manifest(JsonObject{{"version", JsonValue(version)},
+                                        {"notes", JsonValue("Faster pages.")},
+                                        {"pub_date", JsonValue("2025-05-01T12:00:00Z")},
+                                        {"platforms", JsonValue(JsonObject{{"linux-x86_64", file}})}});
+    records::JsonWriter w;
+    w.value(manifest);
+    transport_->bodies[kEndpoint] = w.take();
     transport_->bodies[kReleaseUrl] = served_bytes;
   }
 
@@ -122,7 +130,7 @@ TEST_F(Updater, OffersANewerReleaseAndInstallsItInPlaceWithProgress) {
   auto offer = updater.check();
   ASSERT_TRUE(offer) << offer.error();
   ASSERT_TRUE(*offer);
-  EXPECT_EQ(offer_to_json(**offer)["version"], "0.3.0");
+  EXPECT_EQ(offer_to_json(**offer), R"({"version":"0.3.0","date":"2025-05-01T12:00:00Z","body":"Faster pages."})");
   EXPECT_EQ(live_->asked, std::vector<std::string>{std::string(kEndpoint) + "?version=0.2.6&os=linux&arch=x86_64"});
 
   std::vector<std::string> events;
@@ -142,6 +150,34 @@ TEST_F(Updater, OffersANewerReleaseAndInstallsItInPlaceWithProgress) {
 
   // The offer is used up: the same release is not installed twice.
   EXPECT_FALSE(updater.download_and_install("0.3.0", sink));
+}
+
+// What the page hears: the offer, then the download's events, as JSON text.
+TEST_F(Updater, ThePagesCheckAndInstallSpeakJsonText) {
+  publish(new_program_);
+  auto updater = service();
+  auto offer = check_for_page(updater);
+  ASSERT_TRUE(offer) << offer.error();
+  EXPECT_EQ(*offer, R"({"version":"0.3.0","date":"2025-05-01T12:00:00Z","body":"Faster pages."})");
+  std::vector<std::string> events;
+  ASSERT_TRUE(install_for_page(updater, "0.3.0", [&](const std::string& event) { events.push_back(event); }));
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front(), R"({"event":"Started","data":{"contentLength":100000}})");
+  EXPECT_EQ(events.back(), R"({"event":"Finished"})");
+  std::uint64_t progressed = 0;
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    auto event = records::parse_json(events[i]);
+    ASSERT_TRUE(event) << events[i];
+    EXPECT_EQ(*event->find("event"), records::JsonValue("Progress"));
+    progressed += *event->find("data")->find("chunkLength")->as_unsigned();
+  }
+  EXPECT_EQ(progressed, new_program_.size());
+
+  publish(new_program_, "version:0.2.6", "0.2.6");
+  auto not_newer = service();
+  auto none = check_for_page(not_newer);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(*none, "null");
 }
 
 TEST_F(Updater, OffersNothingNotNewerAndFailsOnAnUnreadableManifest) {

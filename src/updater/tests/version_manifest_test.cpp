@@ -63,10 +63,18 @@ TEST(ReleaseManifest, ReadsEveryField) {
   EXPECT_EQ(manifest->platforms.at("linux-x86_64").signature, "sig-x86");
   EXPECT_EQ(manifest->platforms.at("linux-aarch64").signature, "");
 
-  auto bare = parse_manifest(R"({"version": "1.0.0", "platforms": {}})");
-  ASSERT_TRUE(bare) << bare.error();
-  EXPECT_EQ(bare->notes, "");
-  EXPECT_FALSE(bare->pub_date);
+  // The optional members may be left out or be null; members the program does not know are passed over.
+  for (const char* json : {R"({"version": "1.0.0", "platforms": {}})",
+                           R"({"version": "1.0.0", "notes": null, "pub_date": null, "platforms": {}, "extra": [1]})"}) {
+    auto bare = parse_manifest(json);
+    ASSERT_TRUE(bare) << bare.error();
+    EXPECT_EQ(bare->notes, "");
+    EXPECT_FALSE(bare->pub_date);
+  }
+  auto unsigned_file =
+      parse_manifest(R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "https://r/x", "signature": null}}})");
+  ASSERT_TRUE(unsigned_file) << unsigned_file.error();
+  EXPECT_EQ(unsigned_file->platforms.at("linux-x86_64").signature, "");
 }
 
 TEST(ReleaseManifest, RefusesWhatItCannotRead) {
@@ -83,6 +91,22 @@ TEST(ReleaseManifest, RefusesWhatItCannotRead) {
       {R"({"version": "0.3.0", "notes": 3, "platforms": {}})", "notes that are not text"},
       {R"({"version": "0.3.0", "platforms": {"linux-x86_64": "x"}})", "linux-x86_64 is not an object"},
       {R"({"version": "0.3.0", "platforms": {"linux-x86_64": {"url": ""}}})", "linux-x86_64 has no address"},
+      {R"({"version": "0.3.0", "platforms": {"linux-x86_64": {"signature": "s"}}})", "linux-x86_64 has no address"},
+      {R"({"version": "0.3.0", "platforms": {"linux-x86_64": {"url": 5}}})", "linux-x86_64 has no address"},
+      {R"({"version": "0.3.0", "platforms": {"linux-x86_64": {"url": "https://r/x", "signature": ["s"]}}})",
+       "signature that is not text"},
+      {R"({"version": "0.3.0", "pub_date": 20251201, "platforms": {}})", "date that is not text"},
+      {R"({"version": 3, "platforms": {}})", "has no version"},
+      {R"({"version": "0.3.0", "platforms": []})", "has no platforms"},
+      {R"({"version": "0.3.0", "platforms": null})", "has no platforms"},
+      // Not one well-formed JSON document.
+      {"", "not valid JSON"},
+      {R"({"version": "0.3.0", "platforms": {}} {})", "not valid JSON"},
+      {R"({"version": "0.3.0", "platforms": {},})", "not valid JSON"},
+      {R"({"version": "0.3.0", /* rc */ "platforms": {}})", "not valid JSON"},
+      {"\xEF\xBB\xBF{\"version\": \"0.3.0\", \"platforms\": {}}", "not valid JSON"},
+      {"{\"version\": \"0.3.0\", \"notes\": \"\xC3\x28\", \"platforms\": {}}", "not valid JSON"},
+      {R"({"version": "0.3.0", "notes": "\ud800", "platforms": {}})", "not valid JSON"},
   };
   for (const auto& c : cases) {
     auto manifest = parse_manifest(c.json);
@@ -98,8 +122,7 @@ TEST(ReleaseManifest, OffersOnlyANewerReleaseForThisPlatform) {
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->version.to_string(), "0.3.0");
   EXPECT_EQ(offer->file.url, "https://releases.example/x86");
-  EXPECT_EQ(offer_to_json(*offer),
-            nlohmann::json::parse(R"({"version":"0.3.0","date":"2025-05-01T12:00:00Z","body":"  Faster pages.\n"})"));
+  EXPECT_EQ(offer_to_json(*offer), R"({"version":"0.3.0","date":"2025-05-01T12:00:00Z","body":"  Faster pages.\n"})");
 
   EXPECT_FALSE(offer_for(*manifest, "linux-x86_64", v("0.3.0")));
   EXPECT_FALSE(offer_for(*manifest, "linux-x86_64", v("0.4.0-rc.1")));

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "records/json_writer.h"
+
 extern char** environ;
 
 namespace qw::testing {
@@ -21,7 +23,52 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
   return size * count;
 }
 
+const records::JsonValue& null_value() {
+  static const records::JsonValue null;
+  return null;
+}
+
 }  // namespace
+
+ControlJson::ControlJson(records::JsonValue value)
+    : root_(std::make_shared<const records::JsonValue>(std::move(value))), at_(root_.get()) {}
+
+ControlJson ControlJson::operator[](std::string_view key) const {
+  const records::JsonValue* member = at_->find(key);
+  return ControlJson(root_, member ? member : &null_value());
+}
+
+ControlJson ControlJson::operator[](std::size_t index) const {
+  const records::JsonArray* array = at_->as_array();
+  return ControlJson(root_, array && index < array->size() ? &(*array)[index] : &null_value());
+}
+
+std::size_t ControlJson::size() const {
+  if (const auto* array = at_->as_array()) return array->size();
+  if (const auto* object = at_->as_object()) return object->size();
+  return 0;
+}
+
+ControlJson ControlJson::item(std::size_t index) const {
+  if (const auto* object = at_->as_object()) return ControlJson(root_, &(*object)[index].value);
+  return (*this)[index];
+}
+
+std::string ControlJson::text() const {
+  const std::string* own = at_->as_string();
+  return own ? *own : std::string();
+}
+
+bool ControlJson::flag() const {
+  const bool* own = at_->as_bool();
+  return own != nullptr && *own;
+}
+
+std::string ControlJson::dump() const {
+  records::JsonWriter writer;
+  writer.value(*at_);
+  return writer.take();
+}
 
 Standin::Standin(bool tls) {
   int to_child[2];
@@ -50,9 +97,10 @@ Standin::Standin(bool tls) {
   char c;
   while (read(from_child[0], &c, 1) == 1 && c != '\n') line.push_back(c);
   close(from_child[0]);
-  auto parsed = nlohmann::json::parse(line, nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("url")) throw std::runtime_error("the stand-in did not start: " + line);
-  url_ = parsed["url"];
+  auto parsed = records::parse_json(line);
+  const records::JsonValue* url = parsed ? parsed->find("url") : nullptr;
+  if (url == nullptr || url->as_string() == nullptr) throw std::runtime_error("the stand-in did not start: " + line);
+  url_ = *url->as_string();
 }
 
 Standin::~Standin() {
@@ -64,8 +112,8 @@ Standin::~Standin() {
   }
 }
 
-nlohmann::json Standin::control(const std::string& method, const std::string& path, const std::string& body,
-                                bool must_succeed) {
+ControlJson Standin::control(const std::string& method, const std::string& path, const std::string& body,
+                             bool must_succeed) {
   CURL* curl = curl_easy_init();
   std::string answer;
   const std::string address = url_ + "/_control" + path;
@@ -91,8 +139,10 @@ nlohmann::json Standin::control(const std::string& method, const std::string& pa
   if (must_succeed) {
     EXPECT_LT(status, 300) << method << " " << path << ": " << answer;
   }
-  if (answer.empty()) return nullptr;
-  return nlohmann::json::parse(answer, nullptr, false);
+  if (answer.empty()) return ControlJson();
+  auto parsed = records::parse_json(answer);
+  EXPECT_TRUE(parsed) << method << " " << path << ": " << answer;
+  return parsed ? ControlJson(std::move(*parsed)) : ControlJson();
 }
 
 }  // namespace qw::testing

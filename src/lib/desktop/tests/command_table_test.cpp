@@ -18,7 +18,6 @@
 #include "lib/sessions.h"
 #include "lib/tests/fake_app.h"
 
-#include <nlohmann/json.hpp>
 
 using namespace qw::shell;
 using qw::shell::testing::FakeApp;
@@ -377,7 +376,7 @@ TEST(CommandTable, EveryNameThePageCallsIsARowOfTheTables) {
 }
 
 TEST(CommandTable, EveryServiceIsGrantedToTheMainWindowsOwnContent) {
-  auto table = permissions_from_json(nlohmann::json::parse(builtin_permissions_json()));
+  auto table = permissions_from_json(*qw::records::parse_json(builtin_permissions_json()));
   ASSERT_TRUE(table);
   const RequestSource main{"main", "main", true};
   for (const auto& row : service_rows()) {
