@@ -10,7 +10,7 @@ import { after, test } from 'node:test';
 
 import { strToU8, zipSync } from '../../web/node_modules/fflate/esm/index.mjs';
 import { waitFor } from './driver.mjs';
-import { clickNamed, editorText, run, startWithDialogs } from './writing.mjs';
+import { editorText, noticeWith, run, runFileMenu, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `Title: Night Shift
 Author: Ann Writer
@@ -43,23 +43,6 @@ const running = new Set();
 after(async () => {
   for (const program of running) await program.stop();
 });
-
-/** Runs an entry of the in-window File menu (`names` leads through its submenus), clicking as the writer would. */
-async function runFileMenu(program, ...names) {
-  const steps = [['[role=menubar] > * > [role=menuitem]', 'File'], ...names.map((name) => ['[role=menu] [role=menuitem]', name])];
-  for (const [selector, name] of steps) await clickNamed(program, selector, name, { what: `the menu entry ${name}` });
-}
-
-const notice = (program, wanted) =>
-  waitFor(
-    () =>
-      program.execute(
-        `const [wanted] = arguments;
-         return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).find((t) => t.includes(wanted)) ?? false`,
-        [wanted],
-      ),
-    { what: `a notice with ${wanted}` },
-  );
 
 
 /** Chooses a file for the import input, as the writer's pick in the chooser would. */
@@ -96,12 +79,12 @@ test('a writer exports a script three ways and imports PDF, Word and Final Draft
 
   await program.answerDialogs(`accept ${path.join(home, 'night')}`);
   await runFileMenu(program, 'Export', 'Fountain');
-  await notice(program, 'Exported night.fountain.');
+  await noticeWith(program, 'Exported night.fountain.');
   assert.equal(await readFile(path.join(home, 'night.fountain'), 'utf8'), SCRIPT);
 
   await program.answerDialogs(`accept ${path.join(home, 'night')}`);
   await runFileMenu(program, 'Export', 'Final Draft (.fdx)');
-  await notice(program, 'Exported night.fdx.');
+  await noticeWith(program, 'Exported night.fdx.');
   const fdx = path.join(home, 'night.fdx');
   await run('xmllint', ['--noout', fdx]);
   const { stdout: heading } = await run('xmllint', ['--xpath', 'string(//Paragraph[@Type="Scene Heading"][@Number="4"])', fdx]);
@@ -109,14 +92,14 @@ test('a writer exports a script three ways and imports PDF, Word and Final Draft
 
   await program.answerDialogs(`accept ${path.join(home, 'night')}`);
   await runFileMenu(program, 'Export', 'PDF');
-  await notice(program, 'Exported night.pdf.');
+  await noticeWith(program, 'Exported night.pdf.');
   const { stdout: printed } = await run('pdftotext', ['-layout', path.join(home, 'night.pdf'), '-']);
   for (const wanted of ['Night Shift', 'INT. KITCHEN - NIGHT', 'MARA (V.O.)', 'Where were you?', 'CUT TO:']) {
     assert.ok(printed.includes(wanted), `${wanted} in ${printed}`);
   }
 
   await importFile(program, path.join(home, 'night.pdf'));
-  await notice(program, 'Imported 2 pages: 2 scenes');
+  await noticeWith(program, 'Imported 2 pages: 2 scenes');
   const fromPdf = await editorText(program);
   assert.match(fromPdf, /Title: Night Shift/);
   assert.match(fromPdf, /MARA \(V\.O\.\)\n\(quietly\)\nWhere were you\?/);

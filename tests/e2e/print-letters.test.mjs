@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { waitFor } from './driver.mjs';
-import { clickNamed, editorText, run, saveScreenshot, startWithDialogs } from './writing.mjs';
+import { clickNamed, editorText, noticeWith, run, runFileMenu, saveScreenshot, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `INT. КУХНЯ - НОЧЬ
 
@@ -27,22 +27,6 @@ const running = new Set();
 after(async () => {
   for (const program of running) await program.stop();
 });
-
-async function runFileMenu(program, ...names) {
-  const steps = [['[role=menubar] > * > [role=menuitem]', 'File'], ...names.map((name) => ['[role=menu] [role=menuitem]', name])];
-  for (const [selector, name] of steps) await clickNamed(program, selector, name, { what: `the menu entry ${name}` });
-}
-
-const noticeText = (program, wanted) =>
-  waitFor(
-    () =>
-      program.execute(
-        `const [wanted] = arguments;
-         return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).find((t) => t.includes(wanted)) ?? false`,
-        [wanted],
-      ),
-    { what: `a notice with ${wanted}` },
-  );
 
 test('letters the screenplay typeface lacks read and print as themselves', async () => {
   const program = await startWithDialogs(running);
@@ -76,7 +60,7 @@ test('letters the screenplay typeface lacks read and print as themselves', async
 
   await program.answerDialogs(`accept ${path.join(home, 'letters')}`);
   await runFileMenu(program, 'Export', 'PDF');
-  const notice = await noticeText(program, 'Exported letters.pdf.');
+  const notice = await noticeWith(program, 'Exported letters.pdf.');
   assert.match(notice, /no typeface to print it and shows as an empty box: 🎬 \(U\+1F3AC\)/);
   const pdf = path.join(home, 'letters.pdf');
   const { stdout: fonts } = await run('pdffonts', [pdf]);

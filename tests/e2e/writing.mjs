@@ -94,6 +94,24 @@ export async function clickNamed(program, selector, name, { what = `${selector} 
 }
 
 /** The window's title as the page set it. */
+/** Runs an entry of the in-window File menu (`names` leads through its submenus), clicking as the writer would. */
+export async function runFileMenu(program, ...names) {
+  const steps = [['[role=menubar] > * > [role=menuitem]', 'File'], ...names.map((name) => ['[role=menu] [role=menuitem]', name])];
+  for (const [selector, name] of steps) await clickNamed(program, selector, name, { what: `the menu entry ${name}` });
+}
+
+/** Waits for a status or alert notice holding `wanted`; answers its whole text. */
+export const noticeWith = (program, wanted) =>
+  waitFor(
+    () =>
+      program.execute(
+        `const [wanted] = arguments;
+         return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).find((t) => t.includes(wanted)) ?? false`,
+        [wanted],
+      ),
+    { what: `a notice with ${wanted}` },
+  );
+
 export function windowTitle(program) {
   return program.execute('return document.title');
 }
