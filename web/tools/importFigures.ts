@@ -9,14 +9,13 @@
 import '../screenplay/pages/testing/nodeShims';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { unzipSync } from 'fflate';
 import { JSDOM } from 'jsdom';
 import { fountainToFdx } from '../screenplay/convert/fdxExport';
 import { ImportError, importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
 import { extractPdfPages } from '../screenplay/convert/pdf_extract.client';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
-import { SCREENPLAY_FONT_FILES, type ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
+import { diskFonts } from '../screenplay/pages/testing/diskFonts';
 import { WORD_WAYS, wordScript } from '../screenplay/convert/testing/wordScripts';
 import { compareFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
 
@@ -43,17 +42,6 @@ interface Pair {
   /** What is imported: a file's name and bytes. */
   file: { name: string; bytes: Uint8Array };
   label: string;
-}
-
-function diskFonts(): ScreenplayFonts {
-  const folder = fileURLToPath(new URL('../fonts/courier-prime/', import.meta.url));
-  const read = (file: string) => new Uint8Array(readFileSync(path.join(folder, file)));
-  return {
-    regular: read(SCREENPLAY_FONT_FILES.regular),
-    bold: read(SCREENPLAY_FONT_FILES.bold),
-    italic: read(SCREENPLAY_FONT_FILES.italic),
-    boldItalic: read(SCREENPLAY_FONT_FILES.boldItalic),
-  };
 }
 
 function usage(): never {

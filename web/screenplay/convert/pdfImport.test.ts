@@ -558,6 +558,15 @@ describe('a script printed and read back', () => {
     expect(summary.warnings).toEqual([]);
   }, 30_000);
 
+  it('reads a cue too wide for one line, printed over two, back as one cue', async () => {
+    const script = 'INT. HALL - NIGHT\n\nTHE VERY VERY VERY VERY VERY VERY LONG NAMED NEIGHBOUR\nEvening.\n\nMARA\nHi.\n';
+    const { bytes } = await renderScriptPdf(script, 'Night', diskFonts());
+    const { fountain } = pdfPagesToFountain((await extractPdfPages(bytes)).pages);
+    const original = groupScriptBlocks(parseFountainDocument(script).tokens);
+    const back = groupScriptBlocks(parseFountainDocument(fountain).tokens);
+    expect(elementSequence(back.blocks)).toEqual(elementSequence(original.blocks));
+  });
+
   it('reports a damaged file with the reader error', async () => {
     await expect(extractPdfPages(new TextEncoder().encode('%PDF-1.7 nothing else'))).rejects.toThrow();
   });

@@ -143,7 +143,7 @@ class ElementBuilder {
     const newPage = previous !== null && previous.page !== line.page;
     const afterBlank = isAfterBlank(line, this.geometry.lineHeight);
     const unit = this.unit;
-    const kind = classifyPdfLine(line, {
+    const classified = classifyPdfLine(line, {
       geometry: this.geometry,
       pageWidth: this.pageWidth,
       unitOpen: unit !== null,
@@ -152,6 +152,17 @@ class ElementBuilder {
       opensScene: this.opensScene(line),
       beforeBlank: next === null || next.page !== line.page || isAfterBlank(next, this.geometry.lineHeight),
     });
+    // A cue wrapped over lines fills its column to the right edge; its first lines are no transition.
+    const wrappedCueHead =
+      classified === 'transition' &&
+      !line.kind &&
+      next !== null &&
+      next.page === line.page &&
+      !isAfterBlank(next, this.geometry.lineHeight) &&
+      isNear(line.x, this.geometry.characterIndent) &&
+      isNear(next.x, line.x) &&
+      isCueCase(line.text);
+    const kind = wrappedCueHead ? 'action' : classified;
 
     if (kind === 'more') {
       this.pendingMore = true;

@@ -244,6 +244,30 @@ describe('paginate', () => {
     ]);
   });
 
+  it('wraps a cue too wide for its column, so no word of it runs off the page', () => {
+    const long = 'THE VERY VERY VERY VERY LONG NAMED NEIGHBOUR (V.O.)';
+    const layout = paginate(
+      script([
+        speech(long, [['dialogue', 'Hello.']]),
+        dual([unit(long, [['dialogue', 'Left.']])], [unit('A MUCH LONGER NAME THAN THE RIGHT FITS', [['dialogue', 'Right.']])]),
+      ]),
+    );
+    const placed = layout.pages[0].items.map((item) => `${(708 - item.y) / 12}@${item.x}:${item.text}`);
+    expect(placed).toEqual([
+      '0@266.4:THE VERY VERY VERY VERY LONG NAMED',
+      '1@266.4:NEIGHBOUR (V.O.)',
+      '2@180:Hello.',
+      '4@180:THE VERY VERY VERY VERY',
+      '4@403.2:A MUCH LONGER NAME THAN',
+      '5@180:LONG NAMED NEIGHBOUR',
+      '5@403.2:THE RIGHT FITS',
+      '6@180:(V.O.)',
+      '6@331.2:Right.',
+      '7@108:Left.',
+    ]);
+    for (const item of layout.pages[0].items) expect(item.x + item.text.length * 7.2).toBeLessThanOrEqual(612 - 36);
+  });
+
   it('maps scenes to pages and places scene numbers when asked', () => {
     const blocks = script([
       heading('INT. A', 1, 0, { scene_number: '1A' }),

@@ -14,7 +14,7 @@ import type {
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
 import { PageBuilder, type LineItem } from './pageBuilder';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';
-import { charCount, cleanSingleLine, wrapText } from './textLayout';
+import { charCount, cleanSingleLine, wrapCleanLine, wrapText } from './textLayout';
 
 const SKIPPED_ELEMENTS = new Set([
   'note',
@@ -165,6 +165,16 @@ export function findDialogueSplit(lines: readonly SpeechLine[], room: number, le
   return -1;
 }
 
+/**
+ * A cue's lines: one line whenever it fits its column; a longer cue is wrapped at the column's width,
+ * since an unwrapped one would run off the page and lose its end in print.
+ */
+function cueRows(cue: string, width: number): string[] {
+  if (cue === '') return [];
+  if (charCount(cue) <= width) return [cue];
+  return wrapCleanLine(cue, width);
+}
+
 function continuedCue(cue: string): string {
   if (cue === '' || cue.endsWith(CONTINUED)) return cue;
   return `${cue} ${CONTINUED}`;
@@ -230,7 +240,7 @@ class ScriptPaginator {
   private linesNeeded(block: LaidOutBlock | undefined): number {
     if (!block || isPageBreak(block)) return 0;
     if (block.kind === 'dialogue') {
-      const cue = cueText(block.unit) === '' ? 0 : 1;
+      const cue = cueRows(cueText(block.unit), ELEMENT_COLUMNS.character.width).length;
       const lines = speechLines(block.unit, ELEMENT_COLUMNS, []);
       const speech = lines.filter((line) => line.speech).length;
       return cue + (speech >= 4 ? 3 : lines.length);
@@ -274,10 +284,12 @@ class ScriptPaginator {
     let lines = speechLines(unit, ELEMENT_COLUMNS, parts);
     if (cue === '' && lines.length === 0) return;
     const placeCue = () => {
-      if (cue !== '') b.emit(lineItem(cue, ELEMENT_COLUMNS.character.x, 'regular', cueLine, parts));
+      for (const row of cueRows(cue, ELEMENT_COLUMNS.character.width)) {
+        b.emit(lineItem(row, ELEMENT_COLUMNS.character.x, 'regular', cueLine, parts));
+      }
     };
     for (;;) {
-      const cueCount = cue === '' ? 0 : 1;
+      const cueCount = cueRows(cue, ELEMENT_COLUMNS.character.width).length;
       if (cueCount + lines.length <= b.remaining()) {
         placeCue();
         for (const line of lines) b.emit(line.item);
@@ -317,7 +329,9 @@ class ScriptPaginator {
         const parts = this.resolver.ofUnit(unit);
         if (index > 0) rows.push(null);
         const cue = cueText(unit);
-        if (cue !== '') rows.push(lineItem(cue, columns.character.x, 'regular', sourceLine(unit.character), parts));
+        for (const row of cueRows(cue, columns.character.width)) {
+          rows.push(lineItem(row, columns.character.x, 'regular', sourceLine(unit.character), parts));
+        }
         for (const line of speechLines(unit, columns, parts)) rows.push(line.item);
       });
       return rows;

@@ -132,6 +132,13 @@ export function wrapText(text: string, width: number): WrappedLine[] {
   return out;
 }
 
+/** Wraps one line that is already clean (no markup, one line) at `width` characters. */
+export function wrapCleanLine(line: string, width: number): string[] {
+  const out: WrappedLine[] = [];
+  wrapLine(line, width, 0, out);
+  return out.map((wrapped) => wrapped.text);
+}
+
 /** Cleans `text` into one line: markup removed, all white space collapsed to single blanks. */
 export function cleanSingleLine(text: string): string {
   return stripMarkup(text).trim().replace(/\s+/g, ' ');

@@ -4,9 +4,10 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { SCREENPLAY_FONT_FILES, type FallbackFaceFile, type ScreenplayFonts } from '../screenplayFonts';
 
-const folder = path.resolve(__dirname, '../../../fonts/courier-prime');
+const folder = fileURLToPath(new URL('../../../fonts/courier-prime/', import.meta.url));
 
 /** The family and style each fallback file is, as the native font route asks the system for it. */
 export const FALLBACK_FACE_PATTERNS: Readonly<Record<FallbackFaceFile, [family: string, style: string]>> = {
