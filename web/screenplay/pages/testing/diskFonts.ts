@@ -7,7 +7,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { SCREENPLAY_FONT_FILES, type FallbackFaceFile, type ScreenplayFonts } from '../screenplayFonts';
 
-const folder = fileURLToPath(new URL('../../../fonts/courier-prime/', import.meta.url));
+// Test runs define __dirname; the figures tool runs this as a plain module, which does not.
+const here = typeof __dirname === 'string' ? __dirname : path.dirname(fileURLToPath(import.meta.url));
+const folder = path.resolve(here, '../../../fonts/courier-prime');
 
 /** The family and style each fallback file is, as the native font route asks the system for it. */
 export const FALLBACK_FACE_PATTERNS: Readonly<Record<FallbackFaceFile, [family: string, style: string]>> = {
