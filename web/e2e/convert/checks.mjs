@@ -99,10 +99,11 @@ try {
     await importFile('Printed Night.pdf', 'application/pdf', pdfBytes);
     await page.waitForFunction(() => document.querySelector('[data-testid="imported-title"]').textContent === 'Printed Night');
     const text = await imported();
-    for (const wanted of ['Title: The Long Night', 'INT. HALL - NIGHT', 'MARA (V.O.)\n(quietly)\nIs he coming?', 'CUT TO:', '> THE END <']) {
+    const wantedLines = ['Title: The Long Night', 'INT. HALL - NIGHT', 'MARA (V.O.)\n(quietly)\nIs he coming?', 'ANNA\nLeft.', 'CARL ^\nRight.', 'CUT TO:', '> THE END <'];
+    for (const wanted of wantedLines) {
       assert(text.includes(wanted), `no ${JSON.stringify(wanted)} in ${text}`);
     }
-    assert((await notice()).startsWith('Imported 2 pages: 1 scene, 2 character cues'), `notice ${await notice()}`);
+    assert((await notice()).startsWith('Imported 2 pages: 1 scene, 4 character cues'), `notice ${await notice()}`);
     assert(await loaded(CHUNKS.pdfExtract), 'PDF reader piece not fetched');
     assert(await loaded(CHUNKS.pdfToFountain), 'PDF conversion piece not fetched');
     assert(!(await loaded(CHUNKS.docx)), 'Word piece fetched for a PDF');
