@@ -12,7 +12,7 @@ import { standinControl } from '../standin/client.mjs';
 import { startStandin } from '../standin/server.mjs';
 import { HANG_MS, KEY, waitFor } from './driver.mjs';
 import { homeWithBrowser, startKeyring } from './service.mjs';
-import { clickNamed, editorText, focusEditorEnd, saveScreenshot, startWithDialogs, typeText } from './writing.mjs';
+import { clickNamed, editorText, focusEditorEnd, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
 const running = new Set();
 let standin;
@@ -152,6 +152,8 @@ test('connect, put the script on the service, save until in step, settle three c
   await program.answerDialogs(`accept ${script}`);
   await program.pressKeys([KEY.control, KEY.shift, 's']);
   await waitFor(async () => (await readText(script)) !== null, { what: 'the script saved' });
+  // The page has taken the save in when the window shows the script's name, clean.
+  await waitForTitle(program, 'Night Shift \u2014 Quorvallen Writer');
   await clickNamed(program, '.writer-header__status', 'Not on Quorvallen');
   await waitForDialog(program, 'Put this script on Quorvallen');
   assert.equal(await program.execute(`return document.querySelector('.sync-link__field input').value`), 'Night Shift');
