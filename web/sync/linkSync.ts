@@ -231,6 +231,11 @@ export class LinkSync {
       await this.push(generation);
       return;
     }
+    await this.compareWithDraft(generation, path, draft, current);
+  }
+
+  /** The draft moved on the service: find which side changed and bring the other up to it. */
+  private async compareWithDraft(generation: number, path: string, draft: Draft, linkBefore: FileLink): Promise<void> {
     const before = this.scope.openFile(path);
     if (!before) return;
     const [mine, theirs] = await Promise.all([this.scope.hash(before.text), this.scope.hash(draft.fountainSource)]);
@@ -248,15 +253,20 @@ export class LinkSync {
       if (this.scope.isCurrent(generation)) this.showInStep(editorText);
       return;
     }
-    const latest = this.link ?? current;
+    const latest = this.link ?? linkBefore;
     // This computer changed the text since the last sync, or has changes not yet saved: both sides moved.
     if (latest.syncedHash === UNRESOLVED_HASH || mine !== latest.syncedHash || now.savedText !== now.text) {
       this.showConflict(draft);
       return;
     }
+    await this.takeDraftText(generation, path, draft, theirs, editorText);
+  }
+
+  /** Only the service changed: its text replaces the editor's, and counts as pulled. */
+  private async takeDraftText(generation: number, path: string, draft: Draft, hash: string, expected: string): Promise<void> {
     this.following += 1;
     try {
-      const outcome = await this.scope.host.applyRemote(path, draft.fountainSource, editorText);
+      const outcome = await this.scope.host.applyRemote(path, draft.fountainSource, expected);
       if (outcome === 'gone' || !this.scope.isCurrent(generation)) return;
       if (outcome === 'changed') {
         this.showConflict(draft);
@@ -265,7 +275,7 @@ export class LinkSync {
         this.markPulled(draft.fountainSource);
         this.status.showPending();
       } else {
-        await this.recordInStep(generation, path, draft, theirs, draft.fountainSource);
+        await this.recordInStep(generation, path, draft, hash, draft.fountainSource);
         if (!this.scope.isCurrent(generation)) return;
         this.markPulled(draft.fountainSource);
         this.showInStep(draft.fountainSource);
