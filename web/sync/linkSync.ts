@@ -196,7 +196,7 @@ export class LinkSync {
   // ---- running -----------------------------------------------------------------------------------
 
   /** One automatic run (a pull when one is due, else a push) or a manual one (save, then pull). */
-  async run(generation: number, manual: boolean): Promise<void> {
+  async pullOrPush(generation: number, manual: boolean): Promise<void> {
     if (!this.scope.isCurrent(generation) || !this.usable() || !this.scope.openFile()) return;
     if (!manual && (this.stop !== null || this.status.state === 'conflict')) return;
     try {

@@ -205,7 +205,7 @@ export class SyncController {
     this.schedule.cancelPending();
     this.linkSync.resumeByHand();
     const generation = this.generation;
-    return this.queue.enqueue(() => this.linkSync.run(generation, true));
+    return this.queue.enqueue(() => this.linkSync.pullOrPush(generation, true));
   }
 
   takeOver(): Promise<void> {
@@ -286,7 +286,7 @@ export class SyncController {
     const generation = this.generation;
     void this.queue.enqueue(async () => {
       this.automaticRunQueued = false;
-      await this.linkSync.run(generation, false);
+      await this.linkSync.pullOrPush(generation, false);
     });
   }
 
@@ -353,7 +353,7 @@ export class SyncController {
     if (generation !== this.generation) return;
     this.linkSync.useStoredLink(link);
     this.refreshStatus();
-    if (this.linkSync.usable()) await this.linkSync.run(generation, false);
+    if (this.linkSync.usable()) await this.linkSync.pullOrPush(generation, false);
   }
 
   // ---- snapshot and presence -------------------------------------------------------------------
@@ -394,7 +394,7 @@ export class SyncController {
           if (generation !== this.generation) return;
         }
         if (this.status.state === 'conflict') return;
-        await this.linkSync.run(generation, false);
+        await this.linkSync.pullOrPush(generation, false);
       } catch (failure) {
         this.linkSync.fail(generation, failure);
       }
@@ -411,7 +411,7 @@ export class SyncController {
       isCurrent: (generation) => generation === this.generation,
       path: () => this.path,
       account: () => this.account,
-      openFile: (path) => (path === undefined ? this.openFile() : this.openFile(path)),
+      openFile: (path) => this.openFile(path),
       hasUnsavedEdits: () => this.hasUnsavedEdits(),
       onNotConnected: () => this.onNotConnected(),
     };
