@@ -1,4 +1,5 @@
-// Runs the document's file operations strictly one after another, in the order they were asked for.
+// Runs operations strictly one after another, in the order they were asked for: the document's file
+// operations, and draft sync's pulls, pushes and commands.
 
 export interface OperationQueueHooks {
   /** An operation failed; the queue goes on with the next one. */
@@ -33,6 +34,11 @@ export class OperationQueue {
     });
     this.tail = run;
     return run;
+  }
+
+  /** Settles once every operation queued so far has finished. */
+  whenQueuedDone(): Promise<void> {
+    return this.tail;
   }
 
   /** Settles once every operation queued so far, and any queued while waiting, has finished. */

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { contentHash } from './contentHash';
 import { createSyncCopies } from './copies';
 import type { Draft, FileLink, PushRequest } from './records';
-import { SyncController, UNRESOLVED_HASH, type SyncStatus } from './syncController';
+import { SyncController, UNRESOLVED_HASH, type OpenDraftFile, type SyncStatus } from './syncController';
 import { FakeDocument } from './testing/fakeDocument';
 import { fakeSyncClient } from './testing/fakeSyncClient';
 import { manualEngineClock } from './testing/manualClock';
@@ -60,7 +60,14 @@ afterEach(() => {
 const OFFLINE = { kind: 'offline', message: "Can't reach Quorvallen." };
 
 async function setup(
-  options: { text?: string; link?: FileLink | null; service?: Draft; visible?: boolean; offline?: boolean } = {},
+  options: {
+    text?: string;
+    link?: FileLink | null;
+    service?: Draft;
+    visible?: boolean;
+    offline?: boolean;
+    openDraftFile?: (doc: FakeDocument) => OpenDraftFile;
+  } = {},
 ) {
   const clock = manualEngineClock();
   const fake = fakeSyncClient();
@@ -72,7 +79,7 @@ async function setup(
   const controller = new SyncController({
     client: fake.client,
     copies: createSyncCopies(fake.client),
-    host: doc.host(),
+    host: { ...doc.host(), openDraftFile: options.openDraftFile?.(doc) },
     onNotConnected,
     hash,
     now: clock.now,
@@ -414,6 +421,86 @@ describe('SyncController: linking', () => {
     });
     controller.setAccount(null);
     await expect(controller.linkNew('Pilot')).resolves.toEqual({ ok: false, message: 'Connect to Quorvallen first.' });
+  });
+});
+
+describe('SyncController: opening a draft as a file', () => {
+  const NEW_PATH = '/scripts/Pilot Draft.fountain';
+
+  /** Links are kept as the native side keeps them, by path. */
+  async function withOpening(openDraftFile?: (doc: FakeDocument) => OpenDraftFile) {
+    const result = await setup({ text: 'A', link: null, openDraftFile });
+    const links = new Map<string, FileLink>();
+    result.fake.respond('setLink', (path, link) => void links.set(path, link));
+    result.fake.respond('getLink', (path) => links.get(path) ?? null);
+    result.fake.respond('saveDraftAs', (name) => ({ path: NEW_PATH, name, modifiedMs: 1 }));
+    serviceDraft(result.fake, draft('Their draft', 't7', 'Pilot Draft'));
+    return result;
+  }
+
+  it('opens the draft as a new file, links it and syncs it at once', async () => {
+    let controller: SyncController | null = null;
+    const opened = await withOpening((doc) => async (text, saveDraft) => {
+      const saved = await saveDraft();
+      if (!saved) return { state: 'cancelled' };
+      doc.path = saved.path;
+      doc.type(text);
+      doc.saveNow();
+      // The root hands the new file over as soon as it is loaded.
+      controller?.setDocument(saved.path, 2);
+      return { state: 'opened', path: saved.path };
+    });
+    controller = opened.controller;
+    await expect(controller.openDraft(DRAFT_ID)).resolves.toEqual({ state: 'opened', path: NEW_PATH });
+    await opened.clock.advance(0);
+    expect(opened.fake.callsTo('saveDraftAs')).toEqual([['Pilot Draft.fountain', 'Their draft']]);
+    expect(controller.getSnapshot()).toMatchObject({
+      status: { state: 'synced', draftTitle: 'Pilot Draft' },
+      link: { draftId: DRAFT_ID, syncedHash: '#Their draft', userId: ACCOUNT.userId },
+    });
+  });
+
+  it.each<[string, string, boolean, (controller: SyncController, fake: ReturnType<typeof fakeSyncClient>) => void]>([
+    ['without an account', 'Connect to Quorvallen first.', true, (controller) => controller.setAccount(null)],
+    ['where drafts cannot be opened', 'Drafts cannot be opened here.', false, () => undefined],
+    [
+      'when the account changes while the draft is fetched',
+      'The connected account changed, so nothing was opened.',
+      true,
+      (controller, fake) =>
+        fake.respond('getDraft', () => {
+          controller.setAccount({ userId: 'user-2' });
+          return draft('Their draft', 't7');
+        }),
+    ],
+  ])('opens nothing %s', async (_name, message, canOpen, prepare) => {
+    const open = vi.fn<OpenDraftFile>(async () => ({ state: 'cancelled' }));
+    const { fake, controller } = await withOpening(canOpen ? () => open : undefined);
+    prepare(controller, fake);
+    await expect(controller.openDraft(DRAFT_ID)).resolves.toEqual({ state: 'failed', message, reference: null });
+    expect(open).not.toHaveBeenCalled();
+    expect(fake.callsTo('saveDraftAs')).toHaveLength(0);
+  });
+});
+
+describe('SyncController: starting over', () => {
+  it('forgets the link and its notice for another file, and keeps both for another account', async () => {
+    const { clock, fake, controller } = await setup({ text: 'A', link: linkFor('A', 't1'), service: draft('A', 't1') });
+    fake.fail('removeLink', { kind: 'storage', message: 'Could not save which files sync with Quorvallen: busy' });
+    await controller.unlink();
+    const notice = controller.getSnapshot().notice;
+    expect(notice).toMatchObject({ kind: 'error' });
+
+    controller.setAccount({ userId: 'user-2' });
+    await clock.advance(0);
+    expect(controller.getSnapshot()).toMatchObject({ status: { state: 'notConnected' }, foreign: true, notice });
+    controller.setAccount(ACCOUNT);
+    await clock.advance(0);
+    expect(controller.getSnapshot()).toMatchObject({ status: { state: 'synced' }, link: { draftId: DRAFT_ID }, notice });
+
+    controller.setDocument(OTHER_PATH, 1);
+    await clock.advance(0);
+    expect(controller.getSnapshot()).toMatchObject({ status: { state: 'unlinked' }, link: null, notice: null, syncedAt: null });
   });
 });
 
