@@ -1,0 +1,103 @@
+// The page's process ends with the program, however the program ends, even while the page's script
+// keeps that process's own thread busy and it cannot hear the program go.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, describe, test } from 'node:test';
+
+import { Program, descendants, waitFor } from './driver.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+/** A process as /proc shows it: state letter, CPU time in ticks, and start time (which tells a reused id). */
+async function processStat(pid) {
+  try {
+    const text = await readFile(`/proc/${pid}/stat`, 'utf8');
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { state: fields[0], cpuTicks: Number(fields[11]) + Number(fields[12]), startTicks: fields[19] };
+  } catch {
+    return undefined; // gone and reaped
+  }
+}
+
+/** The engine's processes the program started, each with its start time. */
+async function engineProcesses(pid) {
+  const found = [];
+  for (const name of ['WebKitWebProcess', 'WebKitNetworkProcess']) {
+    for (const id of await descendants(pid, name)) found.push({ name, pid: id, startTicks: (await processStat(id))?.startTicks });
+  }
+  return found;
+}
+
+/** Still running: there, the same process, and not ended (an ended one nobody has reaped is a zombie). */
+async function stillRunning({ pid, startTicks }) {
+  const stat = await processStat(pid);
+  return stat !== undefined && stat.startTicks === startTicks && stat.state !== 'Z' && stat.state !== 'X';
+}
+
+// Runs for ten minutes on the page's own thread, which the engine needs to end the process itself.
+const SPIN = 'const end = Date.now() + 600000; while (Date.now() < end) {}';
+
+// The engine's own last resort, a while after it loses the program: seen, it means the page's
+// process did not end with the program.
+const ENGINE_LAST_RESORT = /didn't exit as expected after the UI process connection was closed/;
+
+describe("the page's process", () => {
+  const ways = [
+    {
+      how: 'is killed',
+      end: (program) => process.kill(program.pid, 'SIGKILL'),
+    },
+    {
+      how: 'crashes',
+      end: (program) => process.kill(program.pid, 'SIGSEGV'),
+    },
+    {
+      // The quit request leaves the page before its script takes the thread; the program quits while it spins.
+      how: 'quits',
+      busyAlready: true,
+      end: (program) =>
+        program.execute(`setTimeout(() => {
+          window.fetch('ipc://localhost/quit', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })
+            .catch(() => undefined);
+          ${SPIN}
+        }, 0);
+        return true;`),
+    },
+  ];
+  for (const { how, end, busyAlready } of ways) {
+    test(`ends with the program when it ${how} while the page's script is busy`, async (t) => {
+      const program = await Program.start();
+      running.add(program);
+      try {
+        const engine = await waitFor(async () => {
+          const found = await engineProcesses(program.pid);
+          return found.some((p) => p.name === 'WebKitWebProcess') && found;
+        }, { what: "the page's process" });
+        const [web] = engine.filter((p) => p.name === 'WebKitWebProcess');
+        if (!busyAlready) {
+          const before = (await processStat(web.pid)).cpuTicks;
+          await program.execute(`setTimeout(() => { ${SPIN} }, 0); return true;`);
+          // A second of the page's thread spent in the script (ticks are hundredths of a second).
+          await waitFor(async () => (await processStat(web.pid)).cpuTicks - before >= 100, { what: 'the page to be busy' });
+        }
+        const self = { pid: program.pid, startTicks: (await processStat(program.pid)).startTicks };
+        await end(program);
+        await waitFor(async () => !(await stillRunning(self)), { what: 'the program to end', intervalMs: 20 });
+        const ended = Date.now();
+        await waitFor(async () => {
+          for (const p of engine) if (await stillRunning(p)) return false;
+          return true;
+        }, { what: "the engine's processes to end", intervalMs: 20 });
+        t.diagnostic(`the engine's processes ended ${Date.now() - ended} ms after the program ${how}`);
+        assert.doesNotMatch(program.output(), ENGINE_LAST_RESORT);
+        if (how === 'quits') assert.match(await program.log(), /\[INFO\] exiting with status 0\n$/);
+      } finally {
+        running.delete(program);
+        await program.stop();
+      }
+    });
+  }
+});
