@@ -45,29 +45,20 @@ const SPIN = 'const end = Date.now() + 600000; while (Date.now() < end) {}';
 const ENGINE_LAST_RESORT = /didn't exit as expected after the UI process connection was closed/;
 
 describe("the page's process", () => {
+  // Each script takes the page's thread and never gives it back, so its run through the driver never
+  // answers: it is sent and left.
   const ways = [
+    { how: 'is killed', end: (program) => process.kill(program.pid, 'SIGKILL') },
+    { how: 'crashes', end: (program) => process.kill(program.pid, 'SIGSEGV') },
     {
-      how: 'is killed',
-      end: (program) => process.kill(program.pid, 'SIGKILL'),
-    },
-    {
-      how: 'crashes',
-      end: (program) => process.kill(program.pid, 'SIGSEGV'),
-    },
-    {
-      // The quit request leaves the page before its script takes the thread; the program quits while it spins.
+      // The request leaves the page before the script takes its thread; the program quits while it spins.
       how: 'quits',
-      busyAlready: true,
-      end: (program) =>
-        program.execute(`setTimeout(() => {
-          window.fetch('ipc://localhost/quit', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })
-            .catch(() => undefined);
-          ${SPIN}
-        }, 0);
-        return true;`),
+      busy: `window.fetch('ipc://localhost/quit', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })
+               .catch(() => undefined);
+             ${SPIN}`,
     },
   ];
-  for (const { how, end, busyAlready } of ways) {
+  for (const { how, end, busy = SPIN } of ways) {
     test(`ends with the program when it ${how} while the page's script is busy`, async (t) => {
       const program = await Program.start();
       running.add(program);
@@ -77,14 +68,16 @@ describe("the page's process", () => {
           return found.some((p) => p.name === 'WebKitWebProcess') && found;
         }, { what: "the page's process" });
         const [web] = engine.filter((p) => p.name === 'WebKitWebProcess');
-        if (!busyAlready) {
-          const before = (await processStat(web.pid)).cpuTicks;
-          await program.execute(`setTimeout(() => { ${SPIN} }, 0); return true;`);
-          // A second of the page's thread spent in the script (ticks are hundredths of a second).
-          await waitFor(async () => (await processStat(web.pid)).cpuTicks - before >= 100, { what: 'the page to be busy' });
-        }
         const self = { pid: program.pid, startTicks: (await processStat(program.pid)).startTicks };
-        await end(program);
+        const before = (await processStat(web.pid)).cpuTicks;
+        program.execute(busy).catch(() => undefined);
+        // A second of the page's thread spent in the script (ticks are hundredths of a second), unless
+        // the script has already had the program quit.
+        await waitFor(
+          async () => !(await stillRunning(self)) || (await processStat(web.pid)).cpuTicks - before >= 100,
+          { what: 'the page to be busy' },
+        );
+        await end?.(program);
         await waitFor(async () => !(await stillRunning(self)), { what: 'the program to end', intervalMs: 20 });
         const ended = Date.now();
         await waitFor(async () => {
@@ -92,6 +85,8 @@ describe("the page's process", () => {
           return true;
         }, { what: "the engine's processes to end", intervalMs: 20 });
         t.diagnostic(`the engine's processes ended ${Date.now() - ended} ms after the program ${how}`);
+        // The engine's processes write where the program does.
+        assert.match(program.output(), /starting \(process \d+\)/);
         assert.doesNotMatch(program.output(), ENGINE_LAST_RESORT);
         if (how === 'quits') assert.match(await program.log(), /\[INFO\] exiting with status 0\n$/);
       } finally {
