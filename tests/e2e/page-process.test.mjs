@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, describe, test } from 'node:test';
 
-import { Program, descendants, waitFor } from './driver.mjs';
+import { Program, descendants, startedPids, waitFor } from './driver.mjs';
 
 const running = new Set();
 after(async () => {
@@ -40,6 +40,14 @@ async function stillRunning({ pid, startTicks }) {
 // Runs for ten minutes on the page's own thread, which the engine needs to end the process itself.
 const SPIN = 'const end = Date.now() + 600000; while (Date.now() < end) {}';
 
+/** A script that sends a command to the program and then spins. */
+function request(command) {
+  return `window.fetch('ipc://localhost/' + encodeURIComponent(${JSON.stringify(command)}), {
+            method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}',
+          }).catch(() => undefined);
+          ${SPIN}`;
+}
+
 // The engine's own last resort, a while after it loses the program: seen, it means the page's
 // process did not end with the program.
 const ENGINE_LAST_RESORT = /didn't exit as expected after the UI process connection was closed/;
@@ -50,15 +58,16 @@ describe("the page's process", () => {
   const ways = [
     { how: 'is killed', end: (program) => process.kill(program.pid, 'SIGKILL') },
     { how: 'crashes', end: (program) => process.kill(program.pid, 'SIGSEGV') },
+    // The request leaves the page before the script takes its thread; the program ends while it spins.
+    { how: 'quits', busy: request('quit') },
     {
-      // The request leaves the page before the script takes its thread; the program quits while it spins.
-      how: 'quits',
-      busy: `window.fetch('ipc://localhost/quit', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })
-               .catch(() => undefined);
-             ${SPIN}`,
+      // The same process starts the program again: its first life is over once the second has started.
+      how: 'restarts',
+      busy: request('plugin:process|restart'),
+      over: async (program) => startedPids(await program.log()).length === 2,
     },
   ];
-  for (const { how, end, busy = SPIN } of ways) {
+  for (const { how, end, busy = SPIN, over } of ways) {
     test(`ends with the program when it ${how} while the page's script is busy`, async (t) => {
       const program = await Program.start();
       running.add(program);
@@ -69,16 +78,17 @@ describe("the page's process", () => {
         }, { what: "the page's process" });
         const [web] = engine.filter((p) => p.name === 'WebKitWebProcess');
         const self = { pid: program.pid, startTicks: (await processStat(program.pid)).startTicks };
+        const isOver = over ? () => over(program) : async () => !(await stillRunning(self));
         const before = (await processStat(web.pid)).cpuTicks;
         program.execute(busy).catch(() => undefined);
         // A second of the page's thread spent in the script (ticks are hundredths of a second), unless
-        // the script has already had the program quit.
+        // the script has already had the program end.
         await waitFor(
-          async () => !(await stillRunning(self)) || (await processStat(web.pid)).cpuTicks - before >= 100,
+          async () => (await isOver()) || (await processStat(web.pid)).cpuTicks - before >= 100,
           { what: 'the page to be busy' },
         );
         await end?.(program);
-        await waitFor(async () => !(await stillRunning(self)), { what: 'the program to end', intervalMs: 20 });
+        await waitFor(isOver, { what: 'the program to end', intervalMs: 20 });
         const ended = Date.now();
         await waitFor(async () => {
           for (const p of engine) if (await stillRunning(p)) return false;
@@ -89,6 +99,7 @@ describe("the page's process", () => {
         assert.match(program.output(), /starting \(process \d+\)/);
         assert.doesNotMatch(program.output(), ENGINE_LAST_RESORT);
         if (how === 'quits') assert.match(await program.log(), /\[INFO\] exiting with status 0\n$/);
+        if (how === 'restarts') assert.match(await program.log(), /\[INFO\] restarting\n/);
       } finally {
         running.delete(program);
         await program.stop();
