@@ -23,7 +23,8 @@ bool holds(const std::filesystem::path& file, std::span<const unsigned char> lib
   glib::CharsPtr contents;
   gsize length = 0;
   if (!g_file_get_contents(file.c_str(), glib::out(contents), &length, nullptr)) return false;
-  return length == library.size() && std::equal(library.begin(), library.end(), contents.get());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(contents.get());
+  return length == library.size() && std::equal(library.begin(), library.end(), bytes);
 }
 
 gboolean on_user_message(WebKitWebContext*, WebKitUserMessage* message, gpointer) {

@@ -41,7 +41,7 @@ class PlaceExtension : public testing::Test {
 
 TEST_F(PlaceExtension, WritesItOnceIntoAPrivateFolderAndReplacesAnother) {
   const fs::path folder = root_ / "webview" / "extension";
-  const std::vector<unsigned char> first{0x7f, 'E', 'L', 'F', 1, 2, 3};
+  const std::vector<unsigned char> first{0x7f, 'E', 'L', 'F', 1, 0x80, 0xff};
   auto placed = place_extension(folder, first);
   ASSERT_TRUE(placed) << placed.error();
   EXPECT_EQ(placed->parent_path(), folder);
@@ -59,7 +59,7 @@ TEST_F(PlaceExtension, WritesItOnceIntoAPrivateFolderAndReplacesAnother) {
   ASSERT_EQ(::stat(again->c_str(), &details), 0);
   EXPECT_EQ(details.st_ino, written) << "a file that already holds it is left alone";
 
-  const std::vector<unsigned char> updated{0x7f, 'E', 'L', 'F', 9};
+  const std::vector<unsigned char> updated{0x7f, 'E', 'L', 'F', 1, 0x80, 0xfe};
   auto replaced = place_extension(folder, updated);
   ASSERT_TRUE(replaced) << replaced.error();
   EXPECT_EQ(contents(*replaced), updated);
