@@ -1,10 +1,11 @@
 // The page's process ends with the program, however the program ends, even while the page's script
 // keeps that process's own thread busy and it cannot hear the program go.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
-import { Program, descendants, startedPids, waitFor } from './driver.mjs';
+import { Program, descendants, freshHome, startedPids, waitFor } from './driver.mjs';
 
 const running = new Set();
 after(async () => {
@@ -106,4 +107,19 @@ describe("the page's process", () => {
       }
     });
   }
+
+  test('a watch that cannot be set up is logged and the program runs on', async () => {
+    const folders = await freshHome();
+    await mkdir(path.join(folders.dataPath, 'webview'), { recursive: true });
+    await writeFile(path.join(folders.dataPath, 'webview', 'extension'), 'not a folder');
+    const program = await Program.start({ folders });
+    running.add(program);
+    try {
+      assert.match(await program.log(), /\[WARN\] the page's process may outlive the program: cannot make .*webview\/extension: /);
+      assert.equal(await program.execute('return 1 + 1'), 2);
+    } finally {
+      running.delete(program);
+      await program.stop();
+    }
+  });
 });
