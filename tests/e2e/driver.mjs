@@ -398,6 +398,11 @@ export class Program {
     return readLog(this.folders.logPath);
   }
 
+  /** What the driver, the program and the engine's processes have written to their output so far. */
+  output() {
+    return this.#driverLog;
+  }
+
   /** Waits for the program's process to end. */
   waitForExit(timeoutMs = HANG_MS) {
     return waitFor(() => (this.pid && !isAlive(this.pid)) || !this.pid, { timeoutMs, what: 'the program to end' });

@@ -164,6 +164,9 @@ void run(int argc, char** argv) {
   on_app_exit(app);
   log::info(kLibTarget, app.restart_requested() ? "restarting" : "exiting with status " + std::to_string(status));
   if (app.restart_requested()) {
+    // The page's process watches for this process to end, which a restart never does: it is ended
+    // here, as its own thread may be too busy to notice the program go.
+    if (WebKitWebView* view = app.main_view()) webkit_web_view_terminate_web_process(view);
     instance.release();
     start_again(app.options().executable, argv);
   }

@@ -9,6 +9,7 @@
 #include "lib/desktop/import_chooser.h"
 #include "lib/desktop/menu.h"
 #include "lib/desktop/page_memory.h"
+#include "lib/desktop/page_process_guard.h"
 #include "lib/navigation.h"
 #include "lib/desktop/page_script.h"
 #include "lib/desktop/schemes.h"
@@ -120,6 +121,8 @@ glib::ObjectPtr<WebKitWebContext> make_web_context(App& app) {
   // A single document served from the program itself: no web cache to keep.
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_schemes(app, context.get());
+  auto guarded = guard_page_process(context.get(), app.app_data_folder() / "webview" / "extension");
+  if (!guarded) log::warn(kLibTarget, "the page's process may outlive the program: " + guarded.error());
   if (app.options().automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
     g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), &app);

@@ -1,0 +1,125 @@
+// The page's process ends with the program, however the program ends, even while the page's script
+// keeps that process's own thread busy and it cannot hear the program go.
+import assert from 'node:assert/strict';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, describe, test } from 'node:test';
+
+import { Program, descendants, freshHome, startedPids, waitFor } from './driver.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+/** A process as /proc shows it: state letter, CPU time in ticks, and start time (which tells a reused id). */
+async function processStat(pid) {
+  try {
+    const text = await readFile(`/proc/${pid}/stat`, 'utf8');
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { state: fields[0], cpuTicks: Number(fields[11]) + Number(fields[12]), startTicks: fields[19] };
+  } catch {
+    return undefined; // gone and reaped
+  }
+}
+
+/** The engine's processes the program started, each with its start time. */
+async function engineProcesses(pid) {
+  const found = [];
+  for (const name of ['WebKitWebProcess', 'WebKitNetworkProcess']) {
+    for (const id of await descendants(pid, name)) found.push({ name, pid: id, startTicks: (await processStat(id))?.startTicks });
+  }
+  return found;
+}
+
+/** Still running: there, the same process, and not ended (an ended one nobody has reaped is a zombie). */
+async function stillRunning({ pid, startTicks }) {
+  const stat = await processStat(pid);
+  return stat !== undefined && stat.startTicks === startTicks && stat.state !== 'Z' && stat.state !== 'X';
+}
+
+// Runs for ten minutes on the page's own thread, which the engine needs to end the process itself.
+const SPIN = 'const end = Date.now() + 600000; while (Date.now() < end) {}';
+
+/** A script that sends a command to the program and then spins. */
+function request(command) {
+  return `window.fetch('ipc://localhost/' + encodeURIComponent(${JSON.stringify(command)}), {
+            method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}',
+          }).catch(() => undefined);
+          ${SPIN}`;
+}
+
+// The engine's own last resort, a while after it loses the program: seen, it means the page's
+// process did not end with the program.
+const ENGINE_LAST_RESORT = /didn't exit as expected after the UI process connection was closed/;
+
+describe("the page's process", () => {
+  // Each script takes the page's thread and never gives it back, so its run through the driver never
+  // answers: it is sent and left.
+  const ways = [
+    { how: 'is killed', end: (program) => process.kill(program.pid, 'SIGKILL') },
+    { how: 'crashes', end: (program) => process.kill(program.pid, 'SIGSEGV') },
+    // The request leaves the page before the script takes its thread; the program ends while it spins.
+    { how: 'quits', busy: request('quit') },
+    {
+      // The same process starts the program again: its first life is over once the second has started.
+      how: 'restarts',
+      busy: request('plugin:process|restart'),
+      over: async (program) => startedPids(await program.log()).length === 2,
+    },
+  ];
+  for (const { how, end, busy = SPIN, over } of ways) {
+    test(`ends with the program when it ${how} while the page's script is busy`, async (t) => {
+      const program = await Program.start();
+      running.add(program);
+      try {
+        const engine = await waitFor(async () => {
+          const found = await engineProcesses(program.pid);
+          return found.some((p) => p.name === 'WebKitWebProcess') && found;
+        }, { what: "the page's process" });
+        const [web] = engine.filter((p) => p.name === 'WebKitWebProcess');
+        const self = { pid: program.pid, startTicks: (await processStat(program.pid)).startTicks };
+        const isOver = over ? () => over(program) : async () => !(await stillRunning(self));
+        const before = (await processStat(web.pid)).cpuTicks;
+        program.execute(busy).catch(() => undefined);
+        // A second of the page's thread spent in the script (ticks are hundredths of a second), unless
+        // the script has already had the program end.
+        await waitFor(
+          async () => (await isOver()) || (await processStat(web.pid)).cpuTicks - before >= 100,
+          { what: 'the page to be busy' },
+        );
+        await end?.(program);
+        await waitFor(isOver, { what: 'the program to end', intervalMs: 20 });
+        const ended = Date.now();
+        await waitFor(async () => {
+          for (const p of engine) if (await stillRunning(p)) return false;
+          return true;
+        }, { what: "the engine's processes to end", intervalMs: 20 });
+        t.diagnostic(`the engine's processes ended ${Date.now() - ended} ms after the program ${how}`);
+        // The engine's processes write where the program does.
+        assert.match(program.output(), /starting \(process \d+\)/);
+        assert.doesNotMatch(program.output(), ENGINE_LAST_RESORT);
+        if (how === 'quits') assert.match(await program.log(), /\[INFO\] exiting with status 0\n$/);
+        if (how === 'restarts') assert.match(await program.log(), /\[INFO\] restarting\n/);
+      } finally {
+        running.delete(program);
+        await program.stop();
+      }
+    });
+  }
+
+  test('a watch that cannot be set up is logged and the program runs on', async () => {
+    const folders = await freshHome();
+    await mkdir(path.join(folders.dataPath, 'webview'), { recursive: true });
+    await writeFile(path.join(folders.dataPath, 'webview', 'extension'), 'not a folder');
+    const program = await Program.start({ folders });
+    running.add(program);
+    try {
+      assert.match(await program.log(), /\[WARN\] the page's process may outlive the program: cannot make .*webview\/extension: /);
+      assert.equal(await program.execute('return 1 + 1'), 2);
+    } finally {
+      running.delete(program);
+      await program.stop();
+    }
+  });
+});
