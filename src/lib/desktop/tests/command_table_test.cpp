@@ -109,6 +109,32 @@ TEST(DispatcherNames, ThirtyFourCommandsEightOnTheMainThread) {
   for (const auto& row : command_rows()) EXPECT_NE(dispatcher.find(row.name), nullptr) << row.name;
 }
 
+// A row written with a literal name is checked when it compiles; a table built from rows made any
+// other way refuses, when it is built, a row it could never reach.
+TEST(DispatcherNames, ATableThatCannotHoldARowRefusesItWhenBuilt) {
+  static_assert(fits_command_table("quit") && fits_command_table("account_connect_cancel"));
+  static_assert(!fits_command_table("qui") && !fits_command_table("account_connect_cancelx"));
+  struct Case {
+    std::string_view name;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"qui", "the command table cannot hold `qui`: a name must be 4 to 22 bytes long"},
+      {"account_connect_cancelx",
+       "the command table cannot hold `account_connect_cancelx`: a name must be 4 to 22 bytes long"},
+      {"save_file", "the command table holds `save_file` twice"},
+  };
+  EXPECT_EQ(row_refusal(command_rows()), std::nullopt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rows = command_rows();
+    rows.push_back(rows.front());
+    rows.back().name = c.name;
+    EXPECT_EQ(row_refusal(rows), std::optional<std::string>(c.refusal));
+    EXPECT_DEATH(Dispatcher{std::move(rows)}, c.refusal);
+  }
+}
+
 TEST(DispatcherNames, QuitAsksTheLoopToEndAndAnswersNull) {
   FakeApp app;
   Dispatcher dispatcher(command_rows());
@@ -231,7 +257,7 @@ TEST(CommandRows, ValuesReachTheHandlerTypedAndItsStatesByType) {
   SampleArgs seen;
   qw::sync::SessionRegistry* seen_sessions = nullptr;
   Dispatcher dispatcher({command<SampleArgs, qw::sync::SessionRegistry>(
-      "sample", RunOn::main, [&](CommandCall&, SampleArgs& args, qw::sync::SessionRegistry& registry) {
+      "sample", RunOn::main, [&](CommandCall&, qw::sync::SessionRegistry& registry, SampleArgs& args) {
         seen = std::move(args);
         seen_sessions = &registry;
         return Outcome::null();
