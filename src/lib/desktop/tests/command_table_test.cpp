@@ -13,6 +13,7 @@
 #include "sync/link_store.h"
 #include "lib/command.h"
 #include "lib/config.h"
+#include "records/arguments.h"
 #include "lib/desktop/command_table.h"
 #include "lib/desktop/services.h"
 #include "lib/sessions.h"
@@ -125,6 +126,7 @@ TEST(DispatcherNames, ATableThatCannotHoldARowRefusesItWhenBuilt) {
       {"save_file", "the command table holds `save_file` twice"},
   };
   EXPECT_EQ(row_refusal(command_rows()), std::nullopt);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // other tests of this binary may have left threads
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto rows = command_rows();
@@ -233,6 +235,13 @@ TEST_F(DispatcherFixture, RecordReadersReportTheirOwnMismatch) {
   EXPECT_EQ(answer.rfind("error \"invalid args `link` for command `sync_link_set`: missing field `", 0), 0u) << answer;
   EXPECT_TRUE(ran.empty());
 }
+
+// A field's type is read by one of the record reader's overloads; a type with none is a compile
+// error where the field is written.
+static_assert(detail::ReadableArgument<std::optional<std::uint64_t>> &&
+              detail::ReadableArgument<std::vector<std::string>> && detail::ReadableArgument<qw::records::NewDraft>);
+static_assert(!detail::ReadableArgument<double> && !detail::ReadableArgument<int> &&
+              !detail::ReadableArgument<std::any>);
 
 struct SampleArgs {
   std::string contents;
