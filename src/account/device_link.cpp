@@ -26,6 +26,12 @@ const std::uint64_t* count_member(const JsonValue& body, std::string_view name) 
   return value ? value->as_unsigned() : nullptr;
 }
 
+// A new key neither saved nor revoked must not stay valid unnoticed: when it cannot be listed for
+// later either, it waits in memory for the next chance, and the log says so.
+void warn_if_not_listed(const VaultResult<qw::Ok>& queued) {
+  if (!queued) qw::log::warn(kTarget, "the new key was not saved and could not be listed for revocation: " + queued.error());
+}
+
 }  // namespace
 
 std::optional<std::string> link_page_url(const std::string& base, std::string_view code) {
@@ -159,7 +165,7 @@ AccountResult<records::ConnectPoll> Account::connect_poll() {
   }();
   if (!saved) {
     bool reached = false;
-    if (!revoke_now(fresh.api_key, reached)) queue_revoke(fresh.api_key);
+    if (!revoke_now(fresh.api_key, reached)) warn_if_not_listed(queue_revoke(fresh.api_key));
     return qw::unexpected(keychain_error(std::move(saved).error()));
   }
   {

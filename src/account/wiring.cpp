@@ -1,5 +1,7 @@
 #include "account/wiring.h"
 
+#include <functional>
+
 #include "account/http_transport.h"
 #include "account/keychain_vault.h"
 #include "lib/exit_handler.h"
@@ -28,55 +30,42 @@ Outcome reply(const AccountResult<T>& result) {
   }
 }
 
-qw::Expected<qw::Ok, std::string> open_in_browser(const std::string& url) { return shell::open_uri_blocking(url); }
-
-// Runs the command on the service pool and answers from there.
-std::optional<Outcome> on_service_pool(CommandCall& call, Account& account,
-                                       std::function<Outcome(Account&)> run) {
-  account.spawn([account = call.app.states().get<Account>(), run = std::move(run), responder = call.responder] {
-    Outcome outcome = run(*account);
-    if (outcome.ok) {
-      responder->resolve(std::move(outcome.json));
-    } else {
-      responder->reject(std::move(outcome.json));
-    }
-  });
-  return std::nullopt;
+// A command of the account: its handler runs on the service pool and answers from there. The
+// handler takes the account, then the row's other shared objects, held until it has run.
+template <class... States, class Handler>
+shell::CommandRow account_command(shell::CommandName name, Handler handler) {
+  return shell::command<NoArgs, Account, States...>(
+      name, shell::RunOn::task, [handler](CommandCall& call, Account& account, States&...) -> std::optional<Outcome> {
+        account.spawn([handler, responder = call.responder, held = call.app.states().get<Account>(),
+                       ... states = call.app.states().get<States>()] {
+          Outcome outcome = reply(std::invoke(handler, *held, *states...));
+          if (outcome.ok) {
+            responder->resolve(std::move(outcome.json));
+          } else {
+            responder->reject(std::move(outcome.json));
+          }
+        });
+        return std::nullopt;
+      });
 }
 
-LeaveSessions leave_sessions_of(Account& account, const std::shared_ptr<sync::SessionRegistry>& sessions) {
-  return [&account, sessions] {
-    sync::leave_all_sessions(*sessions, sync::client_version(), shell::kLeaveSessionsLimit, account.leave_session);
+qw::Expected<qw::Ok, std::string> open_in_browser(const std::string& url) { return shell::open_uri_blocking(url); }
+
+LeaveSessions leave_sessions_of(Account& account, sync::SessionRegistry& sessions) {
+  return [&account, &sessions] {
+    sync::leave_all_sessions(sessions, sync::client_version(), shell::kLeaveSessionsLimit, account.leave_session);
   };
 }
 
-std::optional<Outcome> status(CommandCall& call, const NoArgs&, Account& account) {
-  return on_service_pool(call, account, [](Account& a) { return reply(a.account_status()); });
+// The handlers that hand the account what it asks of the program: leaving sessions, a browser.
+AccountResult<records::ConnectStart> connect_start(Account& account, sync::SessionRegistry& sessions) {
+  return account.connect_start(leave_sessions_of(account, sessions), open_in_browser);
 }
 
-std::optional<Outcome> connect_start(CommandCall& call, const NoArgs&, Account& account, sync::SessionRegistry&) {
-  auto sessions = call.app.states().get<sync::SessionRegistry>();
-  return on_service_pool(call, account, [sessions](Account& a) {
-    return reply(a.connect_start(leave_sessions_of(a, sessions), open_in_browser));
-  });
-}
+AccountResult<qw::Ok> open_link(Account& account) { return account.open_link(open_in_browser); }
 
-std::optional<Outcome> connect_poll(CommandCall& call, const NoArgs&, Account& account) {
-  return on_service_pool(call, account, [](Account& a) { return reply(a.connect_poll()); });
-}
-
-std::optional<Outcome> connect_cancel(CommandCall& call, const NoArgs&, Account& account) {
-  return on_service_pool(call, account, [](Account& a) { return reply(a.connect_cancel()); });
-}
-
-std::optional<Outcome> open_link(CommandCall& call, const NoArgs&, Account& account) {
-  return on_service_pool(call, account, [](Account& a) { return reply(a.open_link(open_in_browser)); });
-}
-
-std::optional<Outcome> sign_out(CommandCall& call, const NoArgs&, Account& account, sync::SessionRegistry&) {
-  auto sessions = call.app.states().get<sync::SessionRegistry>();
-  return on_service_pool(call, account,
-                         [sessions](Account& a) { return reply(a.sign_out(leave_sessions_of(a, sessions))); });
+AccountResult<qw::Ok> sign_out(Account& account, sync::SessionRegistry& sessions) {
+  return account.sign_out(leave_sessions_of(account, sessions));
 }
 
 }  // namespace
@@ -91,12 +80,13 @@ qw::Expected<std::shared_ptr<Account>, std::string> register_account_state(shell
   AccountOptions options;
   options.spawn = [pool](std::function<void()> task) { pool->spawn(std::move(task)); };
   auto account = std::make_shared<Account>(*transport, std::make_shared<KeychainVault>(), base, std::move(options));
-  states.manage(account);
   // The exit handler leaves the sessions still held through whatever the sync side installed.
-  states.manage(std::make_shared<sync::SessionLeaver>(sync::SessionLeaver{
-      [account](const std::string& draft_id, const std::string& version) {
-        if (account->leave_session) account->leave_session(draft_id, version);
-      }}));
+  auto registered = shell::manage_each(states, account,
+                                       std::make_shared<sync::SessionLeaver>(sync::SessionLeaver{
+                                           [account](const std::string& draft_id, const std::string& version) {
+                                             if (account->leave_session) account->leave_session(draft_id, version);
+                                           }}));
+  if (!registered) return qw::unexpected(std::move(registered).error());
   return account;
 }
 
@@ -108,16 +98,14 @@ void startup_revoke_task(shell::AppHandle& app) {
 
 // Every command runs as a task that hands it on to the service pool.
 std::vector<shell::CommandRow> account_command_rows() {
-  using shell::command;
   using sync::SessionRegistry;
-  constexpr auto task = shell::RunOn::task;
   return {
-      command<NoArgs, Account>("account_status", task, status),
-      command<NoArgs, Account, SessionRegistry>("account_connect_start", task, connect_start),
-      command<NoArgs, Account>("account_connect_poll", task, connect_poll),
-      command<NoArgs, Account>("account_connect_cancel", task, connect_cancel),
-      command<NoArgs, Account>("account_open_link", task, open_link),
-      command<NoArgs, Account, SessionRegistry>("account_sign_out", task, sign_out),
+      account_command("account_status", &Account::account_status),
+      account_command<SessionRegistry>("account_connect_start", connect_start),
+      account_command("account_connect_poll", &Account::connect_poll),
+      account_command("account_connect_cancel", &Account::connect_cancel),
+      account_command("account_open_link", open_link),
+      account_command<SessionRegistry>("account_sign_out", sign_out),
   };
 }
 

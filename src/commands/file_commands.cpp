@@ -10,6 +10,8 @@
 #include "files/paths.h"
 #include "files/text.h"
 #include "lib/runtime.h"
+#include "lib/targets.h"
+#include "log/log.h"
 
 namespace qw::commands {
 namespace {
@@ -93,9 +95,9 @@ Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, fi
   return std::optional<records::OpenedFile>(std::move(*opened));
 }
 
-Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const std::string& path) {
-  if (!access.is_allowed(path)) return qw::unexpected(Refusal::not_recent);
-  return open_script(access, path);
+Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const PathArgs& args) {
+  if (!access.is_allowed(args.path)) return qw::unexpected(Refusal::not_recent);
+  return open_script(access, args.path);
 }
 
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args) {
@@ -111,12 +113,11 @@ Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileA
 }
 
 Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
-                                                       const DialogFolders& folders, const std::string& contents,
-                                                       const std::string& suggested_name) {
-  auto chosen = choose_save_path(dialogs, suggested_name, std::nullopt, folders.for_open_script());
+                                                       const DialogFolders& folders, const SaveAsArgs& args) {
+  auto chosen = choose_save_path(dialogs, args.suggested_name, std::nullopt, folders.for_open_script());
   if (!chosen) return qw::unexpected(std::move(chosen).error());
   if (!*chosen) return std::optional<records::SavedFile>();
-  auto saved = save_script(access, **chosen, contents);
+  auto saved = save_script(access, **chosen, args.contents);
   if (!saved) return qw::unexpected(std::move(saved).error());
   return std::optional<records::SavedFile>(std::move(*saved));
 }
@@ -129,13 +130,20 @@ std::vector<records::RecentFile> recent_files(const files::FileAccess& access) {
   return answer;
 }
 
-Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const std::string& path) {
-  if (!access.is_allowed(path)) return qw::unexpected(Refusal::not_open);
-  return files::file_modified_ms(path);
+Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const PathArgs& args) {
+  if (!access.is_allowed(args.path)) return qw::unexpected(Refusal::not_open);
+  return files::file_modified_ms(args.path);
+}
+
+qw::Expected<qw::Ok, files::FileError> write_recovery(const files::RecoveryStore& store, RecoveryArgs& args) {
+  const records::Recovery recovery{std::move(args.contents), std::move(args.path), std::move(args.name),
+                                   args.base_modified_ms, args.saved_at_ms};
+  return files::write_recovery(store, recovery);
 }
 
 Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,
-                               DialogFolders& folders, const std::optional<std::string>& script) {
+                               DialogFolders& folders, const LastScriptArgs& args) {
+  const std::optional<std::string>& script = args.path;
   if (script && !access.is_allowed(*script)) return qw::unexpected(Refusal::not_open);
   folders.note_open_script(script);
   auto written = files::write_last_script(store.path, script);
@@ -160,28 +168,40 @@ records::ReopenResult reopen_script(const std::string& path) {
   return records::OpenedFile{files::path_text(path), name, std::move(*text), files::modified_ms_or_zero(path)};
 }
 
-records::ReopenResult reopen_last_script(files::FileAccess& access, const files::LastScriptStore& store,
-                                         const ReopenOptions& options) {
+records::ReopenResult LastScriptReopener::operator()(files::FileAccess& access,
+                                                     const files::LastScriptStore& store) const {
   const auto path = files::allowed_last_script(access, store.path);
   if (!path) return records::ReopenNone{};
   const std::string name = files::display_name(*path);
 
   // The check may hang on a vanished network drive: it gets a thread of its own, and a late
-  // answer lands in memory nobody reads any more.
-  auto answer = std::make_shared<std::optional<records::ReopenResult>>();
-  const bool in_time = shell::run_with_deadline([answer, check = options.check, script = *path] {
-    *answer = check(script);
-  }, options.wait);
-  if (!in_time || !*answer) return records::ReopenUnreachable{*path, name};
+  // answer is dropped.
+  auto answer = shell::run_with_deadline([check = options.check, script = *path] { return check(script); },
+                                         options.wait);
+  if (!answer) {
+    log::warn(shell::kLibTarget, "the last script could not be reopened: its check " + answer.error().describe(options.wait));
+    return records::ReopenUnreachable{*path, name};
+  }
 
-  if (const auto* opened = std::get_if<records::OpenedFile>(&**answer)) {
+  if (const auto* opened = std::get_if<records::OpenedFile>(&*answer)) {
     // The stamp is taken after the check: kept only when it is still the file the page was given.
     if (const auto stamp = files::file_stamp(*path); stamp && stamp->modified_ms() == opened->modified_ms) {
       access.stamps().note(*path, *stamp);
     }
     access.remember(*path);
   }
-  return std::move(**answer);
+  return std::move(*answer);
+}
+
+ExportPayload ExportPayload::from_request(const shell::IpcRequest& request) {
+  const auto header = [&](std::string_view name) -> std::optional<std::string> {
+    const auto found = request.headers.find(name);
+    if (found == request.headers.end()) return std::nullopt;
+    return found->second;
+  };
+  const shell::RawBody* raw = request.raw();
+  return ExportPayload{raw != nullptr, raw != nullptr ? std::string_view(raw->bytes) : std::string_view(),
+                       header("x-export-kind"), header("x-export-name")};
 }
 
 Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,

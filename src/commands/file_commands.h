@@ -17,6 +17,7 @@
 #include "common/expected.h"
 #include "files/file_access.h"
 #include "files/last_script.h"
+#include "files/recovery_store.h"
 #include "lib/command.h"
 #include "records/results.h"
 
@@ -39,9 +40,17 @@ Result<std::optional<std::string>> choose_save_path(Dialogs& dialogs, const std:
                                                     const std::optional<std::string>& title,
                                                     const std::string& folder);
 
+// The commands' handlers, each under its argument record (file_rows.cpp lists their rows). A
+// handler takes the shared objects its row names, then its record.
+
 Result<std::optional<records::OpenedFile>> open_file_dialog(Dialogs& dialogs, files::FileAccess& access,
                                                             const DialogFolders& folders);
-Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const std::string& path);
+
+struct PathArgs {
+  std::string path;
+  static auto fields() { return std::tuple{shell::field("path", &PathArgs::path)}; }
+};
+Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const PathArgs& args);
 
 struct SaveFileArgs {
   std::string path;
@@ -56,15 +65,37 @@ struct SaveFileArgs {
   }
 };
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args);
+
+struct SaveAsArgs {
+  std::string contents;
+  std::string suggested_name;
+  static auto fields() {
+    return std::tuple{shell::field("contents", &SaveAsArgs::contents),
+                      shell::field("suggestedName", &SaveAsArgs::suggested_name)};
+  }
+};
 Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
-                                                       const DialogFolders& folders, const std::string& contents,
-                                                       const std::string& suggested_name);
+                                                       const DialogFolders& folders, const SaveAsArgs& args);
+
 std::vector<records::RecentFile> recent_files(const files::FileAccess& access);
-Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const std::string& path);
-// Notes the open script (or none, for a new script) for the next start and for where the file
-// choosers start; only an open one.
-Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,
-                               DialogFolders& folders, const std::optional<std::string>& script);
+
+Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const PathArgs& args);
+
+struct RecoveryArgs {
+  std::string contents;
+  std::optional<std::string> path;
+  std::optional<std::string> name;
+  std::optional<std::uint64_t> base_modified_ms;
+  std::uint64_t saved_at_ms = 0;
+  static auto fields() {
+    return std::tuple{shell::field("contents", &RecoveryArgs::contents), shell::field("path", &RecoveryArgs::path),
+                      shell::field("name", &RecoveryArgs::name),
+                      shell::field("baseModifiedMs", &RecoveryArgs::base_modified_ms),
+                      shell::field("savedAtMs", &RecoveryArgs::saved_at_ms)};
+  }
+};
+// Reading and clearing it are files::read_recovery and files::clear_recovery.
+qw::Expected<qw::Ok, files::FileError> write_recovery(const files::RecoveryStore& store, RecoveryArgs& args);
 
 // Checks and reads the script on the thread that runs it: missing, unreadable or opened.
 records::ReopenResult reopen_script(const std::string& path);
@@ -75,15 +106,29 @@ struct ReopenOptions {
 };
 // Reopens the last script when it is one the program may open; a check that does not answer
 // within the wait (a vanished network drive) answers unreachable and is left to finish alone.
-records::ReopenResult reopen_last_script(files::FileAccess& access, const files::LastScriptStore& store,
-                                         const ReopenOptions& options = {});
+struct LastScriptReopener {
+  ReopenOptions options;
+  records::ReopenResult operator()(files::FileAccess& access, const files::LastScriptStore& store) const;
+};
+inline const LastScriptReopener reopen_last_script{};
+
+struct LastScriptArgs {
+  std::optional<std::string> path;
+  static auto fields() { return std::tuple{shell::field("path", &LastScriptArgs::path)}; }
+};
+// Notes the open script (or none, for a new script) for the next start and for where the file
+// choosers start; only an open one.
+Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,
+                               DialogFolders& folders, const LastScriptArgs& args);
 
 // The export request as it arrived: raw bytes (or a JSON body, which is refused) and its headers.
 struct ExportPayload {
   bool raw = true;
-  std::string_view bytes;
+  std::string_view bytes;  // within the request, which outlives the command
   std::optional<std::string> kind_header;
   std::optional<std::string> name_header;
+
+  static ExportPayload from_request(const shell::IpcRequest& request);
 };
 // Asks where to save the export and writes it; the saved file's display name, or nothing when
 // the writer cancels. Never writes over one of the writer's scripts.

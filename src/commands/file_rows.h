@@ -29,7 +29,8 @@ std::vector<shell::CommandRow> file_command_rows();
 
 // The access state (reading recent-files.json), the recovery store, the last-script store and the
 // folders the file choosers start in.
-void register_file_states(shell::StateRegistry& states, const std::filesystem::path& app_data_folder);
+qw::Expected<qw::Ok, std::string> register_file_states(shell::StateRegistry& states,
+                                                       const std::filesystem::path& app_data_folder);
 
 // GTK dialogs over the main window, brought up on the main loop; registered as the Dialogs state.
 std::shared_ptr<Dialogs> gtk_dialogs_for(shell::AppHandle& app);

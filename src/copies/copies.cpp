@@ -195,8 +195,9 @@ SyncResult<records::SavedFile> save_draft_file(files::FileAccess& access, sync::
 SyncResult<std::optional<records::SavedFile>> save_draft_as(commands::Dialogs& dialogs, files::FileAccess& access,
                                                             sync::LinkStore& links,
                                                             const commands::DialogFolders& folders,
-                                                            const std::string& suggested_name,
-                                                            const std::string& contents) {
+                                                            const SaveDraftAsArgs& args) {
+  const std::string& suggested_name = args.suggested_name;
+  const std::string& contents = args.contents;
   constexpr std::string_view kLabel = "save draft to a file";
   const auto failed = [&](SyncError error) { return qw::unexpected(sync::log_sync_error(kLabel, std::nullopt, std::move(error))); };
   auto chosen = commands::choose_save_path(dialogs, suggested_draft_name(suggested_name),
@@ -258,9 +259,11 @@ qw::Expected<std::string, CopyFailure> write_new_copy(const std::string& folder,
   return qw::unexpected(CopyFailure{std::move(error), false});
 }
 
-SyncResult<records::SavedCopy> save_copy(const files::FileAccess& access, const std::string& script,
-                                         const std::string& suggested_name, std::string_view contents,
-                                         const CopiesFolder& fallback) {
+SyncResult<records::SavedCopy> save_copy(const files::FileAccess& access, const CopiesFolder& fallback,
+                                         const SaveCopyArgs& args) {
+  const std::string& script = args.path;
+  const std::string& suggested_name = args.suggested_name;
+  const std::string_view contents = args.contents;
   if (!access.is_allowed(script)) return qw::unexpected(storage(kNotOpen));
   auto stem = copy_file_name(suggested_name);
   if (!stem) return qw::unexpected(storage(std::move(stem).error()));
@@ -292,9 +295,10 @@ SyncResult<records::SavedCopy> save_copy(const files::FileAccess& access, const 
 SyncResult<std::optional<records::SavedCopy>> save_copy_as(commands::Dialogs& dialogs,
                                                            const files::FileAccess& access,
                                                            const commands::DialogFolders& folders,
-                                                           const std::string& script,
-                                                           const std::string& suggested_name,
-                                                           std::string_view contents) {
+                                                           const SaveCopyArgs& args) {
+  const std::string& script = args.path;
+  const std::string& suggested_name = args.suggested_name;
+  const std::string_view contents = args.contents;
   if (!access.is_allowed(script)) return qw::unexpected(storage(kNotOpen));
   if (auto stem = copy_file_name(suggested_name); !stem) return qw::unexpected(storage(std::move(stem).error()));
 

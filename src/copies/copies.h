@@ -11,6 +11,7 @@
 #include "commands/dialogs.h"
 #include "files/file_access.h"
 #include "files/file_error.h"
+#include "lib/arguments.h"
 #include "records/results.h"
 #include "sync/link_store.h"
 
@@ -38,12 +39,21 @@ std::string sha256_hex(std::string_view bytes);
 // the text last synced is refused. The file's old links are removed before it is written.
 SyncResult<records::SavedFile> save_draft_file(files::FileAccess& access, sync::LinkStore& links,
                                                const std::string& path, std::string_view contents);
+// The commands' handlers, each under its argument record (copies_rows.cpp lists their rows).
+
+struct SaveDraftAsArgs {
+  std::string suggested_name;
+  std::string contents;
+  static auto fields() {
+    return std::tuple{shell::field("suggestedName", &SaveDraftAsArgs::suggested_name),
+                      shell::field("contents", &SaveDraftAsArgs::contents)};
+  }
+};
 // Asks where to save a pulled draft and saves it; nothing when the writer cancels.
 SyncResult<std::optional<records::SavedFile>> save_draft_as(commands::Dialogs& dialogs, files::FileAccess& access,
                                                             sync::LinkStore& links,
                                                             const commands::DialogFolders& folders,
-                                                            const std::string& suggested_name,
-                                                            const std::string& contents);
+                                                            const SaveDraftAsArgs& args);
 
 // The stem of a copy's name ("Pilot" of "Pilot.fountain"), or the sentence saying what is wrong.
 qw::Expected<std::string, std::string> copy_file_name(std::string_view name);
@@ -57,16 +67,24 @@ struct CopyFailure {
 qw::Expected<std::string, CopyFailure> write_new_copy(const std::string& folder, const std::string& stem,
                                                       std::string_view contents, const std::string& script);
 
+// The copy of one side of a conflict: `path` is the open script's.
+struct SaveCopyArgs {
+  std::string path;
+  std::string suggested_name;
+  std::string contents;
+  static auto fields() {
+    return std::tuple{shell::field("path", &SaveCopyArgs::path),
+                      shell::field("suggestedName", &SaveCopyArgs::suggested_name),
+                      shell::field("contents", &SaveCopyArgs::contents)};
+  }
+};
 // A copy beside the open script, or in the copies folder when it cannot go there.
-SyncResult<records::SavedCopy> save_copy(const files::FileAccess& access, const std::string& script,
-                                         const std::string& suggested_name, std::string_view contents,
-                                         const CopiesFolder& fallback);
+SyncResult<records::SavedCopy> save_copy(const files::FileAccess& access, const CopiesFolder& fallback,
+                                         const SaveCopyArgs& args);
 // A copy where the writer chooses; nothing when the writer cancels.
 SyncResult<std::optional<records::SavedCopy>> save_copy_as(commands::Dialogs& dialogs,
                                                            const files::FileAccess& access,
                                                            const commands::DialogFolders& folders,
-                                                           const std::string& script,
-                                                           const std::string& suggested_name,
-                                                           std::string_view contents);
+                                                           const SaveCopyArgs& args);
 
 }  // namespace qw::copies

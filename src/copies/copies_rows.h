@@ -11,6 +11,7 @@ namespace qw::copies {
 
 std::vector<shell::CommandRow> copies_command_rows();
 
-void register_copies_states(shell::StateRegistry& states, const std::filesystem::path& app_data_folder);
+qw::Expected<qw::Ok, std::string> register_copies_states(shell::StateRegistry& states,
+                                                         const std::filesystem::path& app_data_folder);
 
 }  // namespace qw::copies

@@ -295,8 +295,4 @@ std::optional<std::uint64_t> file_modified_ms(const std::string& path) {
 
 std::uint64_t modified_ms_or_zero(const std::string& path) { return file_modified_ms(path).value_or(0); }
 
-ModifiedCheck modified_ms(const std::string& path, std::optional<std::uint64_t> expected) {
-  return check_unchanged(path, expected, std::nullopt);
-}
-
 }  // namespace qw::files

@@ -44,8 +44,4 @@ std::optional<std::uint64_t> file_modified_ms(const std::string& path);
 // As above, 0 when the details cannot be read (after a successful read or write).
 std::uint64_t modified_ms_or_zero(const std::string& path);
 
-// Whether the file's time differs from the expected one; no expectation, or a file whose details
-// cannot be read (above all a missing file), never differs.
-ModifiedCheck modified_ms(const std::string& path, std::optional<std::uint64_t> expected);
-
 }  // namespace qw::files

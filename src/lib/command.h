@@ -1,15 +1,20 @@
 #pragma once
 // Writing command rows. A row says, once: the command's name, where it runs, its argument
-// record, the shared objects its handler takes, and the handler:
+// record, the shared objects its handler takes, and the handler, which does the work itself:
 //
-//   command<SaveFileArgs, files::FileAccess>("save_file", RunOn::task, save_file_handler)
+//   command<SaveFileArgs, files::FileAccess>("save_file", RunOn::task, save_file, answer)
 //
-// where the handler is
+// where the handler takes the shared objects in the row's order, then the record:
 //
-//   Outcome save_file_handler(CommandCall&, const SaveFileArgs&, files::FileAccess&);
+//   Result<records::SaveResult> save_file(files::FileAccess&, const SaveFileArgs&);
 //
-// (it may take the record as `SaveFileArgs&` to move a long text out of it; it may return std::optional<Outcome>, empty when it keeps `call.responder` to answer later). The
-// compiler checks the row against the handler. An argument record lists its fields in order:
+// and `answer` is the module's one place where its results become the page's answer (an Outcome).
+// A handler may take the record as `SaveFileArgs&` to move a long text out of it; a command
+// without arguments (NoArgs) has a handler without a record; a handler that needs the request or
+// the application takes the call first (`CommandCall&, files::FileAccess&, ...`). Without
+// `answer` the handler returns an Outcome itself, or std::optional<Outcome>, empty when it keeps
+// `call.responder` to answer later. The compiler checks the row against the
+// handler. An argument record lists its fields in order (lib/arguments.h says how each is read):
 //
 //   struct SaveFileArgs {
 //     std::string path;
@@ -19,21 +24,13 @@
 //                         field("overwriteChanged", &SaveFileArgs::overwrite_changed)};
 //     }
 //   };
-//
-// A field's JSON kind follows its C++ type: std::string, std::optional<std::string> (missing or
-// null is empty), std::uint64_t, std::optional<std::uint64_t>, bool, std::vector<std::string>, or
-// a record read by the reader given to field(). Fields are read in order; the first failure is
-// the answer.
 
 #include <any>
-#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <typeindex>
-#include <vector>
+#include <utility>
 
 #include "lib/arguments.h"
 #include "lib/dispatcher.h"
@@ -41,98 +38,64 @@
 
 namespace qw::shell {
 
-template <class Record, class T>
-struct Field {
-  std::string_view key;
-  T Record::*member;
-  RecordReader reader;
-};
-
-template <class Record, class T>
-Field<Record, T> field(std::string_view key, T Record::*member) {
-  return Field<Record, T>{key, member, {}};
-}
-
-// A record field, read by `read` (whose error is the record reader's mismatch text).
-template <class Record, class T>
-Field<Record, T> field(std::string_view key, T Record::*member,
-                       qw::Expected<T, std::string> (*read)(const records::JsonValue&)) {
-  return Field<Record, T>{key, member, [read](const records::JsonValue& value) -> qw::Expected<std::any, std::string> {
-                            auto record = read(value);
-                            if (!record) return qw::unexpected(std::move(record).error());
-                            return std::any(std::move(*record));
-                          }};
-}
-
-struct NoArgs {
-  static std::tuple<> fields() { return {}; }
-};
-
 namespace detail {
 
-template <class T>
-constexpr ArgKind kind_of() {
-  if constexpr (std::is_same_v<T, std::string>) return ArgKind::string;
-  else if constexpr (std::is_same_v<T, std::optional<std::string>>) return ArgKind::string_or_null;
-  else if constexpr (std::is_same_v<T, std::uint64_t>) return ArgKind::u64;
-  else if constexpr (std::is_same_v<T, std::optional<std::uint64_t>>) return ArgKind::optional_u64;
-  else if constexpr (std::is_same_v<T, bool>) return ArgKind::boolean;
-  else if constexpr (std::is_same_v<T, std::vector<std::string>>) return ArgKind::string_list;
-  else return ArgKind::record;
-}
-
-template <class T>
-void assign(T& out, ArgValue&& value) {
-  if constexpr (kind_of<T>() == ArgKind::string_or_null || kind_of<T>() == ArgKind::optional_u64) {
-    using Inner = typename T::value_type;
-    if (auto* inner = std::get_if<Inner>(&value)) out = std::move(*inner);
-    else out.reset();
-  } else if constexpr (kind_of<T>() == ArgKind::record) {
-    out = std::any_cast<T>(std::move(std::get<std::any>(value)));
+// Calls the handler as it is written: with the call first when it takes it, then the states in
+// row order, then the record (left off for a command without arguments).
+template <class Handler, class Args, class... States>
+decltype(auto) call_handler(Handler& handler, CommandCall& call, Args& args, States&... states) {
+  constexpr bool no_args = std::is_same_v<Args, NoArgs>;
+  if constexpr (std::is_invocable_v<Handler&, CommandCall&, States&..., Args&>) {
+    return handler(call, states..., args);
+  } else if constexpr (no_args && std::is_invocable_v<Handler&, CommandCall&, States&...>) {
+    return handler(call, states...);
+  } else if constexpr (std::is_invocable_v<Handler&, States&..., Args&>) {
+    return handler(states..., args);
   } else {
-    out = std::get<T>(std::move(value));
+    static_assert(no_args && std::is_invocable_v<Handler&, States&...>,
+                  "the handler must take ([CommandCall&,] States&..., Args&) as its row says");
+    return handler(states...);
   }
 }
 
-template <class Record, class T>
-bool read_field(const IpcRequest& request, Record& record, const Field<Record, T>& f, std::string& error) {
-  auto value = read_argument(request, ArgSpec{f.key, kind_of<T>(), f.reader});
-  if (!value) {
-    error = std::move(value).error();
-    return false;
-  }
-  assign(record.*(f.member), std::move(*value));
-  return true;
-}
-
-}  // namespace detail
-
-// Reads the record's fields from the request in order.
-template <class Args>
-qw::Expected<Args, std::string> read_args(const IpcRequest& request) {
-  Args args{};
-  std::string error;
-  const bool read = std::apply(
-      [&](const auto&... fields) { return (detail::read_field(request, args, fields, error) && ...); }, Args::fields());
-  if (!read) return qw::unexpected(std::move(error));
-  return args;
-}
-
-template <class Args, class... States, class Handler>
-CommandRow command(std::string_view name, RunOn run, Handler handler) {
-  static_assert(std::is_invocable_r_v<std::optional<Outcome>, Handler&, CommandCall&, Args&, States&...>,
-                "the handler must take (CommandCall&, Args&, States&...) as its row says");
+template <class Args, class... States>
+CommandRow make_row(std::string_view name, RunOn run, CommandHandler handler) {
   ArgsReader reader = [](const IpcRequest& request) -> qw::Expected<std::any, std::string> {
     auto args = read_args<Args>(request);
     if (!args) return qw::unexpected(std::move(args).error());
     return std::any(std::move(*args));
   };
-  // The dispatcher has checked that every state is registered before the handler runs.
-  CommandHandler run_handler = [handler](CommandCall& call) -> std::optional<Outcome> {
-    return handler(call, std::any_cast<Args&>(call.args), *call.app.states().get<States>()...);
-  };
   return CommandRow{name, run, std::move(reader), {StateNeed{state_field<States>, typeid(States)}...},
-                    std::move(run_handler)};
+                    std::move(handler)};
+}
+
+}  // namespace detail
+
+// A row whose handler answers with an Outcome (or nothing, to answer later itself).
+template <class Args, class... States, class Handler>
+CommandRow command(CommandName name, RunOn run, Handler handler) {
+  // The dispatcher has checked that every state is registered before the handler runs; the
+  // record in `call.args` is the one this row's reader made.
+  return detail::make_row<Args, States...>(
+      name.value, run, [handler = std::move(handler)](CommandCall& call) mutable -> std::optional<Outcome> {
+        using Returned = decltype(detail::call_handler(handler, call, std::any_cast<Args&>(call.args),
+                                                       *call.app.states().get<States>()...));
+        static_assert(std::is_convertible_v<Returned, std::optional<Outcome>>,
+                      "a row without an answer function needs a handler that returns an Outcome");
+        return detail::call_handler(handler, call, std::any_cast<Args&>(call.args),
+                                    *call.app.states().get<States>()...);
+      });
+}
+
+// A row whose handler returns its own result, made the page's answer by `answer`.
+template <class Args, class... States, class Handler, class Answer>
+CommandRow command(CommandName name, RunOn run, Handler handler, Answer answer) {
+  return detail::make_row<Args, States...>(
+      name.value, run,
+      [handler = std::move(handler), answer = std::move(answer)](CommandCall& call) mutable -> std::optional<Outcome> {
+        return answer(detail::call_handler(handler, call, std::any_cast<Args&>(call.args),
+                                           *call.app.states().get<States>()...));
+      });
 }
 
 }  // namespace qw::shell

@@ -1,6 +1,12 @@
 #include "lib/dispatcher.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <set>
+
+#include "lib/targets.h"
+#include "log/log.h"
 
 namespace qw::shell {
 
@@ -11,11 +17,27 @@ std::string missing_state_error(std::string_view parameter, std::string_view com
          "`. You must call `.manage()` before using this command";
 }
 
-Dispatcher::Dispatcher(std::vector<CommandRow> rows) : rows_(std::move(rows)) {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    std::size_t len = rows_[i].name.size();
-    if (len >= kMinName && len <= kMaxName) by_length_[len].push_back(i);
+std::optional<std::string> row_refusal(const std::vector<CommandRow>& rows) {
+  std::set<std::string_view> names;
+  for (const CommandRow& row : rows) {
+    if (!fits_command_table(row.name)) {
+      return "the command table cannot hold `" + std::string(row.name) + "`: a name must be " +
+             std::to_string(kMinCommandName) + " to " + std::to_string(kMaxCommandName) + " bytes long";
+    }
+    if (!names.insert(row.name).second) {
+      return "the command table holds `" + std::string(row.name) + "` twice";
+    }
   }
+  return std::nullopt;
+}
+
+Dispatcher::Dispatcher(std::vector<CommandRow> rows) : rows_(std::move(rows)) {
+  if (const auto refusal = row_refusal(rows_)) {
+    log::error(kLibTarget, *refusal);
+    std::fprintf(stderr, "%s\n", refusal->c_str());  // the log may not be open yet
+    std::abort();
+  }
+  for (std::size_t i = 0; i < rows_.size(); ++i) by_length_[rows_[i].name.size()].push_back(i);
 }
 
 const CommandRow* Dispatcher::find(std::string_view name) const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -52,6 +53,25 @@ struct StateNeed {
   std::type_index type;
 };
 
+// The lengths of name the table holds: a command's name is checked against them when its row is
+// written (a compile error for a literal name) and again when a table is built.
+inline constexpr std::size_t kMinCommandName = 4;
+inline constexpr std::size_t kMaxCommandName = 22;
+
+constexpr bool fits_command_table(std::string_view name) {
+  return name.size() >= kMinCommandName && name.size() <= kMaxCommandName;
+}
+
+// A command's name as a row is written with it: one the table cannot hold does not compile.
+struct CommandName {
+  template <class Text>
+    requires std::is_convertible_v<const Text&, std::string_view>
+  consteval CommandName(const Text& text) : value(text) {  // NOLINT: implicit by design
+    if (!fits_command_table(value)) throw "a command's name must be 4 to 22 bytes long";
+  }
+  std::string_view value;
+};
+
 struct CommandRow {
   std::string_view name;
   RunOn run;
@@ -60,11 +80,16 @@ struct CommandRow {
   CommandHandler handler;
 };
 
+// Why a table cannot hold a row (a name of the wrong length, or one given twice), or nothing.
+std::optional<std::string> row_refusal(const std::vector<CommandRow>& rows);
+
 class Dispatcher {
  public:
-  static constexpr std::size_t kMinName = 4;
-  static constexpr std::size_t kMaxName = 22;
+  static constexpr std::size_t kMinName = kMinCommandName;
+  static constexpr std::size_t kMaxName = kMaxCommandName;
 
+  // A row the table cannot hold is a wiring fault no caller could answer: it is logged and the
+  // program ends here, rather than answering "not found" for a command it was given.
   explicit Dispatcher(std::vector<CommandRow> rows);
 
   // True when `request.name` is one of the commands: the request is then answered, or handed to a

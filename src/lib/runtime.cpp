@@ -2,6 +2,7 @@
 
 #include <future>
 #include <memory>
+#include <string>
 #include <utility>
 
 
@@ -89,14 +90,39 @@ void TaskGroup::wait() {
   count_->idle.wait(lock, [this] { return count_->running == 0; });
 }
 
-bool run_with_deadline(std::function<void()> work, std::chrono::steady_clock::duration limit) {
+std::string MissedDeadline::describe(std::chrono::steady_clock::duration limit) const {
+  if (why == Why::threw) return "failed: " + detail;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+  return "did not answer within " + std::to_string(ms) + " ms";
+}
+
+namespace detail {
+
+qw::Expected<qw::Ok, MissedDeadline> wait_on_own_thread(std::function<void()> work,
+                                                        std::chrono::steady_clock::duration limit) {
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
   std::thread([work = std::move(work), done] {
-    work();
-    done->set_value();
+    try {
+      work();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
   }).detach();
-  return finished.wait_for(limit) == std::future_status::ready;
+  if (finished.wait_for(limit) != std::future_status::ready) {
+    return qw::unexpected(MissedDeadline{MissedDeadline::Why::late, {}});
+  }
+  try {
+    finished.get();
+  } catch (const std::exception& e) {
+    return qw::unexpected(MissedDeadline{MissedDeadline::Why::threw, e.what()});
+  } catch (...) {
+    return qw::unexpected(MissedDeadline{MissedDeadline::Why::threw, "an unknown exception"});
+  }
+  return qw::Ok{};
 }
+
+}  // namespace detail
 
 }  // namespace qw::shell

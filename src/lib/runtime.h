@@ -7,8 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#include "common/expected.h"
 
 namespace qw::shell {
 
@@ -55,8 +60,36 @@ class TaskGroup {
   std::shared_ptr<Count> count_;
 };
 
-// Runs `work` on a thread of its own and waits at most `limit` for it; true when it finished in
-// time. A late `work` goes on alone and its end is not awaited.
-bool run_with_deadline(std::function<void()> work, std::chrono::steady_clock::duration limit);
+// Why work run with a deadline gave no answer.
+struct MissedDeadline {
+  enum class Why { late, threw } why;
+  std::string detail;  // what the exception said; empty when late
+
+  // "did not answer within 3000 ms" / "failed: <what>", for a log line.
+  std::string describe(std::chrono::steady_clock::duration limit) const;
+};
+
+namespace detail {
+// Starts `work` on a thread of its own and waits at most `limit` for it to end.
+qw::Expected<qw::Ok, MissedDeadline> wait_on_own_thread(std::function<void()> work,
+                                                        std::chrono::steady_clock::duration limit);
+}  // namespace detail
+
+// Runs `work` on a thread of its own and waits at most `limit` for its answer (qw::Ok for work
+// that returns nothing). A late `work` goes on alone, its end not awaited and its answer dropped;
+// an exception it throws is the failure.
+template <class Work>
+auto run_with_deadline(Work work, std::chrono::steady_clock::duration limit) {
+  using T = std::invoke_result_t<Work&>;
+  if constexpr (std::is_void_v<T>) {
+    return detail::wait_on_own_thread(std::move(work), limit);
+  } else {
+    // The answer is held by whoever lives longer: this call or the late thread.
+    auto answer = std::make_shared<std::optional<T>>();
+    auto waited = detail::wait_on_own_thread([answer, work = std::move(work)]() mutable { *answer = work(); }, limit);
+    if (!waited) return qw::Expected<T, MissedDeadline>(qw::unexpected(std::move(waited).error()));
+    return qw::Expected<T, MissedDeadline>(std::move(**answer));
+  }
+}
 
 }  // namespace qw::shell

@@ -37,17 +37,23 @@ void leave_all_sessions(SessionRegistry& registry, const std::string& version, s
   if (ids.empty() || !leave) return;
   // Past the limit the loop is left to finish its current request alone and sends no more.
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  bool finished = qw::shell::run_with_deadline(
+  const std::chrono::steady_clock::duration wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+  auto finished = qw::shell::run_with_deadline(
       [ids = std::move(ids), version, leave = std::move(leave), stop] {
         for (const auto& id : ids) {
           if (stop->load()) return;
           leave(id, version);
         }
       },
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit));
+      wait);
   if (!finished) {
     stop->store(true);
-    qw::log::info(qw::shell::kSyncTarget, "sync: leaving sessions took too long, the server will let them lapse");
+    if (finished.error().why == qw::shell::MissedDeadline::Why::late) {
+      qw::log::info(qw::shell::kSyncTarget, "sync: leaving sessions took too long, the server will let them lapse");
+    } else {
+      qw::log::warn(qw::shell::kSyncTarget, "sync: leaving sessions " + finished.error().describe(wait) +
+                                                ", the server will let them lapse");
+    }
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <typeindex>
 
+#include "common/expected.h"
+
 namespace qw::shell {
 
 template <class T>
@@ -43,6 +45,20 @@ class StateRegistry {
   mutable std::mutex mutex_;
   std::map<std::type_index, std::shared_ptr<void>> states_;
 };
+
+// Registers a module's shared objects at start, each as the one of its type. A type registered
+// already is a wiring fault (one of the two would never be used): the error names it, and setup
+// does not go on.
+template <class... T>
+qw::Expected<qw::Ok, std::string> manage_each(StateRegistry& states, std::shared_ptr<T>... values) {
+  std::string twice;
+  const auto add = [&]<class One>(std::shared_ptr<One> value) {
+    if (!states.manage(std::move(value)) && twice.empty()) twice = std::string(state_field<One>);
+  };
+  (add(std::move(values)), ...);
+  if (!twice.empty()) return qw::unexpected("the shared state `" + twice + "` was registered twice");
+  return qw::Ok{};
+}
 
 // The channel's text for a state a command needs but nobody registered.
 std::string missing_state_error(std::string_view parameter, std::string_view command);

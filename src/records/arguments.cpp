@@ -29,6 +29,14 @@ struct Shape<PushRequest> {
 
 Expected<NewDraft, std::string> new_draft_from_json(const JsonValue& value) { return from_value<NewDraft>(value); }
 
+bool read_json(const JsonValue& value, NewDraft& out, std::string& error) {
+  return read_json<NewDraft>(value, out, error);
+}
+
+bool read_json(const JsonValue& value, PushRequest& out, std::string& error) {
+  return read_json<PushRequest>(value, out, error);
+}
+
 Expected<PushRequest, std::string> push_request_from_json(const JsonValue& value) {
   return from_value<PushRequest>(value);
 }

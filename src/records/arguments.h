@@ -29,5 +29,8 @@ struct PushRequest {
 
 Expected<NewDraft, std::string> new_draft_from_json(const JsonValue& value);
 Expected<PushRequest, std::string> push_request_from_json(const JsonValue& value);
+// The same, as the reader's overloads for command arguments (records/json_reader.h).
+bool read_json(const JsonValue& value, NewDraft& out, std::string& error);
+bool read_json(const JsonValue& value, PushRequest& out, std::string& error);
 
 }  // namespace qw::records

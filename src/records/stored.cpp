@@ -104,6 +104,9 @@ Expected<FileLink, std::string> file_link_from_json(std::string_view document) {
   return read_document<FileLink>(document);
 }
 Expected<FileLink, std::string> file_link_from_json(const JsonValue& value) { return from_value<FileLink>(value); }
+bool read_json(const JsonValue& value, FileLink& out, std::string& error) {
+  return read_json<FileLink>(value, out, error);
+}
 
 Expected<LinkFile, std::string> link_file_from_json(std::string_view document) {
   return read_document<LinkFile>(document);

@@ -97,6 +97,8 @@ std::string stored_key_to_json(const StoredKey& key, Layout layout = Layout::com
 
 Expected<FileLink, std::string> file_link_from_json(std::string_view document);
 Expected<FileLink, std::string> file_link_from_json(const JsonValue& value);
+// The same, as the reader's overload for a command argument (records/json_reader.h).
+bool read_json(const JsonValue& value, FileLink& out, std::string& error);
 Expected<LinkFile, std::string> link_file_from_json(std::string_view document);
 Expected<LinkFile, std::string> link_file_from_json(const JsonValue& value);
 Expected<RecentFiles, std::string> recent_files_from_json(std::string_view document);

@@ -45,7 +45,8 @@ SyncResult<std::vector<records::DraftSummary>> list_drafts(ServiceAccount& accou
   return qw::unexpected(sync_error_from_response(kList, *answer, false));
 }
 
-SyncResult<records::Draft> get_draft(ServiceAccount& account, const std::string& id) {
+SyncResult<records::Draft> get_draft(ServiceAccount& account, const DraftIdArgs& args) {
+  const std::string& id = args.id;
   const std::string version = client_version();
   if (!is_draft_id(id)) return qw::unexpected(log_sync_error(kGet, std::nullopt, missing_error()));
   auto answer = authorized_request(account, kGet, Method::get, "/drafts/" + id, nullptr, version);
@@ -54,7 +55,8 @@ SyncResult<records::Draft> get_draft(ServiceAccount& account, const std::string&
   return qw::unexpected(sync_error_from_response(kGet, *answer, true));
 }
 
-SyncResult<records::Draft> create_draft(ServiceAccount& account, const records::NewDraft& draft) {
+SyncResult<records::Draft> create_draft(ServiceAccount& account, const CreateDraftArgs& args) {
+  const records::NewDraft& draft = args.draft;
   const std::string version = client_version();
   if (script_too_large(draft.fountain_source)) {
     return qw::unexpected(log_sync_error(kCreate, std::nullopt, too_large_error()));
@@ -67,7 +69,8 @@ SyncResult<records::Draft> create_draft(ServiceAccount& account, const records::
   return qw::unexpected(sync_error_from_response(kCreate, *answer, false));
 }
 
-SyncResult<records::PushResult> push_draft(ServiceAccount& account, const records::PushRequest& request) {
+SyncResult<records::PushResult> push_draft(ServiceAccount& account, const PushArgs& args) {
+  const records::PushRequest& request = args.request;
   const std::string version = client_version();
   if (!is_draft_id(request.id)) return qw::unexpected(log_sync_error(kPush, std::nullopt, missing_error()));
   if (script_too_large(request.fountain_source)) {

@@ -25,8 +25,10 @@ SyncResult<qw::Ok> send_leave(ServiceAccount& account, const std::string& id, co
 }  // namespace
 
 SyncResult<std::optional<records::SessionState>> session_check_in(ServiceAccount& account, SessionRegistry& registry,
-                                                                  const std::string& id, bool wants_edit,
-                                                                  bool take_over) {
+                                                                  const CheckInArgs& args) {
+  const std::string& id = args.id;
+  const bool wants_edit = args.wants_edit;
+  const bool take_over = args.take_over;
   const std::string version = client_version();
   if (!is_draft_id(id)) return qw::unexpected(log_sync_error(kCheckIn, std::nullopt, missing_error()));
   const JsonValue body(JsonObject{JsonMember{"wants_edit", JsonValue(wants_edit)},
@@ -48,9 +50,9 @@ SyncResult<std::optional<records::SessionState>> session_check_in(ServiceAccount
   return qw::unexpected(sync_error_from_response(kCheckIn, *answer, false));
 }
 
-SyncResult<qw::Ok> session_leave(ServiceAccount& account, SessionRegistry& registry, const std::string& id) {
-  registry.remove(id);
-  return send_leave(account, id, client_version());
+SyncResult<qw::Ok> session_leave(ServiceAccount& account, SessionRegistry& registry, const DraftIdArgs& args) {
+  registry.remove(args.id);
+  return send_leave(account, args.id, client_version());
 }
 
 void leave_session(ServiceAccount& account, const std::string& id, const std::string& version) {

@@ -11,25 +11,24 @@ SyncResult<T> logged(std::string_view label, SyncResult<T> result) {
 
 }  // namespace
 
-SyncResult<std::optional<records::FileLink>> link_get(LinkStore& links, const std::string& path) {
-  return logged("read link", links.get(path));
+SyncResult<std::optional<records::FileLink>> link_get(LinkStore& links, const LinkPathArgs& args) {
+  return logged("read link", links.get(args.path));
 }
 
-SyncResult<qw::Ok> link_set(const files::FileAccess& access, LinkStore& links, const std::string& path,
-                            const records::FileLink& link) {
-  if (!access.is_allowed(path)) {
+SyncResult<qw::Ok> link_set(const files::FileAccess& access, LinkStore& links, const LinkSetArgs& args) {
+  if (!access.is_allowed(args.path)) {
     return logged<qw::Ok>("save link",
                           qw::unexpected(storage_error("Only a script the app has opened can sync with a draft.")));
   }
-  return logged("save link", links.set(path, link));
+  return logged("save link", links.set(args.path, args.link));
 }
 
-SyncResult<qw::Ok> link_remove(LinkStore& links, const std::string& path) {
-  return logged("remove link", links.remove(path));
+SyncResult<qw::Ok> link_remove(LinkStore& links, const LinkPathArgs& args) {
+  return logged("remove link", links.remove(args.path));
 }
 
-SyncResult<std::vector<std::string>> linked_paths(LinkStore& links, const std::vector<std::string>& paths) {
-  return logged("find linked files", links.linked_paths(paths));
+SyncResult<std::vector<std::string>> linked_paths(LinkStore& links, const LinkedPathsArgs& args) {
+  return logged("find linked files", links.linked_paths(args.paths));
 }
 
 }  // namespace qw::sync

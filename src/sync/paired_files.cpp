@@ -1,11 +1,11 @@
 #include "sync/paired_files.h"
 
 #include <algorithm>
-#include <future>
-#include <memory>
-#include <thread>
 
 #include "files/paths.h"
+#include "lib/runtime.h"
+#include "lib/targets.h"
+#include "log/log.h"
 #include "sync/file_identity.h"
 
 namespace qw::sync {
@@ -51,29 +51,21 @@ PairedMap find_paired_files(const std::vector<PairedLink>& entries) {
   return answer;
 }
 
-SyncResult<PairedMap> paired_files(files::FileAccess& access, LinkStore& links,
-                                   const std::vector<std::string>& draft_ids, const PairedSearch& search) {
-  auto entries = links.paired_links(draft_ids);
+SyncResult<PairedMap> PairedFilesFinder::operator()(files::FileAccess& access, LinkStore& links,
+                                                    const PairedFilesArgs& args) const {
+  auto entries = links.paired_links(args.draft_ids);
   if (!entries) return qw::unexpected(log_sync_error("find paired files", std::nullopt, std::move(entries).error()));
 
   // A file on a drive that stopped answering can hang the search: it gets a thread of its own, and
-  // a late answer is dropped.
-  auto promise = std::make_shared<std::promise<PairedMap>>();
-  auto future = promise->get_future();
-  std::thread([promise, find = search.find, entries = std::move(*entries)] {
-    try {
-      promise->set_value(find(entries));
-    } catch (...) {
-      promise->set_exception(std::current_exception());
-    }
-  }).detach();
-  if (future.wait_for(search.wait) != std::future_status::ready) return PairedMap{};
-  PairedMap answer;
-  try {
-    answer = future.get();
-  } catch (...) {
+  // a late answer is dropped. The page then offers no file to open, as for a draft with none.
+  auto found = shell::run_with_deadline([find = search.find, entries = std::move(*entries)] { return find(entries); },
+                                        search.wait);
+  if (!found) {
+    log::warn(shell::kSyncTarget, "sync: finding the files linked to drafts " + found.error().describe(search.wait) +
+                                      "; no linked file is offered");
     return PairedMap{};
   }
+  PairedMap answer = std::move(*found);
   for (const auto& [draft_id, found] : answer) {
     for (const records::PairedFile& file : found) {
       if (file.exists && is_script_extension(file.path)) access.allow(file.path);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/file_access.h"
+#include "lib/arguments.h"
 #include "records/results.h"
 #include "sync/link_store.h"
 
@@ -26,9 +27,16 @@ struct PairedSearch {
   std::chrono::steady_clock::duration wait = kPairedWait;
 };
 
-// The search runs on a thread of its own; when it has not answered within the wait, the answer is
-// empty. Every existing script file found becomes writable.
-SyncResult<PairedMap> paired_files(files::FileAccess& access, LinkStore& links,
-                                   const std::vector<std::string>& draft_ids, const PairedSearch& search = {});
+struct PairedFilesArgs {
+  std::vector<std::string> draft_ids;
+  static auto fields() { return std::tuple{shell::field("draftIds", &PairedFilesArgs::draft_ids)}; }
+};
+// The search runs on a thread of its own; when it has not answered within the wait, or failed,
+// the answer is empty (and the reason logged). Every existing script file found becomes writable.
+struct PairedFilesFinder {
+  PairedSearch search;
+  SyncResult<PairedMap> operator()(files::FileAccess& access, LinkStore& links, const PairedFilesArgs& args) const;
+};
+inline const PairedFilesFinder paired_files{};
 
 }  // namespace qw::sync

@@ -29,7 +29,7 @@ shell::Outcome sync_reply(const SyncResult<T>& result) {
 std::vector<shell::CommandRow> sync_command_rows();
 
 // The links store and the session registry; the account learns to leave a session.
-void register_sync_states(shell::StateRegistry& states, const std::filesystem::path& app_data_folder,
+qw::Expected<qw::Ok, std::string> register_sync_states(shell::StateRegistry& states, const std::filesystem::path& app_data_folder,
                           const std::shared_ptr<account::Account>& account);
 
 }  // namespace qw::sync

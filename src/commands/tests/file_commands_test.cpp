@@ -40,7 +40,7 @@ class FileCommands : public ::testing::Test {
 
 TEST_F(FileCommands, RecentFileNeedsAnEarlierOpen) {
   const std::string path = script("Act 1.fountain", "INT. HOUSE - DAY\n");
-  auto refused = open_recent_file(*access, path);
+  auto refused = open_recent_file(*access, {path});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(error_sentence(refused.error()), "That file is not in your recent files.");
 
@@ -58,7 +58,7 @@ TEST_F(FileCommands, RecentFileNeedsAnEarlierOpen) {
   EXPECT_EQ(dialogs.file_requests[0].filter.name, "Screenplay");
   EXPECT_EQ(dialogs.file_requests[0].filter.extensions, (std::vector<std::string>{"fountain", "spmd", "txt"}));
 
-  EXPECT_TRUE(open_recent_file(*access, path).has_value());
+  EXPECT_TRUE(open_recent_file(*access, {path}).has_value());
   EXPECT_EQ(recent_files(*access), (std::vector<records::RecentFile>{{path, "Act 1.fountain"}}));
 }
 
@@ -185,7 +185,7 @@ TEST_F(FileCommands, NameThatIsNotUtf8IsRefusedWithItsReason) {
             "Writer can't keep track of it. Rename it, then open it again.");
 
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act\xFF.fountain"));
-  auto saved = save_file_as(dialogs, *access, folders, "text", "x");
+  auto saved = save_file_as(dialogs, *access, folders, {"text", "x"});
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(error_sentence(saved.error()),
             "\u201CAct\uFFFD.fountain\u201D has a name (or is in a folder) that isn't UTF-8 text, so Quorvallen "
@@ -213,7 +213,7 @@ TEST_F(FileCommands, SaveFileRefusesPathsNotChosenAndReportsFailures) {
 TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
   // Typed without an extension, and nothing there yet: saved at once.
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
-  auto saved = save_file_as(dialogs, *access, folders, "text one", "Untitled.fountain");
+  auto saved = save_file_as(dialogs, *access, folders, {"text one", "Untitled.fountain"});
   ASSERT_TRUE(saved.has_value() && saved->has_value());
   EXPECT_EQ((*saved)->path, folder / "Act 1.fountain");
   EXPECT_EQ((*saved)->name, "Act 1.fountain");
@@ -233,7 +233,7 @@ TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
   dialogs.answers.push_back(false);
   dialogs.choices.push_back(FakeDialogs::cancel());
-  auto declined = save_file_as(dialogs, *access, folders, "text two", "x");
+  auto declined = save_file_as(dialogs, *access, folders, {"text two", "x"});
   ASSERT_TRUE(declined.has_value());
   EXPECT_FALSE(declined->has_value());
   EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text one");
@@ -251,7 +251,7 @@ TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
   dialogs.answers.push_back(false);
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 2"));
-  auto renamed = save_file_as(dialogs, *access, folders, "text two", "x");
+  auto renamed = save_file_as(dialogs, *access, folders, {"text two", "x"});
   ASSERT_TRUE(renamed.has_value() && renamed->has_value());
   EXPECT_EQ((*renamed)->path, folder / "Act 2.fountain");
   EXPECT_EQ(read_bytes(folder / "Act 2.fountain"), "text two");
@@ -259,13 +259,13 @@ TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
 
   dialogs.choices.push_back(FakeDialogs::pick(folder / "Act 1"));
   dialogs.answers.push_back(true);
-  ASSERT_TRUE(save_file_as(dialogs, *access, folders, "text three", "x").has_value());
+  ASSERT_TRUE(save_file_as(dialogs, *access, folders, {"text three", "x"}).has_value());
   EXPECT_EQ(read_bytes(folder / "Act 1.fountain"), "text three");
 
   // A name with any extension is kept as it is, without a question of the program's own.
   for (const std::string name : {"notes.txt", "Act 1.final"}) {
     dialogs.choices.push_back(FakeDialogs::pick(folder / name));
-    auto kept = save_file_as(dialogs, *access, folders, "kept", "x");
+    auto kept = save_file_as(dialogs, *access, folders, {"kept", "x"});
     ASSERT_TRUE(kept.has_value() && kept->has_value());
     EXPECT_EQ((*kept)->path, folder / name);
     EXPECT_EQ(read_bytes(folder / name), "kept");
@@ -273,7 +273,7 @@ TEST_F(FileCommands, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(dialogs.questions.size(), 3u);
 
   dialogs.choices.push_back(FakeDialogs::cancel());
-  auto cancelled = save_file_as(dialogs, *access, folders, "never", "x");
+  auto cancelled = save_file_as(dialogs, *access, folders, {"never", "x"});
   ASSERT_TRUE(cancelled.has_value());
   EXPECT_FALSE(cancelled->has_value());
 }
@@ -291,7 +291,7 @@ TEST_F(FileCommands, ChoosersStartBesideTheOpenScript) {
     dialogs.choices.push_back(FakeDialogs::cancel());
     EXPECT_TRUE(open_file_dialog(dialogs, *access, user_folders).has_value());
     dialogs.choices.push_back(FakeDialogs::cancel());
-    EXPECT_TRUE(save_file_as(dialogs, *access, user_folders, "text", "x").has_value());
+    EXPECT_TRUE(save_file_as(dialogs, *access, user_folders, {"text", "x"}).has_value());
     dialogs.choices.push_back(FakeDialogs::cancel());
     EXPECT_TRUE(save_export(dialogs, *access, user_folders, ExportPayload{true, "b", "pdf", "x"}).has_value());
     std::vector<std::string> found;
@@ -301,42 +301,42 @@ TEST_F(FileCommands, ChoosersStartBesideTheOpenScript) {
   EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "Documents"));
 
   access->remember(path);
-  ASSERT_TRUE(set_last_script(*access, store, user_folders, path).has_value());
+  ASSERT_TRUE(set_last_script(*access, store, user_folders, {path}).has_value());
   EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "scripts"));
 
   // A refused note changes nothing; a new script goes back to the documents folder.
-  EXPECT_FALSE(set_last_script(*access, store, user_folders, folder / "other.fountain").has_value());
+  EXPECT_FALSE(set_last_script(*access, store, user_folders, {folder / "other.fountain"}).has_value());
   EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "scripts"));
-  ASSERT_TRUE(set_last_script(*access, store, user_folders, std::nullopt).has_value());
+  ASSERT_TRUE(set_last_script(*access, store, user_folders, {std::nullopt}).has_value());
   EXPECT_EQ(starts(), std::vector<std::string>(3, folder / "Documents"));
 }
 
 TEST_F(FileCommands, FileModified) {
   const std::string path = script("A.fountain", "x");
   set_time(path, 1'700'000'000'123);
-  auto refused = file_modified(*access, path);
+  auto refused = file_modified(*access, {path});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(error_sentence(refused.error()), "That file is not open.");
 
   access->allow(path);
-  EXPECT_EQ(*file_modified(*access, path), 1'700'000'000'123u);
+  EXPECT_EQ(*file_modified(*access, {path}), 1'700'000'000'123u);
   ::unlink(path.c_str());
-  EXPECT_EQ(*file_modified(*access, path), std::nullopt);
+  EXPECT_EQ(*file_modified(*access, {path}), std::nullopt);
 }
 
 TEST_F(FileCommands, SetLastScriptRefusesPathsThatAreNotOpen) {
   const files::LastScriptStore store{folder / "last-script.json"};
   write_bytes(store.path, "{\"path\":\"/s/old.fountain\"}");
 
-  const auto refused = set_last_script(*access, store, folders, "/s/new.fountain");
+  const auto refused = set_last_script(*access, store, folders, {"/s/new.fountain"});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(error_sentence(refused.error()), "That file is not open.");
   EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/old.fountain\"}");
 
   access->remember("/s/new.fountain");
-  ASSERT_TRUE(set_last_script(*access, store, folders, "/s/new.fountain").has_value());
+  ASSERT_TRUE(set_last_script(*access, store, folders, {"/s/new.fountain"}).has_value());
   EXPECT_EQ(read_bytes(store.path), "{\"path\":\"/s/new.fountain\"}");
-  ASSERT_TRUE(set_last_script(*access, store, folders, std::nullopt).has_value());
+  ASSERT_TRUE(set_last_script(*access, store, folders, {std::nullopt}).has_value());
   EXPECT_EQ(read_bytes(store.path), "{\"path\":null}");
 }
 
@@ -400,7 +400,7 @@ TEST_F(ReopenLastScript, CheckThatDoesNotAnswerInTimeIsUnreachable) {
     released.wait();  // a network drive that never answers
     return records::OpenedFile{script, "late", "late", 1};
   };
-  EXPECT_EQ(reopen_last_script(*access, store, options),
+  EXPECT_EQ(LastScriptReopener{options}(*access, store),
             records::ReopenResult(records::ReopenUnreachable{path, "Share.fountain"}));
   EXPECT_TRUE(access->recent().empty());
   release->set_value();

@@ -39,8 +39,8 @@ class WiredCommands : public ::testing::Test {
   void SetUp() override {
     app.data = folder.path();
     app.logs = folder / "logs";
-    register_file_states(app.states(), folder.path());
-    app.states().manage(std::shared_ptr<Dialogs>(dialogs));
+    ASSERT_TRUE(register_file_states(app.states(), folder.path()).has_value());
+    ASSERT_TRUE(app.states().manage(std::shared_ptr<Dialogs>(dialogs)));
   }
 
   // One argument: a text, a number, a flag or null.
@@ -163,6 +163,13 @@ TEST_F(WiredCommands, SaveAsStartsBesideTheScriptThePageNoted) {
   EXPECT_EQ(call("save_file_as", {{"contents", "x"}, {"suggestedName", "Untitled.fountain"}}), "ok null");
   EXPECT_NE(dialogs->file_requests.back().folder, folder / "scripts");
   EXPECT_TRUE(std::filesystem::is_directory(dialogs->file_requests.back().folder));
+}
+
+// A shared object registered twice would leave one of the two unused: registration refuses it.
+TEST_F(WiredCommands, RegisteringTheFileStatesTwiceIsRefused) {
+  const auto again = register_file_states(app.states(), folder.path());
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error(), "the shared state `access` was registered twice");
 }
 
 TEST_F(WiredCommands, SaveExportReadsTheRawBodyAndHeaders) {

@@ -51,14 +51,14 @@ TEST(SaveCopy, NumbersCopiesBesideTheScriptAndNeverOverwrites) {
   write_bytes(s.folder / "Copy.fountain", "old");
   write_bytes(s.folder / "Copy 2.fountain", "old 2");
 
-  auto copy = save_copy(*s.access, script, "Copy.fountain", "THEIRS", s.fallback);
+  auto copy = save_copy(*s.access, s.fallback, {script, "Copy.fountain", "THEIRS"});
 
   ASSERT_TRUE(copy);
   EXPECT_EQ(*copy, (records::SavedCopy{s.folder / "Copy 3.fountain", "Copy 3.fountain", true}));
   EXPECT_EQ(read_bytes(s.folder / "Copy 3.fountain"), "THEIRS");
   EXPECT_EQ(read_bytes(s.folder / "Copy.fountain"), "old");
   // Beside a script of the same name, the copy takes the next number.
-  auto same_name = save_copy(*s.access, script, "Pilot.fountain", "THEIRS", s.fallback);
+  auto same_name = save_copy(*s.access, s.fallback, {script, "Pilot.fountain", "THEIRS"});
   ASSERT_TRUE(same_name);
   EXPECT_EQ(same_name->name, "Pilot 2.fountain");
   EXPECT_EQ(read_bytes(script), "MINE");
@@ -74,7 +74,7 @@ TEST(SaveCopy, GivesUpAfterTheLastNumber) {
   for (int n = 2; n <= 999; ++n) write_bytes(s.fallback.path + "/C " + std::to_string(n) + ".fountain", "");
   log::QuietStderr quiet;
 
-  auto copy = save_copy(*s.access, script, "C.fountain", "x", s.fallback);
+  auto copy = save_copy(*s.access, s.fallback, {script, "C.fountain", "x"});
 
   ASSERT_FALSE(copy);
   EXPECT_EQ(copy.error().message, "The copy could not be saved: too many copies with that name");
@@ -87,7 +87,7 @@ TEST(SaveCopy, FallsBackToTheCopiesFolderWhenTheScriptsFolderIsGone) {
   std::filesystem::remove_all(s.folder / "gone");
   log::Capture capture;
 
-  auto copy = save_copy(*s.access, script, "Copy.fountain", "THEIRS", s.fallback);
+  auto copy = save_copy(*s.access, s.fallback, {script, "Copy.fountain", "THEIRS"});
 
   ASSERT_TRUE(copy);
   EXPECT_EQ(*copy, (records::SavedCopy{s.fallback.path + "/Copy.fountain", "Copy.fountain", false}));
@@ -114,7 +114,7 @@ TEST(SaveCopy, RefusesBeforeWritingAnything) {
       {"Pilot.fountain", "Copy.fountain", "x", "A copy is saved beside a script that has been saved."},
   };
   for (const Case& c : cases) {
-    auto copy = save_copy(*s.access, c.script, c.name, c.contents, s.fallback);
+    auto copy = save_copy(*s.access, s.fallback, {c.script, c.name, c.contents});
     ASSERT_FALSE(copy) << c.message;
     EXPECT_EQ(records::sync_error_to_json(copy.error()),
               R"({"kind":"storage","message":")" + c.message + R"("})");
@@ -127,13 +127,13 @@ TEST(SaveCopy, NeverWritesTheScriptItself) {
   // The open script was deleted; a copy of its own name would take its place.
   const std::string script = s.open_script("Pilot.fountain");
   ::unlink(script.c_str());
-  auto beside = save_copy(*s.access, script, "Pilot.fountain", "THEIRS", s.fallback);
+  auto beside = save_copy(*s.access, s.fallback, {script, "Pilot.fountain", "THEIRS"});
   ASSERT_FALSE(beside);
   EXPECT_EQ(beside.error().message, "The copy would have been this script itself, so it was not saved.");
 
   std::filesystem::create_directory_symlink(s.folder.path(), s.folder / "route");
   s.dialogs.choices.push_back(FakeDialogs::pick(s.folder / "route/Pilot.fountain"));
-  auto chosen = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot.fountain", "THEIRS");
+  auto chosen = save_copy_as(s.dialogs, *s.access, s.folders, {script, "Pilot.fountain", "THEIRS"});
   ASSERT_FALSE(chosen);
   EXPECT_EQ(chosen.error().message, "The copy would have been this script itself, so it was not saved.");
   EXPECT_EQ(s.folder.names(), (std::vector<std::string>{"route"}));
@@ -147,11 +147,11 @@ TEST(SaveCopyAs, WritesWhereTheWriterChoosesAsAFountainFile) {
   s.dialogs.choices = {FakeDialogs::pick(s.folder / "elsewhere/notes.txt"), FakeDialogs::pick(s.folder / "Mine.FOUNTAIN"),
                        FakeDialogs::cancel(), qw::unexpected(commands::Refusal::not_local), FakeDialogs::pick("/")};
 
-  auto moved = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
-  auto beside = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
-  auto cancelled = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
-  auto remote = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
-  auto root = save_copy_as(s.dialogs, *s.access, s.folders, script, "Pilot (copy).fountain", "THEIRS");
+  auto moved = save_copy_as(s.dialogs, *s.access, s.folders, {script, "Pilot (copy).fountain", "THEIRS"});
+  auto beside = save_copy_as(s.dialogs, *s.access, s.folders, {script, "Pilot (copy).fountain", "THEIRS"});
+  auto cancelled = save_copy_as(s.dialogs, *s.access, s.folders, {script, "Pilot (copy).fountain", "THEIRS"});
+  auto remote = save_copy_as(s.dialogs, *s.access, s.folders, {script, "Pilot (copy).fountain", "THEIRS"});
+  auto root = save_copy_as(s.dialogs, *s.access, s.folders, {script, "Pilot (copy).fountain", "THEIRS"});
 
   // The chooser starts beside the script.
   EXPECT_EQ(s.dialogs.file_requests.at(0).folder, s.folder.path());
@@ -190,7 +190,7 @@ TEST(SaveDraftAs, NeverOverwritesWorkThatHasNotGoneUp) {
                        FakeDialogs::pick(s.folder / "New"), FakeDialogs::cancel()};
   log::Capture capture;
 
-  auto refused = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "Pilot.fountain", "DRAFT");
+  auto refused = save_draft_as(s.dialogs, *s.access, s.links, s.folders, {"Pilot.fountain", "DRAFT"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message,
             "That file has changes that have not gone up to Quorvallen yet. Open it and sync it first, or choose "
@@ -198,22 +198,22 @@ TEST(SaveDraftAs, NeverOverwritesWorkThatHasNotGoneUp) {
   EXPECT_EQ(read_bytes(edited), "EDITED");
   EXPECT_TRUE(capture.contains("[quorvallen_writer_lib::sync][WARN] sync: save draft to a file failed: storage"));
 
-  auto over_synced = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "Pilot.fountain", "DRAFT");
+  auto over_synced = save_draft_as(s.dialogs, *s.access, s.links, s.folders, {"Pilot.fountain", "DRAFT"});
   ASSERT_TRUE(over_synced && *over_synced);
   EXPECT_EQ((*over_synced)->path, synced);
   EXPECT_EQ(read_bytes(synced), "DRAFT");
   EXPECT_FALSE(*s.links.get(synced));  // the page links it anew
 
-  EXPECT_TRUE(save_draft_as(s.dialogs, *s.access, s.links, s.folders, "Pilot.fountain", "DRAFT"));
+  EXPECT_TRUE(save_draft_as(s.dialogs, *s.access, s.links, s.folders, {"Pilot.fountain", "DRAFT"}));
   EXPECT_EQ(read_bytes(deleted), "DRAFT");
 
-  auto fresh = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "../folder/Pilot.fountain", "DRAFT");
+  auto fresh = save_draft_as(s.dialogs, *s.access, s.links, s.folders, {"../folder/Pilot.fountain", "DRAFT"});
   ASSERT_TRUE(fresh && *fresh);
   EXPECT_EQ((*fresh)->path, s.folder / "New.fountain");
   EXPECT_TRUE(s.access->is_allowed(s.folder / "New.fountain"));
   EXPECT_EQ(s.dialogs.file_requests[3].suggested_name, "Pilot.fountain");
   EXPECT_EQ(s.dialogs.file_requests[3].title, "Save draft from Quorvallen");
-  auto cancelled = save_draft_as(s.dialogs, *s.access, s.links, s.folders, "  ", "DRAFT");
+  auto cancelled = save_draft_as(s.dialogs, *s.access, s.links, s.folders, {"  ", "DRAFT"});
   ASSERT_TRUE(cancelled);
   EXPECT_FALSE(*cancelled);
   EXPECT_EQ(s.dialogs.file_requests[4].suggested_name, "Untitled.fountain");

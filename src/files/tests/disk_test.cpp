@@ -217,12 +217,12 @@ TEST(FileTimes, WholeMillisecondsSince1970) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   EXPECT_EQ(file_modified_ms(path), 1'700'000'000'123u);
 
-  EXPECT_FALSE(modified_ms(path, std::nullopt).differs);
-  EXPECT_FALSE(modified_ms(path, 1'700'000'000'123u).differs);
-  const ModifiedCheck changed = modified_ms(path, 1'700'000'000'000u);
+  EXPECT_FALSE(check_unchanged(path, std::nullopt, std::nullopt).differs);
+  EXPECT_FALSE(check_unchanged(path, 1'700'000'000'123u, std::nullopt).differs);
+  const ModifiedCheck changed = check_unchanged(path, 1'700'000'000'000u, std::nullopt);
   EXPECT_TRUE(changed.differs);
   EXPECT_EQ(changed.disk_ms, 1'700'000'000'123u);
-  EXPECT_FALSE(modified_ms(folder / "gone.fountain", 5u).differs);
+  EXPECT_FALSE(check_unchanged(folder / "gone.fountain", 5u, std::nullopt).differs);
   EXPECT_EQ(file_modified_ms(folder / "gone.fountain"), std::nullopt);
   EXPECT_EQ(modified_ms_or_zero(folder / "gone.fountain"), 0u);
 

@@ -27,13 +27,16 @@ qw::Expected<qw::Ok, std::string> register_shared_states(AppHandle& app) {
 
   // Each module registers the shared objects its command rows take.
   StateRegistry& states = app.states();
-  commands::register_file_states(states, folder);
-  states.manage(commands::gtk_dialogs_for(app));
-
+  for (auto registered : {commands::register_file_states(states, folder),
+                          manage_each(states, commands::gtk_dialogs_for(app))}) {
+    if (!registered) return registered;
+  }
   auto account = account::register_account_state(states, account::api_base());
   if (!account) return qw::unexpected(std::move(account).error());
-  sync::register_sync_states(states, folder, *account);
-  copies::register_copies_states(states, folder);
+  for (auto registered : {sync::register_sync_states(states, folder, *account),
+                          copies::register_copies_states(states, folder)}) {
+    if (!registered) return registered;
+  }
 
   account::startup_revoke_task(app);
   return qw::Ok{};

@@ -33,10 +33,10 @@ TEST(DraftCommands, SendTheServiceRequestsAndReadTheAnswers) {
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ((*list)[0].title, "Pilot");
-  auto got = get_draft(account, kId);
+  auto got = get_draft(account, {kId});
   ASSERT_TRUE(got);
   EXPECT_EQ(got->fountain_source, "INT. ROOM - DAY");
-  auto created = create_draft(account, records::NewDraft{"  \t ", "text"});
+  auto created = create_draft(account, {records::NewDraft{"  \t ", "text"}});
   ASSERT_TRUE(created);
 
   ASSERT_EQ(account.sent.size(), 3u);
@@ -58,10 +58,10 @@ TEST(DraftCommands, RefuseBeforeSendingAndReadWrongShapesAsBadAnswers) {
   const std::string big(900'001, 'a');
   const auto list = [](FakeAccount& a) { auto r = list_drafts(a); return r ? std::nullopt : std::optional(r.error()); };
   const auto get = [](std::string id) {
-    return [id](FakeAccount& a) { auto r = get_draft(a, id); return r ? std::nullopt : std::optional(r.error()); };
+    return [id](FakeAccount& a) { auto r = get_draft(a, {id}); return r ? std::nullopt : std::optional(r.error()); };
   };
   const auto push = [](records::PushRequest request) {
-    return [request](FakeAccount& a) { auto r = push_draft(a, request); return r ? std::nullopt : std::optional(r.error()); };
+    return [request](FakeAccount& a) { auto r = push_draft(a, {request}); return r ? std::nullopt : std::optional(r.error()); };
   };
   const std::vector<Case> cases = {
       {"list without drafts member", list, answer(200, "{}"), Kind::offline, 1},
@@ -91,8 +91,8 @@ TEST(Push, AnswersStoredOrTheServicesDraftOnConflict) {
   FakeAccount account;
   account.answers = {answer(200, R"({"draft":)" + kDraft + "}}"), answer(409, R"({"draft":)" + kDraft + "}}")};
 
-  auto stored = push_draft(account, {kId, "mine", "2024-01-02T00:00:00Z", false});
-  auto conflict = push_draft(account, {kId, "mine", "2024-01-01T00:00:00Z", true});
+  auto stored = push_draft(account, {{kId, "mine", "2024-01-02T00:00:00Z", false}});
+  auto conflict = push_draft(account, {{kId, "mine", "2024-01-01T00:00:00Z", true}});
 
   ASSERT_TRUE(stored);
   EXPECT_EQ(records::to_json(*stored).substr(0, 26), R"({"state":"stored","draft":)");
@@ -133,9 +133,9 @@ TEST(SessionCheckIn, RegistersOnlyAReadStateAndTreats404And500AsNoSessions) {
                      answer(200, R"({"lock":null,"others":[],"updated_at":"t"})"), answer(200, "{}")};
   log::Capture capture;
 
-  auto not_found = session_check_in(account, registry, kId, true, false);
-  auto failing = session_check_in(account, registry, kId, true, false);
-  auto forbidden = session_check_in(account, registry, kId, true, false);
+  auto not_found = session_check_in(account, registry, {kId, true, false});
+  auto failing = session_check_in(account, registry, {kId, true, false});
+  auto forbidden = session_check_in(account, registry, {kId, true, false});
   ASSERT_TRUE(not_found);
   EXPECT_FALSE(*not_found);
   ASSERT_TRUE(failing);
@@ -144,13 +144,13 @@ TEST(SessionCheckIn, RegistersOnlyAReadStateAndTreats404And500AsNoSessions) {
   EXPECT_EQ(forbidden.error().kind, Kind::server);
   EXPECT_EQ(registry.size(), 0u);
 
-  auto state = session_check_in(account, registry, kId, false, true);
-  auto again = session_check_in(account, registry, kId, false, true);
+  auto state = session_check_in(account, registry, {kId, false, true});
+  auto again = session_check_in(account, registry, {kId, false, true});
   ASSERT_TRUE(state && *state);
   EXPECT_EQ(records::to_json(**state), R"({"lock":null,"others":[],"updatedAt":"t"})");
   ASSERT_TRUE(again);
   EXPECT_EQ(registry.size(), 1u);
-  auto unreadable = session_check_in(account, registry, "0f8fad5b-d9cb-469f-a165-70867728950f", true, false);
+  auto unreadable = session_check_in(account, registry, {"0f8fad5b-d9cb-469f-a165-70867728950f", true, false});
   EXPECT_FALSE(unreadable);
   EXPECT_EQ(registry.size(), 1u);
 
@@ -170,17 +170,17 @@ TEST(SessionLeave, ForgetsTheDraftWhateverTheAnswer) {
   registry.add(kId);
   account.answers = {answer(409), answer(204), answer(500)};
 
-  auto conflict = session_leave(account, registry, kId);
+  auto conflict = session_leave(account, registry, {kId});
   ASSERT_FALSE(conflict);
   EXPECT_EQ(conflict.error().kind, Kind::server);
   EXPECT_EQ(registry.size(), 0u);
-  EXPECT_TRUE(session_leave(account, registry, kId));  // never checked in: still sent
-  EXPECT_TRUE(session_leave(account, registry, kId));
+  EXPECT_TRUE(session_leave(account, registry, {kId}));  // never checked in: still sent
+  EXPECT_TRUE(session_leave(account, registry, {kId}));
   EXPECT_EQ(account.sent.size(), 3u);
   EXPECT_EQ(account.sent[0].method, Method::del);
 
   registry.add("not-a-draft");
-  EXPECT_EQ(session_leave(account, registry, "not-a-draft").error().kind, Kind::missing);
+  EXPECT_EQ(session_leave(account, registry, {"not-a-draft"}).error().kind, Kind::missing);
   EXPECT_EQ(registry.size(), 0u);
   EXPECT_EQ(account.sent.size(), 3u);
 }

@@ -191,23 +191,23 @@ TEST(LinkCommands, RefuseScriptsTheProgramHasNotOpenedAndPathsThatAreNotText) {
   auto access = files::FileAccess::load(s.folder / "recent-files.json");
   log::Capture capture;
 
-  auto refused = link_set(*access, s.links, script, link_to("d1"));
+  auto refused = link_set(*access, s.links, {script, link_to("d1")});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "Only a script the app has opened can sync with a draft.");
   EXPECT_FALSE(std::filesystem::exists(s.file));
 
   const std::string odd = s.script("Pilot\xFF.fountain");
   access->allow(odd);
-  auto not_text = link_set(*access, s.links, odd, link_to("d1"));
+  auto not_text = link_set(*access, s.links, {odd, link_to("d1")});
   ASSERT_FALSE(not_text);
   EXPECT_EQ(not_text.error().kind, SyncError::Kind::storage);
-  auto relative = link_get(s.links, "Pilot.fountain");
+  auto relative = link_get(s.links, {"Pilot.fountain"});
   ASSERT_FALSE(relative);
   EXPECT_EQ(relative.error().message, "Only a saved file can sync with a draft.");
 
   access->allow(script);
-  EXPECT_TRUE(link_set(*access, s.links, script, link_to("d1")));
-  EXPECT_EQ(*linked_paths(s.links, {odd, script}), std::vector<std::string>{script});
+  EXPECT_TRUE(link_set(*access, s.links, {script, link_to("d1")}));
+  EXPECT_EQ(*linked_paths(s.links, {{odd, script}}), std::vector<std::string>{script});
   EXPECT_EQ(testing::sync_lines(capture), (std::vector<std::string>{"WARN] sync: save link failed: storage",
                                                                      "WARN] sync: save link failed: storage",
                                                                      "WARN] sync: read link failed: storage"}));

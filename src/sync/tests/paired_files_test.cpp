@@ -3,10 +3,12 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include "files/tests/temp_folder.h"
 #include "records/stored.h"
 #include "sync/paired_files.h"
+#include "sync/tests/log_lines.h"
 
 namespace qw::sync {
 namespace {
@@ -44,7 +46,7 @@ TEST(PairedFiles, ReportsEachExistingFileOnceOldestLinkFirst) {
   add(p.folder / "Other.fountain", "d9", "2024-01-01T00:00:00Z");
   write_bytes(p.links.path(), records::link_file_to_json(file));
 
-  auto found = paired_files(*p.access, p.links, {"d1", "unlinked"});
+  auto found = paired_files(*p.access, p.links, {{"d1", "unlinked"}});
 
   ASSERT_TRUE(found);
   EXPECT_EQ(records::to_json(*found),
@@ -67,7 +69,7 @@ TEST(PairedFiles, SymbolicLinksFoldersAndDeletedFilesDoNotExist) {
   p.link(folder, "d1", "2024-01-03");
   p.link(deleted, "d1", "2024-01-01");
 
-  auto found = paired_files(*p.access, p.links, {"d1"});
+  auto found = paired_files(*p.access, p.links, {{"d1"}});
 
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 1u);
@@ -77,7 +79,8 @@ TEST(PairedFiles, SymbolicLinksFoldersAndDeletedFilesDoNotExist) {
   EXPECT_EQ(records::to_json(*paired_files(*p.access, p.links, {})), "{}");
 }
 
-TEST(PairedFiles, ASearchThatDoesNotAnswerInTimeFindsNothing) {
+// A search that is late or fails finds nothing, and says why in the log.
+TEST(PairedFiles, ASearchThatDoesNotAnswerInTimeOrFailsFindsNothingAndIsLogged) {
   Paired p;
   const std::string script = p.folder / "Pilot.fountain";
   write_bytes(script, "a");
@@ -91,12 +94,29 @@ TEST(PairedFiles, ASearchThatDoesNotAnswerInTimeFindsNothing) {
     gate->second.wait(lock, [&] { return *open; });
     return find_paired_files(entries);
   };
+  PairedSearch failing;
+  failing.find = [](const std::vector<PairedLink>&) -> PairedMap { throw std::runtime_error("drive gone"); };
 
-  auto found = paired_files(*p.access, p.links, {"d1"}, stalled);
+  struct Case {
+    const char* label;
+    const PairedSearch& search;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"late", stalled,
+       "WARN] sync: finding the files linked to drafts did not answer within 50 ms; no linked file is offered"},
+      {"failing", failing, "WARN] sync: finding the files linked to drafts failed: drive gone; no linked file is offered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log::Capture capture;
+    auto found = PairedFilesFinder{c.search}(*p.access, p.links, {{"d1"}});
 
-  ASSERT_TRUE(found);
-  EXPECT_TRUE(found->empty());
-  EXPECT_FALSE(p.access->is_allowed(script));
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->empty());
+    EXPECT_FALSE(p.access->is_allowed(script));
+    EXPECT_EQ(testing::sync_lines(capture), std::vector<std::string>{c.line});
+  }
   {
     std::lock_guard lock(gate->first);
     *open = true;

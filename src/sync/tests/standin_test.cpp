@@ -114,7 +114,7 @@ TEST_F(SyncStandinTest, FaultSwitchesBecomeTheirSyncErrors) {
     if (c.fault) standin().fault(std::string(R"({"route":"drafts.get",)") + c.fault + "}");
     log::Capture capture;
 
-    auto draft = get_draft(*service, id);
+    auto draft = get_draft(*service, {id});
 
     if (c.kind) {
       ASSERT_FALSE(draft);
@@ -154,12 +154,12 @@ TEST_F(SyncStandinTest, NoKeyOrNoKeychainSendsNothingAndAStalledServiceIsOffline
 
 TEST_F(SyncStandinTest, PushStoresOrAnswersTheServicesDraft) {
   auto service = account();
-  auto created = create_draft(*service, records::NewDraft{"  Pilot  ", "FIRST"});
+  auto created = create_draft(*service, {records::NewDraft{"  Pilot  ", "FIRST"}});
   ASSERT_TRUE(created);
   EXPECT_EQ(created->title, "Pilot");
   const std::string id = created->id;
 
-  auto stored = push_draft(*service, {id, "SECOND", created->updated_at, std::nullopt});
+  auto stored = push_draft(*service, {{id, "SECOND", created->updated_at, std::nullopt}});
   ASSERT_TRUE(stored);
   const std::string second_at = std::get<records::PushStored>(*stored).draft.updated_at;
   EXPECT_NE(second_at, created->updated_at);
@@ -167,13 +167,13 @@ TEST_F(SyncStandinTest, PushStoresOrAnswersTheServicesDraft) {
   // Another device changes the draft twice; a push from the old base is a conflict with the latest.
   standin().control("POST", "/drafts/" + id + "/edit", R"({"fountain_source":"THEIRS 1"})");
   standin().control("POST", "/drafts/" + id + "/edit", R"({"fountain_source":"THEIRS 2"})");
-  auto conflict = push_draft(*service, {id, "MINE", second_at, std::nullopt});
+  auto conflict = push_draft(*service, {{id, "MINE", second_at, std::nullopt}});
   ASSERT_TRUE(conflict);
   const records::Draft theirs = std::get<records::PushConflict>(*conflict).draft;
   EXPECT_EQ(theirs.fountain_source, "THEIRS 2");
 
   // Keeping this computer's text replaces theirs and leaves it in the draft's history.
-  auto kept = push_draft(*service, {id, "MINE", theirs.updated_at, true});
+  auto kept = push_draft(*service, {{id, "MINE", theirs.updated_at, true}});
   ASSERT_TRUE(kept);
   ASSERT_TRUE(std::holds_alternative<records::PushStored>(*kept));
   const ControlJson history = standin().control("GET", "/drafts/" + id)["history"];
@@ -181,7 +181,7 @@ TEST_F(SyncStandinTest, PushStoresOrAnswersTheServicesDraft) {
   const ControlJson last = history[history.size() - 1];
   EXPECT_EQ(last["fountain_source"], "THEIRS 2");
   EXPECT_TRUE(last["snapshot_replaced"].flag());
-  auto now = get_draft(*service, id);
+  auto now = get_draft(*service, {id});
   ASSERT_TRUE(now);
   EXPECT_EQ(now->fountain_source, "MINE");
   auto listed = list_drafts(*service);
@@ -196,20 +196,20 @@ TEST_F(SyncStandinTest, SessionsCheckInTakeOverAndLeave) {
   standin().control("POST", "/drafts/" + id + "/session",
                     R"({"device":{"id":"tablet","label":"Tablet","kind":"tablet"},"wants_edit":true,"take_over":false})");
 
-  auto watching = session_check_in(*service, registry, id, true, false);
+  auto watching = session_check_in(*service, registry, {id, true, false});
   ASSERT_TRUE(watching && *watching);
   ASSERT_TRUE((*watching)->lock);
   EXPECT_FALSE((*watching)->lock->mine);
   EXPECT_EQ((*watching)->lock->label, "Tablet");
   EXPECT_EQ((*watching)->others.size(), 1u);
 
-  auto taken = session_check_in(*service, registry, id, true, true);
+  auto taken = session_check_in(*service, registry, {id, true, true});
   ASSERT_TRUE(taken && *taken && (*taken)->lock);
   EXPECT_TRUE((*taken)->lock->mine);
   EXPECT_EQ(registry.size(), 1u);
 
   standin().clear_log();
-  ASSERT_TRUE(session_leave(*service, registry, id));
+  ASSERT_TRUE(session_leave(*service, registry, {id}));
   EXPECT_EQ(registry.size(), 0u);
   const ControlJson log = standin().log();
   ASSERT_EQ(log.size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(SyncStandinTest, LeavingAtExitStopsAtTheLimitWhenTheServiceStalls) {
   std::vector<std::string> ids;
   for (int i = 0; i < 3; ++i) {
     ids.push_back(new_draft("TEXT")["id"].text());
-    ASSERT_TRUE(session_check_in(*service, registry, ids.back(), true, false));
+    ASSERT_TRUE(session_check_in(*service, registry, {ids.back(), true, false}));
   }
   std::sort(ids.begin(), ids.end());
   standin().clear_log();

@@ -13,6 +13,7 @@
 #include "sync/link_store.h"
 #include "lib/command.h"
 #include "lib/config.h"
+#include "records/arguments.h"
 #include "lib/desktop/command_table.h"
 #include "lib/desktop/services.h"
 #include "lib/sessions.h"
@@ -107,6 +108,33 @@ TEST(DispatcherNames, ThirtyFourCommandsEightOnTheMainThread) {
                                                "clear_recovery"}));
   Dispatcher dispatcher(std::move(rows));
   for (const auto& row : command_rows()) EXPECT_NE(dispatcher.find(row.name), nullptr) << row.name;
+}
+
+// A row written with a literal name is checked when it compiles; a table built from rows made any
+// other way refuses, when it is built, a row it could never reach.
+TEST(DispatcherNames, ATableThatCannotHoldARowRefusesItWhenBuilt) {
+  static_assert(fits_command_table("quit") && fits_command_table("account_connect_cancel"));
+  static_assert(!fits_command_table("qui") && !fits_command_table("account_connect_cancelx"));
+  struct Case {
+    std::string_view name;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"qui", "the command table cannot hold `qui`: a name must be 4 to 22 bytes long"},
+      {"account_connect_cancelx",
+       "the command table cannot hold `account_connect_cancelx`: a name must be 4 to 22 bytes long"},
+      {"save_file", "the command table holds `save_file` twice"},
+  };
+  EXPECT_EQ(row_refusal(command_rows()), std::nullopt);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // other tests of this binary may have left threads
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rows = command_rows();
+    rows.push_back(rows.front());
+    rows.back().name = c.name;
+    EXPECT_EQ(row_refusal(rows), std::optional<std::string>(c.refusal));
+    EXPECT_DEATH(Dispatcher{std::move(rows)}, c.refusal);
+  }
 }
 
 TEST(DispatcherNames, QuitAsksTheLoopToEndAndAnswersNull) {
@@ -208,6 +236,13 @@ TEST_F(DispatcherFixture, RecordReadersReportTheirOwnMismatch) {
   EXPECT_TRUE(ran.empty());
 }
 
+// A field's type is read by one of the record reader's overloads; a type with none is a compile
+// error where the field is written.
+static_assert(detail::ReadableArgument<std::optional<std::uint64_t>> &&
+              detail::ReadableArgument<std::vector<std::string>> && detail::ReadableArgument<qw::records::NewDraft>);
+static_assert(!detail::ReadableArgument<double> && !detail::ReadableArgument<int> &&
+              !detail::ReadableArgument<std::any>);
+
 struct SampleArgs {
   std::string contents;
   std::optional<std::string> path;
@@ -231,7 +266,7 @@ TEST(CommandRows, ValuesReachTheHandlerTypedAndItsStatesByType) {
   SampleArgs seen;
   qw::sync::SessionRegistry* seen_sessions = nullptr;
   Dispatcher dispatcher({command<SampleArgs, qw::sync::SessionRegistry>(
-      "sample", RunOn::main, [&](CommandCall&, SampleArgs& args, qw::sync::SessionRegistry& registry) {
+      "sample", RunOn::main, [&](CommandCall&, qw::sync::SessionRegistry& registry, SampleArgs& args) {
         seen = std::move(args);
         seen_sessions = &registry;
         return Outcome::null();
