@@ -24,7 +24,7 @@ import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoade
 import { buildIssues, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
-import { mapMarks, scanMarks, touchedLines, type ScriptMark } from './scriptMarks';
+import { mapMarks, scanMarks, touchedLines, type ScriptMarks } from './scriptMarks';
 import {
   NOTHING_CHECKED,
   checkedResults,
@@ -82,6 +82,12 @@ const BACKGROUND_STEP_CHARS = 16_000;
 const BACKGROUND_PAUSE_MS = 50;
 /** The most text handed to the checker at once: its memory grows with the text of one call. */
 export const PROOFREADING_CALL_CHARS = 8_000;
+/**
+ * The checker's module holds about 250 MB however little it checks (its dictionary and rules, and
+ * their compiled code), so it is let go after this long without a check; the next check loads it
+ * again (a second or two) while the marks already found stay on screen.
+ */
+export const PROOFREADING_IDLE_RELEASE_MS = 60_000;
 /** How much masked text the findings are kept for. */
 const KNOWN_TEXT_CHARS = 2_000_000;
 
@@ -90,7 +96,7 @@ const refreshCheck = Annotation.define<true>();
 
 /** What is known of the script in the editor: its note and boneyard marks and its checked parts. */
 class ScriptTracker {
-  marks: ScriptMark[];
+  marks: ScriptMarks;
   checked: Checked = NOTHING_CHECKED;
 
   constructor(view: EditorView) {
@@ -104,7 +110,7 @@ class ScriptTracker {
     this.marks = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
     const firstPartEnd = partEnd(doc, 0);
-    const titleTouched = marks.length > 0 && touchedLines(doc, update.changes).some((span) => span.from <= firstPartEnd + 1);
+    const titleTouched = marks.size > 0 && touchedLines(doc, update.changes).some((span) => span.from <= firstPartEnd + 1);
     this.checked = mapChecked(this.checked, update.changes, doc, moved || titleTouched);
   }
 
@@ -153,6 +159,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   const runLatest = createLatestOnlyRunner<CheckResult[]>();
   const known = new PartResultCache(KNOWN_TEXT_CHARS);
   let backgroundStep: ReturnType<typeof setTimeout> | undefined;
+  let idleRelease: ReturnType<typeof setTimeout> | undefined;
+  let checksRunning = 0;
 
   let enabled = false;
   let disposed = false;
@@ -246,9 +254,27 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     if (isLive()) getChecker().catch(() => undefined);
   }
 
+  /** Lets the loaded checker go once no check has used it for a while. */
+  function releaseWhenIdle() {
+    clearTimeout(idleRelease);
+    idleRelease = setTimeout(() => {
+      const idle = loadedChecker;
+      if (checksRunning > 0 || !idle) return;
+      loadedChecker = null;
+      checker = null;
+      idle.dispose();
+    }, PROOFREADING_IDLE_RELEASE_MS);
+  }
+
   /** One check on the current checker, given up (and the checker retired) when it does not answer in time. */
   async function checkInTime(text: string): Promise<CheckResult[]> {
     const active = await getChecker();
+    checksRunning += 1;
+    clearTimeout(idleRelease);
+    const done = () => {
+      checksRunning -= 1;
+      if (checksRunning === 0 && !disposed) releaseWhenIdle();
+    };
     return new Promise<CheckResult[]>((resolve, reject) => {
       const timer = setTimeout(() => {
         reject(new Error('Proofreading check timed out'));
@@ -264,7 +290,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
           reject(error);
         },
       );
-    });
+    }).finally(done);
   }
 
   function giveFeedback(view: EditorView, text: string) {
@@ -420,6 +446,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       disposed = true;
       generation += 1;
       clearTimeout(backgroundStep);
+      clearTimeout(idleRelease);
       stopLoad?.abort(new Error('Proofreading was disposed'));
       const pending = checker;
       checker = null;

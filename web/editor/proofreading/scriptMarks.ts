@@ -2,7 +2,7 @@
 // ("/*" to "*/"). Keeping where they are lets a part of the script be masked without reading
 // everything before it, and tells which edits can change the mask of later parts.
 
-import type { ChangeSet, Text } from '@codemirror/state';
+import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
 import { classifyLine, createLineState } from '../../screenplay/classifier';
 import { blankSpans, isBlankLine, isTitleKeyLine, type MaskContext, type Span } from './mask';
 
@@ -15,27 +15,55 @@ export interface ScriptMark {
 
 const KINDS: readonly ScriptMarkKind[] = ['[[', ']]', '/*', '*/'];
 
-function byPosition(a: ScriptMark, b: ScriptMark): number {
-  return a.pos - b.pos || KINDS.indexOf(a.kind) - KINDS.indexOf(b.kind);
+class MarkValue extends RangeValue {
+  override point = true;
+  constructor(readonly kind: ScriptMarkKind) {
+    super();
+  }
 }
 
-/** Every mark in a line of text (overlapping ones too, as "[[[" holds two), at `offset` onwards. */
-function marksInLine(line: string, offset: number, into: ScriptMark[]) {
-  if (!line.includes('[[') && !line.includes(']]') && !line.includes('/*') && !line.includes('*/')) return;
+const VALUES = new Map(KINDS.map((kind) => [kind, new MarkValue(kind)]));
+
+/** The marks of a script, kept where they are as the script is edited. */
+export type ScriptMarks = RangeSet<MarkValue>;
+
+/** The marks of a stretch of text that starts at `offset`, overlapping ones too ("[[[" holds two). */
+function marksIn(text: string, offset: number, into: ScriptMark[]) {
+  // One plain search per kind is several times faster than one pattern for all four.
   for (const kind of KINDS) {
-    for (let at = line.indexOf(kind); at >= 0; at = line.indexOf(kind, at + 1)) into.push({ pos: offset + at, kind });
+    for (let at = text.indexOf(kind); at >= 0; at = text.indexOf(kind, at + 1)) into.push({ pos: offset + at, kind });
   }
 }
 
-/** The marks of the lines from `from` to `to`, in order. */
-export function scanMarks(doc: Text, from = 0, to = doc.length): ScriptMark[] {
+/** Reading a long script in pieces of about this many characters, cut at line ends. */
+const SCAN_PIECE = 1 << 20;
+
+function scan(doc: Text, from: number, to: number): ScriptMark[] {
   const found: ScriptMark[] = [];
-  let pos = from;
-  for (const iter = doc.iterRange(from, to); !iter.next().done; ) {
-    if (!iter.lineBreak) marksInLine(iter.value, pos, found);
-    pos += iter.value.length;
+  for (let start = from; start < to; ) {
+    const end = start + SCAN_PIECE >= to ? to : doc.lineAt(start + SCAN_PIECE).to;
+    marksIn(doc.sliceString(start, end), start, found);
+    start = end + 1;
   }
-  return found.sort(byPosition);
+  return found.sort((a, b) => a.pos - b.pos);
+}
+
+function toSet(marks: readonly ScriptMark[]): ScriptMarks {
+  return RangeSet.of(marks.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)));
+}
+
+/** Every mark of the script. */
+export function scanMarks(doc: Text): ScriptMarks {
+  return toSet(scan(doc, 0, doc.length));
+}
+
+/** The marks from `from` to `to`, in order. */
+export function marksBetween(marks: ScriptMarks, from: number, to: number): ScriptMark[] {
+  const list: ScriptMark[] = [];
+  marks.between(from, to, (pos, _to, value) => {
+    list.push({ pos, kind: value.kind });
+  });
+  return list;
 }
 
 /** The whole lines an edit reached, in the new document. */
@@ -51,24 +79,26 @@ export function touchedLines(doc: Text, changes: ChangeSet): Span[] {
  * Carries the marks over an edit: the edited lines are read again. `moved` tells whether any mark
  * came or went there, i.e. whether later parts may mask differently now.
  */
-export function mapMarks(
-  marks: readonly ScriptMark[],
-  changes: ChangeSet,
-  doc: Text,
-): { marks: ScriptMark[]; moved: boolean } {
-  const touched = touchedLines(doc, changes);
-  const inTouched = (pos: number) => touched.some((span) => pos >= span.from && pos <= span.to);
-  const kept: ScriptMark[] = [];
-  let dropped = 0;
-  for (const mark of marks) {
-    const pos = changes.mapPos(mark.pos, 1);
-    if (inTouched(pos)) dropped += 1;
-    else kept.push({ pos, kind: mark.kind });
+export function mapMarks(marks: ScriptMarks, changes: ChangeSet, doc: Text): { marks: ScriptMarks; moved: boolean } {
+  let mapped = marks.map(changes);
+  let moved = false;
+  for (const span of touchedLines(doc, changes)) {
+    const found = scan(doc, span.from, span.to);
+    const dropped: ScriptMark[] = [];
+    mapped = mapped.update({
+      filter: (pos, _to, value) => {
+        dropped.push({ pos, kind: value.kind });
+        return false;
+      },
+      filterFrom: span.from,
+      filterTo: span.to,
+      add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
+      sort: true,
+    });
+    const same = dropped.length === found.length && dropped.every((mark, i) => mark.pos === found[i].pos && mark.kind === found[i].kind);
+    if (!same) moved = true;
   }
-  const added: ScriptMark[] = [];
-  for (const span of touched) added.push(...scanMarks(doc, span.from, span.to));
-  const moved = dropped > 0 || added.length > 0;
-  return { marks: added.length > 0 ? [...kept, ...added].sort(byPosition) : kept, moved };
+  return { marks: mapped, moved };
 }
 
 /** Where the title page ends (the start of its closing blank line), or 0 without one. */
@@ -99,20 +129,24 @@ function notesBefore(marks: readonly ScriptMark[], titleEnd: number, until: numb
 }
 
 /** What runs into the part of the script from `from` to `to` (`from` starts the script or follows a blank line). */
-export function partContext(doc: Text, marks: readonly ScriptMark[], from: number, to: number): MaskContext {
+export function partContext(doc: Text, scriptMarks: ScriptMarks, from: number, to: number): MaskContext {
   const titleEnd = titlePageEnd(doc);
+  const marks = marksBetween(scriptMarks, titleEnd, doc.length);
   const notes = notesBefore(marks, titleEnd, to);
   const state = createLineState();
   let lastLine = -1;
+  let note = 0;
   for (const mark of marks) {
     if (mark.pos >= from) break;
-    if (mark.pos < titleEnd || (mark.kind !== '/*' && mark.kind !== '*/')) continue;
+    if (mark.kind !== '/*' && mark.kind !== '*/') continue;
     const line = doc.lineAt(mark.pos);
     if (line.number === lastLine) continue;
     lastLine = line.number;
-    const hidden = notes
-      .filter((note) => note.from < line.to && note.to > line.from)
-      .map((note) => ({ from: note.from - line.from, to: note.to - line.from }));
+    while (note < notes.length && notes[note].to <= line.from) note += 1;
+    const hidden: Span[] = [];
+    for (let n = note; n < notes.length && notes[n].from < line.to; n++) {
+      hidden.push({ from: notes[n].from - line.from, to: notes[n].to - line.from });
+    }
     classifyLine(blankSpans(line.text, hidden), state);
   }
   return {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { ChangeSet, Text } from '@codemirror/state';
 import { longScript } from '../../screenplay/testing/longScript';
 import { maskForProofreading } from './mask';
-import { mapMarks, scanMarks } from './scriptMarks';
+import { mapMarks, marksBetween, scanMarks } from './scriptMarks';
 import { maskedParts, partEnd, wholeParts } from './scriptParts';
 
 const doc = (text: string) => Text.of(text.split('\n'));
@@ -53,7 +53,7 @@ describe('keeping the note and boneyard marks over edits', () => {
     const changes = ChangeSet.of([change], text.length);
     const after = changes.apply(text);
     const mapped = mapMarks(scanMarks(text), changes, after);
-    expect(mapped.marks).toEqual(scanMarks(after));
+    expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
     expect(mapped.moved).toBe(moved);
   });
 });

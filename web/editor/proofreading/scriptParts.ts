@@ -6,7 +6,7 @@
 import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
 import type { CheckResult } from './checker';
 import { isBlankLine, maskPart, type Span } from './mask';
-import { partContext, touchedLines, type ScriptMark } from './scriptMarks';
+import { partContext, touchedLines, type ScriptMarks } from './scriptMarks';
 
 /** Whether a part starts at this line (1-based). */
 function startsPart(doc: Text, lineNumber: number): boolean {
@@ -40,7 +40,7 @@ export interface MaskedPart extends Span {
 }
 
 /** The parts of a stretch of whole parts, each masked as the whole script's mask shows it. */
-export function maskedParts(doc: Text, marks: readonly ScriptMark[], stretch: Span): MaskedPart[] {
+export function maskedParts(doc: Text, marks: ScriptMarks, stretch: Span): MaskedPart[] {
   const masked = maskPart(doc.sliceString(stretch.from, stretch.to), partContext(doc, marks, stretch.from, stretch.to));
   const parts: MaskedPart[] = [];
   let start = stretch.from;
