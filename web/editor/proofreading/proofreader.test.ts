@@ -415,4 +415,16 @@ describe('proofreader checking in parts', () => {
     expect(second.checkedTexts).toHaveLength(1);
     expect(states(statuses).some((state) => state.startsWith('downloading'))).toBe(false);
   });
+
+  it('reads a long script in steps before its first check, so a note closed far below still hides the words above', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const filler = 'A plain line of action.\n\n'.repeat(50_000);
+    const doc = `Start [[ a long note with helo\n\n${filler}it closes ]] helo.`;
+    const { view, proofreader, statuses } = setUp(doc, async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(states(statuses).slice(-1)).toEqual(['ready 0']);
+    expect(shownMarks(view)).toEqual([]);
+    expect(checker.checkedTexts.join('').length).toBeLessThan(100_000);
+  });
 });

@@ -24,7 +24,7 @@ import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoade
 import { buildIssues, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
-import { mapMarks, scanMarks, touchedLines, type ScriptMarks } from './scriptMarks';
+import { SCAN_PIECE, mapMarks, rescanMarks, scanMarks, touchedLines, type ScriptMarks } from './scriptMarks';
 import {
   NOTHING_CHECKED,
   checkedResults,
@@ -98,14 +98,42 @@ const refreshCheck = Annotation.define<true>();
 class ScriptTracker {
   marks: ScriptMarks;
   checked: Checked = NOTHING_CHECKED;
+  /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
+  private scannedTo: number;
+  private scanning: Promise<void> | null = null;
+  private destroyed = false;
 
-  constructor(view: EditorView) {
-    this.marks = scanMarks(view.state.doc);
+  constructor(private readonly view: EditorView) {
+    const { doc } = view.state;
+    this.scannedTo = doc.length <= SCAN_PIECE ? doc.length : doc.lineAt(SCAN_PIECE).to;
+    this.marks = scanMarks(doc, 0, this.scannedTo);
+  }
+
+  /** Resolves once every mark of the script is known. */
+  scanned(): Promise<void> {
+    if (this.scannedTo >= this.view.state.doc.length) return Promise.resolve();
+    this.scanning ??= (async () => {
+      while (!this.destroyed && this.scannedTo < this.view.state.doc.length) {
+        await new Promise((resume) => setTimeout(resume, 0));
+        const { doc } = this.view.state;
+        const from = Math.min(this.scannedTo + 1, doc.length);
+        const to = from + SCAN_PIECE >= doc.length ? doc.length : doc.lineAt(from + SCAN_PIECE).to;
+        this.marks = rescanMarks(this.marks, doc, from, to);
+        this.scannedTo = to;
+      }
+      this.scanning = null;
+    })();
+    return this.scanning;
+  }
+
+  destroy() {
+    this.destroyed = true;
   }
 
   update(update: ViewUpdate) {
     if (!update.docChanged) return;
     const doc = update.state.doc;
+    this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
     const { marks, moved } = mapMarks(this.marks, update.changes, doc);
     this.marks = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
@@ -357,11 +385,12 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   }
 
   async function check(view: EditorView): Promise<readonly Diagnostic[]> {
-    if (!isLive()) return [];
+    const tracker = view.plugin(scriptTracker);
+    if (!isLive() || !tracker) return [];
+    await tracker.scanned();
+    if (!isLive()) return unsettled();
     const checkGeneration = ++generation;
     const doc = view.state.doc;
-    const tracker = view.plugin(scriptTracker);
-    if (!tracker) return [];
     const next = nextStretch(view, tracker);
     const parts = next ? maskedParts(doc, tracker.marks, next.stretch) : [];
     const found = new Map<string, readonly CheckResult[]>();

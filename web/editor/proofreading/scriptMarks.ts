@@ -36,7 +36,7 @@ function marksIn(text: string, offset: number, into: ScriptMark[]) {
 }
 
 /** Reading a long script in pieces of about this many characters, cut at line ends. */
-const SCAN_PIECE = 1 << 20;
+export const SCAN_PIECE = 1 << 20;
 
 function scan(doc: Text, from: number, to: number): ScriptMark[] {
   const found: ScriptMark[] = [];
@@ -52,9 +52,20 @@ function toSet(marks: readonly ScriptMark[]): ScriptMarks {
   return RangeSet.of(marks.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)));
 }
 
-/** Every mark of the script. */
-export function scanMarks(doc: Text): ScriptMarks {
-  return toSet(scan(doc, 0, doc.length));
+/** Every mark of the script, or of its lines from `from` to `to`. */
+export function scanMarks(doc: Text, from = 0, to = doc.length): ScriptMarks {
+  return toSet(scan(doc, from, to));
+}
+
+/** Reads the whole lines from `from` to `to` again, replacing the marks known there. */
+export function rescanMarks(marks: ScriptMarks, doc: Text, from: number, to: number): ScriptMarks {
+  return marks.update({
+    filter: () => false,
+    filterFrom: from,
+    filterTo: to,
+    add: scan(doc, from, to).map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
+    sort: true,
+  });
 }
 
 /** The marks from `from` to `to`, in order. */
