@@ -3,6 +3,12 @@ import { describe, expect, it } from 'vitest';
 import { checkText, createHarperLinter } from './harperSession';
 import { maskForProofreading } from './mask';
 import { buildIssues } from './issues';
+import { Text } from '@codemirror/state';
+import { longScript } from '../../screenplay/testing/longScript';
+import { batchesToCheck, splitBatchResults } from './partResults';
+import { scanMarks } from './scriptMarks';
+import { maskedParts } from './scriptParts';
+import type { CheckResult } from './checker';
 
 const slimBinaryUrl = new URL('../../node_modules/harper.js/dist/harper_wasm_slim_bg.wasm', import.meta.url).href;
 
@@ -25,4 +31,28 @@ describe('the real checker', () => {
       await linter.dispose();
     }
   }, 60_000);
+
+  it('finds the same issues in a script checked in small parts as in the whole script', async () => {
+    const linter = await createHarperLinter(slimBinaryUrl);
+    try {
+      const script = `${longScript(3)}\n\nINT. HALL - NIGHT\n\nShe recieve teh leter , and and walks of.\n\nMARA\nIts alot to of asked.`;
+      const whole = buildIssues(await checkText(linter, maskForProofreading(script)), new Set());
+
+      const doc = Text.of(script.split('\n'));
+      const parts = maskedParts(doc, scanMarks(doc), { from: 0, to: doc.length });
+      const inParts: CheckResult[] = [];
+      for (const batch of batchesToCheck(parts, () => false, 600)) {
+        const perPart = splitBatchResults(batch, await checkText(linter, batch.text));
+        perPart.forEach((results, index) => {
+          const { from } = batch.parts[index];
+          inParts.push(...results.map((result) => ({ ...result, start: result.start + from, end: result.end + from })));
+        });
+      }
+      const pieces = buildIssues(inParts, new Set());
+      expect(whole.length).toBeGreaterThan(3);
+      expect(pieces).toEqual(whole);
+    } finally {
+      await linter.dispose();
+    }
+  }, 300_000);
 });

@@ -6,6 +6,8 @@ import { fakeChecker } from '../testing/fakeChecker';
 import { memoryStore, type MemoryStore } from '../testing/memoryStore';
 import type { SpellChecker } from './checker';
 import { createProofreader, type Proofreader, type ProofreadingStatus } from './proofreader';
+import { buildIssues } from './issues';
+import { maskForProofreading } from './mask';
 
 const CACHED = 'quorvallen:writer:proofreading-model-cached';
 const DICTIONARY = 'quorvallen:writer:proofreading-dictionary';
@@ -312,5 +314,117 @@ describe('proofreader', () => {
     expect(selected()).toBe('helo');
     proofreader.previous(view);
     expect(selected()).toBe('wrld');
+  });
+});
+
+/** The marks a check of the whole script would give, as [from, to, text]. */
+async function wholeCheckMarks(doc: string, misspelt: Record<string, string>): Promise<Array<[number, number, string]>> {
+  const results = await fakeChecker(misspelt).check(maskForProofreading(doc));
+  return buildIssues(results, new Set()).map((issue) => [issue.from, issue.to, doc.slice(issue.from, issue.to)]);
+}
+
+function shownMarks(view: EditorView): Array<[number, number, string]> {
+  const found: Array<[number, number, string]> = [];
+  forEachDiagnostic(view.state, (_diagnostic, from, to) => found.push([from, to, view.state.sliceDoc(from, to)]));
+  return found;
+}
+
+describe('proofreader checking in parts', () => {
+  const MISSPELT = { helo: 'hello', wrld: 'world', teh: 'the' };
+  /** A script of many parts: a scene heading, a misspelling in action and in dialogue each. */
+  const scenes = (count: number) =>
+    Array.from({ length: count }, (_, n) => `INT. ROOM ${n} - DAY\n\nShe says helo to scene ${n}.\n\nMARA\nThe wrld is teh same ${n}.`).join('\n\n');
+
+  async function settled(view: EditorView) {
+    await vi.advanceTimersByTimeAsync(700);
+    for (let step = 0; step < 200; step++) await vi.advanceTimersByTimeAsync(50);
+    expect(shownMarks(view)).toEqual(await wholeCheckMarks(view.state.doc.toString(), MISSPELT));
+  }
+
+  it('checks the visible parts first, then the rest in small steps, to the same marks as a whole check', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(150), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(checker.checkedTexts[0]).toContain('scene 0.');
+    expect(checker.checkedTexts[0]).not.toContain('scene 149.');
+    await settled(view);
+    expect(Math.max(...checker.checkedTexts.map((text) => text.length))).toBeLessThanOrEqual(8_000);
+  });
+
+  it('checks only the edited part after an edit that shifts every line below it', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(40), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    const before = checker.checkedTexts.length;
+    view.dispatch({ changes: { from: 0, insert: 'FADE IN: helo\nA new line.\n' } });
+    await settled(view);
+    expect(checker.checkedTexts.slice(before)).toEqual([maskForProofreading('FADE IN: helo\nA new line.\nINT. ROOM 0 - DAY\n')]);
+  });
+
+  it.each([
+    ['joining two parts by filling the blank line between them', (doc: string) => ({ from: doc.indexOf('\n\nMARA') + 1, insert: 'BEN' })],
+    ['splitting a part with a blank line', (doc: string) => ({ from: doc.indexOf('MARA\n') + 5, insert: '\n' })],
+    ['deleting across the edge of two parts', (doc: string) => ({ from: doc.indexOf('scene 3.') , to: doc.indexOf('MARA', doc.indexOf('scene 3.')) + 2 })],
+    ['opening a note that hides the parts below', (doc: string) => ({ from: doc.indexOf('scene 5.'), insert: '[[' })],
+    ['opening a boneyard that hides the parts below', (doc: string) => ({ from: doc.indexOf('INT. ROOM 7'), insert: '/*\n' })],
+    ['replacing the whole script', (doc: string) => ({ from: 0, to: doc.length, insert: 'Title: X\n\nA teh wrld.\n\nBEN\nhelo.' })],
+  ])('keeps the marks a whole check gives after %s', async (_name, change) => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    view.dispatch({ changes: change(view.state.doc.toString()) });
+    await settled(view);
+  });
+
+  it('after undo, shows the earlier marks again without asking the checker', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    const before = view.state.doc;
+    const edit = view.state.update({ changes: { from: before.toString().indexOf('scene 4.'), insert: 'wrld ' } });
+    view.dispatch(edit);
+    await settled(view);
+    const asked = checker.checkedTexts.length;
+    // What undo does to the text (the command itself scrolls, which this test page cannot measure).
+    view.dispatch({ changes: edit.changes.invert(before) });
+    await settled(view);
+    expect(checker.checkedTexts).toHaveLength(asked);
+  });
+
+  it('lets the checker go after a minute without checks, and loads it again, quietly, for the next one', async () => {
+    const first = fakeChecker(MISSPELT);
+    const second = fakeChecker(MISSPELT);
+    const checkers = [first, second];
+    const { view, proofreader, statuses, loads } = setUp(scenes(3), async () => checkers[loads.length - 1], { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    // The last check ran at the start of the ten seconds `settled` waits.
+    await vi.advanceTimersByTimeAsync(45_000);
+    expect(first.disposed).toBe(false);
+    await vi.advanceTimersByTimeAsync(15_000);
+    expect(first.disposed).toBe(true);
+    expect(shownMarks(view)).toEqual(await wholeCheckMarks(view.state.doc.toString(), MISSPELT));
+
+    view.dispatch({ changes: { from: 0, insert: 'Teh start. ' } });
+    await settled(view);
+    expect(loads).toHaveLength(2);
+    expect(second.checkedTexts).toHaveLength(1);
+    expect(states(statuses).some((state) => state.startsWith('downloading'))).toBe(false);
+  });
+
+  it('reads a long script in steps before its first check, so a note closed far below still hides the words above', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const filler = 'A plain line of action.\n\n'.repeat(50_000);
+    const doc = `Start [[ a long note with helo\n\n${filler}it closes ]] helo.`;
+    const { view, proofreader, statuses } = setUp(doc, async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(states(statuses).slice(-1)).toEqual(['ready 0']);
+    expect(shownMarks(view)).toEqual([]);
+    expect(checker.checkedTexts.join('').length).toBeLessThan(100_000);
   });
 });

@@ -1,9 +1,13 @@
 // The spelling check as an editor section: a linter over the masked text, a gutter of marks, F8 to
 // the next issue, fixes, "Ignore once" and the writer's dictionary. The checker is loaded on the
 // first check after the section is switched on and kept until the proofreader is disposed.
+//
+// A check costs what changed and what is on screen: the script is checked in parts (see
+// scriptParts), the parts around the visible lines first, each part's findings kept by its masked
+// text; a short script is then checked to its end in small steps, a long one as the writer scrolls.
 
 import { Annotation, Compartment, type Extension } from '@codemirror/state';
-import { EditorView, keymap } from '@codemirror/view';
+import { EditorView, ViewPlugin, keymap, type ViewUpdate } from '@codemirror/view';
 import {
   diagnosticCount,
   forceLinting,
@@ -19,7 +23,21 @@ import { BUILT_IN_WORDS } from './builtInWords';
 import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
 import { buildIssues, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
-import { maskForProofreading } from './mask';
+import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
+import { SCAN_PIECE, mapMarks, rescanMarks, scanMarks, touchedLines, type ScriptMarks } from './scriptMarks';
+import {
+  NOTHING_CHECKED,
+  checkedResults,
+  firstUnchecked,
+  isChecked,
+  mapChecked,
+  maskedParts,
+  partEnd,
+  recordChecked,
+  wholeParts,
+  type Checked,
+} from './scriptParts';
+import type { Span } from './mask';
 import { addDictionaryWord, readDictionary, readModelCached, writeModelCached } from './proofreadingPrefs';
 
 export type ProofreadingState = 'disabled' | 'downloading' | 'loading' | 'ready' | 'error' | 'feedback';
@@ -54,8 +72,103 @@ export interface ProofreaderOptions {
   loadChecker?: CheckerLoader;
 }
 
+/** Lines checked above and below the visible ones, so that a short scroll finds its marks there. */
+export const PROOFREADING_MARGIN_LINES = 80;
+/** Scripts up to this length are checked to the end after the visible part; longer ones as they are seen. */
+export const PROOFREADING_WHOLE_SCRIPT_CHARS = 1 << 20;
+/** How much of the script one background step checks. */
+const BACKGROUND_STEP_CHARS = 16_000;
+/** The pause between two background steps, which leaves the page to the writer. */
+const BACKGROUND_PAUSE_MS = 50;
+/** The most text handed to the checker at once: its memory grows with the text of one call. */
+export const PROOFREADING_CALL_CHARS = 8_000;
+/**
+ * The checker's module holds about 250 MB however little it checks (its dictionary and rules, and
+ * their compiled code), so it is let go after this long without a check; the next check loads it
+ * again (a second or two) while the marks already found stay on screen.
+ */
+export const PROOFREADING_IDLE_RELEASE_MS = 60_000;
+/** How much masked text the findings are kept for. */
+const KNOWN_TEXT_CHARS = 2_000_000;
+
 /** Marks a transaction after which the check runs again without a document change. */
 const refreshCheck = Annotation.define<true>();
+
+/** What is known of the script in the editor: its note and boneyard marks and its checked parts. */
+class ScriptTracker {
+  marks: ScriptMarks;
+  checked: Checked = NOTHING_CHECKED;
+  /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
+  private scannedTo: number;
+  private scanning: Promise<void> | null = null;
+  private destroyed = false;
+
+  constructor(private readonly view: EditorView) {
+    const { doc } = view.state;
+    this.scannedTo = doc.length <= SCAN_PIECE ? doc.length : doc.lineAt(SCAN_PIECE).to;
+    this.marks = scanMarks(doc, 0, this.scannedTo);
+  }
+
+  /** Resolves once every mark of the script is known. */
+  scanned(): Promise<void> {
+    if (this.scannedTo >= this.view.state.doc.length) return Promise.resolve();
+    this.scanning ??= (async () => {
+      while (!this.destroyed && this.scannedTo < this.view.state.doc.length) {
+        await new Promise((resume) => setTimeout(resume, 0));
+        const { doc } = this.view.state;
+        const from = Math.min(this.scannedTo + 1, doc.length);
+        const to = from + SCAN_PIECE >= doc.length ? doc.length : doc.lineAt(from + SCAN_PIECE).to;
+        this.marks = rescanMarks(this.marks, doc, from, to);
+        this.scannedTo = to;
+      }
+      this.scanning = null;
+    })();
+    return this.scanning;
+  }
+
+  destroy() {
+    this.destroyed = true;
+  }
+
+  update(update: ViewUpdate) {
+    if (!update.docChanged) return;
+    const doc = update.state.doc;
+    this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
+    const { marks, moved } = mapMarks(this.marks, update.changes, doc);
+    this.marks = marks;
+    // The title page decides which marks count, so an edit there can reach every later part.
+    const firstPartEnd = partEnd(doc, 0);
+    const titleTouched = marks.size > 0 && touchedLines(doc, update.changes).some((span) => span.from <= firstPartEnd + 1);
+    this.checked = mapChecked(this.checked, update.changes, doc, moved || titleTouched);
+  }
+
+  forgetAll() {
+    this.checked = NOTHING_CHECKED;
+  }
+}
+
+const scriptTracker = ViewPlugin.fromClass(ScriptTracker);
+
+/** What the next check looks at: the visible lines with a margin when any of it is unchecked, otherwise the next unchecked stretch of a short script. */
+function nextStretch(view: EditorView, tracker: ScriptTracker): { stretch: Span; background: boolean } | null {
+  const doc = view.state.doc;
+  const { from, to } = view.viewport;
+  const first = doc.line(Math.max(1, doc.lineAt(from).number - PROOFREADING_MARGIN_LINES));
+  const last = doc.line(Math.min(doc.lines, doc.lineAt(to).number + PROOFREADING_MARGIN_LINES));
+  const seen = wholeParts(doc, first.from, last.to);
+  if (!isChecked(tracker.checked, seen.from, seen.to)) return { stretch: seen, background: false };
+  if (doc.length > PROOFREADING_WHOLE_SCRIPT_CHARS) return null;
+  const gap = firstUnchecked(tracker.checked, doc.length);
+  if (gap === null) return null;
+  return { stretch: wholeParts(doc, gap, Math.min(doc.length, gap + BACKGROUND_STEP_CHARS)), background: true };
+}
+
+function visiblePartsUnchecked(update: ViewUpdate): boolean {
+  const tracker = update.view.plugin(scriptTracker);
+  if (!tracker) return false;
+  const { from, to } = update.view.viewport;
+  return !isChecked(tracker.checked, from, to);
+}
 
 /** A stale check settles never: the linter then dispatches nothing, not even an empty list that
  * would put marks back into an editor whose check has been switched off. */
@@ -72,6 +185,10 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   const section = new Compartment();
   const ignoredOnce = new Set<string>();
   const runLatest = createLatestOnlyRunner<CheckResult[]>();
+  const known = new PartResultCache(KNOWN_TEXT_CHARS);
+  let backgroundStep: ReturnType<typeof setTimeout> | undefined;
+  let idleRelease: ReturnType<typeof setTimeout> | undefined;
+  let checksRunning = 0;
 
   let enabled = false;
   let disposed = false;
@@ -165,9 +282,27 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     if (isLive()) getChecker().catch(() => undefined);
   }
 
+  /** Lets the loaded checker go once no check has used it for a while. */
+  function releaseWhenIdle() {
+    clearTimeout(idleRelease);
+    idleRelease = setTimeout(() => {
+      const idle = loadedChecker;
+      if (checksRunning > 0 || !idle) return;
+      loadedChecker = null;
+      checker = null;
+      idle.dispose();
+    }, PROOFREADING_IDLE_RELEASE_MS);
+  }
+
   /** One check on the current checker, given up (and the checker retired) when it does not answer in time. */
   async function checkInTime(text: string): Promise<CheckResult[]> {
     const active = await getChecker();
+    checksRunning += 1;
+    clearTimeout(idleRelease);
+    const done = () => {
+      checksRunning -= 1;
+      if (checksRunning === 0 && !disposed) releaseWhenIdle();
+    };
     return new Promise<CheckResult[]>((resolve, reject) => {
       const timer = setTimeout(() => {
         reject(new Error('Proofreading check timed out'));
@@ -183,7 +318,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
           reject(error);
         },
       );
-    });
+    }).finally(done);
   }
 
   function giveFeedback(view: EditorView, text: string) {
@@ -202,6 +337,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       .then((active) => active.addWords(update.words))
       .then(
         () => {
+          known.clear();
+          view.plugin(scriptTracker)?.forgetAll();
           if (isLive()) giveFeedback(view, `Added “${word}” to dictionary`);
         },
         () => {
@@ -237,22 +374,58 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     return actions;
   }
 
+  /** Runs the next background step once the page has had a pause, unless something newer runs first. */
+  function scheduleBackgroundStep(view: EditorView, checkGeneration: number) {
+    clearTimeout(backgroundStep);
+    backgroundStep = setTimeout(() => {
+      if (!isLive() || generation !== checkGeneration) return;
+      view.dispatch({ annotations: refreshCheck.of(true) });
+      forceLinting(view);
+    }, BACKGROUND_PAUSE_MS);
+  }
+
   async function check(view: EditorView): Promise<readonly Diagnostic[]> {
-    if (!isLive()) return [];
+    const tracker = view.plugin(scriptTracker);
+    if (!isLive() || !tracker) return [];
+    await tracker.scanned();
+    if (!isLive()) return unsettled();
     const checkGeneration = ++generation;
     const doc = view.state.doc;
-    const masked = maskForProofreading(doc.toString());
-    const isDownload = downloading || (checker === null && !readModelCached(store));
-    report(isDownload ? { state: 'downloading', count: 0 } : { state: 'loading', count: diagnosticCount(view.state) });
+    const next = nextStretch(view, tracker);
+    const parts = next ? maskedParts(doc, tracker.marks, next.stretch) : [];
+    const found = new Map<string, readonly CheckResult[]>();
+    for (const part of parts) {
+      const results = known.get(part.masked);
+      if (results) found.set(part.masked, results);
+    }
+    const batches = batchesToCheck(parts, (part) => found.has(part.masked), PROOFREADING_CALL_CHARS);
+    if (batches.length > 0 && !next?.background) {
+      const isDownload = downloading || (checker === null && !readModelCached(store));
+      report(isDownload ? { state: 'downloading', count: 0 } : { state: 'loading', count: diagnosticCount(view.state) });
+    }
 
     const isStale = () => !isLive() || generation !== checkGeneration || view.state.doc !== doc;
     try {
-      await getChecker();
+      if (batches.length > 0) await getChecker();
+      for (const batch of batches) {
+        if (isStale()) return unsettled();
+        const results = await runLatest(() => checkInTime(batch.text));
+        if (results === SUPERSEDED) return unsettled();
+        // Findings hold for the text whatever happened meanwhile, so they are kept even when stale.
+        splitBatchResults(batch, results).forEach((partResults, index) => {
+          const { masked } = batch.parts[index];
+          known.set(masked, partResults);
+          found.set(masked, partResults);
+        });
+      }
       if (isStale()) return unsettled();
-      const results = await runLatest(() => checkInTime(masked));
-      if (results === SUPERSEDED || isStale()) return unsettled();
-      const issues = buildIssues(results, ignoredOnce);
+      tracker.checked = recordChecked(
+        tracker.checked,
+        parts.map((part) => ({ from: part.from, to: part.to, results: found.get(part.masked) ?? [] })),
+      );
+      const issues = buildIssues(checkedResults(tracker.checked), ignoredOnce);
       report({ state: 'ready', count: issues.length });
+      if (next && nextStretch(view, tracker)) scheduleBackgroundStep(view, checkGeneration);
       return issues.map((issue) => ({
         from: issue.from,
         to: issue.to,
@@ -271,8 +444,11 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   const activeSection: Extension = [
     linter(check, {
       delay: PROOFREADING_CHECK_DELAY_MS,
-      needsRefresh: (update) => update.transactions.some((tr) => tr.annotation(refreshCheck) === true),
+      needsRefresh: (update) =>
+        update.transactions.some((tr) => tr.annotation(refreshCheck) === true) ||
+        (update.viewportChanged && !update.docChanged && visiblePartsUnchecked(update)),
     }),
+    scriptTracker,
     lintGutter(),
     keymap.of([{ key: 'F8', run: nextDiagnostic }]),
     // Lets fit width leave room for the spelling gutter.
@@ -298,6 +474,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       if (disposed) return;
       disposed = true;
       generation += 1;
+      clearTimeout(backgroundStep);
+      clearTimeout(idleRelease);
       stopLoad?.abort(new Error('Proofreading was disposed'));
       const pending = checker;
       checker = null;

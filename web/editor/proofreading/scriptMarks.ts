@@ -1,0 +1,170 @@
+// The few marks whose effect runs past a blank line: inline notes ("[[" to "]]") and boneyards
+// ("/*" to "*/"). Keeping where they are lets a part of the script be masked without reading
+// everything before it, and tells which edits can change the mask of later parts.
+
+import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
+import { classifyLine, createLineState } from '../../screenplay/classifier';
+import { blankSpans, isBlankLine, isTitleKeyLine, type MaskContext, type Span } from './mask';
+
+export type ScriptMarkKind = '[[' | ']]' | '/*' | '*/';
+
+export interface ScriptMark {
+  pos: number;
+  kind: ScriptMarkKind;
+}
+
+const KINDS: readonly ScriptMarkKind[] = ['[[', ']]', '/*', '*/'];
+
+class MarkValue extends RangeValue {
+  override point = true;
+  constructor(readonly kind: ScriptMarkKind) {
+    super();
+  }
+}
+
+const VALUES = new Map(KINDS.map((kind) => [kind, new MarkValue(kind)]));
+
+/** The marks of a script, kept where they are as the script is edited. */
+export type ScriptMarks = RangeSet<MarkValue>;
+
+/** The marks of a stretch of text that starts at `offset`, overlapping ones too ("[[[" holds two). */
+function marksIn(text: string, offset: number, into: ScriptMark[]) {
+  // One plain search per kind is several times faster than one pattern for all four.
+  for (const kind of KINDS) {
+    for (let at = text.indexOf(kind); at >= 0; at = text.indexOf(kind, at + 1)) into.push({ pos: offset + at, kind });
+  }
+}
+
+/** Reading a long script in pieces of about this many characters, cut at line ends. */
+export const SCAN_PIECE = 1 << 20;
+
+function scan(doc: Text, from: number, to: number): ScriptMark[] {
+  const found: ScriptMark[] = [];
+  for (let start = from; start < to; ) {
+    const end = start + SCAN_PIECE >= to ? to : doc.lineAt(start + SCAN_PIECE).to;
+    marksIn(doc.sliceString(start, end), start, found);
+    start = end + 1;
+  }
+  return found.sort((a, b) => a.pos - b.pos);
+}
+
+function toSet(marks: readonly ScriptMark[]): ScriptMarks {
+  return RangeSet.of(marks.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)));
+}
+
+/** Every mark of the script, or of its lines from `from` to `to`. */
+export function scanMarks(doc: Text, from = 0, to = doc.length): ScriptMarks {
+  return toSet(scan(doc, from, to));
+}
+
+/** Reads the whole lines from `from` to `to` again, replacing the marks known there. */
+export function rescanMarks(marks: ScriptMarks, doc: Text, from: number, to: number): ScriptMarks {
+  return marks.update({
+    filter: () => false,
+    filterFrom: from,
+    filterTo: to,
+    add: scan(doc, from, to).map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
+    sort: true,
+  });
+}
+
+/** The marks from `from` to `to`, in order. */
+export function marksBetween(marks: ScriptMarks, from: number, to: number): ScriptMark[] {
+  const list: ScriptMark[] = [];
+  marks.between(from, to, (pos, _to, value) => {
+    list.push({ pos, kind: value.kind });
+  });
+  return list;
+}
+
+/** The whole lines an edit reached, in the new document. */
+export function touchedLines(doc: Text, changes: ChangeSet): Span[] {
+  const spans: Span[] = [];
+  changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
+    spans.push({ from: doc.lineAt(fromB).from, to: doc.lineAt(toB).to });
+  });
+  return spans;
+}
+
+/**
+ * Carries the marks over an edit: the edited lines are read again. `moved` tells whether any mark
+ * came or went there, i.e. whether later parts may mask differently now.
+ */
+export function mapMarks(marks: ScriptMarks, changes: ChangeSet, doc: Text): { marks: ScriptMarks; moved: boolean } {
+  let mapped = marks.map(changes);
+  let moved = false;
+  for (const span of touchedLines(doc, changes)) {
+    const found = scan(doc, span.from, span.to);
+    const dropped: ScriptMark[] = [];
+    mapped = mapped.update({
+      filter: (pos, _to, value) => {
+        dropped.push({ pos, kind: value.kind });
+        return false;
+      },
+      filterFrom: span.from,
+      filterTo: span.to,
+      add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
+      sort: true,
+    });
+    const same = dropped.length === found.length && dropped.every((mark, i) => mark.pos === found[i].pos && mark.kind === found[i].kind);
+    if (!same) moved = true;
+  }
+  return { marks: mapped, moved };
+}
+
+/** Where the title page ends (the start of its closing blank line), or 0 without one. */
+export function titlePageEnd(doc: Text): number {
+  if (!isTitleKeyLine(doc.line(1).text)) return 0;
+  for (let n = 1; n <= doc.lines; n++) {
+    const line = doc.line(n);
+    if (isBlankLine(line.text)) return line.from;
+  }
+  return doc.length;
+}
+
+/** The inline notes as the whole-script mask pairs them: each "[[" with the first "]]" after it. */
+function notesBefore(marks: readonly ScriptMark[], titleEnd: number, until: number): Span[] {
+  const notes: Span[] = [];
+  let cursor = titleEnd;
+  let closer = 0;
+  for (const mark of marks) {
+    if (mark.kind !== '[[' || mark.pos < cursor) continue;
+    if (mark.pos >= until) break;
+    while (closer < marks.length && (marks[closer].kind !== ']]' || marks[closer].pos < mark.pos + 2)) closer += 1;
+    if (closer >= marks.length) break;
+    const end = marks[closer].pos + 2;
+    notes.push({ from: mark.pos, to: end });
+    cursor = end;
+  }
+  return notes;
+}
+
+/** What runs into the part of the script from `from` to `to` (`from` starts the script or follows a blank line). */
+export function partContext(doc: Text, scriptMarks: ScriptMarks, from: number, to: number): MaskContext {
+  const titleEnd = titlePageEnd(doc);
+  const marks = marksBetween(scriptMarks, titleEnd, doc.length);
+  const notes = notesBefore(marks, titleEnd, to);
+  const state = createLineState();
+  let lastLine = -1;
+  let note = 0;
+  for (const mark of marks) {
+    if (mark.pos >= from) break;
+    if (mark.kind !== '/*' && mark.kind !== '*/') continue;
+    const line = doc.lineAt(mark.pos);
+    if (line.number === lastLine) continue;
+    lastLine = line.number;
+    while (note < notes.length && notes[note].to <= line.from) note += 1;
+    const hidden: Span[] = [];
+    for (let n = note; n < notes.length && notes[n].from < line.to; n++) {
+      hidden.push({ from: notes[n].from - line.from, to: notes[n].to - line.from });
+    }
+    classifyLine(blankSpans(line.text, hidden), state);
+  }
+  return {
+    atStart: from === 0,
+    insideBoneyard: state.insideBoneyard,
+    notes: notes
+      .filter((note) => note.to > from && note.from < to)
+      .map((note) => ({ from: note.from - from, to: note.to - from })),
+  };
+}

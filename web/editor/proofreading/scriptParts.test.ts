@@ -1,0 +1,59 @@
+import { describe, expect, it } from 'vitest';
+import { ChangeSet, Text } from '@codemirror/state';
+import { longScript } from '../../screenplay/testing/longScript';
+import { maskForProofreading } from './mask';
+import { mapMarks, marksBetween, scanMarks } from './scriptMarks';
+import { maskedParts, partEnd, wholeParts } from './scriptParts';
+
+const doc = (text: string) => Text.of(text.split('\n'));
+
+/** Scripts whose marks reach past blank lines: notes and boneyards across parts, a title page, markers in notes. */
+const SCRIPTS: Array<[string, string]> = [
+  ['the long script', longScript(6)],
+  ['a note across parts', 'Title: T\nAuthor: A\n\nBefore [[a note\n\nSTILL NOTE\n\nnote ends]] after.\n\nMARA\nHelo.\n\nLater [[open note that never closes\n\nBEN\nHi.'],
+  ['a boneyard across parts', 'INT. HOUSE - DAY\n\n/* gone\n\nMARA\nHidden teh words.\n\n*/\nMARA\nShown teh words.\n\n/* one line */\nAfter.'],
+  ['boneyard marks inside notes', 'Start [[ /* ]] here.\n\n  [[x]] /* opened after a note\n\nMARA\nIn the yard.\n\nclosed */ now.\n\n[[ */ ]]\nBEN\nTalk.'],
+  ['a title page without a blank line', 'Title: Only\nAuthor: Me\n[[note'],
+  ['a leading blank line', '\nMARA\nWe fly to PARIS.\n\n\n\nBEN\nOk.\n'],
+  ['overlapping note marks', 'A [[[ b ]]] c\n\nd [[ e\n\n]]] f [[\n\ng ]]'],
+];
+
+describe('masking the script in parts', () => {
+  it.each(SCRIPTS)('every part of %s masks as the whole script does', (_name, script) => {
+    const text = doc(script);
+    const whole = maskForProofreading(script);
+    const marks = scanMarks(text);
+    const all = maskedParts(text, marks, { from: 0, to: text.length });
+    expect(all.map((part) => part.masked).join('\n')).toBe(whole);
+    for (const part of all) {
+      const [alone] = maskedParts(text, marks, { from: part.from, to: part.to });
+      expect(alone).toEqual(part);
+      expect(alone.masked).toBe(whole.slice(part.from, part.to));
+    }
+  });
+
+  it('snaps a stretch to whole parts: a part starts with a written line after a blank one', () => {
+    const text = doc('One\ntwo\n\n\nThree\n\nFour');
+    expect(wholeParts(text, 5, 5)).toEqual({ from: 0, to: 9 });
+    expect(wholeParts(text, 11, 12)).toEqual({ from: 10, to: 16 });
+    expect(partEnd(text, 17)).toBe(text.length);
+  });
+});
+
+describe('keeping the note and boneyard marks over edits', () => {
+  it.each([
+    ['typing a note open', 'Some text.\n\nMore text.', { from: 5, insert: '[[' }, true],
+    ['closing a boneyard', '/* a\n\nb', { from: 7, insert: ' */' }, true],
+    ['deleting a mark', 'A [[b]] c\n\nd', { from: 2, to: 4 }, true],
+    ['splitting a mark with a line break', 'A [[b]] c', { from: 3, insert: '\n' }, true],
+    ['typing plain words beside marks', 'A [[b]] c\n\nd', { from: 11, insert: 'ee' }, false],
+    ['replacing everything', 'A [[b]]\n\n/* c', { from: 0, to: 13, insert: 'New /* text ]]' }, true],
+  ])('%s', (_name, before, change, moved) => {
+    const text = doc(before);
+    const changes = ChangeSet.of([change], text.length);
+    const after = changes.apply(text);
+    const mapped = mapMarks(scanMarks(text), changes, after);
+    expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
+    expect(mapped.moved).toBe(moved);
+  });
+});
