@@ -23,9 +23,9 @@ function wordFile() {
   return Buffer.from(zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(xml) }));
 }
 
-// Each converter is a worker piece of its own: the PDF reader with the PDF conversion, the Word
-// reader with the same conversion, and the PDF writer.
-const CHUNKS = { pdfImport: /^pdfImportWorker-.*\.js$/, docx: /^docxImportWorker-.*\.js$/, pdfExport: /^pdfExportWorker-.*\.js$/ };
+// Each import's converters are a worker piece of their own: the PDF reader with the PDF
+// conversion, and the Word reader with the same conversion.
+const CHUNKS = { pdfImport: /^pdfImportWorker-.*\.js$/, docx: /^docxImportWorker-.*\.js$/ };
 
 const out = await buildPages(path.join(here, 'vite.config.ts'), 'convert-pages');
 const server = await servePages(out);

@@ -1,8 +1,10 @@
 // The PDF export run in a worker of its own, so drawing a long script leaves the page free to
-// paint. Each export gets a fresh worker that ends with it.
+// paint. Each export gets a fresh worker that ends with it. The worker's code comes with this
+// piece, so fetching the piece ahead of the first export fetches the PDF writer.
 
 import { runWorkerTask, WorkerTaskError, type TaskWorker } from '../convert/workerTask';
 import type { RenderedPdf, RenderPdfOptions } from './pdfExport';
+import PdfExportWorker from './pdfExportWorker?worker&inline';
 import type { FallbackFaceFile, ScreenplayFonts } from './screenplayFonts';
 
 export interface PdfExportRequest {
@@ -15,7 +17,6 @@ export interface PdfExportRequest {
 export const PDF_WRITER_STOPPED_MESSAGE = 'The PDF could not be made: the PDF writer stopped before it finished. Try again.';
 
 export async function startPdfExportWorker(): Promise<TaskWorker> {
-  const { default: PdfExportWorker } = await import('./pdfExportWorker?worker&inline');
   return new PdfExportWorker({ name: 'pdf-export' });
 }
 
