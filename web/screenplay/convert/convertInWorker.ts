@@ -1,5 +1,5 @@
 // PDF and Word files converted in a worker of their own, so a long import leaves the page free
-// to paint. Each kind has its own worker piece, fetched on its first import, and each import
+// to paint. Each kind has its own worker file, fetched on its first import, and each import
 // gets a fresh worker that ends with it.
 
 import {
@@ -12,6 +12,9 @@ import {
   type FileConverters,
   type ImportErrorCode,
 } from './fileConversion';
+import docxImportWorkerUrl from './docxImportWorker?worker&url';
+import pdfImportWorkerUrl from './pdfImportWorker?worker&url';
+import { startWorkerFrom } from './workerScript';
 import { runWorkerTask, WorkerStoppedError, WorkerTaskError, type TaskWorker } from './workerTask';
 
 export interface ConvertRequest {
@@ -24,14 +27,8 @@ export interface ConverterWorkers {
 }
 
 export const importWorkers: ConverterWorkers = {
-  pdf: async () => {
-    const { default: PdfImportWorker } = await import('./pdfImportWorker?worker&inline');
-    return new PdfImportWorker({ name: 'pdf-import' });
-  },
-  docx: async () => {
-    const { default: DocxImportWorker } = await import('./docxImportWorker?worker&inline');
-    return new DocxImportWorker({ name: 'word-import' });
-  },
+  pdf: () => startWorkerFrom(pdfImportWorkerUrl, 'pdf-import'),
+  docx: () => startWorkerFrom(docxImportWorkerUrl, 'word-import'),
 };
 
 interface KindWords {

@@ -1,10 +1,11 @@
 // The PDF export run in a worker of its own, so drawing a long script leaves the page free to
-// paint. Each export gets a fresh worker that ends with it. The worker's code comes with this
-// piece, so fetching the piece ahead of the first export fetches the PDF writer.
+// paint. Each export gets a fresh worker that ends with it; the writer's file is fetched for the
+// first export.
 
+import { startWorkerFrom } from '../convert/workerScript';
 import { runWorkerTask, WorkerTaskError, type TaskWorker } from '../convert/workerTask';
 import type { RenderedPdf, RenderPdfOptions } from './pdfExport';
-import PdfExportWorker from './pdfExportWorker?worker&inline';
+import pdfExportWorkerUrl from './pdfExportWorker?worker&url';
 import type { FallbackFaceFile, ScreenplayFonts } from './screenplayFonts';
 
 export interface PdfExportRequest {
@@ -16,8 +17,8 @@ export interface PdfExportRequest {
 
 export const PDF_WRITER_STOPPED_MESSAGE = 'The PDF could not be made: the PDF writer stopped before it finished. Try again.';
 
-export async function startPdfExportWorker(): Promise<TaskWorker> {
-  return new PdfExportWorker({ name: 'pdf-export' });
+export function startPdfExportWorker(): Promise<TaskWorker> {
+  return startWorkerFrom(pdfExportWorkerUrl, 'pdf-export');
 }
 
 /** As `renderScriptPdf`, in a fresh worker from `start`: the same bytes, and the same errors. */
