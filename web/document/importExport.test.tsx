@@ -8,6 +8,7 @@ import {
   exportFileName,
   exportFountain,
   exportPdf,
+  EXPORTING_PDF_MESSAGE,
   IMPORT_AS_PLAIN_TEXT,
   IMPORT_RESULT_LIMIT,
   importAsNewScript,
@@ -40,7 +41,7 @@ function harness(overrides: Partial<ImportExportDependencies> = {}, saved: strin
     importDocument: async (conversion: ImportConversion) => {
       imported.push(await conversion());
     },
-    setNotice: (notice) => notices.push(notice),
+    setNotice: (notice) => notices.push(typeof notice === 'function' ? notice(notices[notices.length - 1] ?? null) : notice),
     dependencies: dependencies(overrides),
   };
   return { context, notices, imported, saveExport, lastNotice: () => notices[notices.length - 1] };
@@ -65,7 +66,12 @@ describe('import as a new script', () => {
       { content: 'A', title: 'Pilot' },
       { content: 'B', title: 'Pilot' },
     ]);
-    expect(notices).toEqual([{ kind: 'info', message: 'Imported 1 page.' }, null]);
+    expect(notices).toEqual([
+      { kind: 'info', message: 'Importing Pilot.pdf…' },
+      { kind: 'info', message: 'Imported 1 page.' },
+      { kind: 'info', message: 'Importing Pilot.fountain…' },
+      null,
+    ]);
   });
 
   it('accepts a script of exactly 16 MiB in UTF-8 and refuses one byte more', async () => {
@@ -78,7 +84,7 @@ describe('import as a new script', () => {
     await importAsNewScript(picked('a.pdf'), context);
     await importAsNewScript(picked('a.pdf'), context);
     expect(imported.map((document) => document?.content.length ?? null)).toEqual([IMPORT_RESULT_LIMIT - 1, null]);
-    expect(notices[1]).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
+    expect(notices[3]).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
   });
 
   it('refuses a 70 MB file before any conversion', async () => {
@@ -150,14 +156,22 @@ describe('export', () => {
       ['<FinalDraft/>\n', 'fdx', 'Pilot.fdx'],
       ['Café', 'fountain', 'Pilot copy.fountain'],
     ]);
-    expect(notices[0]).toEqual({ kind: 'info', message: 'Exported Pilot.pdf. The PDF uses simplified formatting.' });
-    expect(notices[1]).toEqual({ kind: 'info', message: 'Exported Pilot.pdf.' });
+    expect(notices).toEqual([
+      { kind: 'info', message: EXPORTING_PDF_MESSAGE },
+      { kind: 'info', message: 'Exported Pilot.pdf. The PDF uses simplified formatting.' },
+      { kind: 'info', message: 'Exported Pilot.pdf.' },
+      { kind: 'info', message: 'Exported Pilot.pdf.' },
+    ]);
   });
 
-  it('says nothing when the save dialog is cancelled', async () => {
+  it('says nothing when the save dialog is cancelled, and puts back the notice the PDF work replaced', async () => {
     const { context, notices } = harness({}, null);
     await exportFdx('x', 'Pilot', context);
     expect(notices).toEqual([]);
+    const earlier = { kind: 'info' as const, message: 'Imported 1 page.' };
+    context.setNotice(earlier);
+    await exportPdf('x', 'Pilot', {}, context);
+    expect(notices).toEqual([earlier, { kind: 'info', message: EXPORTING_PDF_MESSAGE }, earlier]);
   });
 
   it.each<[string, Partial<ImportExportDependencies>, string]>([
@@ -166,7 +180,7 @@ describe('export', () => {
   ])('shows a failure of %s', async (_name, overrides, message) => {
     const { context, notices, saveExport } = harness(overrides);
     await exportPdf('x', 'Pilot', {}, context);
-    expect(notices).toEqual([{ kind: 'error', message }]);
+    expect(notices).toEqual([{ kind: 'info', message: EXPORTING_PDF_MESSAGE }, { kind: 'error', message }]);
     expect(saveExport).not.toHaveBeenCalled();
   });
 
@@ -186,7 +200,7 @@ describe('useImportExport', () => {
     const importDocument = vi.fn(async (conversion: ImportConversion) => {
       await conversion();
     });
-    const saveExport = vi.fn().mockResolvedValueOnce('Pilot.fdx').mockResolvedValueOnce(null);
+    const saveExport = vi.fn().mockResolvedValueOnce('Pilot.fdx').mockResolvedValueOnce(null).mockResolvedValueOnce(null);
     const deps = dependencies({ importFile: vi.fn(async () => result('A', 'Imported 1 page.')) });
     const { result: hook, rerender } = renderHook((props: { text: string }) =>
       useImportExport({ commands: { saveExport }, importDocument, documentValue: props.text, title: 'Pilot', dependencies: deps }),
@@ -207,6 +221,8 @@ describe('useImportExport', () => {
     expect(deps.toFdx).toHaveBeenCalledWith('new text');
     expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });
     await act(() => hook.current.exportFdx());
+    expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });
+    await act(() => hook.current.exportPdf());
     expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });
 
     act(() => hook.current.dismissNotice());

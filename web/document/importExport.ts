@@ -37,7 +37,8 @@ export interface ImportExportDependencies {
 export interface ImportExportContext {
   saveExport(bytes: Uint8Array, kind: ExportKind, name: string): Promise<string | null>;
   importDocument(conversion: ImportConversion): Promise<void>;
-  setNotice(notice: Notice | null): void;
+  /** Takes the new notice, or how to make it from the one shown. */
+  setNotice(notice: Notice | null | ((shown: Notice | null) => Notice | null)): void;
   dependencies: ImportExportDependencies;
 }
 
@@ -69,6 +70,10 @@ export function errorMessage(error: unknown): string {
 
 const tooLargeNotice = (): Notice => ({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
 
+/** Shown while a file converts, so the last outcome does not stand as if nothing were happening. */
+export const importingNotice = (fileName: string): Notice => ({ kind: 'info', message: `Importing ${fileName}…` });
+export const EXPORTING_PDF_MESSAGE = 'Exporting the PDF…';
+
 function plainTextAction(context: ImportExportContext, fileName: string, plainText: string) {
   return {
     label: IMPORT_AS_PLAIN_TEXT,
@@ -86,6 +91,7 @@ function plainTextAction(context: ImportExportContext, fileName: string, plainTe
 /** Imports the file as a new unsaved script; the open script stays as it was unless the whole conversion worked. */
 export function importAsNewScript(file: ImportFile, context: ImportExportContext): Promise<void> {
   return context.importDocument(async () => {
+    context.setNotice(importingNotice(file.name));
     try {
       const result = await context.dependencies.importFile(file, { maxBytes: IMPORT_FILE_LIMIT });
       if (utf8Length(result.content) > IMPORT_RESULT_LIMIT) {
@@ -111,16 +117,31 @@ export function exportFileName(title: string, kind: ExportKind, highlightParts?:
   return `${title}${suffix}.${kind}`;
 }
 
+/**
+ * Makes and saves the export. With `working`, that notice shows while it runs; a cancelled save
+ * puts back the notice it replaced.
+ */
 async function exportBytes(
   kind: ExportKind,
   name: string,
   produce: () => Promise<RenderedExport>,
   context: ImportExportContext,
+  working?: Notice,
 ): Promise<void> {
+  let replaced: Notice | null = null;
+  if (working) {
+    context.setNotice((shown) => {
+      replaced = shown;
+      return working;
+    });
+  }
   try {
     const { bytes, warning } = await produce();
     const saved = await context.saveExport(bytes, kind, name);
-    if (saved === null || saved === undefined) return;
+    if (saved === null || saved === undefined) {
+      if (working) context.setNotice((shown) => (shown === working ? replaced : shown));
+      return;
+    }
     context.setNotice({ kind: 'info', message: `Exported ${saved}.${warning ? ` ${warning}` : ''}` });
   } catch (error) {
     context.setNotice({ kind: 'error', message: errorMessage(error) });
@@ -131,10 +152,11 @@ const utf8 = (text: string) => new TextEncoder().encode(text);
 
 export function exportPdf(text: string, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
+  const working: Notice = { kind: 'info', message: EXPORTING_PDF_MESSAGE };
   return exportBytes('pdf', exportFileName(title, 'pdf', options.highlightParts), async () => {
     const fonts = await dependencies.loadFonts();
     return dependencies.renderPdf(text, title, fonts, options);
-  }, context);
+  }, context, working);
 }
 
 export function exportFdx(text: string, title: string, context: ImportExportContext): Promise<void> {

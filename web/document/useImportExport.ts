@@ -17,7 +17,7 @@ import {
   type ImportExportDependencies,
 } from './importExport';
 
-const loadPdfWriter = () => import('../screenplay/pages/pdfExport');
+const loadPdfWriter = () => import('../screenplay/pages/pdfExportInWorker');
 
 let screenplayFonts: Promise<ScreenplayFonts> | null = null;
 
@@ -55,7 +55,7 @@ function prefetchPdfWriterWhenIdle(): () => void {
 export const defaultImportExportDependencies: ImportExportDependencies = {
   importFile: importScriptFile,
   loadFonts: loadFontsOnce,
-  renderPdf: async (text, title, fonts, options) => (await loadPdfWriter()).renderScriptPdf(text, title, fonts, options),
+  renderPdf: async (text, title, fonts, options) => (await loadPdfWriter()).renderScriptPdfInWorker(text, title, fonts, options),
   toFdx: fountainToFdx,
   prefetchPdfWriter: prefetchPdfWriterWhenIdle,
 };

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { unzipSync } from 'fflate';
 import { JSDOM } from 'jsdom';
 import { fountainToFdx } from '../screenplay/convert/fdxExport';
-import { ImportError, importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
+import { ImportError, importScriptFile, type ImportFile, type ImportLoaders } from '../screenplay/convert/importFile';
 import { extractPdfPages } from '../screenplay/convert/pdf_extract.client';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { diskFonts } from '../screenplay/pages/testing/diskFonts';
@@ -24,6 +24,11 @@ globalThis.DOMParser ??= new JSDOM('').window.DOMParser;
 
 const IMPORTED_KINDS = ['pdf', 'fdx', 'docx'] as const;
 const MAX_BYTES = 64 * 1024 * 1024;
+// Node has no web workers: the converters run in this process, on the same steps.
+const LOADERS: ImportLoaders = {
+  pdf: () => Promise.all([import('../screenplay/convert/pdf_extract.client'), import('../screenplay/convert/pdf_to_fountain')]),
+  docx: () => Promise.all([import('../screenplay/convert/docx_import'), import('../screenplay/convert/pdf_to_fountain')]),
+};
 
 interface Options {
   folder: string;
@@ -190,7 +195,7 @@ async function measure(pair: Pair): Promise<Row> {
     return { ...comparison, wordsLost: missingFrom(comparison.wordsLost, absent) };
   };
   try {
-    const result = await importScriptFile(importFile(pair.file), { maxBytes: MAX_BYTES });
+    const result = await importScriptFile(importFile(pair.file), { maxBytes: MAX_BYTES, loaders: LOADERS });
     const imported = scriptFigures(result.content);
     return { pair, source, imported, comparison: compare(imported), failure: null, absent, plain: false };
   } catch (error) {

@@ -23,7 +23,9 @@ function wordFile() {
   return Buffer.from(zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(xml) }));
 }
 
-const CHUNKS = { pdfExtract: /^pdf_extract\.client-.*\.js$/, pdfToFountain: /^pdf_to_fountain-.*\.js$/, docx: /^docx_import-.*\.js$/ };
+// Each import's converters are a worker piece of their own: the PDF reader with the PDF
+// conversion, and the Word reader with the same conversion.
+const CHUNKS = { pdfImport: /^pdfImportWorker-.*\.js$/, docx: /^docxImportWorker-.*\.js$/ };
 
 const out = await buildPages(path.join(here, 'vite.config.ts'), 'convert-pages');
 const server = await servePages(out);
@@ -104,8 +106,7 @@ try {
       assert(text.includes(wanted), `no ${JSON.stringify(wanted)} in ${text}`);
     }
     assert((await notice()).startsWith('Imported 2 pages: 1 scene, 4 character cues'), `notice ${await notice()}`);
-    assert(await loaded(CHUNKS.pdfExtract), 'PDF reader piece not fetched');
-    assert(await loaded(CHUNKS.pdfToFountain), 'PDF conversion piece not fetched');
+    assert(await loaded(CHUNKS.pdfImport), 'PDF import piece not fetched');
     assert(!(await loaded(CHUNKS.docx)), 'Word piece fetched for a PDF');
   });
 

@@ -1,0 +1,122 @@
+// @vitest-environment node
+import '../pages/testing/nodeShims';
+import { strToU8 } from 'fflate';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { renderScriptPdf } from '../pages/pdfExport';
+import { diskFonts } from '../pages/testing/diskFonts';
+import { workerConverters, type ConverterWorkers } from './convertInWorker';
+import * as docxModule from './docx_import';
+import { docxImportWork } from './docxImportWorker';
+import {
+  convertDocxBytes,
+  convertPdfBytes,
+  ImportError,
+  PDF_LOADER_MESSAGE,
+  PDF_PARSE_MESSAGE,
+  WORD_LOADER_MESSAGE,
+  WORD_PARSE_MESSAGE,
+  type ConvertedFile,
+} from './fileConversion';
+import * as extractModule from './pdf_extract.client';
+import * as pdfModule from './pdf_to_fountain';
+import { pdfImportWork } from './pdfImportWorker';
+import { docxFile, para } from './testing/docxFiles';
+import { channelWorker, failingWorker, type ChannelWorker } from './testing/channelWorker';
+
+const SCRIPT = `Title: Night Shift
+
+INT. KITCHEN - NIGHT
+
+Mara waits at the sink.
+
+MARA
+(quietly)
+Where were you?
+
+BEN
+Out.
+`;
+const LETTER = 'Dear Ann,\n\nThank you for the flowers. They stood on the table all week.\n';
+
+const started: ChannelWorker[] = [];
+const workers: ConverterWorkers = {
+  pdf: async () => {
+    const worker = channelWorker(pdfImportWork);
+    started.push(worker);
+    return worker;
+  },
+  docx: async () => {
+    const worker = channelWorker(docxImportWork);
+    started.push(worker);
+    return worker;
+  },
+};
+
+/** What a conversion gives, or the error it fails with, in a form to compare. */
+async function outcome(conversion: Promise<ConvertedFile>): Promise<ConvertedFile | Record<string, unknown>> {
+  try {
+    return await conversion;
+  } catch (error) {
+    expect(error).toBeInstanceOf(ImportError);
+    const { code, message, plainText } = error as ImportError;
+    return { code, message, plainText };
+  }
+}
+
+afterEach(() => {
+  started.length = 0;
+  vi.restoreAllMocks();
+});
+
+describe('converting in a worker', () => {
+  const pdfOf = async (text: string) => (await renderScriptPdf(text, 'Night', diskFonts())).bytes;
+
+  it.each<[string, () => Promise<Uint8Array>]>([
+    ['a printed script', () => pdfOf(SCRIPT)],
+    ['a printed letter, offered as plain text', () => pdfOf(LETTER)],
+    ['a damaged file', async () => strToU8('%PDF-1.7 not really')],
+  ])('gives what the page itself gives for %s, and ends the worker', async (_name, bytes) => {
+    const onPage = await outcome(convertPdfBytes(await bytes(), [extractModule, pdfModule]));
+    const inWorker = await outcome(workerConverters(workers).pdf(await bytes()));
+    expect(inWorker).toEqual(onPage);
+    expect(started.map((worker) => worker.terminated)).toEqual([true]);
+  });
+
+  it.each<[string, Uint8Array]>([
+    ['a Word script', docxFile([para('INT. HALL - NIGHT'), para('MARA'), para('Hello.')].join(''))],
+    ['a Word letter, imported as written', docxFile([para('Dear Ann,'), para('Thank you.')].join(''))],
+    ['a file that is no Word document', strToU8('plain text')],
+  ])('gives what the page itself gives for %s', async (_name, bytes) => {
+    const onPage = await outcome(convertDocxBytes(bytes, [docxModule, pdfModule]));
+    expect(await outcome(workerConverters(workers).docx(bytes.slice()))).toEqual(onPage);
+  });
+
+  it('hands the bytes to the worker instead of copying them', async () => {
+    const bytes = await pdfOf(SCRIPT);
+    const mine = bytes.slice();
+    await workerConverters(workers).pdf(mine);
+    expect(mine.byteLength).toBe(0);
+  });
+
+  it.each([
+    ['pdf', 'PDF', PDF_LOADER_MESSAGE, PDF_PARSE_MESSAGE],
+    ['docx', 'Word', WORD_LOADER_MESSAGE, WORD_PARSE_MESSAGE],
+  ] as const)('tells the writer when the %s worker fails, in the words of the page', async (kind, bundle, loaderMessage, parseMessage) => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const bytes = () => strToU8('x');
+    const fails = (start: ConverterWorkers['pdf']) => outcome(workerConverters({ ...workers, [kind]: start })[kind](bytes()));
+
+    expect(await fails(() => Promise.reject(new TypeError('Importing a module script failed.')))).toEqual({
+      code: 'loader_failed',
+      message: loaderMessage,
+      plainText: undefined,
+    });
+    expect(log).toHaveBeenLastCalledWith(`Failed to load the ${bundle} import bundle`, expect.any(TypeError));
+    expect(await fails(async () => failingWorker(false))).toMatchObject({ code: 'loader_failed', message: loaderMessage });
+
+    const dying = failingWorker(true);
+    expect(await fails(async () => dying)).toEqual({ code: 'parse_failed', message: parseMessage, plainText: undefined });
+    expect(dying.terminated).toBe(true);
+    expect(log).toHaveBeenLastCalledWith(`The ${bundle} import stopped`, expect.objectContaining({ message: 'The worker stopped: out of memory' }));
+  });
+});

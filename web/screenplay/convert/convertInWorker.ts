@@ -1,0 +1,82 @@
+// PDF and Word files converted in a worker of their own, so a long import leaves the page free
+// to paint. Each kind has its own worker file, fetched on its first import, and each import
+// gets a fresh worker that ends with it.
+
+import {
+  ImportError,
+  PDF_LOADER_MESSAGE,
+  PDF_PARSE_MESSAGE,
+  WORD_LOADER_MESSAGE,
+  WORD_PARSE_MESSAGE,
+  type ConvertedFile,
+  type FileConverters,
+  type ImportErrorCode,
+} from './fileConversion';
+import docxImportWorkerUrl from './docxImportWorker?worker&url';
+import pdfImportWorkerUrl from './pdfImportWorker?worker&url';
+import { startWorkerFrom } from './workerScript';
+import { runWorkerTask, WorkerStoppedError, WorkerTaskError, type TaskWorker } from './workerTask';
+
+export interface ConvertRequest {
+  bytes: Uint8Array;
+}
+
+export interface ConverterWorkers {
+  pdf(): Promise<TaskWorker>;
+  docx(): Promise<TaskWorker>;
+}
+
+export const importWorkers: ConverterWorkers = {
+  pdf: () => startWorkerFrom(pdfImportWorkerUrl, 'pdf-import'),
+  docx: () => startWorkerFrom(docxImportWorkerUrl, 'word-import'),
+};
+
+interface KindWords {
+  bundle: 'PDF' | 'Word';
+  loaderMessage: string;
+  parseMessage: string;
+}
+
+const WORDS: Readonly<Record<keyof ConverterWorkers, KindWords>> = {
+  pdf: { bundle: 'PDF', loaderMessage: PDF_LOADER_MESSAGE, parseMessage: PDF_PARSE_MESSAGE },
+  docx: { bundle: 'Word', loaderMessage: WORD_LOADER_MESSAGE, parseMessage: WORD_PARSE_MESSAGE },
+};
+
+/** Hands the bytes over rather than copying them, when they fill their own buffer. */
+function handOver(bytes: Uint8Array): Transferable[] {
+  const { buffer } = bytes;
+  return buffer instanceof ArrayBuffer && bytes.byteOffset === 0 && bytes.byteLength === buffer.byteLength ? [buffer] : [];
+}
+
+async function convertIn(start: () => Promise<TaskWorker>, words: KindWords, bytes: Uint8Array): Promise<ConvertedFile> {
+  const loaderFailed = (error: unknown) => {
+    console.error(`Failed to load the ${words.bundle} import bundle`, error);
+    return new ImportError('loader_failed', words.loaderMessage);
+  };
+  let worker: TaskWorker;
+  try {
+    worker = await start();
+  } catch (error) {
+    throw loaderFailed(error);
+  }
+  try {
+    return await runWorkerTask<ConvertRequest, ConvertedFile>(worker, { bytes }, { transfer: handOver(bytes) });
+  } catch (error) {
+    if (error instanceof WorkerTaskError && error.fault.name === 'ImportError' && error.fault.code !== undefined) {
+      throw new ImportError(error.fault.code as ImportErrorCode, error.fault.message, error.fault.plainText);
+    }
+    if (error instanceof WorkerStoppedError && !error.started) throw loaderFailed(error);
+    console.error(`The ${words.bundle} import stopped`, error);
+    throw new ImportError('parse_failed', words.parseMessage);
+  }
+}
+
+/** Converts each kind in a fresh worker from `workers`; every failure is an `ImportError` worded as on the page. */
+export function workerConverters(workers: ConverterWorkers = importWorkers): FileConverters {
+  return {
+    pdf: (bytes) => convertIn(workers.pdf, WORDS.pdf, bytes),
+    docx: (bytes) => convertIn(workers.docx, WORDS.docx, bytes),
+  };
+}
+
+export const convertersInWorkers: FileConverters = workerConverters();

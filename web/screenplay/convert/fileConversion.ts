@@ -1,0 +1,91 @@
+// The bytes of a PDF or Word file turned into Fountain text, every failure worded for the writer.
+// The same steps run in the import's workers and, given the converter modules, on the page itself.
+
+import type { PdfImportSummary } from './pdfTypes';
+
+export type ImportErrorCode =
+  | 'invalid_file_type'
+  | 'empty_file'
+  | 'file_too_large'
+  | 'loader_failed'
+  | 'parse_failed'
+  | 'image_only'
+  | 'no_screenplay_structure'
+  | 'not_a_docx'
+  | 'document_too_large'
+  | 'empty_document';
+
+export class ImportError extends Error {
+  readonly code: ImportErrorCode;
+  /** The file as plain text, offered when it holds text but no screenplay. */
+  readonly plainText?: string;
+
+  constructor(code: ImportErrorCode, message: string, plainText?: string) {
+    super(message);
+    this.name = 'ImportError';
+    this.code = code;
+    if (plainText !== undefined) this.plainText = plainText;
+  }
+}
+
+export const PDF_LOADER_MESSAGE = 'PDF support could not be loaded. Check your connection and try again.';
+export const WORD_LOADER_MESSAGE = 'Word support could not be loaded. Check your connection and try again.';
+export const PDF_PARSE_MESSAGE =
+  'That PDF could not be read. Save it again from the program that made it, upload a .docx or .fountain instead, or paste the text.';
+export const WORD_PARSE_MESSAGE =
+  'That Word document could not be read. Save it again as .docx, export a PDF, or paste the text instead.';
+export const PLAIN_TEXT_NOTICE =
+  'No screenplay layout was found, so the text was imported as written. Check that scene headings start with INT. or EXT. and that character names are in capitals on their own line.';
+
+export type PdfExtractModule = typeof import('./pdf_extract.client');
+export type PdfToFountainModule = typeof import('./pdf_to_fountain');
+export type DocxImportModule = typeof import('./docx_import');
+
+/** A PDF or Word file as text for a new script, with what the import found. */
+export interface ConvertedFile {
+  content: string;
+  summary: PdfImportSummary | null;
+  notice: string | null;
+}
+
+/** Where PDF and Word files are converted; each fails with an `ImportError` only. */
+export interface FileConverters {
+  pdf(bytes: Uint8Array): Promise<ConvertedFile>;
+  docx(bytes: Uint8Array): Promise<ConvertedFile>;
+}
+
+/** Fails with an `ImportError` only. */
+export async function convertPdfBytes(
+  bytes: Uint8Array,
+  [extract, convert]: readonly [PdfExtractModule, PdfToFountainModule],
+): Promise<ConvertedFile> {
+  let pages: Awaited<ReturnType<PdfExtractModule['extractPdfPages']>>['pages'] | null = null;
+  try {
+    pages = (await extract.extractPdfPages(bytes)).pages;
+    const { fountain, summary } = convert.pdfPagesToFountain(pages);
+    return { content: fountain, summary, notice: convert.formatPdfImportSummary(summary) };
+  } catch (error) {
+    if (error instanceof convert.PdfImportError) {
+      const plainText = error.code === 'no_screenplay_structure' && pages ? convert.pdfPagesToPlainText(pages) : null;
+      throw new ImportError(error.code, error.message, plainText ?? undefined);
+    }
+    throw new ImportError('parse_failed', PDF_PARSE_MESSAGE);
+  }
+}
+
+/** Fails with an `ImportError` only. */
+export async function convertDocxBytes(
+  bytes: Uint8Array,
+  [docx, convert]: readonly [DocxImportModule, PdfToFountainModule],
+): Promise<ConvertedFile> {
+  try {
+    const result = docx.docxToFountain(bytes);
+    if (result.mode === 'plain' || result.summary === null) {
+      return { content: result.fountain, summary: null, notice: PLAIN_TEXT_NOTICE };
+    }
+    return { content: result.fountain, summary: result.summary, notice: convert.formatPdfImportSummary(result.summary) };
+  } catch (error) {
+    if (error instanceof docx.DocxImportError) throw new ImportError(error.code, error.message);
+    throw new ImportError('parse_failed', WORD_PARSE_MESSAGE);
+  }
+}

@@ -1,0 +1,53 @@
+// @vitest-environment node
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { channelWorker, failingWorker } from '../convert/testing/channelWorker';
+import { renderScriptPdf } from './pdfExport';
+import { PDF_WRITER_STOPPED_MESSAGE, renderScriptPdfInWorker } from './pdfExportInWorker';
+import { pdfExportWork } from './pdfExportWorker';
+import type { FallbackFaceFile } from './screenplayFonts';
+import { diskFonts } from './testing/diskFonts';
+
+const inChannel = async () => channelWorker(pdfExportWork);
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('the PDF export in a worker', () => {
+  it.each([
+    ['a script with a title page and highlighted parts', 'Title: Night\nAuthor: Ann\n\nINT. HALL - NIGHT\n\nMARA\nHello.\n', ['MARA']],
+    ['letters the screenplay face lacks, and one no face has', 'INT. КУХНЯ - НОЧЬ\n\nМаша ставит чайник. 🎬\n', undefined],
+    ['a script that does not parse cleanly', '', undefined],
+  ])('writes the same file as the page itself for %s', async (_name, text, highlightParts) => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00Z'));
+    const onPage = await renderScriptPdf(text, 'Pilot', diskFonts(), { highlightParts });
+    const asked: FallbackFaceFile[] = [];
+    const fonts = diskFonts();
+    const fallback = fonts.fallback!;
+    const counted = { ...fonts, fallback: (file: FallbackFaceFile) => (asked.push(file), fallback(file)) };
+    const inWorker = await renderScriptPdfInWorker(text, 'Pilot', counted, { highlightParts }, inChannel);
+    expect(inWorker.warning).toBe(onPage.warning);
+    expect(Buffer.from(inWorker.bytes).equals(Buffer.from(onPage.bytes))).toBe(true);
+    // The worker asks the page for a fallback face only when letters need one, and each once.
+    expect(asked.includes('mono-regular.ttf')).toBe(/[^\x00-\x7f]/.test(text));
+    expect(new Set(asked).size).toBe(asked.length);
+  });
+
+  it('fails with the writer’s own message, or says the writer stopped', async () => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const broken = { ...diskFonts(), regular: new Uint8Array([1, 2, 3]) };
+    const direct = await renderScriptPdf('INT. HALL\n', 'Pilot', broken).then(() => null, (error: Error) => error.message);
+    expect(direct).not.toBeNull();
+    await expect(renderScriptPdfInWorker('INT. HALL\n', 'Pilot', broken, {}, inChannel)).rejects.toThrow(direct!);
+
+    const dying = failingWorker(true);
+    await expect(renderScriptPdfInWorker('INT. HALL\n', 'Pilot', diskFonts(), {}, async () => dying)).rejects.toThrow(PDF_WRITER_STOPPED_MESSAGE);
+    expect(dying.terminated).toBe(true);
+    await expect(renderScriptPdfInWorker('INT. HALL\n', 'Pilot', diskFonts(), {}, () => Promise.reject(new TypeError('Load failed')))).rejects.toThrow(
+      PDF_WRITER_STOPPED_MESSAGE,
+    );
+    expect(log).toHaveBeenCalledWith('The PDF export stopped', expect.any(TypeError));
+  });
+});
