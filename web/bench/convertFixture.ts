@@ -3,7 +3,7 @@
 // paragraphs between elements.
 
 import { strToU8, zipSync } from 'fflate';
-import { groupScriptBlocks } from '../screenplay/document';
+import { groupScriptBlocks } from '../screenplay/scriptModel';
 import { stripMarkup } from '../screenplay/pages/textLayout';
 import { parseFountainDocument } from '../screenplay/parse';
 import type { DialogueUnit } from '../screenplay/types';

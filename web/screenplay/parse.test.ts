@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
-import { groupScriptBlocks } from './document';
+import { groupScriptBlocks } from './scriptModel';
 import { lineKeys, parseFountainDocument, parseScriptElements } from './parse';
 import type { ScriptToken } from './types';
 

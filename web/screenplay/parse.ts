@@ -3,7 +3,7 @@
 // the classifier's view of the lines stands in, with the error alongside.
 
 import { classifyLine, createLineState } from './classifier';
-import { FountainDocument, splitSourceLines } from './document';
+import { FountainDocument, splitSourceLines } from './scriptModel';
 import { cleanTokenizerMessage, type FountainTokenizer } from './tokenize';
 import type { LineKind, ParsedDocument, SceneEntry, ScriptToken } from './types';
 

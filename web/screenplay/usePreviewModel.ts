@@ -7,7 +7,7 @@
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { buildBreakdown } from './cast';
-import { groupScriptBlocks } from './document';
+import { groupScriptBlocks } from './scriptModel';
 import { paginate } from './pages/paginate';
 import { parseFountainDocument } from './parse';
 import {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import * as parse from '../parse';
 import type { ScriptToken } from '../types';
 import { parseEmphasis, type EmphasisRun } from './emphasis';

@@ -1,6 +1,6 @@
 // The script written as a Final Draft XML document.
 
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
 import type { DialogueUnit, ScriptBlock, ScriptToken, TitlePage } from '../types';
 import { parseEmphasis } from './emphasis';

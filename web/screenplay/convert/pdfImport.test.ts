@@ -1,7 +1,7 @@
 // @vitest-environment node
 import '../pages/testing/nodeShims';
 import { describe, expect, it } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { renderScriptPdf } from '../pages/pdfExport';
 import { diskFonts } from '../pages/testing/diskFonts';
 import { parseFountainDocument } from '../parse';

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
 import { longScript } from '../testing/longScript';
 import { highlightColorIndex, partColorIndex } from './highlight';

@@ -13,7 +13,7 @@ import {
 import { flushSync } from 'react-dom';
 import '../../fonts/courier-prime.css';
 import '../../fonts/fallback.css';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import type { ScriptToken } from '../types';
 import { highlightColorIndex } from './highlight';
 import { paginate } from './paginate';

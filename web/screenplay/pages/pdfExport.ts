@@ -1,6 +1,6 @@
 // The PDF export: the script laid out as in the read view, drawn with the screenplay faces.
 
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { parseScriptElements } from '../parse';
 import { describeParts, partLabel, uniqueParts } from '../parts';
 import type { TitlePage } from '../types';

@@ -12,7 +12,7 @@ import { FIT_WIDTH_PREF, SCREENPLAY_LAYOUT_PREF } from '../../editor/screenplayL
 import { SCREENPLAY_TYPING_PREF } from '../../editor/screenplayTyping';
 import { useEditorTheme } from '../../editor/useEditorTheme';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
-import { groupScriptBlocks } from '../../screenplay/document';
+import { groupScriptBlocks } from '../../screenplay/scriptModel';
 import { indexLocations } from '../../screenplay/locations';
 import { drawReadViewLine, ReadView } from '../../screenplay/pages/ReadView';
 import { listReadingParts } from '../../screenplay/parts';

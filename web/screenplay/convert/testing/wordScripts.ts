@@ -14,7 +14,7 @@ import {
   type IParagraphOptions,
   type IParagraphStyleOptions,
 } from 'docx';
-import { groupScriptBlocks } from '../../document';
+import { groupScriptBlocks } from '../../scriptModel';
 import { parseFountainDocument } from '../../parse';
 import type { ScriptBlock, ScriptToken, TitlePage } from '../../types';
 

@@ -1,6 +1,6 @@
 // Small hand-made script blocks for layout tests.
 
-import { emptyTitlePage } from '../../document';
+import { emptyTitlePage } from '../../scriptModel';
 import type { DialogueBlock, DialogueUnit, DualDialogueBlock, ElementBlock, ScriptBlocks, ScriptToken, TitlePage } from '../../types';
 
 export function token(type: string, text?: string, sourceLine?: number, extra: Partial<ScriptToken> = {}): ScriptToken {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FountainDocument, groupScriptBlocks, normalizeFountainSource } from './document';
+import { FountainDocument, groupScriptBlocks, normalizeFountainSource } from './scriptModel';
 import type { ScriptToken } from './types';
 
 describe('normalizeFountainSource', () => {
