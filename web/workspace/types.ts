@@ -135,7 +135,7 @@ export interface ReadOnlyState {
 /** The parsed script the pane shows, as the preview model gives it; the pane follows the figures at the cursor itself. */
 export type WriterPaneScript = Pick<
   ParsedScript,
-  'source' | 'previewTokens' | 'isParsing' | 'selectedAnchor' | 'scenes' | 'onSceneSelect' | 'pages' | 'breakdown'
+  'source' | 'previewTokens' | 'isParsing' | 'selectedAnchor' | 'scenes' | 'onSceneSelect' | 'pages' | 'breakdown' | 'readingParts'
 >;
 
 export interface WriterPaneProps {
