@@ -42,17 +42,19 @@ describe('deriving a script in the worker', () => {
   });
 
   it('drops the work for a text that moved on, ending the worker busy with it', async () => {
-    const workers: InPlaceWorker[] = [];
-    const deriver = deriverWith(async () => {
-      workers.push(inPlaceWorker());
-      return workers[workers.length - 1];
-    });
+    // The first worker is still busy (it never answers); the ones after it work.
+    const busy = { ...inPlaceWorker(), postMessage: vi.fn() };
+    busy.terminate = () => {
+      busy.ended = true;
+    };
+    let started = 0;
+    const deriver = deriverWith(async () => (started++ === 0 ? busy : inPlaceWorker()));
     const stale = vi.fn();
     deriver.derive(SCRIPT, stale);
-    await vi.waitFor(() => expect(workers[0]?.requests).toEqual(['derive']));
+    await vi.waitFor(() => expect(busy.postMessage).toHaveBeenCalledTimes(1));
     const newest = await derived(deriver, 'INT. NEW - NIGHT');
     expect(newest.scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
-    expect(workers[0].ended).toBe(true);
+    await vi.waitFor(() => expect(busy.ended).toBe(true));
     expect(stale).not.toHaveBeenCalled();
 
     // A cancelled derivation never answers either.
