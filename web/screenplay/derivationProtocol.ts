@@ -3,7 +3,7 @@
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
 import { deriveScript, readViewLayout, type DerivedScript } from './scriptDerivation';
-import type { ScriptToken } from './types';
+import type { ScriptToken } from './tokenTypes';
 
 export type DerivationRequest =
   | { kind: 'derive'; id: number; text: string }

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
 import { groupScriptBlocks } from './scriptModel';
 import { lineKeys, parseFountainDocument, parseScriptElements } from './parse';
-import type { ScriptToken } from './types';
+import type { ScriptToken } from './tokenTypes';
 
 afterEach(() => {
   vi.restoreAllMocks();

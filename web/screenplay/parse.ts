@@ -5,7 +5,9 @@
 import { classifyLine, createLineState } from './classifier';
 import { FountainDocument, splitSourceLines } from './scriptModel';
 import { cleanTokenizerMessage, type FountainTokenizer } from './tokenize';
-import type { LineKind, ParsedDocument, SceneEntry, ScriptToken } from './types';
+import type { LineKind } from './lineTypes';
+import type { ParsedDocument, SceneEntry } from './previewTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export interface ParseOptions {
   /** The tokeniser to run; the Fountain library's by default. */

@@ -8,7 +8,10 @@ import { parseFountainDocument } from './parse';
 import { listReadingParts } from './parts';
 import { buildPageTable } from './preview';
 import { groupScriptBlocks } from './scriptModel';
-import type { Breakdown, PreviewLayoutFunction, ReadingPart, SceneEntry, ScriptToken } from './types';
+import type { Breakdown } from './castTypes';
+import type { ReadingPart } from './partTypes';
+import type { PreviewLayoutFunction, SceneEntry } from './previewTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export interface ScriptPages {
   pageCount: number;

@@ -6,7 +6,8 @@ import { ReplyGatherer, type DerivationReply, type DerivationRequest } from './d
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
 import { deriveScript, readViewLayout, type DerivedScript } from './scriptDerivation';
-import type { PreviewLayoutFunction, ScriptToken } from './types';
+import type { PreviewLayoutFunction } from './previewTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export type Cancel = () => void;
 

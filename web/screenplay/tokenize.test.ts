@@ -3,7 +3,7 @@ import { Lexer, rules } from 'fountain-js';
 import { describe, expect, it } from 'vitest';
 import { longScript } from './testing/longScript';
 import { cleanTokenizerMessage, tokenizeFountain } from './tokenize';
-import type { ScriptToken } from './types';
+import type { ScriptToken } from './tokenTypes';
 
 // What the rest of the model relies on the Fountain library to produce. A
 // library upgrade that changes any of these should fail here first.

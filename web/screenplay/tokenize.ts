@@ -2,7 +2,7 @@
 // its class instances copied into plain token records.
 
 import { Lexer, rules } from 'fountain-js';
-import type { ScriptToken } from './types';
+import type { ScriptToken } from './tokenTypes';
 
 /** Turns normalised Fountain text into tokens; throws on input it cannot handle. */
 export type FountainTokenizer = (source: string) => ScriptToken[];

@@ -2,7 +2,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { flushSync } from 'react-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
-import type { PreviewLayoutFunction } from './types';
+import type { PreviewLayoutFunction } from './previewTypes';
 import { TextStore } from './textSource';
 import {
   IMMEDIATE_REPARSE_CHARS,

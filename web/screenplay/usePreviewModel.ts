@@ -19,17 +19,10 @@ import { updateLineKinds, updateWordCount, type LineKinds, type WordCount } from
 import { deriveTokenFigures, type DerivedScript, type ScriptPages, type TokenFigures } from './scriptDerivation';
 import { createScriptDeriver } from './scriptDeriver';
 import { TextStore, type TextSnapshot, type TextSource } from './textSource';
-import type {
-  ElementTypeLabel,
-  LineKind,
-  PreviewLayoutFunction,
-  PreviewModel,
-  ReadingPart,
-  SceneAnchor,
-  SceneEntry,
-  ScriptToken,
-  WriterStats,
-} from './types';
+import type { LineKind } from './lineTypes';
+import type { ReadingPart } from './partTypes';
+import type { ElementTypeLabel, PreviewLayoutFunction, PreviewModel, SceneAnchor, SceneEntry, WriterStats } from './previewTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export const REPARSE_DELAY_MS = 2000;
 /** A change at least this large is reparsed at once. */

@@ -4,7 +4,7 @@
 import { groupScriptBlocks } from '../screenplay/scriptModel';
 import { stripMarkup } from '../screenplay/pages/textLayout';
 import { parseScriptElements } from '../screenplay/parse';
-import type { DialogueUnit, ScriptBlock, TitlePage } from '../screenplay/types';
+import type { DialogueUnit, ScriptBlock, TitlePage } from '../screenplay/blockTypes';
 
 export type WordKind =
   | 'title'

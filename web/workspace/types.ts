@@ -2,12 +2,12 @@
 // profiles and location details, and the writer pane's properties.
 import type { MutableRefObject } from 'react';
 import type { EditorHandle } from '../editor/editorHandle';
-import type { CharacterProfile } from '../screenplay/types';
+import type { CharacterProfile } from '../screenplay/castTypes';
 import type { LiveFigures } from '../screenplay/textSource';
 import type { ParsedScript } from '../screenplay/usePreviewModel';
 import type { SyncMenuItem } from '../sync/screens/syncStatusText';
 
-export type { CharacterProfile } from '../screenplay/types';
+export type { CharacterProfile } from '../screenplay/castTypes';
 
 /** The screens of the stage; `preview` is the one the writer knows as Read. */
 export type WriterMode = 'write' | 'preview' | 'cast' | 'locations';

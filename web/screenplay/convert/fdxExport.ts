@@ -2,7 +2,8 @@
 
 import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
-import type { DialogueUnit, ScriptBlock, ScriptToken, TitlePage } from '../types';
+import type { DialogueUnit, ScriptBlock, TitlePage } from '../blockTypes';
+import type { ScriptToken } from '../tokenTypes';
 import { parseEmphasis } from './emphasis';
 
 export interface FdxExport {

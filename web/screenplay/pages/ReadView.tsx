@@ -15,7 +15,7 @@ import '../../fonts/courier-prime.css';
 import '../../fonts/fallback.css';
 import { readViewLayout } from '../scriptDerivation';
 import { readLayoutSource } from '../scriptDeriver';
-import type { ScriptToken } from '../types';
+import type { ScriptToken } from '../tokenTypes';
 import { highlightColorIndex } from './highlight';
 import type { LayoutPage, PageItem, PageLayout } from './pageTypes';
 import './readView.css';

@@ -3,7 +3,7 @@
 import { groupScriptBlocks } from '../scriptModel';
 import { parseScriptElements } from '../parse';
 import { describeParts, partLabel, uniqueParts } from '../parts';
-import type { TitlePage } from '../types';
+import type { TitlePage } from '../blockTypes';
 import { paginate } from './paginate';
 import { writeLayoutPdf, type PdfMetadata } from './pdfWriter';
 import type { ScreenplayFonts } from './screenplayFonts';

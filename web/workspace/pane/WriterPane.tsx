@@ -14,7 +14,7 @@ import { useEditorTheme } from '../../editor/useEditorTheme';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
 import { indexLocations } from '../../screenplay/locations';
 import { drawReadViewLine, ReadView } from '../../screenplay/pages/ReadView';
-import type { SceneEntry } from '../../screenplay/types';
+import type { SceneEntry } from '../../screenplay/previewTypes';
 import { useScriptFigures, type ParsedScript } from '../../screenplay/usePreviewModel';
 import { usePreferenceStore } from '../../shell/writerContext';
 import { CastPanel } from '../cast/CastPanel';

@@ -16,7 +16,8 @@ import {
 } from 'docx';
 import { groupScriptBlocks } from '../../scriptModel';
 import { parseFountainDocument } from '../../parse';
-import type { ScriptBlock, ScriptToken, TitlePage } from '../../types';
+import type { ScriptBlock, TitlePage } from '../../blockTypes';
+import type { ScriptToken } from '../../tokenTypes';
 
 export type WordElement = 'heading' | 'action' | 'cue' | 'parenthetical' | 'dialogue' | 'transition' | 'centered';
 
