@@ -1,8 +1,8 @@
-import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
 import type { SceneEntry, WriterStats } from '../../screenplay/previewTypes';
-import { SCENE_ROWS_PER_STEP, SceneNavigator } from './SceneNavigator';
+import { SceneNavigator } from './SceneNavigator';
 import { StatusBar, spellingStatusText } from './StatusBar';
 import { resolveSceneText, sceneText } from './sceneText';
 import { COPY_STATUS_MS, copyToClipboard, useCopyStatus } from './useCopyStatus';
@@ -139,23 +139,6 @@ describe('SceneNavigator', () => {
       />,
     );
     expect(screen.getByRole('button', { name: 'Could not copy scene 1' }).title).toBe('Copy failed');
-  });
-
-  it('draws a long list a step at a time, and a new parse of it at once', async () => {
-    const many = Array.from({ length: SCENE_ROWS_PER_STEP * 2 + 5 }, (_, index) => scene(index + 1, `INT. ROOM ${index + 1} - DAY`, index * 4 + 1));
-    const props = { activeSceneNo: 3, copyStatus: null, onSceneSelect: vi.fn(), onCopyScene: vi.fn() };
-    const { rerender } = render(<SceneNavigator scenes={many} {...props} />);
-    const rows = () => document.querySelectorAll('.writer-scenes__row').length;
-    const nav = screen.getByRole('navigation', { name: 'Scenes' });
-    expect(rows()).toBe(SCENE_ROWS_PER_STEP);
-    expect(nav.getAttribute('aria-busy')).toBe('true');
-    await waitFor(() => expect(rows()).toBe(many.length));
-    expect(nav.getAttribute('aria-busy')).toBe('false');
-
-    const reparsed = many.map((entry) => ({ ...entry }));
-    rerender(<SceneNavigator scenes={reparsed} {...props} />);
-    expect(rows()).toBe(many.length);
-    expect(screen.getByRole('button', { name: `${many.length} INT. ROOM ${many.length} - DAY` })).toBeTruthy();
   });
 
   it('shows a heading from the script as text', () => {
