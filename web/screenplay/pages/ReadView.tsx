@@ -108,21 +108,6 @@ const Sheet = memo(function Sheet({
   );
 });
 
-/** Sheets added per task while a long script's pages first go in, so the window keeps answering. */
-export const SHEETS_PER_STEP = 250;
-
-/** How many of `total` sheets are in the body: all of a short script at once, a long one in steps. */
-function useSheetsAdded(total: number): number {
-  const [added, setAdded] = useState(SHEETS_PER_STEP);
-  const now = Math.min(total, Math.max(added, SHEETS_PER_STEP));
-  useEffect(() => {
-    if (now >= total) return undefined;
-    const step = setTimeout(() => setAdded(now + SHEETS_PER_STEP), 0);
-    return () => clearTimeout(step);
-  }, [now, total]);
-  return now;
-}
-
 /** Draws the sheets a read view needs before its body is scrolled to show source line `line` at its top. */
 type LineDrawer = (line: number) => void;
 const lineDrawers = new WeakMap<HTMLElement, LineDrawer>();
@@ -157,8 +142,7 @@ const sameRange = (a: SheetRange, b: SheetRange) => a.first === b.first && a.las
 
 /**
  * The script as printed pages: sheets of positioned lines, clickable back into the editor. Every
- * page has its sheet, of its printed size (a long script's go in a step at a time), but only the
- * sheets in and near the view are drawn.
+ * page has its sheet, of its printed size, but only the sheets in and near the view are drawn.
  */
 export const ReadView = memo(function ReadView({
   tokens,
@@ -190,9 +174,7 @@ export const ReadView = memo(function ReadView({
   const layingOut = layoutSource !== undefined;
   const layout = laidOut.current?.layout ?? null;
   const pageCount = layout?.pages.length ?? 0;
-  const sheetsAdded = useSheetsAdded(pageCount);
-  const adding = sheetsAdded < pageCount;
-  const pages = useMemo(() => layout?.pages.slice(0, sheetsAdded) ?? [], [layout, sheetsAdded]);
+  const pages = layout?.pages ?? [];
   const parts = useStableParts(highlightParts);
   const markers = useMemo(() => (layout ? scenesByPage(layout) : new Map<number, number[]>()), [layout]);
   const language = useMemo(() => sheetLanguage(layout), [layout]);
@@ -296,14 +278,14 @@ export const ReadView = memo(function ReadView({
   const handledKey = useRef<string | number | undefined>(undefined);
   const pendingRun = useRef<{ run: RunRef; layout: PageLayout } | null>(null);
   useLayoutEffect(() => {
-    if (!active || !layout || isParsing || layingOut || adding || !openAt || openAt.key === handledKey.current) return;
+    if (!active || !layout || isParsing || layingOut || !openAt || openAt.key === handledKey.current) return;
     handledKey.current = openAt.key;
     const run = openAtRun(layout.pages, openAt.line);
     if (!run) return;
     pendingRun.current = { run, layout };
     const around = sheetsAround(geometry.current, run.page, body.current?.clientHeight ?? 0, layout.pages.length);
     if (!rangeCovers(drawnNow.current, around)) draw(around, false);
-  }, [active, layout, isParsing, layingOut, adding, openAt, draw]);
+  }, [active, layout, isParsing, layingOut, openAt, draw]);
   useLayoutEffect(() => {
     const pending = pendingRun.current;
     const element = body.current;
@@ -320,7 +302,7 @@ export const ReadView = memo(function ReadView({
       className="writer-read writer-fountain-theme"
       data-theme={theme}
       aria-label="Read"
-      aria-busy={isParsing || layingOut || adding}
+      aria-busy={isParsing || layingOut}
     >
       <div
         className="writer-read__body"
