@@ -3,10 +3,10 @@
 // paragraphs between elements.
 
 import { strToU8, zipSync } from 'fflate';
-import { groupScriptBlocks } from '../screenplay/document';
+import { groupScriptBlocks } from '../screenplay/scriptModel';
 import { stripMarkup } from '../screenplay/pages/textLayout';
 import { parseFountainDocument } from '../screenplay/parse';
-import type { DialogueUnit } from '../screenplay/types';
+import type { DialogueUnit } from '../screenplay/blockTypes';
 
 const TWIPS_PER_POINT = 20;
 const INDENT = { character: 158.4, parenthetical: 115.2, dialogue: 72 } as const;

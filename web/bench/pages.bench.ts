@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { bench, describe } from 'vitest';
-import { groupScriptBlocks } from '../screenplay/document';
+import { groupScriptBlocks } from '../screenplay/scriptModel';
 import { paginate } from '../screenplay/pages/paginate';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { diskFonts } from '../screenplay/pages/testing/diskFonts';

@@ -1,6 +1,6 @@
 import { bench, describe } from 'vitest';
 import { buildBreakdown } from '../screenplay/cast';
-import { groupScriptBlocks } from '../screenplay/document';
+import { groupScriptBlocks } from '../screenplay/scriptModel';
 import { indexLocations } from '../screenplay/locations';
 import { parseFountainDocument } from '../screenplay/parse';
 import { listReadingParts } from '../screenplay/parts';

@@ -4,7 +4,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { Fountain } from 'fountain-js';
-import { groupScriptBlocks } from '../screenplay/document';
+import { groupScriptBlocks } from '../screenplay/scriptModel';
 import { paginate } from '../screenplay/pages/paginate';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { SCREENPLAY_FONT_FILES, type ScreenplayFonts } from '../screenplay/pages/screenplayFonts';

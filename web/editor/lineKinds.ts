@@ -5,7 +5,7 @@ import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewU
 import { RangeSetBuilder } from '@codemirror/state';
 import { isLoneCue } from '../screenplay/classifier';
 import { classifyDocument, reclassify } from './reclassify';
-import type { LineKind } from '../screenplay/types';
+import type { LineKind } from '../screenplay/lineTypes';
 
 /** 0-based line of the main selection's head. */
 export function cursorLineIndex(state: EditorState): number {

@@ -6,7 +6,7 @@ import { StateField, type ChangeSet, type EditorState, type Text } from '@codemi
 import { classifyLine, createLineState } from '../screenplay/classifier';
 import type { LiveFigures } from '../screenplay/textSource';
 import { countWords, isSpace } from '../screenplay/textFigures';
-import type { LineKind } from '../screenplay/types';
+import type { LineKind } from '../screenplay/lineTypes';
 import { lineKindField } from './lineKinds';
 
 /** Every word of `doc`, counted chunk by chunk so the whole text is never built as one string. */

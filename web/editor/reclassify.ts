@@ -9,7 +9,7 @@
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
 import { classifyLine, classifyLines, createLineState } from '../screenplay/classifier';
-import type { LineKind } from '../screenplay/types';
+import type { LineKind } from '../screenplay/lineTypes';
 
 /** How far past the edit a fresh start is looked for before the whole text is classified. */
 const LOOK_AHEAD_LINES = 400;

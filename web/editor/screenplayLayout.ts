@@ -9,7 +9,7 @@ import { PREFERENCE_KEYS } from '../shell/preferences';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, type ElementColumn } from '../screenplay/pages/layoutConstants';
 import { lineKindField } from './lineKinds';
 import { titlePageLineCount } from './titlePage';
-import type { LineKind } from '../screenplay/types';
+import type { LineKind } from '../screenplay/lineTypes';
 
 export const SCREENPLAY_LAYOUT_PREF: PreferenceDescriptor = {
   key: PREFERENCE_KEYS.screenplayLayout,

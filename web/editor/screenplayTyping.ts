@@ -7,7 +7,7 @@ import { indentLess, indentMore, indentWithTab } from '@codemirror/commands';
 import { Prec, type EditorState, type Extension, type Line } from '@codemirror/state';
 import { EditorView, keymap, type Command } from '@codemirror/view';
 import { canStartCue, stripDualMarker } from '../screenplay/classifier';
-import type { LineKind } from '../screenplay/types';
+import type { LineKind } from '../screenplay/lineTypes';
 import { PREFERENCE_KEYS, type PreferenceDescriptor } from '../shell/preferences';
 import { cuePlaceholderDecorations, cueWaitingField, setCueWaiting } from './cueWaiting';
 import { lineKindAt } from './lineKinds';

@@ -6,7 +6,7 @@ import type { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { normalizeCue } from '../screenplay/cast';
 import { locationKey, parseSceneHeading } from '../screenplay/locations';
-import type { LineKind } from '../screenplay/types';
+import type { LineKind } from '../screenplay/lineTypes';
 import { lineKindField } from './lineKinds';
 import { isLineInTitlePage } from './titlePage';
 import { makeCue } from './typingHelpers';

@@ -3,7 +3,7 @@
 
 import { classifyLine, createLineState } from '../screenplay/classifier';
 import { parseFountainDocument } from '../screenplay/parse';
-import type { LineKind } from '../screenplay/types';
+import type { LineKind } from '../screenplay/lineTypes';
 
 /** The line kinds Tab and Shift-Tab cycle through, in Tab's order. */
 export const ELEMENT_CYCLE = ['action', 'character', 'scene-heading', 'transition'] as const;

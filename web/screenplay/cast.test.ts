@@ -10,7 +10,8 @@ import {
   normalizeCue,
   scriptStats,
 } from './cast';
-import type { CastMember, CharacterProfile, ScriptToken } from './types';
+import type { CastMember, CharacterProfile } from './castTypes';
+import type { ScriptToken } from './tokenTypes';
 
 const cue = (text: string): ScriptToken => ({ type: 'character', text });
 const cues = (...texts: string[]) => texts.map(cue);

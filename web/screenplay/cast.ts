@@ -3,14 +3,8 @@
 // introduction, an age range and a gender for each person.
 
 import { stripDualMarker } from './classifier';
-import type {
-  Breakdown,
-  CastGender,
-  CastMember,
-  CharacterProfile,
-  ScriptStats,
-  ScriptToken,
-} from './types';
+import type { Breakdown, CastGender, CastMember, CharacterProfile, ScriptStats } from './castTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export const MIN_DESCRIPTION_WORDS = 20;
 

@@ -10,7 +10,7 @@ import {
   looksLikeCue,
   stripDualMarker,
 } from './classifier';
-import type { LineKind } from './types';
+import type { LineKind } from './lineTypes';
 
 /** Each line followed by a blank one, so no line leans on its neighbour. */
 function spaced(lines: string[]): string[] {

@@ -2,7 +2,7 @@
 // decided from the line itself, the kind of the line before and, in the
 // whole-text form, the neighbouring lines. It never fails.
 
-import type { DualMarkerResult, LineKind, LineState } from './types';
+import type { DualMarkerResult, LineKind, LineState } from './lineTypes';
 
 /** Scene-heading test for a trimmed line: INT/EXT-style prefix, a separator, then more text. */
 export const SCENE_HEADING_PATTERN =

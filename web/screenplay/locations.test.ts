@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { indexLocations, locationKey, parseSceneHeading } from './locations';
-import type { SceneEntry } from './types';
+import type { SceneEntry } from './previewTypes';
 
 describe('parseSceneHeading', () => {
   const base = { modifiers: [], sceneNumber: null, forced: false, timeOfDay: null };

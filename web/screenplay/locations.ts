@@ -1,14 +1,8 @@
 // Scene headings read the way a production breakdown reads them, and the
 // script's scenes grouped by location.
 
-import type {
-  LocationIndex,
-  LocationSceneRef,
-  SceneEntry,
-  SceneHeadingParts,
-  SceneSetting,
-  ScriptLocation,
-} from './types';
+import type { LocationIndex, LocationSceneRef, SceneHeadingParts, SceneSetting, ScriptLocation } from './locationTypes';
+import type { SceneEntry } from './previewTypes';
 
 const SCENE_NUMBER_MARK = /\s*#([\p{L}\p{N}_.-]+)#\s*$/u;
 const FORCING_DOT = /^\.(?!\.)/;

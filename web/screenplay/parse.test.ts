@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
-import { groupScriptBlocks } from './document';
+import { groupScriptBlocks } from './scriptModel';
 import { lineKeys, parseFountainDocument, parseScriptElements } from './parse';
-import type { ScriptToken } from './types';
+import type { ScriptToken } from './tokenTypes';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -12,6 +12,27 @@ const brief = (tokens: ScriptToken[]) =>
   tokens.map(({ type, text, scene_no, line_no, source_line }) => ({ type, text, scene_no, line_no, source_line }));
 
 describe('parseFountainDocument', () => {
+  it('keeps every field the tokeniser gives and derives its own numbers afresh', () => {
+    const given: ScriptToken[] = [
+      { type: 'title', text: 'A', is_title: true },
+      { type: 'scene_heading', text: 'INT. HALL - DAY', scene_number: '4', scene_no: 9, line_no: 9, source_line: 99 },
+      { type: 'section', text: 'Act', depth: 2 },
+      { type: 'character', text: 'MARA', dual: 'left' },
+      { type: 'transition', text: 'CUT TO:', transition: 'CUT TO:' },
+    ];
+    const text = 'Title: A\n\nINT. HALL - DAY #4#\n\n## Act\n\nMARA\n\nCUT TO:';
+    const { tokens } = parseFountainDocument(text, { tokenize: () => given.map((token) => ({ ...token })) });
+    expect(tokens).toEqual([
+      { type: 'title', text: 'A', is_title: true },
+      { type: 'scene_heading', text: 'INT. HALL - DAY', scene_number: '4', scene_no: 1, line_no: 1, source_line: 2 },
+      { type: 'section', text: 'Act', depth: 2, scene_no: 1, line_no: 1 },
+      { type: 'character', text: 'MARA', dual: 'left', scene_no: 1, line_no: 2, source_line: 6 },
+      { type: 'transition', text: 'CUT TO:', transition: 'CUT TO:', scene_no: 1, line_no: 3, source_line: 8 },
+    ]);
+    // Copies: the tokeniser's records are left as they were.
+    expect(given[1].scene_no).toBe(9);
+  });
+
   it.each(['', '  \n\t\n'])('gives nothing for blank text %j', (text) => {
     expect(parseFountainDocument(text)).toEqual({ tokens: [], scenes: [], error: null });
   });

@@ -3,9 +3,11 @@
 // the classifier's view of the lines stands in, with the error alongside.
 
 import { classifyLine, createLineState } from './classifier';
-import { FountainDocument, splitSourceLines } from './document';
+import { FountainDocument, splitSourceLines } from './scriptModel';
 import { cleanTokenizerMessage, type FountainTokenizer } from './tokenize';
-import type { LineKind, ParsedDocument, SceneEntry, ScriptToken } from './types';
+import type { LineKind } from './lineTypes';
+import type { ParsedDocument, SceneEntry } from './previewTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export interface ParseOptions {
   /** The tokeniser to run; the Fountain library's by default. */
@@ -42,16 +44,9 @@ function findSceneLines(lines: readonly string[]): SceneLine[] {
 const HEADING_TYPES = new Set(['scene_heading', 'scene']);
 const COUNTED_TYPES = new Set(['action', 'transition', 'shot', 'note', 'character', 'dialogue', 'lyrics']);
 
-/** A fresh copy of a token without the fields this pipeline derives. */
-function copyToken(token: ScriptToken): ScriptToken {
-  const copy: ScriptToken = { type: token.type };
-  if (token.text !== undefined) copy.text = token.text;
-  if (token.is_title !== undefined) copy.is_title = token.is_title;
-  if (token.scene_number !== undefined) copy.scene_number = token.scene_number;
-  if (token.dual !== undefined) copy.dual = token.dual;
-  if (token.depth !== undefined) copy.depth = token.depth;
-  if (token.transition !== undefined) copy.transition = token.transition;
-  return copy;
+/** A fresh copy of a token with every field but those this pipeline derives. */
+function copyToken({ scene_no: _sceneNo, line_no: _lineNo, source_line: _sourceLine, ...fields }: ScriptToken): ScriptToken {
+  return fields;
 }
 
 /** Copies of the tokens with their scene and line numbers. */

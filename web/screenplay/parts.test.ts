@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { groupScriptBlocks } from './document';
+import { groupScriptBlocks } from './scriptModel';
 import { parseFountainDocument } from './parse';
 import {
   DIRECTIONS_PART_ID,

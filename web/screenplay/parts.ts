@@ -2,7 +2,9 @@
 // directions, and the short texts that name a selection of them.
 
 import { classifyCueGroup, countCast, normalizeCue } from './cast';
-import type { DialogueUnit, PartResolver, ReadingPart, ScriptBlock, ScriptToken } from './types';
+import type { DialogueUnit, ScriptBlock } from './blockTypes';
+import type { PartResolver, ReadingPart } from './partTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export const DIRECTIONS_PART_ID = '@directions';
 export const MAX_HIGHLIGHT_PARTS = 40;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildPageTable, computeWriterStats, cursorLineIndex, lineStarts, linePreview, textDifference } from './preview';
-import type { PreviewLayout, SceneEntry } from './types';
+import type { PreviewLayout, SceneEntry } from './previewTypes';
 
 describe('textDifference', () => {
   it.each([

@@ -3,7 +3,8 @@
 
 import { classifyLine, createLineState } from './classifier';
 import { countWords } from './textFigures';
-import type { ElementTypeLabel, LineKind, PreviewLayout, SceneEntry, WriterStats } from './types';
+import type { LineKind } from './lineTypes';
+import type { ElementTypeLabel, PreviewLayout, SceneEntry, WriterStats } from './previewTypes';
 
 /** How many characters two texts differ in: the longer length less their common prefix and suffix. */
 export function textDifference(a: string, b: string): number {

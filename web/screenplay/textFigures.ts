@@ -2,7 +2,7 @@
 // kind. A keystroke in a long script then costs about the size of the edit, not of the script.
 
 import { classifyLine, createLineState } from './classifier';
-import type { LineKind, LineState } from './types';
+import type { LineKind, LineState } from './lineTypes';
 
 /** Whether a character code is white space, as `\s` matches it. */
 export function isSpace(code: number): boolean {

@@ -1,7 +1,7 @@
 // The open text as the screens read it while it is typed: one snapshot per change, handed out by a
 // small store, so a keystroke wakes only what shows figures of the text and never the whole page.
 
-import type { LineKind } from './types';
+import type { LineKind } from './lineTypes';
 
 /** Figures of the text the editor keeps up to date by each edit, so nobody recounts the whole text. */
 export interface LiveFigures {

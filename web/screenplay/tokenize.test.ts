@@ -1,8 +1,9 @@
+import { readFileSync } from 'node:fs';
 import { Lexer, rules } from 'fountain-js';
 import { describe, expect, it } from 'vitest';
 import { longScript } from './testing/longScript';
 import { cleanTokenizerMessage, tokenizeFountain } from './tokenize';
-import type { ScriptToken } from './types';
+import type { ScriptToken } from './tokenTypes';
 
 // What the rest of the model relies on the Fountain library to produce. A
 // library upgrade that changes any of these should fail here first.
@@ -206,5 +207,37 @@ describe('tokenizeFountain', () => {
       ),
     ).toBe("Cannot read properties of undefined (reading 'replace')");
     expect(cleanTokenizerMessage('Plain message.')).toBe('Plain message.');
+  });
+});
+
+// The bridge resets two private fields of the library's lexer class and feeds its script lexer
+// runs of paragraphs, last first. The library is pinned to one version; an upgrade must pass here.
+describe('the lexer state the bridge relies on', () => {
+  const lexer = Lexer as unknown as { lastLineWasDualDialogue?: boolean; scanIndex?: number };
+  const packageFile = (path: string) => JSON.parse(readFileSync(new URL(path, import.meta.url), 'utf8')) as Record<string, unknown>;
+
+  it('is the pinned version of the library', () => {
+    const pinned = (packageFile('../package.json').dependencies as Record<string, string>)['fountain-js'];
+    expect(pinned).toMatch(/^\d+\.\d+\.\d+$/);
+    expect(packageFile('../node_modules/fountain-js/package.json').version).toBe(pinned);
+  });
+
+  it('keeps the title page’s end in scanIndex', () => {
+    lexer.scanIndex = 0;
+    const source = 'Title: A\nAuthor: B\n\nINT. HALL - DAY';
+    Lexer.tokenizeTitlePage(source);
+    expect(source.substring(lexer.scanIndex ?? -1)).toMatch(/^\s*INT\. HALL - DAY$/);
+  });
+
+  it('carries the "^" pairing flag from one script call to the next, which is why it is reset', () => {
+    lexer.lastLineWasDualDialogue = false;
+    const right = Lexer.tokenizeScript('BEN ^\nThen when?') as ScriptToken[];
+    expect(right.find((token) => token.type === 'dialogue_begin')?.dual).toBe('right');
+    expect(lexer.lastLineWasDualDialogue).toBe(true);
+    // The run before it (lexed after it) takes the left side from the flag.
+    const left = Lexer.tokenizeScript('MARA\nNot tonight.') as ScriptToken[];
+    expect(left.find((token) => token.type === 'dialogue_begin')?.dual).toBe('left');
+    expect(left[0].type).toBe('dual_dialogue_begin');
+    expect(lexer.lastLineWasDualDialogue).toBe(false);
   });
 });

@@ -2,7 +2,7 @@
 // its class instances copied into plain token records.
 
 import { Lexer, rules } from 'fountain-js';
-import type { ScriptToken } from './types';
+import type { ScriptToken } from './tokenTypes';
 
 /** Turns normalised Fountain text into tokens; throws on input it cannot handle. */
 export type FountainTokenizer = (source: string) => ScriptToken[];
@@ -19,6 +19,8 @@ interface LibraryToken {
 
 // The lexer keeps two pieces of state on the class between calls: the flag
 // that pairs a "^" speech with the one before it, and the title page's end.
+// They are private to the library, so its version is pinned and the tests
+// check both.
 interface LexerState {
   lastLineWasDualDialogue: boolean;
   scanIndex: number;

@@ -2,7 +2,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { flushSync } from 'react-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
-import type { PreviewLayoutFunction } from './types';
+import type { PreviewLayoutFunction } from './previewTypes';
 import { TextStore } from './textSource';
 import {
   IMMEDIATE_REPARSE_CHARS,
@@ -208,6 +208,32 @@ describe('usePreviewModel figures', () => {
     expect(result.current.activeSceneNo).toBe(1);
     expect(result.current.isParsing).toBe(false);
     expect(result.current.scenes[0].lineNumber).toBe(loaded.split('\n').findIndex((line) => /^(INT|EXT)\./.test(line)) + 1);
+  });
+
+  it.each([
+    ['before', true],
+    ['after', false],
+  ])('is not parsing once a short opened script is parsed, its text told %s the load', (_, textFirst) => {
+    const source = new TextStore('Notes first.');
+    const { result, rerender } = renderHook((props: { loadRevision: number }) => useParsedScript({ source, ...props }), {
+      initialProps: { loadRevision: 1 },
+    });
+    expect(result.current.isParsing).toBe(false);
+    const opened = 'INT. SMALL - DAY\n\nShort.';
+    const tell = () => {
+      source.set(opened, 0);
+      source.notify();
+    };
+    act(() => {
+      if (textFirst) tell();
+      rerender({ loadRevision: 2 });
+      if (!textFirst) tell();
+    });
+    act(() => vi.advanceTimersToNextFrame());
+    act(() => vi.runOnlyPendingTimers());
+    expect(headings(result.current)).toEqual(['INT. SMALL - DAY']);
+    expect(result.current.isParsing).toBe(false);
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('parses a loaded script once when its text reaches the parser before the load itself', () => {

@@ -6,12 +6,8 @@
 // `useScriptFigures`, used only where they show.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import { buildBreakdown } from './cast';
-import { groupScriptBlocks } from './document';
 import { paginate } from './pages/paginate';
-import { parseFountainDocument } from './parse';
 import {
-  buildPageTable,
   cursorLineIndex,
   elementLabel,
   linePreview,
@@ -20,17 +16,13 @@ import {
   writerStatsAt,
 } from './preview';
 import { updateLineKinds, updateWordCount, type LineKinds, type WordCount } from './textFigures';
+import { deriveTokenFigures, type DerivedScript, type ScriptPages, type TokenFigures } from './scriptDerivation';
+import { createScriptDeriver } from './scriptDeriver';
 import { TextStore, type TextSnapshot, type TextSource } from './textSource';
-import type {
-  ElementTypeLabel,
-  LineKind,
-  PreviewLayoutFunction,
-  PreviewModel,
-  SceneAnchor,
-  SceneEntry,
-  ScriptToken,
-  WriterStats,
-} from './types';
+import type { LineKind } from './lineTypes';
+import type { ReadingPart } from './partTypes';
+import type { ElementTypeLabel, PreviewLayoutFunction, PreviewModel, SceneAnchor, SceneEntry, WriterStats } from './previewTypes';
+import type { ScriptToken } from './tokenTypes';
 
 export const REPARSE_DELAY_MS = 2000;
 /** A change at least this large is reparsed at once. */
@@ -56,11 +48,7 @@ export interface UsePreviewModelOptions extends Omit<ParsedScriptOptions, 'sourc
   cursorPosition: number;
 }
 
-export interface ScriptPages {
-  pageCount: number;
-  scenePages: Readonly<Record<number, number>>;
-  pageTable: readonly number[];
-}
+export type { ScriptPages } from './scriptDerivation';
 
 /** The parsed script: changes only when a parse lands, the selected scene moves or typing starts. */
 export interface ParsedScript
@@ -77,6 +65,8 @@ export interface ParsedScript
   > {
   source: TextSource;
   pages: ScriptPages;
+  /** The reading parts the script holds, directions first. */
+  readingParts: ReadingPart[];
 }
 
 /** What follows the cursor and the text on every keystroke. */
@@ -89,11 +79,21 @@ export interface ScriptFigures {
   activeSceneNo: number | null;
 }
 
-interface ParseResult {
+/** A parse that landed: the text it ran on, the load it belongs to, and all that came of it. */
+interface ParseResult extends DerivedScript {
   text: string;
-  tokens: ScriptToken[];
-  scenes: SceneEntry[];
-  error: string | null;
+  revision: number;
+}
+
+/** A text handed to the parser: its version in the source and the load it belongs to. */
+interface HandedText {
+  text: string;
+  version: number;
+  revision: number;
+}
+
+function handedFrom(snapshot: TextSnapshot, revision: number): HandedText {
+  return { text: snapshot.text, version: snapshot.version, revision };
 }
 
 const EMPTY_TOKENS: ScriptToken[] = [];
@@ -126,15 +126,6 @@ function afterNextPaint(run: () => void): () => void {
   return cancel;
 }
 
-function parseText(text: string): ParseResult {
-  try {
-    const parsed = parseFountainDocument(text);
-    return { text, ...parsed };
-  } catch (error) {
-    return { text, tokens: [], scenes: [], error: error instanceof Error ? error.message : String(error) };
-  }
-}
-
 export function useParsedScript({
   source,
   initialTokens = EMPTY_TOKENS,
@@ -146,22 +137,25 @@ export function useParsedScript({
   loadRevision = 0,
 }: ParsedScriptOptions): ParsedScript {
   // The text handed to the parser, with the load it belongs to.
-  const [parsing, setParsing] = useState(() => ({ text: source.snapshot().text, revision: loadRevision }));
+  const [parsing, setParsing] = useState<HandedText>(() => handedFrom(source.snapshot(), loadRevision));
   const handed = useRef(parsing);
   // Whether the text has moved on from the one handed to the parser.
   const [behind, setBehind] = useState(false);
-  const [result, setResult] = useState<(ParseResult & { revision: number }) | null>(null);
+  const [result, setResult] = useState<ParseResult | null>(null);
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
   const onParseErrorRef = useRef(onParseError);
   onParseErrorRef.current = onParseError;
+  const deriver = useMemo(() => createScriptDeriver(layout), [layout]);
+  useEffect(() => () => deriver.dispose(), [deriver]);
 
   // Another script: forget the old one's selected scene and read the new text at once.
   if (parsing.revision !== loadRevision) {
-    const text = source.snapshot().text;
+    const snapshot = source.snapshot();
     // React may run this render more than once before it commits: each run hands on the same ask,
     // so the load is parsed once.
     const asked = handed.current;
-    const next = asked.revision === loadRevision && asked.text === text ? asked : { text, revision: loadRevision };
+    const next =
+      asked.revision === loadRevision && asked.version === snapshot.version ? asked : handedFrom(snapshot, loadRevision);
     handed.current = next;
     setParsing(next);
     setBehind(false);
@@ -177,20 +171,27 @@ export function useParsedScript({
       if (timer !== null) clearTimeout(timer);
       timer = null;
     };
-    const hand = (text: string) => {
+    const hand = (snapshot: TextSnapshot) => {
       stop();
       editedSince = 0;
-      if (handed.current.text === text) return;
-      handed.current = { text, revision: handed.current.revision };
-      setParsing(handed.current);
       setBehind(false);
+      if (handed.current.version === snapshot.version || handed.current.text === snapshot.text) {
+        handed.current = { ...handed.current, version: snapshot.version };
+        return;
+      }
+      handed.current = handedFrom(snapshot, handed.current.revision);
+      setParsing(handed.current);
     };
     const check = () => {
-      const { text, version, figures } = source.snapshot();
+      const snapshot = source.snapshot();
+      const { version, figures } = snapshot;
       if (version === seenVersion) return;
       seenVersion = version;
-      const parsed = handed.current.text;
-      if (text === parsed) {
+      const parsed = handed.current;
+      // The text is read only when its length cannot tell it from the handed one.
+      const same =
+        version === parsed.version || ((figures === null || figures.chars === parsed.text.length) && snapshot.text === parsed.text);
+      if (same) {
         stop();
         editedSince = 0;
         setBehind(false);
@@ -198,14 +199,17 @@ export function useParsedScript({
       }
       setBehind(true);
       editedSince = figures ? editedSince + figures.editSize : Infinity;
-      if (immediate || (editedSince >= IMMEDIATE_REPARSE_CHARS && textDifference(text, parsed) >= IMMEDIATE_REPARSE_CHARS)) {
-        hand(text);
+      if (
+        immediate ||
+        (editedSince >= IMMEDIATE_REPARSE_CHARS && textDifference(snapshot.text, parsed.text) >= IMMEDIATE_REPARSE_CHARS)
+      ) {
+        hand(snapshot);
         return;
       }
       stop();
       timer = setTimeout(() => {
         timer = null;
-        hand(source.snapshot().text);
+        hand(source.snapshot());
       }, reparseDelayMs);
     };
     check();
@@ -221,7 +225,7 @@ export function useParsedScript({
   const loadRevisionRef = useRef(loadRevision);
   loadRevisionRef.current = loadRevision;
   // The last text parsed and its result: a text handed on again is not parsed again.
-  const lastParse = useRef<(ParseResult & { revision: number }) | null>(null);
+  const lastParse = useRef<ParseResult | null>(null);
 
   useEffect(() => {
     const last = lastParse.current;
@@ -235,17 +239,23 @@ export function useParsedScript({
       }
       return undefined;
     }
+    let cancelDerive: (() => void) | null = null;
     const run = () => {
-      const parsed = { ...parseText(parsing.text), revision: parsing.revision };
-      lastParse.current = parsed;
-      setResult(parsed);
-      if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
+      cancelDerive = deriver.derive(parsing.text, (derived) => {
+        const parsed: ParseResult = { ...derived, text: parsing.text, revision: parsing.revision };
+        lastParse.current = parsed;
+        setResult(parsed);
+        if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
+      });
     };
     // Another script shows its text first; the views made from its parse follow its first paint.
-    if (last !== null && last.revision !== loadRevisionRef.current && !immediateRef.current) return afterNextPaint(run);
-    run();
-    return undefined;
-  }, [parsing]);
+    const cancelPaint =
+      last !== null && last.revision !== loadRevisionRef.current && !immediateRef.current ? afterNextPaint(run) : (run(), null);
+    return () => {
+      cancelPaint?.();
+      cancelDerive?.();
+    };
+  }, [parsing, deriver]);
 
   const tokens = result?.tokens ?? initialTokens;
   const scenes = result?.scenes ?? initialScenes;
@@ -266,12 +276,12 @@ export function useParsedScript({
     [scenes],
   );
 
-  const pages = useMemo<ScriptPages>(() => {
-    const laidOut = layout(groupScriptBlocks(tokens), { includeTitlePage: false });
-    return { pageCount: laidOut.pageCount, scenePages: laidOut.scenePages, pageTable: buildPageTable(laidOut) };
-  }, [tokens, layout]);
-
-  const breakdown = useMemo(() => buildBreakdown(tokens, { pageCount: pages.pageCount }), [tokens, pages.pageCount]);
+  // Until the first parse lands, the figures of the tokens given to start with.
+  const startFigures = useMemo(
+    () => (result === null ? deriveTokenFigures(initialTokens, layout) : null),
+    [result === null, initialTokens, layout], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  const { pages, breakdown, readingParts } = result ?? (startFigures as TokenFigures);
 
   const isParsing = behind || result?.text !== parsing.text;
   return useMemo(
@@ -286,8 +296,9 @@ export function useParsedScript({
       onSceneSelect,
       pages,
       breakdown,
+      readingParts,
     }),
-    [source, tokens, scenes, result, isParsing, selectedAnchor, onSceneSelect, pages, breakdown],
+    [source, tokens, scenes, result, isParsing, selectedAnchor, onSceneSelect, pages, breakdown, readingParts],
   );
 }
 

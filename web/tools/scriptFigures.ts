@@ -1,10 +1,10 @@
 // What a screenplay holds, counted so that a source and its import can be set side by side:
 // its scene headings, its cues, and every printed word with the kind of element it stands in.
 
-import { groupScriptBlocks } from '../screenplay/document';
+import { groupScriptBlocks } from '../screenplay/scriptModel';
 import { stripMarkup } from '../screenplay/pages/textLayout';
 import { parseScriptElements } from '../screenplay/parse';
-import type { DialogueUnit, ScriptBlock, TitlePage } from '../screenplay/types';
+import type { DialogueUnit, ScriptBlock, TitlePage } from '../screenplay/blockTypes';
 
 export type WordKind =
   | 'title'

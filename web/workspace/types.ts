@@ -2,12 +2,12 @@
 // profiles and location details, and the writer pane's properties.
 import type { MutableRefObject } from 'react';
 import type { EditorHandle } from '../editor/editorHandle';
-import type { CharacterProfile } from '../screenplay/types';
+import type { CharacterProfile } from '../screenplay/castTypes';
 import type { LiveFigures } from '../screenplay/textSource';
 import type { ParsedScript } from '../screenplay/usePreviewModel';
 import type { SyncMenuItem } from '../sync/screens/syncStatusText';
 
-export type { CharacterProfile } from '../screenplay/types';
+export type { CharacterProfile } from '../screenplay/castTypes';
 
 /** The screens of the stage; `preview` is the one the writer knows as Read. */
 export type WriterMode = 'write' | 'preview' | 'cast' | 'locations';
@@ -135,7 +135,7 @@ export interface ReadOnlyState {
 /** The parsed script the pane shows, as the preview model gives it; the pane follows the figures at the cursor itself. */
 export type WriterPaneScript = Pick<
   ParsedScript,
-  'source' | 'previewTokens' | 'isParsing' | 'selectedAnchor' | 'scenes' | 'onSceneSelect' | 'pages' | 'breakdown'
+  'source' | 'previewTokens' | 'isParsing' | 'selectedAnchor' | 'scenes' | 'onSceneSelect' | 'pages' | 'breakdown' | 'readingParts'
 >;
 
 export interface WriterPaneProps {

@@ -5,7 +5,7 @@ import { StrictMode, useEffect, useMemo, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../editor/themes.css';
 import { longScript } from '../../screenplay/testing/longScript';
-import { groupScriptBlocks } from '../../screenplay/document';
+import { groupScriptBlocks } from '../../screenplay/scriptModel';
 import { paginate } from '../../screenplay/pages/paginate';
 import { renderScriptPdf } from '../../screenplay/pages/pdfExport';
 import { ReadView, type OpenAtRequest } from '../../screenplay/pages/ReadView';

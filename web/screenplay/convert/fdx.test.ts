@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import * as parse from '../parse';
-import type { ScriptToken } from '../types';
+import type { ScriptToken } from '../tokenTypes';
 import { parseEmphasis, type EmphasisRun } from './emphasis';
 import { escapeXml, fountainToFdx, SIMPLIFIED_FDX_WARNING } from './fdxExport';
 import { fdxToFountain } from './fdxImport';

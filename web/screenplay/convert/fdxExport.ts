@@ -1,8 +1,9 @@
 // The script written as a Final Draft XML document.
 
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
-import type { DialogueUnit, ScriptBlock, ScriptToken, TitlePage } from '../types';
+import type { DialogueUnit, ScriptBlock, TitlePage } from '../blockTypes';
+import type { ScriptToken } from '../tokenTypes';
 import { parseEmphasis } from './emphasis';
 
 export interface FdxExport {

@@ -1,11 +1,11 @@
 // @vitest-environment node
 import '../pages/testing/nodeShims';
 import { describe, expect, it } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { renderScriptPdf } from '../pages/pdfExport';
 import { diskFonts } from '../pages/testing/diskFonts';
 import { parseFountainDocument } from '../parse';
-import type { ScriptBlock } from '../types';
+import type { ScriptBlock } from '../blockTypes';
 import { extractPdfPages } from './pdf_extract.client';
 import {
   formatPdfImportSummary,

@@ -1,10 +1,10 @@
 import '../pages/testing/nodeShims';
 import { describe, expect, it } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { renderScriptPdf } from '../pages/pdfExport';
 import { diskFonts } from '../pages/testing/diskFonts';
 import { parseFountainDocument } from '../parse';
-import type { ScriptBlock, TitlePage } from '../types';
+import type { ScriptBlock, TitlePage } from '../blockTypes';
 import { docxToFountain } from './docx_import';
 import { fountainToFdx } from './fdxExport';
 import { fdxToFountain } from './fdxImport';

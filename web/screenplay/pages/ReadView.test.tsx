@@ -1,7 +1,10 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
+import type { DerivedScript } from '../scriptDerivation';
+import { WorkerDeriver } from '../scriptDeriver';
+import { inPlaceWorker } from '../testing/inPlaceWorker';
 import { longScript } from '../testing/longScript';
 import { highlightColorIndex, partColorIndex } from './highlight';
 import * as layoutModule from './paginate';
@@ -292,6 +295,21 @@ describe('ReadView', () => {
     });
     expect(paginate).toHaveBeenCalledTimes(2);
     expect(runs(container).map((run) => run.textContent)).toEqual(['INT. OTHER - DAY', 'New text.']);
+  });
+
+  it('shows the pages the script worker laid out once they land, busy until then, and opens at a line after', async () => {
+    const deriver = new WorkerDeriver(async () => inPlaceWorker());
+    const derived = await new Promise<DerivedScript>((resolve) => deriver.derive(SCRIPT, resolve));
+    const { container, rerender } = render(<ReadView tokens={derived.tokens} active theme="dark" />);
+    const root = container.querySelector('.writer-read');
+    expect(root?.getAttribute('aria-busy')).toBe('true');
+    rerender(<ReadView tokens={derived.tokens} active theme="dark" openAt={{ line: 4, key: 1 }} />);
+    expect(scrolled).toEqual([]);
+    await waitFor(() => expect(root?.getAttribute('aria-busy')).toBe('false'));
+    const inPlace = render(<ReadView tokens={tokens} active theme="dark" />).container;
+    expect(runs(container).map((run) => run.textContent)).toEqual(runs(inPlace).map((run) => run.textContent));
+    expect(scrolled.map((run) => run.textContent)).toEqual(['Mara waits.']);
+    deriver.dispose();
   });
 
   describe('in a long script', () => {

@@ -13,10 +13,10 @@ import {
 import { flushSync } from 'react-dom';
 import '../../fonts/courier-prime.css';
 import '../../fonts/fallback.css';
-import { groupScriptBlocks } from '../document';
-import type { ScriptToken } from '../types';
+import { readViewLayout } from '../scriptDerivation';
+import { readLayoutSource } from '../scriptDeriver';
+import type { ScriptToken } from '../tokenTypes';
 import { highlightColorIndex } from './highlight';
-import { paginate } from './paginate';
 import type { LayoutPage, PageItem, PageLayout } from './pageTypes';
 import './readView.css';
 import {
@@ -157,12 +157,24 @@ export const ReadView = memo(function ReadView({
   // Laid out only while showing, and only for a token list it has not laid out yet; pages that
   // read as before are kept, so their sheets need not redraw.
   const laidOut = useRef<{ tokens: readonly ScriptToken[]; layout: PageLayout } | null>(null);
-  if (active && laidOut.current?.tokens !== tokens) {
-    const next = paginate(groupScriptBlocks(tokens));
-    laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next) };
+  const wanted = active && laidOut.current?.tokens !== tokens;
+  // Tokens from the script worker are laid out there; the last pages show until the new ones land.
+  const layoutSource = wanted ? readLayoutSource(tokens) : undefined;
+  if (wanted && !layoutSource) {
+    laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, readViewLayout(tokens)) };
   }
+  const [, setLanded] = useState(0);
+  useEffect(() => {
+    if (!layoutSource) return undefined;
+    return layoutSource((next) => {
+      laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next) };
+      setLanded((count) => count + 1);
+    });
+  }, [layoutSource, tokens]);
+  const layingOut = layoutSource !== undefined;
   const layout = laidOut.current?.layout ?? null;
   const pageCount = layout?.pages.length ?? 0;
+  const pages = layout?.pages ?? [];
   const parts = useStableParts(highlightParts);
   const markers = useMemo(() => (layout ? scenesByPage(layout) : new Map<number, number[]>()), [layout]);
   const language = useMemo(() => sheetLanguage(layout), [layout]);
@@ -266,14 +278,14 @@ export const ReadView = memo(function ReadView({
   const handledKey = useRef<string | number | undefined>(undefined);
   const pendingRun = useRef<{ run: RunRef; layout: PageLayout } | null>(null);
   useLayoutEffect(() => {
-    if (!active || !layout || isParsing || !openAt || openAt.key === handledKey.current) return;
+    if (!active || !layout || isParsing || layingOut || !openAt || openAt.key === handledKey.current) return;
     handledKey.current = openAt.key;
     const run = openAtRun(layout.pages, openAt.line);
     if (!run) return;
     pendingRun.current = { run, layout };
     const around = sheetsAround(geometry.current, run.page, body.current?.clientHeight ?? 0, layout.pages.length);
     if (!rangeCovers(drawnNow.current, around)) draw(around, false);
-  }, [active, layout, isParsing, openAt, draw]);
+  }, [active, layout, isParsing, layingOut, openAt, draw]);
   useLayoutEffect(() => {
     const pending = pendingRun.current;
     const element = body.current;
@@ -285,13 +297,12 @@ export const ReadView = memo(function ReadView({
     target?.scrollIntoView({ block: 'center' });
   });
 
-  const pages = layout?.pages ?? [];
   return (
     <section
       className="writer-read writer-fountain-theme"
       data-theme={theme}
       aria-label="Read"
-      aria-busy={isParsing}
+      aria-busy={isParsing || layingOut}
     >
       <div
         className="writer-read__body"

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { DialogueUnit, ScriptBlock } from '../types';
+import type { DialogueUnit, ScriptBlock } from '../blockTypes';
 import { paginate } from './paginate';
 import { action, dual, element, heading, pageBreak, script, speech, unit } from './testing/blocks';
 import { seededRandom as random } from '../../shell/testing/seededRandom';

@@ -1,16 +1,9 @@
 // Lays a grouped script out on US Letter pages of 12-point monospaced type.
 
 import { blockParts, createPartResolver } from '../parts';
-import type {
-  DialogueUnit,
-  DualDialogueBlock,
-  ElementBlock,
-  PartResolver,
-  ScriptBlock,
-  ScriptBlocks,
-  ScriptToken,
-  TitlePage,
-} from '../types';
+import type { DialogueUnit, DualDialogueBlock, ElementBlock, ScriptBlock, ScriptBlocks, TitlePage } from '../blockTypes';
+import type { PartResolver } from '../partTypes';
+import type { ScriptToken } from '../tokenTypes';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
 import { PageBuilder, type LineItem } from './pageBuilder';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import * as parse from '../parse';
 import { PART_COLORS } from './highlight';
 import { paginate } from './paginate';

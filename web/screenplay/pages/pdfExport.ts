@@ -1,9 +1,9 @@
 // The PDF export: the script laid out as in the read view, drawn with the screenplay faces.
 
-import { groupScriptBlocks } from '../document';
+import { groupScriptBlocks } from '../scriptModel';
 import { parseScriptElements } from '../parse';
 import { describeParts, partLabel, uniqueParts } from '../parts';
-import type { TitlePage } from '../types';
+import type { TitlePage } from '../blockTypes';
 import { paginate } from './paginate';
 import { writeLayoutPdf, type PdfMetadata } from './pdfWriter';
 import type { ScreenplayFonts } from './screenplayFonts';

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@t
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RecentFile } from '../../document/records';
 import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
-import type { CharacterProfile } from '../../screenplay/types';
+import type { CharacterProfile } from '../../screenplay/castTypes';
 import { settle } from '../../shell/testing/fakeNative';
 import type { LocationDetails } from '../types';
 import type { UpdateClient } from '../../update/updateClient';

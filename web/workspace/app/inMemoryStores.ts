@@ -1,6 +1,6 @@
 // The character profiles and location details the root keeps for as long as the program runs.
 import { useState } from 'react';
-import type { CharacterProfile } from '../../screenplay/types';
+import type { CharacterProfile } from '../../screenplay/castTypes';
 import type { LocationDetails } from '../types';
 
 /** One profile per cue, keyed by the cue trimmed and upper-cased; the newest stands last. */

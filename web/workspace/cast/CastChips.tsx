@@ -1,4 +1,4 @@
-import type { CastMember } from '../../screenplay/types';
+import type { CastMember } from '../../screenplay/castTypes';
 import { genderChip } from './castFigures';
 
 /** A character's gender (when known) and age as small chips; nothing when neither is known. */

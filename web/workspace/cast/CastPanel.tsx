@@ -2,7 +2,7 @@
 // of them and the writer's own profile of each.
 import { memo, useEffect, useMemo, useState } from 'react';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
-import type { Breakdown, CharacterProfile } from '../../screenplay/types';
+import type { Breakdown, CharacterProfile } from '../../screenplay/castTypes';
 import type { CastNote } from '../types';
 import { CharacterProfileForm } from './CharacterProfileForm';
 import { CastChips } from './CastChips';

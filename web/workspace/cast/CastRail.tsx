@@ -1,6 +1,6 @@
 // The characters rail: the speaking characters by how much they speak, each opening its card.
 import { memo } from 'react';
-import type { Breakdown } from '../../screenplay/types';
+import type { Breakdown } from '../../screenplay/castTypes';
 import { CastChips } from './CastChips';
 import { cueShare, displayName, shareBarWidth } from './castFigures';
 

@@ -1,7 +1,7 @@
 // The writer's own profile of one character: a name to print, gender, age, description, backstory.
 import { useId, useState, type FormEvent } from 'react';
 import { DESCRIPTION_EXAMPLE, DESCRIPTION_PROMPTS, countWords } from '../../screenplay/cast';
-import type { CastGender, CharacterProfile } from '../../screenplay/types';
+import type { CastGender, CharacterProfile } from '../../screenplay/castTypes';
 import { trimmedOrNull } from '../formText';
 import { WordCountBadge } from './WordCountBadge';
 

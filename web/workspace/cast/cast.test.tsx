@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { saveProfile } from '../app/inMemoryStores';
 import { recordScrolling } from '../testing/scrollRecorder';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
-import type { Breakdown, CharacterProfile } from '../../screenplay/types';
+import type { Breakdown, CharacterProfile } from '../../screenplay/castTypes';
 import { CastPanel, castCardId } from './CastPanel';
 import { CastRail } from './CastRail';
 import { CharacterProfileForm } from './CharacterProfileForm';

@@ -1,5 +1,5 @@
 // Small figures and words of the cast views.
-import type { CastGender, CastMember } from '../../screenplay/types';
+import type { CastGender, CastMember } from '../../screenplay/castTypes';
 
 export function countOf(count: number, singular: string, plural = `${singular}s`): string {
   return `${count} ${count === 1 ? singular : plural}`;

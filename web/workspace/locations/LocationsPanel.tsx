@@ -1,7 +1,7 @@
 // The Locations sheet: every place the script visits, with its settings, times of day and scenes,
 // and the writer's own details of each.
 import { useEffect, useId, useState } from 'react';
-import type { LocationIndex, LocationSceneRef } from '../../screenplay/types';
+import type { LocationIndex, LocationSceneRef } from '../../screenplay/locationTypes';
 import { countOf } from '../cast/castFigures';
 import type { LocationDetails } from '../types';
 import { LocationDetailsForm } from './LocationDetailsForm';

@@ -1,5 +1,5 @@
 // The locations rail: every place the headings name, each opening its card.
-import type { LocationIndex } from '../../screenplay/types';
+import type { LocationIndex } from '../../screenplay/locationTypes';
 import type { LocationDetails } from '../types';
 import { countOf } from '../cast/castFigures';
 import { detailsFor, shownLocationName } from './locationDetails';

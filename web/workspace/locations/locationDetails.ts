@@ -1,5 +1,5 @@
 // Reading the writer's details of a location.
-import type { ScriptLocation } from '../../screenplay/types';
+import type { ScriptLocation } from '../../screenplay/locationTypes';
 import type { LocationDetails } from '../types';
 
 export function detailsFor(details: readonly LocationDetails[], key: string): LocationDetails | undefined {

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { saveLocationDetails } from '../app/inMemoryStores';
 import { recordScrolling } from '../testing/scrollRecorder';
 import { indexLocations } from '../../screenplay/locations';
-import type { SceneEntry } from '../../screenplay/types';
+import type { SceneEntry } from '../../screenplay/previewTypes';
 import type { LocationDetails } from '../types';
 import { LocationDetailsForm } from './LocationDetailsForm';
 import { LocationsPanel } from './LocationsPanel';

@@ -12,11 +12,9 @@ import { FIT_WIDTH_PREF, SCREENPLAY_LAYOUT_PREF } from '../../editor/screenplayL
 import { SCREENPLAY_TYPING_PREF } from '../../editor/screenplayTyping';
 import { useEditorTheme } from '../../editor/useEditorTheme';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
-import { groupScriptBlocks } from '../../screenplay/document';
 import { indexLocations } from '../../screenplay/locations';
 import { drawReadViewLine, ReadView } from '../../screenplay/pages/ReadView';
-import { listReadingParts } from '../../screenplay/parts';
-import type { SceneEntry } from '../../screenplay/types';
+import type { SceneEntry } from '../../screenplay/previewTypes';
 import { useScriptFigures, type ParsedScript } from '../../screenplay/usePreviewModel';
 import { usePreferenceStore } from '../../shell/writerContext';
 import { CastPanel } from '../cast/CastPanel';
@@ -154,7 +152,7 @@ export function WriterPane({
     dispatch({ type: 'proofreading', status });
   }, []);
 
-  const { previewTokens, isParsing, selectedAnchor, scenes, onSceneSelect, breakdown, source, pages } = script;
+  const { previewTokens, isParsing, selectedAnchor, scenes, onSceneSelect, breakdown, source, pages, readingParts: parts } = script;
   const followed = useMemo(() => ({ source, scenes, pages, selectedAnchor }), [source, scenes, pages, selectedAnchor]);
   const [mountedEditor, editor] = useForwardedEditorHandle(editorHandleRef);
   const readOnlyReason = readOnly?.reason ?? null;
@@ -165,7 +163,6 @@ export function WriterPane({
   const placeholderReason = versionsCta?.reason || SIGN_IN_REQUIRED;
 
   // Reading parts and the selection, which drops parts the script no longer has once parsing settles.
-  const parts = useMemo(() => listReadingParts(groupScriptBlocks(previewTokens).blocks), [previewTokens]);
   const selection = useMemo(() => effectiveSelection(state.partsSelection, parts), [state.partsSelection, parts]);
   useEffect(() => {
     if (selection !== state.partsSelection && !isParsing) dispatch({ type: 'keepParts', selection });

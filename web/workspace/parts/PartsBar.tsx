@@ -3,7 +3,7 @@
 import { useRef, useState } from 'react';
 import { partColorIndex } from '../../screenplay/pages/highlight';
 import { partLabel } from '../../screenplay/parts';
-import type { ReadingPart } from '../../screenplay/types';
+import type { ReadingPart } from '../../screenplay/partTypes';
 import { ModalDialog } from '../../shell/ModalDialog';
 import { CrossIcon, DownloadIcon, PeopleIcon } from '../icons';
 import { PartSwatch } from './PartSwatch';

@@ -2,7 +2,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { partColorIndex } from '../../screenplay/pages/highlight';
 import { MAX_HIGHLIGHT_PARTS } from '../../screenplay/parts';
-import type { ReadingPart } from '../../screenplay/types';
+import type { ReadingPart } from '../../screenplay/partTypes';
 import { PartSwatch } from './PartSwatch';
 
 export interface PartsPickerProps {

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MAX_HIGHLIGHT_PARTS } from '../../screenplay/parts';
-import type { ReadingPart } from '../../screenplay/types';
+import type { ReadingPart } from '../../screenplay/partTypes';
 import { PartsBar } from './PartsBar';
 import { PartsPicker } from './PartsPicker';
 import { effectiveSelection, toggleSelection } from './readingSelection';

@@ -1,6 +1,6 @@
 // The rules of the reading-parts selection, kept apart from the components that show it.
 import { MAX_HIGHLIGHT_PARTS } from '../../screenplay/parts';
-import type { ReadingPart } from '../../screenplay/types';
+import type { ReadingPart } from '../../screenplay/partTypes';
 
 /** The selection without the ids the script no longer has; the same array when nothing dropped out. */
 export function effectiveSelection(selection: readonly string[], parts: readonly ReadingPart[]): readonly string[] {

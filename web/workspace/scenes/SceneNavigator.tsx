@@ -1,6 +1,6 @@
 // The scenes rail: every scene heading as a button, with a button to copy that scene's text.
 import { memo } from 'react';
-import type { SceneEntry } from '../../screenplay/types';
+import type { SceneEntry } from '../../screenplay/previewTypes';
 import { CheckIcon, CopyIcon, WarningIcon } from '../icons';
 import type { CopyStatus } from './useCopyStatus';
 

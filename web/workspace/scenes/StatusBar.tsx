@@ -1,7 +1,8 @@
 // The line under the stage: what the cursor is on, where it is, how big the script is, and the
 // spelling check's state.
 import { PROOFREADING_MODEL_SIZE, type ProofreadingStatus } from '../../editor/proofreading/proofreader';
-import type { ElementTypeLabel, LineKind, WriterStats } from '../../screenplay/types';
+import type { LineKind } from '../../screenplay/lineTypes';
+import type { ElementTypeLabel, WriterStats } from '../../screenplay/previewTypes';
 import { ArrowDownIcon, ArrowUpIcon } from '../icons';
 
 export interface StatusBarProps {

@@ -1,6 +1,6 @@
 // The source text of one scene, for copying it from the scene list.
 import { parseFountainDocument } from '../../screenplay/parse';
-import type { SceneEntry } from '../../screenplay/types';
+import type { SceneEntry } from '../../screenplay/previewTypes';
 
 /** The lines from the scene's heading up to the next scene's heading, LF-joined, trailing space cut. */
 export function sceneText(text: string, scenes: readonly SceneEntry[], index: number): string {

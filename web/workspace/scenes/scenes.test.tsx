@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
-import type { SceneEntry, WriterStats } from '../../screenplay/types';
+import type { SceneEntry, WriterStats } from '../../screenplay/previewTypes';
 import { SceneNavigator } from './SceneNavigator';
 import { StatusBar, spellingStatusText } from './StatusBar';
 import { resolveSceneText, sceneText } from './sceneText';

@@ -14,9 +14,10 @@ import {
   type IParagraphOptions,
   type IParagraphStyleOptions,
 } from 'docx';
-import { groupScriptBlocks } from '../../document';
+import { groupScriptBlocks } from '../../scriptModel';
 import { parseFountainDocument } from '../../parse';
-import type { ScriptBlock, ScriptToken, TitlePage } from '../../types';
+import type { ScriptBlock, TitlePage } from '../../blockTypes';
+import type { ScriptToken } from '../../tokenTypes';
 
 export type WordElement = 'heading' | 'action' | 'cue' | 'parenthetical' | 'dialogue' | 'transition' | 'centered';
 

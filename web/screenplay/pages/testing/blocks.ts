@@ -1,7 +1,8 @@
 // Small hand-made script blocks for layout tests.
 
-import { emptyTitlePage } from '../../document';
-import type { DialogueBlock, DialogueUnit, DualDialogueBlock, ElementBlock, ScriptBlocks, ScriptToken, TitlePage } from '../../types';
+import { emptyTitlePage } from '../../scriptModel';
+import type { DialogueBlock, DialogueUnit, DualDialogueBlock, ElementBlock, ScriptBlocks, TitlePage } from '../../blockTypes';
+import type { ScriptToken } from '../../tokenTypes';
 
 export function token(type: string, text?: string, sourceLine?: number, extra: Partial<ScriptToken> = {}): ScriptToken {
   const made: ScriptToken = { type, ...extra };

@@ -4,7 +4,8 @@
 
 import { SCENE_HEADING_PATTERN, classifyLines, stripDualMarker } from './classifier';
 import { tokenizeFountain, tokenizerReadsHeading, tokenizerReadsTitlePage, type FountainTokenizer } from './tokenize';
-import type { DialogueUnit, ScriptBlock, ScriptBlocks, ScriptToken, TitlePage } from './types';
+import type { DialogueUnit, ScriptBlock, ScriptBlocks, TitlePage } from './blockTypes';
+import type { ScriptToken } from './tokenTypes';
 
 /** Lines of a text split at line feeds, a carriage return before a line feed dropped. */
 export function splitSourceLines(text: string): string[] {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { FountainDocument, groupScriptBlocks, normalizeFountainSource } from './document';
-import type { ScriptToken } from './types';
+import { FountainDocument, groupScriptBlocks, normalizeFountainSource } from './scriptModel';
+import type { ScriptToken } from './tokenTypes';
 
 describe('normalizeFountainSource', () => {
   it.each([

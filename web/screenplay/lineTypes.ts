@@ -1,0 +1,27 @@
+// What a line of Fountain text is, and the running state of one classification pass.
+
+/** What one line of Fountain text is, as the editor and the quick views see it. */
+export type LineKind =
+  | 'scene-heading'
+  | 'transition'
+  | 'character'
+  | 'parenthetical'
+  | 'dialogue'
+  | 'lyrics'
+  | 'section'
+  | 'synopsis'
+  | 'note'
+  | 'boneyard'
+  | 'action'
+  | 'empty';
+
+/** Running state of one classification pass, owned and handed in by the caller. */
+export interface LineState {
+  previousKind: LineKind;
+  insideBoneyard: boolean;
+}
+
+export interface DualMarkerResult {
+  text: string;
+  dual: boolean;
+}

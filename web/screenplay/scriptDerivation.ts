@@ -1,0 +1,63 @@
+// Everything worked out from a whole script text in one go: the parse, the page figures, the cast
+// breakdown and the reading parts. A pure function, so it runs the same in a worker or in place.
+
+import { buildBreakdown } from './cast';
+import { paginate } from './pages/paginate';
+import type { PageLayout } from './pages/pageTypes';
+import { parseFountainDocument } from './parse';
+import { listReadingParts } from './parts';
+import { buildPageTable } from './preview';
+import { groupScriptBlocks } from './scriptModel';
+import type { Breakdown } from './castTypes';
+import type { ReadingPart } from './partTypes';
+import type { PreviewLayoutFunction, SceneEntry } from './previewTypes';
+import type { ScriptToken } from './tokenTypes';
+
+export interface ScriptPages {
+  pageCount: number;
+  scenePages: Readonly<Record<number, number>>;
+  pageTable: readonly number[];
+}
+
+/** What the screens show of the tokens, apart from the tokens themselves. */
+export interface TokenFigures {
+  pages: ScriptPages;
+  breakdown: Breakdown;
+  readingParts: ReadingPart[];
+}
+
+export interface DerivedScript extends TokenFigures {
+  tokens: ScriptToken[];
+  scenes: SceneEntry[];
+  error: string | null;
+}
+
+/** The figures of a token list; `layout` lays the body pages out (the page layout by default). */
+export function deriveTokenFigures(tokens: readonly ScriptToken[], layout: PreviewLayoutFunction = paginate): TokenFigures {
+  const blocks = groupScriptBlocks(tokens);
+  const laidOut = layout(blocks, { includeTitlePage: false });
+  return {
+    pages: { pageCount: laidOut.pageCount, scenePages: laidOut.scenePages, pageTable: buildPageTable(laidOut) },
+    breakdown: buildBreakdown(tokens, { pageCount: laidOut.pageCount }),
+    readingParts: listReadingParts(blocks.blocks),
+  };
+}
+
+function parseText(text: string): Pick<DerivedScript, 'tokens' | 'scenes' | 'error'> {
+  try {
+    return parseFountainDocument(text);
+  } catch (error) {
+    return { tokens: [], scenes: [], error: error instanceof Error ? error.message : String(error) };
+  }
+}
+
+/** The parse of `text` and every figure the screens take from it. Never throws. */
+export function deriveScript(text: string, layout: PreviewLayoutFunction = paginate): DerivedScript {
+  const parsed = parseText(text);
+  return { ...parsed, ...deriveTokenFigures(parsed.tokens, layout) };
+}
+
+/** The pages the read view shows: title page included, no scene numbers. */
+export function readViewLayout(tokens: readonly ScriptToken[]): PageLayout {
+  return paginate(groupScriptBlocks(tokens));
+}
