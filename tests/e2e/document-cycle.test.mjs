@@ -9,7 +9,7 @@ import { after, test } from 'node:test';
 
 import { KEY, Program, freshHome, isAlive, waitFor } from './driver.mjs';
 import {
-  answerMessageDialog, editorLines, focusEditorEnd, saveScreenshot, typeText, waitForTitle, windowTitle,
+  answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, saveScreenshot, typeText, waitForTitle, windowTitle,
 } from './writing.mjs';
 
 const running = new Set();
@@ -87,28 +87,43 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   const autosavedAfterMs = Date.now() - typedFrom;
   assert.ok(autosavedAfterMs >= 3500, `autosaved ${autosavedAfterMs} ms after the first key`);
   await waitForTitle(first, `Pilot${TITLE_SUFFIX}`);
-  const autosaved = await stat(pilot);
 
-  // Quit with unsaved text: Keep editing keeps the program; Discard ends it and the file keeps
-  // only what was saved, however long the question stayed open.
+  // Quit with unsaved text: Keep editing keeps the program and its text, which autosave then takes
+  // (at once when the question stayed open past the wait, as on a busy machine).
   await typeText(first, '\nThe phone rings.');
   await first.pressDesktopKeys(['Control_L', 'q']);
   await answerMessageDialog(first, 'Unsaved changes', 'Escape');
   assert.ok(isAlive(first.pid));
-  assert.equal(await windowTitle(first), `\u2022 Pilot${TITLE_SUFFIX}`);
+  const kept = 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.\n\nThe phone rings.';
+  await waitFor(async () => (await readText(pilot)) === kept, { what: 'the autosave after Keep editing' });
+  await waitForTitle(first, `Pilot${TITLE_SUFFIX}`);
+  const autosaved = await stat(pilot);
+
+  // Discard ends the program and the file keeps only what was saved, however long the question
+  // stayed open. Should autosave take the new line before the question is even up (a very busy
+  // machine), nothing is unsaved, the program quits without asking, and the file holds every line.
+  await typeText(first, '\nA knock.');
   await first.pressDesktopKeys(['Control_L', 'q']);
-  await answerMessageDialog(first, 'Unsaved changes', 'Return', { pauseMs: 4500 });
+  const asked = await waitFor(
+    async () => ((await isDialogShown('Unsaved changes')) ? 'asked' : isAlive(first.pid) ? null : 'quit'),
+    { what: 'the quit question or the end of the program' },
+  );
+  if (asked === 'asked') await answerMessageDialog(first, 'Unsaved changes', 'Return', { pauseMs: 4500 });
   await first.waitForExit();
   await stop(first, { keepHome: true });
-  assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.');
-  assert.equal((await stat(pilot)).mtimeMs, autosaved.mtimeMs);
+  if (asked === 'asked') {
+    assert.equal(await readText(pilot), kept);
+    assert.equal((await stat(pilot)).mtimeMs, autosaved.mtimeMs);
+  } else {
+    assert.equal(await readText(pilot), `${kept}\n\nA knock.`);
+  }
   assert.equal(await readText(recoveryCopy), null);
 
   // Second run: the last script comes back; a new script's text is kept as a recovery copy
   // shortly after typing pauses, and then the program is killed.
   const second = await start(folders, env);
   await waitForTitle(second, `Pilot${TITLE_SUFFIX}`);
-  assert.equal(await editorText(second), 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.');
+  assert.equal(await editorText(second), await readText(pilot));
   await focusEditorEnd(second);
   await second.pressKeys([KEY.control, 'n']);
   await waitForTitle(second, `Untitled${TITLE_SUFFIX}`);

@@ -150,7 +150,21 @@ export class Program {
    * Starts WebKitWebDriver and, through it, the program with `--automation`, in `folders` (a fresh
    * home by default) with `env` added to its environment.
    */
-  static async start({
+  static async start(options = {}) {
+    const folders = options.folders ?? (await freshHome());
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await Program.#startOnce({ ...options, folders });
+      } catch (error) {
+        // A driver that lost its port to another process between choosing and binding it drops the
+        // connection; that says nothing about the program, so it is started again on another port.
+        const lostDriver = error instanceof TypeError && /fetch failed/.test(error.message);
+        if (!lostDriver || attempt === 3) throw error;
+      }
+    }
+  }
+
+  static async #startOnce({
     binary = defaultBinary(),
     args = [],
     folders,
@@ -158,8 +172,7 @@ export class Program {
     startTimeoutMs = HANG_MS,
     ready,
     pidFrom,
-  } = {}) {
-    folders ??= await freshHome();
+  }) {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: { ...process.env, ...folders.env, ...env },
@@ -179,6 +192,8 @@ export class Program {
         },
       }, startTimeoutMs);
       program.#session = created.sessionId;
+      // The driver's own script limit (30 s) is not the hang ceiling every other wait uses.
+      await program.#request('POST', program.#sessionRoute('/timeouts'), { script: HANG_MS });
       // The program logs its process id; another binary (pidFrom) is found among the driver's children.
       program.pid = await waitFor(
         async () =>

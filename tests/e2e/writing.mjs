@@ -156,6 +156,11 @@ async function shownWindows(title) {
  * button, 'Escape' for the other) after `pauseMs` (a writer taking their time), and waits until
  * it has gone.
  */
+/** Whether a dialog of this title is on screen now. */
+export async function isDialogShown(title) {
+  return (await shownWindows(title)).length > 0;
+}
+
 export async function answerMessageDialog(program, title, key, { timeoutMs = HANG_MS, pauseMs = 0 } = {}) {
   await waitFor(async () => (await shownWindows(title)).length > 0, { timeoutMs, what: `the "${title}" dialog` });
   if (pauseMs > 0) await sleep(pauseMs);
