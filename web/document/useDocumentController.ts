@@ -26,7 +26,7 @@ export function useDocumentController(fileCommands: FileCommands, editorRef: Edi
     };
   }, [core]);
 
-  const state = useSyncExternalStore(core.subscribe, core.getFileSnapshot);
+  const state = useSyncExternalStore(core.subscribe, core.getSnapshot);
 
   return useMemo(() => {
     return {

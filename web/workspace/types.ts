@@ -3,7 +3,7 @@
 import type { MutableRefObject } from 'react';
 import type { EditorHandle } from '../editor/editorHandle';
 import type { CharacterProfile } from '../screenplay/types';
-import type { LiveFigures } from '../screenplay/textSource';
+import type { LiveFigures, TextContent } from '../screenplay/textSource';
 import type { ParsedScript } from '../screenplay/usePreviewModel';
 import type { SyncMenuItem } from '../sync/screens/syncStatusText';
 
@@ -144,8 +144,8 @@ export interface WriterPaneProps {
   view: { mode: WriterMode; onModeChange: (mode: WriterMode) => void };
   /** Changes to the open script's text, owned by the document controller; the text itself comes with `script.source`. */
   document: {
-    /** `figures` come from the editor with the changes it made itself. */
-    onDocumentChange: (text: string, cursor?: number, figures?: LiveFigures) => void;
+    /** The editor's own text at each change; `figures` come with the changes it made itself. */
+    onDocumentChange: (text: TextContent, cursor?: number, figures?: LiveFigures | null) => void;
     /** Present while another device holds the draft's editing session. */
     readOnly?: ReadOnlyState;
   };

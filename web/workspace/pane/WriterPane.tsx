@@ -99,12 +99,19 @@ const LiveSceneNavigator = memo(function LiveSceneNavigator({
 });
 
 /**
- * The editor, handed the text as it follows it: each change the editor reported comes straight back
- * as its value, so the editor never keeps a backlog of texts waiting for their echo.
+ * The editor over the open text. The editor holds the text and reports each change as its own
+ * immutable text; `value` changes only when the source takes a plain string from elsewhere (a text
+ * put in place while no editor was there), which the editor then applies as one change.
  */
-const FollowingEditor = forwardRef<EditorHandle, Omit<ScreenplayEditorProps, 'value'> & { source: TextSource }>(
-  function FollowingEditor({ source, ...props }, ref) {
-    const value = useSyncExternalStore(source.subscribe, () => source.snapshot().text);
+const SourceEditor = forwardRef<EditorHandle, Omit<ScreenplayEditorProps, 'value'> & { source: TextSource }>(
+  function SourceEditor({ source, ...props }, ref) {
+    const outside = useRef<string | null>(null);
+    const value = useSyncExternalStore(source.subscribe, () => {
+      const { content } = source.snapshot();
+      if (typeof content === 'string') outside.current = content;
+      else if (outside.current === null) outside.current = source.snapshot().text;
+      return outside.current;
+    });
     return <ScreenplayEditor ref={ref} value={value} {...props} />;
   },
 );
@@ -429,10 +436,10 @@ export function WriterPane({
         ) : null}
         <div className="writer-pane__layers">
           <StageLayer visible={mode === 'write'} className="writer-pane__editor-layer">
-            <FollowingEditor
+            <SourceEditor
               ref={mountedEditor}
               source={source}
-              onChange={onDocumentChange}
+              onTextChange={onDocumentChange}
               onManualSave={readOnly ? undefined : files?.onSave}
               onHistoryChange={setHistory}
               theme={theme}
