@@ -19,6 +19,7 @@ import type { LiveFigures } from '../screenplay/textSource';
 import '../fonts/courier-prime.css';
 import './themes.css';
 import './editor.css';
+import { useLatest } from '../shell/useLatest';
 
 export interface ScreenplayEditorProps {
   /** The text at creation; a later `value` is applied unless it is an echo of the editor's own text. */
@@ -65,10 +66,8 @@ export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(
   } = props;
 
   const store = usePreferenceStore();
-  const storeRef = useRef<PreferenceStore>(store);
-  storeRef.current = store;
-  const propsRef = useRef(props);
-  propsRef.current = props;
+  const storeRef = useLatest<PreferenceStore>(store);
+  const propsRef = useLatest(props);
 
   const hostRef = useRef<HTMLDivElement>(null);
   const editorRef = useRef<ScreenplayEditorView | null>(null);
@@ -83,8 +82,7 @@ export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(
     placeholder,
     ariaLabel,
   };
-  const settingsRef = useRef(settings);
-  settingsRef.current = settings;
+  const settingsRef = useLatest(settings);
 
   useLayoutEffect(() => {
     const host = hostRef.current;

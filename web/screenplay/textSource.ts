@@ -60,6 +60,18 @@ export function sameContent(a: TextContent, b: TextContent): boolean {
   return contentString(a) === contentString(b);
 }
 
+/** The 0-based line that `offset` stands on; a line ends at "\n", "\r\n" or "\r", as in the editor. */
+export function lineAtOffset(content: TextContent, offset: number): number {
+  const at = Math.min(Math.max(0, offset), content.length);
+  if (typeof content !== 'string') return content.lineAt(at).number - 1;
+  let line = 0;
+  for (let index = 0; index < at; index++) {
+    const code = content.charCodeAt(index);
+    if (code === 10 || (code === 13 && content.charCodeAt(index + 1) !== 10)) line++;
+  }
+  return line;
+}
+
 export interface TextSnapshot {
   /** The whole text as one string, built when first read. */
   readonly text: string;

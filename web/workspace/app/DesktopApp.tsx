@@ -47,13 +47,13 @@ import { useUpdater } from '../../update/useUpdater';
 import { autosaveStatus } from '../header/autosave';
 import { NoticeBar } from '../header/NoticeBar';
 import { WriterHeader } from '../header/WriterHeader';
-import { workspacePaneProps } from '../pane/workspacePaneProps';
 import { WriterWorkspace } from '../pane/WriterWorkspace';
 import type { AppMenu, CastNote, ExportPdfOptions, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
 import { useAutomationHandle } from './automationHandle';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths } from './useLinkedRecentPaths';
 import { useSyncEngine } from './useSyncEngine';
+import { useLatest } from '../../shell/useLatest';
 
 export interface DesktopAppProps {
   fileCommands?: FileCommands;
@@ -77,6 +77,9 @@ function openLog(): void {
 }
 
 const TAKING_OVER_ACTION = { label: TAKING_OVER };
+
+/** The pane fills the window below the header and the notices. */
+const WORKSPACE_PANE_CLASS = 'writer-pane--workspace h-full flex-1 min-h-0';
 
 export function readOnlyReason(label: string): string {
   return `Being edited on ${label}. Take over to change this.`;
@@ -162,8 +165,7 @@ export function DesktopApp(props: DesktopAppProps) {
     setStopOpen(false);
   }, [filePath, controller.loadRevision]);
 
-  const latestSync = useRef(sync);
-  latestSync.current = sync;
+  const latestSync = useLatest(sync);
   const openDraft = useCallback(async (id: string): Promise<OpenResult> => {
     draftOpenPhase.current = 'opening';
     const changesBefore = documentChanges.current;
@@ -181,8 +183,7 @@ export function DesktopApp(props: DesktopAppProps) {
     draftOpenPhase.current = 'none';
   }, []);
 
-  const latestSave = useRef(save);
-  latestSave.current = save;
+  const latestSave = useLatest(save);
   const actions = useMemo<SyncActions>(
     () => ({
       openLink: sync.openLink,
@@ -202,8 +203,7 @@ export function DesktopApp(props: DesktopAppProps) {
   const syncView: SyncView = { snapshot, connected, saved: file !== null, justPulled, unsaved: isDirty };
   const syncItems = syncMenuItems(syncView, actions);
   const syncItemsKey = syncItems.map((item) => `${item.id}:${item.disabledReason ?? ''}`).join('|');
-  const latestSyncItems = useRef(syncItems);
-  latestSyncItems.current = syncItems;
+  const latestSyncItems = useLatest(syncItems);
   const castNoteShown = snapshot.link !== null && !snapshot.foreign && !snapshot.missing;
   const hold = sync.dialog !== null || accountOpen || stopOpen || openFromOpen || aboutOpen;
 
@@ -250,7 +250,8 @@ export function DesktopApp(props: DesktopAppProps) {
 
   const elsewhere = sync.editingElsewhere;
   const takeOverAction = snapshot.takingOver ? TAKING_OVER_ACTION : { label: TAKE_OVER_EDITING, run: actions.takeOver };
-  const writerPaneProps: WriterPaneProps = workspacePaneProps({
+  const writerPaneProps: WriterPaneProps = {
+    className: WORKSPACE_PANE_CLASS,
     view: { mode, onModeChange: setMode },
     document: {
       onDocumentChange: controller.handleDocumentChange,
@@ -265,7 +266,7 @@ export function DesktopApp(props: DesktopAppProps) {
       files,
       app,
     },
-  });
+  };
 
   const documentNotice: Notice | null = controller.lastError
     ? { kind: 'error', message: controller.lastError.message }

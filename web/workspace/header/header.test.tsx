@@ -1,8 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { FileRecord, SaveState } from '../../document/types';
-import type { AutosaveStatus, WriterPaneProps } from '../types';
-import { workspacePaneProps } from '../pane/workspacePaneProps';
+import type { AutosaveStatus } from '../types';
 import { AutosaveLabel } from './AutosaveLabel';
 import { autosaveStatus, autosaveText, formatSavedTime } from './autosave';
 import { NoticeBar } from './NoticeBar';
@@ -127,14 +126,5 @@ describe('NoticeBar', () => {
   it('shows other notices as a status', () => {
     render(<NoticeBar notice={{ kind: 'info', message: 'Exported night.pdf.' }} onDismiss={vi.fn()} />);
     expect(screen.getByRole('status').textContent).toContain('Exported night.pdf.');
-  });
-});
-
-describe('workspacePaneProps', () => {
-  it('fills in the workspace class only when none is given', () => {
-    const base = { view: { mode: 'write' } } as WriterPaneProps;
-    expect(workspacePaneProps(base).className).toBe('writer-pane--workspace h-full flex-1 min-h-0');
-    expect(workspacePaneProps({ ...base, className: '' }).className).toBe('');
-    expect(workspacePaneProps({ ...base, className: 'mine' }).className).toBe('mine');
   });
 });
