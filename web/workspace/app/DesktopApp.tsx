@@ -2,7 +2,7 @@
 // controllers to the writing screen, and keeps the little state that belongs to none of them (the
 // view mode, which dialogs are open, the in-memory profiles and location details, which recent
 // files sync).
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { AccountDialog } from '../../account/AccountDialog';
 import { defaultAccountClient, type AccountClient } from '../../account/accountClient';
 import { accountMenuLabel } from '../../account/accountText';
@@ -39,7 +39,6 @@ import {
   type SyncView,
 } from '../../sync/screens/syncStatusText';
 import { defaultSyncClient, type SyncClient } from '../../sync/syncClient';
-import type { OpenResult } from '../../sync/syncController';
 import { AboutDialog } from '../../update/AboutDialog';
 import { defaultUpdateClient, type UpdateClient } from '../../update/updateClient';
 import { updateNotice } from '../../update/updateStatus';
@@ -52,6 +51,7 @@ import type { AppMenu, CastNote, ExportPdfOptions, FilesMenu, Notice, WriterMode
 import { useAutomationHandle } from './automationHandle';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths } from './useLinkedRecentPaths';
+import { useOpenFromDialog } from './useOpenFromDialog';
 import { useSyncEngine } from './useSyncEngine';
 import { useLatest } from '../../shell/useLatest';
 
@@ -69,8 +69,6 @@ export const CAST_NOTE: CastNote = {
   lead: 'Character details and portraits are on',
   link: { label: SERVICE_HOST, href: `${SERVICE_ORIGIN}/home` },
 };
-
-type DraftOpenPhase = 'none' | 'opening' | 'failed';
 
 function openLog(): void {
   showLog().catch((error: unknown) => console.error(SHOW_LOG_FAILED, error));
@@ -95,13 +93,10 @@ export function DesktopApp(props: DesktopAppProps) {
 
   const [mode, setMode] = useState<WriterMode>('write');
   const [accountOpen, setAccountOpen] = useState(false);
-  const [openFromOpen, setOpenFromOpen] = useState(false);
   const [stopOpen, setStopOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [profiles, onProfileSave] = useKeptList(saveProfile);
   const [details, onDetailsSave] = useKeptList(saveLocationDetails);
-  const draftOpenPhase = useRef<DraftOpenPhase>('none');
-  const documentChanges = useRef(0);
 
   const editorHandleRef = useRef<EditorHandle | null>(null);
   const previewBodyRef = useRef<HTMLDivElement | null>(null);
@@ -156,32 +151,10 @@ export function DesktopApp(props: DesktopAppProps) {
   useAutomationHandle(engine);
   const linkedPaths = useLinkedRecentPaths(recent, syncClient);
 
-  // A change of document closes the Open-from dialog, unless a draft is being opened from it or
-  // has just failed to open (then it stays for this one change), and always closes Stop-syncing.
-  useEffect(() => {
-    documentChanges.current += 1;
-    if (draftOpenPhase.current === 'none') setOpenFromOpen(false);
-    else if (draftOpenPhase.current === 'failed') draftOpenPhase.current = 'none';
-    setStopOpen(false);
-  }, [filePath, controller.loadRevision]);
-
-  const latestSync = useLatest(sync);
-  const openDraft = useCallback(async (id: string): Promise<OpenResult> => {
-    draftOpenPhase.current = 'opening';
-    const changesBefore = documentChanges.current;
-    try {
-      const result = await latestSync.current.openDraft(id);
-      draftOpenPhase.current = result.state === 'failed' && documentChanges.current === changesBefore ? 'failed' : 'none';
-      return result;
-    } catch (error) {
-      draftOpenPhase.current = 'none';
-      throw error;
-    }
-  }, []);
-  const closeOpenFrom = useCallback(() => {
-    setOpenFromOpen(false);
-    draftOpenPhase.current = 'none';
-  }, []);
+  // A change of document closes the Open-from dialog (see there) and always closes Stop-syncing.
+  const closeStop = useCallback(() => setStopOpen(false), []);
+  const openFrom = useOpenFromDialog(sync.openDraft, { path: filePath, loadRevision: controller.loadRevision }, closeStop);
+  const showOpenFrom = openFrom.show;
 
   const latestSave = useLatest(save);
   const actions = useMemo<SyncActions>(
@@ -194,10 +167,10 @@ export function DesktopApp(props: DesktopAppProps) {
       takeOver: () => void sync.takeOver(),
       openConnect: () => setAccountOpen(true),
       save: () => void latestSave.current(),
-      openFrom: () => setOpenFromOpen(true),
+      openFrom: showOpenFrom,
       stopSyncing: () => setStopOpen(true),
     }),
-    [sync.openLink, sync.openConflict, sync.openDetails, sync.syncNow, sync.unlink, sync.takeOver],
+    [sync.openLink, sync.openConflict, sync.openDetails, sync.syncNow, sync.unlink, sync.takeOver, showOpenFrom, latestSave],
   );
 
   const syncView: SyncView = { snapshot, connected, saved: file !== null, justPulled, unsaved: isDirty };
@@ -205,7 +178,7 @@ export function DesktopApp(props: DesktopAppProps) {
   const syncItemsKey = syncItems.map((item) => `${item.id}:${item.disabledReason ?? ''}`).join('|');
   const latestSyncItems = useLatest(syncItems);
   const castNoteShown = snapshot.link !== null && !snapshot.foreign && !snapshot.missing;
-  const hold = sync.dialog !== null || accountOpen || stopOpen || openFromOpen || aboutOpen;
+  const hold = sync.dialog !== null || accountOpen || stopOpen || openFrom.open || aboutOpen;
 
   const { exportFountain: fountainExport, exportPdf: pdfExport, exportFdx: fdxExport } = importExport;
   const exportFountain = useCallback(() => void fountainExport(), [fountainExport]);
@@ -287,10 +260,10 @@ export function DesktopApp(props: DesktopAppProps) {
       <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
       <NoticeBar key={`sync-${syncNotice?.id ?? 0}`} notice={syncNotice} onDismiss={sync.dismissNotice} />
       <SyncOpenFromDialog
-        open={openFromOpen}
-        onClose={closeOpenFrom}
+        open={openFrom.open}
+        onClose={openFrom.close}
         listDrafts={sync.listDrafts}
-        openDraft={openDraft}
+        openDraft={openFrom.openDraft}
         pairedFiles={syncClient.pairedFiles}
         openFile={controller.openPath}
       />
@@ -307,7 +280,7 @@ export function DesktopApp(props: DesktopAppProps) {
       <SyncGoneDialog
         gone={launch.scriptGone}
         onClose={launch.dismissScriptGone}
-        openFrom={() => (connected ? setOpenFromOpen(true) : setAccountOpen(true))}
+        openFrom={() => (connected ? openFrom.show() : setAccountOpen(true))}
         startNew={() => void newFile()}
         hold={hold}
       />
