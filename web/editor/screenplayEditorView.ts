@@ -16,7 +16,7 @@ import { screenplayLayoutExtension } from './screenplayLayout';
 import { plainTypingExtension, screenplayTypingExtension } from './screenplayTyping';
 import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './readOnlyNotice';
 import { ValueSync } from './valueSync';
-import { contentString, rememberString, type LiveFigures } from '../screenplay/textSource';
+import { contentString, rememberEdit, rememberString, type LiveFigures } from '../screenplay/textSource';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -193,6 +193,7 @@ export class ScreenplayEditorView implements EditorHandle {
         EditorView.updateListener.of((update) => {
           const { doc } = update.state;
           if (update.docChanged) {
+            rememberEdit(doc, update.startState.doc, update.changes);
             if (this.applyingExternal) this.sync.adopted(doc);
             else this.sync.changed(doc);
           }

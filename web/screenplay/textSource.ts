@@ -3,7 +3,7 @@
 // The text itself is the editor's own immutable text, shared and never copied: a snapshot turns it
 // into one string only when a reader asks, once per version.
 
-import type { Text } from '@codemirror/state';
+import type { ChangeSet, Text } from '@codemirror/state';
 import type { LineKind } from './types';
 
 /** Figures of the text the editor keeps up to date by each edit, so nobody recounts the whole text. */
@@ -23,24 +23,54 @@ export interface LiveFigures {
 /** A text as a string, or as the editor's own immutable text. */
 export type TextContent = string | Text;
 
-const strings = new WeakMap<Text, string>();
+/** Editor texts given from outside, as given (a string with "\r\n" stays one). */
+const given = new WeakMap<Text, string>();
 /** Editor texts that read as a string with other line breaks than the editor's own "\n". */
 const keptBreaks = new WeakSet<Text>();
+/** The last text turned into a string; only this one is kept, so old versions are never held. */
+let last: { doc: Text; text: string } | null = null;
+/** The editor's last edit, so the next text is built from the last string around what changed. */
+let lastEdit: { after: Text; before: Text; changes: ChangeSet } | null = null;
 
 /** Records that `doc` reads as `text` exactly (as given from outside, line breaks and all). */
 export function rememberString(doc: Text, text: string): void {
-  strings.set(doc, text);
+  given.set(doc, text);
   if (text.includes('\r')) keptBreaks.add(doc);
 }
 
-/** The text as one string, built at most once per editor text. */
+/** Records the editor's edit from `before` to `after`; nothing is built until a reader asks. */
+export function rememberEdit(after: Text, before: Text, changes: ChangeSet): void {
+  lastEdit = { after, before, changes };
+}
+
+/** The string of `after`: the string of `before` cut and joined around what `changes` inserted. */
+function applyEdit(previous: string, changes: ChangeSet): string {
+  let text = '';
+  let kept = 0;
+  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    text += previous.slice(kept, fromA) + inserted.toString();
+    kept = toA;
+  });
+  return text + previous.slice(kept);
+}
+
+/**
+ * The text as one string, built only when asked. A reader that asks at every version gets each
+ * string built from the one before at about the cost of the edit; otherwise it is built whole.
+ */
 export function contentString(content: TextContent): string {
   if (typeof content === 'string') return content;
-  let text = strings.get(content);
+  if (last !== null && last.doc === content) return last.text;
+  let text = given.get(content);
   if (text === undefined) {
-    text = content.toString();
-    strings.set(content, text);
+    const edit = lastEdit;
+    const previous = last;
+    text =
+      edit !== null && previous !== null && edit.after === content && edit.before === previous.doc && !keptBreaks.has(previous.doc)
+        ? applyEdit(previous.text, edit.changes)
+        : content.toString();
   }
+  last = { doc: content, text };
   return text;
 }
 
