@@ -3,17 +3,9 @@
 // the text belongs to the editor (followed through the script's text source) and the parsed script
 // to the preview model.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
-import type { EditorHistoryState } from '../../editor/editorHandle';
-import { readProofreadingEnabled, writeProofreadingEnabled } from '../../editor/proofreading/proofreadingPrefs';
-import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
-import { FIT_WIDTH_PREF, SCREENPLAY_LAYOUT_PREF } from '../../editor/screenplayLayout';
-import { SCREENPLAY_TYPING_PREF } from '../../editor/screenplayTyping';
-import { useEditorTheme } from '../../editor/useEditorTheme';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
-import { groupScriptBlocks } from '../../screenplay/document';
 import { indexLocations } from '../../screenplay/locations';
 import { ReadView } from '../../screenplay/pages/ReadView';
-import { listReadingParts } from '../../screenplay/parts';
 import { lineAtOffset } from '../../screenplay/textSource';
 import type { SceneEntry } from '../../screenplay/types';
 import { usePreferenceStore } from '../../shell/writerContext';
@@ -22,19 +14,18 @@ import { CastPanel } from '../cast/CastPanel';
 import { HelpDialog } from '../help/HelpDialog';
 import { LocationsPanel } from '../locations/LocationsPanel';
 import { MenuBar } from '../menus/MenuBar';
-import { SIGN_IN_REQUIRED, buildWriterMenus, type ViewSwitch } from '../menus/menuModel';
+import { SIGN_IN_REQUIRED, buildWriterMenus } from '../menus/menuModel';
 import { PartsBar } from '../parts/PartsBar';
-import { effectiveSelection } from '../parts/readingSelection';
 import { resolveSceneText } from '../scenes/sceneText';
 import { copyToClipboard, useCopyStatus } from '../scenes/useCopyStatus';
 import type { WriterPaneProps } from '../types';
 import { LiveStatusBar, SourceEditor } from './liveParts';
 import { PaneToolbar } from './PaneToolbar';
+import { useEditorReports, useReadingParts, useViewSwitches } from './paneHooks';
 import { INITIAL_PANE_STATE, paneReducer, type Rail } from './paneState';
 import { SideRail, railShown } from './SideRail';
 import { StageLayer } from './stageParts';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
-import { usePreferenceFlag } from './usePreferenceFlag';
 import { useSceneJump } from './useSceneJump';
 import '../../shell/page.css';
 import '../workspace.css';
@@ -56,36 +47,15 @@ export function WriterPane({
   menus: { files, app, versionsCta },
 }: WriterPaneProps) {
   const store = usePreferenceStore();
-  const [screenplayTyping, setScreenplayTyping] = usePreferenceFlag(SCREENPLAY_TYPING_PREF, store);
-  const [screenplayLayout, setScreenplayLayout] = usePreferenceFlag(SCREENPLAY_LAYOUT_PREF, store);
-  const [fitWidth, setFitWidth] = usePreferenceFlag(FIT_WIDTH_PREF, store);
-  const { theme, setTheme } = useEditorTheme(store);
   const [copyStatus, showCopyStatus] = useCopyStatus();
-
   const [state, dispatch] = useReducer(paneReducer, INITIAL_PANE_STATE);
   const { rail, highlightedCharacter, highlightedLocation, history, proofreading, spelling, helpTopic, openAt } = state;
-  useEffect(() => {
-    dispatch({ type: 'spelling', on: readProofreadingEnabled(store) });
-  }, [store]);
+  const { switches, toggleSwitch, theme, setTheme } = useViewSwitches(store, spelling, dispatch);
+  const { screenplayTyping, screenplayLayout, fitWidth } = switches;
+  const { setHistory, setProofreading } = useEditorReports(dispatch);
   useEffect(() => {
     if (startsWide()) dispatch({ type: 'openRail', rail: 'scenes' });
   }, []);
-  // The editor reports both on every keystroke; only a change from the last report reaches the
-  // reducer (these callbacks are its only source of both), so an unchanged report re-renders nothing.
-  const reported = useRef({ history: INITIAL_PANE_STATE.history, proofreading: INITIAL_PANE_STATE.proofreading });
-  const setHistory = useCallback((next: EditorHistoryState) => {
-    const { canUndo, canRedo } = reported.current.history;
-    if (next.canUndo === canUndo && next.canRedo === canRedo) return;
-    reported.current.history = next;
-    dispatch({ type: 'history', history: next });
-  }, []);
-  const setProofreading = useCallback((status: ProofreadingStatus) => {
-    const before = reported.current.proofreading;
-    if (status.state === before.state && status.count === before.count && status.feedback === before.feedback) return;
-    reported.current.proofreading = status;
-    dispatch({ type: 'proofreading', status });
-  }, []);
-
   const { previewTokens, isParsing, selectedAnchor, scenes, onSceneSelect, breakdown, source, pages } = script;
   const followed = useMemo(() => ({ source, scenes, pages, selectedAnchor }), [source, scenes, pages, selectedAnchor]);
   const [mountedEditor, editor] = useForwardedEditorHandle(editorHandleRef);
@@ -96,18 +66,13 @@ export function WriterPane({
   );
   const placeholderReason = versionsCta?.reason || SIGN_IN_REQUIRED;
 
-  // Reading parts and the selection, which drops parts the script no longer has once parsing settles.
-  const parts = useMemo(() => listReadingParts(groupScriptBlocks(previewTokens).blocks), [previewTokens]);
-  const selection = useMemo(() => effectiveSelection(state.partsSelection, parts), [state.partsSelection, parts]);
-  useEffect(() => {
-    if (selection !== state.partsSelection && !isParsing) dispatch({ type: 'keepParts', selection });
-  }, [selection, state.partsSelection, isParsing]);
-  const togglePart = useCallback((id: string) => dispatch({ type: 'togglePart', id }), []);
-  const clearParts = useCallback(() => dispatch({ type: 'clearParts' }), []);
-  const exportPdf = useMemo(() => {
-    if (!onExportPdf) return undefined;
-    return () => (selection.length > 0 ? onExportPdf({ highlightParts: [...selection] }) : onExportPdf());
-  }, [onExportPdf, selection]);
+  const { parts, selection, togglePart, clearParts, exportPdf } = useReadingParts(
+    previewTokens,
+    state.partsSelection,
+    isParsing,
+    dispatch,
+    onExportPdf,
+  );
 
   const mergedCast = useMemo(
     () => mergeCharacterProfiles(breakdown, characterProfiles.profiles),
@@ -139,16 +104,6 @@ export function WriterPane({
 
   const toggleRail = useCallback((next: Rail) => dispatch({ type: 'toggleRail', rail: next }), []);
 
-  const toggleSwitch = (name: ViewSwitch) => {
-    if (name === 'screenplayTyping') setScreenplayTyping(!screenplayTyping);
-    else if (name === 'screenplayLayout') setScreenplayLayout(!screenplayLayout);
-    else if (name === 'fitWidth') setFitWidth(!fitWidth);
-    else {
-      dispatch({ type: 'spelling', on: !spelling });
-      writeProofreadingEnabled(!spelling, store);
-    }
-  };
-
   const menus = buildWriterMenus({
     files,
     app,
@@ -158,7 +113,7 @@ export function WriterPane({
     onExportFdx,
     mode,
     onModeChange,
-    switches: { screenplayTyping, screenplayLayout, fitWidth, spelling },
+    switches,
     onToggleSwitch: toggleSwitch,
     theme,
     onThemeChange: setTheme,
