@@ -17,7 +17,7 @@ export interface OpenFromDialog {
 /** `onDocumentChange` runs at each change of the open file or of its load. */
 export function useOpenFromDialog(
   openDraft: (id: string) => Promise<OpenResult>,
-  document: { path: string | null; loadRevision: number },
+  openFile: { path: string | null; loadRevision: number },
   onDocumentChange: () => void,
 ): OpenFromDialog {
   const [open, setOpen] = useState(false);
@@ -30,7 +30,7 @@ export function useOpenFromDialog(
     if (phase.current === 'none') setOpen(false);
     else if (phase.current === 'failed') phase.current = 'none';
     latest.current.onDocumentChange();
-  }, [document.path, document.loadRevision, latest]);
+  }, [openFile.path, openFile.loadRevision, latest]);
 
   const openDraftFromDialog = useCallback(
     async (id: string): Promise<OpenResult> => {
