@@ -19,18 +19,8 @@ import { SHOW_LOG_FAILED, showLog } from '../../shell/logForwarding';
 import { SERVICE_HOST, SERVICE_ORIGIN } from '../../shell/serviceOrigin';
 import { useWindowGuard } from '../../shell/windowGuard';
 import type { SyncCopies } from '../../sync/copies';
-import { SyncLinkDialog } from '../../sync/screens/SyncLinkDialog';
-import { SyncOpenFromDialog } from '../../sync/screens/SyncOpenFromDialog';
-import {
-  SyncConflictDialog,
-  SyncDetailsDialog,
-  SyncGoneDialog,
-  SyncLaunchDialog,
-  SyncStopDialog,
-} from '../../sync/screens/SyncStateDialogs';
 import {
   SERVICE_SITE_LABEL,
-  suggestedDraftTitle,
   syncHeaderStatus,
   TAKE_OVER_EDITING,
   TAKING_OVER,
@@ -52,6 +42,7 @@ import { useAutomationHandle } from './automationHandle';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths } from './useLinkedRecentPaths';
 import { useOpenFromDialog } from './useOpenFromDialog';
+import { SyncDialogs } from './SyncDialogs';
 import { useSyncEngine } from './useSyncEngine';
 import { useLatest } from '../../shell/useLatest';
 
@@ -241,6 +232,9 @@ export function DesktopApp(props: DesktopAppProps) {
     },
   };
 
+  const openAccount = useCallback(() => setAccountOpen(true), []);
+  const startNew = useCallback(() => void newFile(), [newFile]);
+
   const documentNotice: Notice | null = controller.lastError
     ? { kind: 'error', message: controller.lastError.message }
     : null;
@@ -259,57 +253,23 @@ export function DesktopApp(props: DesktopAppProps) {
       <NoticeBar notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
       <NoticeBar key={`sync-${syncNotice?.id ?? 0}`} notice={syncNotice} onDismiss={sync.dismissNotice} />
-      <SyncOpenFromDialog
-        open={openFrom.open}
-        onClose={openFrom.close}
-        listDrafts={sync.listDrafts}
-        openDraft={openFrom.openDraft}
-        pairedFiles={syncClient.pairedFiles}
+      <SyncDialogs
+        sync={sync}
+        launch={launch}
+        openFrom={openFrom}
         openFile={controller.openPath}
-      />
-      <SyncLaunchDialog
-        notice={launch.dialog}
+        pairedFiles={syncClient.pairedFiles}
         fileName={fileName}
-        onClose={launch.dismissDialog}
-        tryAgain={sync.syncNow}
-        connect={() => setAccountOpen(true)}
-        stopSyncing={() => setStopOpen(true)}
-        checkForUpdates={updatesSupported ? checkNow : undefined}
-        hold={hold}
-      />
-      <SyncGoneDialog
-        gone={launch.scriptGone}
-        onClose={launch.dismissScriptGone}
-        openFrom={() => (connected ? openFrom.show() : setAccountOpen(true))}
-        startNew={() => void newFile()}
-        hold={hold}
-      />
-      <SyncStopDialog open={stopOpen} onClose={() => setStopOpen(false)} fileName={fileName} onStop={sync.unlink} />
-      <SyncLinkDialog
-        open={sync.dialog === 'link'}
-        onClose={sync.closeDialog}
-        fileName={fileName}
-        // Read from the whole script only while the dialog is open: it takes the suggestion as it opens.
-        suggestedTitle={sync.dialog === 'link' ? suggestedDraftTitle(readText(), title) : title}
-        working={snapshot.working}
-        listDrafts={sync.listDrafts}
-        linkNew={sync.linkNew}
-        linkExisting={sync.linkExisting}
-      />
-      <SyncConflictDialog
-        open={sync.dialog === 'conflict'}
-        onClose={sync.closeDialog}
-        snapshot={snapshot}
-        fileName={fileName}
+        title={title}
         fileModifiedMs={file?.modifiedMs ?? null}
-        resolve={sync.resolve}
-      />
-      <SyncDetailsDialog
-        open={sync.dialog === 'details'}
-        onClose={sync.closeDialog}
-        snapshot={snapshot}
-        syncNow={sync.syncNow}
-        stopSyncing={() => setStopOpen(true)}
+        readText={readText}
+        connected={connected}
+        hold={hold}
+        stopOpen={stopOpen}
+        setStopOpen={setStopOpen}
+        openAccount={openAccount}
+        startNew={startNew}
+        checkForUpdates={updatesSupported ? checkNow : undefined}
       />
       <AccountDialog open={accountOpen} onClose={() => setAccountOpen(false)} account={account} />
       <AboutDialog
