@@ -8,7 +8,8 @@ import type { FileRecord } from './types';
 export const AUTOSAVE_DELAY_MS = 4000;
 
 export interface AutosaveInputs {
-  text: string;
+  /** Counts the changes of the text. */
+  textVersion: number;
   file: FileRecord | null;
   isDirty: boolean;
   launched: boolean;
@@ -39,7 +40,7 @@ export class AutosaveSchedule {
   evaluate(): void {
     const inputs = this.deps.inputs();
     if (!inputs.isDirty) this.pendingSince = null;
-    else if (this.pendingSince === null && inputs.text !== this.lastInputs?.text) this.pendingSince = Date.now();
+    else if (this.pendingSince === null && inputs.textVersion !== this.lastInputs?.textVersion) this.pendingSince = Date.now();
     if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     this.cancel();

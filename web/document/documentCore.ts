@@ -1,6 +1,8 @@
-// The one owner of the open script: its text, its file, its save state, and every file operation
-// on it. Operations run one after another on one queue; typing never waits for them. State changes
-// take effect at once, so a queued operation always sees text typed a moment ago.
+// The open script: its file, its save state, and every file operation on it. The text itself is
+// the editor's: each change arrives as the editor's own immutable text, which is followed, never
+// copied, and turned into one string only when a save, a recovery copy or sync reads it.
+// Operations run one after another on one queue; typing never waits for them. State changes take
+// effect at once, so a queued operation always sees text typed a moment ago.
 import { AutosaveSchedule } from './autosaveSchedule';
 import { checkDiskChange } from './diskWatch';
 import type { EditorHandle } from '../editor/editorHandle';
@@ -14,9 +16,11 @@ import type { Recovery } from './records';
 import { RecoveryCopyKeeper } from './recoveryCopy';
 import { applyRemoteText, openDraftFile, openPath } from './remoteText';
 import { saveDocument } from './saveRoad';
-import { TextStore, type LiveFigures, type TextSource } from '../screenplay/textSource';
+import { contentString, sameContent, TextStore, type LiveFigures, type TextContent, type TextSource } from '../screenplay/textSource';
 import type {
   DocumentOperations,
+  DocumentPatch,
+  DocumentReading,
   DocumentState,
   FileRecord,
   ImportConversion,
@@ -35,9 +39,6 @@ export interface EditorSource {
 }
 
 const INITIAL_STATE: DocumentState = {
-  documentValue: '',
-  cursorPosition: 0,
-  savedText: '',
   file: null,
   isDirty: false,
   saveState: { kind: 'idle' },
@@ -52,28 +53,13 @@ const INITIAL_STATE: DocumentState = {
 
 const REPLACE_OPTIONS = { allowWhileReadOnly: true } as const;
 
-/** The state without the text and the cursor: what the screens around the editor show. */
-export type DocumentFileState = Omit<DocumentState, 'documentValue' | 'cursorPosition'>;
-
-function fileStateOf(state: DocumentState): DocumentFileState {
-  const { documentValue: _text, cursorPosition: _cursor, ...rest } = state;
-  return rest;
-}
-
-function sameFileState(state: DocumentState, kept: DocumentFileState): boolean {
-  for (const key of Object.keys(kept) as (keyof DocumentFileState)[]) {
-    if (!Object.is(state[key], kept[key])) return false;
-  }
-  return true;
-}
-
 export class DocumentCore implements DocumentOperations, DocumentHost {
   private state: DocumentState = INITIAL_STATE;
-  private fileState: DocumentFileState = fileStateOf(INITIAL_STATE);
   private readonly listeners = new Set<() => void>();
-  private readonly text = new TextStore(INITIAL_STATE.documentValue);
-  /** The editor's figures for the change being taken, if it came from the editor. */
-  private incomingFigures: LiveFigures | null = null;
+  /** The text and the cursor; the text is the editor's own whenever an editor is there. */
+  private readonly text = new TextStore('');
+  /** The text as last loaded or saved. */
+  private saved: TextContent = '';
   private readonly queue: OperationQueue;
   private readonly recovery: RecoveryCopyKeeper;
   private batchDepth = 0;
@@ -104,9 +90,10 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     });
     this.autosave = new AutosaveSchedule({
       inputs: () => {
-        const { documentValue, file, isDirty, launched, autosaveSuspended } = this.state;
+        const { file, isDirty, launched, autosaveSuspended } = this.state;
         const finishedOperations = this.finishedOperations;
-        return { text: documentValue, file, isDirty, launched, suspended: autosaveSuspended, finishedOperations };
+        const textVersion = this.text.snapshot().version;
+        return { textVersion, file, isDirty, launched, suspended: autosaveSuspended, finishedOperations };
       },
       enqueue: (operation) => this.enqueue(operation),
       autosave: () => this.runSave('autosave'),
@@ -120,8 +107,25 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   // ----- store -----
 
-  current(): DocumentState {
-    return this.state;
+  /** The state now, with the text and the cursor as they are at this call, read when asked. */
+  current(): DocumentReading {
+    const { content, cursor } = this.text.snapshot();
+    const saved = this.saved;
+    return {
+      ...this.state,
+      get documentValue() {
+        return contentString(content);
+      },
+      cursorPosition: cursor,
+      get savedText() {
+        return contentString(saved);
+      },
+    };
+  }
+
+  /** The text as it is now, to compare with `sameContent` or read once with `contentString`. */
+  content(): TextContent {
+    return this.text.snapshot().content;
   }
 
   subscribe = (listener: () => void): (() => void) => {
@@ -129,27 +133,30 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     return () => this.listeners.delete(listener);
   };
 
-  getSnapshot = (): DocumentState => this.state;
-
   /** The same object while only the text or the cursor change, so typing re-renders none of its readers. */
-  getFileSnapshot = (): DocumentFileState => {
-    if (!sameFileState(this.state, this.fileState)) this.fileState = fileStateOf(this.state);
-    return this.fileState;
-  };
+  getSnapshot = (): DocumentState => this.state;
 
   /** The text and the cursor, for the few readers that follow every keystroke. */
   get textSource(): TextSource {
     return this.text;
   }
 
-  update(patch: Partial<DocumentState>): void {
-    const previous = this.state;
-    const next = { ...previous, ...patch };
-    next.isDirty = next.documentValue !== next.savedText;
-    this.state = next;
-    if (next.documentValue !== previous.documentValue || next.cursorPosition !== previous.cursorPosition) {
-      this.text.set(next.documentValue, next.cursorPosition, this.incomingFigures);
-    }
+  update(patch: DocumentPatch): void {
+    const { savedText, ...fields } = patch;
+    if (savedText !== undefined) this.saved = savedText;
+    this.state = { ...this.state, ...fields, isDirty: this.dirtyNow() };
+    if (this.batchDepth === 0) this.settle();
+  }
+
+  private dirtyNow(): boolean {
+    return !sameContent(this.text.snapshot().content, this.saved);
+  }
+
+  /** Takes a new text or cursor; the state changes only when the dirty mark does. */
+  private takeText(content: TextContent, cursor: number, figures: LiveFigures | null): void {
+    if (!this.text.set(content, cursor, figures)) return;
+    const isDirty = this.dirtyNow();
+    if (isDirty !== this.state.isDirty) this.state = { ...this.state, isDirty };
     if (this.batchDepth === 0) this.settle();
   }
 
@@ -200,13 +207,8 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   // ----- typing and errors -----
 
-  handleDocumentChange = (text: string, cursor?: number, figures?: LiveFigures): void => {
-    this.incomingFigures = figures ?? null;
-    try {
-      this.update(typeof cursor === 'number' ? { documentValue: text, cursorPosition: cursor } : { documentValue: text });
-    } finally {
-      this.incomingFigures = null;
-    }
+  handleDocumentChange = (text: TextContent, cursor?: number, figures?: LiveFigures | null): void => {
+    this.takeText(text, cursor ?? this.text.snapshot().cursor, figures ?? null);
   };
 
   dismissError = (): void => {
@@ -235,11 +237,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   loadDocument(text: string, file: FileRecord | null): void {
     this.batch(() => {
       this.update({ autosaveSuspended: false, draftName: null });
-      this.editor.current?.replaceDocument(text, 0, REPLACE_OPTIONS);
+      this.showText(text, 0);
       this.update({
-        documentValue: text,
-        savedText: text,
-        cursorPosition: 0,
+        savedText: this.content(),
         file,
         saveState: { kind: 'idle' },
         lastError: null,
@@ -250,13 +250,15 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   showText(text: string, cursor: number): void {
     this.batch(() => {
+      // The editor reports the new text as its own; without one the text is kept as given.
+      const version = this.text.snapshot().version;
       this.editor.current?.replaceDocument(text, cursor, REPLACE_OPTIONS);
-      this.update({ documentValue: text, cursorPosition: cursor });
+      if (this.text.snapshot().version === version) this.takeText(text, cursor, null);
     });
   }
 
   editorCursor(): number {
-    return this.editor.current?.getCursor() ?? this.state.cursorPosition;
+    return this.editor.current?.getCursor() ?? this.text.snapshot().cursor;
   }
 
   async confirmDiscardIfDirty(): Promise<boolean> {
@@ -275,12 +277,12 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   // ----- new, open, import -----
 
   async replaceDocumentWith(loader: DocumentLoader): Promise<void> {
-    const before = this.state.documentValue;
+    const before = this.content();
     if (!(await this.confirmDiscardIfDirty())) return;
     const loaded = await loader();
     if (!loaded) return;
     // The writer may have typed while a dialog was open.
-    if (this.state.documentValue !== before && !(await this.confirmDiscardIfDirty())) return;
+    if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
     if (loaded === 'new') {
       this.loadDocument('', null);
       return;
@@ -298,11 +300,11 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   importDocument = (conversion: ImportConversion): Promise<void> =>
     this.enqueue(async () => {
-      const before = this.state.documentValue;
+      const before = this.content();
       if (!(await this.confirmDiscardIfDirty())) return;
       const converted = await conversion();
       if (!converted) return;
-      if (this.state.documentValue !== before && !(await this.confirmDiscardIfDirty())) return;
+      if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
       this.batch(() => {
         this.loadDocument('', null);
         this.update({ draftName: converted.title !== '' ? converted.title : null });
@@ -359,10 +361,10 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   // ----- the recovery copy -----
 
   private keepRecoveryCopy(): void {
-    const { launched, documentValue, isDirty, file, saveState, autosaveSuspended } = this.state;
+    const { launched, isDirty, file, saveState, autosaveSuspended } = this.state;
     this.recovery.evaluate({
       launched,
-      text: documentValue,
+      textVersion: this.text.snapshot().version,
       isDirty,
       healthyFile: file !== null && saveState.kind !== 'error',
       autosaveSuspended,
@@ -370,9 +372,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   }
 
   private recoveryCopy(savedAtMs: number): Recovery {
-    const { documentValue, file } = this.state;
+    const { file } = this.state;
     return {
-      contents: documentValue,
+      contents: contentString(this.content()),
       path: file?.path ?? null,
       name: file?.name ?? null,
       baseModifiedMs: file?.modifiedMs ?? null,
@@ -384,8 +386,8 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   syncDocument = (): SyncDocument => ({
     path: this.state.file?.path ?? null,
-    text: this.state.documentValue,
-    savedText: this.state.savedText,
+    text: contentString(this.content()),
+    savedText: contentString(this.saved),
   });
 
   applyRemoteText = async (path: string, text: string, expected: string): Promise<RemoteTextOutcome> => {

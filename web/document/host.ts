@@ -1,7 +1,8 @@
 // What the launch and the sync operations use of the document controller's inside.
 import type { FileCommands } from './fileCommands';
 import type { OpenedFile } from './records';
-import type { DocumentState, FileRecord, SaveMode } from './types';
+import type { TextContent } from '../screenplay/textSource';
+import type { DocumentPatch, DocumentReading, FileRecord, SaveMode } from './types';
 
 /** What a replacing operation loads: a file, a new empty script, or nothing (cancelled). */
 export type DocumentLoader = () => Promise<OpenedFile | 'new' | null | undefined>;
@@ -9,8 +10,10 @@ export type DocumentLoader = () => Promise<OpenedFile | 'new' | null | undefined
 export interface DocumentHost {
   readonly commands: FileCommands;
   /** The newest state, including text typed a moment ago. */
-  current(): DocumentState;
-  update(patch: Partial<DocumentState>): void;
+  current(): DocumentReading;
+  /** The text now, to compare with `sameContent` or read once with `contentString`. */
+  content(): TextContent;
+  update(patch: DocumentPatch): void;
   /** Runs `change` with one re-evaluation of timers and listeners at its end. */
   batch(change: () => void): void;
   /** Puts a whole new, clean document in place. */

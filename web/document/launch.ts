@@ -1,4 +1,5 @@
 // What the page opens with: the copy of text left unsaved by a crash, else the last script.
+import { sameContent, type TextContent } from '../screenplay/textSource';
 import type { DocumentHost } from './host';
 import type { OpenedFile, Recovery, ReopenResult } from './records';
 
@@ -7,7 +8,7 @@ export async function runLaunch(host: DocumentHost): Promise<void> {
   const { commands } = host;
   const copy = await commands.readRecovery().catch((): Recovery | null => null);
   if (copy) {
-    const before = host.current().documentValue;
+    const before = host.content();
     if (await commands.confirmRecover(copy)) {
       await recover(host, copy, before);
       return;
@@ -29,13 +30,13 @@ export async function runLaunch(host: DocumentHost): Promise<void> {
   host.update({ launch: answer });
 }
 
-async function recover(host: DocumentHost, copy: Recovery, before: string): Promise<void> {
+async function recover(host: DocumentHost, copy: Recovery, before: TextContent): Promise<void> {
   let opened: OpenedFile | null = null;
   if (copy.path !== null) {
     // A file that is gone, or no longer one the program may write, leaves a new script.
     opened = await host.commands.openRecent(copy.path).catch(() => null);
   }
-  if (host.current().documentValue !== before && !(await host.confirmDiscardIfDirty())) return;
+  if (!sameContent(host.content(), before) && !(await host.confirmDiscardIfDirty())) return;
   host.batch(() => {
     if (opened) {
       // The copy's base time, so that a file changed since the copy meets the changed-on-disk question.

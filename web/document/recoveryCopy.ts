@@ -26,7 +26,8 @@ export function recoveryWriteDelay(now: number, lastWriteAt: number | null, pend
 
 export interface RecoveryInputs {
   launched: boolean;
-  text: string;
+  /** Counts the changes of the text. */
+  textVersion: number;
   isDirty: boolean;
   /** A file whose last save did not fail. */
   healthyFile: boolean;

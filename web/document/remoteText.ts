@@ -1,6 +1,7 @@
 // The document operations draft sync runs: text from the service, a draft saved as a new file, a
 // paired file opened by its path. Each runs inside the document's operation queue.
 import { describeFileError } from './fileErrors';
+import { sameContent } from '../screenplay/textSource';
 import type { DocumentHost } from './host';
 import type { OpenDraftOutcome, OpenPathOutcome, RemoteTextOutcome, SaveDraftOperation } from './types';
 
@@ -33,12 +34,12 @@ export async function openDraftFile(
   saveDraft: SaveDraftOperation,
 ): Promise<OpenDraftOutcome> {
   try {
-    const before = host.current().documentValue;
+    const before = host.content();
     if (!(await host.confirmDiscardIfDirty())) return { state: 'cancelled' };
     const saved = await saveDraft();
     if (!saved) return { state: 'cancelled' };
     await host.refreshRecent();
-    if (host.current().documentValue !== before && !(await host.confirmDiscardIfDirty())) {
+    if (!sameContent(host.content(), before) && !(await host.confirmDiscardIfDirty())) {
       return { state: 'kept', path: saved.path, name: saved.name };
     }
     host.loadDocument(text, { path: saved.path, name: saved.name, modifiedMs: saved.modifiedMs });

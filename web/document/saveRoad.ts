@@ -1,14 +1,18 @@
 // Every save of the open script: Save, Save As and autosave. The text is taken when the save
 // begins, so anything typed while it runs stays unsaved for the next one.
 import { CHANGED_ON_DISK_MESSAGE } from './fileErrors';
+import { contentString } from '../screenplay/textSource';
 import type { DocumentHost } from './host';
 import type { SavedFile } from './records';
 import { scriptDisplayName } from './scriptDisplayName';
 import type { SaveMode } from './types';
 
 export async function saveDocument(host: DocumentHost, mode: SaveMode): Promise<void> {
-  const { documentValue: text, file, isDirty, autosaveSuspended, draftName } = host.current();
+  const { file, isDirty, autosaveSuspended, draftName } = host.current();
   if (mode === 'autosave' && (file === null || autosaveSuspended || !isDirty)) return;
+  // The one time a save turns the editor's text into a string.
+  const content = host.content();
+  const text = contentString(content);
   host.update({ saveState: { kind: 'saving' } });
 
   let outcome: SavedFile | null = null;
@@ -34,7 +38,7 @@ export async function saveDocument(host: DocumentHost, mode: SaveMode): Promise<
     return;
   }
   host.update({
-    savedText: text,
+    savedText: content,
     file: { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs },
     saveState: { kind: 'saved', at: new Date().toISOString() },
     autosaveSuspended: false,

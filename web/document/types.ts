@@ -1,6 +1,6 @@
 // The open document as the screens and the sync controller see it.
 import type { RecentFile, ReopenResult, SavedFile } from './records';
-import type { LiveFigures, TextSource } from '../screenplay/textSource';
+import type { LiveFigures, TextContent, TextSource } from '../screenplay/textSource';
 
 export interface FileRecord {
   path: string;
@@ -27,11 +27,8 @@ export type LaunchResult =
   | { kind: 'reopened'; path: string; revision: number }
   | Extract<ReopenResult, { kind: 'missing' | 'unreachable' | 'unreadable' }>;
 
+/** The open script without its text, which is the editor's (see `DocumentReading`). */
 export interface DocumentState {
-  documentValue: string;
-  cursorPosition: number;
-  /** The text as last loaded or saved. */
-  savedText: string;
   file: FileRecord | null;
   isDirty: boolean;
   saveState: SaveState;
@@ -43,6 +40,18 @@ export interface DocumentState {
   launched: boolean;
   autosaveSuspended: boolean;
 }
+
+/** The state with the text, the cursor and the saved text as they were when it was read. */
+export interface DocumentReading extends DocumentState {
+  /** The whole text as one string, built when read. */
+  readonly documentValue: string;
+  readonly cursorPosition: number;
+  /** The text as last loaded or saved, built when read. */
+  readonly savedText: string;
+}
+
+/** A change of the state; `savedText` is the text a load or a save leaves saved. */
+export type DocumentPatch = Partial<DocumentState> & { savedText?: TextContent };
 
 /** An import's converted text and its title, or nothing when there is nothing to import. */
 export interface ConvertedDocument {
@@ -72,8 +81,8 @@ export type OpenPathOutcome = { state: 'opened' } | { state: 'cancelled' } | { s
 export type SaveDraftOperation = () => Promise<SavedFile | null | undefined>;
 
 export interface DocumentOperations {
-  /** `figures` come from the editor with the changes it made itself. */
-  handleDocumentChange(text: string, cursor?: number, figures?: LiveFigures): void;
+  /** `text` is the editor's own immutable text, or a string; `figures` come with the editor's own changes. */
+  handleDocumentChange(text: TextContent, cursor?: number, figures?: LiveFigures | null): void;
   dismissError(): void;
   newFile(): Promise<void>;
   open(): Promise<void>;
@@ -92,8 +101,10 @@ export interface DocumentOperations {
   saveForRestart(): Promise<boolean>;
 }
 
-export type DocumentController = Omit<DocumentState, 'savedText' | 'launched' | 'autosaveSuspended'> &
+export type DocumentController = Omit<DocumentState, 'launched' | 'autosaveSuspended'> &
   DocumentOperations & {
     /** The text and cursor as they change; `documentValue` and `cursorPosition` read them when asked. */
+    readonly documentValue: string;
+    readonly cursorPosition: number;
     textSource: TextSource;
   };

@@ -1,17 +1,15 @@
 // The open document for the screens: one controller per root, launched once. The controller changes
 // when the file, the save state or the dirty mark change, not on every keystroke: its
 // `documentValue` and `cursorPosition` read the text when asked, and `textSource` follows it.
-import { useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { watchOnFocus } from './diskWatch';
 import { DocumentCore, type EditorSource } from './documentCore';
 import type { FileCommands } from './fileCommands';
 import type { DocumentController } from './types';
+import { useLatest } from '../shell/useLatest';
 
 export function useDocumentController(fileCommands: FileCommands, editorRef: EditorSource): DocumentController {
-  const commands = useRef(fileCommands);
-  useLayoutEffect(() => {
-    commands.current = fileCommands;
-  });
+  const commands = useLatest(fileCommands);
 
   const coreRef = useRef<DocumentCore | null>(null);
   if (coreRef.current === null) coreRef.current = new DocumentCore(() => commands.current, editorRef);
@@ -26,7 +24,7 @@ export function useDocumentController(fileCommands: FileCommands, editorRef: Edi
     };
   }, [core]);
 
-  const state = useSyncExternalStore(core.subscribe, core.getFileSnapshot);
+  const state = useSyncExternalStore(core.subscribe, core.getSnapshot);
 
   return useMemo(() => {
     return {

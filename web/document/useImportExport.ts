@@ -1,12 +1,13 @@
 // The page's one entry for importing a file as a new script and exporting the open script.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { FileCommands } from './fileCommands';
 import type { ImportConversion } from './types';
 import type { Notice } from './notice';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
 import { fountainToFdx } from '../screenplay/convert/fdxExport';
 import { importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
+import { useLatest } from '../shell/useLatest';
 import {
   exportFdx as exportFdxFile,
   exportFountain as exportFountainFile,
@@ -92,8 +93,7 @@ export function useImportExport({
 }: UseImportExportOptions): ImportExport {
   const [notice, setNotice] = useState<Notice | null>(null);
   // Exports read the newest text and title even when started from a stale callback.
-  const latest = useRef({ documentValue, title });
-  latest.current = { documentValue, title };
+  const latest = useLatest({ documentValue, title });
 
   const context = useMemo<ImportExportContext>(
     () => ({ saveExport: (...args) => commands.saveExport(...args), importDocument, setNotice, dependencies }),

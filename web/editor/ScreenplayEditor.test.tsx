@@ -10,9 +10,10 @@ import { memoryStore } from './testing/memoryStore';
 function renderEditor(props: Partial<ScreenplayEditorProps> = {}) {
   const ref = createRef<EditorHandle>();
   const onChange = vi.fn();
+  const onTextChange = vi.fn();
   const store = memoryStore({ 'quorvallen:writer:proofreading-model-cached': 'true' });
   const checker = fakeChecker({ helo: 'hello' });
-  const all: ScreenplayEditorProps = { value: 'INT. HOUSE - DAY', onChange, theme: 'paper', loadChecker: async () => checker, ...props };
+  const all: ScreenplayEditorProps = { value: 'INT. HOUSE - DAY', onChange, onTextChange, theme: 'paper', loadChecker: async () => checker, ...props };
   const rendered = render(
     <WriterContext.Provider value={{ preferences: store }}>
       <ScreenplayEditor ref={ref} {...all} />
@@ -24,7 +25,7 @@ function renderEditor(props: Partial<ScreenplayEditorProps> = {}) {
         <ScreenplayEditor ref={ref} {...all} {...next} />
       </WriterContext.Provider>,
     );
-  return { ...rendered, ref, onChange, rerender, checker };
+  return { ...rendered, ref, onChange, onTextChange, rerender, checker };
 }
 
 describe('ScreenplayEditor', () => {
@@ -40,14 +41,13 @@ describe('ScreenplayEditor', () => {
   });
 
   it('hands out a handle, takes value changes and switches sections in place', () => {
-    const { ref, rerender, container, onChange } = renderEditor();
+    const { ref, rerender, container, onChange, onTextChange } = renderEditor();
     act(() => ref.current?.setCursor(4));
     expect(ref.current?.getCursor()).toBe(4);
-    expect(onChange).toHaveBeenLastCalledWith(
-      'INT. HOUSE - DAY',
-      4,
-      expect.objectContaining({ chars: 16, words: 4, lines: 1, line: 0, lineText: 'INT. HOUSE - DAY', kind: 'scene-heading' }),
-    );
+    expect(onChange).toHaveBeenLastCalledWith('INT. HOUSE - DAY', 4);
+    const [doc, cursor, figures] = onTextChange.mock.lastCall ?? [];
+    expect([String(doc), cursor]).toEqual(['INT. HOUSE - DAY', 4]);
+    expect(figures).toMatchObject({ chars: 16, words: 4, lines: 1, line: 0, lineText: 'INT. HOUSE - DAY', kind: 'scene-heading' });
 
     rerender({ value: 'EXT. GARDEN - NIGHT' });
     expect(container.querySelector('.cm-content')?.textContent).toBe('EXT. GARDEN - NIGHT');

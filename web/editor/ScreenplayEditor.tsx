@@ -14,15 +14,24 @@ import {
   type EditorSettings,
 } from './screenplayEditorView';
 import type { EditorThemeId } from './themes';
+import type { Text } from '@codemirror/state';
 import type { LiveFigures } from '../screenplay/textSource';
 import '../fonts/courier-prime.css';
 import './themes.css';
 import './editor.css';
+import { useLatest } from '../shell/useLatest';
 
 export interface ScreenplayEditorProps {
+  /** The text at creation; a later `value` is applied unless it is an echo of the editor's own text. */
   value: string;
-  /** The text or the cursor changed; `figures` come with changes the editor made itself. */
-  onChange: (text: string, cursor: number, figures?: LiveFigures) => void;
+  /** The text or the cursor changed, with the whole text as one string built for the call. */
+  onChange?: (text: string, cursor: number) => void;
+  /**
+   * The text or the cursor changed, with the editor's own immutable text, which is never copied:
+   * an owner that follows every keystroke of a long script takes this one. `figures` come with
+   * changes the editor made itself.
+   */
+  onTextChange?: (doc: Text, cursor: number, figures: LiveFigures | null) => void;
   onManualSave?: () => void;
   onHistoryChange?: (state: EditorHistoryState) => void;
   theme: EditorThemeId;
@@ -57,10 +66,8 @@ export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(
   } = props;
 
   const store = usePreferenceStore();
-  const storeRef = useRef<PreferenceStore>(store);
-  storeRef.current = store;
-  const propsRef = useRef(props);
-  propsRef.current = props;
+  const storeRef = useLatest<PreferenceStore>(store);
+  const propsRef = useLatest(props);
 
   const hostRef = useRef<HTMLDivElement>(null);
   const editorRef = useRef<ScreenplayEditorView | null>(null);
@@ -75,8 +82,7 @@ export const ScreenplayEditor = forwardRef<EditorHandle, ScreenplayEditorProps>(
     placeholder,
     ariaLabel,
   };
-  const settingsRef = useRef(settings);
-  settingsRef.current = settings;
+  const settingsRef = useLatest(settings);
 
   useLayoutEffect(() => {
     const host = hostRef.current;

@@ -1,8 +1,9 @@
 // The line on which a character cue is awaited after Tab on a blank line, and its "CHARACTER"
 // placeholder.
 
-import { StateEffect, StateField, type EditorState, type Transaction } from '@codemirror/state';
+import { StateEffect, StateField, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType, type DecorationSet } from '@codemirror/view';
+import { cursorLineIndex } from './cursorLine';
 
 /** Sets (a 1-based line number) or clears (null) the cue-waiting line. */
 export const setCueWaiting = StateEffect.define<number | null>();
@@ -15,9 +16,6 @@ function followLine(lineNumber: number, tr: Transaction): number | null {
   return line.from === start ? line.number : null;
 }
 
-function cursorLineNumber(state: EditorState): number {
-  return state.doc.lineAt(state.selection.main.head).number;
-}
 
 export const cueWaitingField = StateField.define<number | null>({
   create: () => null,
@@ -25,7 +23,7 @@ export const cueWaitingField = StateField.define<number | null>({
     let next = waiting;
     for (const effect of tr.effects) if (effect.is(setCueWaiting)) next = effect.value;
     if (next !== null && next === waiting && tr.docChanged) next = followLine(next, tr);
-    if (next !== null && cursorLineNumber(tr.state) !== next) next = null;
+    if (next !== null && cursorLineIndex(tr.state) + 1 !== next) next = null;
     return next;
   },
 });

@@ -5,12 +5,9 @@ import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewU
 import { RangeSetBuilder } from '@codemirror/state';
 import { isLoneCue } from '../screenplay/classifier';
 import { classifyDocument, reclassify } from './reclassify';
+import { cursorLineIndex } from './cursorLine';
 import type { LineKind } from '../screenplay/lineTypes';
 
-/** 0-based line of the main selection's head. */
-export function cursorLineIndex(state: EditorState): number {
-  return state.doc.lineAt(state.selection.main.head).number - 1;
-}
 
 /** Whether line `index` (0-based) or the one before it is a capitalised line followed by a blank or nothing. */
 function isNextToLoneCue(state: EditorState, index: number): boolean {
@@ -44,14 +41,23 @@ export function lineKindAt(state: EditorState, lineNumber: number): LineKind {
   return state.field(lineKindField, false)?.[lineNumber - 1] ?? 'action';
 }
 
-const LINE_KINDS: readonly LineKind[] = [
-  'scene-heading', 'transition', 'character', 'parenthetical', 'dialogue', 'lyrics',
-  'section', 'synopsis', 'note', 'boneyard', 'action', 'empty',
-];
+const lineDecoration = (kind: LineKind) => Decoration.line({ class: `cm-${kind}` });
 
-const lineDecorations = new Map<LineKind, Decoration>(
-  LINE_KINDS.map((kind) => [kind, Decoration.line({ class: `cm-${kind}` })]),
-);
+/** The class of each line kind; a kind added to `LineKind` does not compile until it has one here. */
+const LINE_DECORATIONS: Readonly<Record<LineKind, Decoration>> = {
+  'scene-heading': lineDecoration('scene-heading'),
+  transition: lineDecoration('transition'),
+  character: lineDecoration('character'),
+  parenthetical: lineDecoration('parenthetical'),
+  dialogue: lineDecoration('dialogue'),
+  lyrics: lineDecoration('lyrics'),
+  section: lineDecoration('section'),
+  synopsis: lineDecoration('synopsis'),
+  note: lineDecoration('note'),
+  boneyard: lineDecoration('boneyard'),
+  action: lineDecoration('action'),
+  empty: lineDecoration('empty'),
+};
 
 /** Decorations for the lines in view only: off-screen lines are not drawn, so they need none. */
 function buildLineDecorations(view: EditorView): DecorationSet {
@@ -63,7 +69,7 @@ function buildLineDecorations(view: EditorView): DecorationSet {
     let line = doc.lineAt(from);
     for (;;) {
       if (line.number > lastLine) {
-        builder.add(line.from, line.from, lineDecorations.get(kinds[line.number - 1] ?? 'action')!);
+        builder.add(line.from, line.from, LINE_DECORATIONS[kinds[line.number - 1] ?? 'action']);
         lastLine = line.number;
       }
       if (line.to >= to || line.number >= doc.lines) break;

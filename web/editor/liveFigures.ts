@@ -5,6 +5,7 @@
 import { StateField, type ChangeSet, type EditorState, type Text } from '@codemirror/state';
 import { classifyLine, createLineState } from '../screenplay/classifier';
 import type { LiveFigures } from '../screenplay/textSource';
+import { cursorLineIndex } from './cursorLine';
 import { countWords, isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
 import { lineKindField } from './lineKinds';
@@ -91,8 +92,8 @@ export function plainLineKind(doc: Text, kinds: readonly LineKind[], index: numb
 /** The figures of `state`'s text and cursor; `editSize` is the size of the edit that led to it. */
 export function readLiveFigures(state: EditorState, editSize: number): LiveFigures {
   const { doc } = state;
-  const line = doc.lineAt(state.selection.main.head);
-  const index = line.number - 1;
+  const index = cursorLineIndex(state);
+  const line = doc.line(index + 1);
   return {
     chars: doc.length,
     words: state.field(wordCountField),

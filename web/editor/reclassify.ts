@@ -9,6 +9,7 @@
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
 import { classifyLine, classifyLines, createLineState } from '../screenplay/classifier';
+import { cursorLineIndex as cursorLine } from './cursorLine';
 import type { LineKind } from '../screenplay/lineTypes';
 
 /** How far past the edit a fresh start is looked for before the whole text is classified. */
@@ -18,9 +19,6 @@ function lineText(doc: Text, index: number): string {
   return doc.line(index + 1).text;
 }
 
-function cursorLine(state: EditorState): number {
-  return state.doc.lineAt(state.selection.main.head).number - 1;
-}
 
 export function classifyDocument(state: EditorState): LineKind[] {
   return classifyLines(state.doc.toJSON(), cursorLine(state));

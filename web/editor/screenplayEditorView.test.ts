@@ -45,16 +45,28 @@ afterEach(() => {
 });
 
 describe('taking the value from the parent', () => {
-  it('never lets an echo of its own earlier text replace newer typing, however far behind', () => {
+  it('never lets an echo of its last 16 texts replace newer typing; an older one is text from elsewhere', () => {
     const { editor, view, changes } = createEditor('');
-    for (let i = 1; i <= 20; i++) type(view, String.fromCharCode(96 + i));
+    for (let i = 1; i <= 17; i++) type(view, String.fromCharCode(96 + i));
     const typed = text(editor);
-    expect(typed).toBe('abcdefghijklmnopqrst');
+    expect(typed).toBe('abcdefghijklmnopq');
 
-    editor.setValue(changes[0][0]);
     editor.setValue(changes[1][0]);
-    editor.setValue(changes[18][0]);
+    editor.setValue(changes[14][0]);
     expect(text(editor)).toBe(typed);
+    editor.setValue(changes[0][0]);
+    expect(text(editor)).toBe('a');
+  });
+
+  it('after replaceDocument knows only the new text as its own', () => {
+    const { editor, view } = createEditor('');
+    type(view, 'x');
+    editor.replaceDocument('NEW');
+    type(view, '!');
+    editor.setValue('NEW');
+    expect(text(editor)).toBe('!NEW');
+    editor.setValue('x');
+    expect(text(editor)).toBe('x');
   });
 
   it('after the parent caught up, takes text from elsewhere as one undoable change, even while read-only', () => {

@@ -1,7 +1,7 @@
 // The screenplay editor itself, without React: the editor view, its switchable sections, the
 // guard against stale echoes of its own text, and the operations of the editor handle.
 
-import { Annotation, Compartment, EditorSelection, EditorState, type ChangeSet, type Extension, type Text } from '@codemirror/state';
+import { Annotation, Compartment, EditorSelection, EditorState, type Extension, type Text } from '@codemirror/state';
 import { EditorView, keymap, placeholder as placeholderText } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, isolateHistory, redo, redoDepth, undo, undoDepth } from '@codemirror/commands';
 import { search, searchKeymap } from '@codemirror/search';
@@ -16,7 +16,7 @@ import { screenplayLayoutExtension } from './screenplayLayout';
 import { plainTypingExtension, screenplayTypingExtension } from './screenplayTyping';
 import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './readOnlyNotice';
 import { ValueSync } from './valueSync';
-import type { LiveFigures } from '../screenplay/textSource';
+import { contentString, rememberEdit, rememberString, type LiveFigures } from '../screenplay/textSource';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -45,8 +45,14 @@ export const DEFAULT_EDITOR_SETTINGS: EditorSettings = {
 
 /** What the editor tells its owner. Read at each call, so the owner may swap them at will. */
 export interface EditorCallbacks {
-  /** The text or the cursor changed; `figures` are the status bar's, kept by the edit. */
-  onChange(text: string, cursor: number, figures?: LiveFigures): void;
+  /** The text or the cursor changed, with the whole text as one string (built for this call). */
+  onChange?(text: string, cursor: number): void;
+  /**
+   * The text or the cursor changed, with the editor's own immutable text: nothing is copied, so
+   * this is the report to follow at every keystroke. `figures` are the status bar's, kept by the
+   * edit; none for a whole new text.
+   */
+  onTextChange?(doc: Text, cursor: number, figures: LiveFigures | null): void;
   onManualSave?(): void;
   onHistoryChange?(state: EditorHistoryState): void;
   onProofreadingStatusChange?(status: ProofreadingStatus): void;
@@ -101,35 +107,6 @@ function differingSpan(before: string, after: string): { from: number; to: numbe
   return { from: start, to: before.length - end, insert: after.slice(start, after.length - end) };
 }
 
-/**
- * The editor's text as one string, kept by each change rather than built from all the lines again:
- * the text before a change is cut and joined around what it inserted, which costs about the size of
- * the change. Building it line by line on every keystroke cost as much as the rest of a keystroke.
- */
-class DocumentString {
-  private doc: Text | null = null;
-  private text = '';
-
-  /** The text of `after`; `before` and `changes` lead to it and say what to keep of the last text. */
-  of(after: Text, before?: Text, changes?: ChangeSet): string {
-    if (this.doc === after) return this.text;
-    if (before !== undefined && changes !== undefined && this.doc === before) {
-      const previous = this.text;
-      let text = '';
-      let kept = 0;
-      changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
-        text += previous.slice(kept, fromA) + inserted.toString();
-        kept = toA;
-      });
-      this.text = text + previous.slice(kept);
-    } else {
-      this.text = after.toString();
-    }
-    this.doc = after;
-    return this.text;
-  }
-}
-
 function clamp(value: number, low: number, high: number): number {
   return Math.min(Math.max(Number.isFinite(value) ? Math.trunc(value) : low, low), high);
 }
@@ -141,7 +118,6 @@ export class ScreenplayEditorView implements EditorHandle {
   private readonly callbacks: () => EditorCallbacks;
   private settings: EditorSettings;
   private applyingExternal = false;
-  private readonly docString = new DocumentString();
   private destroyed = false;
 
   private readonly typing = new Compartment();
@@ -156,6 +132,8 @@ export class ScreenplayEditorView implements EditorHandle {
     this.proofreader = createProofreader(options.store, { loadChecker: options.loadChecker });
     this.proofreader.setStatusListener((status) => this.callbacks().onProofreadingStatusChange?.(status));
     this.view = new EditorView({ state: this.createState(options.value, 0), parent: options.parent });
+    rememberString(this.view.state.doc, options.value);
+    this.sync.adopted(this.view.state.doc);
     if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
   }
 
@@ -213,19 +191,26 @@ export class ScreenplayEditorView implements EditorHandle {
         wordCountField,
         this.proofreader.extension,
         EditorView.updateListener.of((update) => {
+          const { doc } = update.state;
           if (update.docChanged) {
-            const text = this.docString.of(update.state.doc, update.startState.doc, update.changes);
-            if (this.applyingExternal) this.sync.receive(text);
-            else this.sync.changed(text);
+            rememberEdit(doc, update.startState.doc, update.changes);
+            if (this.applyingExternal) this.sync.adopted(doc);
+            else this.sync.changed(doc);
           }
           if (update.docChanged || update.selectionSet) {
             const figures = readLiveFigures(update.state, update.docChanged ? editSize(update.changes) : 0);
-            this.callbacks().onChange(this.sync.text, update.state.selection.main.head, figures);
+            this.report(doc, update.state.selection.main.head, figures);
           }
           if (update.docChanged) this.reportHistory();
         }),
       ],
     });
+  }
+
+  private report(doc: Text, cursor: number, figures: LiveFigures | null) {
+    const callbacks = this.callbacks();
+    callbacks.onTextChange?.(doc, cursor, figures);
+    callbacks.onChange?.(contentString(doc), cursor);
   }
 
   private reportHistory() {
@@ -244,7 +229,7 @@ export class ScreenplayEditorView implements EditorHandle {
     this.applyingExternal = true;
     try {
       this.view.dispatch({
-        changes: differingSpan(this.docString.of(this.view.state.doc), value),
+        changes: differingSpan(this.view.state.doc.toString(), value),
         // Its own undo step, never merged with the typing around it.
         annotations: [allowedWhileReadOnly.of(true), isolateHistory.of('full')],
       });
@@ -305,9 +290,13 @@ export class ScreenplayEditorView implements EditorHandle {
     const offset = clamp(cursor ?? 0, 0, text.length);
     this.view.setState(this.createState(text, offset));
     if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
-    this.sync.changed(text);
+    const { doc } = this.view.state;
+    rememberString(doc, text);
+    this.sync.reset(doc);
     this.reportHistory();
-    this.callbacks().onChange(text, offset);
+    const callbacks = this.callbacks();
+    callbacks.onTextChange?.(doc, offset, null);
+    callbacks.onChange?.(text, offset);
   }
 
   undo() {

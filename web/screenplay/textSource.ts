@@ -1,6 +1,9 @@
 // The open text as the screens read it while it is typed: one snapshot per change, handed out by a
 // small store, so a keystroke wakes only what shows figures of the text and never the whole page.
+// The text itself is the editor's own immutable text, shared and never copied: a snapshot turns it
+// into one string only when a reader asks, once per version.
 
+import type { ChangeSet, Text } from '@codemirror/state';
 import type { LineKind } from './lineTypes';
 
 /** Figures of the text the editor keeps up to date by each edit, so nobody recounts the whole text. */
@@ -8,7 +11,7 @@ export interface LiveFigures {
   chars: number;
   words: number;
   lines: number;
-  /** The cursor's line, 0-based, and its text without the line break. */
+  /** The cursor line, 0-based, and its text without the line break. */
   line: number;
   lineText: string;
   /** The cursor line's kind as classifying every line in turn (no cursor rule) gives it. */
@@ -17,13 +20,97 @@ export interface LiveFigures {
   editSize: number;
 }
 
+/** A text as a string, or as the editor's own immutable text. */
+export type TextContent = string | Text;
+
+/** Editor texts given from outside, as given (a string with "\r\n" stays one). */
+const given = new WeakMap<Text, string>();
+/** Editor texts that read as a string with other line breaks than the editor's own "\n". */
+const keptBreaks = new WeakSet<Text>();
+/** The last text turned into a string; only this one is kept, so old versions are never held. */
+let last: { doc: Text; text: string } | null = null;
+/** The editor's last edit, so the next text is built from the last string around what changed. */
+let lastEdit: { after: Text; before: Text; changes: ChangeSet } | null = null;
+
+/** Records that `doc` reads as `text` exactly (as given from outside, line breaks and all). */
+export function rememberString(doc: Text, text: string): void {
+  given.set(doc, text);
+  if (text.includes('\r')) keptBreaks.add(doc);
+}
+
+/** Records the editor's edit from `before` to `after`; nothing is built until a reader asks. */
+export function rememberEdit(after: Text, before: Text, changes: ChangeSet): void {
+  lastEdit = { after, before, changes };
+}
+
+/** The string of `after`: the string of `before` cut and joined around what `changes` inserted. */
+function applyEdit(previous: string, changes: ChangeSet): string {
+  let text = '';
+  let kept = 0;
+  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    text += previous.slice(kept, fromA) + inserted.toString();
+    kept = toA;
+  });
+  return text + previous.slice(kept);
+}
+
+/**
+ * The text as one string, built only when asked. A reader that asks at every version gets each
+ * string built from the one before at about the cost of the edit; otherwise it is built whole.
+ */
+export function contentString(content: TextContent): string {
+  if (typeof content === 'string') return content;
+  if (last !== null && last.doc === content) return last.text;
+  let text = given.get(content);
+  if (text === undefined) {
+    const edit = lastEdit;
+    const previous = last;
+    text =
+      edit !== null && previous !== null && edit.after === content && edit.before === previous.doc && !keptBreaks.has(previous.doc)
+        ? applyEdit(previous.text, edit.changes)
+        : content.toString();
+  }
+  last = { doc: content, text };
+  return text;
+}
+
+/**
+ * Whether two texts are the same. Two editor texts share what an edit left alone, so comparing them
+ * costs about the size of the edits between them, not the size of the script.
+ */
+export function sameContent(a: TextContent, b: TextContent): boolean {
+  if (a === b) return true;
+  if (typeof a === 'string' && typeof b === 'string') return false;
+  if (typeof a !== 'string' && typeof b !== 'string') {
+    const keptA = keptBreaks.has(a);
+    // A text read with "\r" never equals one the editor joined with "\n" alone.
+    if (keptA !== keptBreaks.has(b)) return false;
+    if (!keptA) return a.eq(b);
+  }
+  return contentString(a) === contentString(b);
+}
+
+/** The 0-based line that `offset` stands on; a line ends at "\n", "\r\n" or "\r", as in the editor. */
+export function lineAtOffset(content: TextContent, offset: number): number {
+  const at = Math.min(Math.max(0, offset), content.length);
+  if (typeof content !== 'string') return content.lineAt(at).number - 1;
+  let line = 0;
+  for (let index = 0; index < at; index++) {
+    const code = content.charCodeAt(index);
+    if (code === 10 || (code === 13 && content.charCodeAt(index + 1) !== 10)) line++;
+  }
+  return line;
+}
+
 export interface TextSnapshot {
-  text: string;
-  cursor: number;
+  /** The whole text as one string, built when first read. */
+  readonly text: string;
+  readonly content: TextContent;
+  readonly cursor: number;
   /** Counts the changes of the text (not of the cursor). */
-  version: number;
+  readonly version: number;
   /** Present when the editor reported the change with its figures. */
-  figures: LiveFigures | null;
+  readonly figures: LiveFigures | null;
 }
 
 export interface TextSource {
@@ -32,14 +119,26 @@ export interface TextSource {
   snapshot(): TextSnapshot;
 }
 
+function snapshotOf(content: TextContent, cursor: number, version: number, figures: LiveFigures | null): TextSnapshot {
+  return {
+    get text() {
+      return contentString(content);
+    },
+    content,
+    cursor,
+    version,
+    figures,
+  };
+}
+
 /** A text source fed by hand: a new snapshot on each real change, listeners told when asked. */
 export class TextStore implements TextSource {
   private current: TextSnapshot;
   private readonly listeners = new Set<() => void>();
   private told: TextSnapshot;
 
-  constructor(text: string, cursor = 0) {
-    this.current = { text, cursor, version: 0, figures: null };
+  constructor(text: TextContent, cursor = 0) {
+    this.current = snapshotOf(text, cursor, 0, null);
     this.told = this.current;
   }
 
@@ -51,11 +150,12 @@ export class TextStore implements TextSource {
   snapshot = (): TextSnapshot => this.current;
 
   /** Takes the text and cursor without telling anyone yet; answers whether anything changed. */
-  set(text: string, cursor: number, figures: LiveFigures | null = null): boolean {
+  set(text: TextContent, cursor: number, figures: LiveFigures | null = null): boolean {
     const before = this.current;
-    if (before.text === text && before.cursor === cursor && figures === null) return false;
-    const version = before.text === text ? before.version : before.version + 1;
-    this.current = { text, cursor, version, figures };
+    const sameText = before.content === text || (typeof text === 'string' && typeof before.content === 'string' && before.content === text);
+    if (sameText && before.cursor === cursor && figures === null) return false;
+    const version = sameText ? before.version : before.version + 1;
+    this.current = snapshotOf(text, cursor, version, figures);
     return true;
   }
 

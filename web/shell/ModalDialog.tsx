@@ -1,8 +1,9 @@
 // The frame of every dialog of the page: a dimmed layer over the window, a panel with a title and
 // a close button, Escape and Tab handled only by the topmost dialog.
-import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 import './page.css';
 import './modalDialog.css';
+import { useLatest } from './useLatest';
 
 export interface ModalDialogProps {
   open: boolean;
@@ -47,10 +48,7 @@ export function ModalDialog({
   closeLabel = 'Close help',
 }: ModalDialogProps) {
   const panelRef = useRef<HTMLDivElement>(null);
-  const latestClose = useRef(onClose);
-  useLayoutEffect(() => {
-    latestClose.current = onClose;
-  });
+  const latestClose = useLatest(onClose);
   // A press that began inside the panel and ended on the backdrop (a text selection dragged out)
   // is no click on the backdrop.
   const pressedBackdrop = useRef(false);

@@ -7,7 +7,6 @@
 //
 // Events: the native half calls window.__QUORVALLEN_IPC__.emit(event, payload).
 
-export const DESKTOP_FLAG = '__QUORVALLEN_DESKTOP__';
 const IPC_BASE = 'ipc://localhost/';
 
 type EventHandler = (payload: unknown) => void;

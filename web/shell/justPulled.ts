@@ -1,4 +1,5 @@
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect } from 'react';
+import { useLatest } from './useLatest';
 
 export const JUST_PULLED_MS = 6000;
 
@@ -8,10 +9,7 @@ export const JUST_PULLED_MS = 6000;
  * is in the editor but not saved) the mark is kept, and the wait starts once that ends.
  */
 export function useJustPulled(pulledAt: string | null, dismiss: () => void, waiting = false): boolean {
-  const latestDismiss = useRef(dismiss);
-  useLayoutEffect(() => {
-    latestDismiss.current = dismiss;
-  });
+  const latestDismiss = useLatest(dismiss);
 
   useEffect(() => {
     if (pulledAt === null || waiting) return undefined;

@@ -1,7 +1,8 @@
 // Ties the open script to the window: title, close and quit guards, file shortcuts.
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect, useRef } from 'react';
 import { isDesktopShell } from './bridge';
 import { onQuitRequested, onWindowCloseRequested, quitProgram, setWindowTitle } from './windowService';
+import { useLatest } from './useLatest';
 
 const UNSAVED_MARK = '\u2022 ';
 const TITLE_SUFFIX = ' \u2014 Quorvallen Writer';
@@ -55,10 +56,7 @@ export const QUIT_LISTEN_FAILED = 'desktop: could not listen for quit requests';
  * read the latest options.
  */
 export function useWindowGuard(options: WindowGuardOptions): void {
-  const latest = useRef(options);
-  useLayoutEffect(() => {
-    latest.current = options;
-  });
+  const latest = useLatest(options);
 
   const { title, isDirty } = options;
   useEffect(() => {

@@ -7,7 +7,7 @@
 // line, given what runs into it from before: an open boneyard and the inline notes that reach it.
 
 import { classifyLine, createLineState } from '../../screenplay/classifier';
-import type { LineKind } from '../../screenplay/types';
+import type { LineKind } from '../../screenplay/lineTypes';
 
 const LINE_BREAK = /(\r\n|\r|\n)/;
 const TITLE_KEY_LINE = /^\p{L}[\p{L}\p{N} ]*:/u;

@@ -2,7 +2,8 @@
 // controllers to the writing screen, and keeps the little state that belongs to none of them (the
 // view mode, which dialogs are open, the in-memory profiles and location details, which recent
 // files sync).
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { workspacePaneProps } from '../pane/workspacePaneProps';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { AccountDialog } from '../../account/AccountDialog';
 import { defaultAccountClient, type AccountClient } from '../../account/accountClient';
 import { accountMenuLabel } from '../../account/accountText';
@@ -19,18 +20,8 @@ import { SHOW_LOG_FAILED, showLog } from '../../shell/logForwarding';
 import { SERVICE_HOST, SERVICE_ORIGIN } from '../../shell/serviceOrigin';
 import { useWindowGuard } from '../../shell/windowGuard';
 import type { SyncCopies } from '../../sync/copies';
-import { SyncLinkDialog } from '../../sync/screens/SyncLinkDialog';
-import { SyncOpenFromDialog } from '../../sync/screens/SyncOpenFromDialog';
-import {
-  SyncConflictDialog,
-  SyncDetailsDialog,
-  SyncGoneDialog,
-  SyncLaunchDialog,
-  SyncStopDialog,
-} from '../../sync/screens/SyncStateDialogs';
 import {
   SERVICE_SITE_LABEL,
-  suggestedDraftTitle,
   syncHeaderStatus,
   TAKE_OVER_EDITING,
   TAKING_OVER,
@@ -39,7 +30,6 @@ import {
   type SyncView,
 } from '../../sync/screens/syncStatusText';
 import { defaultSyncClient, type SyncClient } from '../../sync/syncClient';
-import type { OpenResult } from '../../sync/syncController';
 import { AboutDialog } from '../../update/AboutDialog';
 import { defaultUpdateClient, type UpdateClient } from '../../update/updateClient';
 import { updateNotice } from '../../update/updateStatus';
@@ -47,13 +37,15 @@ import { useUpdater } from '../../update/useUpdater';
 import { autosaveStatus } from '../header/autosave';
 import { NoticeBar } from '../header/NoticeBar';
 import { WriterHeader } from '../header/WriterHeader';
-import { workspacePaneProps } from '../pane/workspacePaneProps';
 import { WriterWorkspace } from '../pane/WriterWorkspace';
 import type { AppMenu, CastNote, ExportPdfOptions, FilesMenu, Notice, WriterMode, WriterPaneProps } from '../types';
 import { useAutomationHandle } from './automationHandle';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths } from './useLinkedRecentPaths';
+import { useOpenFromDialog } from './useOpenFromDialog';
+import { SyncDialogs } from './SyncDialogs';
 import { useSyncEngine } from './useSyncEngine';
+import { useLatest } from '../../shell/useLatest';
 
 export interface DesktopAppProps {
   fileCommands?: FileCommands;
@@ -69,8 +61,6 @@ export const CAST_NOTE: CastNote = {
   lead: 'Character details and portraits are on',
   link: { label: SERVICE_HOST, href: `${SERVICE_ORIGIN}/home` },
 };
-
-type DraftOpenPhase = 'none' | 'opening' | 'failed';
 
 function openLog(): void {
   showLog().catch((error: unknown) => console.error(SHOW_LOG_FAILED, error));
@@ -92,13 +82,10 @@ export function DesktopApp(props: DesktopAppProps) {
 
   const [mode, setMode] = useState<WriterMode>('write');
   const [accountOpen, setAccountOpen] = useState(false);
-  const [openFromOpen, setOpenFromOpen] = useState(false);
   const [stopOpen, setStopOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [profiles, onProfileSave] = useKeptList(saveProfile);
   const [details, onDetailsSave] = useKeptList(saveLocationDetails);
-  const draftOpenPhase = useRef<DraftOpenPhase>('none');
-  const documentChanges = useRef(0);
 
   const editorHandleRef = useRef<EditorHandle | null>(null);
   const previewBodyRef = useRef<HTMLDivElement | null>(null);
@@ -153,36 +140,12 @@ export function DesktopApp(props: DesktopAppProps) {
   useAutomationHandle(engine);
   const linkedPaths = useLinkedRecentPaths(recent, syncClient);
 
-  // A change of document closes the Open-from dialog, unless a draft is being opened from it or
-  // has just failed to open (then it stays for this one change), and always closes Stop-syncing.
-  useEffect(() => {
-    documentChanges.current += 1;
-    if (draftOpenPhase.current === 'none') setOpenFromOpen(false);
-    else if (draftOpenPhase.current === 'failed') draftOpenPhase.current = 'none';
-    setStopOpen(false);
-  }, [filePath, controller.loadRevision]);
+  // A change of document closes the Open-from dialog (see there) and always closes Stop-syncing.
+  const closeStop = useCallback(() => setStopOpen(false), []);
+  const openFrom = useOpenFromDialog(sync.openDraft, { path: filePath, loadRevision: controller.loadRevision }, closeStop);
+  const showOpenFrom = openFrom.show;
 
-  const latestSync = useRef(sync);
-  latestSync.current = sync;
-  const openDraft = useCallback(async (id: string): Promise<OpenResult> => {
-    draftOpenPhase.current = 'opening';
-    const changesBefore = documentChanges.current;
-    try {
-      const result = await latestSync.current.openDraft(id);
-      draftOpenPhase.current = result.state === 'failed' && documentChanges.current === changesBefore ? 'failed' : 'none';
-      return result;
-    } catch (error) {
-      draftOpenPhase.current = 'none';
-      throw error;
-    }
-  }, []);
-  const closeOpenFrom = useCallback(() => {
-    setOpenFromOpen(false);
-    draftOpenPhase.current = 'none';
-  }, []);
-
-  const latestSave = useRef(save);
-  latestSave.current = save;
+  const latestSave = useLatest(save);
   const actions = useMemo<SyncActions>(
     () => ({
       openLink: sync.openLink,
@@ -193,19 +156,18 @@ export function DesktopApp(props: DesktopAppProps) {
       takeOver: () => void sync.takeOver(),
       openConnect: () => setAccountOpen(true),
       save: () => void latestSave.current(),
-      openFrom: () => setOpenFromOpen(true),
+      openFrom: showOpenFrom,
       stopSyncing: () => setStopOpen(true),
     }),
-    [sync.openLink, sync.openConflict, sync.openDetails, sync.syncNow, sync.unlink, sync.takeOver],
+    [sync.openLink, sync.openConflict, sync.openDetails, sync.syncNow, sync.unlink, sync.takeOver, showOpenFrom, latestSave],
   );
 
   const syncView: SyncView = { snapshot, connected, saved: file !== null, justPulled, unsaved: isDirty };
   const syncItems = syncMenuItems(syncView, actions);
   const syncItemsKey = syncItems.map((item) => `${item.id}:${item.disabledReason ?? ''}`).join('|');
-  const latestSyncItems = useRef(syncItems);
-  latestSyncItems.current = syncItems;
+  const latestSyncItems = useLatest(syncItems);
   const castNoteShown = snapshot.link !== null && !snapshot.foreign && !snapshot.missing;
-  const hold = sync.dialog !== null || accountOpen || stopOpen || openFromOpen || aboutOpen;
+  const hold = sync.dialog !== null || accountOpen || stopOpen || openFrom.open || aboutOpen;
 
   const { exportFountain: fountainExport, exportPdf: pdfExport, exportFdx: fdxExport } = importExport;
   const exportFountain = useCallback(() => void fountainExport(), [fountainExport]);
@@ -250,6 +212,7 @@ export function DesktopApp(props: DesktopAppProps) {
 
   const elsewhere = sync.editingElsewhere;
   const takeOverAction = snapshot.takingOver ? TAKING_OVER_ACTION : { label: TAKE_OVER_EDITING, run: actions.takeOver };
+  // The pane fills the window below the header and the notices.
   const writerPaneProps: WriterPaneProps = workspacePaneProps({
     view: { mode, onModeChange: setMode },
     document: {
@@ -266,6 +229,9 @@ export function DesktopApp(props: DesktopAppProps) {
       app,
     },
   });
+
+  const openAccount = useCallback(() => setAccountOpen(true), []);
+  const startNew = useCallback(() => void newFile(), [newFile]);
 
   const documentNotice: Notice | null = controller.lastError
     ? { kind: 'error', message: controller.lastError.message }
@@ -285,57 +251,23 @@ export function DesktopApp(props: DesktopAppProps) {
       <NoticeBar notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
       <NoticeBar key={`sync-${syncNotice?.id ?? 0}`} notice={syncNotice} onDismiss={sync.dismissNotice} />
-      <SyncOpenFromDialog
-        open={openFromOpen}
-        onClose={closeOpenFrom}
-        listDrafts={sync.listDrafts}
-        openDraft={openDraft}
-        pairedFiles={syncClient.pairedFiles}
+      <SyncDialogs
+        sync={sync}
+        launch={launch}
+        openFrom={openFrom}
         openFile={controller.openPath}
-      />
-      <SyncLaunchDialog
-        notice={launch.dialog}
+        pairedFiles={syncClient.pairedFiles}
         fileName={fileName}
-        onClose={launch.dismissDialog}
-        tryAgain={sync.syncNow}
-        connect={() => setAccountOpen(true)}
-        stopSyncing={() => setStopOpen(true)}
-        checkForUpdates={updatesSupported ? checkNow : undefined}
-        hold={hold}
-      />
-      <SyncGoneDialog
-        gone={launch.scriptGone}
-        onClose={launch.dismissScriptGone}
-        openFrom={() => (connected ? setOpenFromOpen(true) : setAccountOpen(true))}
-        startNew={() => void newFile()}
-        hold={hold}
-      />
-      <SyncStopDialog open={stopOpen} onClose={() => setStopOpen(false)} fileName={fileName} onStop={sync.unlink} />
-      <SyncLinkDialog
-        open={sync.dialog === 'link'}
-        onClose={sync.closeDialog}
-        fileName={fileName}
-        // Read from the whole script only while the dialog is open: it takes the suggestion as it opens.
-        suggestedTitle={sync.dialog === 'link' ? suggestedDraftTitle(readText(), title) : title}
-        working={snapshot.working}
-        listDrafts={sync.listDrafts}
-        linkNew={sync.linkNew}
-        linkExisting={sync.linkExisting}
-      />
-      <SyncConflictDialog
-        open={sync.dialog === 'conflict'}
-        onClose={sync.closeDialog}
-        snapshot={snapshot}
-        fileName={fileName}
+        title={title}
         fileModifiedMs={file?.modifiedMs ?? null}
-        resolve={sync.resolve}
-      />
-      <SyncDetailsDialog
-        open={sync.dialog === 'details'}
-        onClose={sync.closeDialog}
-        snapshot={snapshot}
-        syncNow={sync.syncNow}
-        stopSyncing={() => setStopOpen(true)}
+        readText={readText}
+        connected={connected}
+        hold={hold}
+        stopOpen={stopOpen}
+        setStopOpen={setStopOpen}
+        openAccount={openAccount}
+        startNew={startNew}
+        checkForUpdates={updatesSupported ? checkNow : undefined}
       />
       <AccountDialog open={accountOpen} onClose={() => setAccountOpen(false)} account={account} />
       <AboutDialog

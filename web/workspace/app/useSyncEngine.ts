@@ -16,32 +16,32 @@ export interface SyncEngine {
 }
 
 export function useSyncEngine(
-  document: DocumentController,
+  controller: DocumentController,
   account: AccountView,
   syncClient: SyncClient,
   givenCopies: SyncCopies | undefined,
 ): SyncEngine {
   const [copies] = useState(() => givenCopies ?? createSyncCopies(syncClient));
-  const { file, saveState, isDirty } = document;
+  const { file, saveState, isDirty } = controller;
 
   const sync = useSyncController({
     client: syncClient,
     copies,
     path: file?.path ?? null,
-    loadRevision: document.loadRevision,
+    loadRevision: controller.loadRevision,
     savedAt: saveState.kind === 'saved' ? saveState.at : null,
     account: account.status,
     onNotConnected: () => void account.refresh(),
-    document: document.syncDocument,
-    save: document.save,
-    saveQuietly: document.saveQuietly,
-    applyRemote: document.applyRemoteText,
-    openDraftFile: document.openDraftFile,
+    document: controller.syncDocument,
+    save: controller.save,
+    saveQuietly: controller.saveQuietly,
+    applyRemote: controller.applyRemoteText,
+    openDraftFile: controller.openDraftFile,
     dirty: isDirty,
   });
 
   const launch = useSyncLaunchCheck({
-    launch: document.launch,
+    launch: controller.launch,
     getLink: (path) => syncClient.getLink(path),
     snapshot: sync.snapshot,
     account: {
@@ -51,7 +51,7 @@ export function useSyncEngine(
       refresh: account.refresh,
     },
     filePath: file?.path ?? null,
-    loadRevision: document.loadRevision,
+    loadRevision: controller.loadRevision,
     dirty: isDirty,
     openConflict: sync.openConflict,
   });

@@ -1,3 +1,4 @@
+import { contentString } from '../../screenplay/textSource';
 import '../../editor/testing/domShims';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useRef, useState } from 'react';
@@ -70,7 +71,7 @@ function Host({ initialText = SCRIPT, readOnly, onExportPdf, files }: HostProps)
         view={{ mode, onModeChange: setMode }}
         document={{
           onDocumentChange: (next, at) => {
-            setText(next);
+            setText(contentString(next));
             if (at !== undefined) setCursor(at);
           },
           readOnly,

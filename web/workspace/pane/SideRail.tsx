@@ -1,0 +1,58 @@
+// The rail over the stage's left edge: the scene list, the character list or the location list.
+import type { Breakdown } from '../../screenplay/castTypes';
+import type { LocationIndex } from '../../screenplay/locationTypes';
+import { CastRail } from '../cast/CastRail';
+import { LocationsRail } from '../locations/LocationsRail';
+import type { SceneNavigatorProps } from '../scenes/SceneNavigator';
+import type { LocationDetails } from '../types';
+import { LiveSceneNavigator, type FollowedScript } from './liveParts';
+import type { Rail } from './paneState';
+
+
+export interface SideRailProps {
+  rail: Rail | null;
+  script: FollowedScript;
+  copyStatus: SceneNavigatorProps['copyStatus'];
+  onSceneSelect: SceneNavigatorProps['onSceneSelect'];
+  onCopyScene: SceneNavigatorProps['onCopyScene'];
+  cast: Breakdown;
+  onCharacterSelect: (name: string) => void;
+  /** Worked out only while the locations show. */
+  locationIndex: LocationIndex | null;
+  locationDetails: LocationDetails[];
+  onLocationSelect: (key: string) => void;
+}
+
+/** Whether a rail shows: the scene list only while there are scenes. */
+export function railShown(rail: Rail | null, sceneCount: number): boolean {
+  return (rail === 'scenes' && sceneCount > 0) || rail === 'cast' || rail === 'locations';
+}
+
+export function SideRail(props: SideRailProps) {
+  const { rail, script, locationIndex } = props;
+  if (rail === 'scenes' && script.scenes.length > 0) {
+    return (
+      <LiveSceneNavigator
+        script={script}
+        copyStatus={props.copyStatus}
+        onSceneSelect={props.onSceneSelect}
+        onCopyScene={props.onCopyScene}
+      />
+    );
+  }
+  if (rail === 'cast') {
+    return (
+      <nav aria-label="Characters" className="writer-rail">
+        <CastRail breakdown={props.cast} onCharacterSelect={props.onCharacterSelect} />
+      </nav>
+    );
+  }
+  if (rail === 'locations' && locationIndex) {
+    return (
+      <nav aria-label="Locations" className="writer-rail">
+        <LocationsRail breakdown={locationIndex} details={props.locationDetails} onLocationSelect={props.onLocationSelect} />
+      </nav>
+    );
+  }
+  return null;
+}
