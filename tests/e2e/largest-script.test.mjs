@@ -61,6 +61,16 @@ function firstDifference(a, b) {
   return `lengths ${a.length} and ${b.length}, first difference at ${at}: ${JSON.stringify(a.slice(at, at + 40))} against ${JSON.stringify(b.slice(at, at + 40))}`;
 }
 
+/** Runs one step of the check; a page that stops answering fails it with the step's name. */
+async function during(what, work) {
+  try {
+    return await work();
+  } catch (error) {
+    error.message = `${what}: ${error.message}`;
+    throw error;
+  }
+}
+
 async function waitForFile(file, expected, what) {
   let last = '';
   try {
@@ -80,23 +90,29 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
     what: 'the writing screen',
   });
 
-  await program.answerDialogs(`accept ${file}`);
-  await runFileMenu(program, 'Open…');
-  await waitForTitle(program, 'Longest \u2014 Quorvallen Writer');
-  await waitFor(async () => (await editorText(program)).startsWith('Title: The Longest Night'), {
-    intervalMs: 500,
-    what: 'the script at the top of the editor',
+  await during('opening', async () => {
+    await program.answerDialogs(`accept ${file}`);
+    await runFileMenu(program, 'Open…');
+    await waitForTitle(program, 'Longest \u2014 Quorvallen Writer');
+    await waitFor(async () => (await editorText(program)).startsWith('Title: The Longest Night'), {
+      intervalMs: 500,
+      what: 'the script at the top of the editor',
+    });
   });
 
   // At the end, on the empty last line: autosave writes it.
-  await focusEditorEnd(program);
-  await typeText(program, 'Mara hums');
   const typedAtEnd = `${text}Mara hums`;
+  await during('typing at the end', async () => {
+    await focusEditorEnd(program);
+    await typeText(program, 'Mara hums');
+  });
   await waitForFile(file, typedAtEnd, 'the typing at the end autosaved');
 
   // At the start, before the title page: Save writes it.
-  await program.pressKeys([KEY.control, '\uE011']); // Ctrl+Home
-  await typeText(program, 'Draft ');
-  await program.pressKeys([KEY.control, 's']);
+  await during('typing at the start and saving', async () => {
+    await program.pressKeys([KEY.control, '\uE011']); // Ctrl+Home
+    await typeText(program, 'Draft ');
+    await program.pressKeys([KEY.control, 's']);
+  });
   await waitForFile(file, `Draft ${typedAtEnd}`, 'the typing at the start saved');
 });
