@@ -66,8 +66,7 @@ async function during(what, work) {
   try {
     return await work();
   } catch (error) {
-    error.message = `${what}: ${error.message}`;
-    throw error;
+    throw new Error(`${what}: ${error.message}`, { cause: error });
   }
 }
 
