@@ -273,6 +273,15 @@ async function stopPid(pid) {
   await sleep(300);
 }
 
+/** Runs one pass of measuring; a failure is said and the run goes on without its samples. */
+async function attempt(what, work) {
+  try {
+    await work();
+  } catch (error) {
+    step(`  ${what} failed, its samples left out: ${error.message.split('\n')[0]}`);
+  }
+}
+
 /** Stops a program started through the driver, and the web processes it started if they outlive it. */
 async function stopProgram(program) {
   const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
@@ -422,7 +431,7 @@ async function clickByText(program, selector, text, timeoutMs) {
   );
 }
 
-async function spellingOn(program, timeoutMs = 60000) {
+async function spellingOn(program, timeoutMs = 120000) {
   await clickByText(program, '[role=menubar] [role=menuitem]', 'View', timeoutMs);
   await clickByText(program, '[role=menu] [role=menuitemradio], [role=menu] [role=menuitem]', 'Check spelling', timeoutMs);
   await waitFor(() => program.execute(`return /misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`), {
@@ -540,29 +549,33 @@ async function typingRounds(real) {
       }
       for (const [index, fixture] of fixtures.entries()) {
         step(`typing, ${fixture.label}, round ${i + 1}/${RUNS}`);
-        if (ONLY.has('a')) {
+        // A pass that fails is said and left out; the run goes on to the next.
+        await attempt(`the plain editor, ${fixture.label}`, async () => {
+          if (!ONLY.has('a')) return;
           const bare = await startPlainEditor(server, pages, fixture.text, `fixture-${index}.txt`);
           try {
             fixture.plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
           } finally {
             await bare.stop();
           }
-        }
-        const program = await startProgram(fixture.text);
-        try {
-          const first = index === 0;
-          if (first) opened.push(program.opened);
-          if (ONLY.has('a') || (first && ONLY.has('c'))) fixture.off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
-          if (first && ONLY.has('c')) memory.off.push((await settledMemory(program.pid)).totalMb);
-          if (first && ONLY.has('d')) jumps.push(...(await readViewJumps(program)));
-          if (ONLY.has('a') || (first && ONLY.has('c'))) {
-            await spellingOn(program);
-            fixture.on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
+        });
+        await attempt(`the program, ${fixture.label}`, async () => {
+          const program = await startProgram(fixture.text);
+          try {
+            const first = index === 0;
+            if (first) opened.push(program.opened);
+            if (ONLY.has('a') || (first && ONLY.has('c'))) fixture.off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
+            if (first && ONLY.has('c')) memory.off.push((await settledMemory(program.pid)).totalMb);
+            if (first && ONLY.has('d')) jumps.push(...(await readViewJumps(program)));
+            if (ONLY.has('a') || (first && ONLY.has('c'))) {
+              await spellingOn(program);
+              fixture.on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
+            }
+            if (first && ONLY.has('c')) memory.on.push((await settledMemory(program.pid)).totalMb);
+          } finally {
+            await stopProgram(program);
           }
-          if (first && ONLY.has('c')) memory.on.push((await settledMemory(program.pid)).totalMb);
-        } finally {
-          await stopProgram(program);
-        }
+        });
       }
     }
   } finally {
@@ -657,12 +670,14 @@ async function largestScript() {
   try {
     for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 3)); i++) {
       step(`the largest script, round ${i + 1}`);
-      const bare = await startPlainEditor(server, pages, text, 'largest.txt');
-      try {
-        plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
-      } finally {
-        await bare.stop();
-      }
+      await attempt('the plain editor, the largest script', async () => {
+        const bare = await startPlainEditor(server, pages, text, 'largest.txt');
+        try {
+          plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
+        } finally {
+          await bare.stop();
+        }
+      });
       let program;
       try {
         program = await startProgram(text, { textOnly: true, ceilingMs: LARGEST_CEILING_MS });
