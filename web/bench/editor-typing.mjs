@@ -1,5 +1,7 @@
 // Keystroke-to-update time of the screenplay editor against a plain editor on a 300-page script,
-// in headless Chromium. Usage: node bench/editor-typing.mjs [rounds]
+// in headless Chromium, on the page's own clock: the editor's own work and the browser's layout of
+// it, not what the writer sees. The program's window is timed from the key sent to the pixels
+// changed by tests/e2e/bench/speed.mjs (figure a). Usage: node bench/editor-typing.mjs [rounds]
 
 import { fileURLToPath } from 'node:url';
 import { buildPages, launchChromium, removeFolder, servePages } from '../e2e/shared/pages.mjs';

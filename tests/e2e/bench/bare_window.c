@@ -1,5 +1,8 @@
-/* The yardstick for start-up and memory: a bare GTK window of the program's size with a web view
- * showing an almost empty page, drivable by WebKitWebDriver (--automation) like the program.
+/* The yardstick for start-up, memory and typing: a bare GTK window of the program's size with a web
+ * view showing an almost empty page, drivable by WebKitWebDriver (--automation) like the program.
+ * Its view is set up as the program sets up its own (src/lib/desktop/window.cpp): painted in place
+ * without hardware acceleration, no page cache, the document viewer's cache model, so both windows
+ * reach the screen by the same path.
  *   qw-bare-window [--automation] [uri]    shows `uri` instead of the almost empty page */
 #include <gtk/gtk.h>
 #include <string.h>
@@ -34,12 +37,17 @@ int main(int argc, char** argv) {
   const char* uri = argc > (automation ? 2 : 1) ? argv[automation ? 2 : 1] : NULL;
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), NULL);
   }
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
-                                      automation, NULL));
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                      "is-controlled-by-automation", automation, NULL));
+  g_object_unref(settings);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

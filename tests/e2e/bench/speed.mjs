@@ -1,23 +1,34 @@
-// Speed of the program a writer runs, with the long script open, side by side with yardsticks:
-//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--skip-build] [--only a,b,c,d,e,f]
+// Speed of the program a writer runs, side by side with yardsticks, every figure with its goal:
+//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--keys 200] [--skip-build] [--only a,b,c,d,e,f,g,h]
 // Builds the release program (with the automation option on, so WebKitWebDriver can place the
-// cursor and read the page's own clock; start-up and memory run without it), then, under Xvfb at
-// 1280×860, alternates the program and its yardsticks `runs` times each and prints every figure's
-// median, 95th percentile and its ratio against the goal:
-//   a  keystroke → next painted frame, 200 real key presses mid-script, against a plain editor of
-//      the same library holding the same text in a bare window; again with spelling on
+// cursor and read the page; the first paint runs without it), then, under Xvfb at 1280×860,
+// alternates the program and its yardsticks `runs` times each and prints every figure's median,
+// 95th percentile, its ratio (to the yardstick, or to the goal where the goal is a value) and
+// whether the goal is met, and at the end all of them together in one table:
+//   a  typing: each real key press, from the moment it is sent to the X server until the window's
+//      pixels change in the editor (X DAMAGE), against a plain editor of the same library holding
+//      the same text in a bare window painted the same way; with spelling off and on, on the
+//      generated long script and on the real scripts beside the project put end to end, each at 1×
+//      and 4× the length
 //   b  start → first paint of the script's text (it being the last script) against a bare window
-//      showing a tiny page; how soon after it the program is idle (under 5% of one core)
-//   c  memory (PSS of the program with its web and network processes) with the script open against
-//      the bare window; its growth over `use-minutes` of scripted use (typing, modes, exports)
+//      showing a tiny page, without automation; start → the page whole (the text, the scene list
+//      and the status bar's figures) and then idle (under 5% of one core); the longest time between
+//      two of the page's frames while it opens
+//   c  memory (PSS of the program with its web and network processes): without automation, spelling
+//      off, against the bare window; with the script typed into, spelling off and on, against the
+//      bare window driven the same way; growth over `use-minutes` of scripted use with spelling on
+//      (typing, modes, exports; the goal is for 30 minutes and is not judged on a shorter session)
 //   d  read view: a jump from the scene list until that scene's heading is at the top, drawn
 //   e  parsing under Node against the tokeniser library's own parse, at 1× and 4× the length
 //   f  PDF export under Node (a whole run) against a peer command-line tool's whole run, the peer
 //      installed on demand into ./peer only
 //   g  PDF export in the window: the click on File ▸ Export ▸ PDF until the file's bytes are handed
 //      to the native save, for the long script (120 pages) and one of about 500 pages
+//   h  the largest script the file commands accept (just under 16 MiB): start until its text is in
+//      the editor and the page paints again, the longest time between frames meanwhile, typing as
+//      in a, and the memory of the page's process
 import { execFile, execFileSync, spawnSync } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -30,9 +41,15 @@ const { values: options } = parseArgs({
   options: {
     runs: { type: 'string', default: '7' },
     'use-minutes': { type: 'string', default: '30' },
+    keys: { type: 'string', default: '200' },
     'skip-build': { type: 'boolean', default: false },
-    only: { type: 'string', default: 'a,b,c,d,e,f,g' },
+    only: { type: 'string', default: 'a,b,c,d,e,f,g,h' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
+    // The real scripts kept beside the checkout (beside a worktree's folder of worktrees too).
+    'real-scripts': {
+      type: 'string',
+      default: ['../shared/real-scripts', '../../shared/real-scripts'].map((p) => path.resolve(root, p)).find(existsSync),
+    },
   },
 });
 
@@ -46,21 +63,27 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { Program, descendants, freshHome, waitFor } = await import('../driver.mjs');
+const { Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
 const run = promisify(execFile);
 
 const RUNS = Number(options.runs);
 const USE_MINUTES = Number(options['use-minutes']);
+/** The session length the growth goal is set for. */
+const GOAL_MINUTES = 30;
 const ONLY = new Set(options.only.split(','));
 const buildDir = path.resolve(options['build-dir']);
 const binary = path.join(buildDir, 'src/app/quorvallen-writer');
 const tools = path.join(buildDir, 'bench');
 const TYPED = 'and then she said that it would rain tomorrow ';
-const TYPED_200 = TYPED.repeat(5).slice(0, 200);
+const TYPED_KEYS = TYPED.repeat(Math.ceil(Number(options.keys) / TYPED.length)).slice(0, Number(options.keys));
 const KEY_GAP_MS = 120;
 /** How long the program is left alone before a memory figure: both figures of a session are settled ones. */
 const SETTLE_MS = 20000;
+/** The largest script the file commands accept is 16 MiB; the benchmark's stays just under it. */
+const LARGEST_BYTES = 16 * 1024 * 1024 - 4096;
+/** How long the largest script may take to open before the benchmark stops waiting and says so. */
+const LARGEST_CEILING_MS = 180000;
 
 // ---------------------------------------------------------------- building
 
@@ -76,12 +99,12 @@ async function buildAll() {
     execFileSync('cmake', ['-S', root, '-B', buildDir, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release', '-DQW_TEST_AUTOMATION=ON'], {
       stdio: ['ignore', 'ignore', 'inherit'],
     });
-    execFileSync('cmake', ['--build', buildDir, '-j4', '--target', 'quorvallen-writer'], { stdio: 'inherit' });
+    execFileSync('cmake', ['--build', buildDir, '-j2', '--target', 'quorvallen-writer'], { stdio: 'inherit' });
   }
   const webkit = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
   execFileSync('cc', ['-O2', '-o', path.join(tools, 'bare-window'), path.join(here, 'bare_window.c'), ...webkit]);
   execFileSync('cc', ['-O2', '-o', path.join(tools, 'first-paint'), path.join(here, 'first_paint.c'), '-lX11']);
-  execFileSync('cc', ['-O2', '-o', path.join(tools, 'type-keys'), path.join(here, 'type_keys.c'), '-lX11', '-lXtst']);
+  execFileSync('cc', ['-O2', '-o', path.join(tools, 'type-keys'), path.join(here, 'type_keys.c'), '-lX11', '-lXtst', '-lXdamage']);
   // The page's own work, bundled on its own for Node.
   execFileSync('npx', ['vite', 'build', '--config', 'bench/speedTasks.config.ts', '--outDir', path.join(tools, 'node')], {
     cwd: path.join(root, 'web'),
@@ -95,37 +118,91 @@ const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor((values.length - 1) / 2)];
 const p95 = (values) => sorted(values)[Math.min(values.length - 1, Math.ceil(0.95 * values.length) - 1)];
 const results = [];
+const f = (v) => (v === undefined || Number.isNaN(v) ? '–' : Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 
-/** One line of the report: `ours` and `theirs` are lists of samples; `goal` the ratio to stay under. */
-function report(name, unit, ours, theirs, goal) {
-  const line = { name, unit, ours: { median: median(ours), p95: p95(ours), n: ours.length } };
-  if (theirs) {
-    line.theirs = { median: median(theirs), p95: p95(theirs), n: theirs.length };
-    line.ratio = line.ours.median / line.theirs.median;
-    line.ratioP95 = line.ours.p95 / line.theirs.p95;
-  }
-  line.goal = goal;
+function say(line) {
   results.push(line);
-  const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
-  let text = `${name}: median ${f(line.ours.median)} ${unit}, p95 ${f(line.ours.p95)} ${unit} (n=${ours.length})`;
-  if (theirs) {
-    text += `; yardstick median ${f(line.theirs.median)}, p95 ${f(line.theirs.p95)} (n=${theirs.length})`;
-    text += `; ratio ${line.ratio.toFixed(2)} (p95 ${line.ratioP95.toFixed(2)})`;
-    text += ` goal ≤ ${goal} → ${line.ratio <= goal ? 'MET' : 'NOT MET'}`;
-  } else if (goal !== undefined) {
-    text += ` goal ≤ ${goal} ${unit} → ${line.ours.median <= goal ? 'MET' : 'NOT MET'}`;
-  }
-  console.log(text);
+  const yard = line.yard ? `; yardstick median ${f(line.yard.median)}, p95 ${f(line.yard.p95)} (n=${line.yard.n})` : '';
+  const ours = line.ours ? `median ${f(line.ours.median)} ${line.unit}, p95 ${f(line.ours.p95)} ${line.unit} (n=${line.ours.n})` : line.missing;
+  const ratio = line.ratio === undefined ? '' : `; ratio ${line.ratio.toFixed(2)}${line.ratioP95 ? ` (p95 ${line.ratioP95.toFixed(2)})` : ''}`;
+  console.log(`${line.name}: ${ours}${yard}${ratio} goal ${line.goalText} → ${line.verdict}`);
 }
 
-// ---------------------------------------------------------------- the script and the homes
+/**
+ * One figure from samples. With `theirs` (the yardstick's samples) the goal is a ratio of the
+ * medians to stay under; without, a value in `unit`, and the ratio shown is the figure's to its goal.
+ */
+function report(name, unit, ours, theirs, goal) {
+  const line = { name, unit, ours: { median: median(ours), p95: p95(ours), n: ours.length } };
+  if (ours.length === 0) return missing(name, 'no samples', theirs ? `≤ ${goal}× the yardstick` : `≤ ${goal} ${unit}`);
+  if (theirs) {
+    line.yard = { median: median(theirs), p95: p95(theirs), n: theirs.length };
+    line.ratio = line.ours.median / line.yard.median;
+    line.ratioP95 = line.ours.p95 / line.yard.p95;
+    line.goalText = `≤ ${goal}× the yardstick`;
+    line.verdict = line.ratio <= goal ? 'MET' : 'NOT MET';
+  } else {
+    line.ratio = line.ours.median / goal;
+    line.goalText = `≤ ${f(goal)} ${unit}`;
+    line.verdict = line.ours.median <= goal ? 'MET' : 'NOT MET';
+  }
+  say(line);
+}
+
+/** A figure that could not be taken, and why: it counts as not met. */
+function missing(name, why, goalText) {
+  say({ name, missing: `not measured (${why})`, goalText, verdict: 'NOT MET' });
+}
+
+/** Prints every figure of the run together, one line each, in the order they were taken. */
+function printTable() {
+  const rows = results.map((line) => [
+    line.name,
+    line.ours ? `${f(line.ours.median)} ${line.unit}` : line.missing,
+    line.ours ? `${f(line.ours.p95)} ${line.unit}` : '',
+    line.yard ? `${f(line.yard.median)} / ${f(line.yard.p95)}` : '',
+    line.ratio === undefined ? '' : line.ratio.toFixed(2),
+    line.goalText,
+    line.verdict,
+  ]);
+  const head = ['figure', 'median', 'p95', 'yardstick median / p95', 'ratio', 'goal', ''];
+  const widths = head.map((_, i) => Math.max(...[head, ...rows].map((row) => row[i].length)));
+  console.log('\nAll figures of this run (ratio: to the yardstick, or to the goal where the goal is a value):');
+  for (const row of [head, ...rows]) console.log(row.map((cell, i) => cell.padEnd(widths[i])).join('  ').trimEnd());
+}
+
+// ---------------------------------------------------------------- the scripts and the homes
 
 let scriptPath;
 let scriptText;
 let tasks;
 
+/** The real scripts beside the project, put end to end, with their line ends made plain. */
+async function realScripts() {
+  const folder = options['real-scripts'];
+  const names = (await readdir(folder)).filter((name) => name.endsWith('.fountain')).sort();
+  const texts = await Promise.all(names.map((name) => readFile(path.join(folder, name), 'utf8')));
+  return { count: names.length, text: texts.map((text) => text.replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n').trimEnd()).join('\n\n') + '\n' };
+}
+
+const times = (text, count) => Array(count).fill(text.trimEnd()).join('\n\n') + '\n';
+
+/** The generated script with as many scenes as fit in `bytes` (its text is plain ASCII). */
+function scriptOfBytes(bytes) {
+  const once = tasks.longScript();
+  let scenes = Math.floor((185 * bytes) / once.length);
+  let text = tasks.longScript(scenes);
+  while (Buffer.byteLength(text) > bytes) text = tasks.longScript((scenes -= 5));
+  return text;
+}
+
+/** What the page shows once it has the whole script: so many scenes and pages. */
+function wholeFigures(text) {
+  return { length: text.length, scenes: tasks.sceneLines(text).length, pages: tasks.pageCount(text) };
+}
+
 /**
- * A fresh home holding its own copy of the long script as the last script, so the program opens it
+ * A fresh home holding its own copy of the script as the last script, so the program opens it
  * at start (a copy each: the program saves what was typed into it).
  */
 async function homeWithScript(text = scriptText) {
@@ -152,14 +229,39 @@ async function pssMb(pids) {
   return kb / 1024;
 }
 
+function procStat(text) {
+  return text.slice(text.lastIndexOf(')') + 2).split(' ');
+}
+
 async function cpuTicks(pids) {
   let ticks = 0;
   for (const pid of pids) {
-    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const fields = procStat(await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => ''));
     ticks += Number(fields[11] ?? 0) + Number(fields[12] ?? 0);
   }
   return ticks;
+}
+
+/** When the process started, on the clock of Date.now() (to 10 ms). */
+async function startedAt(pid) {
+  const startTicks = Number(procStat(await readFile(`/proc/${pid}/stat`, 'utf8'))[19]);
+  const uptime = Number((await readFile('/proc/uptime', 'utf8')).split(' ')[0]);
+  return Date.now() - (uptime - startTicks / 100) * 1000;
+}
+
+/** Waits until the process and its web processes use under 5% of one core for half a second; answers when that half second began. */
+async function idleFrom(pid, ceilingMs) {
+  const until = Date.now() + ceilingMs;
+  let before = await cpuTicks(await processTree(pid));
+  let at = Date.now();
+  while (Date.now() < until) {
+    await sleep(500);
+    const now = await cpuTicks(await processTree(pid));
+    if (((now - before) * 10) / (Date.now() - at) < 0.05) return at;
+    before = now;
+    at = Date.now();
+  }
+  return undefined;
 }
 
 async function stopPid(pid) {
@@ -171,7 +273,23 @@ async function stopPid(pid) {
   await sleep(300);
 }
 
-// ---------------------------------------------------------------- b, c: start-up and memory
+/** Runs one pass of measuring; a failure is said and the run goes on without its samples. */
+async function attempt(what, work) {
+  try {
+    await work();
+  } catch (error) {
+    step(`  ${what} failed, its samples left out: ${error.message.split('\n')[0]}`);
+  }
+}
+
+/** Stops a program started through the driver, and the web processes it started if they outlive it. */
+async function stopProgram(program) {
+  const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
+  await program.stop();
+  for (const pid of helpers) if (isAlive(pid)) await stopPid(pid);
+}
+
+// ---------------------------------------------------------------- b, c: start-up and memory without automation
 
 /** Where the program's editor shows the script's text in a 1280×860 window (below menus and tabs). */
 const PROGRAM_TEXT_BOX = '500,180,550,240';
@@ -188,106 +306,115 @@ async function startOnce(command, box, folders) {
     await stopPid(pid);
     throw new Error(`${command[0]}: no text painted within 30 s`);
   }
-  const painted = Date.now();
-  // Idle: the first half second after the paint in which the whole program uses under 5% of a core.
-  let idleAfterMs = null;
-  let before = await cpuTicks(await processTree(pid));
-  let at = Date.now();
-  while (Date.now() - painted < 8000) {
-    await sleep(500);
-    const pids = await processTree(pid);
-    const now = await cpuTicks(pids);
-    const share = ((now - before) * 10) / (Date.now() - at);
-    if (share < 0.05 && idleAfterMs === null) idleAfterMs = at - painted;
-    if (idleAfterMs !== null && Date.now() - painted > 2500) break;
-    before = now;
-    at = Date.now();
-  }
+  // Memory once the program has settled after opening, as in the session figures.
+  await idleFrom(pid, 8000);
+  await sleep(SETTLE_MS / 4);
   const pss = await pssMb(await processTree(pid));
   await stopPid(pid);
   await rm(folders.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-  return { paintMs: Number(ms), idleAfterMs: idleAfterMs ?? 8000, pssMb: pss };
+  return { paintMs: Number(ms), pssMb: pss };
 }
+
+const bareFirstPaint = [];
 
 async function startupRounds() {
   const program = [];
-  const bare = [];
   for (let i = 0; i < RUNS; i++) {
-    step(`start-up and memory, round ${i + 1}/${RUNS}`);
-    bare.push(await startOnce([path.join(tools, 'bare-window')], BARE_TEXT_BOX, await freshHome()));
+    step(`first paint and memory without automation, round ${i + 1}/${RUNS}`);
+    bareFirstPaint.push(await startOnce([path.join(tools, 'bare-window')], BARE_TEXT_BOX, await freshHome()));
     program.push(await startOnce([binary], PROGRAM_TEXT_BOX, await homeWithScript()));
   }
   if (ONLY.has('b')) {
-    report('b start → first paint of the text', 'ms', program.map((r) => r.paintMs), bare.map((r) => r.paintMs), 1.3);
-    report('b idle (<5% CPU) after first paint', 'ms', program.map((r) => r.idleAfterMs), undefined, 2000);
+    report('b start → first paint of the text', 'ms', program.map((r) => r.paintMs), bareFirstPaint.map((r) => r.paintMs), 1.3);
   }
   if (ONLY.has('c')) {
-    report('c memory (PSS) with the script open', 'MB', program.map((r) => r.pssMb), bare.map((r) => r.pssMb), 1.3);
+    report('c memory, script open, spelling off, no automation', 'MB', program.map((r) => r.pssMb), bareFirstPaint.map((r) => r.pssMb), 1.3);
   }
 }
 
-// ---------------------------------------------------------------- a, d: typing and the read view
+// ---------------------------------------------------------------- the page, driven
 
-// Records, for every key pressed, the time from the key's event to just after the next frame.
-const RECORD_KEYS = `
-  window.__qwKeys = [];
-  if (!window.__qwKeysListening) {
-    window.__qwKeysListening = true;
-    document.addEventListener('keydown', (event) => {
-      const now = performance.now();
-      const start = event.timeStamp > now - 1000 && event.timeStamp <= now ? event.timeStamp : now;
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__qwKeys.push(performance.now() - start);
-        channel.port2.postMessage(null);
-      });
-    }, true);
-  }
-  return true;`;
-
-// Puts the cursor at the end of a dialogue line in the middle of the script, in view, focused.
+// Puts the cursor at the end of a line of prose or speech in the middle of the script, in view,
+// focused; answers the editor's box in the page and the page's height, for the typing helper.
 const CURSOR_MID_SCRIPT = `
-  const view = document.querySelector('.cm-content').cmTile.root.view;
+  const view = document.querySelector(arguments[0]).cmTile.root.view;
   const { doc } = view.state;
   let number = Math.floor(doc.lines / 2);
-  while (!/^You said/.test(doc.line(number).text)) number++;
+  const prose = (text) => /^[A-Za-z]/.test(text) && text.length >= 30 && /[a-z]/.test(text);
+  while (number < doc.lines && !prose(doc.line(number).text)) number++;
   view.dispatch({ selection: { anchor: doc.line(number).to }, scrollIntoView: true });
   view.focus();
-  return doc.length;`;
+  const box = view.scrollDOM.getBoundingClientRect();
+  return [box.left, box.top, box.width, box.height, window.innerHeight].map(Math.round).join(',');`;
 
-async function typeAndRead(program) {
-  await program.execute(RECORD_KEYS);
-  await program.execute(CURSOR_MID_SCRIPT);
+const PROGRAM_EDITOR = '.writer-pane .cm-content';
+const PLAIN_EDITOR = '.cm-content';
+
+/** Types the keys into the window; answers each key's milliseconds from sent to painted (a key never painted counts as 10 s). */
+async function typeAndTime(program, editor, keys = TYPED_KEYS) {
+  const box = await program.execute(CURSOR_MID_SCRIPT, [editor]);
   await sleep(500);
-  await run(path.join(tools, 'type-keys'), [String(program.pid), String(KEY_GAP_MS), TYPED_200], { timeout: 120000 });
-  await waitFor(async () => (await program.execute('return window.__qwKeys.length')) >= TYPED_200.length, {
-    timeoutMs: 120000,
-    intervalMs: 500,
-    what: 'every key press to be painted',
+  const { stdout } = await run(path.join(tools, 'type-keys'), [String(program.pid), String(KEY_GAP_MS), keys, box], {
+    timeout: keys.length * 12000,
   });
-  return program.execute('return window.__qwKeys');
+  const lines = stdout.trim().split('\n').filter(Boolean);
+  const unpainted = lines.filter((line) => line === 'timeout').length;
+  if (unpainted > 0) step(`  ${unpainted} of ${lines.length} keys not painted within 10 s${lines.length < keys.length ? '; the window looked frozen and typing stopped' : ''}`);
+  return lines.map((line) => (line === 'timeout' ? 10000 : Number(line)));
 }
 
-async function startProgram(text = scriptText) {
+// Answers, once the page shows the whole script, when that was (the page's clock, Date.now()) and
+// the longest time between two of its frames until then. `figures` null: the text alone.
+const WHOLE = `
+  const [figures, length, done] = arguments;
+  let last = performance.now();
+  let longest = 0;
+  const whole = () => {
+    const content = document.querySelector('.writer-pane .cm-content');
+    if (!content || content.cmTile.root.view.state.doc.length !== length) return false;
+    if (!figures) return true;
+    if (document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length !== figures.scenes) return false;
+    const status = document.querySelector('.writer-status__figures')?.textContent ?? '';
+    return new RegExp('Scene \\\\d+/' + figures.scenes + '\\\\b').test(status) && new RegExp('Page \\\\d+/' + figures.pages + '\\\\b').test(status);
+  };
+  const frame = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (whole()) done({ at: Date.now(), longestFrameMs: longest });
+    else requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+/**
+ * Starts the program with `text` as its last script through the driver and waits until the page
+ * is whole (or, with `textOnly`, until the editor holds the text); answers the program and when
+ * it started, became whole and went idle.
+ */
+async function startProgram(text = scriptText, { textOnly = false, ceilingMs = 120000 } = {}) {
   const folders = await homeWithScript(text);
   const answers = path.join(folders.home, 'dialog-answers');
   await writeFile(answers, '');
-  const program = await Program.start({ binary, folders, env: { QW_TEST_DIALOG_ANSWERS: answers }, startTimeoutMs: 60000 });
+  const program = await Program.start({ binary, folders, env: { QW_TEST_DIALOG_ANSWERS: answers }, startTimeoutMs: ceilingMs });
   program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
-  await waitFor(
-    () =>
-      program.execute(
-        `const content = document.querySelector('.writer-pane .cm-content');
-         return !!content && content.cmTile.root.view.state.doc.length === arguments[0] &&
-           document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length > 100;`,
-        [text.length],
-      ),
-    { timeoutMs: 60000, what: 'the long script in the editor and its scene list' },
-  );
+  try {
+    const started = await startedAt(program.pid);
+    const figures = textOnly ? null : wholeFigures(text);
+    const whole = await program.executeAsync(WHOLE, [figures, text.length], ceilingMs);
+    const idle = textOnly ? undefined : await idleFrom(program.pid, 30000);
+    program.opened = {
+      wholeMs: whole.at - started,
+      longestFrameMs: whole.longestFrameMs,
+      idleMs: idle === undefined ? undefined : Math.max(idle, whole.at) - started,
+    };
+  } catch (error) {
+    await stopProgram(program);
+    throw error;
+  }
   return program;
 }
 
-async function clickByText(program, selector, text) {
+async function clickByText(program, selector, text, timeoutMs) {
   await waitFor(
     () =>
       program.execute(
@@ -300,9 +427,27 @@ async function clickByText(program, selector, text) {
          return true;`,
         [selector, text],
       ),
-    { what: `${text} to click` },
+    { what: `${text} to click`, ...(timeoutMs ? { timeoutMs } : {}) },
   );
 }
+
+async function spellingOn(program, timeoutMs = 120000) {
+  await clickByText(program, '[role=menubar] [role=menuitem]', 'View', timeoutMs);
+  await clickByText(program, '[role=menu] [role=menuitemradio], [role=menu] [role=menuitem]', 'Check spelling', timeoutMs);
+  await waitFor(() => program.execute(`return /misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`), {
+    timeoutMs,
+    what: 'the spelling check to be ready',
+  });
+}
+
+/** The settled memory of a process tree, and of its page's process alone. */
+async function settledMemory(pid) {
+  await sleep(SETTLE_MS);
+  const pages = await descendants(pid, 'WebKitWebProcess');
+  return { totalMb: await pssMb(await processTree(pid)), pageMb: await pssMb(pages) };
+}
+
+// ---------------------------------------------------------------- a, b, c, d: typing, opening, memory, the read view
 
 // Jumps to a scene from the scene list while reading, and answers the milliseconds until its heading
 // is at the top of the read view with its page in the DOM, measured just after the next frame.
@@ -336,84 +481,146 @@ async function readViewJumps(program) {
     what: 'the read view',
   });
   const lines = tasks.sceneLines(scriptText);
-  const times = [];
+  const jumps = [];
   for (const share of [0.9, 0.1, 0.6, 0.3, 0.75, 0.05, 0.5]) {
     await sleep(300);
     const index = Math.floor(share * (lines.length - 1));
-    times.push(await program.executeAsync(JUMP, [index, lines[index]], 10000));
+    jumps.push(await program.executeAsync(JUMP, [index, lines[index]], 10000));
   }
   await clickByText(program, '.writer-pane__tab', 'Write');
-  return times;
+  return jumps;
 }
 
-async function spellingOn(program) {
-  await clickByText(program, '[role=menubar] [role=menuitem]', 'View');
-  await clickByText(program, '[role=menu] [role=menuitemradio], [role=menu] [role=menuitem]', 'Check spelling');
-  await waitFor(() => program.execute(`return /misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`), {
-    timeoutMs: 60000,
-    what: 'the spelling check to be ready',
+/** The plain editor page in the bare window, holding `text` (served beside the page as `file`). */
+async function startPlainEditor(server, pages, text, file) {
+  await writeFile(path.join(pages, file), text);
+  const bare = await Program.start({
+    binary: path.join(tools, 'bare-window'),
+    args: [`${server.origin}/e2e/editor/plain.html`],
+    pidFrom: path.join(tools, 'bare-window'),
+    ready: `document.readyState === 'complete' && !!document.querySelector('.cm-content')`,
   });
+  const length = await bare.executeAsync(
+    `const [file, done] = arguments;
+     const view = document.querySelector('.cm-content').cmTile.root.view;
+     fetch('/' + file).then((r) => r.text()).then((text) => {
+       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+       requestAnimationFrame(() => done(view.state.doc.length));
+     }, (e) => done(String(e)));`,
+    [file],
+    LARGEST_CEILING_MS,
+  );
+  if (length !== text.length) {
+    await bare.stop();
+    throw new Error(`the plain editor holds ${length} characters, not ${text.length}`);
+  }
+  return bare;
 }
 
-async function typingRounds() {
+/** The fixtures typed into: the generated script and the real ones, at 1× and 4×. */
+function typingFixtures(real) {
+  return [
+    { label: 'generated 1×', text: scriptText },
+    { label: 'generated 4×', text: times(scriptText, 4) },
+    { label: `real scripts (${real.count}) 1×`, text: real.text },
+    { label: `real scripts (${real.count}) 4×`, text: times(real.text, 4) },
+  ];
+}
+
+async function typingRounds(real) {
   step('building the plain editor page');
   const pages = await buildPages(path.join(root, 'web/e2e/editor/vite.config.ts'), 'qw-speed-pages');
   const server = await servePages(pages);
-  const bareTimes = [];
-  const programTimes = [];
-  const spellingTimes = [];
+  const fixtures = ONLY.has('a') ? typingFixtures(real) : typingFixtures(real).slice(0, 1);
+  for (const fixture of fixtures) Object.assign(fixture, { plain: [], off: [], on: [] });
+  const opened = [];
+  const memory = { bare: [], off: [], on: [] };
   const jumps = [];
   try {
     for (let i = 0; i < RUNS; i++) {
-      step(`typing and the read view, round ${i + 1}/${RUNS}`);
-      const bare = await Program.start({
-        binary: path.join(tools, 'bare-window'),
-        args: [`${server.origin}/e2e/editor/plain.html`],
-        pidFrom: path.join(tools, 'bare-window'),
-        ready: `document.readyState === 'complete' && !!document.querySelector('.cm-content')`,
-      });
-      try {
-        bareTimes.push(...(await typeAndRead(bare)));
-      } finally {
-        await bare.stop();
+      if (ONLY.has('c')) {
+        step(`memory of the bare window driven, round ${i + 1}/${RUNS}`);
+        const bare = await Program.start({ binary: path.join(tools, 'bare-window'), pidFrom: path.join(tools, 'bare-window'), ready: `document.readyState === 'complete'` });
+        try {
+          memory.bare.push((await settledMemory(bare.pid)).totalMb);
+        } finally {
+          await bare.stop();
+        }
       }
-      const program = await startProgram();
-      try {
-        programTimes.push(...(await typeAndRead(program)));
-        if (ONLY.has('d')) jumps.push(...(await readViewJumps(program)));
-        await spellingOn(program);
-        spellingTimes.push(...(await typeAndRead(program)));
-      } finally {
-        await program.stop();
+      for (const [index, fixture] of fixtures.entries()) {
+        step(`typing, ${fixture.label}, round ${i + 1}/${RUNS}`);
+        // A pass that fails is said and left out; the run goes on to the next.
+        await attempt(`the plain editor, ${fixture.label}`, async () => {
+          if (!ONLY.has('a')) return;
+          const bare = await startPlainEditor(server, pages, fixture.text, `fixture-${index}.txt`);
+          try {
+            fixture.plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
+          } finally {
+            await bare.stop();
+          }
+        });
+        await attempt(`the program, ${fixture.label}`, async () => {
+          const program = await startProgram(fixture.text);
+          try {
+            const first = index === 0;
+            if (first) opened.push(program.opened);
+            if (ONLY.has('a') || (first && ONLY.has('c'))) fixture.off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
+            if (first && ONLY.has('c')) memory.off.push((await settledMemory(program.pid)).totalMb);
+            if (first && ONLY.has('d')) jumps.push(...(await readViewJumps(program)));
+            if (ONLY.has('a') || (first && ONLY.has('c'))) {
+              await spellingOn(program);
+              fixture.on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
+            }
+            if (first && ONLY.has('c')) memory.on.push((await settledMemory(program.pid)).totalMb);
+          } finally {
+            await stopProgram(program);
+          }
+        });
       }
     }
   } finally {
     await server.close();
     await removeFolder(pages);
   }
-  report('a keystroke → next frame', 'ms', programTimes, bareTimes, 1.5);
-  report('a keystroke → next frame, spelling on', 'ms', spellingTimes, bareTimes, 1.7);
+  if (ONLY.has('a')) {
+    for (const fixture of fixtures) {
+      const size = `${fixture.label}, ${Math.round(fixture.text.length / 1024)} KiB`;
+      report(`a key sent → window painted, ${size}`, 'ms', fixture.off, fixture.plain, 1.5);
+      report(`a key sent → window painted, ${size}, spelling on`, 'ms', fixture.on, fixture.plain, 1.7);
+    }
+  }
+  if (ONLY.has('b')) {
+    const bareMedian = median(bareFirstPaint.map((r) => r.paintMs));
+    report('b start → page whole (text, scene list, status bar)', 'ms', opened.map((o) => o.wholeMs), undefined, 1.3 * bareMedian + 2000);
+    const idle = opened.filter((o) => o.idleMs !== undefined);
+    if (idle.length < opened.length) step(`  ${opened.length - idle.length} of ${opened.length} starts never went idle within 30 s`);
+    report('b start → page whole and idle (<5% of a core)', 'ms', [...idle.map((o) => o.idleMs), ...Array(opened.length - idle.length).fill(Infinity)], undefined, 1.3 * bareMedian + 2000);
+    report('b longest time between two frames while opening', 'ms', opened.map((o) => o.longestFrameMs), undefined, 200);
+  }
+  if (ONLY.has('c')) {
+    report('c memory, script open and typed into, spelling off', 'MB', memory.off, memory.bare, 1.3);
+    report('c memory, script open and typed into, spelling on', 'MB', memory.on, memory.bare, 1.5);
+  }
   if (ONLY.has('d')) report('d read view jump → heading at top, drawn', 'ms', jumps, undefined, 100);
 }
 
 // ---------------------------------------------------------------- c: memory over a session of use
 
 async function useSession() {
-  step(`memory over ${USE_MINUTES} min of use`);
+  step(`memory over ${USE_MINUTES} min of use, spelling on`);
   const program = await startProgram();
   const exportFolder = await mkdtemp(path.join(tmpdir(), 'qw-speed-export-'));
   try {
+    await spellingOn(program);
     // Both figures are of the program settled: its web process still gives back memory for about
     // 20 s after the script opens or the last step of use (the engine collects and returns freed
     // pages on timers), so a reading taken sooner is several MB too high.
-    await sleep(SETTLE_MS);
-    const first = await pssMb(await processTree(program.pid));
+    const first = (await settledMemory(program.pid)).totalMb;
     const end = Date.now() + USE_MINUTES * 60000;
     let loop = 0;
     while (Date.now() < end) {
       loop += 1;
-      await program.execute(CURSOR_MID_SCRIPT);
-      await run(path.join(tools, 'type-keys'), [String(program.pid), '80', TYPED], { timeout: 60000 });
+      await typeAndTime(program, PROGRAM_EDITOR, TYPED);
       for (const mode of ['Read', 'Cast', 'Locations', 'Write']) {
         await clickByText(program, '.writer-pane__tab', mode);
         await sleep(700);
@@ -427,17 +634,84 @@ async function useSession() {
         await waitFor(() => existsSync(target), { timeoutMs: 60000, what: 'the exported PDF' });
       }
     }
-    await sleep(SETTLE_MS);
-    const last = await pssMb(await processTree(program.pid));
-    console.log(
-      `c memory over ${USE_MINUTES} min of use (${loop} rounds of typing, four modes, an export every third): ` +
-        `${first.toFixed(0)} MB → ${last.toFixed(0)} MB, growth ${(((last - first) / first) * 100).toFixed(1)}% ` +
-        `goal < 20% → ${(last - first) / first < 0.2 ? 'MET' : 'NOT MET'}`,
-    );
+    const last = (await settledMemory(program.pid)).totalMb;
+    const growth = ((last - first) / first) * 100;
+    const judged = USE_MINUTES >= GOAL_MINUTES;
+    say({
+      name: `c memory growth over ${USE_MINUTES} min of use, spelling on (${loop} rounds: typing, four modes, an export every third; ${f(first)} → ${f(last)} MB)`,
+      unit: '%',
+      ours: { median: growth, p95: growth, n: 1 },
+      ratio: growth / 20,
+      goalText: `< 20% over ${GOAL_MINUTES} min`,
+      verdict: judged ? (growth < 20 ? 'MET' : 'NOT MET') : `not judged (a ${USE_MINUTES}-minute session)`,
+    });
   } finally {
-    await program.stop();
+    await stopProgram(program);
     await rm(exportFolder, { recursive: true, force: true });
   }
+}
+
+// ---------------------------------------------------------------- h: the largest script
+
+async function largestScript() {
+  const text = scriptOfBytes(LARGEST_BYTES);
+  console.log(`h the largest script: ${Buffer.byteLength(text)} bytes, ${text.split('\n').length} lines`);
+  const name = 'h 16 MiB script';
+  const goals = { open: 10000, frame: 100, memory: 1536 };
+  const open = [];
+  const frames = [];
+  const plain = [];
+  const off = [];
+  const on = [];
+  const pageMemory = [];
+  step('building the plain editor page');
+  const pages = await buildPages(path.join(root, 'web/e2e/editor/vite.config.ts'), 'qw-speed-pages');
+  const server = await servePages(pages);
+  try {
+    for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 3)); i++) {
+      step(`the largest script, round ${i + 1}`);
+      await attempt('the plain editor, the largest script', async () => {
+        const bare = await startPlainEditor(server, pages, text, 'largest.txt');
+        try {
+          plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
+        } finally {
+          await bare.stop();
+        }
+      });
+      let program;
+      try {
+        program = await startProgram(text, { textOnly: true, ceilingMs: LARGEST_CEILING_MS });
+      } catch (error) {
+        step(`  the largest script did not open within ${LARGEST_CEILING_MS / 1000} s: ${error.message.split('\n')[0]}`);
+        open.push(Infinity);
+        continue;
+      }
+      try {
+        open.push(program.opened.wholeMs);
+        frames.push(program.opened.longestFrameMs);
+        off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
+        try {
+          await spellingOn(program, LARGEST_CEILING_MS);
+          on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
+        } catch (error) {
+          step(`  spelling on the largest script: ${error.message.split('\n')[0]}`);
+        }
+        pageMemory.push((await settledMemory(program.pid)).pageMb);
+      } catch (error) {
+        step(`  the largest script: ${error.message.split('\n')[0]}`);
+      } finally {
+        await stopProgram(program);
+      }
+    }
+  } finally {
+    await server.close();
+    await removeFolder(pages);
+  }
+  report(`${name}: start → text in the editor, page painting`, 'ms', open, undefined, goals.open);
+  report(`${name}: longest time between two frames while opening`, 'ms', frames, undefined, goals.frame);
+  report(`${name}: key sent → window painted`, 'ms', off, plain, 1.5);
+  report(`${name}: key sent → window painted, spelling on`, 'ms', on, plain, 1.7);
+  report(`${name}: memory of the page's process, typed into, spelling on`, 'MB', pageMemory, undefined, goals.memory);
 }
 
 // ---------------------------------------------------------------- g: PDF export in the window
@@ -490,7 +764,7 @@ async function exportInWindow(text, rounds) {
       await sleep(1000);
     }
   } finally {
-    await program.stop();
+    await stopProgram(program);
     await rm(folder, { recursive: true, force: true });
   }
   return times;
@@ -588,18 +862,22 @@ const scriptFolder = await mkdtemp(path.join(tmpdir(), 'qw-speed-script-'));
 scriptPath = path.join(scriptFolder, 'The Long Night.fountain');
 scriptText = tasks.longScript();
 await writeFile(scriptPath, scriptText);
+const real = await realScripts();
 const load = (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
 console.log(
-  `The long script: ${tasks.pageCount(scriptText)} pages, ${scriptText.length} characters; ${RUNS} runs of each, ` +
-    `alternating; release build with the automation option; load average ${load} on ${(await import('node:os')).cpus().length} cores`,
+  `The long script: ${tasks.pageCount(scriptText)} pages, ${scriptText.length} characters; the real scripts: ${real.count} files, ` +
+    `${tasks.pageCount(real.text)} pages, ${real.text.length} characters; ${RUNS} runs of each, alternating, ${TYPED_KEYS.length} keys ` +
+    `a typing pass; release build with the automation option; load average ${load} on ${(await import('node:os')).cpus().length} cores`,
 );
 try {
   if (ONLY.has('e')) parseRounds();
   if (ONLY.has('f')) await exportRounds();
   if (ONLY.has('g')) await windowExportRounds();
   if (ONLY.has('b') || ONLY.has('c')) await startupRounds();
-  if (ONLY.has('a') || ONLY.has('d')) await typingRounds();
+  if (ONLY.has('a') || ONLY.has('b') || ONLY.has('c') || ONLY.has('d')) await typingRounds(real);
+  if (ONLY.has('h')) await largestScript();
   if (ONLY.has('c') && USE_MINUTES > 0) await useSession();
 } finally {
   await rm(scriptFolder, { recursive: true, force: true });
+  printTable();
 }

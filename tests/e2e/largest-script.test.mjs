@@ -1,0 +1,117 @@
+// The largest script the program opens (just under the file commands' 16 MiB), in the real window:
+// opened from the File menu, typed into at its end and at its start, and what was typed reaches the
+// file on disk, by autosave and by Save. Every wait is for a state, with the driver's long ceiling.
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import { KEY, descendants, isAlive, waitFor } from './driver.mjs';
+import { editorText, focusEditorEnd, runFileMenu, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) {
+    // A page that stopped answering may outlive its program: its processes go too.
+    const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
+    await program.stop();
+    for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+  }
+});
+
+/** Room left under the 16 MiB the file commands accept, for what the test types. */
+const SIZE = 16 * 1024 * 1024 - 64 * 1024;
+const PEOPLE = ['MARA', 'BEN', 'NINA', 'DR. OKAFOR'];
+const PLACES = ['KITCHEN', 'HARBOUR', 'HOSPITAL CORRIDOR', 'CITY STREET'];
+
+function scene(n) {
+  const who = PEOPLE[n % PEOPLE.length];
+  const other = PEOPLE[(n + 1) % PEOPLE.length];
+  return [
+    `INT. ${PLACES[n % PLACES.length]} ${n} - NIGHT`,
+    '',
+    `${who} crosses the room and stops at the window. Rain runs down the glass; ${other} watches from the door.`,
+    '',
+    who,
+    `You said you would be here by nine, and it is scene ${n} already.`,
+    '',
+    other,
+    '(quietly)',
+    'The ferry was late and the road was closed.',
+    '',
+  ].join('\n');
+}
+
+/** A script of plain ASCII (a character a byte) of just under `bytes`, ending in a line end. */
+function largestScript(bytes) {
+  const scenes = ['Title: The Longest Night\nAuthor: A. Writer\n\n'];
+  let length = scenes[0].length;
+  for (let n = 1; ; n += 1) {
+    const next = `${scene(n)}\n`;
+    if (length + next.length > bytes) break;
+    scenes.push(next);
+    length += next.length;
+  }
+  return scenes.join('');
+}
+
+/** Where two long texts first differ, to say so without printing them. */
+function firstDifference(a, b) {
+  let at = 0;
+  while (at < a.length && a[at] === b[at]) at += 1;
+  return `lengths ${a.length} and ${b.length}, first difference at ${at}: ${JSON.stringify(a.slice(at, at + 40))} against ${JSON.stringify(b.slice(at, at + 40))}`;
+}
+
+/** Runs one step of the check; a page that stops answering fails it with the step's name. */
+async function during(what, work) {
+  try {
+    return await work();
+  } catch (error) {
+    throw new Error(`${what}: ${error.message}`, { cause: error });
+  }
+}
+
+async function waitForFile(file, expected, what) {
+  let last = '';
+  try {
+    await waitFor(async () => (last = await readFile(file, 'utf8')) === expected, { intervalMs: 500, what });
+  } catch (error) {
+    error.message += ` (${firstDifference(last, expected)})`;
+    throw error;
+  }
+}
+
+test('a script of just under 16 MiB opens, takes typing at both ends, and autosave and Save write it', async () => {
+  const program = await startWithDialogs(running);
+  const file = path.join(program.folders.home, 'Longest.fountain');
+  const text = largestScript(SIZE);
+  await writeFile(file, text);
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), {
+    what: 'the writing screen',
+  });
+
+  await during('opening', async () => {
+    await program.answerDialogs(`accept ${file}`);
+    await runFileMenu(program, 'Open…');
+    await waitForTitle(program, 'Longest \u2014 Quorvallen Writer');
+    await waitFor(async () => (await editorText(program)).startsWith('Title: The Longest Night'), {
+      intervalMs: 500,
+      what: 'the script at the top of the editor',
+    });
+  });
+
+  // At the end, on the empty last line: autosave writes it.
+  const typedAtEnd = `${text}Mara hums`;
+  await during('typing at the end', async () => {
+    await focusEditorEnd(program);
+    await typeText(program, 'Mara hums');
+  });
+  await waitForFile(file, typedAtEnd, 'the typing at the end autosaved');
+
+  // At the start, before the title page: Save writes it.
+  await during('typing at the start and saving', async () => {
+    await program.pressKeys([KEY.control, '\uE011']); // Ctrl+Home
+    await typeText(program, 'Draft ');
+    await program.pressKeys([KEY.control, 's']);
+  });
+  await waitForFile(file, `Draft ${typedAtEnd}`, 'the typing at the start saved');
+});
