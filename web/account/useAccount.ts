@@ -6,6 +6,7 @@ import { boundedDelayMs, serviceWaitMs } from '../sync/serviceDelay';
 import { systemClock, type EngineClock, type TimerHandle } from '../sync/timers';
 import type { AccountClient, AccountStatus, ConnectStart } from './accountClient';
 import { toAccountError } from './accountText';
+import { useLatest } from '../shell/useLatest';
 
 export const STATUS_RETRY_MS = 2000;
 export const SLOW_DOWN_STEP_MS = 5000;
@@ -56,10 +57,8 @@ export function useAccount(client: AccountClient, clock: EngineClock = systemClo
   /** When the current code runs out, on the clock's time. */
   const deadline = useRef(Infinity);
   const phase = useRef<ConnectPhase>(IDLE);
-  const clientRef = useRef(client);
-  clientRef.current = client;
-  const clockRef = useRef(clock);
-  clockRef.current = clock;
+  const clientRef = useLatest(client);
+  const clockRef = useLatest(clock);
 
   const setPhase = useCallback(
     (connect: ConnectPhase, change: Partial<AccountFields> = {}) => {

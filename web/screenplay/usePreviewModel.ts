@@ -23,6 +23,7 @@ import type { LineKind } from './lineTypes';
 import type { ReadingPart } from './partTypes';
 import type { ElementTypeLabel, PreviewLayoutFunction, PreviewModel, SceneAnchor, SceneEntry, WriterStats } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
+import { useLatest } from '../shell/useLatest';
 
 export const REPARSE_DELAY_MS = 2000;
 /** A change at least this large is reparsed at once. */
@@ -143,8 +144,7 @@ export function useParsedScript({
   const [behind, setBehind] = useState(false);
   const [result, setResult] = useState<ParseResult | null>(null);
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
-  const onParseErrorRef = useRef(onParseError);
-  onParseErrorRef.current = onParseError;
+  const onParseErrorRef = useLatest(onParseError);
   const deriver = useMemo(() => createScriptDeriver(layout), [layout]);
   useEffect(() => () => deriver.dispose(), [deriver]);
 
@@ -220,10 +220,8 @@ export function useParsedScript({
     };
   }, [source, immediate, reparseDelayMs]);
 
-  const immediateRef = useRef(immediate);
-  immediateRef.current = immediate;
-  const loadRevisionRef = useRef(loadRevision);
-  loadRevisionRef.current = loadRevision;
+  const immediateRef = useLatest(immediate);
+  const loadRevisionRef = useLatest(loadRevision);
   // The last text parsed and its result: a text handed on again is not parsed again.
   const lastParse = useRef<ParseResult | null>(null);
 

@@ -5,6 +5,7 @@ import type { LaunchResult } from '../document/types';
 import type { FileLink } from './records';
 import { KEYCHAIN_SYNC_MESSAGE } from './syncErrors';
 import type { SyncSnapshot } from './syncController';
+import { useLatest } from '../shell/useLatest';
 
 export type LaunchReason =
   | 'unreachable'
@@ -116,8 +117,7 @@ interface Waiting {
 
 export function useSyncLaunchCheck(props: SyncLaunchCheckProps): SyncLaunchCheck {
   const { launch, snapshot, account, filePath, loadRevision, dirty } = props;
-  const latest = useRef(props);
-  latest.current = props;
+  const latest = useLatest(props);
   const handled = useRef(new Set<string>());
   const refreshing = useRef(false);
   const [waiting, setWaiting] = useState<Waiting | null>(null);

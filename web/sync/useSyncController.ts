@@ -1,6 +1,6 @@
 // The sync controller for the page's root: made once, fed the open file, the account, saves and
 // edits and the window's state, and read back as one snapshot plus the dialog the writer has open.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useState, useSyncExternalStore } from 'react';
 import type { OpenDraftOutcome, RemoteTextOutcome, SyncDocument } from '../document/types';
 import type { SyncCopies } from './copies';
 import type { DraftSummary } from './records';
@@ -15,6 +15,7 @@ import {
   type SyncSnapshot,
 } from './syncController';
 import { systemClock, type EngineClock } from './timers';
+import { useLatest } from '../shell/useLatest';
 
 export type SyncDialog = 'link' | 'conflict' | 'details';
 
@@ -60,8 +61,7 @@ export interface SyncControllerView {
 const NO_DRAFT_OPENING: OpenDraftOutcome = { state: 'failed', message: 'Drafts cannot be opened here.' };
 
 export function useSyncController(props: SyncControllerProps): SyncControllerView {
-  const latest = useRef(props);
-  latest.current = props;
+  const latest = useLatest(props);
 
   const [controller] = useState(() => {
     const clock = props.clock ?? systemClock;

@@ -1,6 +1,6 @@
 // The update hook: checks on a schedule while automatic checks are on and whenever the writer asks,
 // and installs an offered release, saves the script and restarts into it.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { AvailableUpdate, UpdateClient } from './updateClient';
 import {
   FIRST_UPDATE_CHECK_DELAY_MS,
@@ -18,6 +18,7 @@ import {
   type UpdateStatus,
   type UpdaterView,
 } from './updateStatus';
+import { useLatest } from '../shell/useLatest';
 
 export interface UpdaterOptions {
   client: UpdateClient;
@@ -37,10 +38,7 @@ export function useUpdater({ client, beforeRestart, development = false, now = D
   const statusRef = useRef<UpdateStatus>(IDLE);
   const autoCheckRef = useRef(autoCheck);
   const busy = useRef(false);
-  const latest = useRef({ client, beforeRestart, development, now });
-  useLayoutEffect(() => {
-    latest.current = { client, beforeRestart, development, now };
-  });
+  const latest = useLatest({ client, beforeRestart, development, now });
 
   const setStatus = useCallback((next: UpdateStatus) => {
     statusRef.current = next;

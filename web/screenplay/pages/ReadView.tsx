@@ -38,6 +38,7 @@ import {
   type SheetGeometry,
   type SheetRange,
 } from './readViewModel';
+import { useLatest } from '../../shell/useLatest';
 
 export interface OpenAtRequest {
   line: number;
@@ -183,11 +184,9 @@ export const ReadView = memo(function ReadView({
   const geometry = useRef<SheetGeometry | null>(null);
   const [drawn, setDrawn] = useState<SheetRange>(() => sheetsInView(null, 0, 0, Number.MAX_SAFE_INTEGER));
   // The range last drawn, and the one last asked for (which may still be waiting to be drawn).
-  const drawnNow = useRef(drawn);
-  drawnNow.current = drawn;
+  const drawnNow = useLatest(drawn);
   const asked = useRef(drawn);
-  const latest = useRef({ layout, pageCount });
-  latest.current = { layout, pageCount };
+  const latest = useLatest({ layout, pageCount });
 
   /** Draws `range`, at once when `now` so the next frame shows it. */
   const draw = useCallback((range: SheetRange, now: boolean) => {

@@ -13,6 +13,7 @@ import {
   type RandomSource,
 } from './confettiPhysics';
 import { drawPiece } from './drawPiece';
+import { useLatest } from '../../../shell/useLatest';
 
 const CONFETTI_MS = CONFETTI_SECONDS * 1000;
 
@@ -42,8 +43,7 @@ function getContext(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null 
 export function ConfettiBurst({ origin, onDone, reducedMotion, preset, random = Math.random }: ConfettiBurstProps) {
   const clock = useSprintClock();
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const onDoneRef = useRef(onDone);
-  onDoneRef.current = onDone;
+  const onDoneRef = useLatest(onDone);
 
   useEffect(() => {
     if (reducedMotion) {

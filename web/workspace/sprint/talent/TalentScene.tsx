@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useState, type CSSProperties } from 'react';
 import { CelebrationOverlay } from '../CelebrationOverlay';
 import { useSprintClock } from '../clock';
 import type { SprintFinaleProps } from '../appearanceTypes';
@@ -16,6 +16,7 @@ import {
 } from './talentScenes';
 import './figures.css';
 import './scene.css';
+import { useLatest } from '../../../shell/useLatest';
 
 // Remembered for the life of the page, so consecutive finales alternate.
 let lastShownScene: TalentSceneId | null = null;
@@ -63,8 +64,7 @@ export function TalentScene({ origin, reducedMotion, onDone, random = Math.rando
   const clock = useSprintClock();
   const [scene] = useState(() => pickTalentScene(lastShownScene, random));
   const [elapsed, setElapsed] = useState(0);
-  const onDoneRef = useRef(onDone);
-  onDoneRef.current = onDone;
+  const onDoneRef = useLatest(onDone);
 
   useEffect(() => {
     lastShownScene = scene.id;
