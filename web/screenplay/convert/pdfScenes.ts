@@ -40,3 +40,26 @@ export function measureSceneSpacing(lines: readonly PdfLine[], geometry: PageGeo
   if (wider.length < 0.8 * headings.length) return { blanks: null, learned: false };
   return { blanks: Math.min(...wider), learned: true };
 }
+
+/**
+ * The lowest baseline the body reaches on a full page: the last line of at least two pages
+ * stands there (one page alone may run lower with a stray line). Null without lines.
+ */
+export function bodyBottom(lines: readonly PdfLine[]): number | null {
+  const lastOfPage = new Map<number, number>();
+  for (const line of lines) lastOfPage.set(line.page, line.y);
+  const bottoms = [...lastOfPage.values()].sort((a, b) => a - b);
+  if (bottoms.length === 0) return null;
+  const shared = bottoms.find((y, i) => i + 1 < bottoms.length && bottoms[i + 1] - y <= 2);
+  return shared ?? bottoms[0];
+}
+
+/**
+ * Whether a line that tops a page was carried over with the space of a scene: the page before
+ * stopped at least a scene's empty lines short of the body's bottom, as a heading kept with what
+ * follows it (or one after a forced break) leaves it, where an ordinary paragraph fills the page.
+ */
+export function followsShortPage(previous: PdfLine, bottom: number | null, spacing: SceneSpacing, lineHeight: number): boolean {
+  if (bottom === null || spacing.blanks === null || !spacing.learned) return false;
+  return Math.round((previous.y - bottom) / lineHeight) >= spacing.blanks;
+}
