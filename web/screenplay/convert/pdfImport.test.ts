@@ -478,6 +478,41 @@ describe('pdfPagesToFountain', () => {
         'Action.\n\n.WNĘTRZE. FORCED ELEMENTS - NIGHT\n\n!INT. ACTION\n\nHERO 1\nblah blah blah\n\nINT. LATIN TEST - DAWN\n\nAction.\n',
     ],
     [
+      'a forced heading atop a page after a page break, in a script that gives headings no space of their own',
+      [
+        sheet(1, [
+          action('INT. BASIC BLOCKS - DAY'),
+          null,
+          action('Action. action. action.'),
+          null,
+          cue('HERO 1'),
+          line('Blah blah blah blah.'),
+          null,
+          action('INT. FORMATTING - DAY'),
+          null,
+          action('Normal test, underline test,'),
+          action('italic test.'),
+        ]),
+        sheet(2, [action('Page break test...')]),
+        sheet(3, [
+          action('FORCED HEADER'),
+          null,
+          action('Action.'),
+          null,
+          action('INT. SPLIT DIALOGUE - DUSK'),
+          null,
+          cue('HERO 1'),
+          line('Blah blah blah blah'),
+          line('blah blah.'),
+          null,
+          action('Action.'),
+        ]),
+      ],
+      'INT. BASIC BLOCKS - DAY\n\nAction. action. action.\n\nHERO 1\nBlah blah blah blah.\n\nINT. FORMATTING - DAY\n\n' +
+        'Normal test, underline test, italic test.\n\nPage break test...\n\n.FORCED HEADER\n\nAction.\n\nINT. SPLIT DIALOGUE - DUSK\n\n' +
+        'HERO 1\nBlah blah blah blah blah blah.\n\nAction.\n',
+    ],
+    [
       'action that opens the script like a title-page entry',
       [sheet(1, [action('Title: none, the note said.'), null, HEADING, null, cue('MARA'), line('Hi.')])],
       '!Title: none, the note said.\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n',

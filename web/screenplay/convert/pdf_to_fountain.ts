@@ -400,7 +400,7 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
   // Where every paragraph is a single line, the gaps alone would take a paragraph's space for a line's.
   const stated = pages[0].lineHeight;
   const geometry = stated && pages.every((page) => page.lineHeight === stated) ? { ...measured, lineHeight: stated } : measured;
-  const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body));
+  const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight));
   builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
     throw new PdfImportError('no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE);
