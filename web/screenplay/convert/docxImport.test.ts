@@ -320,6 +320,7 @@ describe('Word documents drafted the common ways', () => {
 
   const veryLong = `THE ${'VERY '.repeat(12)}LONG NAME`;
   const longHeading = 'INT. THE OLD HOUSE AT THE END OF THE LONG ROAD BEHIND THE CHURCH - UPSTAIRS BEDROOM - NIGHT';
+  const longerHeading = `INT. ${'LONG '.repeat(20)}SCENE HEADER.`;
   it.each<[string, string[], string[]]>([
     [
       'headings in another language and no cues',
@@ -360,6 +361,11 @@ describe('Word documents drafted the common ways', () => {
         (paragraph) => [paragraph, '<w:p/>'],
       ),
       ['scene_heading: INT. HALL - DAY', 'action: A LOUD BANG SHAKES THE HOUSE AND EVERY WINDOW IN IT.', `${veryLong}: Me.`, 'action: Mara runs.'],
+    ],
+    [
+      'a heading too long for one line at the foot of a page',
+      [...Array.from({ length: 18 }, (_, i) => para(`Action ${i}.`)), para(longerHeading), para('Action.'), indented('HERO 1', 2880), indented('Blah.', 1440)],
+      [...Array.from({ length: 18 }, (_, i) => `action: Action ${i}.`), `scene_heading: ${longerHeading}`, 'action: Action.', 'HERO 1: Blah.'],
     ],
     [
       'a heading not in capitals too long for one line',

@@ -291,6 +291,9 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
 
     const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;
     const pieces = paragraph.lines.flatMap((line) => wrapWords(line, Math.max(10, width)));
+    // A heading is printed whole on one page: cut by a page end, its second half would read as action.
+    const heading = paragraph.style === 'scene_heading' || (!paragraph.style && readsAsHeading(paragraph.lines[0]));
+    if (heading && hasContent && y - (pieces.length - 1) * LINE_HEIGHT < LOWEST_BASELINE) closePage();
     // A cue wrapped onto a second line would no longer read as one: its lines say what they are.
     const kind = knownKind(paragraph) ?? (position.kind === 'left' && position.cue && pieces.length > 1 ? 'character' : undefined);
     for (const piece of pieces) {
