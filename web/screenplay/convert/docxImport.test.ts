@@ -397,7 +397,7 @@ describe('Word documents drafted the common ways', () => {
     ]);
   });
 
-  it('reads a line of capitals at the left margin as action where cues have a column of their own', () => {
+  it('reads a line of capitals at the left margin as action, and a centred one as centred text, where cues have a column of their own', () => {
     const body = [
       para('EXT. VALLEY - DAY'),
       para('A RIVER.'),
@@ -408,6 +408,8 @@ describe('Word documents drafted the common ways', () => {
       para('It sways in the wind.'),
       indented('BEN', 3168),
       indented('Hold on.', 1440),
+      para('THE END', '<w:jc w:val="center"/>'),
+      para('Chris closes his eyes. Bathed in the sun.'),
     ].join('');
     expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
       'scene_heading: EXT. VALLEY - DAY',
@@ -417,6 +419,8 @@ describe('Word documents drafted the common ways', () => {
       'action: THE BRIDGE.',
       'action: It sways in the wind.',
       'BEN: Hold on.',
+      'centered: THE END',
+      'action: Chris closes his eyes. Bathed in the sun.',
     ]);
   });
 

@@ -174,8 +174,8 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     }
     return null;
   };
-  // Where the document has a cue column of its own, its left margin is the action column:
-  // a line of capitals there is action, not a speaker.
+  // Where the document has a cue column of its own, its left margin is the action column and
+  // its centre holds centred text: a line of capitals at either is no speaker.
   const cues = meaningful ? cueColumn(paragraphs, nextText) : null;
   const positions: Position[] = [];
   // Index up to which paragraphs continue a speech; Infinity: until an empty paragraph.
@@ -213,7 +213,9 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     // Where empty paragraphs part the elements, a speech set straight under a line of capitals
     // marks it as a cue however long the name.
     const cueShaped = looksLikeCue(paragraph, next, blankSeparated ? Infinity : MAX_CUE_LENGTH);
-    if (cueShaped && (!meaningful || paragraph.align === 'center' || (paragraph.indent === 0 && cues === null))) {
+    // A centred name is a cue only where the document has no cue column of its own; where it has
+    // one, a centred line of capitals is centred text ("THE END").
+    if (cueShaped && (!meaningful || ((paragraph.align === 'center' || paragraph.indent === 0) && cues === null))) {
       positions.push({ kind: 'left', x: COLUMN.character, cue: true });
       speechUntil = blankSeparated ? Infinity : i + 1;
       return;
