@@ -40,9 +40,13 @@ export function wordsOf(text: string): string[] {
 
 const collapse = (text: string) => stripMarkup(text).replace(/\s+/g, ' ').trim().toUpperCase();
 
-/** The title-page fields a printed title page shows. */
+/**
+ * The title-page fields a printed title page shows, and any entry under a key of the writer's own
+ * (a "Theme:" line under the source prints with it).
+ */
 function titleTexts(page: TitlePage): string[] {
-  return [page.title, page.credit, ...page.authors, page.source, page.draftDate, page.contact, page.revision, page.copyright].filter(
+  const own = Object.entries(page.rest).map(([key, value]) => `${key} ${value}`);
+  return [page.title, page.credit, ...page.authors, page.source, page.draftDate, page.contact, page.revision, page.copyright, ...own].filter(
     (text): text is string => text !== null,
   );
 }

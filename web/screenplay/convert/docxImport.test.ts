@@ -320,6 +320,7 @@ describe('Word documents drafted the common ways', () => {
 
   const veryLong = `THE ${'VERY '.repeat(12)}LONG NAME`;
   const longHeading = 'INT. THE OLD HOUSE AT THE END OF THE LONG ROAD BEHIND THE CHURCH - UPSTAIRS BEDROOM - NIGHT';
+  const longerHeading = `INT. ${'LONG '.repeat(20)}SCENE HEADER.`;
   it.each<[string, string[], string[]]>([
     [
       'headings in another language and no cues',
@@ -362,6 +363,11 @@ describe('Word documents drafted the common ways', () => {
       ['scene_heading: INT. HALL - DAY', 'action: A LOUD BANG SHAKES THE HOUSE AND EVERY WINDOW IN IT.', `${veryLong}: Me.`, 'action: Mara runs.'],
     ],
     [
+      'a heading too long for one line at the foot of a page',
+      [...Array.from({ length: 18 }, (_, i) => para(`Action ${i}.`)), para(longerHeading), para('Action.'), indented('HERO 1', 2880), indented('Blah.', 1440)],
+      [...Array.from({ length: 18 }, (_, i) => `action: Action ${i}.`), `scene_heading: ${longerHeading}`, 'action: Action.', 'HERO 1: Blah.'],
+    ],
+    [
       'a heading not in capitals too long for one line',
       [para('Int. the old house at the end of the long road behind the church - upstairs bedroom - night'), para('Dark.'), indented('MARA', 2880), indented('Who?', 1440), indented('BEN', 2880), indented('Me.', 1440)],
       ['scene_heading: Int. the old house at the end of the long road behind the church - upstairs bedroom - night', 'action: Dark.', 'MARA: Who?', 'BEN: Me.'],
@@ -391,7 +397,7 @@ describe('Word documents drafted the common ways', () => {
     ]);
   });
 
-  it('reads a line of capitals at the left margin as action where cues have a column of their own', () => {
+  it('reads a line of capitals at the left margin as action, and a centred one as centred text, where cues have a column of their own', () => {
     const body = [
       para('EXT. VALLEY - DAY'),
       para('A RIVER.'),
@@ -402,6 +408,8 @@ describe('Word documents drafted the common ways', () => {
       para('It sways in the wind.'),
       indented('BEN', 3168),
       indented('Hold on.', 1440),
+      para('THE END', '<w:jc w:val="center"/>'),
+      para('Chris closes his eyes. Bathed in the sun.'),
     ].join('');
     expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
       'scene_heading: EXT. VALLEY - DAY',
@@ -411,6 +419,8 @@ describe('Word documents drafted the common ways', () => {
       'action: THE BRIDGE.',
       'action: It sways in the wind.',
       'BEN: Hold on.',
+      'centered: THE END',
+      'action: Chris closes his eyes. Bathed in the sun.',
     ]);
   });
 

@@ -174,8 +174,8 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     }
     return null;
   };
-  // Where the document has a cue column of its own, its left margin is the action column:
-  // a line of capitals there is action, not a speaker.
+  // Where the document has a cue column of its own, its left margin is the action column and
+  // its centre holds centred text: a line of capitals at either is no speaker.
   const cues = meaningful ? cueColumn(paragraphs, nextText) : null;
   const positions: Position[] = [];
   // Index up to which paragraphs continue a speech; Infinity: until an empty paragraph.
@@ -213,7 +213,9 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     // Where empty paragraphs part the elements, a speech set straight under a line of capitals
     // marks it as a cue however long the name.
     const cueShaped = looksLikeCue(paragraph, next, blankSeparated ? Infinity : MAX_CUE_LENGTH);
-    if (cueShaped && (!meaningful || paragraph.align === 'center' || (paragraph.indent === 0 && cues === null))) {
+    // A centred name is a cue only where the document has no cue column of its own; where it has
+    // one, a centred line of capitals is centred text ("THE END").
+    if (cueShaped && (!meaningful || ((paragraph.align === 'center' || paragraph.indent === 0) && cues === null))) {
       positions.push({ kind: 'left', x: COLUMN.character, cue: true });
       speechUntil = blankSeparated ? Infinity : i + 1;
       return;
@@ -291,6 +293,9 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
 
     const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;
     const pieces = paragraph.lines.flatMap((line) => wrapWords(line, Math.max(10, width)));
+    // A heading is printed whole on one page: cut by a page end, its second half would read as action.
+    const heading = paragraph.style === 'scene_heading' || (!paragraph.style && readsAsHeading(paragraph.lines[0]));
+    if (heading && hasContent && y - (pieces.length - 1) * LINE_HEIGHT < LOWEST_BASELINE) closePage();
     // A cue wrapped onto a second line would no longer read as one: its lines say what they are.
     const kind = knownKind(paragraph) ?? (position.kind === 'left' && position.cue && pieces.length > 1 ? 'character' : undefined);
     for (const piece of pieces) {

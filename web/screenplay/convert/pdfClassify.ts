@@ -56,10 +56,13 @@ export function isCue(line: PdfLine, geometry: PageGeometry, next: PdfLine | nul
 /**
  * A scene heading by what it says (the English prefixes) or by where it stands: a line of
  * capitals at the action margin with a scene number beside it or a scene's space above it.
+ * A margin number outweighs the space.
  */
 function isSceneHeading(line: PdfLine, context: LineContext): boolean {
   if (!isNear(line.x, context.geometry.leftMargin, 12)) return false;
-  if (SCENE_HEADING_START.test(line.text)) return true;
+  // Where the script sets every scene apart by its space, a line without it is action even when
+  // it begins like a heading (a forced "!INT. ..." line).
+  if (SCENE_HEADING_START.test(line.text)) return line.numbered || context.opensScene !== false;
   if (matchesTransition(line.text) || !isCueCase(line.text)) return false;
   if (line.numbered) return true;
   // Space and shape only tell in a script with capitals: in one without case, every line would qualify.

@@ -40,3 +40,26 @@ export function measureSceneSpacing(lines: readonly PdfLine[], geometry: PageGeo
   if (wider.length < 0.8 * headings.length) return { blanks: null, learned: false };
   return { blanks: Math.min(...wider), learned: true };
 }
+
+/**
+ * The lowest baseline the body reaches on a full page: two pages end there or within a line of
+ * it (one page alone may run lower with a stray line). Null when no two pages end alike: then
+ * no page is known to be full.
+ */
+export function bodyBottom(lines: readonly PdfLine[], lineHeight: number): number | null {
+  const lastOfPage = new Map<number, number>();
+  for (const line of lines) lastOfPage.set(line.page, line.y);
+  const bottoms = [...lastOfPage.values()].sort((a, b) => a - b);
+  return bottoms.find((y, i) => i + 1 < bottoms.length && bottoms[i + 1] - y <= lineHeight + 2) ?? null;
+}
+
+/**
+ * Whether a line that tops a page was carried over with the space of a scene: the page before
+ * stopped at least a scene's empty lines short of the body's bottom (two at least: room for an
+ * empty line and a line), as a heading kept with what follows it, or one after a forced break,
+ * leaves it. A paragraph of one line would have fitted there.
+ */
+export function followsShortPage(previous: PdfLine, bottom: number | null, spacing: SceneSpacing, lineHeight: number): boolean {
+  if (bottom === null) return false;
+  return Math.round((previous.y - bottom) / lineHeight) >= Math.max(2, spacing.blanks ?? 2);
+}

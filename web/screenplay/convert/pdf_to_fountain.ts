@@ -15,8 +15,8 @@ import {
   isAfterBlank,
   markArtifacts,
 } from './pdfLines';
-import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isCueCase, isNear, opensParenthetical } from './pdfPatterns';
-import { blankLinesAbove, measureSceneSpacing, type SceneSpacing } from './pdfScenes';
+import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isCueCase, isNear, matchesTransition, opensParenthetical } from './pdfPatterns';
+import { blankLinesAbove, bodyBottom, followsShortPage, measureSceneSpacing, type SceneSpacing } from './pdfScenes';
 import { detectTitlePage, readTitlePage } from './pdfTitlePage';
 import type { PageGeometry, PdfElementCounts, PdfImportSummary, PdfLine, PdfPage, PdfTitlePage } from './pdfTypes';
 
@@ -93,6 +93,8 @@ class ElementBuilder {
     private readonly geometry: PageGeometry,
     private readonly pageWidth: number,
     private readonly spacing: SceneSpacing,
+    /** The lowest baseline of the body on a full page. */
+    private readonly bottom: number | null,
   ) {}
 
   /** Walks the body lines; a cue row of side-by-side speeches takes the lines under it along. */
@@ -118,10 +120,21 @@ class ElementBuilder {
     this.elements.push({ kind: 'dialogue', cue: speech.cue, parts: speech.parts, dual });
   }
 
-  private opensScene(line: PdfLine): boolean | null {
+  private opensScene(line: PdfLine, previous: PdfLine | null, beforeBlank: boolean): boolean | null {
     const blanks = blankLinesAbove(line, this.geometry.lineHeight);
-    if (this.spacing.blanks === null || blanks === null) return null;
+    if (blanks === null) {
+      // A paragraph of one line atop a page after a page left short carried a scene's space over.
+      const carried =
+        beforeBlank &&
+        previous !== null &&
+        previous.page !== line.page &&
+        followsShortPage(previous, this.bottom, this.spacing, this.geometry.lineHeight);
+      return carried ? true : null;
+    }
+    if (this.spacing.blanks === null) return null;
     if (blanks >= this.spacing.blanks) return true;
+    // A transition leads into a scene: the heading after it may go without the space.
+    if (previous !== null && matchesTransition(previous.text)) return null;
     return this.spacing.learned ? false : null;
   }
 
@@ -143,14 +156,15 @@ class ElementBuilder {
     const newPage = previous !== null && previous.page !== line.page;
     const afterBlank = isAfterBlank(line, this.geometry.lineHeight);
     const unit = this.unit;
+    const beforeBlank = next === null || next.page !== line.page || isAfterBlank(next, this.geometry.lineHeight);
     const classified = classifyPdfLine(line, {
       geometry: this.geometry,
       pageWidth: this.pageWidth,
       unitOpen: unit !== null,
       afterBlank: afterBlank || newPage,
       next,
-      opensScene: this.opensScene(line),
-      beforeBlank: next === null || next.page !== line.page || isAfterBlank(next, this.geometry.lineHeight),
+      opensScene: this.opensScene(line, previous, beforeBlank),
+      beforeBlank,
     });
     // A cue wrapped over lines fills its column to the right edge; its first lines are no transition.
     const wrappedCueHead =
@@ -386,7 +400,7 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
   // Where every paragraph is a single line, the gaps alone would take a paragraph's space for a line's.
   const stated = pages[0].lineHeight;
   const geometry = stated && pages.every((page) => page.lineHeight === stated) ? { ...measured, lineHeight: stated } : measured;
-  const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry));
+  const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight));
   builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
     throw new PdfImportError('no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE);

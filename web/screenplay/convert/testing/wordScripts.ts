@@ -70,6 +70,23 @@ export const WORD_WAYS: readonly WordWay[] = [
     font: 'Arial',
     size: 11,
   },
+  {
+    name: 'tabs-tight',
+    indents: { cue: 0, parenthetical: 0, dialogue: 0 },
+    tabs: { cue: 4, parenthetical: 3, dialogue: 2 },
+    page: 'a4',
+    font: 'Courier New',
+    size: 12,
+  },
+  {
+    name: 'tabs-soft',
+    indents: { cue: 0, parenthetical: 0, dialogue: 0 },
+    tabs: { cue: 3, parenthetical: 2, dialogue: 1 },
+    softBreakAt: 30,
+    page: 'letter',
+    font: 'Courier New',
+    size: 12,
+  },
   { name: 'blank-lines', indents: { cue: 0, parenthetical: 0, dialogue: 0 }, emptyParagraphs: true, page: 'a4', font: 'Times New Roman', size: 12 },
 ];
 
