@@ -176,6 +176,21 @@ describe('tokenizeFountain', () => {
     expect(tokenizeFountain(text)).toEqual(tokens);
   });
 
+  it.each([
+    ['a value line holding a colon', 'Source:\n    MoviePoet.com contest\n    Theme: a kiss\nDraft date: 1\n\nINT. A', 'MoviePoet.com contest\nTheme: a kiss'],
+    ['a tab-indented value line with two colons', 'Title:\n\tPart: one: two\n\nB.', 'Part: one: two'],
+  ])('keeps %s in the title-page value it continues', (_, text, value) => {
+    const tokens = tokenizeFountain(text);
+    expect(tokens[0]).toMatchObject({ is_title: true, text: value });
+    expect(tokens.filter((token) => token.is_title === true).map((token) => token.type)).not.toContain('theme');
+    expect(JSON.stringify(tokens)).not.toContain('\uE001');
+  });
+
+  it('leaves a colon in the script below the title page as written', () => {
+    const tokens = tokenizeFountain('Title: X\n\n    Note: indented action.');
+    expect(tokens.at(-1)?.text).toContain('Note: indented action.');
+  });
+
   it('pairs a side-by-side speech that opens with a lyric', () => {
     const tokens = tokenizeFountain('MARA\nHi.\n\nBEN ^\n~Ho');
     expect(tokens.map((token) => token.type)).toEqual([

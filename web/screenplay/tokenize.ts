@@ -120,6 +120,26 @@ function guardLeadingLyrics(body: string): string {
   return guarded + guardPiece(body.slice(pieceStart));
 }
 
+// The library reads an indented title-page line holding a colon ("    Theme: a
+// kiss") as a key of its own, so a value's second line would be dropped from
+// the print. Its colons are swapped for a stand-in of the same length while the
+// library reads the title page, and put back in the values it gives.
+const COLON_STAND_IN = '\uE001';
+const INDENTED_LINE = /^(?: {3,}|\t).*$/gm;
+
+function guardIndentedColons(source: string): string {
+  if (!rules.title_page.test(source)) return source;
+  const titleEnd = source.search(/\n[^\S\n]*\n/);
+  const titleText = titleEnd < 0 ? source : source.slice(0, titleEnd);
+  const guarded = titleText.replace(INDENTED_LINE, (line) => line.replaceAll(':', COLON_STAND_IN));
+  return titleEnd < 0 ? guarded : guarded + source.slice(titleEnd);
+}
+
+function restoreColons(token: LibraryToken): LibraryToken {
+  if (typeof token.text !== 'string' || !token.text.includes(COLON_STAND_IN)) return token;
+  return { ...token, text: token.text.replaceAll(COLON_STAND_IN, ':') };
+}
+
 function isStandIn(token: LibraryToken): boolean {
   return token.type === 'dialogue' && token.text === LYRIC_STAND_IN;
 }
@@ -136,7 +156,7 @@ export function tokenizeFountain(script: string): ScriptToken[] {
   lexerState.scanIndex = 0;
   rules.blank_lines.lastIndex = 0;
 
-  const titleTokens = Lexer.tokenizeTitlePage(source) as LibraryToken[];
+  const titleTokens = (Lexer.tokenizeTitlePage(guardIndentedColons(source)) as LibraryToken[]).map(restoreColons);
   const runs = paragraphRuns(guardLeadingLyrics(source.substring(lexerState.scanIndex)));
   const runTokens: LibraryToken[][] = new Array(runs.length);
   for (let i = runs.length - 1; i >= 0; i--) runTokens[i] = Lexer.tokenizeScript(runs[i]) as LibraryToken[];
