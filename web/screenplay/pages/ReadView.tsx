@@ -300,7 +300,8 @@ export const ReadView = memo(function ReadView({
   const handledKey = useRef<string | number | undefined>(undefined);
   const pendingRun = useRef<{ run: RunRef; layout: PageLayout } | null>(null);
   useLayoutEffect(() => {
-    if (!active || !layout || isParsing || layingOut || settling || !openAt || openAt.key === handledKey.current) return;
+    const waiting = isParsing || layingOut || settling;
+    if (!active || !layout || waiting || !openAt || openAt.key === handledKey.current) return;
     handledKey.current = openAt.key;
     const run = openAtRun(layout.pages, openAt.line);
     if (!run) return;
