@@ -11,6 +11,7 @@ import {
   FDX_PARSE_ERROR,
   FDX_ROOT_ERROR,
   readFinalDraft,
+  readFinalDraftInSteps,
   type FdxCallbacks,
 } from './fdxReader';
 
@@ -205,27 +206,29 @@ describe('parseEmphasis', () => {
   });
 });
 
-describe('readFinalDraft', () => {
-  const recorder = () => {
-    const events: unknown[][] = [];
-    const callbacks: FdxCallbacks = {
-      paragraphStart: (...args) => events.push(['start', ...args]),
-      text: (...args) => events.push(['text', ...args]),
-      paragraphEnd: () => events.push(['end']),
-      documentEnd: () => events.push(['done']),
-    };
-    return { events, callbacks };
+const recorder = () => {
+  const events: unknown[][] = [];
+  const callbacks: FdxCallbacks = {
+    paragraphStart: (...args) => events.push(['start', ...args]),
+    text: (...args) => events.push(['text', ...args]),
+    paragraphEnd: () => events.push(['end']),
+    documentEnd: () => events.push(['done']),
   };
+  return { events, callbacks };
+};
 
-  it.each([
-    ['malformed XML', '<FinalDraft><Content>', FDX_PARSE_ERROR],
-    ['an unknown entity', wrap('<Paragraph Type="Action"><Text>a &bogus; b</Text></Paragraph>'), FDX_PARSE_ERROR],
-    // Some engines report the error as an element nested inside what they could read.
-    ['an error element nested deep inside', wrap('<Paragraph><Text><parsererror>bad</parsererror></Text></Paragraph>'), FDX_PARSE_ERROR],
-    ['another root', '<Script><Content/></Script>', FDX_ROOT_ERROR],
-    ['no Content', '<FinalDraft><TitlePage/></FinalDraft>', FDX_CONTENT_ERROR],
-    ['Content not first', '<FinalDraft><TitlePage/><Content/></FinalDraft>', FDX_CONTENT_ERROR],
-  ])('refuses %s', (_name, xml, message) => {
+const REFUSED: Array<[string, string, string]> = [
+  ['malformed XML', '<FinalDraft><Content>', FDX_PARSE_ERROR],
+  ['an unknown entity', wrap('<Paragraph Type="Action"><Text>a &bogus; b</Text></Paragraph>'), FDX_PARSE_ERROR],
+  // Some engines report the error as an element nested inside what they could read.
+  ['an error element nested deep inside', wrap('<Paragraph><Text><parsererror>bad</parsererror></Text></Paragraph>'), FDX_PARSE_ERROR],
+  ['another root', '<Script><Content/></Script>', FDX_ROOT_ERROR],
+  ['no Content', '<FinalDraft><TitlePage/></FinalDraft>', FDX_CONTENT_ERROR],
+  ['Content not first', '<FinalDraft><TitlePage/><Content/></FinalDraft>', FDX_CONTENT_ERROR],
+];
+
+describe('readFinalDraft', () => {
+  it.each(REFUSED)('refuses %s', (_name, xml, message) => {
     expect(() => readFinalDraft(xml, recorder().callbacks)).toThrow(message);
   });
 
@@ -235,19 +238,22 @@ describe('readFinalDraft', () => {
 
   it('reports paragraphs, options and runs in order', () => {
     const { events, callbacks } = recorder();
-    readFinalDraft(
-      wrap(
-        '<Paragraph Type="Scene Heading" Number="7" StartsNewPage="Yes"><Text Style="Bold">INT. A</Text><Text/></Paragraph>' +
-          '<Paragraph Type="Action" Number="9" Alignment="Center"><Text>x</Text><Note/></Paragraph>' +
-          '<Paragraph StartsNewPage="Yes"><DualDialogue>' +
-          '<Paragraph Type="Character"><Text>A</Text></Paragraph>' +
-          '<Paragraph Type="Character"><Text>B</Text></Paragraph>' +
-          '<Paragraph Type="Character"><Text>C</Text></Paragraph>' +
-          '</DualDialogue></Paragraph>',
-      ),
-      callbacks,
-    );
-    expect(events).toEqual([
+    readFinalDraft(MIXED, callbacks);
+    expect(events).toEqual(MIXED_EVENTS);
+  });
+});
+
+/** A heading, a centred action and a dual-dialogue group of three cues, and what the reader reports of them. */
+const MIXED = wrap(
+  '<Paragraph Type="Scene Heading" Number="7" StartsNewPage="Yes"><Text Style="Bold">INT. A</Text><Text/></Paragraph>' +
+    '<Paragraph Type="Action" Number="9" Alignment="Center"><Text>x</Text><Note/></Paragraph>' +
+    '<Paragraph StartsNewPage="Yes"><DualDialogue>' +
+    '<Paragraph Type="Character"><Text>A</Text></Paragraph>' +
+    '<Paragraph Type="Character"><Text>B</Text></Paragraph>' +
+    '<Paragraph Type="Character"><Text>C</Text></Paragraph>' +
+    '</DualDialogue></Paragraph>',
+);
+const MIXED_EVENTS = [
       ['start', 'Scene Heading', { newPage: true, number: '7' }],
       ['text', 'INT. A', 'Bold'],
       ['text', ''],
@@ -265,7 +271,29 @@ describe('readFinalDraft', () => {
       ['text', 'C'],
       ['end'],
       ['done'],
-    ]);
+];
+
+describe('readFinalDraftInSteps', () => {
+  it('reports what the reader reports, letting the page in between paragraphs (never inside a dual group)', async () => {
+    const { events, callbacks } = recorder();
+    await readFinalDraftInSteps(MIXED, callbacks, { stepMs: 0, pause: async () => void events.push(['pause']) });
+    const pauses = events.flatMap((event, index) => (event[0] === 'pause' ? [index] : []));
+    expect(pauses).toEqual([4, 8]);
+    expect(events.filter((event) => event[0] !== 'pause')).toEqual(MIXED_EVENTS);
+  });
+
+  it('works on without a pause while its step lasts', async () => {
+    const { events, callbacks } = recorder();
+    await readFinalDraftInSteps(MIXED, callbacks, { stepMs: 60_000, pause: async () => void events.push(['pause']) });
+    expect(events).toEqual(MIXED_EVENTS);
+  });
+
+  it.each(REFUSED)('refuses %s with the same error', async (_name, xml, message) => {
+    await expect(readFinalDraftInSteps(xml, recorder().callbacks)).rejects.toThrow(message);
+  });
+
+  it('needs callbacks', async () => {
+    await expect(readFinalDraftInSteps(wrap(''), null)).rejects.toThrow(FDX_NO_CALLBACKS_ERROR);
   });
 });
 

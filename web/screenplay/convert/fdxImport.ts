@@ -1,7 +1,7 @@
 // A Final Draft document turned into Fountain text.
 
 import { rules } from 'fountain-js';
-import { readFinalDraft, type FdxParagraphOptions, type FdxTitleLine } from './fdxReader';
+import { readFinalDraftInSteps, type FdxParagraphOptions, type FdxTitleLine } from './fdxReader';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 const KNOWN_TYPES = new Set([
@@ -224,7 +224,10 @@ export function titlePageFountain(lines: readonly FdxTitleLine[]): string | null
   return block.length > 0 ? block.join('\n') : null;
 }
 
-/** Fails with the reader's error for a document it cannot read. */
+/**
+ * Fails with the reader's error for a document it cannot read. The document is read in steps, so
+ * a long one leaves the page free to paint and take input while it converts.
+ */
 export async function fdxToFountain(xml: string): Promise<string> {
   let output = '';
   let pending = '';
@@ -232,7 +235,7 @@ export async function fdxToFountain(xml: string): Promise<string> {
   let previousType = '';
   let options: FdxParagraphOptions = {};
   const title: { fountain: string | null } = { fountain: null };
-  readFinalDraft(xml, {
+  await readFinalDraftInSteps(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
       previousType = type;
       // A paragraph of a type we do not write stands as its own action paragraph.

@@ -50,16 +50,23 @@ function reportParagraph(paragraph: Element, callbacks: FdxCallbacks, inherited:
   callbacks.paragraphEnd();
 }
 
-function reportDualDialogue(wrapper: Element, dual: Element, callbacks: FdxCallbacks): void {
+/** One paragraph to report, with the options its wrapper passes down. */
+interface PendingParagraph {
+  paragraph: Element;
+  inherited: FdxParagraphOptions;
+}
+
+/** The paragraphs of one child of `Content`: a dual-dialogue group's own paragraphs, or the child itself. */
+function paragraphsOf(child: Element): PendingParagraph[] {
+  const dual = childElements(child, 'DualDialogue')[0];
+  if (!dual) return [{ paragraph: child, inherited: {} }];
   let cues = 0;
-  let first = true;
-  for (const paragraph of childElements(dual, 'Paragraph')) {
+  return childElements(dual, 'Paragraph').map((paragraph, index) => {
     const inherited: FdxParagraphOptions = {};
     if (paragraph.getAttribute('Type') === 'Character' && ++cues >= 2) inherited.dualRight = true;
-    if (first && wrapper.getAttribute('StartsNewPage') === 'Yes') inherited.newPage = true;
-    first = false;
-    reportParagraph(paragraph, callbacks, inherited);
-  }
+    if (index === 0 && child.getAttribute('StartsNewPage') === 'Yes') inherited.newPage = true;
+    return { paragraph, inherited };
+  });
 }
 
 function readTitlePage(root: Element): FdxTitleLine[] | null {
@@ -75,8 +82,11 @@ function readTitlePage(root: Element): FdxTitleLine[] | null {
   }));
 }
 
-/** Throws an Error carrying one of the messages above. */
-export function readFinalDraft(xml: string, callbacks: FdxCallbacks | null | undefined): void {
+/** The document's root and its `Content`, or an Error carrying one of the messages above. */
+function openDocument(
+  xml: string,
+  given: FdxCallbacks | null | undefined,
+): { root: Element; content: Element; callbacks: FdxCallbacks } {
   const doc = new DOMParser().parseFromString(xml, 'application/xml');
   // Browsers differ in where they put the error element: as the root, or nested inside what was read.
   if (doc.getElementsByTagName('parsererror').length > 0) throw new Error(FDX_PARSE_ERROR);
@@ -84,13 +94,48 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks | null | und
   if (!root || root.localName !== 'FinalDraft') throw new Error(FDX_ROOT_ERROR);
   const content = root.firstElementChild;
   if (!content || content.localName !== 'Content') throw new Error(FDX_CONTENT_ERROR);
-  if (!callbacks) throw new Error(FDX_NO_CALLBACKS_ERROR);
-  for (const child of childElements(content)) {
-    const dual = childElements(child, 'DualDialogue')[0];
-    if (dual) reportDualDialogue(child, dual, callbacks);
-    else reportParagraph(child, callbacks, {});
-  }
+  if (!given) throw new Error(FDX_NO_CALLBACKS_ERROR);
+  return { root, content, callbacks: given };
+}
+
+function finishDocument(root: Element, callbacks: FdxCallbacks): void {
   const titlePage = callbacks.titlePage ? readTitlePage(root) : null;
   if (titlePage) callbacks.titlePage?.(titlePage);
   callbacks.documentEnd();
+}
+
+/** Throws an Error carrying one of the messages above. */
+export function readFinalDraft(xml: string, given: FdxCallbacks | null | undefined): void {
+  const { root, content, callbacks } = openDocument(xml, given);
+  for (const child of childElements(content)) {
+    for (const { paragraph, inherited } of paragraphsOf(child)) reportParagraph(paragraph, callbacks, inherited);
+  }
+  finishDocument(root, callbacks);
+}
+
+/** How long the reader works before it lets the page paint and take input. */
+export const FDX_STEP_MS = 20;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * `readFinalDraft` in steps: the document is parsed at once, and its paragraphs are reported in
+ * stretches of about `stepMs`, each in its own task, so a long script does not hold the page.
+ * Rejects with the same errors.
+ */
+export async function readFinalDraftInSteps(
+  xml: string,
+  given: FdxCallbacks | null | undefined,
+  { stepMs = FDX_STEP_MS, pause = nextTask }: { stepMs?: number; pause?: () => Promise<void> } = {},
+): Promise<void> {
+  const { root, content, callbacks } = openDocument(xml, given);
+  let stepStart = performance.now();
+  for (const [index, child] of childElements(content).entries()) {
+    if (index > 0 && performance.now() - stepStart >= stepMs) {
+      await pause();
+      stepStart = performance.now();
+    }
+    for (const { paragraph, inherited } of paragraphsOf(child)) reportParagraph(paragraph, callbacks, inherited);
+  }
+  finishDocument(root, callbacks);
 }

@@ -348,6 +348,57 @@ describe('ReadView', () => {
     });
   });
 
+  describe('where the engine places the sheets', () => {
+    /** A stand-in for the engine's size observer, reporting when the test says; sheets 1,000 px apart. */
+    function placingEngine() {
+      const observers: Array<() => void> = [];
+      vi.stubGlobal(
+        'ResizeObserver',
+        class {
+          constructor(private readonly report: () => void) {}
+          observe() {
+            observers.push(this.report);
+          }
+          disconnect() {
+            observers.splice(observers.indexOf(this.report), 1);
+          }
+        },
+      );
+      vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function box(this: Element) {
+        const index = this.classList.contains('writer-read__sheet')
+          ? Array.from(this.parentElement!.querySelectorAll(':scope > .writer-read__sheet')).indexOf(this)
+          : -1;
+        const top = index < 0 ? 0 : 24 + index * 1000;
+        return { top, bottom: top + 990, left: 0, right: 800, width: 800, height: index < 0 ? 800 : 990 } as DOMRect;
+      });
+      return { report: () => act(() => [...observers].forEach((report) => report())) };
+    }
+    afterEach(() => vi.unstubAllGlobals());
+
+    it('lays a new sheet list out unseen and draws its lines in the next task, then opens at the line', async () => {
+      const engine = placingEngine();
+      const { container, rerender } = render(<ReadView tokens={tokens} active theme="dark" openAt={{ line: 10, key: 1 }} />);
+      const root = container.querySelector('.writer-read')!;
+      const body = container.querySelector('.writer-read__body')!;
+      expect(body.hasAttribute('data-settling')).toBe(true);
+      expect(root.getAttribute('aria-busy')).toBe('true');
+      expect(scrolled).toEqual([]);
+
+      // The engine's first report of the new sheets measures them; the lines wait for the next task.
+      engine.report();
+      expect(body.hasAttribute('data-settling')).toBe(true);
+      await waitFor(() => expect(body.hasAttribute('data-settling')).toBe(false));
+      expect(root.getAttribute('aria-busy')).toBe('false');
+      expect(scrolled.map((run) => run.textContent)).toEqual(['No.']);
+
+      // Once placed, a new sheet list is measured at once and never hidden again.
+      const longer = parseFountainDocument(`${SCRIPT}\n${longScript(4)}`).tokens;
+      rerender(<ReadView tokens={longer} active theme="dark" openAt={{ line: 10, key: 1 }} />);
+      expect(body.hasAttribute('data-settling')).toBe(false);
+      expect(root.getAttribute('aria-busy')).toBe('false');
+    });
+  });
+
   it('hands the scrolling body to the writer pane', () => {
     const bodyRef = { current: null as HTMLDivElement | null };
     const { container } = render(<ReadView tokens={tokens} active theme="dark" bodyRef={bodyRef} />);

@@ -235,7 +235,10 @@ export const ReadView = memo(function ReadView({
   );
 
   // Sheets keep their size whatever they hold: measure them again only when the body's size or the
-  // number of pages changes, and draw what the view then shows.
+  // number of pages changes, and draw what the view then shows. The first measure of a new sheet
+  // list waits for the engine's own layout of it (the observer's first report) and its drawing for
+  // the next task, so the sheets' first styling and their lines are two short blocks, not one long.
+  const [placed, setPlaced] = useState(false);
   useLayoutEffect(() => {
     const element = body.current;
     if (!element) return undefined;
@@ -243,12 +246,32 @@ export const ReadView = memo(function ReadView({
       geometry.current = measureSheets(element);
       drawView(false);
     };
-    remeasure();
-    if (typeof ResizeObserver === 'undefined') return undefined;
-    const observer = new ResizeObserver(remeasure);
+    if (typeof ResizeObserver === 'undefined') {
+      remeasure();
+      return undefined;
+    }
+    if (geometry.current) remeasure();
+    let later: ReturnType<typeof setTimeout> | undefined;
+    const observer = new ResizeObserver(() => {
+      if (geometry.current) {
+        remeasure();
+        return;
+      }
+      geometry.current = measureSheets(element);
+      if (!geometry.current || later !== undefined) return;
+      later = setTimeout(() => {
+        setPlaced(true);
+        drawView(false);
+      }, 0);
+    });
     observer.observe(element);
-    return () => observer.disconnect();
+    return () => {
+      observer.disconnect();
+      clearTimeout(later);
+    };
   }, [pageCount, drawView]);
+  // Until the sheets are placed (where the engine can place them), they are laid out unseen.
+  const settling = !placed && pageCount > 0 && typeof ResizeObserver !== 'undefined';
 
   useEffect(() => {
     const element = body.current;
@@ -277,14 +300,15 @@ export const ReadView = memo(function ReadView({
   const handledKey = useRef<string | number | undefined>(undefined);
   const pendingRun = useRef<{ run: RunRef; layout: PageLayout } | null>(null);
   useLayoutEffect(() => {
-    if (!active || !layout || isParsing || layingOut || !openAt || openAt.key === handledKey.current) return;
+    const waiting = isParsing || layingOut || settling;
+    if (!active || !layout || waiting || !openAt || openAt.key === handledKey.current) return;
     handledKey.current = openAt.key;
     const run = openAtRun(layout.pages, openAt.line);
     if (!run) return;
     pendingRun.current = { run, layout };
     const around = sheetsAround(geometry.current, run.page, body.current?.clientHeight ?? 0, layout.pages.length);
     if (!rangeCovers(drawnNow.current, around)) draw(around, false);
-  }, [active, layout, isParsing, layingOut, openAt, draw]);
+  }, [active, layout, isParsing, layingOut, settling, openAt, draw]);
   useLayoutEffect(() => {
     const pending = pendingRun.current;
     const element = body.current;
@@ -301,11 +325,12 @@ export const ReadView = memo(function ReadView({
       className="writer-read writer-fountain-theme"
       data-theme={theme}
       aria-label="Read"
-      aria-busy={isParsing || layingOut}
+      aria-busy={isParsing || layingOut || settling}
     >
       <div
         className="writer-read__body"
         ref={setBody}
+        data-settling={settling ? '' : undefined}
         lang={language}
         data-jump={onRunSelect ? '' : undefined}
         onClick={handleClick}
