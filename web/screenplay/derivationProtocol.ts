@@ -1,8 +1,10 @@
-// What the page and the derivation worker say to each other. Large lists travel in pieces, so the
-// page takes each piece in a short task of its own and can answer the writer in between.
+// What the page and the derivation worker say to each other. The page is sent what its screens show
+// (scenes, figures, cast, parts), never the token list: that stays in the worker, which lays out the
+// read view's pages from it when asked. Pages travel in pieces, so the page takes each piece in a
+// short task of its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
-import { deriveScript, readViewLayout, type DerivedScript } from './scriptDerivation';
+import { deriveScript, parseScript, readViewLayout, type DerivedScript } from './scriptDerivation';
 import type { ScriptToken } from './tokenTypes';
 
 export type DerivationRequest =
@@ -10,14 +12,15 @@ export type DerivationRequest =
   /** The read view's pages of `text`'s tokens. */
   | { kind: 'layout'; id: number; text: string };
 
+/** A derivation without its tokens: what the page is sent. */
+export type ShownFigures = Omit<DerivedScript, 'tokens'>;
+
 export type DerivationReply =
-  | { kind: 'tokens'; id: number; tokens: ScriptToken[] }
-  | ({ kind: 'derived'; id: number } & Omit<DerivedScript, 'tokens'>)
+  | ({ kind: 'derived'; id: number } & ShownFigures)
   | { kind: 'pages'; id: number; pages: LayoutPage[] }
   | ({ kind: 'laidOut'; id: number } & Omit<PageLayout, 'pages'>)
   | { kind: 'failed'; id: number; message: string };
 
-export const TOKENS_PER_REPLY = 8_000;
 export const PAGES_PER_REPLY = 40;
 
 function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => void): void {
@@ -30,7 +33,7 @@ function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => voi
  */
 export function createDerivationHandler(
   post: (reply: DerivationReply) => void,
-  { tokensPerReply = TOKENS_PER_REPLY, pagesPerReply = PAGES_PER_REPLY } = {},
+  { pagesPerReply = PAGES_PER_REPLY } = {},
 ): (request: DerivationRequest) => void {
   let last: { text: string; tokens: ScriptToken[] } | null = null;
   return (request) => {
@@ -39,11 +42,10 @@ export function createDerivationHandler(
       if (request.kind === 'derive') {
         const { tokens, ...figures } = deriveScript(request.text);
         last = { text: request.text, tokens };
-        inPieces(tokens, tokensPerReply, (piece) => post({ kind: 'tokens', id, tokens: piece }));
         post({ kind: 'derived', id, ...figures });
         return;
       }
-      if (last === null || last.text !== request.text) last = { text: request.text, tokens: deriveScript(request.text).tokens };
+      if (last === null || last.text !== request.text) last = { text: request.text, tokens: parseScript(request.text).tokens };
       const { pages, ...rest } = readViewLayout(last.tokens);
       inPieces(pages, pagesPerReply, (piece) => post({ kind: 'pages', id, pages: piece }));
       post({ kind: 'laidOut', id, ...rest });
@@ -55,21 +57,17 @@ export function createDerivationHandler(
 
 /** Gathers the pieces of one answer on the page's side. */
 export class ReplyGatherer {
-  private tokens: ScriptToken[] = [];
   private pages: LayoutPage[] = [];
 
   /** Takes one reply; answers the whole result once its last piece is in. */
-  take(reply: DerivationReply): { derived: DerivedScript } | { layout: PageLayout } | { failed: string } | null {
+  take(reply: DerivationReply): { figures: ShownFigures } | { layout: PageLayout } | { failed: string } | null {
     switch (reply.kind) {
-      case 'tokens':
-        for (const token of reply.tokens) this.tokens.push(token);
-        return null;
       case 'pages':
         for (const page of reply.pages) this.pages.push(page);
         return null;
       case 'derived': {
         const { kind: _kind, id: _id, ...figures } = reply;
-        return { derived: { tokens: this.tokens, ...figures } };
+        return { figures };
       }
       case 'laidOut': {
         const { kind: _kind, id: _id, ...rest } = reply;

@@ -16,8 +16,8 @@ import {
   writerStatsAt,
 } from './preview';
 import { updateLineKinds, updateWordCount, type LineKinds, type WordCount } from './textFigures';
-import { deriveTokenFigures, type DerivedScript, type ScriptPages, type TokenFigures } from './scriptDerivation';
-import { createScriptDeriver } from './scriptDeriver';
+import { deriveTokenFigures, type ScriptPages, type TokenFigures } from './scriptDerivation';
+import { createScriptDeriver, type ShownScript } from './scriptDeriver';
 import { TextStore, type TextSnapshot, type TextSource } from './textSource';
 import type { LineKind } from './lineTypes';
 import type { ReadingPart } from './partTypes';
@@ -81,7 +81,7 @@ export interface ScriptFigures {
 }
 
 /** A parse that landed: the text it ran on, the load it belongs to, and all that came of it. */
-interface ParseResult extends DerivedScript {
+interface ParseResult extends ShownScript {
   text: string;
   revision: number;
 }
