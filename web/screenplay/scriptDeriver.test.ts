@@ -33,7 +33,8 @@ describe('deriving a script in the worker', () => {
       workers.push(inPlaceWorker());
       return workers[workers.length - 1];
     });
-    for (const text of [SCRIPT, '', 'Title: Only a title\n', 'INT. HALL - DAY\n\nShe waits.']) {
+    const headings = 'INT. CAFÉ 😀 – DAY\n\nShe waits.\n\nEXT. ROOF #12A#\n\nWind.\n\nINT. CAFÉ 😀 – DAY\n\nAgain.';
+    for (const text of [SCRIPT, '', 'Title: Only a title\n', 'INT. HALL - DAY\n\nShe waits.', headings]) {
       const result = await derived(deriver, text);
       const expected = deriveScript(text);
       expect(isTokenList(result.tokens)).toBe(false);
@@ -44,7 +45,7 @@ describe('deriving a script in the worker', () => {
     }
     // One worker did it all, and laid out the pages from the tokens it kept.
     expect(workers).toHaveLength(1);
-    expect(workers[0].requests.filter((kind) => kind === 'derive')).toHaveLength(4);
+    expect(workers[0].requests.filter((kind) => kind === 'derive')).toHaveLength(5);
     deriver.dispose();
     await vi.waitFor(() => expect(workers[0].ended).toBe(true));
   });
