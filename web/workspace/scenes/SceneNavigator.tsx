@@ -5,7 +5,8 @@ import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type K
 import { flushSync } from 'react-dom';
 import type { SceneEntry } from '../../screenplay/previewTypes';
 import { CheckIcon, CopyIcon, WarningIcon } from '../icons';
-import { rowsPerPage, rowsToDraw, sameRows, topShowingRow, type ListView, type RowRange } from './sceneRows';
+import { useLatest } from '../../shell/useLatest';
+import { rowsPerPage, rowsToDraw, sameRows, topShowingRow, type ListView } from './sceneRows';
 import type { CopyStatus } from './useCopyStatus';
 
 export interface SceneNavigatorProps {
@@ -64,10 +65,7 @@ export const SceneNavigator = memo(function SceneNavigator({
   const [rowHeight, setRowHeight] = useState(ROW_HEIGHT_GUESS);
   const count = scenes.length;
   const rows = rowsToDraw(count, view, rowHeight);
-  const drawn = useRef<RowRange>(rows);
-  drawn.current = rows;
-  const latest = useRef({ count, rowHeight });
-  latest.current = { count, rowHeight };
+  const latest = useLatest({ count, rowHeight, rows });
 
   /** Takes the view as it is now; draws at once when `now` and other rows come into it. */
   const follow = useCallback((now: boolean) => {
@@ -75,8 +73,8 @@ export const SceneNavigator = memo(function SceneNavigator({
     const ol = list.current;
     if (!element || !ol) return;
     const next = listView(element, ol);
-    const { count: total, rowHeight: height } = latest.current;
-    if (sameRows(rowsToDraw(total, next, height), drawn.current)) return;
+    const { count: total, rowHeight: height, rows: drawn } = latest.current;
+    if (sameRows(rowsToDraw(total, next, height), drawn)) return;
     if (now) flushSync(() => setView(next));
     else setView(next);
   }, []);
