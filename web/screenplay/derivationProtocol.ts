@@ -1,8 +1,11 @@
-// What the page and the derivation worker say to each other. Large lists travel in pieces, so the
-// page takes each piece in a short task of its own and can answer the writer in between.
+// What the page and the derivation worker say to each other. The page is sent what its screens show
+// (scenes, figures, cast, parts), never the token list: that stays in the worker, which lays out the
+// read view's pages from it when asked. Pages travel in pieces, so the page takes each piece in a
+// short task of its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
-import { deriveScript, readViewLayout, type DerivedScript } from './scriptDerivation';
+import { deriveScript, parseScript, readViewLayout, type DerivedScript, type ScriptPages } from './scriptDerivation';
+import type { SceneEntry } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
 
 export type DerivationRequest =
@@ -10,14 +13,81 @@ export type DerivationRequest =
   /** The read view's pages of `text`'s tokens. */
   | { kind: 'layout'; id: number; text: string };
 
+/** A derivation without its tokens: what the page is sent. */
+export type ShownFigures = Omit<DerivedScript, 'tokens'>;
+
+/** Texts as one string and each one's length. */
+interface PackedTexts {
+  joined: string;
+  lengths: Int32Array;
+}
+
+/**
+ * The scene list and the scenes' pages as columns: a few blocks of bytes and two strings cross to
+ * the page far quicker than an object a scene (24,000 of them in the longest scripts).
+ */
+interface PackedScenes {
+  numbers: Int32Array;
+  lines: Int32Array;
+  headings: PackedTexts;
+  anchors: PackedTexts;
+  /** Scene number and page, in pairs. */
+  scenePages: Int32Array;
+}
+
+type PackedFigures = Omit<ShownFigures, 'scenes' | 'pages'> & {
+  packed: PackedScenes;
+  pages: Omit<ScriptPages, 'scenePages'>;
+};
+
+function packTexts(texts: readonly string[]): PackedTexts {
+  return { joined: texts.join(''), lengths: Int32Array.from(texts, (text) => text.length) };
+}
+
+function unpackTexts({ joined, lengths }: PackedTexts): string[] {
+  const texts: string[] = new Array(lengths.length);
+  let at = 0;
+  for (let index = 0; index < lengths.length; index++) {
+    texts[index] = joined.slice(at, at + lengths[index]);
+    at += lengths[index];
+  }
+  return texts;
+}
+
+function packFigures({ scenes, pages, ...rest }: ShownFigures): PackedFigures {
+  const { scenePages, ...pageFigures } = pages;
+  const pairs = Object.entries(scenePages).flatMap(([scene, page]) => [Number(scene), page]);
+  return {
+    ...rest,
+    pages: pageFigures,
+    packed: {
+      numbers: Int32Array.from(scenes, (scene) => scene.sceneNo),
+      lines: Int32Array.from(scenes, (scene) => scene.lineNumber),
+      headings: packTexts(scenes.map((scene) => scene.heading)),
+      anchors: packTexts(scenes.map((scene) => scene.anchor)),
+      scenePages: Int32Array.from(pairs),
+    },
+  };
+}
+
+function unpackFigures({ packed, pages, ...rest }: PackedFigures): ShownFigures {
+  const headings = unpackTexts(packed.headings);
+  const anchors = unpackTexts(packed.anchors);
+  const scenes: SceneEntry[] = new Array(packed.numbers.length);
+  for (let index = 0; index < scenes.length; index++) {
+    scenes[index] = { sceneNo: packed.numbers[index], heading: headings[index], anchor: anchors[index], lineNumber: packed.lines[index] };
+  }
+  const scenePages: Record<number, number> = {};
+  for (let at = 0; at + 1 < packed.scenePages.length; at += 2) scenePages[packed.scenePages[at]] = packed.scenePages[at + 1];
+  return { ...rest, scenes, pages: { ...pages, scenePages } };
+}
+
 export type DerivationReply =
-  | { kind: 'tokens'; id: number; tokens: ScriptToken[] }
-  | ({ kind: 'derived'; id: number } & Omit<DerivedScript, 'tokens'>)
+  | ({ kind: 'derived'; id: number } & PackedFigures)
   | { kind: 'pages'; id: number; pages: LayoutPage[] }
   | ({ kind: 'laidOut'; id: number } & Omit<PageLayout, 'pages'>)
   | { kind: 'failed'; id: number; message: string };
 
-export const TOKENS_PER_REPLY = 8_000;
 export const PAGES_PER_REPLY = 40;
 
 function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => void): void {
@@ -30,7 +100,7 @@ function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => voi
  */
 export function createDerivationHandler(
   post: (reply: DerivationReply) => void,
-  { tokensPerReply = TOKENS_PER_REPLY, pagesPerReply = PAGES_PER_REPLY } = {},
+  { pagesPerReply = PAGES_PER_REPLY } = {},
 ): (request: DerivationRequest) => void {
   let last: { text: string; tokens: ScriptToken[] } | null = null;
   return (request) => {
@@ -39,11 +109,10 @@ export function createDerivationHandler(
       if (request.kind === 'derive') {
         const { tokens, ...figures } = deriveScript(request.text);
         last = { text: request.text, tokens };
-        inPieces(tokens, tokensPerReply, (piece) => post({ kind: 'tokens', id, tokens: piece }));
-        post({ kind: 'derived', id, ...figures });
+        post({ kind: 'derived', id, ...packFigures(figures) });
         return;
       }
-      if (last === null || last.text !== request.text) last = { text: request.text, tokens: deriveScript(request.text).tokens };
+      if (last === null || last.text !== request.text) last = { text: request.text, tokens: parseScript(request.text).tokens };
       const { pages, ...rest } = readViewLayout(last.tokens);
       inPieces(pages, pagesPerReply, (piece) => post({ kind: 'pages', id, pages: piece }));
       post({ kind: 'laidOut', id, ...rest });
@@ -55,21 +124,17 @@ export function createDerivationHandler(
 
 /** Gathers the pieces of one answer on the page's side. */
 export class ReplyGatherer {
-  private tokens: ScriptToken[] = [];
   private pages: LayoutPage[] = [];
 
   /** Takes one reply; answers the whole result once its last piece is in. */
-  take(reply: DerivationReply): { derived: DerivedScript } | { layout: PageLayout } | { failed: string } | null {
+  take(reply: DerivationReply): { figures: ShownFigures } | { layout: PageLayout } | { failed: string } | null {
     switch (reply.kind) {
-      case 'tokens':
-        for (const token of reply.tokens) this.tokens.push(token);
-        return null;
       case 'pages':
         for (const page of reply.pages) this.pages.push(page);
         return null;
       case 'derived': {
         const { kind: _kind, id: _id, ...figures } = reply;
-        return { derived: { tokens: this.tokens, ...figures } };
+        return { figures: unpackFigures(figures) };
       }
       case 'laidOut': {
         const { kind: _kind, id: _id, ...rest } = reply;

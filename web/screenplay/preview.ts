@@ -71,7 +71,7 @@ export interface StatsInput {
   scenes: readonly SceneEntry[];
   pageCount: number;
   scenePages: Readonly<Record<number, number>>;
-  pageTable: readonly number[];
+  pageTable: Readonly<ArrayLike<number>>;
   /** The text's word count when already known (kept up to date by the edit). */
   wordCount?: number;
 }

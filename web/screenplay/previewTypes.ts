@@ -4,6 +4,7 @@ import type { ScriptBlocks } from './blockTypes';
 import type { Breakdown } from './castTypes';
 import type { LineKind } from './lineTypes';
 import type { ScriptToken } from './tokenTypes';
+import type { ScriptTokens } from './scriptDeriver';
 
 export interface SceneEntry {
   sceneNo: number;
@@ -39,7 +40,8 @@ export interface SceneAnchor {
 export type ElementTypeLabel = Exclude<LineKind, 'scene-heading' | 'empty'> | 'scene heading' | 'empty line';
 
 export interface PreviewModel {
-  previewTokens: ScriptToken[];
+  /** The tokens of the last parse, as the page holds them (a handle when the worker keeps them). */
+  previewTokens: ScriptTokens;
   scenes: SceneEntry[];
   parseError: string | null;
   isParsing: boolean;

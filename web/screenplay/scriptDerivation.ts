@@ -16,7 +16,8 @@ import type { ScriptToken } from './tokenTypes';
 export interface ScriptPages {
   pageCount: number;
   scenePages: Readonly<Record<number, number>>;
-  pageTable: readonly number[];
+  /** The body page of each source line: a typed array, so the worker sends it as one block of bytes. */
+  pageTable: Readonly<ArrayLike<number>>;
 }
 
 /** What the screens show of the tokens, apart from the tokens themselves. */
@@ -37,13 +38,14 @@ export function deriveTokenFigures(tokens: readonly ScriptToken[], layout: Previ
   const blocks = groupScriptBlocks(tokens);
   const laidOut = layout(blocks, { includeTitlePage: false });
   return {
-    pages: { pageCount: laidOut.pageCount, scenePages: laidOut.scenePages, pageTable: buildPageTable(laidOut) },
+    pages: { pageCount: laidOut.pageCount, scenePages: laidOut.scenePages, pageTable: Int32Array.from(buildPageTable(laidOut)) },
     breakdown: buildBreakdown(tokens, { pageCount: laidOut.pageCount }),
     readingParts: listReadingParts(blocks.blocks),
   };
 }
 
-function parseText(text: string): Pick<DerivedScript, 'tokens' | 'scenes' | 'error'> {
+/** The parse of `text`. Never throws. */
+export function parseScript(text: string): Pick<DerivedScript, 'tokens' | 'scenes' | 'error'> {
   try {
     return parseFountainDocument(text);
   } catch (error) {
@@ -53,7 +55,7 @@ function parseText(text: string): Pick<DerivedScript, 'tokens' | 'scenes' | 'err
 
 /** The parse of `text` and every figure the screens take from it. Never throws. */
 export function deriveScript(text: string, layout: PreviewLayoutFunction = paginate): DerivedScript {
-  const parsed = parseText(text);
+  const parsed = parseScript(text);
   return { ...parsed, ...deriveTokenFigures(parsed.tokens, layout) };
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { deriveScript, readViewLayout, type DerivedScript } from './scriptDerivation';
-import { readLayoutSource, WorkerDeriver, type DerivationWorker } from './scriptDeriver';
+import { deriveScript, readViewLayout } from './scriptDerivation';
+import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type ScriptTokens, type ShownScript } from './scriptDeriver';
 import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
 import type { PageLayout } from './pages/pageTypes';
@@ -9,11 +9,16 @@ function deriverWith(start: () => Promise<DerivationWorker>) {
   return new WorkerDeriver(start);
 }
 
-function derived(deriver: WorkerDeriver, text: string): Promise<DerivedScript> {
+function derived(deriver: WorkerDeriver, text: string): Promise<ShownScript> {
   return new Promise((resolve) => deriver.derive(text, resolve));
 }
 
-function laidOut(tokens: DerivedScript['tokens']): Promise<PageLayout> {
+/** What was derived, without the tokens (which stay with the worker); the page table as plain numbers. */
+function shown({ tokens: _tokens, ...figures }: ShownScript) {
+  return { ...figures, pages: { ...figures.pages, pageTable: Array.from(figures.pages.pageTable) } };
+}
+
+function laidOut(tokens: ScriptTokens): Promise<PageLayout> {
   const source = readLayoutSource(tokens);
   if (!source) throw new Error('no layout source');
   return new Promise((resolve) => source(resolve));
@@ -22,21 +27,25 @@ function laidOut(tokens: DerivedScript['tokens']): Promise<PageLayout> {
 const SCRIPT = longScript(12);
 
 describe('deriving a script in the worker', () => {
-  it('gives exactly what deriving in place gives, the read view’s pages included', async () => {
+  it('gives exactly what deriving in place gives, the read view’s pages included, keeping the tokens in the worker', async () => {
     const workers: InPlaceWorker[] = [];
     const deriver = deriverWith(async () => {
       workers.push(inPlaceWorker());
       return workers[workers.length - 1];
     });
-    for (const text of [SCRIPT, '', 'Title: Only a title\n', 'INT. HALL - DAY\n\nShe waits.']) {
+    const headings = 'INT. CAFÉ 😀 – DAY\n\nShe waits.\n\nEXT. ROOF #12A#\n\nWind.\n\nINT. CAFÉ 😀 – DAY\n\nAgain.';
+    for (const text of [SCRIPT, '', 'Title: Only a title\n', 'INT. HALL - DAY\n\nShe waits.', headings]) {
       const result = await derived(deriver, text);
       const expected = deriveScript(text);
-      expect(result).toEqual(expected);
+      expect(isTokenList(result.tokens)).toBe(false);
+      expect(shown(result)).toEqual(shown(expected));
+      // Sent as one block of bytes, not a list of numbers.
+      expect(ArrayBuffer.isView(result.pages.pageTable)).toBe(true);
       expect(await laidOut(result.tokens)).toEqual(readViewLayout(expected.tokens));
     }
     // One worker did it all, and laid out the pages from the tokens it kept.
     expect(workers).toHaveLength(1);
-    expect(workers[0].requests.filter((kind) => kind === 'derive')).toHaveLength(4);
+    expect(workers[0].requests.filter((kind) => kind === 'derive')).toHaveLength(5);
     deriver.dispose();
     await vi.waitFor(() => expect(workers[0].ended).toBe(true));
   });
@@ -60,7 +69,7 @@ describe('deriving a script in the worker', () => {
     // A cancelled derivation never answers either.
     const cancelled = vi.fn();
     deriver.derive(SCRIPT, cancelled)();
-    expect(await derived(deriver, 'EXT. LAST - DAY')).toEqual(deriveScript('EXT. LAST - DAY'));
+    expect(shown(await derived(deriver, 'EXT. LAST - DAY'))).toEqual(shown(deriveScript('EXT. LAST - DAY')));
     expect(cancelled).not.toHaveBeenCalled();
   });
 
@@ -71,7 +80,7 @@ describe('deriving a script in the worker', () => {
     const second = vi.fn();
     deriver.derive(`${SCRIPT}\n\nINT. ONE MORE - DAY\n\nDone.`, second);
     const pages = await laidOut(first.tokens);
-    expect(pages).toEqual(readViewLayout(first.tokens));
+    expect(pages).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
     await vi.waitFor(() => expect(second).toHaveBeenCalledTimes(1));
     expect(worker.ended).toBe(false);
   });
@@ -92,6 +101,21 @@ describe('deriving a script in the worker', () => {
     const broken = deriverWith(async () => failing);
     expect(await derived(broken, SCRIPT)).toEqual(deriveScript(SCRIPT));
     expect(error).toHaveBeenCalled();
+
+    // A worker that fails after deriving: the read view's pages are laid out in the page from the text.
+    const working = inPlaceWorker();
+    const failsLater: DerivationWorker = {
+      ...working,
+      postMessage(request) {
+        if (request.kind === 'derive') working.postMessage(request);
+        else setTimeout(() => failsLater.onerror?.(new Error('out of memory')), 0);
+      },
+    };
+    const later = deriverWith(async () => failsLater);
+    working.onmessage = (event) => failsLater.onmessage?.(event);
+    const result = await derived(later, SCRIPT);
+    expect(isTokenList(result.tokens)).toBe(false);
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
     error.mockRestore();
   });
 });

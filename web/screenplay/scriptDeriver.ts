@@ -1,32 +1,48 @@
 // Runs the script's derivation (parse, page figures, cast, the read view's pages) away from the
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
-// a text that has moved on is dropped, and the worker that was busy with it is ended.
+// a text that has moved on is dropped, and the worker that was busy with it is ended. Tokens made
+// in the worker stay there: the page holds a handle to them.
 
-import { ReplyGatherer, type DerivationReply, type DerivationRequest } from './derivationProtocol';
+import { ReplyGatherer, type DerivationReply, type DerivationRequest, type ShownFigures } from './derivationProtocol';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
-import { deriveScript, readViewLayout, type DerivedScript } from './scriptDerivation';
+import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
 import type { PreviewLayoutFunction } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
 
 export type Cancel = () => void;
 
-export interface ScriptDeriver {
-  /** Derives `text`; `done` is called once, unless cancelled first. */
-  derive(text: string, done: (derived: DerivedScript) => void): Cancel;
-  /** Ends any worker; a later call starts a new one. */
-  dispose(): void;
-}
-
 /** Lays out the read view's pages of one token list; `done` is called once, unless cancelled. */
 export type ReadLayoutSource = (done: (layout: PageLayout) => void) => Cancel;
 
-// Token lists that came from a worker, with the way to have that worker lay them out.
-const readLayoutSources = new WeakMap<readonly ScriptToken[], ReadLayoutSource>();
+/** Tokens kept by the worker that made them; each handle stands for one parse. */
+export interface HeldTokens {
+  /** Has the worker lay out the read view's pages of these tokens. */
+  readonly readLayout: ReadLayoutSource;
+}
+
+/** The tokens of one parse as the page holds them: the list itself, or a handle to the worker's. */
+export type ScriptTokens = readonly ScriptToken[] | HeldTokens;
+
+/** A derivation as the page holds it. */
+export interface ShownScript extends ShownFigures {
+  tokens: ScriptTokens;
+}
+
+export function isTokenList(tokens: ScriptTokens): tokens is readonly ScriptToken[] {
+  return Array.isArray(tokens);
+}
 
 /** How the read view's pages of `tokens` are laid out away from the main thread, when they can be. */
-export function readLayoutSource(tokens: readonly ScriptToken[]): ReadLayoutSource | undefined {
-  return readLayoutSources.get(tokens);
+export function readLayoutSource(tokens: ScriptTokens): ReadLayoutSource | undefined {
+  return isTokenList(tokens) ? undefined : tokens.readLayout;
+}
+
+export interface ScriptDeriver {
+  /** Derives `text`; `done` is called once, unless cancelled first. */
+  derive(text: string, done: (derived: ShownScript) => void): Cancel;
+  /** Ends any worker; a later call starts a new one. */
+  dispose(): void;
 }
 
 /** Derives at once, on the caller's thread: `done` is called before `derive` returns. */
@@ -48,7 +64,7 @@ export interface DerivationWorker {
   terminate(): void;
 }
 
-type Outcome = { derived: DerivedScript } | { layout: PageLayout } | { failed: string };
+type Outcome = { figures: ShownFigures } | { layout: PageLayout } | { failed: string };
 
 interface Job {
   id: number;
@@ -65,14 +81,13 @@ export class WorkerDeriver implements ScriptDeriver {
 
   constructor(private readonly startWorker: () => Promise<DerivationWorker>) {}
 
-  derive(text: string, done: (derived: DerivedScript) => void): Cancel {
+  derive(text: string, done: (derived: ShownScript) => void): Cancel {
     // Whatever was under way belongs to an older text.
     this.waiting = null;
     this.dropRunning();
     return this.submit({ kind: 'derive', id: 0, text }, (outcome) => {
-      const derived = 'derived' in outcome ? outcome.derived : deriveScript(text);
-      readLayoutSources.set(derived.tokens, (laidOut) => this.layout(text, derived.tokens, laidOut));
-      done(derived);
+      if ('figures' in outcome) done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.layout(text, laidOut) } });
+      else done(deriveScript(text));
     });
   }
 
@@ -82,11 +97,11 @@ export class WorkerDeriver implements ScriptDeriver {
     this.endWorker();
   }
 
-  private layout(text: string, tokens: readonly ScriptToken[], done: (layout: PageLayout) => void): Cancel {
+  private layout(text: string, done: (layout: PageLayout) => void): Cancel {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
     if (this.running?.request.kind === 'layout') this.dropRunning();
     return this.submit({ kind: 'layout', id: 0, text }, (outcome) =>
-      done('layout' in outcome ? outcome.layout : readViewLayout(tokens)),
+      done('layout' in outcome ? outcome.layout : readViewLayout(parseScript(text).tokens)),
     );
   }
 

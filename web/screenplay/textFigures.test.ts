@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { classifyTextLines } from './preview';
-import { countWords, updateLineKinds, updateWordCount } from './textFigures';
+import { countWords, lineKindAt, updateWordCount } from './textFigures';
 
 const SCRIPT = [
   'INT. KITCHEN - NIGHT',
@@ -44,26 +44,24 @@ const apply = (text: string, [, from, length, insert]: (typeof EDITS)[number]) =
   text.slice(0, from) + insert + text.slice(from + length);
 
 const fullWordCount = (text: string) => (text.trim() ? text.trim().split(/\s+/).length : 0);
+const eachLineKind = (text: string) => text.split('\n').map((_, line) => lineKindAt(text, line));
 
-describe('figures kept up to date by the edit', () => {
+describe('figures of the text', () => {
   it.each(EDITS)('match a full count after %s', (...edit) => {
     const next = apply(SCRIPT, edit);
     const words = updateWordCount(updateWordCount(null, SCRIPT), next);
     expect(words.words).toBe(fullWordCount(next));
-    const kinds = updateLineKinds(updateLineKinds(null, SCRIPT), next);
-    expect(kinds.kinds).toEqual(classifyTextLines(next));
+    expect(eachLineKind(next)).toEqual(classifyTextLines(next));
   });
 
   it('match a full count after a run of edits, one built on the other', () => {
     let text = SCRIPT;
     let words = updateWordCount(null, text);
-    let kinds = updateLineKinds(null, text);
     for (const edit of EDITS.slice(0, -3)) {
       text = apply(text, [edit[0], Math.min(edit[1], text.length), Math.min(edit[2], Math.max(text.length - edit[1], 0)), edit[3]]);
       words = updateWordCount(words, text);
-      kinds = updateLineKinds(kinds, text);
       expect(words.words).toBe(fullWordCount(text));
-      expect(kinds.kinds).toEqual(classifyTextLines(text));
+      expect(eachLineKind(text)).toEqual(classifyTextLines(text));
     }
   });
 

@@ -1,8 +1,8 @@
-// Figures of the whole text kept up to date by the edit alone: the word count and every line's
-// kind. A keystroke in a long script then costs about the size of the edit, not of the script.
+// Figures of the whole text where the editor gives none: the word count, kept up to date by the edit
+// alone, and the kind of one line.
 
 import { classifyLine, createLineState } from './classifier';
-import type { LineKind, LineState } from './lineTypes';
+import type { LineKind } from './lineTypes';
 
 /** Whether a character code is white space, as `\s` matches it. */
 export function isSpace(code: number): boolean {
@@ -58,50 +58,19 @@ export function updateWordCount(previous: WordCount | null, next: string): WordC
   return { text: next, words: previous.words - removed + added };
 }
 
-export interface LineKinds {
-  lines: readonly string[];
-  kinds: readonly LineKind[];
-  /** The classifier's state before each line. */
-  states: readonly LineState[];
-}
-
-function sameState(a: LineState, b: LineState): boolean {
-  return a.previousKind === b.previousKind && a.insideBoneyard === b.insideBoneyard;
-}
-
 /**
- * Every line's kind (one running state over the whole text, no cursor rule), reclassifying only
- * from the first changed line until the classifier's state meets the old one again.
+ * The kind of the 0-based line `line` of `text`, classifying the lines above it in turn (one running
+ * state from the top, no cursor rule): the cost is the text up to that line, and nothing is kept.
  */
-export function updateLineKinds(previous: LineKinds | null, text: string): LineKinds {
-  const lines = text.split('\n');
-  let first = 0;
-  let sameTail = 0;
-  if (previous !== null) {
-    const old = previous.lines;
-    const shorter = Math.min(old.length, lines.length);
-    while (first < shorter && old[first] === lines[first]) first++;
-    if (first === lines.length && old.length === lines.length) return previous;
-    while (sameTail < shorter - first && old[old.length - 1 - sameTail] === lines[lines.length - 1 - sameTail]) sameTail++;
-    // The state before a line is kept only for the old lines.
-    first = Math.min(first, old.length - 1);
+export function lineKindAt(text: string, line: number): LineKind {
+  const state = createLineState();
+  let kind: LineKind = 'empty';
+  let start = 0;
+  for (let at = 0; at <= line && start <= text.length; at++) {
+    const end = text.indexOf('\n', start);
+    const stop = end < 0 ? text.length : end;
+    kind = classifyLine(text.slice(start, stop), state);
+    start = stop + 1;
   }
-  const kinds: LineKind[] = previous ? previous.kinds.slice(0, first) : [];
-  const states: LineState[] = previous ? previous.states.slice(0, first) : [];
-  const state = previous && first > 0 ? { ...previous.states[first] } : createLineState();
-  const shift = previous ? previous.lines.length - lines.length : 0;
-  for (let at = first; at < lines.length; at++) {
-    const oldAt = at + shift;
-    // Past the edit, once the state is the old one again, the old kinds hold.
-    if (previous && at >= lines.length - sameTail && sameState(state, previous.states[oldAt])) {
-      for (let rest = at; rest < lines.length; rest++) {
-        kinds.push(previous.kinds[rest + shift]);
-        states.push(previous.states[rest + shift]);
-      }
-      break;
-    }
-    states.push({ ...state });
-    kinds.push(classifyLine(lines[at], state));
-  }
-  return { lines, kinds, states };
+  return kind;
 }

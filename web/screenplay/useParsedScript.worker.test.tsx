@@ -1,6 +1,8 @@
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { deriveScript } from './scriptDerivation';
+import type { PageLayout } from './pages/pageTypes';
+import { deriveScript, readViewLayout } from './scriptDerivation';
+import { readLayoutSource } from './scriptDeriver';
 import { inPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
 import { TextStore } from './textSource';
@@ -22,9 +24,15 @@ describe('the parsed script from the worker', () => {
     expect(result.current.isParsing).toBe(true);
     await waitFor(() => expect(result.current.isParsing).toBe(false));
     const expected = deriveScript(first);
-    expect(result.current.previewTokens).toEqual(expected.tokens);
+    // The tokens stay in the worker, which lays out the read view's pages from them.
+    const readPages = readLayoutSource(result.current.previewTokens);
+    expect(readPages).toBeDefined();
+    expect(await new Promise<PageLayout>((resolve) => readPages?.(resolve))).toEqual(readViewLayout(expected.tokens));
     expect(result.current.scenes).toEqual(expected.scenes);
-    expect(result.current.pages).toEqual(expected.pages);
+    expect({ ...result.current.pages, pageTable: Array.from(result.current.pages.pageTable) }).toEqual({
+      ...expected.pages,
+      pageTable: Array.from(expected.pages.pageTable),
+    });
     expect(result.current.breakdown).toEqual(expected.breakdown);
     expect(result.current.readingParts).toEqual(expected.readingParts);
 

@@ -3,6 +3,7 @@ import { flushSync } from 'react-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { longScript } from './testing/longScript';
 import type { PreviewLayoutFunction } from './previewTypes';
+import { isTokenList, type ScriptTokens } from './scriptDeriver';
 import { TextStore } from './textSource';
 import {
   IMMEDIATE_REPARSE_CHARS,
@@ -16,6 +17,12 @@ import {
 // A text the tokeniser cannot take, so the error path can be driven from the hook.
 const FAILING_TEXT = 'make the tokeniser fail';
 const tokenizer = vi.hoisted(() => ({ calls: 0 }));
+/** The tokens of a parse made in the page (here, with no worker, every parse). */
+function tokenList(tokens: ScriptTokens) {
+  if (!isTokenList(tokens)) throw new Error('the tokens are held by a worker');
+  return tokens;
+}
+
 vi.mock('./tokenize', async (importOriginal) => {
   const actual = await importOriginal<typeof import('./tokenize')>();
   return {
@@ -67,7 +74,7 @@ describe('usePreviewModel reparse timing', () => {
     const view = renderPreview({ documentValue: 'INT. A - DAY' });
     view.rerender({ documentValue: `INT. A - DAY\n\n${'x'.repeat(size - 2)}` });
     expect(view.result.current.isParsing).toBe(waits);
-    expect(view.result.current.previewTokens.length).toBe(waits ? 1 : 2);
+    expect(tokenList(view.result.current.previewTokens).length).toBe(waits ? 1 : 2);
   });
 
   it('reparses at once when immediate', () => {
@@ -99,7 +106,7 @@ describe('usePreviewModel reparse timing', () => {
     view.rerender({ documentValue: FAILING_TEXT, onParseError, immediate: true });
     expect(onParseError).toHaveBeenCalledWith('Tokeniser gave up.');
     expect(view.result.current.parseError).toBe('Tokeniser gave up.');
-    expect(view.result.current.previewTokens.map((token) => token.type)).toEqual(['action']);
+    expect(tokenList(view.result.current.previewTokens).map((token) => token.type)).toEqual(['action']);
   });
 });
 
@@ -301,7 +308,7 @@ describe('following a text source', () => {
     expect(result.current.script.isParsing).toBe(true);
     type(`INT. AC - DAY\n\n${'y'.repeat(IMMEDIATE_REPARSE_CHARS)}`, IMMEDIATE_REPARSE_CHARS + 2);
     expect(result.current.script.isParsing).toBe(false);
-    expect(result.current.script.previewTokens.length).toBe(2);
+    expect(tokenList(result.current.script.previewTokens).length).toBe(2);
     expect(vi.getTimerCount()).toBe(0);
   });
 });

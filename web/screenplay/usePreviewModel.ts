@@ -7,17 +7,10 @@
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { paginate } from './pages/paginate';
-import {
-  cursorLineIndex,
-  elementLabel,
-  linePreview,
-  lineStarts,
-  textDifference,
-  writerStatsAt,
-} from './preview';
-import { updateLineKinds, updateWordCount, type LineKinds, type WordCount } from './textFigures';
-import { deriveTokenFigures, type DerivedScript, type ScriptPages, type TokenFigures } from './scriptDerivation';
-import { createScriptDeriver } from './scriptDeriver';
+import { elementLabel, linePreview, textDifference, writerStatsAt, type TextPosition } from './preview';
+import { lineKindAt, updateWordCount, type WordCount } from './textFigures';
+import { deriveTokenFigures, type ScriptPages, type TokenFigures } from './scriptDerivation';
+import { createScriptDeriver, type ShownScript } from './scriptDeriver';
 import { TextStore, type TextSnapshot, type TextSource } from './textSource';
 import type { LineKind } from './lineTypes';
 import type { ReadingPart } from './partTypes';
@@ -81,7 +74,7 @@ export interface ScriptFigures {
 }
 
 /** A parse that landed: the text it ran on, the load it belongs to, and all that came of it. */
-interface ParseResult extends DerivedScript {
+interface ParseResult extends ShownScript {
   text: string;
   revision: number;
 }
@@ -300,39 +293,54 @@ export function useParsedScript({
   );
 }
 
-/** Counts kept between snapshots that came without the editor's figures. */
-interface KeptCounts {
-  words: WordCount | null;
-  kinds: LineKinds | null;
+/** The cursor's figures counted from the text, for a snapshot that came without the editor's. */
+interface CountedFigures {
+  position: TextPosition;
+  kind: LineKind;
+  line: string | undefined;
+}
+
+// Counted once a snapshot, whichever view asks first.
+const countedBySnapshot = new WeakMap<TextSnapshot, CountedFigures>();
+// Each source's last word count, so the next text is counted from the edit.
+const wordCounts = new WeakMap<TextSource, WordCount>();
+
+function countedFigures(source: TextSource, snapshot: TextSnapshot): CountedFigures {
+  const known = countedBySnapshot.get(snapshot);
+  if (known) return known;
+  const { text, cursor } = snapshot;
+  const words = updateWordCount(wordCounts.get(source) ?? null, text);
+  wordCounts.set(source, words);
+  const onText = Number.isFinite(cursor) && cursor >= 0 && cursor <= text.length;
+  let totalLines = 1;
+  let cursorLine = 0;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) {
+    totalLines++;
+    if (onText && at < cursor) cursorLine++;
+  }
+  const position = { totalLines, currentLine: cursorLine + 1, charCount: text.length, wordCount: words.words };
+  let figures: CountedFigures = { position, kind: 'action', line: undefined };
+  if (onText) {
+    const start = cursor === 0 ? 0 : text.lastIndexOf('\n', cursor - 1) + 1;
+    const end = text.indexOf('\n', cursor);
+    figures = { position, kind: lineKindAt(text, cursorLine), line: text.slice(start, end < 0 ? text.length : end) };
+  }
+  countedBySnapshot.set(snapshot, figures);
+  return figures;
 }
 
 function figuresOf(
   snapshot: TextSnapshot,
-  script: Pick<ParsedScript, 'scenes' | 'pages' | 'selectedAnchor'>,
-  kept: KeptCounts,
+  script: Pick<ParsedScript, 'source' | 'scenes' | 'pages' | 'selectedAnchor'>,
 ): ScriptFigures {
-  const { text, cursor, figures } = snapshot;
-  let position;
-  let kind: LineKind;
-  let line: string | undefined;
-  if (figures) {
-    position = { totalLines: figures.lines, currentLine: figures.line + 1, charCount: figures.chars, wordCount: figures.words };
-    kind = figures.kind;
-    line = figures.lineText;
-  } else {
-    const starts = lineStarts(text);
-    kept.words = updateWordCount(kept.words, text);
-    kept.kinds = updateLineKinds(kept.kinds, text);
-    const cursorLine = cursorLineIndex(starts, text.length, cursor);
-    position = {
-      totalLines: starts.length,
-      currentLine: cursorLine < 0 ? 1 : cursorLine + 1,
-      charCount: text.length,
-      wordCount: kept.words.words,
-    };
-    kind = cursorLine < 0 ? 'action' : kept.kinds.kinds[cursorLine];
-    line = cursorLine < 0 ? undefined : text.slice(starts[cursorLine], (starts[cursorLine + 1] ?? text.length + 1) - 1);
-  }
+  const { figures } = snapshot;
+  const { position, kind, line } = figures
+    ? {
+        position: { totalLines: figures.lines, currentLine: figures.line + 1, charCount: figures.chars, wordCount: figures.words },
+        kind: figures.kind,
+        line: figures.lineText,
+      }
+    : countedFigures(script.source, snapshot);
   const writerStats = writerStatsAt(position, { scenes: script.scenes, ...script.pages });
   const cursorSceneNo = writerStats.currentScene > 0 ? writerStats.currentScene : null;
   return {
@@ -348,11 +356,10 @@ function figuresOf(
 /** The figures at the cursor, following every change of the script's text source. */
 export function useScriptFigures(script: Pick<ParsedScript, 'source' | 'scenes' | 'pages' | 'selectedAnchor'>): ScriptFigures {
   const snapshot = useSyncExternalStore(script.source.subscribe, script.source.snapshot);
-  const kept = useRef<KeptCounts>({ words: null, kinds: null });
-  const { scenes, pages, selectedAnchor } = script;
+  const { source, scenes, pages, selectedAnchor } = script;
   return useMemo(
-    () => figuresOf(snapshot, { scenes, pages, selectedAnchor }, kept.current),
-    [snapshot, scenes, pages, selectedAnchor],
+    () => figuresOf(snapshot, { source, scenes, pages, selectedAnchor }),
+    [snapshot, source, scenes, pages, selectedAnchor],
   );
 }
 

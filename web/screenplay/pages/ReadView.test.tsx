@@ -2,8 +2,7 @@ import { act, cleanup, fireEvent, render, waitFor } from '@testing-library/react
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
-import type { DerivedScript } from '../scriptDerivation';
-import { WorkerDeriver } from '../scriptDeriver';
+import { WorkerDeriver, type ShownScript } from '../scriptDeriver';
 import { inPlaceWorker } from '../testing/inPlaceWorker';
 import { longScript } from '../testing/longScript';
 import { highlightColorIndex, partColorIndex } from './highlight';
@@ -299,7 +298,7 @@ describe('ReadView', () => {
 
   it('shows the pages the script worker laid out once they land, busy until then, and opens at a line after', async () => {
     const deriver = new WorkerDeriver(async () => inPlaceWorker());
-    const derived = await new Promise<DerivedScript>((resolve) => deriver.derive(SCRIPT, resolve));
+    const derived = await new Promise<ShownScript>((resolve) => deriver.derive(SCRIPT, resolve));
     const { container, rerender } = render(<ReadView tokens={derived.tokens} active theme="dark" />);
     const root = container.querySelector('.writer-read');
     expect(root?.getAttribute('aria-busy')).toBe('true');

@@ -14,8 +14,7 @@ import { flushSync } from 'react-dom';
 import '../../fonts/courier-prime.css';
 import '../../fonts/fallback.css';
 import { readViewLayout } from '../scriptDerivation';
-import { readLayoutSource } from '../scriptDeriver';
-import type { ScriptToken } from '../tokenTypes';
+import { isTokenList, readLayoutSource, type ScriptTokens } from '../scriptDeriver';
 import { highlightColorIndex } from './highlight';
 import type { LayoutPage, PageItem, PageLayout } from './pageTypes';
 import './readView.css';
@@ -47,7 +46,7 @@ export interface OpenAtRequest {
 }
 
 export interface ReadViewProps {
-  tokens: readonly ScriptToken[];
+  tokens: ScriptTokens;
   active: boolean;
   isParsing?: boolean;
   bodyRef?: Ref<HTMLDivElement>;
@@ -157,11 +156,11 @@ export const ReadView = memo(function ReadView({
 }: ReadViewProps) {
   // Laid out only while showing, and only for a token list it has not laid out yet; pages that
   // read as before are kept, so their sheets need not redraw.
-  const laidOut = useRef<{ tokens: readonly ScriptToken[]; layout: PageLayout } | null>(null);
+  const laidOut = useRef<{ tokens: ScriptTokens; layout: PageLayout } | null>(null);
   const wanted = active && laidOut.current?.tokens !== tokens;
   // Tokens from the script worker are laid out there; the last pages show until the new ones land.
   const layoutSource = wanted ? readLayoutSource(tokens) : undefined;
-  if (wanted && !layoutSource) {
+  if (wanted && isTokenList(tokens)) {
     laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, readViewLayout(tokens)) };
   }
   const [, setLanded] = useState(0);

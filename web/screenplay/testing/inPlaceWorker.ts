@@ -10,7 +10,7 @@ export interface InPlaceWorker extends DerivationWorker {
 }
 
 /** Small pieces by default, so even a short script travels in several. */
-export function inPlaceWorker(pieces = { tokensPerReply: 7, pagesPerReply: 2 }): InPlaceWorker {
+export function inPlaceWorker(pieces = { pagesPerReply: 2 }): InPlaceWorker {
   const worker: InPlaceWorker = {
     onmessage: null,
     onerror: null,

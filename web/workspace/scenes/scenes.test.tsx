@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ProofreadingStatus } from '../../editor/proofreading/proofreader';
 import type { SceneEntry, WriterStats } from '../../screenplay/previewTypes';
 import { SceneNavigator } from './SceneNavigator';
+import { DRAW_WHOLE_UP_TO, ROWS_AROUND_VIEW, ROWS_UNMEASURED, rowsToDraw, topShowingRow } from './sceneRows';
 import { StatusBar, spellingStatusText } from './StatusBar';
 import { resolveSceneText, sceneText } from './sceneText';
 import { COPY_STATUS_MS, copyToClipboard, useCopyStatus } from './useCopyStatus';
@@ -153,6 +154,134 @@ describe('SceneNavigator', () => {
     );
     expect(screen.getByText('INT. <b>LAB</b> - DAY')).toBeTruthy();
     expect(document.querySelector('b')).toBeNull();
+  });
+});
+
+describe('SceneNavigator over a long script', () => {
+  // The rail as the window lays it out: 300 px high, scrolled by its own offset, rows 30 px high.
+  const VIEW = 300;
+  const ROW = 30;
+  const COUNT = 2000;
+  const many = Array.from({ length: COUNT }, (_, index) => scene(index + 1, `INT. ROOM ${index + 1} - DAY`, index * 4 + 1));
+  const offsets = new WeakMap<Element, number>();
+
+  beforeEach(() => {
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('writer-rail') ? VIEW : 0;
+    });
+    vi.spyOn(Element.prototype, 'scrollTop', 'get').mockImplementation(function (this: Element) {
+      return offsets.get(this) ?? 0;
+    });
+    vi.spyOn(Element.prototype, 'scrollTop', 'set').mockImplementation(function (this: Element, top: number) {
+      offsets.set(this, Math.max(0, Math.min(top, COUNT * ROW - VIEW)));
+    });
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      return { height: this.tagName === 'LI' ? ROW : 0, width: 0, top: 0, left: 0, bottom: 0, right: 0, x: 0, y: 0, toJSON: () => ({}) };
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  function renderList(activeSceneNo: number | null = null, onCopyScene = vi.fn()) {
+    const props = { scenes: many, copyStatus: null, onSceneSelect: vi.fn(), onCopyScene };
+    const view = render(<SceneNavigator {...props} activeSceneNo={activeSceneNo} />);
+    const rail = screen.getByRole('navigation', { name: 'Scenes' });
+    const list = rail.querySelector('ol')!;
+    const drawn = () => Array.from(list.querySelectorAll('li'), (row) => Number(row.getAttribute('aria-posinset')));
+    return { ...view, rail, list, drawn, rerenderActive: (no: number | null) => view.rerender(<SceneNavigator {...props} activeSceneNo={no} />) };
+  }
+  const sceneButton = (no: number) => screen.getByRole('button', { name: `${no} INT. ROOM ${no} - DAY` });
+
+  it('draws only the rows in and near the view, keeping the room of the others', () => {
+    const { rail, list, drawn } = renderList();
+    expect(drawn()).toEqual(Array.from({ length: VIEW / ROW + ROWS_AROUND_VIEW }, (_, index) => index + 1));
+    expect(list.querySelector('li')?.getAttribute('aria-setsize')).toBe(String(COUNT));
+    expect(list.style.paddingTop).toBe('0px');
+    expect(list.style.paddingBottom).toBe(`${(COUNT - drawn().length) * ROW}px`);
+
+    act(() => {
+      rail.scrollTop = 1000 * ROW;
+      fireEvent.scroll(rail);
+    });
+    const rows = drawn();
+    expect(rows[0]).toBe(1001 - ROWS_AROUND_VIEW);
+    expect(rows).toContain(1001);
+    expect(rows).toContain(1000 + VIEW / ROW);
+    expect(list.style.paddingTop).toBe(`${(rows[0] - 1) * ROW}px`);
+    expect(screen.queryByRole('button', { name: '1 INT. ROOM 1 - DAY' })).toBeNull();
+  });
+
+  it('copies a drawn row by its place in the whole list', () => {
+    const onCopyScene = vi.fn();
+    const { rail } = renderList(null, onCopyScene);
+    act(() => {
+      rail.scrollTop = 1500 * ROW;
+      fireEvent.scroll(rail);
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Copy scene 1503: INT. ROOM 1503 - DAY' }));
+    expect(onCopyScene).toHaveBeenCalledWith(many[1502], 1502);
+  });
+
+  it('brings the active scene into view when the list opens and whenever it changes', () => {
+    const { rail, rerenderActive } = renderList(1200);
+    expect(sceneButton(1200).getAttribute('aria-current')).toBe('true');
+    // The least scroll that shows it whole: at the bottom of the view, coming from above.
+    expect(rail.scrollTop).toBe(1200 * ROW - VIEW);
+
+    rerenderActive(40);
+    expect(sceneButton(40).getAttribute('aria-current')).toBe('true');
+    expect(rail.scrollTop).toBe(39 * ROW);
+    // A scene already in view moves nothing.
+    rerenderActive(42);
+    expect(rail.scrollTop).toBe(39 * ROW);
+  });
+
+  it('moves between scenes with the keys, drawing and focusing the scene it lands on', () => {
+    const { rail } = renderList();
+    const focused = () => document.activeElement?.querySelector('.writer-scenes__number')?.textContent;
+    sceneButton(1).focus();
+    const press = (key: string) => fireEvent.keyDown(document.activeElement!, { key });
+    press('End');
+    expect(focused()).toBe(String(COUNT));
+    expect(rail.scrollTop).toBe(COUNT * ROW - VIEW);
+    press('ArrowUp');
+    expect(focused()).toBe(String(COUNT - 1));
+    press('Home');
+    expect(focused()).toBe('1');
+    expect(rail.scrollTop).toBe(0);
+    press('ArrowDown');
+    expect(focused()).toBe('2');
+    // A page is the rows the view holds less one.
+    press('PageDown');
+    expect(focused()).toBe(String(2 + VIEW / ROW - 1));
+    press('PageUp');
+    expect(focused()).toBe('2');
+    // Other keys are left alone.
+    press('a');
+    expect(focused()).toBe('2');
+  });
+});
+
+describe('the rows to draw', () => {
+  const view = (top: number, height = 300) => ({ top, height });
+  it.each<[string, number, ReturnType<typeof view>, number, { start: number; end: number }]>([
+    ['a short list is drawn whole', DRAW_WHOLE_UP_TO, view(900), 30, { start: 0, end: DRAW_WHOLE_UP_TO }],
+    ['a long list before it is measured', 5000, view(0, 0), 30, { start: 0, end: ROWS_UNMEASURED }],
+    ['the view with rows around it', 5000, view(3000), 30, { start: 100 - ROWS_AROUND_VIEW, end: 110 + ROWS_AROUND_VIEW }],
+    ['at the end, never past the last row', 5000, view(5000 * 30 - 300), 30, { start: 4990 - ROWS_AROUND_VIEW, end: 5000 }],
+    ['a view past the end still draws the last rows', 5000, view(200000), 30, { start: 5000 - ROWS_AROUND_VIEW, end: 5000 }],
+  ])('%s', (_, count, at, rowHeight, expected) => {
+    expect(rowsToDraw(count, at, rowHeight)).toEqual(expected);
+  });
+
+  // Rows of 30 px seen through a view of 300 px scrolled to `top`.
+  it.each<[string, number, number, number | null]>([
+    ['a row above the view scrolls to its top', 5, 300, 150],
+    ['a row below the view scrolls until its bottom shows', 30, 300, 31 * 30 - 300],
+    ['a row in view scrolls nothing', 12, 300, null],
+    ['a row cut at the bottom of the view scrolls it whole', 20, 310, 21 * 30 - 300],
+    ['a row cut at the top of the view scrolls it whole', 10, 310, 300],
+  ])('%s', (_, index, top, expected) => {
+    expect(topShowingRow(index, { top, height: 300 }, 30)).toBe(expected);
   });
 });
 
