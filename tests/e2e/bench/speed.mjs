@@ -373,7 +373,10 @@ const WHOLE = `
     const content = document.querySelector('.writer-pane .cm-content');
     if (!content || content.cmTile.root.view.state.doc.length !== length) return false;
     if (!figures) return true;
-    if (document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length !== figures.scenes) return false;
+    // A long list draws only the rows in view; each row carries the list's length.
+    const row = document.querySelector('nav[aria-label=Scenes] .writer-scenes__row');
+    const listed = row?.hasAttribute('aria-setsize') ? Number(row.getAttribute('aria-setsize')) : document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length;
+    if (listed !== figures.scenes) return false;
     const status = document.querySelector('.writer-status__figures')?.textContent ?? '';
     return new RegExp('Scene \\\\d+/' + figures.scenes + '\\\\b').test(status) && new RegExp('Page \\\\d+/' + figures.pages + '\\\\b').test(status);
   };
