@@ -73,7 +73,7 @@ describe('the line-kind field', () => {
 
   it('classifies again on every edit', () => {
     const v = open('\nMARA\nHello.');
-    expect(v.state.field(lineKindField)).toEqual(['empty', 'character', 'dialogue']);
+    expect(v.state.field(lineKindField).list.toArray()).toEqual(['empty', 'character', 'dialogue']);
     v.dispatch({ changes: { from: 0, insert: 'INT. HOUSE - DAY\n' } });
     expect(lineClasses(v)).toEqual(['cm-scene-heading', 'cm-empty', 'cm-character', 'cm-dialogue']);
   });

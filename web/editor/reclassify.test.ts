@@ -3,6 +3,13 @@ import { EditorState } from '@codemirror/state';
 import { classifyLines } from '../screenplay/classifier';
 import { lineKindField } from './lineKinds';
 
+/** Every line's kind, all of them classified. */
+function kinds(state: EditorState) {
+  const { list, classified } = state.field(lineKindField);
+  expect(classified).toBe(state.doc.lines);
+  return list.toArray();
+}
+
 const VOCABULARY = [
   '', '', '', 'INT. HOUSE - DAY', 'MARA', 'BEN ^', '@McNAB', '(beat)', 'Hello there.', 'She waits.',
   '/* cut', 'still cut', 'done */', '/* inline */ MARA', 'CUT TO:', '> THE END <', '.hallway', '~la la',
@@ -43,7 +50,7 @@ describe('line kinds after edits and cursor moves', () => {
           state = state.update({ changes: { from, to, insert }, selection: { anchor: head } }).state;
         }
         const cursor = state.doc.lineAt(state.selection.main.head).number - 1;
-        expect(state.field(lineKindField), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
+        expect(kinds(state), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
       }
     }
   });
@@ -64,6 +71,6 @@ describe('line kinds after typing inside a line', () => {
     const head = change.from + (change.insert?.length ?? 0);
     state = state.update({ changes: change, selection: { anchor: head } }).state;
     const line = state.doc.lineAt(state.selection.main.head).number - 1;
-    expect(state.field(lineKindField)).toEqual(classifyLines(state.doc.toJSON(), line));
+    expect(kinds(state)).toEqual(classifyLines(state.doc.toJSON(), line));
   });
 });

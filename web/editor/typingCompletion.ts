@@ -7,7 +7,7 @@ import type { EditorView } from '@codemirror/view';
 import { normalizeCue } from '../screenplay/cast';
 import { locationKey, parseSceneHeading } from '../screenplay/locations';
 import type { LineKind } from '../screenplay/lineTypes';
-import { lineKindField } from './lineKinds';
+import { lineKindAt, lineKindField, type LineKinds } from './lineKinds';
 import { isLineInTitlePage } from './titlePage';
 import { makeCue } from './typingHelpers';
 import { cueWaitingField } from './cueWaiting';
@@ -52,12 +52,14 @@ class Tally {
 /** `lineText` gives the text of a 0-based line; only cue and heading lines are read. */
 export function computeCompletionStatistics(
   lineText: (index: number) => string,
-  kinds: readonly LineKind[],
+  kinds: Iterable<LineKind>,
 ): CompletionStatistics {
   const characters = new Tally();
   const locations = new Tally();
   const times = new Tally();
-  kinds.forEach((kind, index) => {
+  let index = -1;
+  for (const kind of kinds) {
+    index++;
     if (kind === 'character') {
       const key = normalizeCue(lineText(index).trim().replace(/^@/, ''));
       if (key) characters.add(key, key, index + 1);
@@ -66,19 +68,19 @@ export function computeCompletionStatistics(
       if (heading?.locationKey) locations.add(heading.locationKey, heading.locationName.toUpperCase(), index + 1);
       if (heading?.timeOfDay) times.add(heading.timeOfDay, heading.timeOfDay, index + 1);
     }
-  });
+  }
   return { characters: characters.sorted(), locations: locations.sorted(), times: times.sorted() };
 }
 
 /** Statistics per document version, built when first asked for. */
-const statisticsCache = new WeakMap<readonly LineKind[], CompletionStatistics>();
+const statisticsCache = new WeakMap<LineKinds, CompletionStatistics>();
 
 export function completionStatistics(state: EditorState): CompletionStatistics {
   const kinds = state.field(lineKindField);
   let statistics = statisticsCache.get(kinds);
   if (!statistics) {
     const { doc } = state;
-    statistics = computeCompletionStatistics((index) => doc.line(index + 1).text, kinds);
+    statistics = computeCompletionStatistics((index) => doc.line(index + 1).text, kinds.list.kinds(0, kinds.classified));
     statisticsCache.set(kinds, statistics);
   }
   return statistics;
@@ -194,7 +196,7 @@ export function screenplayCompletionSource(context: CompletionContext): Completi
   if (line.text.slice(pos - line.from).trim() !== '') return null;
 
   const before = line.text.slice(0, pos - line.from);
-  const kind = state.field(lineKindField)[line.number - 1] ?? 'action';
+  const kind = lineKindAt(state, line.number);
   const waiting = state.field(cueWaitingField, false) === line.number;
   const previousBlank = line.number === 1 || doc.line(line.number - 1).text.trim() === '';
   const inTitlePage = isLineInTitlePage((i) => doc.line(i + 1).text, doc.lines, line.number - 1);
