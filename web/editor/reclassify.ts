@@ -160,34 +160,50 @@ function shiftedPlaceholders(previous: LineKinds, region: Region | null): LineKi
   return { list: previous.list.replace(oldFrom, region.oldTo + 1, run), classified: previous.classified };
 }
 
-/**
- * The kinds after `tr`, given the kinds before it. Answers `previous` itself when the transaction
- * changed neither the text nor any kind.
- */
-export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
-  if (tr.docChanged && keepsEveryKind(previous, tr)) return previous;
-  const { doc } = tr.state;
-  const region = changedRegion(tr);
-  const newCursor = cursorLine(tr.state);
-  let oldCursor = cursorLine(tr.startState);
-  if (region && oldCursor > region.oldTo) oldCursor += region.delta;
-  else if (region && oldCursor >= region.from) oldCursor = Math.min(Math.max(oldCursor, region.from), region.to);
+/** Lines whose kind may change (new text, 0-based, inclusive). */
+interface Area {
+  low: number;
+  high: number;
+}
 
-  // Lines whose kind may change: the edited lines with their neighbours, and each cursor line with
-  // the line before it.
-  let low = Math.min(newCursor, oldCursor) - 1;
-  let high = Math.max(newCursor, oldCursor);
-  if (region) {
-    low = Math.min(low, region.from - 1);
-    high = Math.max(high, region.to + 1);
+/**
+ * The edited lines with their neighbours, and each cursor line with the line before it, the ones
+ * near each other taken together: an undo far from the cursor classifies around the edit and around
+ * the cursor it left, not every line between.
+ */
+function changedAreas(region: Region | null, oldCursor: number, newCursor: number, lines: number): Area[] {
+  const areas: Area[] = [{ low: oldCursor - 1, high: oldCursor }, { low: newCursor - 1, high: newCursor }];
+  if (region) areas.push({ low: region.from - 1, high: region.to + 1 });
+  areas.sort((a, b) => a.low - b.low);
+  const merged: Area[] = [];
+  for (const area of areas) {
+    const last = merged[merged.length - 1];
+    if (last && area.low <= last.high + LOOK_AHEAD_LINES) last.high = Math.max(last.high, area.high);
+    else merged.push({ ...area });
   }
-  low = Math.max(low, 0);
-  high = Math.min(high, doc.lines - 1);
-  if (low >= previous.classified) return shiftedPlaceholders(previous, region);
-  const delta = region?.delta ?? 0;
-  const oldIndex = (index: number) => (region && index > region.to ? index - delta : index);
-  const oldLines = previous.list.length;
+  return merged.map(({ low, high }) => ({ low: Math.max(low, 0), high: Math.min(high, lines - 1) }));
+}
+
+/** How the lines of the kinds being updated map onto the old ones: all but those past the edit keep their index. */
+interface LineMapping {
+  /** Last edited line in the new text, or -1 for none. */
+  to: number;
+  delta: number;
+}
+
+const UNMOVED: LineMapping = { to: -1, delta: 0 };
+
+/**
+ * The kinds after classifying `area` of `state`'s text again, given `previous` kinds whose lines
+ * map onto the text's by `mapping`; `previous` itself when no kind changed.
+ */
+function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, mapping: LineMapping): LineKinds | null {
+  const { doc } = state;
+  const { low, high } = area;
+  const { delta } = mapping;
+  const oldIndex = (index: number) => (index > mapping.to ? index - delta : index);
   const trusted = (index: number) => oldIndex(index) < previous.classified;
+  const newCursor = cursorLine(state);
 
   // Start after the nearest blank line (outside a boneyard) before the affected lines.
   const start = freshLineAtOrBefore(previous.list, low);
@@ -201,17 +217,50 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
     const stop = freshStart(window, start, high, end, previous.list, oldIndex, trusted);
     if (stop >= 0) {
       const run = window.slice(0, stop - start + 1);
-      if (!region && run.every((kind, offset) => kind === previous.list.at(start + offset))) return previous;
+      if (delta === 0 && mapping.to < 0 && run.every((kind, offset) => kind === previous.list.at(start + offset))) return previous;
       return { list: previous.list.replace(start, oldIndex(stop + 1), run), classified: previous.classified + delta };
     }
-    if (end === doc.lines - 1) return { list: previous.list.replace(start, oldLines, window), classified: doc.lines };
+    if (end === doc.lines - 1) return { list: previous.list.replace(start, previous.list.length, window), classified: doc.lines };
     if (reach >= LOOK_AHEAD_LINES) break;
   }
   // No fresh start near the edit: a short text is classified whole; in a long one the lines after
   // the run wait for the steps again.
-  if (doc.lines <= WHOLE_TEXT_LINES) return wholeText(tr.state);
+  if (doc.lines <= WHOLE_TEXT_LINES) return null;
   const fresh = lastFreshLine(window, start);
   return { list: previous.list.replace(start, oldIndex(end + 1), window), classified: fresh >= 0 ? fresh + 1 : start };
+}
+
+/**
+ * The kinds after `tr`, given the kinds before it. Answers `previous` itself when the transaction
+ * changed neither the text nor any kind.
+ */
+export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
+  if (tr.docChanged && keepsEveryKind(previous, tr)) return previous;
+  const { state } = tr;
+  const region = changedRegion(tr);
+  const newCursor = cursorLine(state);
+  let oldCursor = cursorLine(tr.startState);
+  if (region && oldCursor > region.oldTo) oldCursor += region.delta;
+  else if (region && oldCursor >= region.from) oldCursor = Math.min(Math.max(oldCursor, region.from), region.to);
+
+  const areas = changedAreas(region, oldCursor, newCursor, state.doc.lines);
+  // The area holding the edit first: after it the kinds are the new text's lines.
+  const edited = region ? areas.findIndex((area) => area.low <= region.from && region.to <= area.high) : -1;
+  let kinds = previous;
+  if (region) {
+    const area = areas[edited];
+    const mapping = { to: region.to, delta: region.delta };
+    const next = area.low >= kinds.classified ? shiftedPlaceholders(kinds, region) : reclassifyArea(kinds, state, area, mapping);
+    if (!next) return wholeText(state);
+    kinds = next;
+  }
+  for (const [at, area] of areas.entries()) {
+    if (at === edited || area.low >= kinds.classified) continue;
+    const next = reclassifyArea(kinds, state, area, UNMOVED);
+    if (!next) return wholeText(state);
+    kinds = next;
+  }
+  return kinds;
 }
 
 /** The first blank line past `high` that starts afresh in both the new and the old text, or -1. */

@@ -91,11 +91,11 @@ class SceneNumberMarker extends GutterMarker {
  * Scene numbers for the lines in view, from the classified lines: the number of a scene is the
  * count of scene starts above it plus one, which the kinds keep per chunk.
  */
-function sceneMarkers(view: EditorView): RangeSet<GutterMarker> {
+export function sceneMarkers(view: EditorView): RangeSet<SceneNumberMarker> {
   const { state } = view;
   const { doc } = state;
   const { list, classified } = state.field(lineKindField);
-  const builder = new RangeSetBuilder<GutterMarker>();
+  const builder = new RangeSetBuilder<SceneNumberMarker>();
   let done = 0;
   for (const range of view.visibleRanges) {
     const first = Math.max(doc.lineAt(range.from).number - 1, done);
