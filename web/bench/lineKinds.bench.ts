@@ -1,6 +1,6 @@
 // The editor's line kinds and scene numbers on the largest script the program opens (just under
-// 16 MiB): opening, a key inside a line and Enter in the middle, against CodeMirror's own
-// transaction on the same text as the yardstick. The script is the real scripts beside the
+// 16 MiB): opening, a key inside a line, a key in a cue with the typing suggestions' statistics,
+// and Enter in the middle, against CodeMirror's own transaction on the same text as the yardstick. The script is the real scripts beside the
 // checkout put end to end as often as fits (QW_REAL_SCRIPTS names another folder).
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -8,6 +8,7 @@ import { EditorState, type Extension } from '@codemirror/state';
 import { bench, describe } from 'vitest';
 import { STEP_LINES, classificationStep, lineKindExtension, lineKindField } from '../editor/lineKinds';
 import { classifyFrom } from '../editor/reclassify';
+import { completionStatistics } from '../editor/typingCompletion';
 import { screenplayLayoutExtension } from '../editor/screenplayLayout';
 
 const LARGEST_BYTES = 16 * 1024 * 1024 - 64 * 1024;
@@ -38,6 +39,14 @@ function typingPlace(state: EditorState): number {
   }
 }
 
+/** The end of the first cue past the middle. */
+function cuePlace(state: EditorState): number {
+  for (let number = Math.floor(state.doc.lines / 2); ; number++) {
+    const line = state.doc.line(number);
+    if (/^[A-Z]{2,}$/.test(line.text) && state.doc.line(number - 1).text === '' && state.doc.line(number + 1).text !== '') return line.to;
+  }
+}
+
 const bare = EditorState.create({ doc: text });
 const middle = typingPlace(bare);
 function classifiedWhole(state: EditorState): EditorState {
@@ -46,6 +55,8 @@ function classifiedWhole(state: EditorState): EditorState {
 }
 
 const opened = classifiedWhole(EditorState.create({ doc: text, selection: { anchor: middle }, extensions: screenplay }));
+const cue = cuePlace(opened);
+const atCue = opened.update({ selection: { anchor: cue } }).state;
 
 const enter = (state: EditorState) =>
   state.update({ changes: { from: middle, insert: '\n' }, selection: { anchor: middle + 1 } }).state;
@@ -71,6 +82,9 @@ describe(`${opened.doc.lines} lines, ${text.length} characters`, () => {
   }, options);
   bench('a key inside a line', () => {
     key(opened);
+  }, options);
+  bench('a key in a cue, with the typing suggestions drawn from the script', () => {
+    completionStatistics(atCue.update({ changes: { from: cue, insert: 'X' }, selection: { anchor: cue + 1 } }).state);
   }, options);
   bench('a key inside a line: yardstick', () => {
     key(bare);

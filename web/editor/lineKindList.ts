@@ -129,6 +129,15 @@ export class LineKindList {
     }
   }
 
+  /** Calls `visit` with each chunk's kinds, in order, and the index of its first line. */
+  forEachChunk(visit: (kinds: readonly LineKind[], start: number) => void): void {
+    let start = 0;
+    for (const chunk of this.chunks) {
+      visit(chunk.kinds, start);
+      start += chunk.kinds.length;
+    }
+  }
+
   toArray(): LineKind[] {
     return [...this.kinds()];
   }

@@ -117,9 +117,9 @@ const BONEYARD_MARK = /\/\*|\*\//;
 /**
  * Whether `tr` is an edit inside one line that cannot change any kind: the cursor stays on that
  * line, the line stays a line with text, touches no boneyard, and keeps its kind, which is neither a
- * cue nor in a boneyard (a cue's kind looks at its neighbours and the cursor). The classifier's
- * state after the line is then what it was, so every other line keeps its kind too. This is most
- * keystrokes, and it is answered without classifying anything but the edited line.
+ * cue nor a heading nor in a boneyard (a cue's kind looks at its neighbours and the cursor). The
+ * classifier's state after the line is then what it was, so every other line keeps its kind too.
+ * This is most keystrokes, and it is answered without classifying anything but the edited line.
  */
 function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   const before = tr.startState.doc;
@@ -139,7 +139,8 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   // A line not yet classified keeps its placeholder whatever it says.
   if (index >= previous.classified) return true;
   const kind = previous.list.at(index);
-  if (kind === 'character' || kind === 'boneyard' || kind === 'empty') return false;
+  // A cue or heading line changes what the typing suggestions draw from: its chunk is replaced.
+  if (kind === 'character' || kind === 'scene-heading' || kind === 'boneyard' || kind === 'empty') return false;
   const oldText = before.line(line).text;
   const newText = doc.line(line).text;
   if (newText.trim() === '' || BONEYARD_MARK.test(oldText) || BONEYARD_MARK.test(newText)) return false;
