@@ -7,6 +7,7 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { EditorState } from '@codemirror/state';
 import { EditorView, keymap, runScopeHandlers } from '@codemirror/view';
 import { ScreenplayEditorView } from '../../editor/screenplayEditorView';
+import { container, nextFrame, store } from './benchHost';
 import '../../fonts/courier-prime.css';
 import '../../editor/themes.css';
 import '../../editor/editor.css';
@@ -29,19 +30,6 @@ declare global {
   }
 }
 
-const memoryStore = new Map<string, string>();
-const store = { read: (key: string) => memoryStore.get(key) ?? null, write: (key: string, value: string) => void memoryStore.set(key, value) };
-
-function container(): HTMLElement {
-  const host = document.createElement('div');
-  host.className = 'writer-cm6-shell writer-fountain-theme';
-  host.style.height = '100vh';
-  host.style.width = '900px';
-  document.getElementById('editors')?.append(host);
-  return host;
-}
-
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 function press(view: EditorView, key: string): number {
