@@ -2,9 +2,8 @@
 // is classified at open from its top in short steps that give way to typing; until a step reaches
 // a line, the lines in view are classified on their own from the blank line above them.
 
-import { StateEffect, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
+import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
-import { RangeSetBuilder } from '@codemirror/state';
 import { classifyLines, isLoneCue } from '../screenplay/classifier';
 import { classifyFrom, classifyOpening, reclassify, withClassified, type LineKinds } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
