@@ -13,6 +13,8 @@ export type { LineKinds } from './reclassify';
 
 /** Lines a step classifies at least; about five milliseconds on a busy machine. */
 export const STEP_LINES = 8_000;
+/** How long after an edit the steps wait, so that they run between bursts of typing. */
+const TYPING_PAUSE_MS = 300;
 /** How far above a line not yet classified the blank line to classify it from is looked for. */
 const PROVISIONAL_REACH = 200;
 
@@ -173,22 +175,29 @@ const lineKindDecorations = ViewPlugin.fromClass(
   { decorations: (plugin) => plugin.decorations },
 );
 
-/** Classifies the rest of a long text a step at a time, each in its own task, so keys come first. */
+/**
+ * Classifies the rest of a long text a step at a time, each in its own task, and none while the
+ * writer is typing: a key never waits behind a step.
+ */
 const classificationSteps = ViewPlugin.fromClass(
   class {
     private timer: ReturnType<typeof setTimeout> | null = null;
+    private lastEdit = -Infinity;
     constructor(private readonly view: EditorView) {
       this.schedule();
     }
-    update() {
+    update(update: ViewUpdate) {
+      if (update.docChanged) this.lastEdit = performance.now();
       this.schedule();
     }
     private schedule() {
       if (this.timer !== null || !isPartlyClassified(this.view.state)) return;
+      const wait = Math.max(0, this.lastEdit + TYPING_PAUSE_MS - performance.now());
       this.timer = setTimeout(() => {
         this.timer = null;
-        this.step();
-      }, 0);
+        if (performance.now() - this.lastEdit < TYPING_PAUSE_MS) this.schedule();
+        else this.step();
+      }, wait);
     }
     private step() {
       const effect = classificationStep(this.view.state);
