@@ -1,8 +1,9 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { EditorState, type Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { classifyLines } from '../screenplay/classifier';
 import { lineKindExtension, lineKindField } from './lineKinds';
+import { WHOLE_TEXT_LINES } from './reclassify';
 import { LAYOUT_INDENTS, screenplayLayoutExtension } from './screenplayLayout';
 
 let view: EditorView | null = null;
@@ -73,9 +74,22 @@ describe('the line-kind field', () => {
 
   it('classifies again on every edit', () => {
     const v = open('\nMARA\nHello.');
-    expect(v.state.field(lineKindField)).toEqual(['empty', 'character', 'dialogue']);
+    expect(v.state.field(lineKindField).list.toArray()).toEqual(['empty', 'character', 'dialogue']);
     v.dispatch({ changes: { from: 0, insert: 'INT. HOUSE - DAY\n' } });
     expect(lineClasses(v)).toEqual(['cm-scene-heading', 'cm-empty', 'cm-character', 'cm-dialogue']);
+  });
+});
+
+describe('a long text', () => {
+  it('is classified whole after open, a step at a time, while the writer types', async () => {
+    const scene = ['INT. HOUSE - DAY', '', 'She waits.', '', 'MARA', '(quietly)', 'Hello.', ''];
+    const text = Array.from({ length: WHOLE_TEXT_LINES / scene.length + 500 }, () => scene.join('\n')).join('\n');
+    const v = open(text, true);
+    expect(v.state.field(lineKindField).classified).toBeLessThan(v.state.doc.lines);
+    v.dispatch({ changes: { from: 0, insert: 'EXT. ROAD - NIGHT\n\n' }, selection: { anchor: 17 } });
+    await vi.waitFor(() => expect(v.state.field(lineKindField).classified).toBe(v.state.doc.lines), { timeout: 60_000 });
+    const cursor = v.state.doc.lineAt(v.state.selection.main.head).number - 1;
+    expect(v.state.field(lineKindField).list.toArray()).toEqual(classifyLines(v.state.doc.toJSON(), cursor));
   });
 });
 

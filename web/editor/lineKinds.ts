@@ -1,13 +1,22 @@
-// Every line's kind, kept in the editor state, and the "cm-<kind>" class on each line.
+// Every line's kind, kept in the editor state, and the "cm-<kind>" class on each line. A long text
+// is classified at open from its top in short steps that give way to typing; until a step reaches
+// a line, the lines in view are classified on their own from the blank line above them.
 
-import { StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
+import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
-import { RangeSetBuilder } from '@codemirror/state';
-import { isLoneCue } from '../screenplay/classifier';
-import { classifyDocument, reclassify } from './reclassify';
+import { classifyLines, isLoneCue } from '../screenplay/classifier';
+import { classifyFrom, classifyOpening, reclassify, withClassified, type LineKinds } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import type { LineKind } from '../screenplay/lineTypes';
 
+export type { LineKinds } from './reclassify';
+
+/** Lines a step classifies at least; about five milliseconds on a busy machine. */
+export const STEP_LINES = 8_000;
+/** How long after an edit the steps wait, so that they run between bursts of typing. */
+const TYPING_PAUSE_MS = 300;
+/** How far above a line not yet classified the blank line to classify it from is looked for. */
+const PROVISIONAL_REACH = 200;
 
 /** Whether line `index` (0-based) or the one before it is a capitalised line followed by a blank or nothing. */
 function isNextToLoneCue(state: EditorState, index: number): boolean {
@@ -17,28 +26,64 @@ function isNextToLoneCue(state: EditorState, index: number): boolean {
   return lone(index) || lone(index - 1);
 }
 
-function updateKinds(kinds: readonly LineKind[], tr: Transaction): readonly LineKind[] {
-  if (tr.docChanged) return reclassify(kinds, tr);
-  if (!tr.selection) return kinds;
-  const before = cursorLineIndex(tr.startState);
-  const after = cursorLineIndex(tr.state);
-  if (before === after) return kinds;
-  // Only a cue followed by a blank line can change kind with the cursor.
-  if (!isNextToLoneCue(tr.state, before) && !isNextToLoneCue(tr.state, after)) return kinds;
-  return reclassify(kinds, tr);
+/** The kinds of one step of the classification at open. */
+const classifiedStep = StateEffect.define<{ start: number; kinds: readonly LineKind[] }>();
+
+function updateKinds(kinds: LineKinds, tr: Transaction): LineKinds {
+  let next = kinds;
+  if (tr.docChanged) next = reclassify(kinds, tr);
+  else if (tr.selection) {
+    const before = cursorLineIndex(tr.startState);
+    const after = cursorLineIndex(tr.state);
+    // Only a cue followed by a blank line can change kind with the cursor.
+    if (before !== after && (isNextToLoneCue(tr.state, before) || isNextToLoneCue(tr.state, after))) next = reclassify(kinds, tr);
+  }
+  for (const effect of tr.effects) if (effect.is(classifiedStep) && !tr.docChanged) next = withClassified(next, effect.value);
+  return next;
 }
 
 /**
- * One kind per document line, as classifying the whole text with the cursor line would give. A new
- * array after every edit; the same array across cursor moves that change no kind.
+ * One kind per document line, as classifying the whole text with the cursor line would give, for
+ * the lines before `classified`. A new value after every edit that changes a kind; the same value
+ * across cursor moves and edits that change none.
  */
-export const lineKindField = StateField.define<readonly LineKind[]>({
-  create: classifyDocument,
+export const lineKindField = StateField.define<LineKinds>({
+  create: classifyOpening,
   update: updateKinds,
 });
 
+/**
+ * The kinds of lines `from` to `to` (0-based, inclusive) that are not classified yet, from the
+ * nearest blank line above them as if no boneyard were open there; the steps put it right later.
+ */
+function provisionalKinds(state: EditorState, from: number, to: number): LineKind[] {
+  const { doc } = state;
+  const { classified } = state.field(lineKindField);
+  let start = from;
+  while (start > classified && from - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
+  const last = Math.min(doc.lines - 1, to + 1);
+  const lines: string[] = [];
+  for (let index = start; index <= last; index++) lines.push(doc.line(index + 1).text);
+  return classifyLines(lines, cursorLineIndex(state) - start).slice(from - start, to - start + 1);
+}
+
+/** The kind of line `lineNumber` (1-based). */
 export function lineKindAt(state: EditorState, lineNumber: number): LineKind {
-  return state.field(lineKindField, false)?.[lineNumber - 1] ?? 'action';
+  const kinds = state.field(lineKindField, false);
+  if (!kinds || lineNumber < 1 || lineNumber > state.doc.lines) return 'action';
+  const index = lineNumber - 1;
+  if (index < kinds.classified) return kinds.list.at(index) ?? 'action';
+  return provisionalKinds(state, index, index)[0];
+}
+
+/** The first line at or before `index` (0-based) after which the classifier starts afresh. */
+export function freshLineBefore(state: EditorState, index: number): number {
+  const { list, classified } = state.field(lineKindField);
+  const { doc } = state;
+  let start = index;
+  while (start > classified && index - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
+  if (start > classified) return start;
+  return list.lastBefore(start, 'empty') + 1;
 }
 
 const lineDecoration = (kind: LineKind) => Decoration.line({ class: `cm-${kind}` });
@@ -61,18 +106,25 @@ const LINE_DECORATIONS: Readonly<Record<LineKind, Decoration>> = {
 
 /** Decorations for the lines in view only: off-screen lines are not drawn, so they need none. */
 function buildLineDecorations(view: EditorView): DecorationSet {
-  const kinds = view.state.field(lineKindField);
+  const { state } = view;
+  const { list, classified } = state.field(lineKindField);
   const builder = new RangeSetBuilder<Decoration>();
-  const { doc } = view.state;
+  const { doc } = state;
   let lastLine = 0;
   for (const { from, to } of view.visibleRanges) {
-    let line = doc.lineAt(from);
+    const first = doc.lineAt(from).number;
+    const last = doc.lineAt(to).number;
+    const pending = Math.max(first - 1, classified);
+    const provisional = pending <= last - 1 ? provisionalKinds(state, pending, last - 1) : [];
+    let line = doc.line(first);
     for (;;) {
       if (line.number > lastLine) {
-        builder.add(line.from, line.from, LINE_DECORATIONS[kinds[line.number - 1] ?? 'action']);
+        const index = line.number - 1;
+        const kind = index < classified ? list.at(index) : provisional[index - pending];
+        builder.add(line.from, line.from, LINE_DECORATIONS[kind ?? 'action']);
         lastLine = line.number;
       }
-      if (line.to >= to || line.number >= doc.lines) break;
+      if (line.number >= last) break;
       line = doc.line(line.number + 1);
     }
   }
@@ -90,6 +142,16 @@ function keepsLineStarts(update: ViewUpdate): boolean {
   return keeps;
 }
 
+function isPartlyClassified(state: EditorState): boolean {
+  return state.field(lineKindField).classified < state.doc.lines;
+}
+
+/** The next step of classifying a long text, as an effect to dispatch; null once it is all classified. */
+export function classificationStep(state: EditorState): StateEffect<{ start: number; kinds: readonly LineKind[] }> | null {
+  const run = classifyFrom(state, state.field(lineKindField).classified, STEP_LINES);
+  return run ? classifiedStep.of(run) : null;
+}
+
 const lineKindDecorations = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
@@ -101,15 +163,53 @@ const lineKindDecorations = ViewPlugin.fromClass(
       if (update.viewportChanged || kindsChanged) {
         this.decorations = buildLineDecorations(update.view);
       } else if (update.docChanged) {
-        // No kind changed: the classes stay on their lines, unless a line's start itself moved.
-        this.decorations = keepsLineStarts(update) ? this.decorations.map(update.changes) : buildLineDecorations(update.view);
+        // No kind changed: the classes stay on their lines, unless a line's start itself moved or
+        // the lines in view are classified on their own.
+        this.decorations =
+          keepsLineStarts(update) && !isPartlyClassified(update.state)
+            ? this.decorations.map(update.changes)
+            : buildLineDecorations(update.view);
       }
     }
   },
   { decorations: (plugin) => plugin.decorations },
 );
 
-/** The line-kind field and the line classes; always installed. */
+/**
+ * Classifies the rest of a long text a step at a time, each in its own task, and none while the
+ * writer is typing: a key never waits behind a step.
+ */
+const classificationSteps = ViewPlugin.fromClass(
+  class {
+    private timer: ReturnType<typeof setTimeout> | null = null;
+    private lastEdit = -Infinity;
+    constructor(private readonly view: EditorView) {
+      this.schedule();
+    }
+    update(update: ViewUpdate) {
+      if (update.docChanged) this.lastEdit = performance.now();
+      this.schedule();
+    }
+    private schedule() {
+      if (this.timer !== null || !isPartlyClassified(this.view.state)) return;
+      const wait = Math.max(0, this.lastEdit + TYPING_PAUSE_MS - performance.now());
+      this.timer = setTimeout(() => {
+        this.timer = null;
+        if (performance.now() - this.lastEdit < TYPING_PAUSE_MS) this.schedule();
+        else this.step();
+      }, wait);
+    }
+    private step() {
+      const effect = classificationStep(this.view.state);
+      if (effect) this.view.dispatch({ effects: effect });
+    }
+    destroy() {
+      if (this.timer !== null) clearTimeout(this.timer);
+    }
+  },
+);
+
+/** The line-kind field, the line classes and the steps that classify a long text; always installed. */
 export function lineKindExtension(): Extension {
-  return [lineKindField, lineKindDecorations];
+  return [lineKindField, lineKindDecorations, classificationSteps];
 }

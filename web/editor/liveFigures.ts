@@ -8,7 +8,7 @@ import type { LiveFigures } from '../screenplay/textSource';
 import { cursorLineIndex } from './cursorLine';
 import { countWords, isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
-import { lineKindField } from './lineKinds';
+import { freshLineBefore } from './lineKinds';
 
 /** Every word of `doc`, counted chunk by chunk so the whole text is never built as one string. */
 export function countDocWords(doc: Text): number {
@@ -80,12 +80,11 @@ export const wordCountField = StateField.define<number>({
  * outside a boneyard (the rule only turns cues into action), and after such a line the classifier
  * starts afresh, so only the lines from there to `index` are classified.
  */
-export function plainLineKind(doc: Text, kinds: readonly LineKind[], index: number): LineKind {
-  let start = index;
-  while (start > 0 && kinds[start - 1] !== 'empty') start--;
-  const state = createLineState();
+export function plainLineKind(state: EditorState, index: number): LineKind {
+  const { doc } = state;
+  const lineState = createLineState();
   let kind: LineKind = 'empty';
-  for (let at = start; at <= index; at++) kind = classifyLine(doc.line(at + 1).text, state);
+  for (let at = freshLineBefore(state, index); at <= index; at++) kind = classifyLine(doc.line(at + 1).text, lineState);
   return kind;
 }
 
@@ -100,7 +99,7 @@ export function readLiveFigures(state: EditorState, editSize: number): LiveFigur
     lines: doc.lines,
     line: index,
     lineText: line.text,
-    kind: plainLineKind(doc, state.field(lineKindField), index),
+    kind: plainLineKind(state, index),
     editSize,
   };
 }

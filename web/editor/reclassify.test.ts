@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { classifyLines } from '../screenplay/classifier';
-import { lineKindField } from './lineKinds';
+import { classificationStep, lineKindAt, lineKindField } from './lineKinds';
+import { WHOLE_TEXT_LINES } from './reclassify';
+
+/** Every line's kind, all of them classified. */
+function kinds(state: EditorState) {
+  const { list, classified } = state.field(lineKindField);
+  expect(classified).toBe(state.doc.lines);
+  return list.toArray();
+}
 
 const VOCABULARY = [
   '', '', '', 'INT. HOUSE - DAY', 'MARA', 'BEN ^', '@McNAB', '(beat)', 'Hello there.', 'She waits.',
@@ -43,7 +51,7 @@ describe('line kinds after edits and cursor moves', () => {
           state = state.update({ changes: { from, to, insert }, selection: { anchor: head } }).state;
         }
         const cursor = state.doc.lineAt(state.selection.main.head).number - 1;
-        expect(state.field(lineKindField), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
+        expect(kinds(state), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
       }
     }
   });
@@ -64,6 +72,62 @@ describe('line kinds after typing inside a line', () => {
     const head = change.from + (change.insert?.length ?? 0);
     state = state.update({ changes: change, selection: { anchor: head } }).state;
     const line = state.doc.lineAt(state.selection.main.head).number - 1;
-    expect(state.field(lineKindField)).toEqual(classifyLines(state.doc.toJSON(), line));
+    expect(kinds(state)).toEqual(classifyLines(state.doc.toJSON(), line));
+  });
+});
+
+describe('a long text at open', () => {
+  /** The kinds before the classified line must be the whole text's, whatever is still to come. */
+  function expectClassifiedRight(state: EditorState, label: string) {
+    const { list, classified } = state.field(lineKindField);
+    expect(list.length, label).toBe(state.doc.lines);
+    const cursor = state.doc.lineAt(state.selection.main.head).number - 1;
+    const whole = classifyLines(state.doc.toJSON(), cursor);
+    expect([...list.kinds(0, classified)], label).toEqual(whole.slice(0, classified));
+  }
+
+  const step = (state: EditorState) => {
+    const effect = classificationStep(state);
+    return effect ? state.update({ effects: effect }).state : state;
+  };
+
+  it('is classified from the top in steps, and edits on either side of the classified part keep it right', () => {
+    for (let seed = 1; seed <= 3; seed++) {
+      const next = generator(seed);
+      const lines = Array.from({ length: WHOLE_TEXT_LINES + 5_000 }, () => VOCABULARY[next(VOCABULARY.length)]);
+      let state = EditorState.create({ doc: lines.join('\n'), extensions: [lineKindField] });
+      expect(state.field(lineKindField).classified).toBeLessThan(state.doc.lines / 4);
+      expectClassifiedRight(state, `seed ${seed}, at open`);
+      for (let round = 0; round < 40; round++) {
+        const choice = next(4);
+        if (choice === 0) {
+          state = step(state);
+        } else if (choice === 1) {
+          state = state.update({ selection: { anchor: next(state.doc.length + 1) } }).state;
+        } else {
+          // Near the end of the classified part most of the time, anywhere now and then.
+          const { classified } = state.field(lineKindField);
+          const near = Math.max(1, Math.min(state.doc.lines, classified + next(41) - 20));
+          const line = state.doc.line(next(4) === 0 ? 1 + next(state.doc.lines) : near);
+          const at = line.from + next(line.length + 1);
+          const insert = FRAGMENTS[next(FRAGMENTS.length)];
+          const to = next(4) === 0 ? Math.min(state.doc.length, at + next(200)) : at;
+          state = state.update({ changes: { from: at, to, insert }, selection: { anchor: at + insert.length } }).state;
+        }
+        expectClassifiedRight(state, `seed ${seed}, round ${round}`);
+      }
+      for (let effect = classificationStep(state); effect; effect = classificationStep(state)) state = state.update({ effects: effect }).state;
+      expect(kinds(state), `seed ${seed}, all classified`).toEqual(classifyLines(state.doc.toJSON(), state.doc.lineAt(state.selection.main.head).number - 1));
+    }
+  });
+
+  it('answers the kind of a line not classified yet from the blank line above it', () => {
+    const scene = ['INT. HOUSE - DAY', '', 'She waits.', '', 'MARA', '(quietly)', 'Hello.', ''];
+    const text = Array.from({ length: WHOLE_TEXT_LINES / scene.length + 10 }, () => scene.join('\n')).join('\n');
+    const state = EditorState.create({ doc: text, extensions: [lineKindField] });
+    const last = state.doc.lines - 8;
+    expect(state.field(lineKindField).classified).toBeLessThan(last);
+    const whole = classifyLines(state.doc.toJSON(), 0);
+    for (let number = last; number < last + 8; number++) expect(lineKindAt(state, number)).toBe(whole[number - 1]);
   });
 });

@@ -1,27 +1,86 @@
-// Line kinds after an edit or a cursor move without classifying the whole script again.
+// Line kinds after an edit or a cursor move without classifying the whole script again, and the
+// whole script's kinds at open in steps.
 //
 // The classifier carries only the previous line's kind and the open boneyard from line to line,
 // and a line's kind looks no further than its neighbours and the cursor. After a line of kind
 // "empty" (a blank line outside a boneyard) the classifier is therefore exactly where it starts
 // on line 0. So only the run of lines from the last such line before the edit (and before the old
 // and new cursor lines) up to the first such line after them can change; every other line keeps its
-// kind. The answer is always what classifying the whole text would give.
+// kind. Lines past the classified part are classified later, in steps, from such a line.
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
 import { classifyLine, classifyLines, createLineState } from '../screenplay/classifier';
 import { cursorLineIndex as cursorLine } from './cursorLine';
+import { LineKindList } from './lineKindList';
 import type { LineKind } from '../screenplay/lineTypes';
 
-/** How far past the edit a fresh start is looked for before the whole text is classified. */
-const LOOK_AHEAD_LINES = 400;
-
-function lineText(doc: Text, index: number): string {
-  return doc.line(index + 1).text;
+/** The kinds of every line; those from `classified` on are placeholders until a step reaches them. */
+export interface LineKinds {
+  readonly list: LineKindList;
+  /** Lines before this one are classified as the whole text would be; the line before it starts afresh. */
+  readonly classified: number;
 }
 
+/** Up to this many lines, a text is classified whole at once (a few milliseconds). */
+export const WHOLE_TEXT_LINES = 20_000;
+/** Lines classified at open in a longer text: more than a screen, in about a millisecond. */
+const OPENING_LINES = 2_000;
+/** How far past the edit a fresh start is looked for before the rest is left to the steps. */
+const LOOK_AHEAD_LINES = 400;
+/** The placeholder of a line not yet classified. */
+const UNCLASSIFIED: LineKind = 'action';
 
-export function classifyDocument(state: EditorState): LineKind[] {
-  return classifyLines(state.doc.toJSON(), cursorLine(state));
+function lineTexts(doc: Text, from: number, to: number): string[] {
+  const lines: string[] = [];
+  const iterator = doc.iterLines(from + 1, to + 2);
+  for (let next = iterator.next(); !next.done; next = iterator.next()) lines.push(next.value);
+  return lines;
+}
+
+function wholeText(state: EditorState): LineKinds {
+  const kinds = classifyLines(lineTexts(state.doc, 0, state.doc.lines - 1), cursorLine(state));
+  return { list: LineKindList.of(kinds), classified: kinds.length };
+}
+
+/** The last line of `window` (lines from `start`) before its last line that starts afresh after it, or -1. */
+function lastFreshLine(window: readonly LineKind[], start: number): number {
+  for (let offset = window.length - 2; offset >= 0; offset--) if (window[offset] === 'empty') return start + offset;
+  return -1;
+}
+
+/**
+ * The kinds of lines from `start` (a line that starts afresh) on, as far as `lines` lines reach and
+ * then to the next line that starts afresh, or to the end; null when the text is classified.
+ */
+export function classifyFrom(state: EditorState, start: number, lines: number): { start: number; kinds: LineKind[] } | null {
+  const { doc } = state;
+  if (start >= doc.lines) return null;
+  const cursor = cursorLine(state) - start;
+  for (let reach = lines; ; reach *= 2) {
+    const end = Math.min(doc.lines - 1, start + reach);
+    const window = classifyLines(lineTexts(doc, start, end), cursor);
+    if (end === doc.lines - 1) return { start, kinds: window };
+    const fresh = lastFreshLine(window, start);
+    if (fresh >= 0) return { start, kinds: window.slice(0, fresh - start + 1) };
+  }
+}
+
+/** Takes the kinds of a step: lines from `run.start` on, the last of them starting afresh. */
+export function withClassified(kinds: LineKinds, run: { start: number; kinds: readonly LineKind[] }): LineKinds {
+  if (run.start !== kinds.classified || run.start + run.kinds.length > kinds.list.length) return kinds;
+  return {
+    list: kinds.list.replace(run.start, run.start + run.kinds.length, run.kinds),
+    classified: run.start + run.kinds.length,
+  };
+}
+
+/** The kinds at open: all of a text up to `WHOLE_TEXT_LINES`, else its first lines and placeholders. */
+export function classifyOpening(state: EditorState): LineKinds {
+  const { doc } = state;
+  if (doc.lines <= WHOLE_TEXT_LINES) return wholeText(state);
+  const pending: LineKinds = { list: LineKindList.of(new Array<LineKind>(doc.lines).fill(UNCLASSIFIED)), classified: 0 };
+  const first = classifyFrom(state, 0, OPENING_LINES);
+  return first ? withClassified(pending, first) : pending;
 }
 
 interface Region {
@@ -58,11 +117,11 @@ const BONEYARD_MARK = /\/\*|\*\//;
 /**
  * Whether `tr` is an edit inside one line that cannot change any kind: the cursor stays on that
  * line, the line stays a line with text, touches no boneyard, and keeps its kind, which is neither a
- * cue nor in a boneyard (a cue's kind looks at its neighbours and the cursor). The classifier's
- * state after the line is then what it was, so every other line keeps its kind too. This is most
- * keystrokes, and it is answered without classifying anything but the edited line.
+ * cue nor a heading nor in a boneyard (a cue's kind looks at its neighbours and the cursor). The
+ * classifier's state after the line is then what it was, so every other line keeps its kind too.
+ * This is most keystrokes, and it is answered without classifying anything but the edited line.
  */
-function keepsEveryKind(previous: readonly LineKind[], tr: Transaction): boolean {
+function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   const before = tr.startState.doc;
   const { doc } = tr.state;
   if (doc.lines !== before.lines) return false;
@@ -77,65 +136,132 @@ function keepsEveryKind(previous: readonly LineKind[], tr: Transaction): boolean
   if (!single || line === -1) return false;
   if (cursorLine(tr.startState) !== line - 1 || cursorLine(tr.state) !== line - 1) return false;
   const index = line - 1;
-  const kind = previous[index];
-  if (kind === 'character' || kind === 'boneyard' || kind === 'empty') return false;
+  // A line not yet classified keeps its placeholder whatever it says.
+  if (index >= previous.classified) return true;
+  const kind = previous.list.at(index);
+  // A cue or heading line changes what the typing suggestions draw from: its chunk is replaced.
+  if (kind === 'character' || kind === 'scene-heading' || kind === 'boneyard' || kind === 'empty') return false;
   const oldText = before.line(line).text;
   const newText = doc.line(line).text;
   if (newText.trim() === '' || BONEYARD_MARK.test(oldText) || BONEYARD_MARK.test(newText)) return false;
-  const state = createLineState(index > 0 ? previous[index - 1] : 'empty');
+  const state = createLineState(index > 0 ? previous.list.at(index - 1) : 'empty');
   return classifyLine(newText, state) === kind;
+}
+
+/** The first line at or before `index` that starts afresh: line 0 or the line after an "empty" one. */
+function freshLineAtOrBefore(list: LineKindList, index: number): number {
+  return list.lastBefore(index, 'empty') + 1;
+}
+
+/** An edit wholly past the classified lines: they keep their kinds, the placeholders follow the text. */
+function shiftedPlaceholders(previous: LineKinds, region: Region | null): LineKinds {
+  if (!region) return previous;
+  const oldFrom = region.from;
+  const run = new Array<LineKind>(region.to - region.from + 1).fill(UNCLASSIFIED);
+  return { list: previous.list.replace(oldFrom, region.oldTo + 1, run), classified: previous.classified };
+}
+
+/** Lines whose kind may change (new text, 0-based, inclusive). */
+interface Area {
+  low: number;
+  high: number;
+}
+
+/**
+ * The edited lines with their neighbours, and each cursor line with the line before it, the ones
+ * near each other taken together: an undo far from the cursor classifies around the edit and around
+ * the cursor it left, not every line between.
+ */
+function changedAreas(region: Region | null, oldCursor: number, newCursor: number, lines: number): Area[] {
+  const areas: Area[] = [{ low: oldCursor - 1, high: oldCursor }, { low: newCursor - 1, high: newCursor }];
+  if (region) areas.push({ low: region.from - 1, high: region.to + 1 });
+  areas.sort((a, b) => a.low - b.low);
+  const merged: Area[] = [];
+  for (const area of areas) {
+    const last = merged[merged.length - 1];
+    if (last && area.low <= last.high + LOOK_AHEAD_LINES) last.high = Math.max(last.high, area.high);
+    else merged.push({ ...area });
+  }
+  return merged.map(({ low, high }) => ({ low: Math.max(low, 0), high: Math.min(high, lines - 1) }));
+}
+
+/** How the lines of the kinds being updated map onto the old ones: all but those past the edit keep their index. */
+interface LineMapping {
+  /** Last edited line in the new text, or -1 for none. */
+  to: number;
+  delta: number;
+}
+
+const UNMOVED: LineMapping = { to: -1, delta: 0 };
+
+/**
+ * The kinds after classifying `area` of `state`'s text again, given `previous` kinds whose lines
+ * map onto the text's by `mapping`; `previous` itself when no kind changed.
+ */
+function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, mapping: LineMapping): LineKinds | null {
+  const { doc } = state;
+  const { low, high } = area;
+  const { delta } = mapping;
+  const oldIndex = (index: number) => (index > mapping.to ? index - delta : index);
+  const trusted = (index: number) => oldIndex(index) < previous.classified;
+  const newCursor = cursorLine(state);
+
+  // Start after the nearest blank line (outside a boneyard) before the affected lines.
+  const start = freshLineAtOrBefore(previous.list, low);
+
+  // Classify a short run first and a longer one only when no fresh start turned up in it.
+  let window: LineKind[] = [];
+  let end = start;
+  for (let reach = 16; ; reach *= 4) {
+    end = Math.min(doc.lines - 1, high + Math.min(reach, LOOK_AHEAD_LINES));
+    window = classifyLines(lineTexts(doc, start, end), newCursor - start);
+    const stop = freshStart(window, start, high, end, previous.list, oldIndex, trusted);
+    if (stop >= 0) {
+      const run = window.slice(0, stop - start + 1);
+      if (delta === 0 && mapping.to < 0 && run.every((kind, offset) => kind === previous.list.at(start + offset))) return previous;
+      return { list: previous.list.replace(start, oldIndex(stop + 1), run), classified: previous.classified + delta };
+    }
+    if (end === doc.lines - 1) return { list: previous.list.replace(start, previous.list.length, window), classified: doc.lines };
+    if (reach >= LOOK_AHEAD_LINES) break;
+  }
+  // No fresh start near the edit: a short text is classified whole; in a long one the lines after
+  // the run wait for the steps again.
+  if (doc.lines <= WHOLE_TEXT_LINES) return null;
+  const fresh = lastFreshLine(window, start);
+  return { list: previous.list.replace(start, oldIndex(end + 1), window), classified: fresh >= 0 ? fresh + 1 : start };
 }
 
 /**
  * The kinds after `tr`, given the kinds before it. Answers `previous` itself when the transaction
  * changed neither the text nor any kind.
  */
-export function reclassify(previous: readonly LineKind[], tr: Transaction): readonly LineKind[] {
+export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
   if (tr.docChanged && keepsEveryKind(previous, tr)) return previous;
-  const { doc } = tr.state;
+  const { state } = tr;
   const region = changedRegion(tr);
-  const newCursor = cursorLine(tr.state);
+  const newCursor = cursorLine(state);
   let oldCursor = cursorLine(tr.startState);
   if (region && oldCursor > region.oldTo) oldCursor += region.delta;
   else if (region && oldCursor >= region.from) oldCursor = Math.min(Math.max(oldCursor, region.from), region.to);
 
-  // Lines whose kind may change: the edited lines with their neighbours, and each cursor line with
-  // the line before it.
-  let low = Math.min(newCursor, oldCursor) - 1;
-  let high = Math.max(newCursor, oldCursor);
+  const areas = changedAreas(region, oldCursor, newCursor, state.doc.lines);
+  // The area holding the edit first: after it the kinds are the new text's lines.
+  const edited = region ? areas.findIndex((area) => area.low <= region.from && region.to <= area.high) : -1;
+  let kinds = previous;
   if (region) {
-    low = Math.min(low, region.from - 1);
-    high = Math.max(high, region.to + 1);
+    const area = areas[edited];
+    const mapping = { to: region.to, delta: region.delta };
+    const next = area.low >= kinds.classified ? shiftedPlaceholders(kinds, region) : reclassifyArea(kinds, state, area, mapping);
+    if (!next) return wholeText(state);
+    kinds = next;
   }
-  low = Math.max(low, 0);
-  high = Math.min(high, doc.lines - 1);
-  const delta = region?.delta ?? 0;
-  const oldIndex = (index: number) => (region && index > region.to ? index - delta : index);
-
-  // Start after the nearest blank line (outside a boneyard) before the affected lines.
-  let start = low;
-  while (start > 0 && previous[start - 1] !== 'empty') start--;
-
-  // Classify a short run first and a longer one only when no fresh start turned up in it.
-  let window: LineKind[] = [];
-  let stop = -1;
-  for (let reach = 16; stop < 0; reach *= 4) {
-    const end = Math.min(doc.lines - 1, high + Math.min(reach, LOOK_AHEAD_LINES));
-    const lines: string[] = [];
-    for (let index = start; index <= end; index++) lines.push(lineText(doc, index));
-    window = classifyLines(lines, newCursor - start);
-    stop = freshStart(window, start, high, end, previous, oldIndex);
-    if (stop >= 0) break;
-    if (end === doc.lines - 1) {
-      stop = end;
-      break;
-    }
-    if (reach >= LOOK_AHEAD_LINES) return classifyDocument(tr.state);
+  for (const [at, area] of areas.entries()) {
+    if (at === edited || area.low >= kinds.classified) continue;
+    const next = reclassifyArea(kinds, state, area, UNMOVED);
+    if (!next) return wholeText(state);
+    kinds = next;
   }
-
-  const run = window.slice(0, stop - start + 1);
-  if (!region && run.every((kind, offset) => kind === previous[start + offset])) return previous;
-  return previous.slice(0, start).concat(run, previous.slice(oldIndex(stop + 1)));
+  return kinds;
 }
 
 /** The first blank line past `high` that starts afresh in both the new and the old text, or -1. */
@@ -144,12 +270,14 @@ function freshStart(
   start: number,
   high: number,
   end: number,
-  previous: readonly LineKind[],
+  previous: LineKindList,
   oldIndex: (index: number) => number,
+  trusted: (index: number) => boolean,
 ): number {
   // The last line of the run has no next line in it, so its kind is not trusted.
   for (let index = high + 1; index < end; index++) {
-    if (window[index - start] === 'empty' && previous[oldIndex(index)] === 'empty') return index;
+    if (!trusted(index)) return -1;
+    if (window[index - start] === 'empty' && previous.at(oldIndex(index)) === 'empty') return index;
   }
   return -1;
 }

@@ -2,14 +2,14 @@
 // and lyrics indented as on the printed page, the title page left alone, and scene numbers in a
 // gutter. The indents come from the printed page's element columns.
 
-import { RangeSet, RangeSetBuilder, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
-import { Decoration, EditorView, GutterMarker, gutter, type DecorationSet } from '@codemirror/view';
+import { RangeSet, RangeSetBuilder, StateField, type EditorState, type Extension } from '@codemirror/state';
+import { Decoration, EditorView, GutterMarker, ViewPlugin, gutter, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { PreferenceDescriptor } from '../shell/preferences';
 import { PREFERENCE_KEYS } from '../shell/preferences';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, type ElementColumn } from '../screenplay/pages/layoutConstants';
 import { lineKindField } from './lineKinds';
 import { titlePageLineCount } from './titlePage';
-import type { LineKind } from '../screenplay/lineTypes';
+import { sceneStarts } from '../screenplay/sceneLines';
 
 export const SCREENPLAY_LAYOUT_PREF: PreferenceDescriptor = {
   key: PREFERENCE_KEYS.screenplayLayout,
@@ -87,64 +87,53 @@ class SceneNumberMarker extends GutterMarker {
   }
 }
 
-function sceneMarkers(state: EditorState): RangeSet<GutterMarker> {
-  const kinds = state.field(lineKindField);
-  const builder = new RangeSetBuilder<GutterMarker>();
-  let ordinal = 0;
-  for (let index = 0; index < kinds.length; index++) {
-    if (kinds[index] !== 'scene-heading') continue;
-    ordinal += 1;
-    const from = state.doc.line(index + 1).from;
-    builder.add(from, from, new SceneNumberMarker(String(ordinal)));
+/**
+ * Scene numbers for the lines in view, from the classified lines: the number of a scene is the
+ * count of scene starts above it plus one, which the kinds keep per chunk.
+ */
+export function sceneMarkers(view: EditorView): RangeSet<SceneNumberMarker> {
+  const { state } = view;
+  const { doc } = state;
+  const { list, classified } = state.field(lineKindField);
+  const builder = new RangeSetBuilder<SceneNumberMarker>();
+  let done = 0;
+  for (const range of view.visibleRanges) {
+    const first = Math.max(doc.lineAt(range.from).number - 1, done);
+    const end = Math.min(doc.lineAt(range.to).number, classified);
+    if (first >= end) continue;
+    for (const { index, sceneNo } of sceneStarts(list.kinds(first, end), first, list.sceneStartsBefore(first))) {
+      const from = doc.line(index + 1).from;
+      builder.add(from, from, new SceneNumberMarker(String(sceneNo)));
+    }
+    done = end;
   }
   return builder.finish();
 }
 
-/** Whether every change stays inside one line and adds no line: the lines keep their places. */
-function withinLines(tr: Transaction): boolean {
-  const doc = tr.startState.doc;
-  let within = true;
-  tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
-    if (inserted.lines > 1 || doc.lineAt(fromA).number !== doc.lineAt(toA).number) within = false;
-  });
-  return within;
-}
-
-/** Whether the same lines are scene headings in both. */
-function sameHeadingLines(before: readonly LineKind[], after: readonly LineKind[]): boolean {
-  if (before.length !== after.length) return false;
-  for (let index = 0; index < after.length; index++) {
-    if ((before[index] === 'scene-heading') !== (after[index] === 'scene-heading')) return false;
-  }
-  return true;
-}
-
-/**
- * Scene numbers, built again only when the scene headings may have moved to other lines; an edit
- * inside lines that leaves every heading where it was only moves the markers with the text.
- */
-const sceneMarkerField = StateField.define<RangeSet<GutterMarker>>({
-  create: sceneMarkers,
-  update: (markers, tr) => {
-    const before = tr.startState.field(lineKindField);
-    const after = tr.state.field(lineKindField);
-    if (before === after && !tr.docChanged) return markers;
-    if (withinLines(tr) && (before === after || sameHeadingLines(before, after))) {
-      return tr.docChanged ? markers.map(tr.changes) : markers;
+/** The scene-number markers, built again when the kinds or the lines in view change. */
+const sceneMarkerPlugin = ViewPlugin.fromClass(
+  class {
+    markers: RangeSet<GutterMarker>;
+    constructor(view: EditorView) {
+      this.markers = sceneMarkers(view);
     }
-    return sceneMarkers(tr.state);
+    update(update: ViewUpdate) {
+      const kindsChanged = update.state.field(lineKindField) !== update.startState.field(lineKindField);
+      if (kindsChanged || update.viewportChanged) this.markers = sceneMarkers(update.view);
+      else if (update.docChanged) this.markers = this.markers.map(update.changes);
+    }
   },
-});
+);
 
 /** The layout section, installed while the page-like layout is on. */
 export function screenplayLayoutExtension(): Extension {
   return [
     EditorView.editorAttributes.of({ class: 'cm-screenplay-layout', style: layoutStyle() }),
     titlePageField,
-    sceneMarkerField,
+    sceneMarkerPlugin,
     gutter({
       class: 'cm-scene-gutter',
-      markers: (view) => view.state.field(sceneMarkerField),
+      markers: (view) => view.plugin(sceneMarkerPlugin)?.markers ?? RangeSet.empty,
       initialSpacer: () => new SceneNumberMarker('999'),
     }),
   ];

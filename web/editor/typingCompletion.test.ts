@@ -3,11 +3,11 @@ import { CompletionContext, completionStatus, currentCompletions, type Completio
 import { EditorSelection, EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { setCueWaiting } from './cueWaiting';
-import { lineKindExtension } from './lineKinds';
+import { lineKindExtension, lineKindField } from './lineKinds';
 import { screenplayTypingExtension } from './screenplayTyping';
 import { parseCursor } from './testing/editorDriver';
 import './testing/domShims';
-import { screenplayCompletionSource } from './typingCompletion';
+import { completionStatistics, computeCompletionStatistics, screenplayCompletionSource } from './typingCompletion';
 
 const SCRIPT = [
   'INT. KITCHEN - NIGHT',
@@ -161,5 +161,34 @@ describe('choosing a suggestion', () => {
     choose(`${SCRIPT}\n@ma|`, 'MARA');
     expect(view!.state.doc.toString().endsWith('\n@MARA')).toBe(true);
     expect(view!.state.selection.main.head).toBe(view!.state.doc.length);
+  });
+});
+
+describe('the statistics of a long script', () => {
+  it('stay those of the whole script through edits to cues and headings, here and above', () => {
+    const scene = (n: number) => [`INT. ROOM ${n % 7} - ${n % 2 ? 'DAY' : 'NIGHT'}`, '', `NAME${n % 11}`, 'Hello.', ''];
+    const text = Array.from({ length: 900 }, (_, n) => scene(n).join('\n')).join('\n');
+    let state = EditorState.create({ doc: text, extensions: [lineKindField] });
+    const expectWhole = () => {
+      const { list } = state.field(lineKindField);
+      expect(completionStatistics(state)).toEqual(
+        computeCompletionStatistics((index) => state.doc.line(index + 1).text, list.toArray()),
+      );
+    };
+    expectWhole();
+    const edits: Array<(doc: EditorState['doc']) => { from: number; to?: number; insert?: string }> = [
+      (doc) => ({ from: doc.line(2003).to, insert: 'X' }), // a cue in the middle renamed
+      (doc) => ({ from: doc.line(3001).from + 5, to: doc.line(3001).from + 9, insert: 'HALL' }), // a location
+      (doc) => ({ from: doc.line(10).from, insert: '\n\nNEWCOMER\nHi.\n' }), // lines added above
+      (doc) => ({ from: doc.line(1).from, to: doc.line(6).from }), // the first scene cut
+    ];
+    for (const edit of edits) {
+      const change = edit(state.doc);
+      // The cursor goes there first, as the writer's does.
+      state = state.update({ selection: { anchor: change.to ?? change.from } }).state;
+      const head = change.from + (change.insert?.length ?? 0);
+      state = state.update({ changes: change, selection: { anchor: head } }).state;
+      expectWhole();
+    }
   });
 });

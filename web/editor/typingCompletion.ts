@@ -7,7 +7,7 @@ import type { EditorView } from '@codemirror/view';
 import { normalizeCue } from '../screenplay/cast';
 import { locationKey, parseSceneHeading } from '../screenplay/locations';
 import type { LineKind } from '../screenplay/lineTypes';
-import { lineKindField } from './lineKinds';
+import { lineKindAt, lineKindField, type LineKinds } from './lineKinds';
 import { isLineInTitlePage } from './titlePage';
 import { makeCue } from './typingHelpers';
 import { cueWaitingField } from './cueWaiting';
@@ -35,29 +35,38 @@ export const DEFAULT_TIMES = ['DAY', 'NIGHT', 'CONTINUOUS', 'LATER', 'MORNING', 
 
 class Tally {
   private readonly entries = new Map<string, CompletionEntry>();
-  add(key: string, label: string, line: number) {
+  add(key: string, label: string, line: number, count = 1) {
     const entry = this.entries.get(key);
     if (entry) {
-      entry.count += 1;
+      entry.count += count;
       entry.lastLine = line;
     } else {
-      this.entries.set(key, { label, count: 1, lastLine: line });
+      this.entries.set(key, { label, count, lastLine: line });
     }
+  }
+  /** Adds the entries of a tally of later lines, whose lines are numbered from `offset` + 1. */
+  addLater(later: Tally, offset: number) {
+    for (const [key, entry] of later.entries) this.add(key, entry.label, entry.lastLine + offset, entry.count);
   }
   sorted(): CompletionEntry[] {
     return [...this.entries.values()].sort((a, b) => b.count - a.count || b.lastLine - a.lastLine);
   }
 }
 
-/** `lineText` gives the text of a 0-based line; only cue and heading lines are read. */
-export function computeCompletionStatistics(
-  lineText: (index: number) => string,
-  kinds: readonly LineKind[],
-): CompletionStatistics {
-  const characters = new Tally();
-  const locations = new Tally();
-  const times = new Tally();
-  kinds.forEach((kind, index) => {
+interface Tallies {
+  characters: Tally;
+  locations: Tally;
+  times: Tally;
+}
+
+const newTallies = (): Tallies => ({ characters: new Tally(), locations: new Tally(), times: new Tally() });
+
+/** Tallies of lines whose kinds are `kinds`, numbered from 1; `lineText` gives the text of a 0-based line. */
+function tallyLines(lineText: (index: number) => string, kinds: Iterable<LineKind>): Tallies {
+  const { characters, locations, times } = newTallies();
+  let index = -1;
+  for (const kind of kinds) {
+    index++;
     if (kind === 'character') {
       const key = normalizeCue(lineText(index).trim().replace(/^@/, ''));
       if (key) characters.add(key, key, index + 1);
@@ -66,19 +75,53 @@ export function computeCompletionStatistics(
       if (heading?.locationKey) locations.add(heading.locationKey, heading.locationName.toUpperCase(), index + 1);
       if (heading?.timeOfDay) times.add(heading.timeOfDay, heading.timeOfDay, index + 1);
     }
-  });
+  }
+  return { characters, locations, times };
+}
+
+function sortedStatistics({ characters, locations, times }: Tallies): CompletionStatistics {
   return { characters: characters.sorted(), locations: locations.sorted(), times: times.sorted() };
 }
 
+/** `lineText` gives the text of a 0-based line; only cue and heading lines are read. */
+export function computeCompletionStatistics(
+  lineText: (index: number) => string,
+  kinds: Iterable<LineKind>,
+): CompletionStatistics {
+  return sortedStatistics(tallyLines(lineText, kinds));
+}
+
 /** Statistics per document version, built when first asked for. */
-const statisticsCache = new WeakMap<readonly LineKind[], CompletionStatistics>();
+const statisticsCache = new WeakMap<LineKinds, CompletionStatistics>();
+
+/**
+ * The tallies of each chunk of kinds, its lines numbered within it. A chunk is replaced whenever a
+ * cue or heading line in it is edited, so its tallies hold for as long as it does.
+ */
+const chunkTallies = new WeakMap<readonly LineKind[], Tallies>();
 
 export function completionStatistics(state: EditorState): CompletionStatistics {
   const kinds = state.field(lineKindField);
   let statistics = statisticsCache.get(kinds);
   if (!statistics) {
     const { doc } = state;
-    statistics = computeCompletionStatistics((index) => doc.line(index + 1).text, kinds);
+    const total = newTallies();
+    kinds.list.forEachChunk((chunk, start) => {
+      const lineText = (index: number) => doc.line(start + index + 1).text;
+      let tallies: Tallies;
+      if (start + chunk.length <= kinds.classified) {
+        tallies = chunkTallies.get(chunk) ?? tallyLines(lineText, chunk);
+        chunkTallies.set(chunk, tallies);
+      } else if (start < kinds.classified) {
+        tallies = tallyLines(lineText, chunk.slice(0, kinds.classified - start));
+      } else {
+        return;
+      }
+      total.characters.addLater(tallies.characters, start);
+      total.locations.addLater(tallies.locations, start);
+      total.times.addLater(tallies.times, start);
+    });
+    statistics = sortedStatistics(total);
     statisticsCache.set(kinds, statistics);
   }
   return statistics;
@@ -194,7 +237,7 @@ export function screenplayCompletionSource(context: CompletionContext): Completi
   if (line.text.slice(pos - line.from).trim() !== '') return null;
 
   const before = line.text.slice(0, pos - line.from);
-  const kind = state.field(lineKindField)[line.number - 1] ?? 'action';
+  const kind = lineKindAt(state, line.number);
   const waiting = state.field(cueWaitingField, false) === line.number;
   const previousBlank = line.number === 1 || doc.line(line.number - 1).text.trim() === '';
   const inTitlePage = isLineInTitlePage((i) => doc.line(i + 1).text, doc.lines, line.number - 1);

@@ -3,6 +3,7 @@
 // the classifier's view of the lines stands in, with the error alongside.
 
 import { classifyLine, createLineState } from './classifier';
+import { sceneStarts, runningKinds } from './sceneLines';
 import { FountainDocument, splitSourceLines } from './scriptModel';
 import { cleanTokenizerMessage, type FountainTokenizer } from './tokenize';
 import type { LineKind } from './lineTypes';
@@ -29,13 +30,9 @@ export function sceneLineHeading(line: string): string {
   return line.trim().replace(SCENE_NUMBER_MARK, '').replace(FORCING_DOT, '').trim();
 }
 
+/** The scene-heading lines, where the scenes start as the editor numbers them. */
 function findSceneLines(lines: readonly string[]): SceneLine[] {
-  const state = createLineState();
-  const sceneLines: SceneLine[] = [];
-  lines.forEach((line, index) => {
-    if (classifyLine(line, state) === 'scene-heading') sceneLines.push({ line: index + 1, heading: sceneLineHeading(line) });
-  });
-  return sceneLines;
+  return Array.from(sceneStarts(runningKinds(lines)), ({ index }) => ({ line: index + 1, heading: sceneLineHeading(lines[index]) }));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@ import { EditorState } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { longScript } from '../../screenplay/testing/longScript';
 import { ScreenplayEditorView } from '../../editor/screenplayEditorView';
+import { container, nextFrame, store } from './benchHost';
 import '../../fonts/courier-prime.css';
 import '../../editor/themes.css';
 import '../../editor/editor.css';
@@ -38,18 +39,6 @@ declare global {
   interface Window {
     runTypingBenchmark?: (rounds: number) => Promise<TypingBenchmark>;
   }
-}
-
-const memoryStore = new Map<string, string>();
-const store = { read: (key: string) => memoryStore.get(key) ?? null, write: (key: string, value: string) => void memoryStore.set(key, value) };
-
-function container(): HTMLElement {
-  const host = document.createElement('div');
-  host.className = 'writer-cm6-shell writer-fountain-theme';
-  host.style.height = '100vh';
-  host.style.width = '900px';
-  document.getElementById('editors')?.append(host);
-  return host;
 }
 
 function plainEditor(parent: HTMLElement, doc: string): EditorView {
@@ -85,8 +74,6 @@ function typeKey(view: EditorView, char: string): number {
   view.coordsAtPos(view.state.selection.main.head);
   return performance.now() - start;
 }
-
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 async function measure(view: EditorView): Promise<number[]> {
   placeCursor(view);

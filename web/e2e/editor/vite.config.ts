@@ -9,5 +9,6 @@ export default checkPageConfig({
     checks: fileURLToPath(new URL('./index.html', import.meta.url)),
     bench: fileURLToPath(new URL('./bench.html', import.meta.url)),
     plain: fileURLToPath(new URL('./plain.html', import.meta.url)),
+    largest: fileURLToPath(new URL('./largest.html', import.meta.url)),
   },
 });

@@ -1,0 +1,54 @@
+import { describe, expect, it } from 'vitest';
+import { LineKindList } from './lineKindList';
+import type { LineKind } from '../screenplay/lineTypes';
+
+const KINDS: LineKind[] = ['action', 'empty', 'scene-heading', 'character', 'dialogue', 'boneyard'];
+
+/** A small deterministic generator, so a failure repeats. */
+function generator(seed: number) {
+  let state = seed >>> 0;
+  return (limit: number) => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state % limit;
+  };
+}
+
+function expectSame(list: LineKindList, kinds: readonly LineKind[], next: (limit: number) => number) {
+  expect(list.length).toBe(kinds.length);
+  expect(list.toArray()).toEqual(kinds);
+  for (let probe = 0; probe < 20; probe++) {
+    const index = next(kinds.length + 2);
+    expect(list.at(index)).toBe(kinds[index]);
+    expect(list.sceneStartsBefore(index)).toBe(kinds.slice(0, index).filter((kind) => kind === 'scene-heading').length);
+    expect(list.lastBefore(index, 'empty')).toBe(kinds.slice(0, index).lastIndexOf('empty'));
+    const to = Math.min(kinds.length, index + next(40));
+    expect([...list.kinds(index, to)]).toEqual(kinds.slice(index, to));
+  }
+}
+
+describe('the chunked kinds', () => {
+  it('answer as one array would through edits of every size, across chunk edges', () => {
+    for (let seed = 1; seed <= 12; seed++) {
+      const next = generator(seed);
+      let kinds = Array.from({ length: next(4000) }, () => KINDS[next(KINDS.length)]);
+      let list = LineKindList.of(kinds);
+      expectSame(list, kinds, next);
+      for (let step = 0; step < 40; step++) {
+        const from = next(kinds.length + 1);
+        // Mostly a line or two, as typing does; now and then a paste or a cut of thousands.
+        const size = next(10) === 0 ? next(3000) : next(3);
+        const to = Math.min(kinds.length, from + size);
+        const run = Array.from({ length: next(10) === 0 ? next(3000) : next(3) }, () => KINDS[next(KINDS.length)]);
+        list = list.replace(from, to, run);
+        kinds = kinds.slice(0, from).concat(run, kinds.slice(to));
+        expectSame(list, kinds, next);
+      }
+    }
+  });
+
+  it('leaves the list it was made from as it was', () => {
+    const before = LineKindList.of(['action', 'empty', 'scene-heading']);
+    before.replace(0, 3, []);
+    expect(before.toArray()).toEqual(['action', 'empty', 'scene-heading']);
+  });
+});
