@@ -2,7 +2,9 @@
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
 // a text that has moved on is dropped, and the worker that was busy with it is ended.
 
+import { startWorkerFrom } from './convert/workerScript';
 import { ReplyGatherer, type DerivationReply, type DerivationRequest } from './derivationProtocol';
+import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
 import { deriveScript, readViewLayout, type DerivedScript } from './scriptDerivation';
@@ -170,8 +172,5 @@ export class WorkerDeriver implements ScriptDeriver {
 /** In this program's windows, the worker; where there is none (the test runner), in place. */
 export function createScriptDeriver(layout: PreviewLayoutFunction = paginate): ScriptDeriver {
   if (layout !== paginate || typeof Worker === 'undefined') return inPlaceDeriver(layout);
-  return new WorkerDeriver(async () => {
-    const { default: DerivationWorkerScript } = await import('./derivationWorker?worker&inline');
-    return new DerivationWorkerScript({ name: 'script' }) as unknown as DerivationWorker;
-  });
+  return new WorkerDeriver(async () => (await startWorkerFrom(derivationWorkerUrl, 'script')) as unknown as DerivationWorker);
 }
