@@ -31,7 +31,7 @@ export interface ImportExportDependencies {
   renderPdf(text: string, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
   /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
   prefetchPdfWriter?(): () => void;
-  toFdx(text: string): FdxExport;
+  toFdx(text: string): FdxExport | Promise<FdxExport>;
 }
 
 export interface ImportExportContext {
@@ -161,7 +161,7 @@ export function exportPdf(text: string, title: string, options: ExportPdfOptions
 
 export function exportFdx(text: string, title: string, context: ImportExportContext): Promise<void> {
   return exportBytes('fdx', exportFileName(title, 'fdx'), async () => {
-    const { xml, warning } = context.dependencies.toFdx(text);
+    const { xml, warning } = await context.dependencies.toFdx(text);
     return { bytes: utf8(xml), warning };
   }, context);
 }

@@ -5,7 +5,6 @@ import type { FileCommands } from './fileCommands';
 import type { ImportConversion } from './types';
 import type { Notice } from './notice';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
-import { fountainToFdx } from '../screenplay/convert/fdxExport';
 import { importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
 import { useLatest } from '../shell/useLatest';
 import {
@@ -52,12 +51,13 @@ function prefetchPdfWriterWhenIdle(): () => void {
   };
 }
 
-// The PDF writer and its typeface loader are pieces of their own, loaded for the first PDF export.
+// The PDF writer, its typeface loader and the Final Draft writer are pieces of their own, loaded
+// for the first export that needs them.
 export const defaultImportExportDependencies: ImportExportDependencies = {
   importFile: importScriptFile,
   loadFonts: loadFontsOnce,
   renderPdf: async (text, title, fonts, options) => (await loadPdfWriter()).renderScriptPdfInWorker(text, title, fonts, options),
-  toFdx: fountainToFdx,
+  toFdx: async (text) => (await import('../screenplay/convert/fdxExport')).fountainToFdx(text),
   prefetchPdfWriter: prefetchPdfWriterWhenIdle,
 };
 

@@ -3,7 +3,9 @@
 // a text that has moved on is dropped, and the worker that was busy with it is ended. Tokens made
 // in the worker stay there: the page holds a handle to them.
 
+import { startWorkerFrom } from './convert/workerScript';
 import { ReplyGatherer, type DerivationReply, type DerivationRequest, type ShownFigures } from './derivationProtocol';
+import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
 import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
@@ -185,8 +187,5 @@ export class WorkerDeriver implements ScriptDeriver {
 /** In this program's windows, the worker; where there is none (the test runner), in place. */
 export function createScriptDeriver(layout: PreviewLayoutFunction = paginate): ScriptDeriver {
   if (layout !== paginate || typeof Worker === 'undefined') return inPlaceDeriver(layout);
-  return new WorkerDeriver(async () => {
-    const { default: DerivationWorkerScript } = await import('./derivationWorker?worker&inline');
-    return new DerivationWorkerScript({ name: 'script' }) as unknown as DerivationWorker;
-  });
+  return new WorkerDeriver(async () => (await startWorkerFrom(derivationWorkerUrl, 'script')) as unknown as DerivationWorker);
 }

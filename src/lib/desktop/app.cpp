@@ -49,6 +49,7 @@ App::App(AppContext context, AppOptions options)
       page_token_(make_page_token()),
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
       channel_reader_(std::make_unique<WorkerPool>(1)),
+      asset_reader_(std::make_unique<WorkerPool>(2)),
       dispatcher_(command_rows()),
       app_data_folder_(shell::app_data_folder(context_.config.identifier)),
       log_folder_(shell::log_folder(context_.config.identifier)) {
@@ -71,6 +72,7 @@ App::~App() {
   // Worker threads may still be busy with a hanging request; the process ends without them.
   (void)workers_.release();
   (void)channel_reader_.release();
+  (void)asset_reader_.release();
 }
 
 void App::exit(int code) {

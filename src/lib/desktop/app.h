@@ -40,6 +40,8 @@ class App final : public AppHandle {
   TaskRunner& tasks() override { return *workers_; }
   // One thread that reads the page's request bodies in the order they arrive.
   TaskRunner& channel_reader() { return *channel_reader_; }
+  // Two threads that unpack the page's own files, kept apart from commands that may wait on the network.
+  TaskRunner& asset_reader() { return *asset_reader_; }
   void exit(int code) override;
   void restart() override;
   using AppHandle::emit;
@@ -87,6 +89,7 @@ class App final : public AppHandle {
   std::string page_token_;
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<WorkerPool> channel_reader_;
+  std::unique_ptr<WorkerPool> asset_reader_;
   Dispatcher dispatcher_;
   std::filesystem::path app_data_folder_;
   std::filesystem::path log_folder_;
