@@ -353,8 +353,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       this.autosave.release(!letGo);
     }
     if (!letGo) return false;
-    this.recovery.stop();
-    await this.commands.clearRecovery().catch(() => undefined);
+    await this.recovery.clear().catch(() => undefined);
     return true;
   };
 

@@ -121,6 +121,74 @@ describe('the recovery copy', () => {
     expect(h.files.callsTo('writeRecovery')).toHaveLength(1);
   });
 
+  describe('with the text unchanged', () => {
+    const IDLE_MS = 60_000;
+    const BIG = 'INT. HALL - NIGHT\n\nMara waits.\n\n'.repeat(2000);
+
+    it.each([
+      [
+        'an imported script left alone',
+        async () => {
+          const h = await launchedHarness();
+          await h.core.importDocument(async () => ({ content: BIG, title: 'Imported' }));
+          return h;
+        },
+      ],
+      [
+        'a file whose autosave keeps failing',
+        async () => {
+          const h = await launchedHarness({ file: SCRIPT, text: 'A' });
+          h.files.respond('save', () => {
+            throw 'The disk is full.';
+          });
+          h.type(BIG);
+          return h;
+        },
+      ],
+      [
+        'a new script whose controller is let go and taken up again',
+        async () => {
+          const h = await launchedHarness();
+          h.type(BIG);
+          await vi.advanceTimersByTimeAsync(1000);
+          h.core.detach();
+          h.core.attach();
+          return h;
+        },
+      ],
+    ])('%s: one copy, not one per wait', async (_, arrange) => {
+      const h = await arrange();
+      await vi.advanceTimersByTimeAsync(IDLE_MS);
+      const copies = h.files.callsTo('writeRecovery');
+      expect(copies).toHaveLength(1);
+      expect(copies[0][0].contents).toBe(BIG);
+    });
+
+    it('a change after the copy is copied again', async () => {
+      const h = await launchedHarness();
+      await h.core.importDocument(async () => ({ content: BIG, title: 'Imported' }));
+      await vi.advanceTimersByTimeAsync(10_000);
+      h.type(BIG + 'x');
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(h.files.callsTo('writeRecovery').map(([copy]) => copy.contents.length)).toEqual([BIG.length, BIG.length + 1]);
+    });
+
+    it('a copy that failed is written again, though the text is the same', async () => {
+      vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+      const h = await launchedHarness();
+      h.files.respond('writeRecovery', () => {
+        throw 'No space left on device';
+      });
+      h.type(BIG);
+      await vi.advanceTimersByTimeAsync(1000);
+      h.files.respond('writeRecovery', () => undefined);
+      h.core.detach();
+      h.core.attach();
+      await vi.advanceTimersByTimeAsync(IDLE_MS);
+      expect(h.files.callsTo('writeRecovery')).toHaveLength(2);
+    });
+  });
+
   it('reports a failed write as a console warning', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const h = await launchedHarness();

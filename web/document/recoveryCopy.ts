@@ -47,6 +47,8 @@ export class RecoveryCopyKeeper {
   private pendingSince: number | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private lastInputs: RecoveryInputs | null = null;
+  /** The text version the copy on disk holds, so an unchanged text is never copied again. */
+  private copiedVersion: number | null = null;
 
   constructor(private readonly deps: RecoveryCopyDeps) {}
 
@@ -64,12 +66,13 @@ export class RecoveryCopyKeeper {
       this.stopWaiting();
       if (this.mayExist) {
         this.mayExist = false;
+        this.copiedVersion = null;
         this.deps.clearRecovery().catch(() => undefined);
       }
       return;
     }
     this.mayExist = true;
-    if (inputs.healthyFile && !inputs.autosaveSuspended) {
+    if ((inputs.healthyFile && !inputs.autosaveSuspended) || inputs.textVersion === this.copiedVersion) {
       this.stopWaiting();
       return;
     }
@@ -85,12 +88,24 @@ export class RecoveryCopyKeeper {
     this.lastInputs = null;
   }
 
+  /** Drops any pending write and the copy on disk. */
+  clear(): Promise<void> {
+    this.stop();
+    this.mayExist = false;
+    this.copiedVersion = null;
+    return this.deps.clearRecovery();
+  }
+
   private write(): void {
     this.timer = null;
     this.pendingSince = null;
     const now = Date.now();
     this.lastWriteAt = now;
+    const version = this.lastInputs?.textVersion ?? null;
+    this.copiedVersion = version;
     this.deps.writeRecovery(this.deps.currentCopy(now)).catch((error: unknown) => {
+      // The text is not on disk after all: the next change of an input copies it again.
+      if (this.copiedVersion === version) this.copiedVersion = null;
       console.warn(RECOVERY_WRITE_FAILED, error);
     });
   }

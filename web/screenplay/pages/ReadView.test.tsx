@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, waitFor } from '@testing-library/react
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
-import { WorkerDeriver, type ShownScript } from '../scriptDeriver';
+import { readViewLayout } from '../scriptDerivation';
+import { WorkerDeriver, type HeldTokens, type ShownScript } from '../scriptDeriver';
+import type { ScriptToken } from '../tokenTypes';
 import { inPlaceWorker } from '../testing/inPlaceWorker';
 import { longScript } from '../testing/longScript';
 import { highlightColorIndex, partColorIndex } from './highlight';
@@ -231,13 +233,53 @@ describe('ReadView', () => {
     expect(pageNumber.hasAttribute('data-line')).toBe(false);
   });
 
-  it('shows the empty state with no layout or no pages', () => {
-    const { container, rerender } = render(<ReadView tokens={tokens} active={false} theme="dark" />);
-    expect(container.querySelector('.writer-pane__empty')?.textContent).toBe(
-      'Start typing to read your screenplay as pages.',
-    );
-    rerender(<ReadView tokens={[]} active theme="dark" />);
-    expect(container.querySelector('.writer-pane__empty')).not.toBeNull();
+  describe('the empty sentence', () => {
+    const emptySentence = (container: HTMLElement) => container.querySelector('.writer-pane__empty')?.textContent ?? null;
+    const busy = (container: HTMLElement) => container.querySelector('.writer-read')?.getAttribute('aria-busy');
+    const SENTENCE = 'Start typing to read your screenplay as pages.';
+
+    /** Tokens held by a worker whose pages land only when the test says so. */
+    function heldTokens(): { tokens: HeldTokens; land(layout: PageLayout): void } {
+      let done: ((layout: PageLayout) => void) | null = null;
+      return {
+        tokens: { readLayout: (laidOut) => ((done = laidOut), () => (done = null)) },
+        land: (layout) => act(() => done?.(layout)),
+      };
+    }
+
+    it.each([
+      { case: 'a script with no text, shown', given: [] as ScriptToken[], active: true, isParsing: false, sentence: SENTENCE },
+      { case: 'a script with no text, not shown yet', given: [], active: false, isParsing: false, sentence: SENTENCE },
+      { case: 'a script with text, not laid out yet', given: tokens, active: false, isParsing: false, sentence: null },
+      { case: 'no text yet while a new text is parsed', given: [], active: true, isParsing: true, sentence: null },
+    ])('$case', ({ given, active, isParsing, sentence }) => {
+      const { container } = render(<ReadView tokens={given} active={active} isParsing={isParsing} theme="dark" />);
+      expect(emptySentence(container)).toBe(sentence);
+    });
+
+    it('is not shown while the worker lays out the pages of a script with text, only busy', () => {
+      const held = heldTokens();
+      const { container } = render(<ReadView tokens={held.tokens} active theme="dark" />);
+      expect(busy(container)).toBe('true');
+      expect(emptySentence(container)).toBeNull();
+      held.land(readViewLayout(tokens));
+      expect(emptySentence(container)).toBeNull();
+      expect(runs(container).length).toBeGreaterThan(0);
+    });
+
+    it('is shown once the worker finds no pages, and not while the next text is laid out', () => {
+      const empty = heldTokens();
+      const { container, rerender } = render(<ReadView tokens={empty.tokens} active theme="dark" />);
+      expect(emptySentence(container)).toBeNull();
+      empty.land(readViewLayout([]));
+      expect(emptySentence(container)).toBe(SENTENCE);
+      expect(busy(container)).toBe('false');
+
+      const imported = heldTokens();
+      rerender(<ReadView tokens={imported.tokens} active theme="dark" />);
+      expect(busy(container)).toBe('true');
+      expect(emptySentence(container)).toBeNull();
+    });
   });
 
   it('jumps to a clicked line, but not when the click ends a text selection', () => {

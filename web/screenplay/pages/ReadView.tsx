@@ -175,6 +175,10 @@ export const ReadView = memo(function ReadView({
   const layout = laidOut.current?.layout ?? null;
   const pageCount = layout?.pages.length ?? 0;
   const pages = layout?.pages ?? [];
+  // Only a script with no text says so; one whose pages are still coming shows nothing but busy.
+  const pagesOfTheseTokens = laidOut.current?.tokens === tokens;
+  const noText =
+    !isParsing && !layingOut && (pagesOfTheseTokens ? pageCount === 0 : isTokenList(tokens) && tokens.length === 0);
   const parts = useStableParts(highlightParts);
   const markers = useMemo(() => (layout ? scenesByPage(layout) : new Map<number, number[]>()), [layout]);
   const language = useMemo(() => sheetLanguage(layout), [layout]);
@@ -335,7 +339,7 @@ export const ReadView = memo(function ReadView({
         onClick={handleClick}
       >
         {pages.length === 0 ? (
-          <p className="writer-pane__empty">{READ_EMPTY_TEXT}</p>
+          noText ? <p className="writer-pane__empty">{READ_EMPTY_TEXT}</p> : null
         ) : (
           pages.map((page, index) => {
             const showing = rangeHolds(drawn, index);
