@@ -23,8 +23,9 @@ import { BUILT_IN_WORDS } from './builtInWords';
 import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
 import { buildIssues, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
+import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
-import { SCAN_PIECE, mapMarks, rescanMarks, scanMarks, touchedLines, type ScriptMarks } from './scriptMarks';
+import { SCAN_PIECE, mapMarks, rescanMarks, scanMarks, titlePageEnd, touchedLines, type ScriptMarks } from './scriptMarks';
 import {
   NOTHING_CHECKED,
   checkedResults,
@@ -98,6 +99,8 @@ const refreshCheck = Annotation.define<true>();
 class ScriptTracker {
   marks: ScriptMarks;
   checked: Checked = NOTHING_CHECKED;
+  /** Where the marks were read to along the script, so that a part is masked without reading all above it. */
+  readonly maskStates = new MaskStates();
   /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
   private scannedTo: number;
   private scanning: Promise<void> | null = null;
@@ -121,6 +124,14 @@ class ScriptTracker {
         this.marks = rescanMarks(this.marks, doc, from, to);
         this.scannedTo = to;
       }
+      // With every mark known, the reading states along the script are kept in the same steps, so
+      // that no check has to read a long script's marks from its start at once.
+      for (let reached = 0; !this.destroyed && reached < this.view.state.doc.length; ) {
+        await new Promise((resume) => setTimeout(resume, 0));
+        const { doc } = this.view.state;
+        reached = Math.min(doc.length, reached + SCAN_PIECE);
+        this.maskStates.stateAt(doc, this.marks, titlePageEnd(doc), doc.lineAt(reached).from);
+      }
       this.scanning = null;
     })();
     return this.scanning;
@@ -132,6 +143,11 @@ class ScriptTracker {
 
   update(update: ViewUpdate) {
     if (!update.docChanged) return;
+    let firstChange = update.startState.doc.length;
+    update.changes.iterChangedRanges((fromA) => {
+      firstChange = Math.min(firstChange, fromA);
+    });
+    this.maskStates.forgetFrom(update.startState.doc, firstChange);
     const doc = update.state.doc;
     this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
     const { marks, moved } = mapMarks(this.marks, update.changes, doc);
@@ -208,9 +224,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     const stop = () => loaded.dispose();
     signal.addEventListener('abort', stop, { once: true });
     try {
-      await loaded.addWords(BUILT_IN_WORDS);
-      const dictionary = readDictionary(store);
-      if (dictionary.length > 0) await loaded.addWords(dictionary);
+      // One call: the checker rebuilds its rules each time words are added.
+      await loaded.addWords([...BUILT_IN_WORDS, ...readDictionary(store)]);
     } catch (error) {
       loaded.dispose();
       throw error;
@@ -392,7 +407,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     const checkGeneration = ++generation;
     const doc = view.state.doc;
     const next = nextStretch(view, tracker);
-    const parts = next ? maskedParts(doc, tracker.marks, next.stretch) : [];
+    const parts = next ? maskedParts(doc, tracker.marks, next.stretch, tracker.maskStates) : [];
     const found = new Map<string, readonly CheckResult[]>();
     for (const part of parts) {
       const results = known.get(part.masked);
