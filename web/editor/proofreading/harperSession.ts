@@ -16,10 +16,26 @@ export function checkedRulesConfig(known: LintConfig): LintConfig {
   return Object.fromEntries(Object.keys(known).map((rule) => [rule, CHECKED_RULES.includes(rule)]));
 }
 
-/** Creates and sets up a checker over the slim binary. The flavour is named outright because an
- * object URL says nothing about which binary it holds. */
+/** Why the binary could not be loaded: its HTTP status when the request failed, the compiler's error otherwise. */
+async function loadFailure(binaryUrl: string, error: unknown): Promise<Error> {
+  const response = await fetch(binaryUrl).catch(() => null);
+  if (response && !response.ok) return new Error(`Proofreading model request failed: HTTP ${response.status}`);
+  await response?.body?.cancel().catch(() => undefined);
+  return error instanceof Error ? error : new Error(String(error));
+}
+
+/**
+ * Creates and sets up a checker over the slim binary at `binaryUrl`, compiled as it streams in. The
+ * flavour is named outright because a URL need not say which binary it holds.
+ */
 export async function createHarperLinter(binaryUrl: string): Promise<Linter> {
-  const linter = new LocalLinter({ binary: createBinaryModuleFromUrl(binaryUrl, 'slim') });
+  const binary = createBinaryModuleFromUrl(binaryUrl, 'slim');
+  try {
+    await binary.setup();
+  } catch (error) {
+    throw await loadFailure(binaryUrl, error);
+  }
+  const linter = new LocalLinter({ binary });
   try {
     await linter.setLintConfig(checkedRulesConfig(await linter.getLintConfig()));
     await linter.setup();
