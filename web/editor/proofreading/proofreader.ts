@@ -84,11 +84,12 @@ const BACKGROUND_PAUSE_MS = 50;
 /** The most text handed to the checker at once: its memory grows with the text of one call. */
 export const PROOFREADING_CALL_CHARS = 8_000;
 /**
- * The checker's module holds about 250 MB however little it checks (its dictionary and rules, and
- * their compiled code), so it is let go after this long without a check; the next check loads it
- * again (a second or two) while the marks already found stay on screen.
+ * The checker holds about 250 MB however little it checks (its dictionary alone takes 160 MB of the
+ * module's memory, which never shrinks, plus its rules and compiled code), so it is let go once the
+ * writer has paused this long; the next check loads it again in its worker (a second or two, the
+ * page's main thread untouched) while the marks already found stay on screen.
  */
-export const PROOFREADING_IDLE_RELEASE_MS = 60_000;
+export const PROOFREADING_IDLE_RELEASE_MS = 10_000;
 /** How much masked text the findings are kept for. */
 const KNOWN_TEXT_CHARS = 2_000_000;
 
