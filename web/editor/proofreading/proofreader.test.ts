@@ -288,6 +288,21 @@ describe('proofreader', () => {
     expect(marks(view)).toEqual([]);
   });
 
+  it('hands the built-in words and the stored dictionary to a new checker in one call (each call rebuilds its rules)', async () => {
+    const checker = fakeChecker({});
+    const calls: string[][] = [];
+    const addWords = checker.addWords.bind(checker);
+    checker.addWords = (words) => {
+      calls.push([...words]);
+      return addWords(words);
+    };
+    const { view, proofreader } = setUp('The lands.', async () => checker, { [DICTIONARY]: JSON.stringify(['apple', 'zebra']) });
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(calls).toHaveLength(1);
+    expect(calls[0]).toEqual(expect.arrayContaining(['screenplay', 'apple', 'zebra']));
+  });
+
   it('does not claim success when the dictionary cannot be stored', async () => {
     const checker = fakeChecker({ Zorblat: '' });
     const { view, proofreader, statuses, store } = setUp('The Zorblat lands.', async () => checker, { [CACHED]: 'true' });
