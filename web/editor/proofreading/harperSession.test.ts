@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { checkText, createHarperLinter } from './harperSession';
+import { CHECKED_RULES, checkText, checkedRulesConfig, createHarperLinter } from './harperSession';
 import { maskForProofreading } from './mask';
 import { buildIssues } from './issues';
 import { Text } from '@codemirror/state';
@@ -11,6 +11,33 @@ import { maskedParts } from './scriptParts';
 import type { CheckResult } from './checker';
 
 const slimBinaryUrl = new URL('../../node_modules/harper.js/dist/harper_wasm_slim_bg.wasm', import.meta.url).href;
+
+describe('the rules the checker runs', () => {
+  it('names every rule the checker knows, only the spelling and typo rules on', () => {
+    expect(checkedRulesConfig({ SpellCheck: null, RepeatedWords: true, OxfordComma: null, SplitWords: false })).toEqual({
+      SpellCheck: true,
+      RepeatedWords: false,
+      OxfordComma: false,
+      SplitWords: true,
+    });
+  });
+
+  it('runs only the chosen rules, all of which it knows, and still finds misspelt words', async () => {
+    const linter = await createHarperLinter(slimBinaryUrl);
+    try {
+      const config = await linter.getLintConfig();
+      expect(CHECKED_RULES.filter((rule) => !(rule in config))).toEqual([]);
+      expect(Object.keys(config).filter((rule) => config[rule] === true).sort()).toEqual([...CHECKED_RULES].sort());
+
+      // A repeated word, a lower-case sentence start and a missing Oxford comma are grammar and style, not spelling.
+      const results = await checkText(linter, 'She recieve the the leter. then she ate apples, pears and plums.');
+      expect(results.map((result) => result.problem)).toEqual(expect.arrayContaining(['recieve', 'leter']));
+      expect(new Set(results.map((result) => result.kind))).toEqual(new Set(['Spelling']));
+    } finally {
+      await linter.dispose();
+    }
+  }, 60_000);
+});
 
 describe('the real checker', () => {
   it('finds a misspelt word in dialogue at its UTF-16 offset, leaves the cue alone, and learns words', async () => {

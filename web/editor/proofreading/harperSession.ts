@@ -1,14 +1,43 @@
 // The checker's own operations, run where the WebAssembly module lives (the worker, or Node in
 // tests). Every result, span and suggestion is read into plain data and released at once.
 
-import { LocalLinter, SuggestionKind, createBinaryModuleFromUrl, type Lint, type Linter } from 'harper.js';
+import { LocalLinter, SuggestionKind, createBinaryModuleFromUrl, type Lint, type LintConfig, type Linter } from 'harper.js';
 import type { CheckResult, CheckSuggestion } from './checker';
 
-/** Creates and sets up a checker over the slim binary. The flavour is named outright because an
- * object URL says nothing about which binary it holds. */
+/**
+ * The checker's rules that find misspelt words and typos, the only kinds the editor shows. The rest
+ * (several hundred grammar and style rules) would run on every check, costing most of its time and
+ * their compiled code, for findings that are thrown away.
+ */
+export const CHECKED_RULES: readonly string[] = ['SpellCheck', 'SplitWords', 'ToTo', 'The', 'OkToOkay'];
+
+/** The checker's configuration with only the checked rules on: every rule it knows is named, so none falls back to its default. */
+export function checkedRulesConfig(known: LintConfig): LintConfig {
+  return Object.fromEntries(Object.keys(known).map((rule) => [rule, CHECKED_RULES.includes(rule)]));
+}
+
+/** Why the binary could not be loaded: its HTTP status when the request failed, the compiler's error otherwise. */
+async function loadFailure(binaryUrl: string, error: unknown): Promise<Error> {
+  const response = await fetch(binaryUrl).catch(() => null);
+  if (response && !response.ok) return new Error(`Proofreading model request failed: HTTP ${response.status}`);
+  await response?.body?.cancel().catch(() => undefined);
+  return error instanceof Error ? error : new Error(String(error));
+}
+
+/**
+ * Creates and sets up a checker over the slim binary at `binaryUrl`, compiled as it streams in. The
+ * flavour is named outright because a URL need not say which binary it holds.
+ */
 export async function createHarperLinter(binaryUrl: string): Promise<Linter> {
-  const linter = new LocalLinter({ binary: createBinaryModuleFromUrl(binaryUrl, 'slim') });
+  const binary = createBinaryModuleFromUrl(binaryUrl, 'slim');
   try {
+    await binary.setup();
+  } catch (error) {
+    throw await loadFailure(binaryUrl, error);
+  }
+  const linter = new LocalLinter({ binary });
+  try {
+    await linter.setLintConfig(checkedRulesConfig(await linter.getLintConfig()));
     await linter.setup();
   } catch (error) {
     await linter.dispose().catch(() => undefined);

@@ -1,19 +1,21 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { loadHarperChecker } from './loadChecker';
+import { createHarperLinter } from './harperSession';
 
 afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe('loadHarperChecker', () => {
+describe('loading the checker in its worker', () => {
   it('fails with the HTTP status when the binary cannot be fetched, and fetches again next time', async () => {
     const fetch = vi.fn(async () => new Response('missing', { status: 404 }));
     vi.stubGlobal('fetch', fetch);
-    const load = () => loadHarperChecker(new AbortController().signal);
+    const binaryUrl = 'https://assets.invalid/harper_wasm_slim_bg.wasm';
+    const load = () => createHarperLinter(binaryUrl);
     await expect(load()).rejects.toThrow('Proofreading model request failed: HTTP 404');
+    const firstLoad = fetch.mock.calls.length;
     await expect(load()).rejects.toThrow('Proofreading model request failed: HTTP 404');
-    expect(fetch).toHaveBeenCalledTimes(2);
-    expect(String((fetch.mock.calls[0] as unknown[])[0])).toMatch(/harper_wasm_slim_bg.*\.wasm$/);
+    expect(fetch.mock.calls.length).toBeGreaterThan(firstLoad);
+    expect(fetch.mock.calls.every((call) => String((call as unknown[])[0]) === binaryUrl)).toBe(true);
   });
 });
 

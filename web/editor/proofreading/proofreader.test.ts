@@ -5,7 +5,7 @@ import { forEachDiagnostic, type Diagnostic } from '@codemirror/lint';
 import { fakeChecker } from '../testing/fakeChecker';
 import { memoryStore, type MemoryStore } from '../testing/memoryStore';
 import type { SpellChecker } from './checker';
-import { createProofreader, type Proofreader, type ProofreadingStatus } from './proofreader';
+import { PROOFREADING_IDLE_RELEASE_MS, createProofreader, type Proofreader, type ProofreadingStatus } from './proofreader';
 import { buildIssues } from './issues';
 import { maskForProofreading } from './mask';
 
@@ -288,6 +288,21 @@ describe('proofreader', () => {
     expect(marks(view)).toEqual([]);
   });
 
+  it('hands the built-in words and the stored dictionary to a new checker in one call (each call rebuilds its rules)', async () => {
+    const checker = fakeChecker({});
+    const calls: string[][] = [];
+    const addWords = checker.addWords.bind(checker);
+    checker.addWords = (words) => {
+      calls.push([...words]);
+      return addWords(words);
+    };
+    const { view, proofreader } = setUp('The lands.', async () => checker, { [DICTIONARY]: JSON.stringify(['apple', 'zebra']) });
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(calls).toHaveLength(1);
+    expect(calls[0]).toEqual(expect.arrayContaining(['screenplay', 'apple', 'zebra']));
+  });
+
   it('does not claim success when the dictionary cannot be stored', async () => {
     const checker = fakeChecker({ Zorblat: '' });
     const { view, proofreader, statuses, store } = setUp('The Zorblat lands.', async () => checker, { [CACHED]: 'true' });
@@ -395,17 +410,17 @@ describe('proofreader checking in parts', () => {
     expect(checker.checkedTexts).toHaveLength(asked);
   });
 
-  it('lets the checker go after a minute without checks, and loads it again, quietly, for the next one', async () => {
+  it('lets the checker go once no check has used it for a while, and loads it again, quietly, for the next one', async () => {
     const first = fakeChecker(MISSPELT);
     const second = fakeChecker(MISSPELT);
     const checkers = [first, second];
     const { view, proofreader, statuses, loads } = setUp(scenes(3), async () => checkers[loads.length - 1], { [CACHED]: 'true' });
     proofreader.setEnabled(true, view);
-    await settled(view);
-    // The last check ran at the start of the ten seconds `settled` waits.
-    await vi.advanceTimersByTimeAsync(45_000);
+    await settle();
+    expect(first.checkedTexts).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(PROOFREADING_IDLE_RELEASE_MS - 1000);
     expect(first.disposed).toBe(false);
-    await vi.advanceTimersByTimeAsync(15_000);
+    await vi.advanceTimersByTimeAsync(2000);
     expect(first.disposed).toBe(true);
     expect(shownMarks(view)).toEqual(await wholeCheckMarks(view.state.doc.toString(), MISSPELT));
 

@@ -23,8 +23,9 @@ import { BUILT_IN_WORDS } from './builtInWords';
 import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
 import { buildIssues, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
+import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
-import { SCAN_PIECE, mapMarks, rescanMarks, scanMarks, touchedLines, type ScriptMarks } from './scriptMarks';
+import { SCAN_PIECE, mapMarks, rescanMarks, scanMarks, titlePageEnd, touchedLines, type ScriptMarks } from './scriptMarks';
 import {
   NOTHING_CHECKED,
   checkedResults,
@@ -83,11 +84,12 @@ const BACKGROUND_PAUSE_MS = 50;
 /** The most text handed to the checker at once: its memory grows with the text of one call. */
 export const PROOFREADING_CALL_CHARS = 8_000;
 /**
- * The checker's module holds about 250 MB however little it checks (its dictionary and rules, and
- * their compiled code), so it is let go after this long without a check; the next check loads it
- * again (a second or two) while the marks already found stay on screen.
+ * The checker holds about 250 MB however little it checks (its dictionary alone takes 160 MB of the
+ * module's memory, which never shrinks, plus its rules and compiled code), so it is let go once the
+ * writer has paused this long; the next check loads it again in its worker (a second or two, the
+ * page's main thread untouched) while the marks already found stay on screen.
  */
-export const PROOFREADING_IDLE_RELEASE_MS = 60_000;
+export const PROOFREADING_IDLE_RELEASE_MS = 10_000;
 /** How much masked text the findings are kept for. */
 const KNOWN_TEXT_CHARS = 2_000_000;
 
@@ -98,6 +100,8 @@ const refreshCheck = Annotation.define<true>();
 class ScriptTracker {
   marks: ScriptMarks;
   checked: Checked = NOTHING_CHECKED;
+  /** Where the marks were read to along the script, so that a part is masked without reading all above it. */
+  readonly maskStates = new MaskStates();
   /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
   private scannedTo: number;
   private scanning: Promise<void> | null = null;
@@ -121,6 +125,14 @@ class ScriptTracker {
         this.marks = rescanMarks(this.marks, doc, from, to);
         this.scannedTo = to;
       }
+      // With every mark known, the reading states along the script are kept in the same steps, so
+      // that no check has to read a long script's marks from its start at once.
+      for (let reached = 0; !this.destroyed && reached < this.view.state.doc.length; ) {
+        await new Promise((resume) => setTimeout(resume, 0));
+        const { doc } = this.view.state;
+        reached = Math.min(doc.length, reached + SCAN_PIECE);
+        this.maskStates.stateAt(doc, this.marks, titlePageEnd(doc), doc.lineAt(reached).from);
+      }
       this.scanning = null;
     })();
     return this.scanning;
@@ -132,6 +144,11 @@ class ScriptTracker {
 
   update(update: ViewUpdate) {
     if (!update.docChanged) return;
+    let firstChange = update.startState.doc.length;
+    update.changes.iterChangedRanges((fromA) => {
+      firstChange = Math.min(firstChange, fromA);
+    });
+    this.maskStates.forgetFrom(update.startState.doc, firstChange);
     const doc = update.state.doc;
     this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
     const { marks, moved } = mapMarks(this.marks, update.changes, doc);
@@ -208,9 +225,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     const stop = () => loaded.dispose();
     signal.addEventListener('abort', stop, { once: true });
     try {
-      await loaded.addWords(BUILT_IN_WORDS);
-      const dictionary = readDictionary(store);
-      if (dictionary.length > 0) await loaded.addWords(dictionary);
+      // One call: the checker rebuilds its rules each time words are added.
+      await loaded.addWords([...BUILT_IN_WORDS, ...readDictionary(store)]);
     } catch (error) {
       loaded.dispose();
       throw error;
@@ -392,7 +408,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     const checkGeneration = ++generation;
     const doc = view.state.doc;
     const next = nextStretch(view, tracker);
-    const parts = next ? maskedParts(doc, tracker.marks, next.stretch) : [];
+    const parts = next ? maskedParts(doc, tracker.marks, next.stretch, tracker.maskStates) : [];
     const found = new Map<string, readonly CheckResult[]>();
     for (const part of parts) {
       const results = known.get(part.masked);

@@ -3,8 +3,7 @@
 // everything before it, and tells which edits can change the mask of later parts.
 
 import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
-import { classifyLine, createLineState } from '../../screenplay/classifier';
-import { blankSpans, isBlankLine, isTitleKeyLine, type MaskContext, type Span } from './mask';
+import { isBlankLine, isTitleKeyLine, type Span } from './mask';
 
 export type ScriptMarkKind = '[[' | ']]' | '/*' | '*/';
 
@@ -120,51 +119,4 @@ export function titlePageEnd(doc: Text): number {
     if (isBlankLine(line.text)) return line.from;
   }
   return doc.length;
-}
-
-/** The inline notes as the whole-script mask pairs them: each "[[" with the first "]]" after it. */
-function notesBefore(marks: readonly ScriptMark[], titleEnd: number, until: number): Span[] {
-  const notes: Span[] = [];
-  let cursor = titleEnd;
-  let closer = 0;
-  for (const mark of marks) {
-    if (mark.kind !== '[[' || mark.pos < cursor) continue;
-    if (mark.pos >= until) break;
-    while (closer < marks.length && (marks[closer].kind !== ']]' || marks[closer].pos < mark.pos + 2)) closer += 1;
-    if (closer >= marks.length) break;
-    const end = marks[closer].pos + 2;
-    notes.push({ from: mark.pos, to: end });
-    cursor = end;
-  }
-  return notes;
-}
-
-/** What runs into the part of the script from `from` to `to` (`from` starts the script or follows a blank line). */
-export function partContext(doc: Text, scriptMarks: ScriptMarks, from: number, to: number): MaskContext {
-  const titleEnd = titlePageEnd(doc);
-  const marks = marksBetween(scriptMarks, titleEnd, doc.length);
-  const notes = notesBefore(marks, titleEnd, to);
-  const state = createLineState();
-  let lastLine = -1;
-  let note = 0;
-  for (const mark of marks) {
-    if (mark.pos >= from) break;
-    if (mark.kind !== '/*' && mark.kind !== '*/') continue;
-    const line = doc.lineAt(mark.pos);
-    if (line.number === lastLine) continue;
-    lastLine = line.number;
-    while (note < notes.length && notes[note].to <= line.from) note += 1;
-    const hidden: Span[] = [];
-    for (let n = note; n < notes.length && notes[n].from < line.to; n++) {
-      hidden.push({ from: notes[n].from - line.from, to: notes[n].to - line.from });
-    }
-    classifyLine(blankSpans(line.text, hidden), state);
-  }
-  return {
-    atStart: from === 0,
-    insideBoneyard: state.insideBoneyard,
-    notes: notes
-      .filter((note) => note.to > from && note.from < to)
-      .map((note) => ({ from: note.from - from, to: note.to - from })),
-  };
 }

@@ -3,7 +3,8 @@ import { ChangeSet, Text } from '@codemirror/state';
 import { longScript } from '../../screenplay/testing/longScript';
 import { maskForProofreading } from './mask';
 import { mapMarks, marksBetween, scanMarks } from './scriptMarks';
-import { maskedParts, partEnd, wholeParts } from './scriptParts';
+import { MaskStates } from './partContext';
+import { maskedParts, partEnd, wholeParts, type MaskedPart } from './scriptParts';
 
 const doc = (text: string) => Text.of(text.split('\n'));
 
@@ -37,6 +38,56 @@ describe('masking the script in parts', () => {
     expect(wholeParts(text, 5, 5)).toEqual({ from: 0, to: 9 });
     expect(wholeParts(text, 11, 12)).toEqual({ from: 10, to: 16 });
     expect(partEnd(text, 17)).toBe(text.length);
+  });
+});
+
+/** Every part of a script masked with `states`, the last part first, as a writer scrolling up would. */
+function maskBackwards(text: Text, states: MaskStates): MaskedPart[] {
+  const marks = scanMarks(text);
+  const parts = maskedParts(text, marks, { from: 0, to: text.length });
+  return parts.reverse().map((part) => maskedParts(text, marks, { from: part.from, to: part.to }, states)[0]).reverse();
+}
+
+describe('masking from the reading states kept along the script', () => {
+  // Notes and boneyards that run across many kept states; the small spacing keeps a state every few lines.
+  const longYards = Array.from({ length: 30 }, (_, n) =>
+    n % 3 === 0
+      ? `INT. ROOM ${n} - DAY\n\n/* cut scene ${n}\n\nMARA\nGone teh words.\n\n*/\nBEN\nKept wrods [[a note\n\nthat runs on]] after.`
+      : `EXT. YARD ${n} - NIGHT\n\nPlain text [[x]] /* and more\n\nMARA\nHidden.\n\nend */ here.`,
+  ).join('\n\n');
+  const scripts: Array<[string, string]> = [...SCRIPTS, ['boneyards and notes all along', `Title: Yards\n\n${longYards}`]];
+
+  it.each(scripts)('every part of %s masks as the whole script does, read from kept states', (_name, script) => {
+    const text = doc(script);
+    const states = new MaskStates(16);
+    const parts = maskBackwards(text, states);
+    expect(parts.map((part) => part.masked).join('\n')).toBe(maskForProofreading(script));
+    // Read again, now from the states kept the first time.
+    expect(maskBackwards(text, states)).toEqual(parts);
+  });
+
+  it.each([
+    ['opening a boneyard near the start', 40, 0, '/* '],
+    ['closing it again further on', 300, 0, ' */'],
+    ['typing plain words in the middle', 700, 0, 'more '],
+    ['removing a note opener', 0, 0, ''],
+    ['joining two lines', 0, 0, ''],
+    ['making the first line a title key', 0, 0, 'Title: New\n'],
+  ] as Array<[string, number, number, string]>)('after %s, the parts read from the states kept before still mask as the whole script does', (name, at, remove, insert) => {
+    const before = doc(`Title: Yards\n\n${longYards}`);
+    const states = new MaskStates(16);
+    maskBackwards(before, states);
+    let from = at;
+    let to = at + remove;
+    if (name === 'removing a note opener') [from, to] = [before.sliceString(0).indexOf('[['), before.sliceString(0).indexOf('[[') + 2];
+    if (name === 'joining two lines') [from, to] = [before.line(40).to, before.line(40).to + 1];
+    const changes = ChangeSet.of([{ from, to, insert }], before.length);
+    const after = changes.apply(before);
+    const kept = states.size;
+    states.forgetFrom(before, from);
+    if (from > 100) expect(states.size).toBeGreaterThan(0);
+    expect(states.size).toBeLessThanOrEqual(kept);
+    expect(maskBackwards(after, states).map((part) => part.masked).join('\n')).toBe(maskForProofreading(after.toString()));
   });
 });
 

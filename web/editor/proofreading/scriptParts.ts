@@ -6,7 +6,8 @@
 import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
 import type { CheckResult } from './checker';
 import { isBlankLine, maskPart, type Span } from './mask';
-import { partContext, touchedLines, type ScriptMarks } from './scriptMarks';
+import { partContext, type MaskStates } from './partContext';
+import { touchedLines, type ScriptMarks } from './scriptMarks';
 
 /** Whether a part starts at this line (1-based). */
 function startsPart(doc: Text, lineNumber: number): boolean {
@@ -39,9 +40,13 @@ export interface MaskedPart extends Span {
   masked: string;
 }
 
-/** The parts of a stretch of whole parts, each masked as the whole script's mask shows it. */
-export function maskedParts(doc: Text, marks: ScriptMarks, stretch: Span): MaskedPart[] {
-  const masked = maskPart(doc.sliceString(stretch.from, stretch.to), partContext(doc, marks, stretch.from, stretch.to));
+/**
+ * The parts of a stretch of whole parts, each masked as the whole script's mask shows it; `states`
+ * keeps where the marks were read to, so that masking costs the stretch, not the script above it.
+ */
+export function maskedParts(doc: Text, marks: ScriptMarks, stretch: Span, states?: MaskStates): MaskedPart[] {
+  const context = partContext(doc, marks, stretch.from, stretch.to, states);
+  const masked = maskPart(doc.sliceString(stretch.from, stretch.to), context);
   const parts: MaskedPart[] = [];
   let start = stretch.from;
   const first = doc.lineAt(stretch.from).number;
