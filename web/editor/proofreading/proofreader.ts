@@ -87,9 +87,11 @@ export const PROOFREADING_CALL_CHARS = 8_000;
  * The checker holds about 250 MB however little it checks (its dictionary alone takes 160 MB of the
  * module's memory, which never shrinks, plus its rules and compiled code), so it is let go once the
  * writer has paused this long; the next check loads it again in its worker (a second or two, the
- * page's main thread untouched) while the marks already found stay on screen.
+ * page's main thread untouched) while the marks already found stay on screen. Not sooner: a writer
+ * who pauses between bursts would load it again and again, and each load leaves the page process
+ * larger (+44% in 15 minutes of typing every ten seconds at a 10 s release).
  */
-export const PROOFREADING_IDLE_RELEASE_MS = 10_000;
+export const PROOFREADING_IDLE_RELEASE_MS = 60_000;
 /** How much masked text the findings are kept for. */
 const KNOWN_TEXT_CHARS = 2_000_000;
 
