@@ -1,14 +1,18 @@
-// The page's entry: the shell starts the page with the writing screen as its root, the answers
-// for what it opens with already asked for.
+// The page's entry, kept small: it asks for what the page opens with first of all, then loads the
+// writing screen (a chunk of its own, parsed while the answers travel) and starts it with them.
 import { defaultFileCommands } from './document/fileCommands';
 import { startPage } from './shell/bootstrap';
-import { DesktopApp } from './workspace/app/DesktopApp';
 import { askLaunchAhead } from './workspace/app/launchAhead';
 
-const fileCommands = askLaunchAhead(defaultFileCommands());
+/** How long the first render waits for the last script before it starts without it. */
+const OPENED_WAIT_MS = 2000;
 
-function WritingScreen() {
-  return <DesktopApp fileCommands={fileCommands} />;
-}
+const ahead = askLaunchAhead(defaultFileCommands());
 
-startPage(WritingScreen);
+void startPage(async () => {
+  const [screen, opened] = await Promise.all([
+    import('./workspace/app/writingScreen'),
+    ahead.openedAhead(OPENED_WAIT_MS),
+  ]);
+  return screen.mountWritingScreen(ahead.commands, opened);
+});
