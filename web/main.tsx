@@ -4,15 +4,12 @@ import { defaultFileCommands } from './document/fileCommands';
 import { startPage } from './shell/bootstrap';
 import { askLaunchAhead } from './workspace/app/launchAhead';
 
-/** How long the first render waits for the last script before it starts without it. */
-const OPENED_WAIT_MS = 2000;
-
 const ahead = askLaunchAhead(defaultFileCommands());
 
 void startPage(async () => {
-  const [screen, opened] = await Promise.all([
-    import('./workspace/app/writingScreen'),
-    ahead.openedAhead(OPENED_WAIT_MS),
-  ]);
-  return screen.mountWritingScreen(ahead.commands, opened);
+  const screen = import('./workspace/app/writingScreen');
+  // The first render takes the last script if it came while the screen loaded. A later answer
+  // (a long script takes a while to read and pass over) reaches the launch, so the window paints first.
+  const [{ mountWritingScreen }, opened] = await Promise.all([screen, ahead.openedAhead(screen)]);
+  return mountWritingScreen(ahead.commands, opened);
 });

@@ -117,4 +117,28 @@ describe('lazyPart', () => {
     await act(async () => finish(() => <span>the timer</span>));
     expect(await screen.findByText('the timer')).toBeTruthy();
   });
+
+  it('loads a part kept off the way to the first paint only after a frame', async () => {
+    const load = vi.fn(async () => () => <span>the timer</span>);
+    const Part = lazyPart<object>(load, {
+      what: 'The timer',
+      wanted: () => true,
+      afterFirstPaint: true,
+      failed: (message) => <span>{message}</span>,
+    });
+    let frame: FrameRequestCallback = () => undefined;
+    const ask = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
+      frame = callback;
+      return 1;
+    });
+    try {
+      render(<Part />);
+      expect(load).not.toHaveBeenCalled();
+      await act(async () => frame(0));
+      expect(await screen.findByText('the timer')).toBeTruthy();
+      expect(load).toHaveBeenCalledTimes(1);
+    } finally {
+      ask.mockRestore();
+    }
+  });
 });

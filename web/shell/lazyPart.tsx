@@ -1,7 +1,7 @@
 // Parts of the page that its first paint does not need (dialogs, the sprint timer) come from chunks
 // of their own, loaded the first time they are wanted. A chunk that fails to load tells the writer
 // so, in the part's place, and the next time the part is wanted it is loaded again.
-import { Component, createElement, lazy, Suspense, useState, type ComponentType, type FunctionComponent, type ReactNode } from 'react';
+import { Component, createElement, lazy, Suspense, useEffect, useState, type ComponentType, type FunctionComponent, type ReactNode } from 'react';
 import { ModalDialog } from './ModalDialog';
 
 /** What the writer reads when a part of the page did not load. */
@@ -22,6 +22,8 @@ export interface PartUse<P> {
   what: string;
   /** Whether the part is wanted yet; once loaded it stays rendered, so it keeps its own state. */
   wanted: (props: P) => boolean;
+  /** Loaded only once the page has painted its first frame, so the chunk stays off the way to it. */
+  afterFirstPaint?: boolean;
   /** Shown while the chunk loads; nothing unless given. */
   loading?: (props: P) => ReactNode;
   /** Shown when the chunk did not load; `forget` drops the failure, so the next want loads again. */
@@ -49,6 +51,24 @@ class LoadBoundary extends Component<BoundaryProps, { error: unknown }> {
   }
 }
 
+/** Whether a frame has been painted since the first render; always true when not `waiting`. */
+function usePainted(waiting: boolean): boolean {
+  const [painted, setPainted] = useState(!waiting);
+  useEffect(() => {
+    if (painted) return undefined;
+    // A task queued from the frame's callback runs after that frame is painted.
+    let task = 0;
+    const frame = requestAnimationFrame(() => {
+      task = window.setTimeout(() => setPainted(true), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(task);
+    };
+  }, [painted]);
+  return painted;
+}
+
 /** `load`'s component behind a chunk of its own, rendered once `use.wanted` says so. */
 export function lazyPart<P extends object>(
   load: () => Promise<ComponentType<P>>,
@@ -68,7 +88,8 @@ export function lazyPart<P extends object>(
   function LazyPart(props: P) {
     const [attempt, setAttempt] = useState(0);
     const [used, setUsed] = useState(false);
-    const wanted = use.wanted(props);
+    const painted = usePainted(use.afterFirstPaint === true);
+    const wanted = painted && use.wanted(props);
     if (wanted && !used) setUsed(true);
     if (!wanted && !used) return null;
     const forget = () => {

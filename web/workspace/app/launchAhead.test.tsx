@@ -55,7 +55,7 @@ describe('the last script for the first render', () => {
     const files = createFakeFileCommands();
     files.respond('reopenLast', () => LAST);
     const ahead = askLaunchAhead(files.commands);
-    const opened = await ahead.openedAhead(60_000);
+    const opened = await ahead.openedAhead(new Promise(() => undefined));
     expect(opened).toEqual({ ...SCRIPT, contents: 'Last' });
 
     const editorRef = { current: null };
@@ -86,7 +86,7 @@ describe('the last script for the first render', () => {
       return reopen;
     });
     const ahead = askLaunchAhead(files.commands);
-    expect(await ahead.openedAhead(60_000)).toBeNull();
+    expect(await ahead.openedAhead(new Promise(() => undefined))).toBeNull();
 
     const view = renderHook(() => useDocumentController(ahead.commands, { current: new FakeEditor() }, null));
     await act(() => flush());
@@ -95,12 +95,15 @@ describe('the last script for the first render', () => {
     expect(files.callsTo('reopenLast').length).toBeLessThanOrEqual(1);
   });
 
-  it('is not waited for past its time: the launch takes the late answer', async () => {
+  it.each([
+    ['comes in', () => Promise.resolve()],
+    ['fails to come in', () => Promise.reject(new Error('no chunk'))],
+  ])('is not waited for once what it waits beside %s: the launch takes the late answer', async (_, settled) => {
     const files = createFakeFileCommands();
     files.defer('reopenLast');
     const ahead = askLaunchAhead(files.commands);
     await act(() => flush());
-    expect(await ahead.openedAhead(1)).toBeNull();
+    expect(await ahead.openedAhead(settled())).toBeNull();
 
     const view = renderHook(() => useDocumentController(ahead.commands, { current: new FakeEditor() }, null));
     expect(view.result.current.documentValue).toBe('');

@@ -9,10 +9,10 @@ export interface LaunchAhead {
   commands: FileCommands;
   /**
    * The last script when it is what the launch opens (no unsaved copy, the script read), taken
-   * from the launch for the first render; null otherwise, or when no answer came within `waitMs`
-   * (the launch then takes the answers as they come).
+   * from the launch for the first render; null otherwise, or when the answer has not come by the
+   * time `until` settles (the launch then takes the answers as they come).
    */
-  openedAhead(waitMs: number): Promise<OpenedFile | null>;
+  openedAhead(until: Promise<unknown>): Promise<OpenedFile | null>;
 }
 
 export function askLaunchAhead(commands: FileCommands): LaunchAhead {
@@ -42,12 +42,15 @@ export function askLaunchAhead(commands: FileCommands): LaunchAhead {
         return ahead.then((answer) => answer ?? commands.reopenLast());
       },
     },
-    openedAhead: (waitMs) => {
+    openedAhead: (until) => {
       const answer = askedReopen.then(
         (reopened) => (reopened?.kind === 'opened' ? reopened : null),
         () => null,
       );
-      const late = new Promise<null>((resolve) => setTimeout(() => resolve(null), waitMs));
+      const late = until.then(
+        () => null,
+        () => null,
+      );
       return Promise.race([answer, late]).then((reopened) => {
         if (reopened === null || reopen !== askedReopen) return null;
         // Taken here, the launch neither asks again nor loads it a second time.

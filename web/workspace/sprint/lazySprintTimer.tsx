@@ -1,4 +1,4 @@
-// The sprint timer and its celebrations, loaded once the toolbar is up: its place is kept meanwhile.
+// The sprint timer and its celebrations, loaded once the window has painted: its place is kept meanwhile.
 import { lazyPart } from '../../shell/lazyPart';
 import type { SprintTimerProps } from './SprintTimer';
 
@@ -7,6 +7,7 @@ export const LazySprintTimer = lazyPart<SprintTimerProps>(
   {
     what: 'The sprint timer',
     wanted: () => true,
+    afterFirstPaint: true,
     loading: ({ className = '' }) => <div className={className} aria-hidden="true" />,
     failed: (message, { className = '' }, forget) => (
       <div className={className} role="alert">
