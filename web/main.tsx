@@ -1,14 +1,15 @@
-// The page's entry: the shell starts the page with the writing screen as its root, the answers
-// for what it opens with already asked for.
+// The page's entry, kept small: it asks for what the page opens with first of all, then loads the
+// writing screen (a chunk of its own, parsed while the answers travel) and starts it with them.
 import { defaultFileCommands } from './document/fileCommands';
 import { startPage } from './shell/bootstrap';
-import { DesktopApp } from './workspace/app/DesktopApp';
 import { askLaunchAhead } from './workspace/app/launchAhead';
 
-const fileCommands = askLaunchAhead(defaultFileCommands());
+const ahead = askLaunchAhead(defaultFileCommands());
 
-function WritingScreen() {
-  return <DesktopApp fileCommands={fileCommands} />;
-}
-
-startPage(WritingScreen);
+void startPage(async () => {
+  const screen = import('./workspace/app/writingScreen');
+  // The first render takes the last script if it came while the screen loaded. A later answer
+  // (a long script takes a while to read and pass over) reaches the launch, so the window paints first.
+  const [{ mountWritingScreen }, opened] = await Promise.all([screen, ahead.openedAhead(screen)]);
+  return mountWritingScreen(ahead.commands, opened);
+});

@@ -1,12 +1,42 @@
 import { defineConfig } from 'vitest/config';
+import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
+
+const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
+
+// The entry loads the writing screen only after it has asked for the last script; the page names
+// the screen's chunk and styles itself, so they are fetched alongside the entry, not after it.
+function fetchWritingScreenWithPage(): Plugin {
+  return {
+    name: 'fetch-writing-screen-with-page',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context): HtmlTagDescriptor[] {
+        const chunk = Object.values(context.bundle ?? {}).find(
+          (output) => output.type === 'chunk' && output.facadeModuleId?.endsWith(WRITING_SCREEN),
+        );
+        if (!chunk || chunk.type !== 'chunk') throw new Error(`the page has no chunk for ${WRITING_SCREEN}`);
+        const styles = [...(chunk.viteMetadata?.importedCss ?? [])];
+        return [
+          { tag: 'link', attrs: { rel: 'modulepreload', href: `/${chunk.fileName}`, crossorigin: true }, injectTo: 'head' },
+          ...styles.map((file): HtmlTagDescriptor => ({
+            tag: 'link',
+            attrs: { rel: 'stylesheet', href: `/${file}`, crossorigin: true },
+            injectTo: 'head',
+          })),
+        ];
+      },
+    },
+  };
+}
 
 // The built page is embedded into the executable and served from its own scheme,
 // so every asset must be addressed relative to the page's root, and no inline
 // script may appear (the content security policy allows only hashed or external scripts).
 export default defineConfig({
-  plugins: [react(), screenplayFontFiles()],
+  plugins: [react(), screenplayFontFiles(), fetchWritingScreenWithPage()],
   base: '/',
   build: {
     outDir: 'dist',

@@ -80,6 +80,10 @@ test('the sprint timer runs in each style and ends with its finale', async () =>
   const program = await Program.start();
   running.add(program);
   try {
+    // The timer comes in once the page is up.
+    await waitFor(() => program.execute(`return document.querySelector('.sprint-timer__minutes') !== null`), {
+      what: 'the sprint timer',
+    });
     // A two-minute sprint: the minutes field takes digits only and commits when left.
     await program.click(await program.find('.sprint-timer__minutes'));
     await program.pressKeys([KEY.control, 'a']);

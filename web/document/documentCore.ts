@@ -10,9 +10,9 @@ import type { FileCommands } from './fileCommands';
 import { describeFileError } from './fileErrors';
 import type { DocumentHost, DocumentLoader } from './host';
 import { LastScriptNote } from './lastScriptNote';
-import { runLaunch } from './launch';
+import { loadOpenedAhead, runLaunch } from './launch';
 import { OperationQueue } from './operationQueue';
-import type { Recovery } from './records';
+import type { OpenedFile, Recovery } from './records';
 import { RecoveryCopyKeeper } from './recoveryCopy';
 import { applyRemoteText, openDraftFile, openPath } from './remoteText';
 import { saveDocument } from './saveRoad';
@@ -75,6 +75,8 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   constructor(
     private readonly commandSource: () => FileCommands,
     private readonly editor: EditorSource,
+    /** The last script answered before the first render: in place from the start, the launch only notes it. */
+    private readonly openedAhead: OpenedFile | null = null,
   ) {
     this.queue = new OperationQueue({
       onFailure: (failure) => this.fail(failure),
@@ -99,6 +101,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       autosave: () => this.runSave('autosave'),
     });
     this.lastScript = new LastScriptNote((path) => this.commands.setLastScript(path));
+    if (openedAhead) loadOpenedAhead(this, openedAhead);
   }
 
   get commands(): FileCommands {
@@ -178,7 +181,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       void this.refreshRecent();
       void this.queue.enqueue(async () => {
         try {
-          await runLaunch(this);
+          await runLaunch(this, this.openedAhead);
         } finally {
           this.update({ launched: true });
         }

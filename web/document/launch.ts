@@ -3,8 +3,21 @@ import { sameContent, type TextContent } from '../screenplay/textSource';
 import type { DocumentHost } from './host';
 import type { OpenedFile, Recovery, ReopenResult } from './records';
 
-/** Runs once, first in the queue; the caller marks the launch finished however it ends. */
-export async function runLaunch(host: DocumentHost): Promise<void> {
+/** The last script, answered before the first render, put in place before there is an editor. */
+export function loadOpenedAhead(host: DocumentHost, opened: OpenedFile): void {
+  const { path, name, contents, modifiedMs } = opened;
+  host.loadDocument(contents, { path, name, modifiedMs });
+}
+
+/**
+ * Runs once, first in the queue; the caller marks the launch finished however it ends.
+ * `openedAhead` is the last script already loaded by `loadOpenedAhead`: nothing is asked again.
+ */
+export async function runLaunch(host: DocumentHost, openedAhead: OpenedFile | null = null): Promise<void> {
+  if (openedAhead) {
+    await noteReopened(host, openedAhead.path);
+    return;
+  }
   const { commands } = host;
   const copy = await commands.readRecovery().catch((): Recovery | null => null);
   if (copy) {
@@ -23,11 +36,15 @@ export async function runLaunch(host: DocumentHost): Promise<void> {
   if (answer.kind === 'opened') {
     const { path, name, contents, modifiedMs } = answer;
     host.loadDocument(contents, { path, name, modifiedMs });
-    await host.refreshRecent();
-    host.update({ launch: { kind: 'reopened', path, revision: host.current().loadRevision } });
+    await noteReopened(host, path);
     return;
   }
   host.update({ launch: answer });
+}
+
+async function noteReopened(host: DocumentHost, path: string): Promise<void> {
+  await host.refreshRecent();
+  host.update({ launch: { kind: 'reopened', path, revision: host.current().loadRevision } });
 }
 
 async function recover(host: DocumentHost, copy: Recovery, before: TextContent): Promise<void> {

@@ -5,14 +5,20 @@ import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { watchOnFocus } from './diskWatch';
 import { DocumentCore, type EditorSource } from './documentCore';
 import type { FileCommands } from './fileCommands';
+import type { OpenedFile } from './records';
 import type { DocumentController } from './types';
 import { useLatest } from '../shell/useLatest';
 
-export function useDocumentController(fileCommands: FileCommands, editorRef: EditorSource): DocumentController {
+/** `openedAhead`: the last script answered before the first render, taken by the first render only. */
+export function useDocumentController(
+  fileCommands: FileCommands,
+  editorRef: EditorSource,
+  openedAhead: OpenedFile | null = null,
+): DocumentController {
   const commands = useLatest(fileCommands);
 
   const coreRef = useRef<DocumentCore | null>(null);
-  if (coreRef.current === null) coreRef.current = new DocumentCore(() => commands.current, editorRef);
+  if (coreRef.current === null) coreRef.current = new DocumentCore(() => commands.current, editorRef, openedAhead);
   const core = coreRef.current;
 
   useEffect(() => {

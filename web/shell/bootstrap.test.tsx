@@ -1,8 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from '@testing-library/react';
 import { useEffect } from 'react';
+import type { Root } from 'react-dom/client';
 import { installFakeNative, settle, type FakeNative } from './testing/fakeNative';
-import { ROOT_MISSING, startPage } from './bootstrap';
+import { ROOT_MISSING, START_FAILED, startPage } from './bootstrap';
+import { renderRoot } from './renderRoot';
 
 let native: FakeNative | null = null;
 afterEach(() => {
@@ -17,7 +19,7 @@ function pageWith(body: string): Document {
 }
 
 describe('startPage', () => {
-  it('mounts the root component into #root under StrictMode and takes over links', async () => {
+  it('mounts the loaded screen into #root under StrictMode and takes over links', async () => {
     native = installFakeNative({ desktop: false });
     const doc = pageWith('<div id="root"></div><a id="out" href="/signup">sign up</a>');
     const mounts = vi.fn();
@@ -26,23 +28,44 @@ describe('startPage', () => {
       return <p>mounted</p>;
     }
     const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    let root: Root | null = null;
     try {
-      const root = startPage(App, doc);
-      await act(async () => settle());
+      await act(async () => {
+        await startPage(async () => (element) => {
+          root = renderRoot(element, App);
+        }, doc);
+        await settle();
+      });
       expect(doc.getElementById('root')!.textContent).toBe('mounted');
       expect(mounts).toHaveBeenCalledTimes(2); // StrictMode runs mount effects twice
       doc.getElementById('out')!.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
       expect(open).toHaveBeenCalledWith('https://quorvallen.com/signup', '_blank', 'noopener');
-      act(() => root.unmount());
+      act(() => root?.unmount());
     } finally {
       open.mockRestore();
     }
   });
 
-  it('throws without #root and mounts nothing', () => {
+  it('says in the window and in the log that the page did not start when its screen does not load', async () => {
+    native = installFakeNative({ desktop: false });
+    const doc = pageWith('<div id="root"></div>');
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    try {
+      await startPage(() => Promise.reject(new TypeError('Importing a module script failed.')), doc);
+      const alert = doc.querySelector('#root [role="alert"]');
+      expect(alert?.textContent).toBe(START_FAILED);
+      expect(error).toHaveBeenCalledWith('page: the writing screen did not start', expect.any(TypeError));
+    } finally {
+      error.mockRestore();
+    }
+  });
+
+  it('throws without #root and loads nothing', async () => {
     native = installFakeNative({ desktop: false });
     const doc = pageWith('<main></main>');
-    expect(() => startPage(() => <p>never</p>, doc)).toThrow(ROOT_MISSING);
+    const load = vi.fn();
+    await expect(startPage(load, doc)).rejects.toThrow(ROOT_MISSING);
+    expect(load).not.toHaveBeenCalled();
     expect(doc.body.innerHTML).toBe('<main></main>');
   });
 });

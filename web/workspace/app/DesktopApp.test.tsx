@@ -14,6 +14,10 @@ import type { FileLink } from '../../sync/records';
 import { DesktopApp } from './DesktopApp';
 import { saveLocationDetails, saveProfile } from './inMemoryStores';
 import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
+// Parts the page loads on first use, loaded with the test so their first opening does not wait on the transform.
+import '../../account/AccountDialog';
+import '../../update/AboutDialog';
+import './SyncDialogs';
 
 /** A sync client whose answers the test gives by hand, oldest call first. */
 function heldLinks() {
@@ -264,7 +268,7 @@ describe('DesktopApp', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'About Quorvallen Writer…' }));
     await act(() => settle());
-    const about = screen.getByRole('dialog', { name: 'Quorvallen Writer' });
+    const about = await screen.findByRole('dialog', { name: 'Quorvallen Writer' });
     expect(about.textContent).toContain('Version 0.2.6');
     fireEvent.click(screen.getByRole('button', { name: 'Check now' }));
     expect(screen.queryByRole('dialog', { name: 'Quorvallen Writer' })).toBeNull();
@@ -318,8 +322,8 @@ describe('DesktopApp', () => {
 
     // Signed out, its open-from button opens the account dialog, which holds it back.
     fireEvent.click(screen.getByRole('button', { name: 'Open from Quorvallen…' }));
+    expect(await screen.findByRole('dialog', { name: 'Connect to Quorvallen' })).toBeTruthy();
     expect(screen.queryByRole('dialog', { name: /no longer where it was/ })).toBeNull();
-    expect(screen.getByRole('dialog', { name: 'Connect to Quorvallen' })).toBeTruthy();
   });
 
   it('shows no launch or gone dialog over About; it appears once About closes', async () => {

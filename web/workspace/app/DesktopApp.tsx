@@ -4,12 +4,13 @@
 // files sync).
 import { workspacePaneProps } from '../pane/workspacePaneProps';
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { AccountDialog } from '../../account/AccountDialog';
+import { LazyAccountDialog } from '../../account/lazyAccountDialog';
 import { defaultAccountClient, type AccountClient } from '../../account/accountClient';
 import { accountMenuLabel } from '../../account/accountText';
 import { useAccount } from '../../account/useAccount';
 import type { EditorHandle } from '../../editor/editorHandle';
 import { defaultFileCommands, type FileCommands } from '../../document/fileCommands';
+import type { OpenedFile } from '../../document/records';
 import { scriptDisplayName } from '../../document/scriptDisplayName';
 import { useDocumentController } from '../../document/useDocumentController';
 import { useImportExport } from '../../document/useImportExport';
@@ -30,7 +31,7 @@ import {
   type SyncView,
 } from '../../sync/screens/syncStatusText';
 import { defaultSyncClient, type SyncClient } from '../../sync/syncClient';
-import { AboutDialog } from '../../update/AboutDialog';
+import { LazyAboutDialog } from '../../update/lazyAboutDialog';
 import { defaultUpdateClient, type UpdateClient } from '../../update/updateClient';
 import { updateNotice } from '../../update/updateStatus';
 import { useUpdater } from '../../update/useUpdater';
@@ -43,7 +44,7 @@ import { useAutomationHandle } from './automationHandle';
 import { saveLocationDetails, saveProfile, useKeptList } from './inMemoryStores';
 import { useLinkedRecentPaths } from './useLinkedRecentPaths';
 import { useOpenFromDialog } from './useOpenFromDialog';
-import { SyncDialogs } from './SyncDialogs';
+import { LazySyncDialogs } from './lazySyncDialogs';
 import { useSyncEngine } from './useSyncEngine';
 import { useLatest } from '../../shell/useLatest';
 
@@ -53,6 +54,8 @@ export interface DesktopAppProps {
   accountClient?: AccountClient;
   syncClient?: SyncClient;
   syncCopies?: SyncCopies;
+  /** The last script, answered before the first render: the editor starts with it. */
+  openedAhead?: OpenedFile | null;
 }
 
 export const SYNCED_RECENT_SUFFIX = ' · Synced with Quorvallen';
@@ -92,7 +95,7 @@ export function DesktopApp(props: DesktopAppProps) {
   const importInputRef = useRef<HTMLInputElement | null>(null);
 
   const account = useAccount(accountClient);
-  const controller = useDocumentController(fileCommands, editorHandleRef);
+  const controller = useDocumentController(fileCommands, editorHandleRef, props.openedAhead);
   const { file, isDirty, saveState, recent, draftName, newFile, open, save, saveAs, openRecent } = controller;
   const title = scriptDisplayName(file ? file.name : draftName);
   const fileName = file ? file.name : title;
@@ -251,7 +254,7 @@ export function DesktopApp(props: DesktopAppProps) {
       <NoticeBar notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <NoticeBar key={controller.lastError?.id ?? 0} notice={documentNotice} onDismiss={controller.dismissError} />
       <NoticeBar key={`sync-${syncNotice?.id ?? 0}`} notice={syncNotice} onDismiss={sync.dismissNotice} />
-      <SyncDialogs
+      <LazySyncDialogs
         sync={sync}
         launch={launch}
         openFrom={openFrom}
@@ -269,8 +272,8 @@ export function DesktopApp(props: DesktopAppProps) {
         startNew={startNew}
         checkForUpdates={updatesSupported ? checkNow : undefined}
       />
-      <AccountDialog open={accountOpen} onClose={() => setAccountOpen(false)} account={account} />
-      <AboutDialog
+      <LazyAccountDialog open={accountOpen} onClose={() => setAccountOpen(false)} account={account} />
+      <LazyAboutDialog
         open={aboutOpen}
         onClose={() => setAboutOpen(false)}
         client={updateClient}

@@ -1,6 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Recovery } from '../../document/records';
+import type { Recovery, ReopenResult } from '../../document/records';
 import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
 import { FakeEditor, flush, SCRIPT } from '../../document/testing/harness';
 import { useDocumentController } from '../../document/useDocumentController';
@@ -9,6 +9,7 @@ import { askLaunchAhead } from './launchAhead';
 afterEach(cleanup);
 
 const COPY: Recovery = { contents: 'Kept', path: null, name: null, baseModifiedMs: null, savedAtMs: 1 };
+const LAST: ReopenResult = { kind: 'opened', ...SCRIPT, contents: 'Last' };
 
 describe('askLaunchAhead', () => {
   it.each([
@@ -24,8 +25,8 @@ describe('askLaunchAhead', () => {
       return copy;
     });
     files.respond('confirmRecover', () => take);
-    files.respond('reopenLast', () => ({ kind: 'opened', ...SCRIPT, contents: 'Last' }));
-    const commands = askLaunchAhead(files.commands);
+    files.respond('reopenLast', () => LAST);
+    const { commands } = askLaunchAhead(files.commands);
     await act(() => flush());
     expect(files.calls.map((call) => call.operation)).toEqual(ahead);
 
@@ -39,12 +40,78 @@ describe('askLaunchAhead', () => {
 
   it('asks afresh once the answers asked ahead are taken', async () => {
     const files = createFakeFileCommands();
-    const commands = askLaunchAhead(files.commands);
+    const { commands } = askLaunchAhead(files.commands);
     await commands.readRecovery();
     await commands.reopenLast();
     await commands.readRecovery();
     await commands.reopenLast();
     expect(files.callsTo('readRecovery')).toHaveLength(2);
     expect(files.callsTo('reopenLast')).toHaveLength(2);
+  });
+});
+
+describe('the last script for the first render', () => {
+  it('is there at the first render, and the launch only notes it', async () => {
+    const files = createFakeFileCommands();
+    files.respond('reopenLast', () => LAST);
+    const ahead = askLaunchAhead(files.commands);
+    const opened = await ahead.openedAhead(new Promise(() => undefined));
+    expect(opened).toEqual({ ...SCRIPT, contents: 'Last' });
+
+    const editorRef = { current: null };
+    const view = renderHook(() => useDocumentController(ahead.commands, editorRef, opened));
+    // Before any effect or answer: the text and the file are the first render's.
+    expect(view.result.current.documentValue).toBe('Last');
+    expect(view.result.current.file).toEqual(SCRIPT);
+    expect(view.result.current.isDirty).toBe(false);
+    await act(() => flush());
+    expect(view.result.current.launch).toEqual({ kind: 'reopened', path: SCRIPT.path, revision: 1 });
+    expect(view.result.current.loadRevision).toBe(1);
+    expect(files.callsTo('readRecovery')).toHaveLength(1);
+    expect(files.callsTo('reopenLast')).toHaveLength(1);
+  });
+
+  it.each([
+    // what is answered, what the launch then shows and notes
+    ['a copy to offer', COPY, LAST, 'Kept', null],
+    ['a last script gone', null, { kind: 'missing', path: SCRIPT.path, name: SCRIPT.name }, '', 'missing'],
+    ['no last script', null, { kind: 'none' }, '', null],
+    ['a failed answer', null, 'fails', '', null],
+  ] as const)('is not there with %s, and the launch goes its way', async (_, copy, reopen, shown, launch) => {
+    const files = createFakeFileCommands();
+    files.respond('readRecovery', () => copy);
+    files.respond('confirmRecover', () => true);
+    files.respond('reopenLast', () => {
+      if (reopen === 'fails') throw new Error('unreadable');
+      return reopen;
+    });
+    const ahead = askLaunchAhead(files.commands);
+    expect(await ahead.openedAhead(new Promise(() => undefined))).toBeNull();
+
+    const view = renderHook(() => useDocumentController(ahead.commands, { current: new FakeEditor() }, null));
+    await act(() => flush());
+    expect(view.result.current.documentValue).toBe(shown);
+    expect(view.result.current.launch?.kind ?? null).toBe(launch);
+    expect(files.callsTo('reopenLast').length).toBeLessThanOrEqual(1);
+  });
+
+  it.each([
+    ['comes in', () => Promise.resolve()],
+    ['fails to come in', () => Promise.reject(new Error('no chunk'))],
+  ])('is not waited for once what it waits beside %s: the launch takes the late answer', async (_, settled) => {
+    const files = createFakeFileCommands();
+    files.defer('reopenLast');
+    const ahead = askLaunchAhead(files.commands);
+    await act(() => flush());
+    expect(await ahead.openedAhead(settled())).toBeNull();
+
+    const view = renderHook(() => useDocumentController(ahead.commands, { current: new FakeEditor() }, null));
+    expect(view.result.current.documentValue).toBe('');
+    await act(async () => {
+      files.next('reopenLast').resolve(LAST);
+      await flush();
+    });
+    expect(view.result.current.documentValue).toBe('Last');
+    expect(files.callsTo('reopenLast')).toHaveLength(1);
   });
 });

@@ -1,11 +1,21 @@
-// The page's start asks for what it opens with before its first render, in the order the launch
-// asks (an unsaved copy first, the last script only when there is none), so the answers are
-// waiting by the time the launch runs after that render.
+// The page's start asks for what it opens with before anything else, in the order the launch asks
+// (an unsaved copy first, the last script only when there is none), so the answers travel while
+// the writing screen loads. When the answer is the last script, the first render can take it.
 import type { FileCommands } from '../../document/fileCommands';
-import type { Recovery, ReopenResult } from '../../document/records';
+import type { OpenedFile, Recovery, ReopenResult } from '../../document/records';
 
-/** `commands` whose first `readRecovery` and `reopenLast` take the answers asked for ahead. */
-export function askLaunchAhead(commands: FileCommands): FileCommands {
+export interface LaunchAhead {
+  /** The commands whose first `readRecovery` and `reopenLast` take the answers asked for ahead. */
+  commands: FileCommands;
+  /**
+   * The last script when it is what the launch opens (no unsaved copy, the script read), taken
+   * from the launch for the first render; null otherwise, or when the answer has not come by the
+   * time `until` settles (the launch then takes the answers as they come).
+   */
+  openedAhead(until: Promise<unknown>): Promise<OpenedFile | null>;
+}
+
+export function askLaunchAhead(commands: FileCommands): LaunchAhead {
   let recovery: Promise<Recovery | null> | null = commands.readRecovery();
   // No copy to offer (or none readable): the launch goes straight on to the last script.
   let reopen: Promise<ReopenResult | null> | null = recovery.then(
@@ -15,18 +25,40 @@ export function askLaunchAhead(commands: FileCommands): FileCommands {
   // Asked for ahead, the answers may never be taken: a failure then goes unheard, not unhandled.
   recovery.catch(() => undefined);
   reopen.catch(() => undefined);
+  const askedReopen = reopen;
+
   return {
-    ...commands,
-    readRecovery: () => {
-      const ahead = recovery ?? commands.readRecovery();
-      recovery = null;
-      return ahead;
+    commands: {
+      ...commands,
+      readRecovery: () => {
+        const ahead = recovery ?? commands.readRecovery();
+        recovery = null;
+        return ahead;
+      },
+      reopenLast: () => {
+        const ahead = reopen;
+        reopen = null;
+        if (ahead === null) return commands.reopenLast();
+        return ahead.then((answer) => answer ?? commands.reopenLast());
+      },
     },
-    reopenLast: () => {
-      const ahead = reopen;
-      reopen = null;
-      if (ahead === null) return commands.reopenLast();
-      return ahead.then((answer) => answer ?? commands.reopenLast());
+    openedAhead: (until) => {
+      const answer = askedReopen.then(
+        (reopened) => (reopened?.kind === 'opened' ? reopened : null),
+        () => null,
+      );
+      const late = until.then(
+        () => null,
+        () => null,
+      );
+      return Promise.race([answer, late]).then((reopened) => {
+        if (reopened === null || reopen !== askedReopen) return null;
+        // Taken here, the launch neither asks again nor loads it a second time.
+        recovery = null;
+        reopen = null;
+        const { path, name, contents, modifiedMs } = reopened;
+        return { path, name, contents, modifiedMs };
+      });
     },
   };
 }

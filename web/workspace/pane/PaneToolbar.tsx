@@ -1,6 +1,6 @@
 // The pane's toolbar: the mode tabs, the rail switches, the Outline placeholder and the sprint timer.
 import { outlineTag } from '../menus/menuModel';
-import { SprintTimer } from '../sprint/SprintTimer';
+import { LazySprintTimer } from '../sprint/lazySprintTimer';
 import { MODE_LABELS, WRITER_MODES, type WriterMode } from '../types';
 import type { Rail } from './paneState';
 import { RailSwitch } from './stageParts';
@@ -57,7 +57,7 @@ export function PaneToolbar({ mode, onModeChange, rail, onToggleRail, hasScenes,
         Outline
         <span className="writer-pane__tag">{outlineTag(placeholderReason)}</span>
       </button>
-      <SprintTimer className="writer-pane__sprint" />
+      <LazySprintTimer className="writer-pane__sprint" />
     </div>
   );
 }

@@ -10,6 +10,9 @@ import { WriterContext } from '../../shell/writerContext';
 import type { ExportPdfOptions, FilesMenu, ReadOnlyState, WriterMode } from '../types';
 import { recordScrolling, type ScrollRecord } from '../testing/scrollRecorder';
 import { WriterPane } from './WriterPane';
+// Parts the page loads on first use, loaded with the test so their first opening does not wait on the transform.
+import '../help/HelpDialog';
+import '../sprint/SprintTimer';
 
 const SCRIPT = [
   'Title: Night',
@@ -274,12 +277,13 @@ describe('WriterPane', () => {
     expect(screen.getByRole('menuitem', { name: 'Undo. Being edited on Laptop. Take over to change this.' })).toBeTruthy();
   });
 
-  it('opens the Fountain help from the Help menu, and again after closing', () => {
+  it('opens the Fountain help from the Help menu, and again after closing', async () => {
     render(<Host />);
     for (let round = 0; round < 2; round += 1) {
       fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
       fireEvent.click(screen.getByRole('menuitem', { name: 'Fountain syntax reference…' }));
-      const dialog = screen.getByRole('dialog', { name: 'Fountain Format Quick Reference' });
+      // Loaded the first time it opens.
+      const dialog = await screen.findByRole('dialog', { name: 'Fountain Format Quick Reference' });
       expect(within(dialog).getByText('INT. COFFEE SHOP - DAY')).toBeTruthy();
       expect(within(dialog).getByRole('link', { name: /Full Fountain spec/ })).toBeTruthy();
       fireEvent.keyDown(document.body, { key: 'Escape' });

@@ -11,7 +11,7 @@ import type { SceneEntry } from '../../screenplay/previewTypes';
 import { usePreferenceStore } from '../../shell/writerContext';
 import { useLatest } from '../../shell/useLatest';
 import { CastPanel } from '../cast/CastPanel';
-import { HelpDialog } from '../help/HelpDialog';
+import { LazyHelpDialog } from '../help/lazyHelpDialog';
 import { LocationsPanel } from '../locations/LocationsPanel';
 import { MenuBar } from '../menus/MenuBar';
 import { SIGN_IN_REQUIRED, buildWriterMenus } from '../menus/menuModel';
@@ -250,7 +250,7 @@ export function WriterPane({
         onPreviousIssue={previousIssue}
         onNextIssue={nextIssue}
       />
-      <HelpDialog topic={helpTopic} onClose={() => dispatch({ type: 'help', topic: null })} />
+      <LazyHelpDialog topic={helpTopic} onClose={() => dispatch({ type: 'help', topic: null })} />
     </div>
   );
 }
