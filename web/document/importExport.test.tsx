@@ -8,6 +8,7 @@ import {
   exportFileName,
   exportFountain,
   exportPdf,
+  EXPORTING_FDX_MESSAGE,
   EXPORTING_PDF_MESSAGE,
   IMPORT_AS_PLAIN_TEXT,
   IMPORT_RESULT_LIMIT,
@@ -159,19 +160,27 @@ describe('export', () => {
     expect(notices).toEqual([
       { kind: 'info', message: EXPORTING_PDF_MESSAGE },
       { kind: 'info', message: 'Exported Pilot.pdf. The PDF uses simplified formatting.' },
+      { kind: 'info', message: EXPORTING_FDX_MESSAGE },
       { kind: 'info', message: 'Exported Pilot.pdf.' },
       { kind: 'info', message: 'Exported Pilot.pdf.' },
     ]);
   });
 
-  it('says nothing when the save dialog is cancelled, and puts back the notice the PDF work replaced', async () => {
+  it('says nothing when the save dialog is cancelled, and puts back the notice the working one replaced', async () => {
     const { context, notices } = harness({}, null);
-    await exportFdx('x', 'Pilot', context);
+    await exportFountain('x', 'Pilot', context);
     expect(notices).toEqual([]);
     const earlier = { kind: 'info' as const, message: 'Imported 1 page.' };
     context.setNotice(earlier);
     await exportPdf('x', 'Pilot', {}, context);
-    expect(notices).toEqual([earlier, { kind: 'info', message: EXPORTING_PDF_MESSAGE }, earlier]);
+    await exportFdx('x', 'Pilot', context);
+    expect(notices).toEqual([
+      earlier,
+      { kind: 'info', message: EXPORTING_PDF_MESSAGE },
+      earlier,
+      { kind: 'info', message: EXPORTING_FDX_MESSAGE },
+      earlier,
+    ]);
   });
 
   it.each<[string, Partial<ImportExportDependencies>, string]>([

@@ -73,6 +73,7 @@ const tooLargeNotice = (): Notice => ({ kind: 'error', message: RESULT_TOO_LARGE
 /** Shown while a file converts, so the last outcome does not stand as if nothing were happening. */
 export const importingNotice = (fileName: string): Notice => ({ kind: 'info', message: `Importing ${fileName}…` });
 export const EXPORTING_PDF_MESSAGE = 'Exporting the PDF…';
+export const EXPORTING_FDX_MESSAGE = 'Exporting the Final Draft file…';
 
 function plainTextAction(context: ImportExportContext, fileName: string, plainText: string) {
   return {
@@ -160,10 +161,11 @@ export function exportPdf(text: string, title: string, options: ExportPdfOptions
 }
 
 export function exportFdx(text: string, title: string, context: ImportExportContext): Promise<void> {
+  const working: Notice = { kind: 'info', message: EXPORTING_FDX_MESSAGE };
   return exportBytes('fdx', exportFileName(title, 'fdx'), async () => {
     const { xml, warning } = await context.dependencies.toFdx(text);
     return { bytes: utf8(xml), warning };
-  }, context);
+  }, context, working);
 }
 
 export function exportFountain(text: string, title: string, context: ImportExportContext): Promise<void> {

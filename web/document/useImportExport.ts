@@ -57,7 +57,7 @@ export const defaultImportExportDependencies: ImportExportDependencies = {
   importFile: importScriptFile,
   loadFonts: loadFontsOnce,
   renderPdf: async (text, title, fonts, options) => (await loadPdfWriter()).renderScriptPdfInWorker(text, title, fonts, options),
-  toFdx: async (text) => (await import('../screenplay/convert/fdxExport')).fountainToFdx(text),
+  toFdx: async (text) => (await import('../screenplay/convert/fdxExportInWorker')).fountainToFdxInWorker(text),
   prefetchPdfWriter: prefetchPdfWriterWhenIdle,
 };
 

@@ -27,6 +27,11 @@
 //   h  the largest script the file commands accept (just under 16 MiB): start until its text is in
 //      the editor and the page paints again, the longest time between frames meanwhile, typing as
 //      in a, and the memory of the page's process
+//   i  the longest time between two of the page's frames (while it lasts the window cannot paint)
+//      from a writer's action on the long script until the window has settled: the first switch to
+//      Read with the cursor at the top and at 60%, Read → Write and back, the other views and lists,
+//      scene jumps while reading, exports, spelling on and off, find and replace all; the same
+//      window left idle as long is the yardstick of what the busy machine alone costs
 import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -43,7 +48,7 @@ const { values: options } = parseArgs({
     'use-minutes': { type: 'string', default: '30' },
     keys: { type: 'string', default: '200' },
     'skip-build': { type: 'boolean', default: false },
-    only: { type: 'string', default: 'a,b,c,d,e,f,g,h' },
+    only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
     // The real scripts kept beside the checkout (beside a worktree's folder of worktrees too).
     'real-scripts': {
@@ -63,7 +68,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
 const run = promisify(execFile);
 
@@ -790,6 +795,230 @@ async function windowExportRounds() {
   }
 }
 
+// ---------------------------------------------------------------- i: the writer's actions
+
+/** How long the window is watched after an action's result shows, for the work that follows it. */
+const SETTLE_AFTER_MS = 1500;
+
+// Watches the page's frames: each run starts a new longest gap; an action put after it in the same
+// script runs next, so the gap counts the action's own task too.
+const FRAMES_FROM_NOW = `
+  const probe = (window.__qwFrames ??= { longest: 0, last: 0, on: false });
+  probe.longest = 0;
+  probe.last = performance.now();
+  if (!probe.on) {
+    probe.on = true;
+    const frame = () => {
+      const now = performance.now();
+      probe.longest = Math.max(probe.longest, now - probe.last);
+      probe.last = now;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }`;
+const LONGEST_FRAME_GAP = `const probe = window.__qwFrames; return Math.max(probe.longest, performance.now() - probe.last);`;
+
+const click = (selector, text) => [
+  `const [selector, text] = arguments;
+   const found = [...document.querySelectorAll(selector)].find((e) =>
+     e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
+     e.querySelector('.writer-menu__label')?.textContent === text);
+   if (!found) throw new Error('nothing to click: ' + text);
+   found.click();
+   return true;`,
+  [selector, text],
+];
+const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
+const inPage = (program, check, what, timeoutMs = 60000) =>
+  waitFor(() => program.execute(`return Boolean(${check})`), { timeoutMs, what });
+const READ_SHOWN = `document.querySelector('.writer-read[aria-busy=false]') && document.querySelector('.writer-read__run')`;
+
+/** Runs one action in the page and answers the longest frame gap from it until `settled` and a while after. */
+async function timedAction(program, [script, args], settled) {
+  await program.execute(`${FRAMES_FROM_NOW}\n${script}`, args);
+  await settled();
+  await sleep(SETTLE_AFTER_MS);
+  return program.execute(LONGEST_FRAME_GAP);
+}
+
+async function openMenu(program, ...names) {
+  await clickByText(program, '[role=menubar] [role=menuitem]', names[0]);
+  for (const name of names.slice(1)) await clickByText(program, MENU_ITEM, name);
+}
+
+/** Puts the cursor at `share` of the script's lines. */
+async function cursorAt(program, share) {
+  await program.execute(
+    `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+     const line = view.state.doc.line(Math.max(1, Math.floor(arguments[0] * view.state.doc.lines)));
+     view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
+     view.focus();`,
+    [share],
+  );
+  await sleep(1000);
+}
+
+/** One start of the program: the actions in a writer's order, each answered with its longest frame gap. */
+async function actionPass(share, samples, folder) {
+  const program = await startProgram();
+  const add = (name, ms) => (samples[name] ??= []).push(ms);
+  const run = async (name, action, settled) => {
+    await sleep(500);
+    add(name, await timedAction(program, action, settled));
+  };
+  try {
+    await idleFrom(program.pid, 20000);
+    await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+    await sleep(3000);
+    add('i the window left idle 3 s (yardstick)', await program.execute(LONGEST_FRAME_GAP));
+    await cursorAt(program, share);
+    const readNow = () => inPage(program, READ_SHOWN, 'the read view');
+    const tab = (name) => click('.writer-pane__tab', name);
+    const writeNow = () => inPage(program, `document.querySelector('.writer-pane[data-mode=write]')`, 'the editor');
+    await run(`i first switch to Read, cursor at ${share === 0 ? 'the top' : `${share * 100}%`}`, tab('Read'), readNow);
+    if (share !== 0) return;
+    await run('i Read → Write', tab('Write'), writeNow);
+    await run('i Write → Read, again', tab('Read'), readNow);
+    const lines = tasks.sceneLines(scriptText);
+    for (const at of [0.9, 0.1, 0.6]) {
+      const index = Math.floor(at * (lines.length - 1));
+      await run(
+        'i scene jump while reading',
+        [`document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene')[arguments[0]].click(); return true;`, [index]],
+        () => inPage(program, `document.querySelector('.writer-read__run[data-line="${lines[index] - 1}"]')`, 'the scene drawn'),
+      );
+    }
+    await run('i Read → Cast', tab('Cast'), () => inPage(program, `document.querySelector('.writer-pane[data-mode=cast]')`, 'the cast'));
+    await run('i Cast → Locations', tab('Locations'), () =>
+      inPage(program, `document.querySelector('.writer-pane[data-mode=locations]')`, 'the locations'));
+    await run('i Locations → Write', tab('Write'), writeNow);
+    for (const [label, name] of [['scene list', 'Toggle scene list'], ['character list', 'Toggle character list'], ['location list', 'Toggle location list']]) {
+      await run(`i ${label} shown or hidden`, click('.writer-pane__tool', name), async () => {});
+    }
+    for (const [label, item, file] of [['PDF', 'PDF', 'export.pdf'], ['Final Draft', 'Final Draft (.fdx)', 'export.fdx'], ['Fountain', 'Fountain', 'export.fountain']]) {
+      const target = path.join(folder, `${share}-${file}`);
+      await program.answerDialogs(`accept ${target}`);
+      await openMenu(program, 'File', 'Export');
+      await run(`i File ▸ Export ▸ ${label}`, click(MENU_ITEM, item), () =>
+        waitFor(() => existsSync(target), { timeoutMs: 60000, what: `the ${label} export` }));
+    }
+    const spellingShown = `/misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`;
+    for (const [label, shown] of [['on, first time', true], ['off', false], ['on again', true]]) {
+      await openMenu(program, 'View');
+      await run(`i spelling ${label}`, click(MENU_ITEM, 'Check spelling'), () =>
+        inPage(program, shown ? spellingShown : `!(${spellingShown})`, `spelling ${label}`, 120000));
+    }
+    await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
+    await program.pressKeys([KEY.control, 'f']);
+    await inPage(program, `document.querySelector('.cm-search input[name=search]')`, 'the search panel');
+    const query = (search, replacement) =>
+      program.execute(
+        `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
+           input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
+         set('search', arguments[0]); set('replace', arguments[1]); return true;`,
+        [search, replacement],
+      );
+    const searchButton = (name) => [`document.querySelector('.cm-search button[name=${name}]').click(); return true;`];
+    const gone = (search) => () =>
+      inPage(program, `!document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString().includes(${JSON.stringify(` ${search} `)})`, 'the replacement');
+    await query('Mara', 'Maya');
+    await run('i find next', searchButton('next'), async () => {});
+    await run('i replace all, a name (Mara → Maya, 275 places)', searchButton('replaceAll'), gone('Mara'));
+    await query('the', 'teh');
+    await run('i replace all, a common word ("the", thousands of places)', searchButton('replaceAll'), gone('the'));
+  } finally {
+    await stopProgram(program);
+  }
+}
+
+// A sync conflict on the long script, against the local stand-in of the service: opening its dialog
+// from the header and each of the three choices, each answered with its longest frame gap.
+async function conflictPass(samples) {
+  const { startStandin } = await import('../../standin/server.mjs');
+  const { standinControl } = await import('../../standin/client.mjs');
+  const { homeWithBrowser, startKeyring } = await import('../service.mjs');
+  const standin = await startStandin();
+  const control = standinControl(standin.url);
+  await control.linkDefaults({ interval: 1 });
+  const keyring = await startKeyring();
+  const { folders } = await homeWithBrowser();
+  const script = path.join(folders.home, path.basename(scriptPath));
+  await mkdir(folders.dataPath, { recursive: true });
+  await writeFile(script, scriptText);
+  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
+  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  const program = await Program.start({
+    binary,
+    folders,
+    env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address },
+  });
+  const add = (name, ms) => (samples[name] ??= []).push(ms);
+  const header = (label) => inPage(program, `document.querySelector('.writer-header__status')?.textContent === ${JSON.stringify(label)}`, `the header to say ${label}`);
+  const dialog = (title, shown = true) =>
+    inPage(program, `${shown ? '' : '!'}[...document.querySelectorAll('[role=dialog] h2')].some((h) => h.textContent === ${JSON.stringify(title)})`, `the ${title} dialog`);
+  try {
+    await program.executeAsync(WHOLE, [wholeFigures(scriptText), scriptText.length], 120000);
+    await header('Not connected');
+    await clickByText(program, '.writer-header__status', 'Not connected');
+    await clickByText(program, 'button', 'Connect in browser');
+    await waitFor(async () => (await control.links()).some((link) => link.state === 'pending'), { what: 'a link to approve' });
+    await control.settleLink('approve');
+    await dialog('Quorvallen account');
+    await program.pressKeys([KEY.escape]);
+    await header('Not on Quorvallen');
+    await clickByText(program, '.writer-header__status', 'Not on Quorvallen');
+    await clickByText(program, 'button', 'Put on Quorvallen');
+    await header('Synced');
+    const draftId = await program.execute(`return window.__QUORVALLEN_ENGINE__.sync.snapshot.link.draftId`);
+    for (const choice of ["Keep this computer's", "Keep the website's", "Save the website's as a copy"]) {
+      const theirs = `${await readFile(script, 'utf8')}\n\nA TRUCKER enters.\n`;
+      await program.execute(
+        `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+         view.dispatch({ changes: { from: view.state.doc.length, insert: '\\n\\nMara smiles.' } }); view.focus(); return true;`,
+      );
+      await control.editDraft(draftId, { fountain_source: theirs });
+      await program.pressKeys([KEY.control, 's']);
+      await header('Conflict');
+      await sleep(500);
+      add('i a sync conflict: its dialog opened from the header', await timedAction(program, click('.writer-header__status', 'Conflict'), () =>
+        dialog('This script changed in two places')));
+      await sleep(500);
+      add(`i a sync conflict: ${choice}`, await timedAction(
+        program,
+        [
+          `const found = [...document.querySelectorAll('.sync-choice')].find((b) => b.querySelector('strong')?.textContent === arguments[0] && !b.disabled);
+           found.click(); return true;`,
+          [choice],
+        ],
+        () => header('Synced'),
+      ));
+    }
+  } finally {
+    await stopProgram(program);
+    keyring.stop();
+    await standin.close();
+    await removeFolder(folders.home).catch(() => undefined);
+  }
+}
+
+async function actionRounds() {
+  const samples = {};
+  const folder = await mkdtemp(path.join(tmpdir(), 'qw-speed-actions-'));
+  try {
+    for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 2)); i++) {
+      for (const share of [0, 0.6]) {
+        step(`a writer's actions, cursor at ${share * 100}%, round ${i + 1}`);
+        await attempt(`the actions, cursor at ${share * 100}%`, () => actionPass(share, samples, folder));
+      }
+      step(`a sync conflict on the long script, round ${i + 1}`);
+      await attempt('the sync conflict', () => conflictPass(samples));
+    }
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+  for (const [name, values] of Object.entries(samples)) report(`${name}: longest time between two frames`, 'ms', values, undefined, 200);
+}
+
 // ---------------------------------------------------------------- e, f: under Node
 
 function parseRounds() {
@@ -879,6 +1108,7 @@ try {
   if (ONLY.has('b') || ONLY.has('c')) await startupRounds();
   if (ONLY.has('a') || ONLY.has('b') || ONLY.has('c') || ONLY.has('d')) await typingRounds(real);
   if (ONLY.has('h')) await largestScript();
+  if (ONLY.has('i')) await actionRounds();
   if (ONLY.has('c') && USE_MINUTES > 0) await useSession();
 } finally {
   await rm(scriptFolder, { recursive: true, force: true });

@@ -1,5 +1,6 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { readFile } from 'node:fs/promises';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CHECKED_RULES, checkText, checkedRulesConfig, createHarperLinter } from './harperSession';
 import { maskForProofreading } from './mask';
 import { buildIssues } from './issues';
@@ -40,6 +41,23 @@ describe('the rules the checker runs', () => {
 });
 
 describe('the real checker', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('sets up from the bytes it is handed without fetching them, and fetches other addresses as before', async () => {
+    const bytes = await readFile(new URL(slimBinaryUrl));
+    const network = vi.fn(async () => new Response('missing', { status: 404 }));
+    vi.stubGlobal('fetch', network);
+    const binary = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+    const linter = await createHarperLinter('https://assets.invalid/harper_wasm_slim_bg.wasm', binary);
+    try {
+      expect(network).not.toHaveBeenCalled();
+      expect((await checkText(linter, 'She recieve the leter.')).map((result) => result.problem)).toEqual(['recieve', 'leter']);
+      expect(globalThis.fetch).toBe(network);
+    } finally {
+      await linter.dispose();
+    }
+  }, 60_000);
+
   it('finds a misspelt word in dialogue at its UTF-16 offset, leaves the cue alone, and learns words', async () => {
     const linter = await createHarperLinter(slimBinaryUrl);
     try {

@@ -25,17 +25,37 @@ async function loadFailure(binaryUrl: string, error: unknown): Promise<Error> {
 }
 
 /**
- * Creates and sets up a checker over the slim binary at `binaryUrl`, compiled as it streams in. The
- * flavour is named outright because a URL need not say which binary it holds.
+ * Runs `work` with `binaryUrl` answered from `binary` instead of the network: the checker's loader
+ * only takes an address, and every fetch a worker makes passes through the page's main thread,
+ * 16 MB of it in long stretches that stop the window painting.
  */
-export async function createHarperLinter(binaryUrl: string): Promise<Linter> {
-  const binary = createBinaryModuleFromUrl(binaryUrl, 'slim');
+async function servingBinary<T>(binaryUrl: string, binary: ArrayBuffer, work: () => Promise<T>): Promise<T> {
+  const network = globalThis.fetch;
+  globalThis.fetch = (input, init) => {
+    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+    if (url !== binaryUrl) return network(input, init);
+    return Promise.resolve(new Response(binary, { headers: { 'Content-Type': 'application/wasm' } }));
+  };
   try {
-    await binary.setup();
+    return await work();
+  } finally {
+    globalThis.fetch = network;
+  }
+}
+
+/**
+ * Creates and sets up a checker over the slim binary at `binaryUrl`, compiled as it streams in, or
+ * from `binary` (its bytes) when given. The flavour is named outright because a URL need not say
+ * which binary it holds.
+ */
+export async function createHarperLinter(binaryUrl: string, binary?: ArrayBuffer): Promise<Linter> {
+  const module = createBinaryModuleFromUrl(binaryUrl, 'slim');
+  try {
+    await (binary ? servingBinary(binaryUrl, binary, () => module.setup()) : module.setup());
   } catch (error) {
     throw await loadFailure(binaryUrl, error);
   }
-  const linter = new LocalLinter({ binary });
+  const linter = new LocalLinter({ binary: module });
   try {
     await linter.setLintConfig(checkedRulesConfig(await linter.getLintConfig()));
     await linter.setup();

@@ -9,7 +9,7 @@ let queue: Promise<void> = Promise.resolve();
 
 async function answer(request: WorkerRequest): Promise<WorkerReply> {
   if (request.op === 'init') {
-    linter = await createHarperLinter(request.binaryUrl);
+    linter = await createHarperLinter(request.binaryUrl, request.binary);
     return { id: request.id, ok: true };
   }
   if (!linter) throw new Error('The spelling checker is not set up');

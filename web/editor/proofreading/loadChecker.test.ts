@@ -17,6 +17,23 @@ describe('loading the checker in its worker', () => {
     expect(fetch.mock.calls.length).toBeGreaterThan(firstLoad);
     expect(fetch.mock.calls.every((call) => String((call as unknown[])[0]) === binaryUrl)).toBe(true);
   });
+
+  it('fetches the binary once for the page and hands each checker its own copy; a failed fetch is tried again', async () => {
+    vi.resetModules();
+    const { binaryCopy } = await import('./loadChecker');
+    const fetchBytes = vi
+      .fn<(url: string) => Promise<ArrayBuffer>>()
+      .mockRejectedValueOnce(new Error('Proofreading model request failed: HTTP 503'))
+      .mockImplementation(async () => new Uint8Array([1, 2, 3]).buffer);
+    await expect(binaryCopy('app://binary.wasm', fetchBytes)).rejects.toThrow('HTTP 503');
+    const first = await binaryCopy('app://binary.wasm', fetchBytes);
+    const second = await binaryCopy('app://binary.wasm', fetchBytes);
+    expect(fetchBytes).toHaveBeenCalledTimes(2);
+    expect(first).not.toBe(second);
+    // Handing a copy over leaves it empty; the kept bytes are untouched.
+    structuredClone(first, { transfer: [first] });
+    expect([...new Uint8Array(await binaryCopy('app://binary.wasm', fetchBytes))]).toEqual([1, 2, 3]);
+  });
 });
 
 describe('pageSettled', () => {

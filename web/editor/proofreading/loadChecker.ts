@@ -1,7 +1,9 @@
 // Loads the real checker in a worker made from an object URL (the page's security policy allows
-// workers from blob URLs only). The worker fetches and compiles the slim WebAssembly binary itself,
-// from the program's own assets, so that neither its 16 MB nor its compilation pass through the
-// page's main thread.
+// workers from blob URLs only). The worker compiles the slim WebAssembly binary itself, so its
+// compilation never runs on the page's main thread. The binary's 16 MB are fetched once and kept:
+// any fetch, a worker's too, is delivered through the main thread, in stretches of 100-700 ms
+// that stop the window painting, and the checker is let go after a pause and loaded again as the
+// writer types on; each new checker is handed a copy of the kept bytes instead.
 
 import type { CheckerLoader } from './checker';
 import { createWorkerChecker } from './workerChecker';
@@ -70,6 +72,27 @@ export function pageSettled(
   });
 }
 
+/** The checker's binary, fetched on the first load and kept for the page's life; a failed fetch is tried again. */
+let keptBinary: { url: string; bytes: Promise<ArrayBuffer> } | null = null;
+
+async function fetchBinary(url: string): Promise<ArrayBuffer> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`Proofreading model request failed: HTTP ${response.status}`);
+  return response.arrayBuffer();
+}
+
+/** A copy of the binary at `url`, to hand over to a worker. */
+export async function binaryCopy(url: string, fetchBytes: (url: string) => Promise<ArrayBuffer> = fetchBinary): Promise<ArrayBuffer> {
+  if (!keptBinary || keptBinary.url !== url) {
+    const kept = { url, bytes: fetchBytes(url) };
+    keptBinary = kept;
+    kept.bytes.catch(() => {
+      if (keptBinary === kept) keptBinary = null;
+    });
+  }
+  return (await keptBinary.bytes).slice(0);
+}
+
 export const loadHarperChecker: CheckerLoader = async (signal) => {
   await pageSettled(signal);
   const [{ slimBinary }, { default: SpellingWorker }] = await Promise.all([
@@ -82,7 +105,8 @@ export const loadHarperChecker: CheckerLoader = async (signal) => {
   const stop = () => checker.dispose();
   signal.addEventListener('abort', stop, { once: true });
   try {
-    await checker.init(String(slimBinary.url));
+    const url = String(slimBinary.url);
+    await checker.init(url, await binaryCopy(url));
   } catch (error) {
     checker.dispose();
     throw signal.aborted ? abortError(signal) : error;

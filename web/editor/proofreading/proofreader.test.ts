@@ -385,6 +385,10 @@ describe('proofreader checking in parts', () => {
     ['opening a note that hides the parts below', (doc: string) => ({ from: doc.indexOf('scene 5.'), insert: '[[' })],
     ['opening a boneyard that hides the parts below', (doc: string) => ({ from: doc.indexOf('INT. ROOM 7'), insert: '/*\n' })],
     ['replacing the whole script', (doc: string) => ({ from: 0, to: doc.length, insert: 'Title: X\n\nA teh wrld.\n\nBEN\nhelo.' })],
+    ['replacing a word in every place at once', (doc: string) =>
+      [...doc.matchAll(/helo/g)].map((found) => ({ from: found.index, to: found.index + 4, insert: 'hullo wrld' }))],
+    ['opening a note in many places at once', (doc: string) =>
+      [...doc.matchAll(/scene \d+\./g)].filter((_, n) => n % 3 === 1).map((found) => ({ from: found.index, insert: '[[' }))],
   ])('keeps the marks a whole check gives after %s', async (_name, change) => {
     const checker = fakeChecker(MISSPELT);
     const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });

@@ -153,12 +153,13 @@ class ScriptTracker {
     this.maskStates.forgetFrom(update.startState.doc, firstChange);
     const doc = update.state.doc;
     this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
-    const { marks, moved } = mapMarks(this.marks, update.changes, doc);
+    const touched = touchedLines(doc, update.changes);
+    const { marks, moved } = mapMarks(this.marks, update.changes, doc, touched);
     this.marks = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
     const firstPartEnd = partEnd(doc, 0);
-    const titleTouched = marks.size > 0 && touchedLines(doc, update.changes).some((span) => span.from <= firstPartEnd + 1);
-    this.checked = mapChecked(this.checked, update.changes, doc, moved || titleTouched);
+    const titleTouched = marks.size > 0 && touched.length > 0 && touched[0].from <= firstPartEnd + 1;
+    this.checked = mapChecked(this.checked, update.changes, doc, moved || titleTouched, touched);
   }
 
   forgetAll() {

@@ -76,39 +76,68 @@ export function marksBetween(marks: ScriptMarks, from: number, to: number): Scri
   return list;
 }
 
-/** The whole lines an edit reached, in the new document. */
+/** The whole lines an edit reached, in the new document, in order, lines reached twice given once. */
 export function touchedLines(doc: Text, changes: ChangeSet): Span[] {
   const spans: Span[] = [];
   changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
-    spans.push({ from: doc.lineAt(fromB).from, to: doc.lineAt(toB).to });
+    const span = { from: doc.lineAt(fromB).from, to: doc.lineAt(toB).to };
+    const last = spans[spans.length - 1];
+    if (last && span.from <= last.to) last.to = Math.max(last.to, span.to);
+    else spans.push(span);
   });
   return spans;
 }
 
-/**
- * Carries the marks over an edit: the edited lines are read again. `moved` tells whether any mark
- * came or went there, i.e. whether later parts may mask differently now.
- */
-export function mapMarks(marks: ScriptMarks, changes: ChangeSet, doc: Text): { marks: ScriptMarks; moved: boolean } {
-  let mapped = marks.map(changes);
-  let moved = false;
-  for (const span of touchedLines(doc, changes)) {
-    const found = scan(doc, span.from, span.to);
-    const dropped: ScriptMark[] = [];
-    mapped = mapped.update({
-      filter: (pos, _to, value) => {
-        dropped.push({ pos, kind: value.kind });
-        return false;
-      },
-      filterFrom: span.from,
-      filterTo: span.to,
-      add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
-      sort: true,
-    });
-    const same = dropped.length === found.length && dropped.every((mark, i) => mark.pos === found[i].pos && mark.kind === found[i].kind);
-    if (!same) moved = true;
+/** The index of the first of the ordered, separate `spans` that ends at or after `pos`. */
+export function firstSpanReaching(spans: readonly Span[], pos: number): number {
+  let low = 0;
+  let high = spans.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (spans[middle].to < pos) low = middle + 1;
+    else high = middle;
   }
-  return { marks: mapped, moved };
+  return low;
+}
+
+/** Whether `from` to `to` touches one of the ordered, separate `spans` (ends included). */
+export function touchesSpans(spans: readonly Span[], from: number, to: number): boolean {
+  const index = firstSpanReaching(spans, from);
+  return index < spans.length && spans[index].from <= to;
+}
+
+/**
+ * Carries the marks over an edit: the edited lines (`touched`, from `touchedLines`) are read again.
+ * `moved` tells whether any mark came or went there, i.e. whether later parts may mask differently
+ * now. One pass over the marks, however many places the edit changed (a replace-all changes thousands).
+ */
+export function mapMarks(
+  marks: ScriptMarks,
+  changes: ChangeSet,
+  doc: Text,
+  touched: readonly Span[] = touchedLines(doc, changes),
+): { marks: ScriptMarks; moved: boolean } {
+  const mapped = marks.map(changes);
+  if (touched.length === 0) return { marks: mapped, moved: false };
+  const found = touched.flatMap((span) => scan(doc, span.from, span.to));
+  const dropped: ScriptMark[] = [];
+  const next = mapped.update({
+    filter: (pos, _to, value) => {
+      if (!touchesSpans(touched, pos, pos)) return true;
+      dropped.push({ pos, kind: value.kind });
+      return false;
+    },
+    filterFrom: touched[0].from,
+    filterTo: touched[touched.length - 1].to,
+    add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
+    sort: true,
+  });
+  // The spans are apart and in order, so the marks read again match those dropped span by span
+  // exactly when the two lists match as a whole.
+  dropped.sort((a, b) => a.pos - b.pos || KINDS.indexOf(a.kind) - KINDS.indexOf(b.kind));
+  found.sort((a, b) => a.pos - b.pos || KINDS.indexOf(a.kind) - KINDS.indexOf(b.kind));
+  const same = dropped.length === found.length && dropped.every((mark, i) => mark.pos === found[i].pos && mark.kind === found[i].kind);
+  return { marks: next, moved: !same };
 }
 
 /** Where the title page ends (the start of its closing blank line), or 0 without one. */

@@ -99,6 +99,8 @@ describe('keeping the note and boneyard marks over edits', () => {
     ['splitting a mark with a line break', 'A [[b]] c', { from: 3, insert: '\n' }, true],
     ['typing plain words beside marks', 'A [[b]] c\n\nd', { from: 11, insert: 'ee' }, false],
     ['replacing everything', 'A [[b]]\n\n/* c', { from: 0, to: 13, insert: 'New /* text ]]' }, true],
+    ['writing marks in several places at once', 'A b\n\nc d\n\ne f', [{ from: 2, insert: '[[' }, { from: 7, insert: ']]' }], true],
+    ['typing plain words in several places at once, twice on one line', 'A [[b]] c\n\nd\n\ne', [{ from: 0, insert: 'x' }, { from: 8, insert: 'y' }, { from: 11, insert: 'z' }], false],
   ])('%s', (_name, before, change, moved) => {
     const text = doc(before);
     const changes = ChangeSet.of([change], text.length);

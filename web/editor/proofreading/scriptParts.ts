@@ -7,7 +7,7 @@ import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/sta
 import type { CheckResult } from './checker';
 import { isBlankLine, maskPart, type Span } from './mask';
 import { partContext, type MaskStates } from './partContext';
-import { touchedLines, type ScriptMarks } from './scriptMarks';
+import { touchedLines, touchesSpans, type ScriptMarks } from './scriptMarks';
 
 /** Whether a part starts at this line (1-based). */
 function startsPart(doc: Text, lineNumber: number): boolean {
@@ -98,14 +98,33 @@ export function forgetChecked(checked: Checked, from: number, to: number): Check
 /**
  * Carries what was checked over an edit: the parts an edited line touches, and the parts next to
  * it (a blank line that is no longer blank joins two parts), are forgotten; with `fromEditOn`,
- * everything from the edit onwards is (a note or boneyard mark came or went there).
+ * everything from the edit onwards is (a note or boneyard mark came or went there). `touched` is
+ * `touchedLines` of the edit; the parts are gone through once however many places it changed.
  */
-export function mapChecked(checked: Checked, changes: ChangeSet, doc: Text, fromEditOn: boolean): Checked {
-  let mapped = checked.map(changes);
-  for (const span of touchedLines(doc, changes)) {
-    mapped = forgetChecked(mapped, Math.max(0, span.from - 1), fromEditOn ? doc.length : Math.min(doc.length, span.to + 1));
+export function mapChecked(
+  checked: Checked,
+  changes: ChangeSet,
+  doc: Text,
+  fromEditOn: boolean,
+  touched: readonly Span[] = touchedLines(doc, changes),
+): Checked {
+  const mapped = checked.map(changes);
+  if (touched.length === 0) return mapped;
+  if (fromEditOn) return forgetChecked(mapped, Math.max(0, touched[0].from - 1), doc.length);
+  // Each span widened by the line break on either side; spans that then meet are one.
+  const widened: Span[] = [];
+  for (const span of touched) {
+    const from = Math.max(0, span.from - 1);
+    const to = Math.min(doc.length, span.to + 1);
+    const last = widened[widened.length - 1];
+    if (last && from <= last.to) last.to = Math.max(last.to, to);
+    else widened.push({ from, to });
   }
-  return mapped;
+  return mapped.update({
+    filter: (from, to) => !touchesSpans(widened, from, to),
+    filterFrom: widened[0].from,
+    filterTo: widened[widened.length - 1].to,
+  });
 }
 
 /** Whether every part from `from` to `to` has been checked. */

@@ -6,14 +6,15 @@ import type { WorkerReply, WorkerRequest } from './workerProtocol';
 
 /** The part of a worker the client uses. */
 export interface WorkerPort {
-  postMessage(message: WorkerRequest): void;
+  postMessage(message: WorkerRequest, transfer?: Transferable[]): void;
   terminate(): void;
   onmessage: ((event: MessageEvent<WorkerReply>) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
 }
 
 export interface WorkerChecker extends SpellChecker {
-  init(binaryUrl: string): Promise<void>;
+  /** Sets the checker up over the binary at `binaryUrl`; `binary`, its bytes, is handed over. */
+  init(binaryUrl: string, binary?: ArrayBuffer): Promise<void>;
 }
 
 type Pending = { resolve: (reply: WorkerReply & { ok: true }) => void; reject: (error: Error) => void };
@@ -47,18 +48,18 @@ export function createWorkerChecker(worker: WorkerPort): WorkerChecker {
   };
 
   type Body = WorkerRequest extends infer R ? (R extends WorkerRequest ? Omit<R, 'id'> : never) : never;
-  const send = (body: Body): Promise<WorkerReply & { ok: true }> => {
+  const send = (body: Body, transfer: Transferable[] = []): Promise<WorkerReply & { ok: true }> => {
     if (stopped) return Promise.reject(stopped);
     const id = nextId++;
     return new Promise((resolve, reject) => {
       pending.set(id, { resolve, reject });
-      worker.postMessage({ ...body, id } as WorkerRequest);
+      worker.postMessage({ ...body, id } as WorkerRequest, transfer);
     });
   };
 
   return {
-    async init(binaryUrl) {
-      await send({ op: 'init', binaryUrl });
+    async init(binaryUrl, binary) {
+      await send(binary ? { op: 'init', binaryUrl, binary } : { op: 'init', binaryUrl }, binary ? [binary] : []);
     },
     async addWords(words) {
       await send({ op: 'addWords', words: [...words] });

@@ -3,7 +3,8 @@
 import type { CheckResult } from './checker';
 
 export type WorkerRequest =
-  | { id: number; op: 'init'; binaryUrl: string }
+  /** `binary`: the bytes at `binaryUrl`, handed over so that the worker need not fetch them. */
+  | { id: number; op: 'init'; binaryUrl: string; binary?: ArrayBuffer }
   | { id: number; op: 'addWords'; words: string[] }
   | { id: number; op: 'check'; text: string };
 

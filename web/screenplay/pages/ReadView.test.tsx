@@ -424,10 +424,13 @@ describe('ReadView', () => {
       expect(body.hasAttribute('data-settling')).toBe(true);
       expect(root.getAttribute('aria-busy')).toBe('true');
       expect(scrolled).toEqual([]);
+      // Unplaced sheets hold no lines yet.
+      expect(body.querySelector('.writer-read__run')).toBeNull();
 
       // The engine's first report of the new sheets measures them; the lines wait for the next task.
       engine.report();
       expect(body.hasAttribute('data-settling')).toBe(true);
+      expect(body.querySelector('.writer-read__run')).toBeNull();
       await waitFor(() => expect(body.hasAttribute('data-settling')).toBe(false));
       expect(root.getAttribute('aria-busy')).toBe('false');
       expect(scrolled.map((run) => run.textContent)).toEqual(['No.']);

@@ -342,7 +342,9 @@ export const ReadView = memo(function ReadView({
           noText ? <p className="writer-pane__empty">{READ_EMPTY_TEXT}</p> : null
         ) : (
           pages.map((page, index) => {
-            const showing = rangeHolds(drawn, index);
+            // Lines wait for the sheets' place: drawn into unplaced sheets they would only be
+            // styled and laid out twice, in the one long block the first showing is.
+            const showing = !settling && rangeHolds(drawn, index);
             return (
               <Fragment key={page.kind === 'title' ? 'title' : page.number}>
                 {page.kind === 'body' &&

@@ -1,0 +1,30 @@
+// @vitest-environment node
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { fountainToFdx } from './fdxExport';
+import { fountainToFdxInWorker } from './fdxExportInWorker';
+import { fdxExportWork } from './fdxExportWorker';
+import { channelWorker, failingWorker } from './testing/channelWorker';
+
+const inChannel = async () => channelWorker(fdxExportWork);
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('the Final Draft export in a worker', () => {
+  it.each([
+    ['a title page, speeches and dual dialogue', 'Title: Night\nAuthor: Ann\n\nINT. HALL - NIGHT #4#\n\nMARA\n(quietly)\nHello.\n\nBEN ^\nHi.\n\n===\n\n> THE END <\n'],
+    ['emphasis, notes and letters outside ASCII', 'EXT. КУХНЯ - НОЧЬ\n\n*Маша* ставит **чайник** [[later]] 🎬\n'],
+    ['no text', ''],
+  ])('writes the same file as the page itself for %s', async (_name, text) => {
+    expect(await fountainToFdxInWorker(text, inChannel)).toEqual(fountainToFdx(text));
+  });
+
+  it('writes the file on the page when the worker cannot start or stops', async () => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const text = 'INT. HALL - NIGHT\n\nMara waits.\n';
+    const dying = failingWorker(true);
+    expect(await fountainToFdxInWorker(text, async () => dying)).toEqual(fountainToFdx(text));
+    expect(dying.terminated).toBe(true);
+    expect(await fountainToFdxInWorker(text, () => Promise.reject(new TypeError('Load failed')))).toEqual(fountainToFdx(text));
+    expect(log).toHaveBeenCalledTimes(2);
+  });
+});
