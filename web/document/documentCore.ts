@@ -6,6 +6,7 @@
 import { AutosaveSchedule } from './autosaveSchedule';
 import { checkDiskChange } from './diskWatch';
 import type { EditorHandle } from '../editor/editorHandle';
+import { buildEditorText } from '../editor/editorText';
 import type { FileCommands } from './fileCommands';
 import { describeFileError } from './fileErrors';
 import type { DocumentHost, DocumentLoader } from './host';
@@ -281,6 +282,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     if (!(await this.confirmDiscardIfDirty())) return;
     const loaded = await loader();
     if (!loaded) return;
+    if (loaded !== 'new') await buildEditorText(loaded.contents);
     // The writer may have typed while a dialog was open.
     if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
     if (loaded === 'new') {
@@ -304,6 +306,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       if (!(await this.confirmDiscardIfDirty())) return;
       const converted = await conversion();
       if (!converted) return;
+      await buildEditorText(converted.content);
       if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
       this.batch(() => {
         this.loadDocument('', null);
