@@ -236,11 +236,16 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   }
 
   loadDocument(text: string, file: FileRecord | null): void {
+    this.takeDocument(text, file, null);
+  }
+
+  /** Shows `text` as the open script, saved as it is unless `savedText` says otherwise (an import: ''). */
+  private takeDocument(text: string, file: FileRecord | null, draftName: string | null, savedText?: TextContent): void {
     this.batch(() => {
-      this.update({ autosaveSuspended: false, draftName: null });
+      this.update({ autosaveSuspended: false, draftName });
       this.showText(text, 0);
       this.update({
-        savedText: this.content(),
+        savedText: savedText ?? this.content(),
         file,
         saveState: { kind: 'idle' },
         lastError: null,
@@ -308,11 +313,8 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       if (!converted) return;
       await buildEditorText(converted.content);
       if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
-      this.batch(() => {
-        this.loadDocument('', null);
-        this.update({ draftName: converted.title !== '' ? converted.title : null });
-        this.showText(converted.content, 0);
-      });
+      // Shown once, as a new script not saved yet.
+      this.takeDocument(converted.content, null, converted.title !== '' ? converted.title : null, '');
     });
 
   // ----- saving -----
