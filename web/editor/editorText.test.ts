@@ -23,7 +23,7 @@ describe('the editor text built in slices', () => {
     let pauses = 0;
     // Slices of every size, so that a cut falls on and right beside each kind of line break.
     for (const sliceChars of [1, 7, 64, 1000]) {
-      const doc = await buildEditorText(text, { sliceChars, pause: async () => void pauses++ });
+      const doc = await buildEditorText(text, { sliceChars, atOnce: 0, pause: async () => void pauses++ });
       const whole = Text.of(text.split(/\r\n?|\n/));
       expect(doc.eq(whole)).toBe(true);
       expect(doc.lines).toBe(whole.lines);
@@ -32,7 +32,13 @@ describe('the editor text built in slices', () => {
       expect(contentString(doc)).toBe(text);
       expect(editorTextOf(text)).toBe(doc);
     }
-    if (text.length > 1000 && text.includes('\n')) expect(pauses).toBeGreaterThan(0);
+    if (text.length > 1000 && text.includes('\n')) expect(pauses).toBeGreaterThan(8);
+  });
+
+  it('builds a short text without a pause', async () => {
+    let pauses = 0;
+    await buildEditorText('INT. HALL - DAY\n'.repeat(100), { sliceChars: 64, pause: async () => void pauses++ });
+    expect(pauses).toBe(0);
   });
 
   it('is handed to the editor once; a string built for nobody is built again at once', async () => {

@@ -12,6 +12,9 @@ const LINE_BREAK = /\r\n?|\n/;
 /** Characters a slice holds at least (then on to its next line break): a few milliseconds of work. */
 export const SLICE_CHARS = 1 << 18;
 
+/** Up to this many characters a text is built in the task that asks: no time worth a pause. */
+export const BUILT_AT_ONCE = 1 << 16;
+
 /** The text built last, with its string and word count, until the editor takes it. */
 let built: { text: string; doc: Text } | null = null;
 /** Word counts of texts counted while they were built. */
@@ -31,20 +34,29 @@ function sliceEnd(text: string, start: number, size: number): number {
   return found ? found.index + found[0].length : text.length;
 }
 
+interface BuildOptions {
+  sliceChars?: number;
+  atOnce?: number;
+  pause?: () => Promise<void>;
+}
+
 /**
- * Builds the editor's text of `text` in slices of about `sliceChars`, calling `pause` between
- * slices, and keeps it for the editor to take. Each slice but the last ends with a line break,
- * which its own text keeps as an empty last line, so joining the slices joins them at that break.
+ * Builds the editor's text of `text` in slices of about `sliceChars`, calling `pause` before each
+ * slice and at the end unless the text is no longer than `atOnce`, and keeps it for the editor to
+ * take. Each slice but the last ends with a line break, which its own text keeps as an empty last
+ * line, so joining the slices joins them at that break.
  */
 export async function buildEditorText(
   text: string,
-  { sliceChars = SLICE_CHARS, pause = nextTask }: { sliceChars?: number; pause?: () => Promise<void> } = {},
+  { sliceChars = SLICE_CHARS, atOnce = BUILT_AT_ONCE, pause = nextTask }: BuildOptions = {},
 ): Promise<Text> {
+  const apart = text.length > atOnce;
   let doc: Text | null = null;
   let words = 0;
   let start = 0;
   do {
-    if (doc !== null) await pause();
+    // Each slice in a task of its own, apart from whatever came before it.
+    if (apart) await pause();
     const end = sliceEnd(text, start, sliceChars);
     const slice = Text.of(text.slice(start, end).split(LINE_BREAK));
     // Line breaks count as white space, so the words of slices cut at line breaks add up.
@@ -55,6 +67,8 @@ export async function buildEditorText(
   rememberString(doc, text);
   wordCounts.set(doc, words);
   built = { text, doc };
+  // And whatever shows the text comes in a task of its own too.
+  if (apart) await pause();
   return doc;
 }
 
