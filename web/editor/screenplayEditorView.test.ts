@@ -144,6 +144,16 @@ describe('the text it reports', () => {
   });
 });
 
+describe('creation', () => {
+  it('never reads the page selection, which would lay the page out before its first paint', () => {
+    const read = vi.spyOn(document, 'getSelection');
+    const { view } = createEditor('INT. HALL - DAY\n\nMara waits.');
+    expect(read).not.toHaveBeenCalled();
+    expect(view.dom.isConnected).toBe(true);
+    read.mockRestore();
+  });
+});
+
 describe('replaceDocument', () => {
   it('takes the text built ahead in steps and reports it with its figures', async () => {
     const reports: Array<[Text, LiveFigures | null]> = [];

@@ -132,7 +132,10 @@ export class ScreenplayEditorView implements EditorHandle {
     this.sync = new ValueSync(options.value);
     this.proofreader = createProofreader(options.store, { loadChecker: options.loadChecker });
     this.proofreader.setStatusListener((status) => this.callbacks().onProofreadingStatusChange?.(status));
-    this.view = new EditorView({ state: this.createState(options.value, 0), parent: options.parent });
+    // Put in place once made: made in place, the view would read the page's selection, which
+    // makes the browser lay out the whole page before the first paint.
+    this.view = new EditorView({ state: this.createState(options.value, 0) });
+    options.parent.append(this.view.dom);
     this.sync.adopted(this.view.state.doc);
     if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
   }
