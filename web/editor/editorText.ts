@@ -10,12 +10,12 @@ import { rememberString } from '../screenplay/textSource';
 /** The editor's own line breaks. */
 const LINE_BREAK = /\r\n?|\n/;
 /** Characters a slice holds at least (then on to its next line break): a few milliseconds of work. */
-export const SLICE_CHARS = 1 << 18;
+const SLICE_CHARS = 1 << 18;
 
 /** Up to this many characters a text is built in the task that asks: no time worth a pause. */
-export const BUILT_AT_ONCE = 1 << 16;
+const BUILT_AT_ONCE = 1 << 16;
 
-/** The text built last, with its string and word count, until the editor takes it. */
+/** The text built last, with its string, until the editor takes it. */
 let built: { text: string; doc: Text } | null = null;
 /** Word counts of texts counted while they were built. */
 const wordCounts = new WeakMap<Text, number>();
