@@ -23,7 +23,7 @@ describe('the editor text built in slices', () => {
     let pauses = 0;
     // Slices of every size, so that a cut falls on and right beside each kind of line break.
     for (const sliceChars of [1, 7, 64, 1000]) {
-      const doc = await buildEditorText(text, { sliceChars, atOnce: 0, pause: async () => void pauses++ });
+      const doc = await buildEditorText(text, { sliceChars, stepMs: 0, atOnce: 0, pause: async () => void pauses++ });
       const whole = Text.of(text.split(/\r\n?|\n/));
       expect(doc.eq(whole)).toBe(true);
       expect(doc.lines).toBe(whole.lines);

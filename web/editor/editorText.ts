@@ -9,8 +9,10 @@ import { rememberString } from '../screenplay/textSource';
 
 /** The editor's own line breaks. */
 const LINE_BREAK = /\r\n?|\n/;
-/** Characters a slice holds at least (then on to its next line break): a few milliseconds of work. */
-const SLICE_CHARS = 1 << 18;
+/** Characters a slice holds at least (then on to its next line break): a millisecond or two of work. */
+const SLICE_CHARS = 1 << 16;
+/** How long a task goes on taking slices before it gives way. */
+const STEP_MS = 12;
 
 /** Up to this many characters a text is built in the task that asks: no time worth a pause. */
 const BUILT_AT_ONCE = 1 << 16;
@@ -36,27 +38,33 @@ function sliceEnd(text: string, start: number, size: number): number {
 
 interface BuildOptions {
   sliceChars?: number;
+  stepMs?: number;
   atOnce?: number;
   pause?: () => Promise<void>;
 }
 
 /**
- * Builds the editor's text of `text` in slices of about `sliceChars`, calling `pause` before each
- * slice and at the end unless the text is no longer than `atOnce`, and keeps it for the editor to
- * take. Each slice but the last ends with a line break, which its own text keeps as an empty last
- * line, so joining the slices joins them at that break.
+ * Builds the editor's text of `text` in slices of about `sliceChars`, taking slices for about
+ * `stepMs` and then calling `pause`, before the first and after the last too unless the text is no
+ * longer than `atOnce`, and keeps it for the editor to take. Each slice but the last ends with a
+ * line break, which its own text keeps as an empty last line, so joining the slices joins them at
+ * that break.
  */
 export async function buildEditorText(
   text: string,
-  { sliceChars = SLICE_CHARS, atOnce = BUILT_AT_ONCE, pause = nextTask }: BuildOptions = {},
+  { sliceChars = SLICE_CHARS, stepMs = STEP_MS, atOnce = BUILT_AT_ONCE, pause = nextTask }: BuildOptions = {},
 ): Promise<Text> {
   const apart = text.length > atOnce;
   let doc: Text | null = null;
   let words = 0;
   let start = 0;
+  let stepStart = -Infinity;
   do {
-    // Each slice in a task of its own, apart from whatever came before it.
-    if (apart) await pause();
+    // Slices for `stepMs` a task, the first apart from whatever came before it.
+    if (apart && performance.now() - stepStart >= stepMs) {
+      await pause();
+      stepStart = performance.now();
+    }
     const end = sliceEnd(text, start, sliceChars);
     const slice = Text.of(text.slice(start, end).split(LINE_BREAK));
     // Line breaks count as white space, so the words of slices cut at line breaks add up.

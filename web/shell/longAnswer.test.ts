@@ -24,18 +24,19 @@ describe('parseLongAnswer', () => {
     ['characters of several bytes only', { contents: 'é😀€'.repeat(LONG_STRING / 3) }],
   ])('reads %s exactly as JSON.parse does', async (_name, value) => {
     const text = JSON.stringify(value);
-    expect(await parseLongAnswer(bytes(text), now)).toEqual(JSON.parse(text));
+    expect(await parseLongAnswer(bytes(text), { pause: now, stepMs: 0 })).toEqual(JSON.parse(text));
   });
 
   it('reads escapes written as \\u sequences across every cut', async () => {
     const text = '{"contents":"' + '\\u00e9\\n\\"'.repeat(LONG_STRING / 4) + '"}';
-    expect(await parseLongAnswer(bytes(text), now)).toEqual(JSON.parse(text));
+    expect(await parseLongAnswer(bytes(text), { pause: now, stepMs: 0 })).toEqual(JSON.parse(text));
   });
 
   it('gives way between slices of a long value', async () => {
     let pauses = 0;
-    await parseLongAnswer(bytes(JSON.stringify({ contents: escapeHeavy(4 * LONG_STRING) })), async () => {
-      pauses++;
+    await parseLongAnswer(bytes(JSON.stringify({ contents: escapeHeavy(4 * LONG_STRING) })), {
+      pause: async () => void pauses++,
+      stepMs: 0,
     });
     expect(pauses).toBeGreaterThanOrEqual(3);
   });

@@ -5,8 +5,10 @@
 
 /** String values longer than this many bytes are read in slices. */
 export const LONG_STRING = 1 << 18;
-/** Bytes of escaped text a slice holds, about: a few milliseconds of work. */
-const SLICE = 1 << 18;
+/** Bytes of escaped text a slice holds, about: a millisecond or two of work. */
+const SLICE = 1 << 16;
+/** How long a task goes on reading slices before it gives way. */
+const STEP_MS = 12;
 /** Stands in the answer for a long value while the rest is parsed; no answer holds such a text. */
 const HOLE = '\u0000long value ';
 
@@ -48,11 +50,20 @@ function mayCut(bytes: Uint8Array, from: number, at: number): boolean {
   return true;
 }
 
-/** Reads the body of a string literal (between its quotes) in slices, pausing between them. */
-async function readInSlices(bytes: Uint8Array, from: number, to: number, pause: () => Promise<void>): Promise<string> {
+interface ReadOptions {
+  pause?: () => Promise<void>;
+  stepMs?: number;
+}
+
+/** Reads the body of a string literal (between its quotes) in slices, pausing every `stepMs`. */
+async function readInSlices(bytes: Uint8Array, from: number, to: number, { pause, stepMs }: Required<ReadOptions>): Promise<string> {
   const pieces: string[] = [];
+  let stepStart = performance.now();
   for (let start = from; start < to; ) {
-    if (start > from) await pause();
+    if (performance.now() - stepStart >= stepMs) {
+      await pause();
+      stepStart = performance.now();
+    }
     let end = Math.min(to, start + SLICE);
     while (end < to && !mayCut(bytes, start, end)) end++;
     pieces.push(JSON.parse(`"${decoder.decode(bytes.subarray(start, end))}"`) as string);
@@ -63,9 +74,10 @@ async function readInSlices(bytes: Uint8Array, from: number, to: number, pause: 
 
 /**
  * Parses the JSON text in `bytes` (UTF-8) as `JSON.parse` would, reading its long string values in
- * slices with `pause` between them. Throws as `JSON.parse` does on a text that is not JSON.
+ * slices for about `stepMs` at a time, calling `pause` between. Throws as `JSON.parse` does on a
+ * text that is not JSON.
  */
-export async function parseLongAnswer(bytes: Uint8Array, pause: () => Promise<void> = nextTask): Promise<unknown> {
+export async function parseLongAnswer(bytes: Uint8Array, { pause = nextTask, stepMs = STEP_MS }: ReadOptions = {}): Promise<unknown> {
   const values: string[] = [];
   let rest = '';
   let copied = 0;
@@ -73,7 +85,7 @@ export async function parseLongAnswer(bytes: Uint8Array, pause: () => Promise<vo
     const close = closingQuote(bytes, open);
     if (close < 0) break;
     if (close - open - 1 > LONG_STRING) {
-      values.push(await readInSlices(bytes, open + 1, close, pause));
+      values.push(await readInSlices(bytes, open + 1, close, { pause, stepMs }));
       rest += decoder.decode(bytes.subarray(copied, open)) + JSON.stringify(HOLE + (values.length - 1));
       copied = close + 1;
     }
