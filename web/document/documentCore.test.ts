@@ -367,7 +367,10 @@ describe('replacing the document', () => {
 
   it('imports a conversion as a new unsaved script named by its title', async () => {
     const h = await openScript('A');
+    const shown = h.editor.replaced.length;
     await h.core.importDocument(async () => ({ content: 'INT. LAB - NIGHT', title: 'Lab' }));
+    // The editor takes the imported text once, with no empty script in between.
+    expect(h.editor.replaced.slice(shown).map(({ text }) => text)).toEqual(['INT. LAB - NIGHT']);
     expect(h.core.current()).toMatchObject({
       documentValue: 'INT. LAB - NIGHT',
       file: null,

@@ -6,6 +6,7 @@
 import { AutosaveSchedule } from './autosaveSchedule';
 import { checkDiskChange } from './diskWatch';
 import type { EditorHandle } from '../editor/editorHandle';
+import { buildEditorText } from '../editor/editorText';
 import type { FileCommands } from './fileCommands';
 import { describeFileError } from './fileErrors';
 import type { DocumentHost, DocumentLoader } from './host';
@@ -238,11 +239,16 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   }
 
   loadDocument(text: string, file: FileRecord | null): void {
+    this.takeDocument(text, file, null);
+  }
+
+  /** Shows `text` as the open script, saved as it is unless `savedText` says otherwise (an import: ''). */
+  private takeDocument(text: string, file: FileRecord | null, draftName: string | null, savedText?: TextContent): void {
     this.batch(() => {
-      this.update({ autosaveSuspended: false, draftName: null });
+      this.update({ autosaveSuspended: false, draftName });
       this.showText(text, 0);
       this.update({
-        savedText: this.content(),
+        savedText: savedText ?? this.content(),
         file,
         saveState: { kind: 'idle' },
         lastError: null,
@@ -284,6 +290,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     if (!(await this.confirmDiscardIfDirty())) return;
     const loaded = await loader();
     if (!loaded) return;
+    if (loaded !== 'new') await buildEditorText(loaded.contents);
     // The writer may have typed while a dialog was open.
     if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
     if (loaded === 'new') {
@@ -307,12 +314,10 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       if (!(await this.confirmDiscardIfDirty())) return;
       const converted = await conversion();
       if (!converted) return;
+      await buildEditorText(converted.content);
       if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
-      this.batch(() => {
-        this.loadDocument('', null);
-        this.update({ draftName: converted.title !== '' ? converted.title : null });
-        this.showText(converted.content, 0);
-      });
+      // Shown once, as a new script not saved yet.
+      this.takeDocument(converted.content, null, converted.title !== '' ? converted.title : null, '');
     });
 
   // ----- saving -----

@@ -1,5 +1,6 @@
 // What the page opens with: the copy of text left unsaved by a crash, else the last script.
 import { sameContent, type TextContent } from '../screenplay/textSource';
+import { buildEditorText } from '../editor/editorText';
 import type { DocumentHost } from './host';
 import type { OpenedFile, Recovery, ReopenResult } from './records';
 
@@ -30,6 +31,8 @@ export async function runLaunch(host: DocumentHost, openedAhead: OpenedFile | nu
   }
 
   const answer = await commands.reopenLast().catch((): ReopenResult => ({ kind: 'none' }));
+  // A long script's text is built for the editor in steps first, the page painting meanwhile.
+  if (answer.kind === 'opened') await buildEditorText(answer.contents);
   const now = host.current();
   // Whatever the writer began meanwhile wins over the script of last time.
   if (answer.kind === 'none' || now.isDirty || now.file !== null) return;

@@ -30,8 +30,11 @@ describe('the chunked kinds', () => {
   it('answer as one array would through edits of every size, across chunk edges', () => {
     for (let seed = 1; seed <= 12; seed++) {
       const next = generator(seed);
-      let kinds = Array.from({ length: next(4000) }, () => KINDS[next(KINDS.length)]);
-      let list = LineKindList.of(kinds);
+      // Some lists start as lines of one kind, whose chunks share one array until edited.
+      const filled = seed % 3 === 0;
+      const length = next(4000);
+      let kinds = filled ? new Array<LineKind>(length).fill('action') : Array.from({ length }, () => KINDS[next(KINDS.length)]);
+      let list = filled ? LineKindList.filled('action', length) : LineKindList.of(kinds);
       expectSame(list, kinds, next);
       for (let step = 0; step < 40; step++) {
         const from = next(kinds.length + 1);

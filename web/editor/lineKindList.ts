@@ -42,6 +42,14 @@ export class LineKindList {
     return new LineKindList(chunksOf(kinds), kinds.length);
   }
 
+  /** `length` lines of one kind: every full chunk shares one array, which nothing ever changes. */
+  static filled(kind: LineKind, length: number): LineKindList {
+    const full = chunkOf(new Array<LineKind>(CHUNK_SIZE).fill(kind));
+    const chunks = new Array<Chunk>(Math.floor(length / CHUNK_SIZE)).fill(full);
+    if (length % CHUNK_SIZE > 0) chunks.push(chunkOf(full.kinds.slice(0, length % CHUNK_SIZE)));
+    return new LineKindList(chunks, length);
+  }
+
   /** The chunk holding line `index` and the index of its first line. */
   private find(index: number): { chunk: number; start: number } {
     if (!this.starts) {

@@ -9,6 +9,7 @@ import { cursorLineIndex } from './cursorLine';
 import { countWords, isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
 import { freshLineBefore } from './lineKinds';
+import { countedWords } from './editorText';
 
 /** Every word of `doc`, counted chunk by chunk so the whole text is never built as one string. */
 export function countDocWords(doc: Text): number {
@@ -68,9 +69,9 @@ export function updateDocWordCount(words: number, before: Text, after: Text, cha
   return words - removed + added;
 }
 
-/** The word count of the editor's text. */
+/** The word count of the editor's text; a text built in steps was counted on the way. */
 export const wordCountField = StateField.define<number>({
-  create: (state) => countDocWords(state.doc),
+  create: (state) => countedWords(state.doc) ?? countDocWords(state.doc),
   update: (words, tr) => (tr.docChanged ? updateDocWordCount(words, tr.startState.doc, tr.state.doc, tr.changes) : words),
 });
 

@@ -78,7 +78,7 @@ export function withClassified(kinds: LineKinds, run: { start: number; kinds: re
 export function classifyOpening(state: EditorState): LineKinds {
   const { doc } = state;
   if (doc.lines <= WHOLE_TEXT_LINES) return wholeText(state);
-  const pending: LineKinds = { list: LineKindList.of(new Array<LineKind>(doc.lines).fill(UNCLASSIFIED)), classified: 0 };
+  const pending: LineKinds = { list: LineKindList.filled(UNCLASSIFIED, doc.lines), classified: 0 };
   const first = classifyFrom(state, 0, OPENING_LINES);
   return first ? withClassified(pending, first) : pending;
 }

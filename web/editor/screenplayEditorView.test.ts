@@ -7,6 +7,9 @@ import { ScreenplayEditorView, type EditorCallbacks, type EditorSettings } from 
 import { fakeChecker } from './testing/fakeChecker';
 import { memoryStore } from './testing/memoryStore';
 import { press, type, withCursor } from './testing/editorDriver';
+import type { Text } from '@codemirror/state';
+import { buildEditorText } from './editorText';
+import type { LiveFigures } from '../screenplay/textSource';
 
 let editors: ScreenplayEditorView[] = [];
 
@@ -110,6 +113,16 @@ describe('taking the value from the parent', () => {
     expect(text(editor)).toBe('Same');
     expect(changes).toEqual([]);
   });
+
+  it('takes the value it was created with, handed back, as its own, "\r\n" and all', async () => {
+    const value = 'INT. HALL - DAY\r\n\r\nMara waits.\r\n';
+    const built = await buildEditorText(value);
+    const { editor, view, changes } = createEditor(value);
+    expect(view.state.doc).toBe(built);
+    editor.setValue(value);
+    expect(changes).toEqual([]);
+    expect(editor.getHistoryState()).toEqual({ canUndo: false, canRedo: false });
+  });
 });
 
 describe('the text it reports', () => {
@@ -131,7 +144,27 @@ describe('the text it reports', () => {
   });
 });
 
+describe('creation', () => {
+  it('never reads the page selection, which would lay the page out before its first paint', () => {
+    const read = vi.spyOn(document, 'getSelection');
+    const { view } = createEditor('INT. HALL - DAY\n\nMara waits.');
+    expect(read).not.toHaveBeenCalled();
+    expect(view.dom.isConnected).toBe(true);
+    read.mockRestore();
+  });
+});
+
 describe('replaceDocument', () => {
+  it('takes the text built ahead in steps and reports it with its figures', async () => {
+    const reports: Array<[Text, LiveFigures | null]> = [];
+    const { editor, view } = createEditor('Old', {}, { onTextChange: (doc, _cursor, figures) => reports.push([doc, figures]) });
+    const next = 'INT. HALL - DAY\n\nMara waits by the door.\n';
+    const built = await buildEditorText(next, { sliceChars: 8 });
+    editor.replaceDocument(next, 0, { allowWhileReadOnly: true });
+    expect(view.state.doc).toBe(built);
+    expect(reports).toEqual([[built, expect.objectContaining({ chars: next.length, words: 9, lines: 4, line: 0, kind: 'scene-heading' })]]);
+  });
+
   it('is ignored while read-only unless allowed, and starts a fresh history', () => {
     const { editor, view, changes, history } = createEditor('Old text');
     editor.setCursor(8);

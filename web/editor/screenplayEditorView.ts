@@ -16,7 +16,8 @@ import { screenplayLayoutExtension } from './screenplayLayout';
 import { plainTypingExtension, screenplayTypingExtension } from './screenplayTyping';
 import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './readOnlyNotice';
 import { ValueSync } from './valueSync';
-import { contentString, rememberEdit, rememberString, type LiveFigures } from '../screenplay/textSource';
+import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures } from '../screenplay/textSource';
+import { editorTextOf } from './editorText';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -50,7 +51,7 @@ export interface EditorCallbacks {
   /**
    * The text or the cursor changed, with the editor's own immutable text: nothing is copied, so
    * this is the report to follow at every keystroke. `figures` are the status bar's, kept by the
-   * edit; none for a whole new text.
+   * edit (a whole new text comes with its own, counted as it was built).
    */
   onTextChange?(doc: Text, cursor: number, figures: LiveFigures | null): void;
   onManualSave?(): void;
@@ -131,8 +132,10 @@ export class ScreenplayEditorView implements EditorHandle {
     this.sync = new ValueSync(options.value);
     this.proofreader = createProofreader(options.store, { loadChecker: options.loadChecker });
     this.proofreader.setStatusListener((status) => this.callbacks().onProofreadingStatusChange?.(status));
-    this.view = new EditorView({ state: this.createState(options.value, 0), parent: options.parent });
-    rememberString(this.view.state.doc, options.value);
+    // Put in place once made: made in place, the view would read the page's selection, which
+    // makes the browser lay out the whole page before the first paint.
+    this.view = new EditorView({ state: this.createState(options.value, 0) });
+    options.parent.append(this.view.dom);
     this.sync.adopted(this.view.state.doc);
     if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
   }
@@ -158,8 +161,9 @@ export class ScreenplayEditorView implements EditorHandle {
   }
 
   /** A state with the current settings in place of the ones the editor was created with. */
-  private createState(doc: string, cursor: number): EditorState {
+  private createState(text: string, cursor: number): EditorState {
     const { settings } = this;
+    const doc = editorTextOf(text);
     return EditorState.create({
       doc,
       selection: EditorSelection.cursor(clamp(cursor, 0, doc.length)),
@@ -291,11 +295,11 @@ export class ScreenplayEditorView implements EditorHandle {
     this.view.setState(this.createState(text, offset));
     if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
     const { doc } = this.view.state;
-    rememberString(doc, text);
     this.sync.reset(doc);
     this.reportHistory();
     const callbacks = this.callbacks();
-    callbacks.onTextChange?.(doc, offset, null);
+    // Its figures come along, so that nobody counts the whole new text again.
+    callbacks.onTextChange?.(doc, offset, readLiveFigures(this.view.state, WHOLE_NEW_TEXT));
     callbacks.onChange?.(text, offset);
   }
 

@@ -6,6 +6,7 @@
 // what an edit left alone, so keeping them costs about the size of the edits.
 
 import type { Text } from '@codemirror/state';
+import { givenString } from '../screenplay/textSource';
 
 export type IncomingValue = 'caught-up' | 'stale' | 'external';
 
@@ -17,6 +18,8 @@ type Held = string | Text;
 /** Whether `held` reads as `value`, compared chunk by chunk without joining the editor's text. */
 function reads(held: Held, value: string): boolean {
   if (typeof held === 'string') return held === value;
+  // The very string the text was made from, as the parent hands it back at creation.
+  if (givenString(held) === value) return true;
   if (held.length !== value.length) return false;
   let at = 0;
   for (const chunk of held.iter()) {

@@ -20,6 +20,9 @@ export interface LiveFigures {
   editSize: number;
 }
 
+/** The edit size of a whole new text: nothing of the text before is kept. */
+export const WHOLE_NEW_TEXT = Infinity;
+
 /** A text as a string, or as the editor's own immutable text. */
 export type TextContent = string | Text;
 
@@ -36,6 +39,11 @@ let lastEdit: { after: Text; before: Text; changes: ChangeSet } | null = null;
 export function rememberString(doc: Text, text: string): void {
   given.set(doc, text);
   if (text.includes('\r')) keptBreaks.add(doc);
+}
+
+/** The string `doc` was given as, if it was given from outside. */
+export function givenString(doc: Text): string | undefined {
+  return given.get(doc);
 }
 
 /** Records the editor's edit from `before` to `after`; nothing is built until a reader asks. */

@@ -5,7 +5,11 @@
 // arguments; raw calls send bytes plus headers. A 2xx answer's body is the JSON result; any other
 // status carries the failure as a JSON value (a string or an object), which the call rejects with.
 //
+// A long answer (a whole script) is read in steps, so that it never holds the page for long.
+//
 // Events: the native half calls window.__QUORVALLEN_IPC__.emit(event, payload).
+
+import { LONG_STRING, parseLongAnswer } from './longAnswer';
 
 const IPC_BASE = 'ipc://localhost/';
 
@@ -31,13 +35,13 @@ function commandUrl(command: string): string {
 }
 
 async function readAnswer<T>(response: Response): Promise<T> {
-  const text = await response.text();
+  const bytes = new Uint8Array(await response.arrayBuffer());
   let value: unknown = null;
-  if (text.length > 0) {
+  if (bytes.length > 0) {
     try {
-      value = JSON.parse(text);
+      value = bytes.length > LONG_STRING ? await parseLongAnswer(bytes) : JSON.parse(new TextDecoder().decode(bytes));
     } catch {
-      value = text;
+      value = new TextDecoder().decode(bytes);
     }
   }
   if (!response.ok) throw value;
