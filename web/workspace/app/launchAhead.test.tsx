@@ -1,15 +1,17 @@
-import { act, cleanup, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Recovery, ReopenResult } from '../../document/records';
 import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
 import { FakeEditor, flush, SCRIPT } from '../../document/testing/harness';
 import { useDocumentController } from '../../document/useDocumentController';
-import { askLaunchAhead } from './launchAhead';
+import { askLaunchAhead, OPENED_AHEAD_MAX_CHARS } from './launchAhead';
 
 afterEach(cleanup);
 
 const COPY: Recovery = { contents: 'Kept', path: null, name: null, baseModifiedMs: null, savedAtMs: 1 };
 const LAST: ReopenResult = { kind: 'opened', ...SCRIPT, contents: 'Last' };
+const LONG_TEXT = 'Long.\n\n'.repeat(OPENED_AHEAD_MAX_CHARS / 7 + 1);
+const LONG: ReopenResult = { ...LAST, contents: LONG_TEXT };
 
 describe('askLaunchAhead', () => {
   it.each([
@@ -77,6 +79,7 @@ describe('the last script for the first render', () => {
     ['a last script gone', null, { kind: 'missing', path: SCRIPT.path, name: SCRIPT.name }, '', 'missing'],
     ['no last script', null, { kind: 'none' }, '', null],
     ['a failed answer', null, 'fails', '', null],
+    ['a script too long to build in one block', null, LONG, LONG_TEXT, 'reopened'],
   ] as const)('is not there with %s, and the launch goes its way', async (_, copy, reopen, shown, launch) => {
     const files = createFakeFileCommands();
     files.respond('readRecovery', () => copy);
@@ -90,7 +93,8 @@ describe('the last script for the first render', () => {
 
     const view = renderHook(() => useDocumentController(ahead.commands, { current: new FakeEditor() }, null));
     await act(() => flush());
-    expect(view.result.current.documentValue).toBe(shown);
+    // A long text is built for the editor over several tasks.
+    await waitFor(() => expect(view.result.current.documentValue).toBe(shown));
     expect(view.result.current.launch?.kind ?? null).toBe(launch);
     expect(files.callsTo('reopenLast').length).toBeLessThanOrEqual(1);
   });

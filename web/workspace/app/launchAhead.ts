@@ -4,13 +4,18 @@
 import type { FileCommands } from '../../document/fileCommands';
 import type { OpenedFile, Recovery, ReopenResult } from '../../document/records';
 
+// A longer script is not handed to the first render, which would build the editor's text in one
+// block; the launch takes it and builds the text a slice at a time.
+export const OPENED_AHEAD_MAX_CHARS = 512 * 1024;
+
 export interface LaunchAhead {
   /** The commands whose first `readRecovery` and `reopenLast` take the answers asked for ahead. */
   commands: FileCommands;
   /**
    * The last script when it is what the launch opens (no unsaved copy, the script read), taken
    * from the launch for the first render; null otherwise, or when the answer has not come by the
-   * time `until` settles (the launch then takes the answers as they come).
+   * time `until` settles, or when it is longer than `OPENED_AHEAD_MAX_CHARS` (the launch then takes
+   * the answers as they come).
    */
   openedAhead(until: Promise<unknown>): Promise<OpenedFile | null>;
 }
@@ -53,6 +58,7 @@ export function askLaunchAhead(commands: FileCommands): LaunchAhead {
       );
       return Promise.race([answer, late]).then((reopened) => {
         if (reopened === null || reopen !== askedReopen) return null;
+        if (reopened.contents.length > OPENED_AHEAD_MAX_CHARS) return null;
         // Taken here, the launch neither asks again nor loads it a second time.
         recovery = null;
         reopen = null;
