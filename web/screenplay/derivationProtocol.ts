@@ -1,20 +1,27 @@
 // What the page and the derivation worker say to each other. The page is sent what its screens show
-// (scenes, figures, cast, parts), never the token list: that stays in the worker, which lays out the
-// read view's pages from it when asked. Pages travel in pieces, so the page takes each piece in a
-// short task of its own and can answer the writer in between.
+// (scenes, figures, cast, parts) and the tokens packed into a few columns, never as objects; it sends
+// them back when the read view wants its pages, so the worker keeps nothing between requests and
+// can be ended once idle. Pages travel in pieces, so the page takes each piece in a short task of
+// its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
-import { deriveScript, parseScript, readViewLayout, type DerivedScript, type ScriptPages } from './scriptDerivation';
+import { deriveScript, readViewLayout, type DerivedScript, type ScriptPages } from './scriptDerivation';
+import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
 import type { SceneEntry } from './previewTypes';
-import type { ScriptToken } from './tokenTypes';
 
 export type DerivationRequest =
   | { kind: 'derive'; id: number; text: string }
-  /** The read view's pages of `text`'s tokens. */
-  | { kind: 'layout'; id: number; text: string };
+  /** The read view's pages of a derivation's tokens. */
+  | { kind: 'layout'; id: number; tokens: PackedTokens };
 
-/** A derivation without its tokens: what the page is sent. */
+/** A derivation without its tokens: what the page shows. */
 export type ShownFigures = Omit<DerivedScript, 'tokens'>;
+
+/** What the page is sent of a derivation: what it shows, and the tokens packed. */
+export interface SentDerivation {
+  figures: ShownFigures;
+  tokens: PackedTokens;
+}
 
 /** Texts as one string and each one's length. */
 interface PackedTexts {
@@ -83,7 +90,7 @@ function unpackFigures({ packed, pages, ...rest }: PackedFigures): ShownFigures 
 }
 
 export type DerivationReply =
-  | ({ kind: 'derived'; id: number } & PackedFigures)
+  | ({ kind: 'derived'; id: number; tokens: PackedTokens } & PackedFigures)
   | { kind: 'pages'; id: number; pages: LayoutPage[] }
   | ({ kind: 'laidOut'; id: number } & Omit<PageLayout, 'pages'>)
   | { kind: 'failed'; id: number; message: string };
@@ -94,26 +101,29 @@ function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => voi
   for (let start = 0; start < list.length; start += size) send(list.slice(start, start + size));
 }
 
-/**
- * The worker's side: answers each request through `post`. It keeps the last text and its tokens, so
- * the read view's pages of the text just derived need no second parse.
- */
+/** The blocks of bytes a reply can hand over rather than copy. */
+export function transferables(reply: DerivationReply): ArrayBuffer[] {
+  if (reply.kind !== 'derived') return [];
+  const { tokens, packed, pages } = reply;
+  const views = [tokens.shapeOf, tokens.stringLengths, tokens.numbers, packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];
+  const buffers = views.flatMap((view) => (ArrayBuffer.isView(view) && view.buffer instanceof ArrayBuffer ? [view.buffer] : []));
+  return [...new Set(buffers)];
+}
+
+/** The worker's side: answers each request through `post`, keeping nothing between requests. */
 export function createDerivationHandler(
   post: (reply: DerivationReply) => void,
   { pagesPerReply = PAGES_PER_REPLY } = {},
 ): (request: DerivationRequest) => void {
-  let last: { text: string; tokens: ScriptToken[] } | null = null;
   return (request) => {
     const { id } = request;
     try {
       if (request.kind === 'derive') {
         const { tokens, ...figures } = deriveScript(request.text);
-        last = { text: request.text, tokens };
-        post({ kind: 'derived', id, ...packFigures(figures) });
+        post({ kind: 'derived', id, tokens: packTokens(tokens), ...packFigures(figures) });
         return;
       }
-      if (last === null || last.text !== request.text) last = { text: request.text, tokens: parseScript(request.text).tokens };
-      const { pages, ...rest } = readViewLayout(last.tokens);
+      const { pages, ...rest } = readViewLayout(unpackTokens(request.tokens));
       inPieces(pages, pagesPerReply, (piece) => post({ kind: 'pages', id, pages: piece }));
       post({ kind: 'laidOut', id, ...rest });
     } catch (error) {
@@ -127,14 +137,14 @@ export class ReplyGatherer {
   private pages: LayoutPage[] = [];
 
   /** Takes one reply; answers the whole result once its last piece is in. */
-  take(reply: DerivationReply): { figures: ShownFigures } | { layout: PageLayout } | { failed: string } | null {
+  take(reply: DerivationReply): { derived: SentDerivation } | { layout: PageLayout } | { failed: string } | null {
     switch (reply.kind) {
       case 'pages':
         for (const page of reply.pages) this.pages.push(page);
         return null;
       case 'derived': {
-        const { kind: _kind, id: _id, ...figures } = reply;
-        return { figures: unpackFigures(figures) };
+        const { kind: _kind, id: _id, tokens, ...figures } = reply;
+        return { derived: { figures: unpackFigures(figures), tokens } };
       }
       case 'laidOut': {
         const { kind: _kind, id: _id, ...rest } = reply;

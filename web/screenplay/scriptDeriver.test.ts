@@ -85,6 +85,24 @@ describe('deriving a script in the worker', () => {
     expect(worker.ended).toBe(false);
   });
 
+  it('ends an idle worker and lays the pages out in a new one from the tokens the page holds', async () => {
+    const workers: InPlaceWorker[] = [];
+    const deriver = new WorkerDeriver(async () => {
+      workers.push(inPlaceWorker());
+      return workers[workers.length - 1];
+    }, 20);
+    const result = await derived(deriver, SCRIPT);
+    await vi.waitFor(() => expect(workers[0].ended).toBe(true));
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(workers).toHaveLength(2);
+    expect(workers[1].requests).toEqual(['layout']);
+    // A request in time keeps the worker: the next derivation goes to the same one.
+    const next = derived(deriver, 'INT. NEW - NIGHT');
+    expect((await next).scenes).toHaveLength(1);
+    expect(workers).toHaveLength(2);
+    deriver.dispose();
+  });
+
   it('works in the page when the worker cannot start or fails', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const noStart = deriverWith(() => Promise.reject(new Error('refused by policy')));

@@ -1,14 +1,16 @@
 // Runs the script's derivation (parse, page figures, cast, the read view's pages) away from the
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
-// a text that has moved on is dropped, and the worker that was busy with it is ended. Tokens made
-// in the worker stay there: the page holds a handle to them.
+// a text that has moved on is dropped, and the worker that was busy with it is ended. The page
+// holds the tokens packed (a handle the read view lays its pages out through) and never as objects;
+// the worker keeps nothing, and is ended once idle for a while: a parse leaves its heap large.
 
 import { startWorkerFrom } from './convert/workerScript';
-import { ReplyGatherer, type DerivationReply, type DerivationRequest, type ShownFigures } from './derivationProtocol';
+import { ReplyGatherer, type DerivationReply, type DerivationRequest, type SentDerivation, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
-import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
+import { unpackTokens, type PackedTokens } from './packedTokens';
+import { deriveScript, readViewLayout } from './scriptDerivation';
 import type { PreviewLayoutFunction } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
 
@@ -17,13 +19,12 @@ export type Cancel = () => void;
 /** Lays out the read view's pages of one token list; `done` is called once, unless cancelled. */
 export type ReadLayoutSource = (done: (layout: PageLayout) => void) => Cancel;
 
-/** Tokens kept by the worker that made them; each handle stands for one parse. */
+/** The tokens of one parse, packed; the handle has a worker lay out their read view's pages. */
 export interface HeldTokens {
-  /** Has the worker lay out the read view's pages of these tokens. */
   readonly readLayout: ReadLayoutSource;
 }
 
-/** The tokens of one parse as the page holds them: the list itself, or a handle to the worker's. */
+/** The tokens of one parse as the page holds them: the list itself, or a handle to the packed ones. */
 export type ScriptTokens = readonly ScriptToken[] | HeldTokens;
 
 /** A derivation as the page holds it. */
@@ -66,7 +67,10 @@ export interface DerivationWorker {
   terminate(): void;
 }
 
-type Outcome = { figures: ShownFigures } | { layout: PageLayout } | { failed: string };
+type Outcome = { derived: SentDerivation } | { layout: PageLayout } | { failed: string };
+
+/** How long an idle worker is kept for the next request before it is ended. */
+export const WORKER_IDLE_MS = 5000;
 
 interface Job {
   id: number;
@@ -80,16 +84,21 @@ export class WorkerDeriver implements ScriptDeriver {
   private running: Job | null = null;
   private waiting: Job | null = null;
   private nextId = 1;
+  private idleTimer: ReturnType<typeof setTimeout> | null = null;
 
-  constructor(private readonly startWorker: () => Promise<DerivationWorker>) {}
+  constructor(
+    private readonly startWorker: () => Promise<DerivationWorker>,
+    private readonly idleMs = WORKER_IDLE_MS,
+  ) {}
 
   derive(text: string, done: (derived: ShownScript) => void): Cancel {
     // Whatever was under way belongs to an older text.
     this.waiting = null;
     this.dropRunning();
     return this.submit({ kind: 'derive', id: 0, text }, (outcome) => {
-      if ('figures' in outcome) done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.layout(text, laidOut) } });
-      else done(deriveScript(text));
+      if (!('derived' in outcome)) return done(deriveScript(text));
+      const { figures, tokens } = outcome.derived;
+      done({ ...figures, tokens: { readLayout: (laidOut) => this.layout(tokens, laidOut) } });
     });
   }
 
@@ -99,15 +108,17 @@ export class WorkerDeriver implements ScriptDeriver {
     this.endWorker();
   }
 
-  private layout(text: string, done: (layout: PageLayout) => void): Cancel {
+  /** The read view's pages of packed tokens. */
+  private layout(tokens: PackedTokens, done: (layout: PageLayout) => void): Cancel {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
     if (this.running?.request.kind === 'layout') this.dropRunning();
-    return this.submit({ kind: 'layout', id: 0, text }, (outcome) =>
-      done('layout' in outcome ? outcome.layout : readViewLayout(parseScript(text).tokens)),
+    return this.submit({ kind: 'layout', id: 0, tokens }, (outcome) =>
+      done('layout' in outcome ? outcome.layout : readViewLayout(unpackTokens(tokens))),
     );
   }
 
   private submit(request: DerivationRequest, finish: (outcome: Outcome) => void): Cancel {
+    this.stopIdleTimer();
     const job: Job = { id: this.nextId++, request, gatherer: new ReplyGatherer(), finish };
     if (this.running) this.waiting = job;
     else this.start(job);
@@ -133,6 +144,22 @@ export class WorkerDeriver implements ScriptDeriver {
     const next = this.waiting;
     this.waiting = null;
     if (next) this.start(next);
+    else this.endWhenIdle();
+  }
+
+  /** Ends the worker once nothing has been asked of it for a while. */
+  private endWhenIdle(): void {
+    this.stopIdleTimer();
+    if (this.running || this.waiting || !this.worker) return;
+    this.idleTimer = setTimeout(() => {
+      this.idleTimer = null;
+      if (!this.running && !this.waiting) this.endWorker();
+    }, this.idleMs);
+  }
+
+  private stopIdleTimer(): void {
+    if (this.idleTimer !== null) clearTimeout(this.idleTimer);
+    this.idleTimer = null;
   }
 
   private settle(job: Job, outcome: Outcome): void {
@@ -178,6 +205,7 @@ export class WorkerDeriver implements ScriptDeriver {
   }
 
   private endWorker(): void {
+    this.stopIdleTimer();
     const ending = this.worker;
     this.worker = null;
     void ending?.then((worker) => worker?.terminate());
