@@ -1,27 +1,23 @@
 // What the page and the derivation worker say to each other. The page is sent what its screens show
-// (scenes, figures, cast, parts) and the tokens packed into a few columns, never as objects; it sends
-// them back when the read view wants its pages, so the worker keeps nothing between requests and
-// can be ended once idle. Pages travel in pieces, so the page takes each piece in a short task of
-// its own and can answer the writer in between.
+// (scenes, figures, cast, parts) and then the tokens packed into a few columns, never as objects; it
+// sends them back when the read view wants its pages, so the worker keeps nothing between requests
+// and can be ended once idle. Pages travel in pieces, so the page takes each piece in a short task
+// of its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
-import { deriveScript, readViewLayout, type DerivedScript, type ScriptPages } from './scriptDerivation';
+import { deriveScript, parseScript, readViewLayout, type DerivedScript, type ScriptPages } from './scriptDerivation';
 import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
 import type { SceneEntry } from './previewTypes';
 
 export type DerivationRequest =
   | { kind: 'derive'; id: number; text: string }
-  /** The read view's pages of a derivation's tokens. */
-  | { kind: 'layout'; id: number; tokens: PackedTokens };
+  /** The read view's pages of a derivation's tokens, or of the text's when they are not at hand. */
+  | { kind: 'layout'; id: number; tokens: PackedTokens }
+  | { kind: 'layout'; id: number; text: string };
 
 /** A derivation without its tokens: what the page shows. */
 export type ShownFigures = Omit<DerivedScript, 'tokens'>;
 
-/** What the page is sent of a derivation: what it shows, and the tokens packed. */
-export interface SentDerivation {
-  figures: ShownFigures;
-  tokens: PackedTokens;
-}
 
 /** Texts as one string and each one's length. */
 interface PackedTexts {
@@ -90,7 +86,9 @@ function unpackFigures({ packed, pages, ...rest }: PackedFigures): ShownFigures 
 }
 
 export type DerivationReply =
-  | ({ kind: 'derived'; id: number; tokens: PackedTokens } & PackedFigures)
+  | ({ kind: 'derived'; id: number } & PackedFigures)
+  /** The derivation's tokens, sent after its figures: packing them takes a while. */
+  | { kind: 'tokens'; id: number; tokens: PackedTokens }
   | { kind: 'pages'; id: number; pages: LayoutPage[] }
   | ({ kind: 'laidOut'; id: number } & Omit<PageLayout, 'pages'>)
   | { kind: 'failed'; id: number; message: string };
@@ -103,9 +101,12 @@ function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => voi
 
 /** The blocks of bytes a reply can hand over rather than copy. */
 export function transferables(reply: DerivationReply): ArrayBuffer[] {
-  if (reply.kind !== 'derived') return [];
-  const { tokens, packed, pages } = reply;
-  const views = [tokens.shapeOf, tokens.stringLengths, tokens.numbers, packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];
+  let views: unknown[] = [];
+  if (reply.kind === 'tokens') views = [reply.tokens.shapeOf, reply.tokens.stringLengths, reply.tokens.numbers];
+  else if (reply.kind === 'derived') {
+    const { packed, pages } = reply;
+    views = [packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];
+  }
   const buffers = views.flatMap((view) => (ArrayBuffer.isView(view) && view.buffer instanceof ArrayBuffer ? [view.buffer] : []));
   return [...new Set(buffers)];
 }
@@ -120,10 +121,12 @@ export function createDerivationHandler(
     try {
       if (request.kind === 'derive') {
         const { tokens, ...figures } = deriveScript(request.text);
-        post({ kind: 'derived', id, tokens: packTokens(tokens), ...packFigures(figures) });
+        post({ kind: 'derived', id, ...packFigures(figures) });
+        post({ kind: 'tokens', id, tokens: packTokens(tokens) });
         return;
       }
-      const { pages, ...rest } = readViewLayout(unpackTokens(request.tokens));
+      const tokens = 'tokens' in request ? unpackTokens(request.tokens) : parseScript(request.text).tokens;
+      const { pages, ...rest } = readViewLayout(tokens);
       inPieces(pages, pagesPerReply, (piece) => post({ kind: 'pages', id, pages: piece }));
       post({ kind: 'laidOut', id, ...rest });
     } catch (error) {
@@ -132,20 +135,28 @@ export function createDerivationHandler(
   };
 }
 
+export type GatheredReply =
+  | { figures: ShownFigures }
+  | { tokens: PackedTokens }
+  | { layout: PageLayout }
+  | { failed: string };
+
 /** Gathers the pieces of one answer on the page's side. */
 export class ReplyGatherer {
   private pages: LayoutPage[] = [];
 
-  /** Takes one reply; answers the whole result once its last piece is in. */
-  take(reply: DerivationReply): { derived: SentDerivation } | { layout: PageLayout } | { failed: string } | null {
+  /** Takes one reply; answers the whole result once its last piece is in (a derivation's figures come first). */
+  take(reply: DerivationReply): GatheredReply | null {
     switch (reply.kind) {
       case 'pages':
         for (const page of reply.pages) this.pages.push(page);
         return null;
       case 'derived': {
-        const { kind: _kind, id: _id, tokens, ...figures } = reply;
-        return { derived: { figures: unpackFigures(figures), tokens } };
+        const { kind: _kind, id: _id, ...figures } = reply;
+        return { figures: unpackFigures(figures) };
       }
+      case 'tokens':
+        return { tokens: reply.tokens };
       case 'laidOut': {
         const { kind: _kind, id: _id, ...rest } = reply;
         return { layout: { pages: this.pages, ...rest } };

@@ -39,8 +39,8 @@ describe('the tokens the worker sends', () => {
     const handle = createDerivationHandler((reply) => replies.push(structuredClone(reply)), { pagesPerReply: 1000 });
     const text = longScript(4);
     handle({ kind: 'derive', id: 1, text });
-    const derived = replies.find((reply) => reply.kind === 'derived');
-    if (derived?.kind !== 'derived') throw new Error('no derivation');
+    const derived = replies.find((reply) => reply.kind === 'tokens');
+    if (derived?.kind !== 'tokens') throw new Error('no tokens');
     // A worker that keeps nothing: a fresh handler lays the pages out from the tokens alone.
     const fresh = createDerivationHandler((reply) => replies.push(reply), { pagesPerReply: 1000 });
     fresh({ kind: 'layout', id: 2, tokens: derived.tokens });

@@ -103,6 +103,24 @@ describe('deriving a script in the worker', () => {
     deriver.dispose();
   });
 
+  it('lays the pages out from the text when a shown derivation’s tokens never come', async () => {
+    const workers: InPlaceWorker[] = [];
+    const deriver = deriverWith(async () => {
+      workers.push(inPlaceWorker());
+      return workers[workers.length - 1];
+    });
+    // Cancelled as soon as its figures show, before its tokens are sent.
+    const result = await new Promise<ShownScript>((resolve) => {
+      const cancel = deriver.derive(SCRIPT, (shown) => {
+        cancel();
+        resolve(shown);
+      });
+    });
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(workers.at(-1)?.requests).toEqual(['layout']);
+    deriver.dispose();
+  });
+
   it('works in the page when the worker cannot start or fails', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const noStart = deriverWith(() => Promise.reject(new Error('refused by policy')));

@@ -5,12 +5,12 @@
 // the worker keeps nothing, and is ended once idle for a while: a parse leaves its heap large.
 
 import { startWorkerFrom } from './convert/workerScript';
-import { ReplyGatherer, type DerivationReply, type DerivationRequest, type SentDerivation, type ShownFigures } from './derivationProtocol';
+import { ReplyGatherer, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
 import { unpackTokens, type PackedTokens } from './packedTokens';
-import { deriveScript, readViewLayout } from './scriptDerivation';
+import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
 import type { PreviewLayoutFunction } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
 
@@ -67,7 +67,40 @@ export interface DerivationWorker {
   terminate(): void;
 }
 
-type Outcome = { derived: SentDerivation } | { layout: PageLayout } | { failed: string };
+/** A job's answer; `dropped` when it was given up (cancelled, or a newer text came first). */
+type Outcome = GatheredReply | { dropped: true };
+
+/** The packed tokens of one derivation, which follow its figures; lost when the job ended without them. */
+class TokensToCome {
+  private state: { tokens: PackedTokens } | 'pending' | 'lost' = 'pending';
+  private readonly waiting = new Set<() => void>();
+
+  arrive(tokens: PackedTokens): void {
+    this.settle({ tokens });
+  }
+
+  lose(): void {
+    if (this.state === 'pending') this.settle('lost');
+  }
+
+  /** Calls `use` with the tokens, or null when they will not come, once that is known. */
+  when(use: (tokens: PackedTokens | null) => void): Cancel {
+    const call = () => use(this.state === 'pending' || this.state === 'lost' ? null : this.state.tokens);
+    if (this.state !== 'pending') {
+      call();
+      return () => {};
+    }
+    this.waiting.add(call);
+    return () => this.waiting.delete(call);
+  }
+
+  private settle(state: { tokens: PackedTokens } | 'lost'): void {
+    this.state = state;
+    const calls = [...this.waiting];
+    this.waiting.clear();
+    for (const call of calls) call();
+  }
+}
 
 /** How long an idle worker is kept for the next request before it is ended. */
 export const WORKER_IDLE_MS = 5000;
@@ -77,6 +110,8 @@ interface Job {
   request: DerivationRequest;
   gatherer: ReplyGatherer;
   finish: (outcome: Outcome) => void;
+  /** A derivation whose figures are shown, packing its tokens. */
+  figuresShown?: boolean;
 }
 
 export class WorkerDeriver implements ScriptDeriver {
@@ -93,28 +128,50 @@ export class WorkerDeriver implements ScriptDeriver {
 
   derive(text: string, done: (derived: ShownScript) => void): Cancel {
     // Whatever was under way belongs to an older text.
+    const waiting = this.waiting;
     this.waiting = null;
-    this.dropRunning();
+    waiting?.finish({ dropped: true });
+    // A derivation already shown is let finish: its tokens are on their way, and soon.
+    if (!this.running?.figuresShown) this.dropRunning();
+    const tokens = new TokensToCome();
+    let shown = false;
     return this.submit({ kind: 'derive', id: 0, text }, (outcome) => {
-      if (!('derived' in outcome)) return done(deriveScript(text));
-      const { figures, tokens } = outcome.derived;
-      done({ ...figures, tokens: { readLayout: (laidOut) => this.layout(tokens, laidOut) } });
+      if ('figures' in outcome) {
+        shown = true;
+        done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.readLayout(tokens, text, laidOut) } });
+      } else if ('tokens' in outcome) tokens.arrive(outcome.tokens);
+      else if (shown) tokens.lose();
+      else if (!('dropped' in outcome)) done(deriveScript(text));
     });
   }
 
   dispose(): void {
+    const jobs = [this.running, this.waiting];
     this.running = null;
     this.waiting = null;
+    for (const job of jobs) job?.finish({ dropped: true });
     this.endWorker();
   }
 
-  /** The read view's pages of packed tokens. */
-  private layout(tokens: PackedTokens, done: (layout: PageLayout) => void): Cancel {
+  /** The read view's pages of a derivation: from its tokens once they are in, from its text if they never come. */
+  private readLayout(tokens: TokensToCome, text: string, done: (layout: PageLayout) => void): Cancel {
+    let cancelLayout: Cancel | null = null;
+    const stopWaiting = tokens.when((packed) => {
+      cancelLayout = this.layout(packed ? { tokens: packed } : { text }, done);
+    });
+    return () => {
+      stopWaiting();
+      cancelLayout?.();
+    };
+  }
+
+  private layout(source: { tokens: PackedTokens } | { text: string }, done: (layout: PageLayout) => void): Cancel {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
     if (this.running?.request.kind === 'layout') this.dropRunning();
-    return this.submit({ kind: 'layout', id: 0, tokens }, (outcome) =>
-      done('layout' in outcome ? outcome.layout : readViewLayout(unpackTokens(tokens))),
-    );
+    return this.submit({ kind: 'layout', id: 0, ...source }, (outcome) => {
+      if ('layout' in outcome) done(outcome.layout);
+      else if (!('dropped' in outcome)) done(readViewLayout('tokens' in source ? unpackTokens(source.tokens) : parseScript(source.text).tokens));
+    });
   }
 
   private submit(request: DerivationRequest, finish: (outcome: Outcome) => void): Cancel {
@@ -123,9 +180,13 @@ export class WorkerDeriver implements ScriptDeriver {
     if (this.running) this.waiting = job;
     else this.start(job);
     return () => {
-      if (this.waiting === job) this.waiting = null;
+      if (this.waiting === job) {
+        this.waiting = null;
+        job.finish({ dropped: true });
+      }
       if (this.running !== job) return;
       this.running = null;
+      job.finish({ dropped: true });
       this.endWorker();
       this.startWaiting();
     };
@@ -165,8 +226,9 @@ export class WorkerDeriver implements ScriptDeriver {
   private settle(job: Job, outcome: Outcome): void {
     if (this.running !== job) return;
     this.running = null;
-    job.finish(outcome);
+    // The next job starts first: what the answer asks for next waits behind it.
     this.startWaiting();
+    job.finish(outcome);
   }
 
   private workerReady(): Promise<DerivationWorker | null> {
@@ -177,7 +239,12 @@ export class WorkerDeriver implements ScriptDeriver {
           const job = this.running;
           if (!job || data.id !== job.id || this.worker !== ready) return;
           const outcome = job.gatherer.take(data);
-          if (outcome) this.settle(job, outcome);
+          // A derivation's figures are shown at once; the job goes on until its tokens are in.
+          if (outcome && 'figures' in outcome) {
+            job.figuresShown = true;
+            job.finish(outcome);
+          }
+          else if (outcome) this.settle(job, outcome);
         };
         worker.onerror = (event) => {
           if (this.worker !== ready) return;
@@ -199,8 +266,10 @@ export class WorkerDeriver implements ScriptDeriver {
 
   /** Drops the job under way without an answer, and the worker busy with it. */
   private dropRunning(): void {
-    if (!this.running) return;
+    const dropped = this.running;
+    if (!dropped) return;
     this.running = null;
+    dropped.finish({ dropped: true });
     this.endWorker();
   }
 
