@@ -169,8 +169,10 @@ export class WorkerDeriver implements ScriptDeriver {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
     if (this.running?.request.kind === 'layout') this.dropRunning();
     return this.submit({ kind: 'layout', id: 0, ...source }, (outcome) => {
-      if ('layout' in outcome) done(outcome.layout);
-      else if (!('dropped' in outcome)) done(readViewLayout('tokens' in source ? unpackTokens(source.tokens) : parseScript(source.text).tokens));
+      if ('layout' in outcome) return done(outcome.layout);
+      if ('dropped' in outcome) return;
+      // The worker failed or never started: laid out here.
+      done(readViewLayout('tokens' in source ? unpackTokens(source.tokens) : parseScript(source.text).tokens));
     });
   }
 
@@ -243,8 +245,7 @@ export class WorkerDeriver implements ScriptDeriver {
           if (outcome && 'figures' in outcome) {
             job.figuresShown = true;
             job.finish(outcome);
-          }
-          else if (outcome) this.settle(job, outcome);
+          } else if (outcome) this.settle(job, outcome);
         };
         worker.onerror = (event) => {
           if (this.worker !== ready) return;
