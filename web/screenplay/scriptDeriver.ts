@@ -102,8 +102,11 @@ class TokensToCome {
   }
 }
 
-/** How long an idle worker is kept for the next request before it is ended. */
-export const WORKER_IDLE_MS = 5000;
+/**
+ * How long an idle worker is kept for the next request before it is ended: briefly, as a parse of
+ * the longest scripts leaves over a gigabyte in its heap, and starting a worker again costs little.
+ */
+export const WORKER_IDLE_MS = 1000;
 
 interface Job {
   id: number;
