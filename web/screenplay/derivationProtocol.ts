@@ -1,20 +1,23 @@
 // What the page and the derivation worker say to each other. The page is sent what its screens show
-// (scenes, figures, cast, parts), never the token list: that stays in the worker, which lays out the
-// read view's pages from it when asked. Pages travel in pieces, so the page takes each piece in a
-// short task of its own and can answer the writer in between.
+// (scenes, figures, cast, parts) and then the tokens packed into a few columns, never as objects; it
+// sends them back when the read view wants its pages, so the worker keeps nothing between requests
+// and can be ended once idle. Pages travel in pieces, so the page takes each piece in a short task
+// of its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
 import { deriveScript, parseScript, readViewLayout, type DerivedScript, type ScriptPages } from './scriptDerivation';
+import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
 import type { SceneEntry } from './previewTypes';
-import type { ScriptToken } from './tokenTypes';
 
 export type DerivationRequest =
   | { kind: 'derive'; id: number; text: string }
-  /** The read view's pages of `text`'s tokens. */
+  /** The read view's pages of a derivation's tokens, or of the text's when they are not at hand. */
+  | { kind: 'layout'; id: number; tokens: PackedTokens }
   | { kind: 'layout'; id: number; text: string };
 
-/** A derivation without its tokens: what the page is sent. */
+/** A derivation without its tokens: what the page shows. */
 export type ShownFigures = Omit<DerivedScript, 'tokens'>;
+
 
 /** Texts as one string and each one's length. */
 interface PackedTexts {
@@ -84,6 +87,8 @@ function unpackFigures({ packed, pages, ...rest }: PackedFigures): ShownFigures 
 
 export type DerivationReply =
   | ({ kind: 'derived'; id: number } & PackedFigures)
+  /** The derivation's tokens, sent after its figures: packing them takes a while. */
+  | { kind: 'tokens'; id: number; tokens: PackedTokens }
   | { kind: 'pages'; id: number; pages: LayoutPage[] }
   | ({ kind: 'laidOut'; id: number } & Omit<PageLayout, 'pages'>)
   | { kind: 'failed'; id: number; message: string };
@@ -94,26 +99,34 @@ function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => voi
   for (let start = 0; start < list.length; start += size) send(list.slice(start, start + size));
 }
 
-/**
- * The worker's side: answers each request through `post`. It keeps the last text and its tokens, so
- * the read view's pages of the text just derived need no second parse.
- */
+/** The blocks of bytes a reply can hand over rather than copy. */
+export function transferables(reply: DerivationReply): ArrayBuffer[] {
+  let views: unknown[] = [];
+  if (reply.kind === 'tokens') views = [reply.tokens.shapeOf, reply.tokens.stringLengths, reply.tokens.numbers];
+  else if (reply.kind === 'derived') {
+    const { packed, pages } = reply;
+    views = [packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];
+  }
+  const buffers = views.flatMap((view) => (ArrayBuffer.isView(view) && view.buffer instanceof ArrayBuffer ? [view.buffer] : []));
+  return [...new Set(buffers)];
+}
+
+/** The worker's side: answers each request through `post`, keeping nothing between requests. */
 export function createDerivationHandler(
   post: (reply: DerivationReply) => void,
   { pagesPerReply = PAGES_PER_REPLY } = {},
 ): (request: DerivationRequest) => void {
-  let last: { text: string; tokens: ScriptToken[] } | null = null;
   return (request) => {
     const { id } = request;
     try {
       if (request.kind === 'derive') {
         const { tokens, ...figures } = deriveScript(request.text);
-        last = { text: request.text, tokens };
         post({ kind: 'derived', id, ...packFigures(figures) });
+        post({ kind: 'tokens', id, tokens: packTokens(tokens) });
         return;
       }
-      if (last === null || last.text !== request.text) last = { text: request.text, tokens: parseScript(request.text).tokens };
-      const { pages, ...rest } = readViewLayout(last.tokens);
+      const tokens = 'tokens' in request ? unpackTokens(request.tokens) : parseScript(request.text).tokens;
+      const { pages, ...rest } = readViewLayout(tokens);
       inPieces(pages, pagesPerReply, (piece) => post({ kind: 'pages', id, pages: piece }));
       post({ kind: 'laidOut', id, ...rest });
     } catch (error) {
@@ -122,12 +135,18 @@ export function createDerivationHandler(
   };
 }
 
+export type GatheredReply =
+  | { figures: ShownFigures }
+  | { tokens: PackedTokens }
+  | { layout: PageLayout }
+  | { failed: string };
+
 /** Gathers the pieces of one answer on the page's side. */
 export class ReplyGatherer {
   private pages: LayoutPage[] = [];
 
-  /** Takes one reply; answers the whole result once its last piece is in. */
-  take(reply: DerivationReply): { figures: ShownFigures } | { layout: PageLayout } | { failed: string } | null {
+  /** Takes one reply; answers the whole result once its last piece is in (a derivation's figures come first). */
+  take(reply: DerivationReply): GatheredReply | null {
     switch (reply.kind) {
       case 'pages':
         for (const page of reply.pages) this.pages.push(page);
@@ -136,6 +155,8 @@ export class ReplyGatherer {
         const { kind: _kind, id: _id, ...figures } = reply;
         return { figures: unpackFigures(figures) };
       }
+      case 'tokens':
+        return { tokens: reply.tokens };
       case 'laidOut': {
         const { kind: _kind, id: _id, ...rest } = reply;
         return { layout: { pages: this.pages, ...rest } };

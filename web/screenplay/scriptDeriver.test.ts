@@ -85,6 +85,42 @@ describe('deriving a script in the worker', () => {
     expect(worker.ended).toBe(false);
   });
 
+  it('ends an idle worker and lays the pages out in a new one from the tokens the page holds', async () => {
+    const workers: InPlaceWorker[] = [];
+    const deriver = new WorkerDeriver(async () => {
+      workers.push(inPlaceWorker());
+      return workers[workers.length - 1];
+    }, 20);
+    const result = await derived(deriver, SCRIPT);
+    await vi.waitFor(() => expect(workers[0].ended).toBe(true));
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(workers).toHaveLength(2);
+    expect(workers[1].requests).toEqual(['layout']);
+    // A request in time keeps the worker: the next derivation goes to the same one.
+    const next = derived(deriver, 'INT. NEW - NIGHT');
+    expect((await next).scenes).toHaveLength(1);
+    expect(workers).toHaveLength(2);
+    deriver.dispose();
+  });
+
+  it('lays the pages out from the text when a shown derivation’s tokens never come', async () => {
+    const workers: InPlaceWorker[] = [];
+    const deriver = deriverWith(async () => {
+      workers.push(inPlaceWorker());
+      return workers[workers.length - 1];
+    });
+    // Cancelled as soon as its figures show, before its tokens are sent.
+    const result = await new Promise<ShownScript>((resolve) => {
+      const cancel = deriver.derive(SCRIPT, (shown) => {
+        cancel();
+        resolve(shown);
+      });
+    });
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(workers.at(-1)?.requests).toEqual(['layout']);
+    deriver.dispose();
+  });
+
   it('works in the page when the worker cannot start or fails', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const noStart = deriverWith(() => Promise.reject(new Error('refused by policy')));

@@ -1,13 +1,15 @@
 // Runs the script's derivation (parse, page figures, cast, the read view's pages) away from the
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
-// a text that has moved on is dropped, and the worker that was busy with it is ended. Tokens made
-// in the worker stay there: the page holds a handle to them.
+// a text that has moved on is dropped, and the worker that was busy with it is ended. The page
+// holds the tokens packed (a handle the read view lays its pages out through) and never as objects;
+// the worker keeps nothing, and is ended once idle for a while: a parse leaves its heap large.
 
 import { startWorkerFrom } from './convert/workerScript';
-import { ReplyGatherer, type DerivationReply, type DerivationRequest, type ShownFigures } from './derivationProtocol';
+import { ReplyGatherer, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
+import { unpackTokens, type PackedTokens } from './packedTokens';
 import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
 import type { PreviewLayoutFunction } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
@@ -17,13 +19,12 @@ export type Cancel = () => void;
 /** Lays out the read view's pages of one token list; `done` is called once, unless cancelled. */
 export type ReadLayoutSource = (done: (layout: PageLayout) => void) => Cancel;
 
-/** Tokens kept by the worker that made them; each handle stands for one parse. */
+/** The tokens of one parse, packed; the handle has a worker lay out their read view's pages. */
 export interface HeldTokens {
-  /** Has the worker lay out the read view's pages of these tokens. */
   readonly readLayout: ReadLayoutSource;
 }
 
-/** The tokens of one parse as the page holds them: the list itself, or a handle to the worker's. */
+/** The tokens of one parse as the page holds them: the list itself, or a handle to the packed ones. */
 export type ScriptTokens = readonly ScriptToken[] | HeldTokens;
 
 /** A derivation as the page holds it. */
@@ -66,13 +67,54 @@ export interface DerivationWorker {
   terminate(): void;
 }
 
-type Outcome = { figures: ShownFigures } | { layout: PageLayout } | { failed: string };
+/** A job's answer; `dropped` when it was given up (cancelled, or a newer text came first). */
+type Outcome = GatheredReply | { dropped: true };
+
+/** The packed tokens of one derivation, which follow its figures; lost when the job ended without them. */
+class TokensToCome {
+  private state: { tokens: PackedTokens } | 'pending' | 'lost' = 'pending';
+  private readonly waiting = new Set<() => void>();
+
+  arrive(tokens: PackedTokens): void {
+    this.settle({ tokens });
+  }
+
+  lose(): void {
+    if (this.state === 'pending') this.settle('lost');
+  }
+
+  /** Calls `use` with the tokens, or null when they will not come, once that is known. */
+  when(use: (tokens: PackedTokens | null) => void): Cancel {
+    const call = () => use(this.state === 'pending' || this.state === 'lost' ? null : this.state.tokens);
+    if (this.state !== 'pending') {
+      call();
+      return () => {};
+    }
+    this.waiting.add(call);
+    return () => this.waiting.delete(call);
+  }
+
+  private settle(state: { tokens: PackedTokens } | 'lost'): void {
+    this.state = state;
+    const calls = [...this.waiting];
+    this.waiting.clear();
+    for (const call of calls) call();
+  }
+}
+
+/**
+ * How long an idle worker is kept for the next request before it is ended: briefly, as a parse of
+ * the longest scripts leaves over a gigabyte in its heap, and starting a worker again costs little.
+ */
+export const WORKER_IDLE_MS = 1000;
 
 interface Job {
   id: number;
   request: DerivationRequest;
   gatherer: ReplyGatherer;
   finish: (outcome: Outcome) => void;
+  /** A derivation whose figures are shown, packing its tokens. */
+  figuresShown?: boolean;
 }
 
 export class WorkerDeriver implements ScriptDeriver {
@@ -80,41 +122,76 @@ export class WorkerDeriver implements ScriptDeriver {
   private running: Job | null = null;
   private waiting: Job | null = null;
   private nextId = 1;
+  private idleTimer: ReturnType<typeof setTimeout> | null = null;
 
-  constructor(private readonly startWorker: () => Promise<DerivationWorker>) {}
+  constructor(
+    private readonly startWorker: () => Promise<DerivationWorker>,
+    private readonly idleMs = WORKER_IDLE_MS,
+  ) {}
 
   derive(text: string, done: (derived: ShownScript) => void): Cancel {
     // Whatever was under way belongs to an older text.
+    const waiting = this.waiting;
     this.waiting = null;
-    this.dropRunning();
+    waiting?.finish({ dropped: true });
+    // A derivation already shown is let finish: its tokens are on their way, and soon.
+    if (!this.running?.figuresShown) this.dropRunning();
+    const tokens = new TokensToCome();
+    let shown = false;
     return this.submit({ kind: 'derive', id: 0, text }, (outcome) => {
-      if ('figures' in outcome) done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.layout(text, laidOut) } });
-      else done(deriveScript(text));
+      if ('figures' in outcome) {
+        shown = true;
+        done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.readLayout(tokens, text, laidOut) } });
+      } else if ('tokens' in outcome) tokens.arrive(outcome.tokens);
+      else if (shown) tokens.lose();
+      else if (!('dropped' in outcome)) done(deriveScript(text));
     });
   }
 
   dispose(): void {
+    const jobs = [this.running, this.waiting];
     this.running = null;
     this.waiting = null;
+    for (const job of jobs) job?.finish({ dropped: true });
     this.endWorker();
   }
 
-  private layout(text: string, done: (layout: PageLayout) => void): Cancel {
+  /** The read view's pages of a derivation: from its tokens once they are in, from its text if they never come. */
+  private readLayout(tokens: TokensToCome, text: string, done: (layout: PageLayout) => void): Cancel {
+    let cancelLayout: Cancel | null = null;
+    const stopWaiting = tokens.when((packed) => {
+      cancelLayout = this.layout(packed ? { tokens: packed } : { text }, done);
+    });
+    return () => {
+      stopWaiting();
+      cancelLayout?.();
+    };
+  }
+
+  private layout(source: { tokens: PackedTokens } | { text: string }, done: (layout: PageLayout) => void): Cancel {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
     if (this.running?.request.kind === 'layout') this.dropRunning();
-    return this.submit({ kind: 'layout', id: 0, text }, (outcome) =>
-      done('layout' in outcome ? outcome.layout : readViewLayout(parseScript(text).tokens)),
-    );
+    return this.submit({ kind: 'layout', id: 0, ...source }, (outcome) => {
+      if ('layout' in outcome) return done(outcome.layout);
+      if ('dropped' in outcome) return;
+      // The worker failed or never started: laid out here.
+      done(readViewLayout('tokens' in source ? unpackTokens(source.tokens) : parseScript(source.text).tokens));
+    });
   }
 
   private submit(request: DerivationRequest, finish: (outcome: Outcome) => void): Cancel {
+    this.stopIdleTimer();
     const job: Job = { id: this.nextId++, request, gatherer: new ReplyGatherer(), finish };
     if (this.running) this.waiting = job;
     else this.start(job);
     return () => {
-      if (this.waiting === job) this.waiting = null;
+      if (this.waiting === job) {
+        this.waiting = null;
+        job.finish({ dropped: true });
+      }
       if (this.running !== job) return;
       this.running = null;
+      job.finish({ dropped: true });
       this.endWorker();
       this.startWaiting();
     };
@@ -133,13 +210,30 @@ export class WorkerDeriver implements ScriptDeriver {
     const next = this.waiting;
     this.waiting = null;
     if (next) this.start(next);
+    else this.endWhenIdle();
+  }
+
+  /** Ends the worker once nothing has been asked of it for a while. */
+  private endWhenIdle(): void {
+    this.stopIdleTimer();
+    if (this.running || this.waiting || !this.worker) return;
+    this.idleTimer = setTimeout(() => {
+      this.idleTimer = null;
+      if (!this.running && !this.waiting) this.endWorker();
+    }, this.idleMs);
+  }
+
+  private stopIdleTimer(): void {
+    if (this.idleTimer !== null) clearTimeout(this.idleTimer);
+    this.idleTimer = null;
   }
 
   private settle(job: Job, outcome: Outcome): void {
     if (this.running !== job) return;
     this.running = null;
-    job.finish(outcome);
+    // The next job starts first: what the answer asks for next waits behind it.
     this.startWaiting();
+    job.finish(outcome);
   }
 
   private workerReady(): Promise<DerivationWorker | null> {
@@ -150,7 +244,11 @@ export class WorkerDeriver implements ScriptDeriver {
           const job = this.running;
           if (!job || data.id !== job.id || this.worker !== ready) return;
           const outcome = job.gatherer.take(data);
-          if (outcome) this.settle(job, outcome);
+          // A derivation's figures are shown at once; the job goes on until its tokens are in.
+          if (outcome && 'figures' in outcome) {
+            job.figuresShown = true;
+            job.finish(outcome);
+          } else if (outcome) this.settle(job, outcome);
         };
         worker.onerror = (event) => {
           if (this.worker !== ready) return;
@@ -172,12 +270,15 @@ export class WorkerDeriver implements ScriptDeriver {
 
   /** Drops the job under way without an answer, and the worker busy with it. */
   private dropRunning(): void {
-    if (!this.running) return;
+    const dropped = this.running;
+    if (!dropped) return;
     this.running = null;
+    dropped.finish({ dropped: true });
     this.endWorker();
   }
 
   private endWorker(): void {
+    this.stopIdleTimer();
     const ending = this.worker;
     this.worker = null;
     void ending?.then((worker) => worker?.terminate());

@@ -5,7 +5,7 @@
 // each keystroke (the status bar's, the cursor's scene) come from
 // `useScriptFigures`, used only where they show.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { paginate } from './pages/paginate';
 import { elementLabel, linePreview, textDifference, writerStatsAt, type TextPosition } from './preview';
 import { lineKindAt, updateWordCount, type WordCount } from './textFigures';
@@ -235,7 +235,8 @@ export function useParsedScript({
       cancelDerive = deriver.derive(parsing.text, (derived) => {
         const parsed: ParseResult = { ...derived, text: parsing.text, revision: parsing.revision };
         lastParse.current = parsed;
-        setResult(parsed);
+        // Drawn in slices that give way to typing: a long script's lists take a while to render.
+        startTransition(() => setResult(parsed));
         if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
       });
     };

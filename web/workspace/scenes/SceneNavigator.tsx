@@ -79,10 +79,17 @@ export const SceneNavigator = memo(function SceneNavigator({
     else setView(next);
   }, []);
 
-  // Rows are measured once drawn; the view again whenever the rail changes size.
-  useLayoutEffect(() => {
-    const measured = list.current?.querySelector('li')?.getBoundingClientRect().height ?? 0;
-    if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) setRowHeight(measured);
+  // Rows are measured once drawn, and the view whenever the rail changes size, both as the frame is
+  // laid out: measured while committing, the whole page (an editor holding a long script beside)
+  // would be laid out then, and again for the frame.
+  useEffect(() => {
+    const measure = () => {
+      const measured = list.current?.querySelector('li')?.getBoundingClientRect().height ?? 0;
+      if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) setRowHeight(measured);
+    };
+    if (typeof requestAnimationFrame === 'undefined') return measure();
+    const frame = requestAnimationFrame(measure);
+    return () => cancelAnimationFrame(frame);
   });
   useLayoutEffect(() => {
     const element = rail.current;
@@ -91,8 +98,8 @@ export const SceneNavigator = memo(function SceneNavigator({
       const ol = list.current;
       if (ol) setView(listView(element, ol));
     };
-    remeasure();
-    if (typeof ResizeObserver === 'undefined') return undefined;
+    // The observer tells the size once it is laid out, the first time too.
+    if (typeof ResizeObserver === 'undefined') return remeasure();
     const observer = new ResizeObserver(remeasure);
     observer.observe(element);
     return () => observer.disconnect();

@@ -2,7 +2,7 @@
 // row being one line of the same height, so a row's place is its index times that height.
 
 /** Lists up to this long are drawn whole: quick to draw, and every heading is in the page. */
-export const DRAW_WHOLE_UP_TO = 400;
+export const DRAW_WHOLE_UP_TO = 60;
 /** Rows drawn above and below the view, so a short scroll or a Tab finds its row drawn. */
 export const ROWS_AROUND_VIEW = 10;
 /** Rows drawn while the list's height is not known yet (a hidden rail). */
