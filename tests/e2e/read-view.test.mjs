@@ -45,6 +45,8 @@ test('Read shows the opened script as pages and a click goes back to the line in
       () =>
         program.execute(`
           if (document.querySelector('.writer-pane')?.dataset.mode !== 'preview') return false;
+          // The sheets are placed before their lines are drawn; the view is busy until then.
+          if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
           const sheets = [...document.querySelectorAll('.writer-read__sheet')];
           return sheets.length > 0 && sheets.map((sheet) => {
             const box = sheet.getBoundingClientRect();
