@@ -457,14 +457,36 @@ async function settledMemory(pid) {
 
 // ---------------------------------------------------------------- a, b, c, d: typing, opening, memory, the read view
 
+// A long scene list draws only the rows near its view: scrolls it as a writer would until row
+// `index` is drawn, so the timed click finds it.
+const SHOW_SCENE_ROW = `
+  const [index, done] = arguments;
+  const rail = document.querySelector('nav[aria-label=Scenes]');
+  const row = () => rail.querySelector('li[data-index="' + index + '"]');
+  const start = performance.now();
+  const check = () => {
+    if (row()) return done(true);
+    if (performance.now() - start > 5000) return done(false);
+    const height = rail.querySelector('li')?.offsetHeight || 20;
+    rail.scrollTop = rail.querySelector('ol').offsetTop + index * height - rail.clientHeight / 2;
+    requestAnimationFrame(check);
+  };
+  check();
+`;
+const CLICK_SCENE_ROW = `document.querySelector('nav[aria-label=Scenes] li[data-index="' + arguments[0] + '"] .writer-scenes__scene').click(); return true;`;
+
+async function showSceneRow(program, index) {
+  if (!(await program.executeAsync(SHOW_SCENE_ROW, [index], 10000))) throw new Error(`scene row ${index} was never drawn`);
+}
+
 // Jumps to a scene from the scene list while reading, and answers the milliseconds until its heading
 // is at the top of the read view with its page in the DOM, measured just after the next frame.
 const JUMP = `
   const [index, line, done] = arguments;
-  const rows = document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene');
+  const row = document.querySelector('nav[aria-label=Scenes] li[data-index="' + index + '"] .writer-scenes__scene');
   const body = document.querySelector('.writer-read__body');
   const start = performance.now();
-  rows[index].click();
+  row.click();
   const check = () => {
     const heading = body.querySelector('.writer-read__run[data-line="' + (line - 1) + '"]');
     const box = body.getBoundingClientRect();
@@ -493,6 +515,7 @@ async function readViewJumps(program) {
   for (const share of [0.9, 0.1, 0.6, 0.3, 0.75, 0.05, 0.5]) {
     await sleep(300);
     const index = Math.floor(share * (lines.length - 1));
+    await showSceneRow(program, index);
     jumps.push(await program.executeAsync(JUMP, [index, lines[index]], 10000));
   }
   await clickByText(program, '.writer-pane__tab', 'Write');
@@ -882,9 +905,10 @@ async function actionPass(share, samples, folder) {
     const lines = tasks.sceneLines(scriptText);
     for (const at of [0.9, 0.1, 0.6]) {
       const index = Math.floor(at * (lines.length - 1));
+      await showSceneRow(program, index);
       await run(
         'i scene jump while reading',
-        [`document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene')[arguments[0]].click(); return true;`, [index]],
+        [CLICK_SCENE_ROW, [index]],
         () => inPage(program, `document.querySelector('.writer-read__run[data-line="${lines[index] - 1}"]')`, 'the scene drawn'),
       );
     }
