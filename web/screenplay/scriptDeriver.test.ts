@@ -5,8 +5,9 @@ import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
 import type { PageLayout } from './pages/pageTypes';
 
-function deriverWith(start: () => Promise<DerivationWorker>) {
-  return new WorkerDeriver(start);
+/** Every script counts as long here unless said otherwise: its worker is ended when idle or dropped from. */
+function deriverWith(start: () => Promise<DerivationWorker>, idleMs?: number, longChars = 0) {
+  return new WorkerDeriver(start, idleMs, longChars);
 }
 
 function derived(deriver: WorkerDeriver, text: string): Promise<ShownScript> {
@@ -87,7 +88,7 @@ describe('deriving a script in the worker', () => {
 
   it('ends an idle worker and lays the pages out in a new one from the tokens the page holds', async () => {
     const workers: InPlaceWorker[] = [];
-    const deriver = new WorkerDeriver(async () => {
+    const deriver = deriverWith(async () => {
       workers.push(inPlaceWorker());
       return workers[workers.length - 1];
     }, 20);
@@ -101,6 +102,28 @@ describe('deriving a script in the worker', () => {
     expect((await next).scenes).toHaveLength(1);
     expect(workers).toHaveLength(2);
     deriver.dispose();
+  });
+
+  it('keeps a worker that has only had ordinary scripts, idle or dropped from', async () => {
+    // Answers only when told to, so a job can be dropped while the worker is busy with it.
+    const held: Array<() => void> = [];
+    const worker = inPlaceWorker();
+    const answer = worker.postMessage.bind(worker);
+    worker.postMessage = (request) => held.push(() => answer(request));
+    const deriver = deriverWith(async () => worker, 20, SCRIPT.length + 1);
+    const stale = vi.fn();
+    deriver.derive(SCRIPT, stale);
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    const newest = derived(deriver, 'INT. NEW - NIGHT');
+    // The busy worker finishes the dropped job first; its answer is let pass, the newest is taken.
+    await vi.waitFor(() => expect(held).toHaveLength(2));
+    held.splice(0).forEach((reply) => reply());
+    expect((await newest).scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
+    expect(stale).not.toHaveBeenCalled();
+    await new Promise((resolve) => setTimeout(resolve, 60));
+    expect(worker.ended).toBe(false);
+    deriver.dispose();
+    await vi.waitFor(() => expect(worker.ended).toBe(true));
   });
 
   it('lays the pages out from the text when a shown derivation’s tokens never come', async () => {

@@ -1,8 +1,10 @@
 // Runs the script's derivation (parse, page figures, cast, the read view's pages) away from the
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
-// a text that has moved on is dropped, and the worker that was busy with it is ended. The page
-// holds the tokens packed (a handle the read view lays its pages out through) and never as objects;
-// the worker keeps nothing, and is ended once idle for a while: a parse leaves its heap large.
+// a text that has moved on is dropped. The page holds the tokens packed (a handle the read view
+// lays its pages out through) and never as objects; the worker keeps nothing. A worker that has
+// worked on a long script is ended when idle or dropped from, as such a parse leaves its heap
+// large; one working on ordinary scripts is kept, as each worker started anew leaves some memory
+// in the page's process for good.
 
 import { startWorkerFrom } from './convert/workerScript';
 import { ReplyGatherer, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
@@ -103,10 +105,17 @@ class TokensToCome {
 }
 
 /**
- * How long an idle worker is kept for the next request before it is ended: briefly, as a parse of
- * the longest scripts leaves over a gigabyte in its heap, and starting a worker again costs little.
+ * How long an idle worker that has worked on a long script is kept for the next request before it
+ * is ended: briefly, as a parse of the longest scripts leaves over a gigabyte in its heap.
  */
 export const WORKER_IDLE_MS = 1000;
+
+/** From this length on (in characters) a script is long: its worker is not kept. */
+export const LONG_SCRIPT_CHARS = 1 << 20;
+
+function sizeOf(request: DerivationRequest): number {
+  return 'text' in request ? request.text.length : request.tokens.strings.length;
+}
 
 interface Job {
   id: number;
@@ -123,10 +132,13 @@ export class WorkerDeriver implements ScriptDeriver {
   private waiting: Job | null = null;
   private nextId = 1;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Whether the worker has been given a long script since it started. */
+  private workedLong = false;
 
   constructor(
     private readonly startWorker: () => Promise<DerivationWorker>,
     private readonly idleMs = WORKER_IDLE_MS,
+    private readonly longChars = LONG_SCRIPT_CHARS,
   ) {}
 
   derive(text: string, done: (derived: ShownScript) => void): Cancel {
@@ -192,7 +204,7 @@ export class WorkerDeriver implements ScriptDeriver {
       if (this.running !== job) return;
       this.running = null;
       job.finish({ dropped: true });
-      this.endWorker();
+      this.leaveBusyWorker();
       this.startWaiting();
     };
   }
@@ -201,7 +213,10 @@ export class WorkerDeriver implements ScriptDeriver {
     this.running = job;
     void this.workerReady().then((worker) => {
       if (this.running !== job) return;
-      if (worker) worker.postMessage({ ...job.request, id: job.id });
+      if (worker) {
+        if (sizeOf(job.request) >= this.longChars) this.workedLong = true;
+        worker.postMessage({ ...job.request, id: job.id });
+      }
       else this.settle(job, { failed: 'no worker' });
     });
   }
@@ -213,10 +228,10 @@ export class WorkerDeriver implements ScriptDeriver {
     else this.endWhenIdle();
   }
 
-  /** Ends the worker once nothing has been asked of it for a while. */
+  /** Ends a worker that has worked on a long script once nothing has been asked of it for a while. */
   private endWhenIdle(): void {
     this.stopIdleTimer();
-    if (this.running || this.waiting || !this.worker) return;
+    if (this.running || this.waiting || !this.worker || !this.workedLong) return;
     this.idleTimer = setTimeout(() => {
       this.idleTimer = null;
       if (!this.running && !this.waiting) this.endWorker();
@@ -268,19 +283,28 @@ export class WorkerDeriver implements ScriptDeriver {
     return ready;
   }
 
-  /** Drops the job under way without an answer, and the worker busy with it. */
+  /** Drops the job under way without an answer. */
   private dropRunning(): void {
     const dropped = this.running;
     if (!dropped) return;
     this.running = null;
     dropped.finish({ dropped: true });
-    this.endWorker();
+    this.leaveBusyWorker();
+  }
+
+  /**
+   * After its job was dropped: a worker busy with a long script is ended, so the next job need not
+   * wait for it; an ordinary one soon finishes, its answer is let pass, and the next job follows.
+   */
+  private leaveBusyWorker(): void {
+    if (this.workedLong) this.endWorker();
   }
 
   private endWorker(): void {
     this.stopIdleTimer();
     const ending = this.worker;
     this.worker = null;
+    this.workedLong = false;
     void ending?.then((worker) => worker?.terminate());
   }
 }
