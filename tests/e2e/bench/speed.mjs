@@ -225,14 +225,23 @@ async function processTree(pid) {
   return [pid, ...(await descendants(pid, 'WebKit'))];
 }
 
-async function pssMb(pids) {
+/** The sum of the given fields of the processes' memory rollups, in MB. */
+async function rollupMb(pids, fields) {
   let kb = 0;
   for (const pid of pids) {
     const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
-    kb += Number(rollup.match(/^Pss:\s+(\d+)/m)?.[1] ?? 0);
+    for (const field of fields) kb += Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
   }
   return kb / 1024;
 }
+
+const pssMb = (pids) => rollupMb(pids, ['Pss']);
+
+/**
+ * Pages no other process maps. Unlike the proportional share, this does not move when other
+ * programs using the same libraries start or stop beside the one measured.
+ */
+const privateMb = (pids) => rollupMb(pids, ['Private_Clean', 'Private_Dirty']);
 
 function procStat(text) {
   return text.slice(text.lastIndexOf(')') + 2).split(' ');
@@ -452,7 +461,8 @@ async function spellingOn(program, timeoutMs = 120000) {
 async function settledMemory(pid) {
   await sleep(SETTLE_MS);
   const pages = await descendants(pid, 'WebKitWebProcess');
-  return { totalMb: await pssMb(await processTree(pid)), pageMb: await pssMb(pages) };
+  const tree = await processTree(pid);
+  return { totalMb: await pssMb(tree), privateMb: await privateMb(tree), pageMb: await pssMb(pages) };
 }
 
 // ---------------------------------------------------------------- a, b, c, d: typing, opening, memory, the read view
@@ -646,7 +656,7 @@ async function useSession() {
     // Both figures are of the program settled: its web process still gives back memory for about
     // 20 s after the script opens or the last step of use (the engine collects and returns freed
     // pages on timers), so a reading taken sooner is several MB too high.
-    const first = (await settledMemory(program.pid)).totalMb;
+    const first = await settledMemory(program.pid);
     const end = Date.now() + USE_MINUTES * 60000;
     let loop = 0;
     while (Date.now() < end) {
@@ -665,11 +675,14 @@ async function useSession() {
         await waitFor(() => existsSync(target), { timeoutMs: 60000, what: 'the exported PDF' });
       }
     }
-    const last = (await settledMemory(program.pid)).totalMb;
-    const growth = ((last - first) / first) * 100;
+    const last = await settledMemory(program.pid);
+    // Judged on the program's private pages: its proportional share of the libraries it maps moves
+    // with whatever else on the machine maps them, which is not growth. Both are shown.
+    const growth = ((last.privateMb - first.privateMb) / first.privateMb) * 100;
+    const shareGrowth = ((last.totalMb - first.totalMb) / first.totalMb) * 100;
     const judged = USE_MINUTES >= GOAL_MINUTES;
     say({
-      name: `c memory growth over ${USE_MINUTES} min of use, spelling on (${loop} rounds: typing, four modes, an export every third; ${f(first)} → ${f(last)} MB)`,
+      name: `c memory growth over ${USE_MINUTES} min of use, spelling on (${loop} rounds: typing, four modes, an export every third; private ${f(first.privateMb)} → ${f(last.privateMb)} MB; proportional ${f(first.totalMb)} → ${f(last.totalMb)} MB, ${f(shareGrowth)} %)`,
       unit: '%',
       ours: { median: growth, p95: growth, n: 1 },
       ratio: growth / 20,
