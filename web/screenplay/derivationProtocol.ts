@@ -1,7 +1,7 @@
 // What the page and the derivation worker say to each other. The page is sent what its screens show
 // (scenes, figures, cast, parts) and then the tokens packed into a few columns, never as objects; it
 // sends them back when the read view wants its pages, so the worker keeps nothing between requests
-// and can be ended once idle. Pages travel in pieces, so the page takes each piece in a short task
+// and can be ended once idle. A long text comes in pieces, joined here. Pages travel in pieces, so the page takes each piece in a short task
 // of its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
@@ -10,6 +10,11 @@ import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
 import type { SceneEntry } from './previewTypes';
 
 export type DerivationRequest =
+  /**
+   * A piece of the text of the request with the same id that follows: a long text is sent a piece a
+   * task, so the page never makes it one string; the pieces and the request's own text make the whole.
+   */
+  | { kind: 'piece'; id: number; text: string }
   | { kind: 'derive'; id: number; text: string }
   /** The read view's pages of a derivation's tokens, or of the text's when they are not at hand. */
   | { kind: 'layout'; id: number; tokens: PackedTokens }
@@ -116,16 +121,30 @@ export function createDerivationHandler(
   post: (reply: DerivationReply) => void,
   { pagesPerReply = PAGES_PER_REPLY } = {},
 ): (request: DerivationRequest) => void {
+  // The pieces of the request under way; a request with another id drops them.
+  let gathered: { id: number; pieces: string[] } | null = null;
+  const wholeText = (id: number, last: string): string => {
+    const pieces = gathered?.id === id ? gathered.pieces : [];
+    gathered = null;
+    pieces.push(last);
+    return pieces.join('');
+  };
   return (request) => {
     const { id } = request;
+    if (request.kind === 'piece') {
+      if (gathered?.id !== id) gathered = { id, pieces: [] };
+      gathered.pieces.push(request.text);
+      return;
+    }
     try {
       if (request.kind === 'derive') {
-        const { tokens, ...figures } = deriveScript(request.text);
+        const { tokens, ...figures } = deriveScript(wholeText(id, request.text));
         post({ kind: 'derived', id, ...packFigures(figures) });
         post({ kind: 'tokens', id, tokens: packTokens(tokens) });
         return;
       }
-      const tokens = 'tokens' in request ? unpackTokens(request.tokens) : parseScript(request.text).tokens;
+      if (gathered?.id !== id) gathered = null;
+      const tokens = 'tokens' in request ? unpackTokens(request.tokens) : parseScript(wholeText(id, request.text)).tokens;
       const { pages, ...rest } = readViewLayout(tokens);
       inPieces(pages, pagesPerReply, (piece) => post({ kind: 'pages', id, pages: piece }));
       post({ kind: 'laidOut', id, ...rest });

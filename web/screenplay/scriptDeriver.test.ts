@@ -1,16 +1,19 @@
 import { describe, expect, it, vi } from 'vitest';
+import { EditorState, Text } from '@codemirror/state';
+import type { DerivationRequest } from './derivationProtocol';
 import { deriveScript, readViewLayout } from './scriptDerivation';
 import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type ScriptTokens, type ShownScript } from './scriptDeriver';
 import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
 import type { PageLayout } from './pages/pageTypes';
+import { contentString, rememberEdit, rememberString, type TextContent } from './textSource';
 
 /** Every script counts as long here unless said otherwise: its worker is ended when idle or dropped from. */
 function deriverWith(start: () => Promise<DerivationWorker>, idleMs?: number, longChars = 0) {
   return new WorkerDeriver(start, idleMs, longChars);
 }
 
-function derived(deriver: WorkerDeriver, text: string): Promise<ShownScript> {
+function derived(deriver: WorkerDeriver, text: TextContent): Promise<ShownScript> {
   return new Promise((resolve) => deriver.derive(text, resolve));
 }
 
@@ -176,5 +179,94 @@ describe('deriving a script in the worker', () => {
     expect(isTokenList(result.tokens)).toBe(false);
     expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
     error.mockRestore();
+  });
+});
+
+/** A worker that keeps a copy of every request it is sent. */
+function recordingWorker(): InPlaceWorker & { sent: DerivationRequest[] } {
+  const worker = Object.assign(inPlaceWorker(), { sent: [] as DerivationRequest[] });
+  const post = worker.postMessage.bind(worker);
+  worker.postMessage = (request) => {
+    worker.sent.push(structuredClone(request));
+    post(request);
+  };
+  return worker;
+}
+
+/** The text the worker was handed for request `id`: its pieces and the request's own text, joined. */
+function handedText(sent: readonly DerivationRequest[], id: number): string {
+  return sent
+    .filter((request) => request.id === id)
+    .map((request) => ('text' in request ? request.text : ''))
+    .join('');
+}
+
+/** The editor text typed into as the editor does it, each edit recorded. */
+function typedInto(start: string, from: number, insert: string): Text {
+  const state = EditorState.create({ doc: start });
+  const tr = state.update({ changes: { from, insert } });
+  rememberEdit(tr.state.doc, state.doc, tr.changes);
+  return tr.state.doc;
+}
+
+describe('handing a text to the worker', () => {
+  const PIECE = 7;
+  const crlf = Text.of(['INT. CAFÉ – DAY', '', 'She 😀 waits.', '']);
+  rememberString(crlf, 'INT. CAFÉ – DAY\r\n\r\nShe 😀 waits.\r\n');
+  const heading = 'INT. 😀😀😀😀 - DAY\n\nWind.\n\nEXT. ROOF - NIGHT\n\nRain 😀.';
+  it.each<[string, () => TextContent]>([
+    ['a text given with "\r\n"', () => crlf],
+    ['astral characters cut between pieces', () => Text.of(heading.split('\n'))],
+    ['an edit right at a piece boundary', () => typedInto(heading, PIECE * 3, '😀X')],
+    ['an edit just before a piece boundary', () => typedInto(heading, PIECE * 2 - 1, '\n\nINT. NEW - DAY\n\n')],
+    ['a plain string', () => heading],
+    ['a text shorter than a piece', () => Text.of(['Hi.'])],
+    ['an empty text', () => Text.empty],
+  ])('gives the worker exactly the text it reads as, in pieces: %s', async (_, make) => {
+    const content = make();
+    const worker = recordingWorker();
+    const deriver = new WorkerDeriver(async () => worker, undefined, undefined, PIECE);
+    const result = await derived(deriver, content);
+    const whole = contentString(content);
+    const [{ id }] = worker.sent;
+    expect(handedText(worker.sent, id)).toBe(whole);
+    expect(worker.sent.every((request) => !('text' in request) || request.text.length <= PIECE)).toBe(true);
+    expect(worker.sent.at(-1)?.kind).toBe('derive');
+    expect(shown(result)).toEqual(shown(deriveScript(whole)));
+    deriver.dispose();
+  });
+
+  it('stops handing over a text that moved on, keeping the worker of a long script that was not yet busy', async () => {
+    const worker = recordingWorker();
+    const deriver = new WorkerDeriver(async () => worker, 1000, 0, 64);
+    const stale = vi.fn();
+    deriver.derive(Text.of(SCRIPT.split('\n')), stale);
+    await vi.waitFor(() => expect(worker.sent.length).toBeGreaterThanOrEqual(2));
+    const newest = typedInto(SCRIPT, 130, 'INT. NEW - NIGHT\n\n');
+    const result = await derived(deriver, newest);
+    expect(shown(result)).toEqual(shown(deriveScript(contentString(newest))));
+    expect(stale).not.toHaveBeenCalled();
+    expect(worker.ended).toBe(false);
+    // The dropped text was never finished: no request for it beyond its first pieces.
+    const droppedId = worker.sent[0].id;
+    expect(worker.sent.filter((request) => request.id === droppedId).every((request) => request.kind === 'piece')).toBe(true);
+    deriver.dispose();
+  });
+
+  it('lays the pages out from the text in pieces when a shown derivation’s tokens never come', async () => {
+    const worker = recordingWorker();
+    const deriver = new WorkerDeriver(async () => worker, undefined, undefined, 50);
+    const content = typedInto(SCRIPT, 100, '😀');
+    const result = await new Promise<ShownScript>((resolve) => {
+      const cancel = deriver.derive(content, (figures) => {
+        cancel();
+        resolve(figures);
+      });
+    });
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(contentString(content)).tokens));
+    const layoutId = worker.sent.at(-1)?.id ?? -1;
+    expect(worker.sent.at(-1)?.kind).toBe('layout');
+    expect(handedText(worker.sent, layoutId)).toBe(contentString(content));
+    deriver.dispose();
   });
 });

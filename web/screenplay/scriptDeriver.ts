@@ -4,7 +4,8 @@
 // lays its pages out through) and never as objects; the worker keeps nothing. A worker that has
 // worked on a long script is ended when idle or dropped from, as such a parse leaves its heap
 // large; one working on ordinary scripts is kept, as each worker started anew leaves some memory
-// in the page's process for good.
+// in the page's process for good. A long text is handed over a piece a task, read from the editor's
+// own text, so the page never makes it one string for the worker.
 
 import { startWorkerFrom } from './convert/workerScript';
 import { ReplyGatherer, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
@@ -13,6 +14,7 @@ import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
 import { unpackTokens, type PackedTokens } from './packedTokens';
 import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
+import { contentReader, contentString, type TextContent } from './textSource';
 import type { PreviewLayoutFunction } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
 
@@ -44,8 +46,8 @@ export function readLayoutSource(tokens: ScriptTokens): ReadLayoutSource | undef
 }
 
 export interface ScriptDeriver {
-  /** Derives `text`; `done` is called once, unless cancelled first. */
-  derive(text: string, done: (derived: ShownScript) => void): Cancel;
+  /** Derives `content`; `done` is called once, unless cancelled first. */
+  derive(content: TextContent, done: (derived: ShownScript) => void): Cancel;
   /** Ends any worker; a later call starts a new one. */
   dispose(): void;
 }
@@ -53,8 +55,8 @@ export interface ScriptDeriver {
 /** Derives at once, on the caller's thread: `done` is called before `derive` returns. */
 export function inPlaceDeriver(layout: PreviewLayoutFunction = paginate): ScriptDeriver {
   return {
-    derive(text, done) {
-      done(deriveScript(text, layout));
+    derive(content, done) {
+      done(deriveScript(contentString(content), layout));
       return () => {};
     },
     dispose() {},
@@ -113,15 +115,26 @@ export const WORKER_IDLE_MS = 1000;
 /** From this length on (in characters) a script is long: its worker is not kept. */
 export const LONG_SCRIPT_CHARS = 1 << 20;
 
-function sizeOf(request: DerivationRequest): number {
-  return 'text' in request ? request.text.length : request.tokens.strings.length;
+/** Texts are handed to the worker in pieces of this many characters, a piece a task. */
+export const TEXT_PIECE_CHARS = 1 << 19;
+
+/** What a job asks of the worker: its text is read into pieces only as they are sent. */
+type JobRequest =
+  | { kind: 'derive'; content: TextContent }
+  | { kind: 'layout'; content: TextContent }
+  | { kind: 'layout'; tokens: PackedTokens };
+
+function sizeOf(request: JobRequest): number {
+  return 'content' in request ? request.content.length : request.tokens.strings.length;
 }
 
 interface Job {
   id: number;
-  request: DerivationRequest;
+  request: JobRequest;
   gatherer: ReplyGatherer;
   finish: (outcome: Outcome) => void;
+  /** Whether the whole request has reached the worker, which is then busy with it. */
+  posted?: boolean;
   /** A derivation whose figures are shown, packing its tokens. */
   figuresShown?: boolean;
 }
@@ -139,9 +152,10 @@ export class WorkerDeriver implements ScriptDeriver {
     private readonly startWorker: () => Promise<DerivationWorker>,
     private readonly idleMs = WORKER_IDLE_MS,
     private readonly longChars = LONG_SCRIPT_CHARS,
+    private readonly pieceChars = TEXT_PIECE_CHARS,
   ) {}
 
-  derive(text: string, done: (derived: ShownScript) => void): Cancel {
+  derive(content: TextContent, done: (derived: ShownScript) => void): Cancel {
     // Whatever was under way belongs to an older text.
     const waiting = this.waiting;
     this.waiting = null;
@@ -150,13 +164,13 @@ export class WorkerDeriver implements ScriptDeriver {
     if (!this.running?.figuresShown) this.dropRunning();
     const tokens = new TokensToCome();
     let shown = false;
-    return this.submit({ kind: 'derive', id: 0, text }, (outcome) => {
+    return this.submit({ kind: 'derive', content }, (outcome) => {
       if ('figures' in outcome) {
         shown = true;
-        done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.readLayout(tokens, text, laidOut) } });
+        done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.readLayout(tokens, content, laidOut) } });
       } else if ('tokens' in outcome) tokens.arrive(outcome.tokens);
       else if (shown) tokens.lose();
-      else if (!('dropped' in outcome)) done(deriveScript(text));
+      else if (!('dropped' in outcome)) done(deriveScript(contentString(content)));
     });
   }
 
@@ -169,10 +183,10 @@ export class WorkerDeriver implements ScriptDeriver {
   }
 
   /** The read view's pages of a derivation: from its tokens once they are in, from its text if they never come. */
-  private readLayout(tokens: TokensToCome, text: string, done: (layout: PageLayout) => void): Cancel {
+  private readLayout(tokens: TokensToCome, content: TextContent, done: (layout: PageLayout) => void): Cancel {
     let cancelLayout: Cancel | null = null;
     const stopWaiting = tokens.when((packed) => {
-      cancelLayout = this.layout(packed ? { tokens: packed } : { text }, done);
+      cancelLayout = this.layout(packed ? { tokens: packed } : { content }, done);
     });
     return () => {
       stopWaiting();
@@ -180,18 +194,18 @@ export class WorkerDeriver implements ScriptDeriver {
     };
   }
 
-  private layout(source: { tokens: PackedTokens } | { text: string }, done: (layout: PageLayout) => void): Cancel {
+  private layout(source: { tokens: PackedTokens } | { content: TextContent }, done: (layout: PageLayout) => void): Cancel {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
     if (this.running?.request.kind === 'layout') this.dropRunning();
-    return this.submit({ kind: 'layout', id: 0, ...source }, (outcome) => {
+    return this.submit({ kind: 'layout', ...source }, (outcome) => {
       if ('layout' in outcome) return done(outcome.layout);
       if ('dropped' in outcome) return;
       // The worker failed or never started: laid out here.
-      done(readViewLayout('tokens' in source ? unpackTokens(source.tokens) : parseScript(source.text).tokens));
+      done(readViewLayout('tokens' in source ? unpackTokens(source.tokens) : parseScript(contentString(source.content)).tokens));
     });
   }
 
-  private submit(request: DerivationRequest, finish: (outcome: Outcome) => void): Cancel {
+  private submit(request: JobRequest, finish: (outcome: Outcome) => void): Cancel {
     this.stopIdleTimer();
     const job: Job = { id: this.nextId++, request, gatherer: new ReplyGatherer(), finish };
     if (this.running) this.waiting = job;
@@ -204,21 +218,49 @@ export class WorkerDeriver implements ScriptDeriver {
       if (this.running !== job) return;
       this.running = null;
       job.finish({ dropped: true });
-      this.leaveBusyWorker();
+      this.leaveBusyWorker(job);
       this.startWaiting();
     };
   }
 
   private start(job: Job): void {
     this.running = job;
-    void this.workerReady().then((worker) => {
+    const ready = this.workerReady();
+    void ready.then((worker) => {
       if (this.running !== job) return;
       if (worker) {
         if (sizeOf(job.request) >= this.longChars) this.workedLong = true;
-        worker.postMessage({ ...job.request, id: job.id });
+        this.post(job, worker, ready);
       }
       else this.settle(job, { failed: 'no worker' });
     });
+  }
+
+  /**
+   * Sends the job's request, its text a piece a task, each piece read from the text as it goes:
+   * no task makes or copies more than a piece. Stops when the job is dropped or the worker ended.
+   */
+  private post(job: Job, worker: DerivationWorker, ready: Promise<DerivationWorker | null>): void {
+    const { request } = job;
+    if (!('content' in request)) {
+      worker.postMessage({ ...request, id: job.id });
+      job.posted = true;
+      return;
+    }
+    const reader = contentReader(request.content);
+    const send = (from: number) => {
+      if (this.running !== job || this.worker !== ready) return;
+      const to = Math.min(reader.length, from + this.pieceChars);
+      const text = reader.slice(from, to);
+      if (to < reader.length) {
+        worker.postMessage({ kind: 'piece', id: job.id, text });
+        setTimeout(() => send(to), 0);
+        return;
+      }
+      worker.postMessage(request.kind === 'derive' ? { kind: 'derive', id: job.id, text } : { kind: 'layout', id: job.id, text });
+      job.posted = true;
+    };
+    send(0);
   }
 
   private startWaiting(): void {
@@ -289,15 +331,16 @@ export class WorkerDeriver implements ScriptDeriver {
     if (!dropped) return;
     this.running = null;
     dropped.finish({ dropped: true });
-    this.leaveBusyWorker();
+    this.leaveBusyWorker(dropped);
   }
 
   /**
    * After its job was dropped: a worker busy with a long script is ended, so the next job need not
    * wait for it; an ordinary one soon finishes, its answer is let pass, and the next job follows.
+   * A worker still being handed the text is not busy: the next job's pieces replace it.
    */
-  private leaveBusyWorker(): void {
-    if (this.workedLong) this.endWorker();
+  private leaveBusyWorker(dropped: Job): void {
+    if (this.workedLong && dropped.posted) this.endWorker();
   }
 
   private endWorker(): void {

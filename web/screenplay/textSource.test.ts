@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import { EditorState, Text } from '@codemirror/state';
-import { contentString, lineAtOffset, rememberEdit, rememberString, sameContent, TextStore } from './textSource';
+import { textDifference } from './preview';
+import {
+  contentDifference,
+  contentReader,
+  contentString,
+  lineAtOffset,
+  rememberEdit,
+  rememberString,
+  sameContent,
+  TextStore,
+  type TextContent,
+} from './textSource';
 
 /** An editor state typed into, each edit recorded as the editor records it. */
 function edits(start: string, changes: Array<{ from: number; to?: number; insert: string }>): Text[] {
@@ -55,9 +66,70 @@ describe('sameContent', () => {
       return [doc, Text.of(['A', 'B'])];
     }, false],
     ['a string and the editor text it reads as', () => [Text.of(['A', 'B']), 'A\nB'], true],
+    ['a string and an editor text of another length', () => ['A\nBC', Text.of(['A', 'B'])], false],
+    ['an editor text given as "\r\n" and its string', () => {
+      const doc = Text.of(['A', 'B']);
+      rememberString(doc, 'A\r\nB');
+      return [doc, 'A\r\nB'];
+    }, true],
   ])('%s', (_, pair, same) => {
     const [a, b] = pair();
     expect(sameContent(a, b)).toBe(same);
+  });
+});
+
+/** A text given from outside as the editor keeps it: its lines, with the string it came as. */
+function given(text: string): Text {
+  const doc = Text.of(text.split(/\r\n?|\n/));
+  rememberString(doc, text);
+  return doc;
+}
+
+/** Texts whose reading in slices must give their string exactly. */
+const READ_CASES: Array<[string, () => TextContent]> = [
+  ['a string', () => 'INT. HALL - DAY\n\nShe waits. 😀\n'],
+  ['an editor text', () => Text.of(['INT. HALL - DAY', '', 'She waits. 😀', ''])],
+  ['a text given with "\r\n"', () => given('INT. HALL\r\n\r\nShe 😀 waits.\r\n')],
+  ['a text given with a lone "\r"', () => given('A\rB\nC')],
+  ['a text given with "\n" alone', () => given('A\n\n😀😀\nB')],
+  ['an edited text given with "\r\n"', () => edits('A\r\nB😀C\r\n', [{ from: 3, insert: '😀' }])[1]],
+  ['an empty editor text', () => Text.empty],
+  ['an editor text of many leaves', () => Text.of(Array.from({ length: 3000 }, (_, line) => `line ${line} 😀`))],
+];
+
+describe('reading a text in slices', () => {
+  it.each(READ_CASES)('gives %s exactly, whatever the slice size, astral characters cut or not', (_, make) => {
+    const content = make();
+    const whole = contentString(content);
+    for (const size of [1, 2, 3, 7, 64, 1 << 19]) {
+      const reader = contentReader(content);
+      expect(reader.length).toBe(whole.length);
+      const slices: string[] = [];
+      for (let from = 0; from < reader.length; from += size) slices.push(reader.slice(from, Math.min(reader.length, from + size)));
+      expect(slices.join('')).toBe(whole);
+    }
+  });
+});
+
+describe('contentDifference', () => {
+  const start = Array.from({ length: 400 }, (_, line) => `line ${line}`).join('\n');
+  it.each<[string, Array<{ from: number; to?: number; insert: string }>]>([
+    ['no edit', []],
+    ['a character typed in the middle', [{ from: 1800, insert: 'x' }]],
+    ['a paste at the start', [{ from: 0, insert: 'PASTED\n'.repeat(300) }]],
+    ['a cut at the end', [{ from: 2000, to: start.length, insert: '' }]],
+    ['edits far apart', [{ from: 5, insert: 'a' }, { from: 3000, insert: 'b' }]],
+    ['a paste and its undoing', [{ from: 100, insert: 'X\n'.repeat(600) }, { from: 100, to: 1300, insert: '' }]],
+    ['a line joined', [{ from: 6, to: 7, insert: '' }]],
+    ['a run repeated next to itself', [{ from: 0, to: 0, insert: 'line 0\n' }]],
+    ['everything replaced', [{ from: 0, to: start.length, insert: 'Another text.' }]],
+  ])('between two editor texts counts as between their strings: %s', (_, changes) => {
+    const docs = edits(start, changes);
+    const [first, last] = [docs[0], docs[docs.length - 1]];
+    const expected = textDifference(first.toString(), last.toString());
+    expect(contentDifference(first, last)).toBe(expected);
+    expect(contentDifference(last, first)).toBe(expected);
+    expect(contentDifference(first.toString(), last)).toBe(expected);
   });
 });
 

@@ -5,6 +5,7 @@
 
 import type { ChangeSet, Text } from '@codemirror/state';
 import type { LineKind } from './lineTypes';
+import { textDifference } from './preview';
 
 /** Figures of the text the editor keeps up to date by each edit, so nobody recounts the whole text. */
 export interface LiveFigures {
@@ -94,8 +95,79 @@ export function sameContent(a: TextContent, b: TextContent): boolean {
     // A text read with "\r" never equals one the editor joined with "\n" alone.
     if (keptA !== keptBreaks.has(b)) return false;
     if (!keptA) return a.eq(b);
+  } else {
+    const [doc, text] = typeof a === 'string' ? [b as Text, a] : [a, b];
+    if (given.get(doc) === text) return true;
+    // Read with "\n" alone, an editor text is as long as its string.
+    if (!keptBreaks.has(doc) && doc.length !== text.length) return false;
   }
   return contentString(a) === contentString(b);
+}
+
+/** How a text reads as a string, a slice at a time: the slices of a row joined are `contentString`'s string. */
+export interface ContentReader {
+  readonly length: number;
+  slice(from: number, to: number): string;
+}
+
+/**
+ * Reads `content` in slices without ever making its whole string: an editor text is read from its
+ * own lines (the string kept for it may be one that slicing would flatten whole first).
+ */
+export function contentReader(content: TextContent): ContentReader {
+  const text = typeof content === 'string' ? content : keptBreaks.has(content) ? given.get(content) : undefined;
+  if (text !== undefined) return { length: text.length, slice: (from, to) => text.slice(from, to) };
+  const doc = content as Text;
+  return { length: doc.length, slice: (from, to) => doc.sliceString(from, to) };
+}
+
+/** How many characters two editor texts share at their start (`direction` 1) or end (-1), read chunk by chunk. */
+function sharedRun(a: Text, b: Text, direction: 1 | -1): number {
+  const left = a.iter(direction);
+  const right = b.iter(direction);
+  let x = '';
+  let y = '';
+  let i = 0;
+  let j = 0;
+  let run = 0;
+  for (;;) {
+    if (i === x.length) {
+      if (left.next().done) return run;
+      x = left.value;
+      i = 0;
+    } else if (j === y.length) {
+      if (right.next().done) return run;
+      y = right.value;
+      j = 0;
+    } else if (i === 0 && j === 0 && x === y) {
+      // Chunks an edit left alone are the same strings in both.
+      run += x.length;
+      i = x.length;
+      j = y.length;
+    } else {
+      const cx = direction === 1 ? x.charCodeAt(i) : x.charCodeAt(x.length - 1 - i);
+      const cy = direction === 1 ? y.charCodeAt(j) : y.charCodeAt(y.length - 1 - j);
+      if (cx !== cy) return run;
+      run++;
+      i++;
+      j++;
+    }
+  }
+}
+
+/**
+ * How many characters differ between two texts: the longer length less what they share at either
+ * end. Two editor texts are compared chunk by chunk, never made into strings.
+ */
+export function contentDifference(a: TextContent, b: TextContent): number {
+  if (a === b) return 0;
+  const longer = Math.max(a.length, b.length);
+  const shorter = Math.min(a.length, b.length);
+  if (typeof a !== 'string' && typeof b !== 'string' && !keptBreaks.has(a) && !keptBreaks.has(b)) {
+    const prefix = sharedRun(a, b, 1);
+    return longer - prefix - Math.min(sharedRun(a, b, -1), shorter - prefix);
+  }
+  return textDifference(contentString(a), contentString(b));
 }
 
 /** The 0-based line that `offset` stands on; a line ends at "\n", "\r\n" or "\r", as in the editor. */

@@ -3,15 +3,16 @@
 // a switch away from writing at once. The parse follows a text source outside
 // React, so a keystroke re-renders nothing here; the figures that do follow
 // each keystroke (the status bar's, the cursor's scene) come from
-// `useScriptFigures`, used only where they show.
+// `useScriptFigures`, used only where they show. Texts are told apart by their
+// version and the editor's own texts, never by making them into strings.
 
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { paginate } from './pages/paginate';
-import { elementLabel, linePreview, textDifference, writerStatsAt, type TextPosition } from './preview';
+import { elementLabel, linePreview, writerStatsAt, type TextPosition } from './preview';
 import { lineKindAt, updateWordCount, type WordCount } from './textFigures';
 import { deriveTokenFigures, type ScriptPages, type TokenFigures } from './scriptDerivation';
 import { createScriptDeriver, type ShownScript } from './scriptDeriver';
-import { TextStore, type TextSnapshot, type TextSource } from './textSource';
+import { contentDifference, sameContent, TextStore, type TextContent, type TextSnapshot, type TextSource } from './textSource';
 import type { LineKind } from './lineTypes';
 import type { ReadingPart } from './partTypes';
 import type { ElementTypeLabel, PreviewLayoutFunction, PreviewModel, SceneAnchor, SceneEntry, WriterStats } from './previewTypes';
@@ -73,21 +74,20 @@ export interface ScriptFigures {
   activeSceneNo: number | null;
 }
 
-/** A parse that landed: the text it ran on, the load it belongs to, and all that came of it. */
-interface ParseResult extends ShownScript {
-  text: string;
-  revision: number;
-}
-
 /** A text handed to the parser: its version in the source and the load it belongs to. */
 interface HandedText {
-  text: string;
+  content: TextContent;
   version: number;
   revision: number;
 }
 
+/** A parse that landed: the text handed for it (its load included), and all that came of it. */
+interface ParseResult extends ShownScript {
+  handed: HandedText;
+}
+
 function handedFrom(snapshot: TextSnapshot, revision: number): HandedText {
-  return { text: snapshot.text, version: snapshot.version, revision };
+  return { content: snapshot.content, version: snapshot.version, revision };
 }
 
 const EMPTY_TOKENS: ScriptToken[] = [];
@@ -168,7 +168,7 @@ export function useParsedScript({
       stop();
       editedSince = 0;
       setBehind(false);
-      if (handed.current.version === snapshot.version || handed.current.text === snapshot.text) {
+      if (handed.current.version === snapshot.version || sameContent(handed.current.content, snapshot.content)) {
         handed.current = { ...handed.current, version: snapshot.version };
         return;
       }
@@ -181,9 +181,7 @@ export function useParsedScript({
       if (version === seenVersion) return;
       seenVersion = version;
       const parsed = handed.current;
-      // The text is read only when its length cannot tell it from the handed one.
-      const same =
-        version === parsed.version || ((figures === null || figures.chars === parsed.text.length) && snapshot.text === parsed.text);
+      const same = version === parsed.version || sameContent(snapshot.content, parsed.content);
       if (same) {
         stop();
         editedSince = 0;
@@ -194,7 +192,7 @@ export function useParsedScript({
       editedSince = figures ? editedSince + figures.editSize : Infinity;
       if (
         immediate ||
-        (editedSince >= IMMEDIATE_REPARSE_CHARS && textDifference(snapshot.text, parsed.text) >= IMMEDIATE_REPARSE_CHARS)
+        (editedSince >= IMMEDIATE_REPARSE_CHARS && contentDifference(snapshot.content, parsed.content) >= IMMEDIATE_REPARSE_CHARS)
       ) {
         hand(snapshot);
         return;
@@ -222,9 +220,9 @@ export function useParsedScript({
     const last = lastParse.current;
     // The same text handed on again for a new load (its first notice came before the load's
     // render): the parse already made holds for it.
-    if (last !== null && last.text === parsing.text) {
-      if (last.revision !== parsing.revision) {
-        const reused = { ...last, revision: parsing.revision };
+    if (last !== null && (last.handed === parsing || sameContent(last.handed.content, parsing.content))) {
+      if (last.handed !== parsing) {
+        const reused = { ...last, handed: parsing };
         lastParse.current = reused;
         setResult(reused);
       }
@@ -232,8 +230,8 @@ export function useParsedScript({
     }
     let cancelDerive: (() => void) | null = null;
     const run = () => {
-      cancelDerive = deriver.derive(parsing.text, (derived) => {
-        const parsed: ParseResult = { ...derived, text: parsing.text, revision: parsing.revision };
+      cancelDerive = deriver.derive(parsing.content, (derived) => {
+        const parsed: ParseResult = { ...derived, handed: parsing };
         lastParse.current = parsed;
         // Drawn in slices that give way to typing: a long script's lists take a while to render.
         startTransition(() => setResult(parsed));
@@ -242,7 +240,7 @@ export function useParsedScript({
     };
     // Another script shows its text first; the views made from its parse follow its first paint.
     const cancelPaint =
-      last !== null && last.revision !== loadRevisionRef.current && !immediateRef.current ? afterNextPaint(run) : (run(), null);
+      last !== null && last.handed.revision !== loadRevisionRef.current && !immediateRef.current ? afterNextPaint(run) : (run(), null);
     return () => {
       cancelPaint?.();
       cancelDerive?.();
@@ -252,7 +250,7 @@ export function useParsedScript({
   const tokens = result?.tokens ?? initialTokens;
   const scenes = result?.scenes ?? initialScenes;
   // Scenes of the script before the last load are not the ones to select from.
-  const scenesOfThisLoad = result === null || result.revision === loadRevision;
+  const scenesOfThisLoad = result === null || result.handed.revision === loadRevision;
 
   useEffect(() => {
     if (selectedAnchor !== null || !scenesOfThisLoad) return;
@@ -275,7 +273,7 @@ export function useParsedScript({
   );
   const { pages, breakdown, readingParts } = result ?? (startFigures as TokenFigures);
 
-  const isParsing = behind || result?.text !== parsing.text;
+  const isParsing = behind || result?.handed !== parsing;
   return useMemo(
     () => ({
       source,
