@@ -46,6 +46,8 @@ const { values: options } = parseArgs({
   options: {
     runs: { type: 'string', default: '7' },
     'use-minutes': { type: 'string', default: '30' },
+    // The session of use with spelling off too, to tell the checker's share of any growth from the rest.
+    'session-spelling': { type: 'string', default: 'on' },
     keys: { type: 'string', default: '200' },
     'skip-build': { type: 'boolean', default: false },
     only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
@@ -74,6 +76,7 @@ const run = promisify(execFile);
 
 const RUNS = Number(options.runs);
 const USE_MINUTES = Number(options['use-minutes']);
+const SESSION_SPELLING = options['session-spelling'] !== 'off';
 /** The session length the growth goal is set for. */
 const GOAL_MINUTES = 30;
 const ONLY = new Set(options.only.split(','));
@@ -648,11 +651,11 @@ async function typingRounds(real) {
 // ---------------------------------------------------------------- c: memory over a session of use
 
 async function useSession() {
-  step(`memory over ${USE_MINUTES} min of use, spelling on`);
+  step(`memory over ${USE_MINUTES} min of use, spelling ${SESSION_SPELLING ? 'on' : 'off'}`);
   const program = await startProgram();
   const exportFolder = await mkdtemp(path.join(tmpdir(), 'qw-speed-export-'));
   try {
-    await spellingOn(program);
+    if (SESSION_SPELLING) await spellingOn(program);
     // Both figures are of the program settled: its web process still gives back memory for about
     // 20 s after the script opens or the last step of use (the engine collects and returns freed
     // pages on timers), so a reading taken sooner is several MB too high.
@@ -661,6 +664,11 @@ async function useSession() {
     let loop = 0;
     while (Date.now() < end) {
       loop += 1;
+      // The course of the session, unsettled: a climb that flattens is the working set, one that keeps on is a leak.
+      if (loop % 10 === 0) {
+        const tree = await processTree(program.pid);
+        step(`  round ${loop}, ${((Date.now() - end) / 60000 + USE_MINUTES).toFixed(1)} min: private ${f(await privateMb(tree))} MB, proportional ${f(await pssMb(tree))} MB`);
+      }
       await typeAndTime(program, PROGRAM_EDITOR, TYPED);
       for (const mode of ['Read', 'Cast', 'Locations', 'Write']) {
         await clickByText(program, '.writer-pane__tab', mode);
@@ -680,14 +688,14 @@ async function useSession() {
     // with whatever else on the machine maps them, which is not growth. Both are shown.
     const growth = ((last.privateMb - first.privateMb) / first.privateMb) * 100;
     const shareGrowth = ((last.totalMb - first.totalMb) / first.totalMb) * 100;
-    const judged = USE_MINUTES >= GOAL_MINUTES;
+    const judged = USE_MINUTES >= GOAL_MINUTES && SESSION_SPELLING;
     say({
-      name: `c memory growth over ${USE_MINUTES} min of use, spelling on (${loop} rounds: typing, four modes, an export every third; private ${f(first.privateMb)} → ${f(last.privateMb)} MB; proportional ${f(first.totalMb)} → ${f(last.totalMb)} MB, ${f(shareGrowth)} %)`,
+      name: `c memory growth over ${USE_MINUTES} min of use, spelling ${SESSION_SPELLING ? 'on' : 'off'} (${loop} rounds: typing, four modes, an export every third; private ${f(first.privateMb)} → ${f(last.privateMb)} MB; proportional ${f(first.totalMb)} → ${f(last.totalMb)} MB, ${f(shareGrowth)} %)`,
       unit: '%',
       ours: { median: growth, p95: growth, n: 1 },
       ratio: growth / 20,
       goalText: `< 20% over ${GOAL_MINUTES} min`,
-      verdict: judged ? (growth < 20 ? 'MET' : 'NOT MET') : `not judged (a ${USE_MINUTES}-minute session)`,
+      verdict: judged ? (growth < 20 ? 'MET' : 'NOT MET') : `not judged (a ${USE_MINUTES}-minute session${SESSION_SPELLING ? '' : ', spelling off'})`,
     });
   } finally {
     await stopProgram(program);
