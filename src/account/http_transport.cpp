@@ -4,6 +4,8 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "account/answer_headers.h"
@@ -112,6 +114,34 @@ struct HttpTransport::Client {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
   std::mutex pool_mutex;
   std::vector<EasyHandle> idle;
+  // The network and TLS libraries are set up by the first request, not at start: most sessions
+  // never make one, and set up they hold memory for the program's life.
+  std::once_flag prepared;
+  std::optional<std::string> unprepared;  // why the client could not be set up
+
+  qw::Expected<qw::Ok, std::string> prepare() {
+    std::call_once(prepared, [this] {
+      if (auto failure = set_up(); !failure.empty()) unprepared = std::move(failure);
+    });
+    if (unprepared) return qw::unexpected(*unprepared);
+    return qw::Ok{};
+  }
+
+  // Answers what went wrong, or nothing.
+  std::string set_up() {
+    if (auto init = global_init(); !init) return std::move(init).error();
+    share.reset(curl_share_init());
+    if (!share) return "could not create the HTTP client's shared state";
+    curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Client::lock);
+    curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Client::unlock);
+    curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this);
+    for (curl_lock_data data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
+      if (CURLSHcode code = curl_share_setopt(share.get(), CURLSHOPT_SHARE, data); code != CURLSHE_OK) {
+        return curl_share_strerror(code);
+      }
+    }
+    return {};
+  }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<Client*>(self)->share_locks[data].lock();
@@ -146,20 +176,7 @@ struct HttpTransport::Request {
 
 qw::Expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create(std::string base,
                                                                                TransportLimits limits) {
-  if (auto init = global_init(); !init) return qw::unexpected(std::move(init).error());
-  auto client = std::make_unique<Client>();
-  client->share.reset(curl_share_init());
-  if (!client->share) return qw::unexpected(std::string("could not create the HTTP client's shared state"));
-  CURLSH* share = client->share.get();
-  curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Client::lock);
-  curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Client::unlock);
-  curl_share_setopt(share, CURLSHOPT_USERDATA, client.get());
-  for (curl_lock_data data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
-    if (CURLSHcode code = curl_share_setopt(share, CURLSHOPT_SHARE, data); code != CURLSHE_OK) {
-      return qw::unexpected(std::string(curl_share_strerror(code)));
-    }
-  }
-  return std::shared_ptr<HttpTransport>(new HttpTransport(std::move(base), limits, std::move(client)));
+  return std::shared_ptr<HttpTransport>(new HttpTransport(std::move(base), limits, std::make_unique<Client>()));
 }
 
 HttpTransport::HttpTransport(std::string base, TransportLimits limits, std::unique_ptr<Client> client)
@@ -189,6 +206,7 @@ TransportResult HttpTransport::delete_(const std::string& path, const std::strin
 }
 
 TransportResult HttpTransport::send(const Request& request) {
+  if (auto prepared = client_->prepare(); !prepared) return qw::unexpected(offline_error(prepared.error()));
   EasyHandle handle = client_->acquire();
   if (!handle) return qw::unexpected(offline_error("could not start a request"));
   CURL* curl = handle.get();

@@ -22,8 +22,8 @@ struct TransportLimits {
 
 class HttpTransport final : public Transport {
  public:
-  // `base`: scheme and host (and port), no path, no trailing slash. Fails with the client's
-  // description when it cannot be built.
+  // `base`: scheme and host (and port), no path, no trailing slash. The client itself is built by
+  // the first request; a request whose client cannot be built ends offline, with the reason.
   static qw::Expected<std::shared_ptr<HttpTransport>, std::string> create(std::string base,
                                                                          TransportLimits limits = {});
   ~HttpTransport() override;

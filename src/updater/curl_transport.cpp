@@ -56,9 +56,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 class CurlTransport final : public Transport {
  public:
-  explicit CurlTransport(bool allow_plain_http) : protocols_(allow_plain_http ? "http,https" : "https") {
-    init_curl_once();
-  }
+  explicit CurlTransport(bool allow_plain_http) : protocols_(allow_plain_http ? "http,https" : "https") {}
 
   qw::Expected<std::string, std::string> get_text(const std::string& url, const TransferLimits& limits) override {
     std::string body;
@@ -73,6 +71,9 @@ class CurlTransport final : public Transport {
 
   qw::Expected<qw::Ok, std::string> download(const std::string& url, const TransferLimits& limits,
                                              const DownloadSink& sink) override {
+    // Set up by the first transfer, not at start: set up, the network and TLS libraries hold
+    // memory for the program's life, and most sessions never look for an update.
+    init_curl_once();
     Easy easy(curl_easy_init());
     if (!easy) return qw::unexpected(std::string("Could not start a transfer."));
     Transfer transfer;

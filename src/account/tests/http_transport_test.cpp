@@ -235,6 +235,7 @@ TEST(HttpTransportTls, ASelfSignedCertificateIsRefused) {
   EXPECT_TRUE(tls.log().empty());  // nothing reached the service, the key included
 }
 
+// The client is set up by the first request: here eight threads' first requests at once.
 TEST_F(HttpTransportTest, ManyThreadsShareOneClient) {
   auto http = transport();
   const std::string key = standin().issue_key();
