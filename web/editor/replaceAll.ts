@@ -79,13 +79,11 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       const query = getSearchQuery(state);
       if (state.readOnly || !query.valid) return false;
       const insert = plainReplacement(query);
-      if (insert === null) {
-        return replaceAllAtOnce(view);
-      }
+      if (insert === null) return replaceAllAtOnce(view);
       const changes = await changesInSteps(view, state, query, insert, options);
-      // The writer may have changed the query or the text meanwhile.
+      // The writer may have changed the query or the text meanwhile, or the editor become read-only.
       if (changes === null || !getSearchQuery(view.state).eq(query)) continue;
-      if (changes.length === 0) return false;
+      if (changes.length === 0 || view.state.readOnly) return false;
       view.dispatch({
         changes,
         effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', changes.length)}.`),
