@@ -86,3 +86,32 @@ test('a scene typed with Tab and Enter gets its line kinds and columns', async (
     await program.stop();
   }
 });
+
+test('replace all from the find panel changes every match in one edit that one undo takes back', async () => {
+  const program = await Program.start();
+  running.add(program);
+  const doc = `return document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString()`;
+  try {
+    await focusEditorEnd(program);
+    await typeText(program, 'The cat sat on the mat.\n\nThey then left the hall, and THE END.');
+    const before = await program.execute(doc);
+    assert.match(before, /the mat/);
+
+    await program.pressKeys([KEY.control, 'f']);
+    await program.click(await program.find('.cm-search input[name=search]'));
+    await typeText(program, 'the');
+    await program.click(await program.find('.cm-search input[name=replace]'));
+    await typeText(program, 'a');
+    await program.click(await program.find('.cm-search button[name=replaceAll]'));
+    const after = before.replace(/the/gi, 'a');
+    await waitFor(async () => (await program.execute(doc)) === after, { what: 'every match replaced' });
+
+    await program.click(await program.find('.cm-content'));
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

@@ -24,6 +24,10 @@ const SMALL = [
   'She leaves.',
 ].join('\n');
 
+/** Every match of `pattern` replaced by `insert`, in one set of changes, as a replace-all makes. */
+const everywhere = (doc: Text, pattern: RegExp, insert: string): ChangeSpec[] =>
+  [...doc.toString().matchAll(pattern)].map((match) => ({ from: match.index, to: match.index + match[0].length, insert }));
+
 type Edit = [string, (doc: Text) => { changes: ChangeSpec; cursor: number }];
 
 const at = (doc: Text, line: number, column = Infinity) => Math.min(doc.line(line).from + column, doc.line(line).to);
@@ -40,6 +44,9 @@ const EDITS: Edit[] = [
   ['a cue followed by a blank line', (doc) => ({ changes: { from: at(doc, 15), insert: '\n\nANNA\n' }, cursor: doc.length + 7 })],
   ['everything replaced', (doc) => ({ changes: { from: 0, to: doc.length, insert: 'New  text\n\nHERE' }, cursor: 4 })],
   ['two changes at once', (doc) => ({ changes: [{ from: 0, insert: 'a b ' }, { from: doc.length, insert: ' c d' }], cursor: 0 })],
+  ['a letter replaced by spaces all over the text', (doc) => ({ changes: everywhere(doc, /e/g, ' '), cursor: 0 })],
+  ['spaces removed all over the text, joining words', (doc) => ({ changes: everywhere(doc, / (?=\S)|\n(?=\n)/g, ''), cursor: 0 })],
+  ['a word replaced by two all over the text', (doc) => ({ changes: everywhere(doc, /the|a/gi, 'a b'), cursor: 5 })],
   ['the cursor moved only', (doc) => ({ changes: [], cursor: at(doc, 13) })],
 ];
 

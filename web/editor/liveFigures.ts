@@ -6,7 +6,7 @@ import { StateField, type ChangeSet, type EditorState, type Text } from '@codemi
 import { classifyLine, createLineState } from '../screenplay/classifier';
 import type { LiveFigures } from '../screenplay/textSource';
 import { cursorLineIndex } from './cursorLine';
-import { countWords, isSpace } from '../screenplay/textFigures';
+import { isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
 import { freshLineBefore } from './lineKinds';
 import { countedWords } from './editorText';
@@ -25,48 +25,47 @@ export function countDocWords(doc: Text): number {
   return words;
 }
 
-/** How far a word runs on to the left of `pos` (`step` -1) or to its right (`step` 1) on its line. */
-function wordReach(doc: Text, pos: number, step: -1 | 1): number {
-  const line = doc.lineAt(pos);
-  const text = line.text;
-  let at = pos - line.from;
-  let reach = 0;
-  if (step < 0) {
-    while (at > 0 && !isSpace(text.charCodeAt(at - 1))) {
-      at--;
-      reach++;
-    }
-  } else {
-    while (at < text.length && !isSpace(text.charCodeAt(at))) {
-      at++;
-      reach++;
-    }
+/** Words starting in `text` from index `first` on: a non-space after a space, or at index 0. */
+function wordStarts(text: string, first: number): number {
+  let words = 0;
+  let spaceBefore = first === 0 || isSpace(text.charCodeAt(first - 1));
+  for (let at = first; at < text.length; at++) {
+    const space = isSpace(text.charCodeAt(at));
+    if (!space && spaceBefore) words++;
+    spaceBefore = space;
   }
-  return reach;
+  return words;
 }
 
+/** Characters a read of the old text takes at least, so that nearby changes share one slice. */
+const READ_BLOCK = 1024;
+
 /**
- * The word count after `changes`, given the count before: only the stretch from the first to the
- * last change, widened to white space on both sides, is counted again in the old and the new text.
+ * The word count after `changes`, given the count before. A word is counted where it starts, and
+ * only positions inside a change or just past it can start a word in one text and not the other,
+ * so each change is counted again on its own, from the old text around it and its inserted text:
+ * a replace-all in thousands of places costs its changes, not the stretch from the first to the
+ * last, and the old text is read forward a block at a time.
  */
-export function updateDocWordCount(words: number, before: Text, after: Text, changes: ChangeSet): number {
-  let fromA = Infinity;
-  let toA = -1;
-  let fromB = Infinity;
-  let toB = -1;
-  changes.iterChangedRanges((changeFromA, changeToA, changeFromB, changeToB) => {
-    fromA = Math.min(fromA, changeFromA);
-    toA = Math.max(toA, changeToA);
-    fromB = Math.min(fromB, changeFromB);
-    toB = Math.max(toB, changeToB);
+export function updateDocWordCount(words: number, before: Text, _after: Text, changes: ChangeSet): number {
+  let count = words;
+  let blockFrom = 0;
+  let block = '';
+  // Changes that touch come merged, so the position just past one is never inside the next.
+  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    const from = Math.max(0, fromA - 1);
+    const to = Math.min(before.length, toA + 1);
+    if (from < blockFrom || to > blockFrom + block.length) {
+      blockFrom = from;
+      block = before.sliceString(from, Math.max(to, Math.min(before.length, from + READ_BLOCK)));
+    }
+    // The character before the change (if any), the removed text, and the one after it (if any).
+    const around = block.slice(from - blockFrom, to - blockFrom);
+    const lead = fromA - from;
+    const next = toA < before.length ? around.slice(-1) : '';
+    count += wordStarts(around.slice(0, lead) + inserted.toString() + next, lead) - wordStarts(around, lead);
   });
-  if (toA < 0) return words;
-  // The text outside the stretch is the same in both, so it widens by the same amounts in both.
-  const left = wordReach(before, fromA, -1);
-  const right = wordReach(before, toA, 1);
-  const removed = countWords(before.sliceString(fromA - left, toA + right));
-  const added = countWords(after.sliceString(fromB - left, toB + right));
-  return words - removed + added;
+  return count;
 }
 
 /** The word count of the editor's text; a text built in steps was counted on the way. */

@@ -57,6 +57,38 @@ describe('line kinds after edits and cursor moves', () => {
   });
 });
 
+describe('line kinds after an edit in many places at once', () => {
+  // As a replace-all makes: changes inside lines all over the text, now and then one that breaks or
+  // joins lines, with the cursor left where it was or moved.
+  it('equal classifying the whole text with the cursor line', () => {
+    const words = ['', 'x', 'MARA', 'ma', '(', ')', '@', '/*', '*/', 'INT. ', ' ', '  ', '\n', '^', 'TO:'];
+    for (let seed = 1; seed <= 60; seed++) {
+      const next = generator(seed);
+      const lines = Array.from({ length: 30 + next(60) }, () => VOCABULARY[next(VOCABULARY.length)]);
+      let state = EditorState.create({ doc: lines.join('\n'), selection: { anchor: next(lines.length) }, extensions: [lineKindField] });
+      for (let step = 0; step < 12; step++) {
+        const { doc } = state;
+        const changes: { from: number; to: number; insert: string }[] = [];
+        for (let number = 1; number <= doc.lines; number++) {
+          if (next(3) !== 0) continue;
+          const line = doc.line(number);
+          const from = line.from + next(line.length + 1);
+          const to = Math.min(line.to, from + next(4));
+          const insert = words[next(words.length)];
+          if (insert === '\n' && next(4) !== 0) continue;
+          changes.push({ from, to, insert });
+        }
+        const moved = next(4) === 0;
+        const tr = state.update({ changes });
+        const anchor = moved ? next(tr.state.doc.length + 1) : tr.state.selection.main.head;
+        state = moved ? tr.state.update({ selection: { anchor } }).state : tr.state;
+        const cursor = state.doc.lineAt(state.selection.main.head).number - 1;
+        expect(kinds(state), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
+      }
+    }
+  });
+});
+
 describe('line kinds after typing inside a line', () => {
   // Each edit keeps the cursor on its line; the kinds must still follow the whole-text rules.
   it.each<[string, string, number, { from: number; to?: number; insert?: string }]>([

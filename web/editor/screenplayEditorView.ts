@@ -18,6 +18,7 @@ import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './read
 import { ValueSync } from './valueSync';
 import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures } from '../screenplay/textSource';
 import { editorTextOf } from './editorText';
+import { replaceAllInStepsExtension } from './replaceAll';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -186,6 +187,7 @@ export class ScreenplayEditorView implements EditorHandle {
           ...defaultKeymap,
         ]),
         search({ top: true }),
+        replaceAllInStepsExtension,
         EditorState.phrases.of(SEARCH_PHRASES),
         EditorView.lineWrapping,
         indentUnit.of('  '),

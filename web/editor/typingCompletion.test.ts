@@ -190,5 +190,14 @@ describe('the statistics of a long script', () => {
       state = state.update({ changes: change, selection: { anchor: head } }).state;
       expectWhole();
     }
+    // A replace-all renaming a cue and a location in every scene, the cursor left where it was.
+    const renamed = [...state.doc.toString().matchAll(/NAME3$|ROOM 2/gm)].map((match) => ({
+      from: match.index,
+      to: match.index + match[0].length,
+      insert: match[0] === 'NAME3' ? 'NAMEX' : 'HALL 2',
+    }));
+    expect(renamed.length).toBeGreaterThan(100);
+    state = state.update({ changes: renamed }).state;
+    expectWhole();
   });
 });
