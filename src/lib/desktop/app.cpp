@@ -92,10 +92,14 @@ void App::prepare_start_assets() {
   asset_reader_->spawn([prepared = start_assets_, &context = context_] {
     prepared->prepare(context.assets, context.config.csp, kAppOrigin);
   });
-  // Long enough for the page to have loaded on a slow machine; later requests unpack as usual.
-  constexpr guint kKeptSeconds = 30;
+  // Should the page never finish loading, they go anyway; later requests unpack as usual.
+  constexpr guint kKeptAtMostSeconds = 30;
+  release_start_assets_after(kKeptAtMostSeconds);
+}
+
+void App::release_start_assets_after(guint seconds) {
   g_timeout_add_seconds(
-      kKeptSeconds,
+      seconds,
       [](gpointer data) {
         static_cast<StartAssets*>(data)->release();
         return G_SOURCE_REMOVE;

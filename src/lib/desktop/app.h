@@ -47,6 +47,9 @@ class App final : public AppHandle {
   StartAssets& start_assets() { return *start_assets_; }
   // Unpacks the page's start files before the page asks for them; they are let go a while later.
   void prepare_start_assets();
+  // Main thread. Lets the start files go in `seconds` (the page has loaded: only its screen's
+  // second request for a preloaded file may still come).
+  void release_start_assets_after(guint seconds);
   void exit(int code) override;
   void restart() override;
   using AppHandle::emit;
