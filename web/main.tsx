@@ -2,9 +2,12 @@
 // writing screen (a chunk of its own, parsed while the answers travel) and starts it with them.
 import { defaultFileCommands } from './document/fileCommands';
 import { startPage } from './shell/bootstrap';
+import { loadEarlyFaces } from './shell/earlyFaces';
 import { askLaunchAhead } from './workspace/app/launchAhead';
 
 const ahead = askLaunchAhead(defaultFileCommands());
+// The editor's faces load while the screen does, so its first lines need not wait for them.
+loadEarlyFaces();
 
 void startPage(async () => {
   const screen = import('./workspace/app/writingScreen');

@@ -10,6 +10,7 @@
 #include "lib/desktop/command_table.h"
 #include "lib/glib_ptr.h"
 #include "lib/main_loop.h"
+#include "lib/navigation.h"
 #include "lib/paths.h"
 #include "lib/targets.h"
 #include "log/log.h"
@@ -85,6 +86,25 @@ void App::exit(int code) {
 void App::restart() {
   restart_requested_.store(true);
   exit(0);
+}
+
+void App::prepare_start_assets() {
+  asset_reader_->spawn([prepared = start_assets_, &context = context_] {
+    prepared->prepare(context.assets, context.config.csp, kAppOrigin);
+  });
+  // Should the page never finish loading, they go anyway; later requests unpack as usual.
+  constexpr guint kKeptAtMostSeconds = 30;
+  release_start_assets_after(kKeptAtMostSeconds);
+}
+
+void App::release_start_assets_after(guint seconds) {
+  g_timeout_add_seconds(
+      seconds,
+      [](gpointer data) {
+        static_cast<StartAssets*>(data)->release();
+        return G_SOURCE_REMOVE;
+      },
+      start_assets_.get());
 }
 
 int App::run_loop() {

@@ -16,6 +16,7 @@
 #include "lib/config.h"
 #include "lib/dispatcher.h"
 #include "lib/glib_ptr.h"
+#include "lib/start_assets.h"
 
 namespace qw::updater {
 class UpdaterService;
@@ -42,6 +43,13 @@ class App final : public AppHandle {
   TaskRunner& channel_reader() { return *channel_reader_; }
   // Two threads that unpack the page's own files, kept apart from commands that may wait on the network.
   TaskRunner& asset_reader() { return *asset_reader_; }
+  // The files the page opens with, unpacked ahead on the asset threads (see `prepare_start_assets`).
+  StartAssets& start_assets() { return *start_assets_; }
+  // Unpacks the page's start files before the page asks for them; they are let go a while later.
+  void prepare_start_assets();
+  // Main thread. Lets the start files go in `seconds` (the page has loaded: only its screen's
+  // second request for a preloaded file may still come).
+  void release_start_assets_after(guint seconds);
   void exit(int code) override;
   void restart() override;
   using AppHandle::emit;
@@ -90,6 +98,8 @@ class App final : public AppHandle {
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<WorkerPool> channel_reader_;
   std::unique_ptr<WorkerPool> asset_reader_;
+  // Shared with the job that fills it, which may still run when the program ends.
+  std::shared_ptr<StartAssets> start_assets_ = std::make_shared<StartAssets>();
   Dispatcher dispatcher_;
   std::filesystem::path app_data_folder_;
   std::filesystem::path log_folder_;

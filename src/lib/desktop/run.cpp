@@ -153,6 +153,8 @@ void run(int argc, char** argv) {
                             std::to_string(::getpid()) + ")");
 
   App app(std::move(context), options);
+  // The page's files are unpacked while the window and the page's process are made.
+  app.prepare_start_assets();
   instance.on_another_start([&app] {
     if (GtkWindow* window = app.main_window()) gtk_window_present(window);
   });

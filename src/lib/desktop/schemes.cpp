@@ -42,13 +42,25 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// The page's files are unpacked off the main loop (the main script is most of a megabyte), so the
-// window and the command channel go on answering meanwhile; the answer is given on the main loop.
+void answer_asset(WebKitURISchemeRequest* request, AssetResponse& asset) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (asset.csp) headers.emplace_back("Content-Security-Policy", *asset.csp);
+  finish(request, asset.status, asset.content_type, std::move(asset.body), headers);
+}
+
+// The files the page opens with were unpacked ahead and are answered at once. Any other is unpacked
+// off the main loop (the main script is most of a megabyte), so the window and the command channel
+// go on answering meanwhile; the answer is given on the main loop.
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<App*>(data);
   const char* given = webkit_uri_scheme_request_get_uri(request);
   std::string uri = given ? given : "";
-  if (serve_fallback_font(request, asset_key_for(uri, kAppOrigin), app->tasks())) return;
+  const std::string key = asset_key_for(uri, kAppOrigin);
+  if (serve_fallback_font(request, key, app->tasks())) return;
+  if (auto ready = app->start_assets().take(key)) {
+    answer_asset(request, *ready);
+    return;
+  }
   // Held until answered; let go on the main loop, where it was taken.
   std::shared_ptr<WebKitURISchemeRequest> held(glib::take_ref(request).release(), [](WebKitURISchemeRequest* r) {
     main_loop::post([r] { g_object_unref(r); });
@@ -58,9 +70,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   app->asset_reader().spawn([held, &context, uri = std::move(uri)] {
     auto asset = std::make_shared<AssetResponse>(serve_asset(context.assets, context.config.csp, uri, kAppOrigin));
     main_loop::post([held, asset] {
-      std::vector<std::pair<std::string, std::string>> headers;
-      if (asset->csp) headers.emplace_back("Content-Security-Policy", *asset->csp);
-      finish(held.get(), asset->status, asset->content_type, std::move(asset->body), headers);
+      answer_asset(held.get(), *asset);
     });
   });
 }

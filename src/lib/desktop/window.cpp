@@ -64,6 +64,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     app->set_web_process_alive(true);
     app->forget_listeners();  // a new document listens afresh
   }
+  // Not kept in memory longer than the start needs them.
+  constexpr guint kStartFilesKeptAfterLoadSeconds = 2;
+  if (event == WEBKIT_LOAD_FINISHED) app->release_start_assets_after(kStartFilesKeptAfterLoadSeconds);
 }
 
 // Sent when the automation session ends or the page calls window.close().

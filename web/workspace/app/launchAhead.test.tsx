@@ -1,10 +1,10 @@
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Recovery, ReopenResult } from '../../document/records';
 import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
 import { FakeEditor, flush, SCRIPT } from '../../document/testing/harness';
 import { useDocumentController } from '../../document/useDocumentController';
-import { askLaunchAhead, OPENED_AHEAD_MAX_CHARS } from './launchAhead';
+import { askLaunchAhead, OPENED_AHEAD_GRACE_MS, OPENED_AHEAD_MAX_CHARS } from './launchAhead';
 
 afterEach(cleanup);
 
@@ -99,10 +99,29 @@ describe('the last script for the first render', () => {
     expect(files.callsTo('reopenLast').length).toBeLessThanOrEqual(1);
   });
 
+  it('is waited for a while after what it waits beside comes in', async () => {
+    vi.useFakeTimers();
+    try {
+      const files = createFakeFileCommands();
+      files.defer('reopenLast');
+      const ahead = askLaunchAhead(files.commands);
+      await flush();
+      let opened: unknown = 'pending';
+      void ahead.openedAhead(Promise.resolve()).then((value) => (opened = value));
+      await vi.advanceTimersByTimeAsync(OPENED_AHEAD_GRACE_MS / 2);
+      expect(opened).toBe('pending');
+      files.next('reopenLast').resolve(LAST);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(opened).toEqual({ ...SCRIPT, contents: 'Last' });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     ['comes in', () => Promise.resolve()],
     ['fails to come in', () => Promise.reject(new Error('no chunk'))],
-  ])('is not waited for once what it waits beside %s: the launch takes the late answer', async (_, settled) => {
+  ])('is not waited for long once what it waits beside %s: the launch takes the late answer', async (_, settled) => {
     const files = createFakeFileCommands();
     files.defer('reopenLast');
     const ahead = askLaunchAhead(files.commands);

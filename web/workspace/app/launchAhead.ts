@@ -7,15 +7,21 @@ import type { OpenedFile, Recovery, ReopenResult } from '../../document/records'
 // A longer script is not handed to the first render, which would build the editor's text in one
 // block; the launch takes it and builds the text a slice at a time.
 export const OPENED_AHEAD_MAX_CHARS = 512 * 1024;
+/**
+ * How long the first render waits, once the screen has loaded, for a last script still on its
+ * way. The answer often lands just after the screen (both wait on the page's busy main thread), and
+ * the editor then has its text at the first render instead of a render and a launch later.
+ */
+export const OPENED_AHEAD_GRACE_MS = 200;
 
 export interface LaunchAhead {
   /** The commands whose first `readRecovery` and `reopenLast` take the answers asked for ahead. */
   commands: FileCommands;
   /**
    * The last script when it is what the launch opens (no unsaved copy, the script read), taken
-   * from the launch for the first render; null otherwise, or when the answer has not come by the
-   * time `until` settles, or when it is longer than `OPENED_AHEAD_MAX_CHARS` (the launch then takes
-   * the answers as they come).
+   * from the launch for the first render; null otherwise, or when the answer has not come by
+   * `OPENED_AHEAD_GRACE_MS` after `until` comes in (at once if it fails), or when it is longer than
+   * `OPENED_AHEAD_MAX_CHARS` (the launch then takes the answers as they come).
    */
   openedAhead(until: Promise<unknown>): Promise<OpenedFile | null>;
 }
@@ -53,7 +59,7 @@ export function askLaunchAhead(commands: FileCommands): LaunchAhead {
         () => null,
       );
       const late = until.then(
-        () => null,
+        () => new Promise<null>((resolve) => setTimeout(() => resolve(null), OPENED_AHEAD_GRACE_MS)),
         () => null,
       );
       return Promise.race([answer, late]).then((reopened) => {
