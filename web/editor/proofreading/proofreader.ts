@@ -520,6 +520,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     },
     setStatusListener(next) {
       listener = next;
+      // A new listener has heard nothing yet.
+      lastReported = null;
     },
     next: (view) => nextDiagnostic(view),
     previous: (view) => previousDiagnostic(view),
