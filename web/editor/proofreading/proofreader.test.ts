@@ -441,6 +441,8 @@ describe('proofreader checking in parts', () => {
     const doc = `Start [[ a long note with helo\n\n${filler}it closes ]] helo.`;
     const { view, proofreader, statuses } = setUp(doc, async () => checker, { [CACHED]: 'true' });
     proofreader.setEnabled(true, view);
+    // Until the first check answers, the status says it is checking, not that nothing was found.
+    expect(states(statuses)).toEqual(['loading 0']);
     await vi.advanceTimersByTimeAsync(100);
     expect(states(statuses).slice(-1)).toEqual(['ready 0']);
     expect(shownMarks(view)).toEqual([]);

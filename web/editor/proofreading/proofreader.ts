@@ -6,7 +6,7 @@
 // scriptParts), the parts around the visible lines first, each part's findings kept by its masked
 // text; a short script is then checked to its end in small steps, a long one as the writer scrolls.
 
-import { Annotation, Compartment, type Extension } from '@codemirror/state';
+import { Annotation, Compartment, type Extension, type Text } from '@codemirror/state';
 import { EditorView, ViewPlugin, keymap, type ViewUpdate } from '@codemirror/view';
 import {
   diagnosticCount,
@@ -25,7 +25,7 @@ import { buildIssues, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
 import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
-import { SCAN_PIECE, mapMarks, rescanMarks, scanMarks, titlePageEnd, touchedLines, type ScriptMarks } from './scriptMarks';
+import { mapMarks, rescanMarks, scanMarks, titlePageEnd, touchedLines, type ScriptMarks } from './scriptMarks';
 import {
   NOTHING_CHECKED,
   checkedResults,
@@ -94,6 +94,19 @@ export const PROOFREADING_CALL_CHARS = 8_000;
 export const PROOFREADING_IDLE_RELEASE_MS = 60_000;
 /** How much masked text the findings are kept for. */
 const KNOWN_TEXT_CHARS = 2_000_000;
+/** A long script's marks are read in pieces of about this many characters, cut at line ends. */
+const READ_PIECE_CHARS = 1 << 16;
+/** How long one task of that reading may run before it gives the page back to the writer. */
+const READ_TASK_MS = 8;
+
+function nextTask(): Promise<void> {
+  return new Promise((resume) => setTimeout(resume, 0));
+}
+
+/** The end of the piece of `doc` read after `from`: a line end, or the end of the script. */
+function pieceEnd(doc: Text, from: number): number {
+  return from + READ_PIECE_CHARS >= doc.length ? doc.length : doc.lineAt(from + READ_PIECE_CHARS).to;
+}
 
 /** Marks a transaction after which the check runs again without a document change. */
 const refreshCheck = Annotation.define<true>();
@@ -111,29 +124,37 @@ class ScriptTracker {
 
   constructor(private readonly view: EditorView) {
     const { doc } = view.state;
-    this.scannedTo = doc.length <= SCAN_PIECE ? doc.length : doc.lineAt(SCAN_PIECE).to;
+    this.scannedTo = pieceEnd(doc, 0);
     this.marks = scanMarks(doc, 0, this.scannedTo);
   }
 
   /** Resolves once every mark of the script is known. */
   scanned(): Promise<void> {
     if (this.scannedTo >= this.view.state.doc.length) return Promise.resolve();
+    // Each task reads pieces until its time is up, so that a key typed meanwhile waits for one
+    // piece at most, however slow the machine is at the moment.
     this.scanning ??= (async () => {
       while (!this.destroyed && this.scannedTo < this.view.state.doc.length) {
-        await new Promise((resume) => setTimeout(resume, 0));
-        const { doc } = this.view.state;
-        const from = Math.min(this.scannedTo + 1, doc.length);
-        const to = from + SCAN_PIECE >= doc.length ? doc.length : doc.lineAt(from + SCAN_PIECE).to;
-        this.marks = rescanMarks(this.marks, doc, from, to);
-        this.scannedTo = to;
+        await nextTask();
+        const until = performance.now() + READ_TASK_MS;
+        do {
+          const { doc } = this.view.state;
+          const from = Math.min(this.scannedTo + 1, doc.length);
+          const to = pieceEnd(doc, from);
+          this.marks = rescanMarks(this.marks, doc, from, to);
+          this.scannedTo = to;
+        } while (this.scannedTo < this.view.state.doc.length && performance.now() < until);
       }
       // With every mark known, the reading states along the script are kept in the same steps, so
       // that no check has to read a long script's marks from its start at once.
       for (let reached = 0; !this.destroyed && reached < this.view.state.doc.length; ) {
-        await new Promise((resume) => setTimeout(resume, 0));
-        const { doc } = this.view.state;
-        reached = Math.min(doc.length, reached + SCAN_PIECE);
-        this.maskStates.stateAt(doc, this.marks, titlePageEnd(doc), doc.lineAt(reached).from);
+        await nextTask();
+        const until = performance.now() + READ_TASK_MS;
+        do {
+          const { doc } = this.view.state;
+          reached = Math.min(doc.length, reached + READ_PIECE_CHARS);
+          this.maskStates.stateAt(doc, this.marks, titlePageEnd(doc), doc.lineAt(reached).from);
+        } while (reached < this.view.state.doc.length && performance.now() < until);
       }
       this.scanning = null;
     })();
@@ -220,7 +241,19 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   let retryAt = 0;
   let listener: ((status: ProofreadingStatus) => void) | null = null;
 
-  const report = (status: ProofreadingStatus) => listener?.(status);
+  let lastReported: ProofreadingStatus | null = null;
+  /** Tells the listener, once per change: the check reports the same state at several of its steps. */
+  /** What the status says while a check the writer waits for runs: the download the first time. */
+  const checkingStatus = (view: EditorView): ProofreadingStatus => {
+    const isDownload = downloading || (checker === null && !readModelCached(store));
+    return isDownload ? { state: 'downloading', count: 0 } : { state: 'loading', count: diagnosticCount(view.state) };
+  };
+  const report = (status: ProofreadingStatus) => {
+    const same =
+      lastReported !== null && status.state !== 'feedback' && lastReported.state === status.state && lastReported.count === status.count;
+    lastReported = status;
+    if (!same) listener?.(status);
+  };
   const isLive = () => enabled && !disposed;
 
   async function loadWithWords(signal: AbortSignal): Promise<SpellChecker> {
@@ -418,10 +451,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       if (results) found.set(part.masked, results);
     }
     const batches = batchesToCheck(parts, (part) => found.has(part.masked), PROOFREADING_CALL_CHARS);
-    if (batches.length > 0 && !next?.background) {
-      const isDownload = downloading || (checker === null && !readModelCached(store));
-      report(isDownload ? { state: 'downloading', count: 0 } : { state: 'loading', count: diagnosticCount(view.state) });
-    }
+    if (batches.length > 0 && !next?.background) report(checkingStatus(view));
 
     const isStale = () => !isLive() || generation !== checkGeneration || view.state.doc !== doc;
     try {
@@ -481,11 +511,17 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       enabled = flag;
       generation += 1;
       view.dispatch({ effects: section.reconfigure(flag ? activeSection : []) });
-      if (flag) forceLinting(view);
-      else report({ state: 'disabled', count: 0 });
+      if (flag) {
+        // A long script's marks are read before its first check: until that check answers, the
+        // status says it is checking, not that nothing was found.
+        report(checkingStatus(view));
+        forceLinting(view);
+      } else report({ state: 'disabled', count: 0 });
     },
     setStatusListener(next) {
       listener = next;
+      // A new listener has heard nothing yet.
+      lastReported = null;
     },
     next: (view) => nextDiagnostic(view),
     previous: (view) => previousDiagnostic(view),
