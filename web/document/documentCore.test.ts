@@ -1,9 +1,11 @@
+import { EditorState, Text } from '@codemirror/state';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTOSAVE_DELAY_MS } from './autosaveSchedule';
 import { DISCARD_QUESTION } from './documentCore';
 import { CHANGED_ON_DISK_MESSAGE, FILE_ERROR_FALLBACK } from './fileErrors';
 import type { OpenedFile } from './records';
 import { flush, launchedHarness, SCRIPT, type Harness } from './testing/harness';
+import { rememberString } from '../screenplay/textSource';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -230,6 +232,29 @@ describe('autosave', () => {
     await advance(AUTOSAVE_DELAY_MS);
     expect(h.files.callsTo('save')).toHaveLength(3);
     expect(h.core.current().saveState).toEqual({ kind: 'error', message: 'The disk is full.' });
+  });
+});
+
+describe('the unsaved mark', () => {
+  it('tells an edit from the opened text without reading the whole script', async () => {
+    const opened = 'INT. HALL - DAY\n\nShe waits.\n'.repeat(2000);
+    const h = await openScript(opened);
+    // The editor builds its own text from the opened string and hands it over.
+    let state = EditorState.create({ doc: opened });
+    rememberString(state.doc, opened);
+    h.core.handleDocumentChange(state.doc, 0);
+    const wholeReads = vi.spyOn(Text.prototype, 'toString');
+    const edit = (changes: { from: number; to?: number; insert: string }) => {
+      state = state.update({ changes }).state;
+      h.core.handleDocumentChange(state.doc, changes.from);
+    };
+    // One letter for another: the same length, so the lengths cannot tell.
+    edit({ from: 17, to: 18, insert: 'X' });
+    expect(h.core.current().isDirty).toBe(true);
+    edit({ from: 17, to: 18, insert: 'S' });
+    expect(h.core.current().isDirty).toBe(false);
+    expect(wholeReads).not.toHaveBeenCalled();
+    wholeReads.mockRestore();
   });
 });
 

@@ -17,7 +17,7 @@ import type { OpenedFile, Recovery } from './records';
 import { RecoveryCopyKeeper } from './recoveryCopy';
 import { applyRemoteText, openDraftFile, openPath } from './remoteText';
 import { saveDocument } from './saveRoad';
-import { contentString, sameContent, TextStore, type LiveFigures, type TextContent, type TextSource } from '../screenplay/textSource';
+import { contentString, givenString, sameContent, TextStore, type LiveFigures, type TextContent, type TextSource } from '../screenplay/textSource';
 import type {
   DocumentOperations,
   DocumentPatch,
@@ -159,6 +159,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   /** Takes a new text or cursor; the state changes only when the dirty mark does. */
   private takeText(content: TextContent, cursor: number, figures: LiveFigures | null): void {
     if (!this.text.set(content, cursor, figures)) return;
+    // The saved string's own editor text stands for it from now on: two editor texts compare by
+    // the parts an edit changed, a string and an editor text only by reading the whole script.
+    if (typeof this.saved === 'string' && typeof content !== 'string' && givenString(content) === this.saved) this.saved = content;
     const isDirty = this.dirtyNow();
     if (isDirty !== this.state.isDirty) this.state = { ...this.state, isDirty };
     if (this.batchDepth === 0) this.settle();
