@@ -394,11 +394,21 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   // ----- draft sync -----
 
-  syncDocument = (): SyncDocument => ({
-    path: this.state.file?.path ?? null,
-    text: contentString(this.content()),
-    savedText: contentString(this.saved),
-  });
+  // The texts are made into strings only when read: a long script's string costs its length, and
+  // most callers only want the path.
+  syncDocument = (): SyncDocument => {
+    const content = this.content();
+    const saved = this.saved;
+    return {
+      path: this.state.file?.path ?? null,
+      get text() {
+        return contentString(content);
+      },
+      get savedText() {
+        return contentString(saved);
+      },
+    };
+  };
 
   applyRemoteText = async (path: string, text: string, expected: string): Promise<RemoteTextOutcome> => {
     let outcome: RemoteTextOutcome = 'gone';

@@ -83,6 +83,11 @@ export class LinkSync {
     return this.pulledAt;
   }
 
+  /** Whether a pulled text waits to be told apart from the writer's own. */
+  get holdsPulledText(): boolean {
+    return this.pulledText !== null;
+  }
+
   get hasPullMark(): boolean {
     return this.pulledAt !== null || this.pulledText !== null;
   }

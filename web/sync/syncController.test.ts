@@ -209,6 +209,57 @@ describe('SyncController: pulling', () => {
   });
 });
 
+describe('SyncController: reading the open texts', () => {
+  /** Counts each read of the open file's texts: a long script's text costs its length to read. */
+  function countTextReads(): string[] {
+    const reads: string[] = [];
+    const host = FakeDocument.prototype.host;
+    vi.spyOn(FakeDocument.prototype, 'host').mockImplementation(function (this: FakeDocument) {
+      const real = host.call(this);
+      return {
+        ...real,
+        document: () => {
+          const open = real.document();
+          return {
+            path: open.path,
+            get text() {
+              reads.push('text');
+              return open.text;
+            },
+            get savedText() {
+              reads.push('savedText');
+              return open.savedText;
+            },
+          };
+        },
+      };
+    });
+    return reads;
+  }
+
+  it('reads neither text on an edit or a save of a script that is not linked', async () => {
+    const reads = countTextReads();
+    const { clock, controller, doc } = await setup({ text: 'A' });
+    reads.length = 0;
+    doc.type('AB');
+    controller.edited();
+    doc.saveNow();
+    controller.saved();
+    await clock.advance(0);
+    expect(reads).toEqual([]);
+  });
+
+  it.each([
+    ['an edit', (doc: FakeDocument, controller: SyncController) => (doc.type('A remote!'), controller.edited())],
+    ['a save of an edit', (doc: FakeDocument, controller: SyncController) => (doc.type('A remote!'), doc.saveNow(), controller.saved())],
+  ])('still forgets the pull mark after %s that changed the pulled text', async (_name, change) => {
+    const { controller, doc } = await setup({ text: 'A', link: linkFor('A', 't1'), service: draft('A remote', 't2') });
+    expect(controller.getSnapshot().pulledAt).not.toBeNull();
+    change(doc, controller);
+    expect(controller.getSnapshot().pulledAt).toBeNull();
+  });
+});
+
 describe('SyncController: failures and waits', () => {
   it('waits 5, 15, 60, 300 and 300 s while the service cannot be reached from launch, and starts over after an answer', async () => {
     const { clock, fake, controller } = await setup({ text: 'A', link: linkFor('A', 't1'), offline: true });

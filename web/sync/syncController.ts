@@ -166,16 +166,18 @@ export class SyncController {
     if (this.path !== null) this.queueLinkRead();
   }
 
+  // The open file's texts are read only where they are compared: each read of a long script's
+  // text costs its length.
   saved(): void {
     const file = this.openFile();
-    if (file) this.linkSync.forgetPulledUnless(file.savedText);
+    if (file && this.linkSync.holdsPulledText) this.linkSync.forgetPulledUnless(file.savedText);
     this.presence.reevaluate();
-    if (file) this.linkSync.pushAfterSave(file.savedText);
+    if (file && this.linkSync.usable()) this.linkSync.pushAfterSave(file.savedText);
   }
 
   edited(): void {
     const file = this.openFile();
-    if (file) this.linkSync.forgetPulledUnless(file.text);
+    if (file && this.linkSync.holdsPulledText) this.linkSync.forgetPulledUnless(file.text);
     this.presence.reevaluate();
   }
 
