@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"write_recovery", R"({"contents":5,"savedAtMs":"x"})",
                 R"(error "invalid args `contents` for command `write_recovery`: invalid type: integer `5`, expected a string")"},
         ArgCase{"write_recovery", R"({"savedAtMs":"x","path":7})",
-                R"(error "invalid args `contents` for command `write_recovery`: command write_recovery missing required key contents")"},
+                R"(error "invalid args `path` for command `write_recovery`: invalid type: integer `7`, expected a string")"},
         // boolean
         ArgCase{"save_file", R"({"path":"a","contents":"b"})",
                 R"(error "invalid args `overwriteChanged` for command `save_file`: command save_file missing required key overwriteChanged")"},
