@@ -6,7 +6,7 @@ import { contentReader, contentString, type TextContent } from '../screenplay/te
 /** Texts up to this many UTF-16 units still go whole in one request. */
 export const LONG_TEXT_UNITS = 256 * 1024;
 /** UTF-16 units read and encoded per piece: a few milliseconds of work each. */
-export const PIECE_UNITS = 512 * 1024;
+export const PIECE_UNITS = 256 * 1024;
 
 /** What the upload is for: a newer upload for the same purpose replaces the older one. */
 export type UploadPurpose = 'save' | 'recovery';
@@ -21,6 +21,10 @@ export type TextArgument = { contents: string } | { uploadId: number };
 
 function isHighSurrogate(code: number): boolean {
   return code >= 0xd800 && code <= 0xdbff;
+}
+
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 /** Sends `content` a piece at a time, each awaited before the next is read; resolves to the upload's id. */
@@ -42,7 +46,10 @@ export async function uploadText(
       piece = piece.slice(0, -1);
       to -= 1;
     }
-    await channel.append(id, encoder.encode(piece));
+    const bytes = encoder.encode(piece);
+    // Reading and encoding a piece is one task, handing it to the request another.
+    await nextTask();
+    await channel.append(id, bytes);
     from = to;
   }
   return id;
