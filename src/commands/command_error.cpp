@@ -17,8 +17,20 @@ std::string refusal_sentence(Refusal refusal) {
   return "That file is not open.";
 }
 
+std::string upload_sentence(UploadError error) {
+  switch (error) {
+    case UploadError::unknown:
+    case UploadError::no_text: return "The text to save did not arrive whole. Try again.";
+    case UploadError::too_large: return "This script is larger than 16 MB, the largest the program saves.";
+    case UploadError::not_raw: return "Text pieces must be sent as a raw body.";
+    case UploadError::bad_purpose: return "Unknown upload purpose.";
+  }
+  return "The text to save did not arrive whole. Try again.";
+}
+
 struct Sentence {
   std::string operator()(Refusal refusal) const { return refusal_sentence(refusal); }
+  std::string operator()(UploadError error) const { return upload_sentence(error); }
   std::string operator()(const files::FileFailure& failure) const { return files::failure_message(failure); }
   std::string operator()(const files::UnnamablePath& failure) const { return files::failure_message(failure); }
   std::string operator()(const ExportOverScript& refused) const {

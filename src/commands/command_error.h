@@ -20,6 +20,15 @@ enum class Refusal {
   not_local,            // a dialog's choice that is not a file on this computer
 };
 
+// A long text sent in pieces that cannot be used.
+enum class UploadError {
+  unknown,      // no such upload: never begun, already taken, replaced or abandoned
+  too_large,    // the pieces together would pass the largest script (the upload is dropped)
+  not_raw,      // a piece sent as JSON, not as bytes
+  no_text,      // a command given neither its text nor an upload
+  bad_purpose,  // an upload begun for no known purpose
+};
+
 // An export whose final path is one of the writer's scripts.
 struct ExportOverScript {
   std::string path;
@@ -32,7 +41,7 @@ struct StateFileFailure {
 };
 
 using CommandError =
-    std::variant<Refusal, files::FileFailure, files::UnnamablePath, ExportOverScript, StateFileFailure>;
+    std::variant<Refusal, UploadError, files::FileFailure, files::UnnamablePath, ExportOverScript, StateFileFailure>;
 
 template <class T>
 using Result = qw::Expected<T, CommandError>;

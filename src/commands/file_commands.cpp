@@ -107,9 +107,17 @@ Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileA
         files::check_unchanged(args.path, args.expected_modified_ms, access.stamps().find(args.path));
     if (check.differs) return records::SaveResult(records::ChangedOnDisk{check.disk_ms});
   }
-  auto saved = save_script(access, args.path, args.contents);
+  if (!args.contents) return qw::unexpected(UploadError::no_text);
+  auto saved = save_script(access, args.path, *args.contents);
   if (!saved) return qw::unexpected(std::move(saved).error());
   return records::SaveResult(std::move(*saved));
+}
+
+Result<records::SaveResult> save_file_with(files::FileAccess& access, TextUploads& uploads, SaveFileArgs& args) {
+  auto text = take_text(uploads, args.contents, args.upload_id);
+  if (!text) return qw::unexpected(std::move(text).error());
+  args.contents = std::move(*text);
+  return save_file(access, args);
 }
 
 Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
@@ -117,9 +125,20 @@ Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::
   auto chosen = choose_save_path(dialogs, args.suggested_name, std::nullopt, folders.for_open_script());
   if (!chosen) return qw::unexpected(std::move(chosen).error());
   if (!*chosen) return std::optional<records::SavedFile>();
-  auto saved = save_script(access, **chosen, args.contents);
+  if (!args.contents) return qw::unexpected(UploadError::no_text);
+  auto saved = save_script(access, **chosen, *args.contents);
   if (!saved) return qw::unexpected(std::move(saved).error());
   return std::optional<records::SavedFile>(std::move(*saved));
+}
+
+Result<std::optional<records::SavedFile>> save_file_as_with(Dialogs& dialogs, files::FileAccess& access,
+                                                            const DialogFolders& folders, TextUploads& uploads,
+                                                            SaveAsArgs& args) {
+  // Taken before the chooser opens: a cancelled choice still ends the upload.
+  auto text = take_text(uploads, args.contents, args.upload_id);
+  if (!text) return qw::unexpected(std::move(text).error());
+  args.contents = std::move(*text);
+  return save_file_as(dialogs, access, folders, args);
 }
 
 std::vector<records::RecentFile> recent_files(const files::FileAccess& access) {
@@ -135,10 +154,14 @@ Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& acce
   return files::file_modified_ms(args.path);
 }
 
-qw::Expected<qw::Ok, files::FileError> write_recovery(const files::RecoveryStore& store, RecoveryArgs& args) {
-  const records::Recovery recovery{std::move(args.contents), std::move(args.path), std::move(args.name),
+Result<qw::Ok> write_recovery(const files::RecoveryStore& store, TextUploads& uploads, RecoveryArgs& args) {
+  auto text = take_text(uploads, args.contents, args.upload_id);
+  if (!text) return qw::unexpected(std::move(text).error());
+  const records::Recovery recovery{std::move(*text), std::move(args.path), std::move(args.name),
                                    args.base_modified_ms, args.saved_at_ms};
-  return files::write_recovery(store, recovery);
+  auto written = files::write_recovery(store, recovery);
+  if (!written) return qw::unexpected(StateFileFailure{std::move(written).error()});
+  return qw::Ok{};
 }
 
 Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,

@@ -14,6 +14,7 @@
 #include "commands/command_error.h"
 #include "commands/dialog_folders.h"
 #include "commands/dialogs.h"
+#include "commands/text_uploads.h"
 #include "common/expected.h"
 #include "files/file_access.h"
 #include "files/last_script.h"
@@ -52,50 +53,62 @@ struct PathArgs {
 };
 Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const PathArgs& args);
 
+// A long text comes as an upload (text_uploads.h) named by `uploadId` instead of `contents`.
 struct SaveFileArgs {
   std::string path;
-  std::string contents;
+  std::optional<std::string> contents;
   std::optional<std::uint64_t> expected_modified_ms;
   bool overwrite_changed = false;
+  std::optional<std::uint64_t> upload_id;
 
   static auto fields() {
     return std::tuple{shell::field("path", &SaveFileArgs::path), shell::field("contents", &SaveFileArgs::contents),
                       shell::field("expectedModifiedMs", &SaveFileArgs::expected_modified_ms),
-                      shell::field("overwriteChanged", &SaveFileArgs::overwrite_changed)};
+                      shell::field("overwriteChanged", &SaveFileArgs::overwrite_changed),
+                      shell::field("uploadId", &SaveFileArgs::upload_id)};
   }
 };
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args);
+// The command: the text taken from its upload first, so an upload ends with the save that names it.
+Result<records::SaveResult> save_file_with(files::FileAccess& access, TextUploads& uploads, SaveFileArgs& args);
 
 struct SaveAsArgs {
-  std::string contents;
+  std::optional<std::string> contents;
   std::string suggested_name;
+  std::optional<std::uint64_t> upload_id;
   static auto fields() {
     return std::tuple{shell::field("contents", &SaveAsArgs::contents),
-                      shell::field("suggestedName", &SaveAsArgs::suggested_name)};
+                      shell::field("suggestedName", &SaveAsArgs::suggested_name),
+                      shell::field("uploadId", &SaveAsArgs::upload_id)};
   }
 };
 Result<std::optional<records::SavedFile>> save_file_as(Dialogs& dialogs, files::FileAccess& access,
                                                        const DialogFolders& folders, const SaveAsArgs& args);
+Result<std::optional<records::SavedFile>> save_file_as_with(Dialogs& dialogs, files::FileAccess& access,
+                                                            const DialogFolders& folders, TextUploads& uploads,
+                                                            SaveAsArgs& args);
 
 std::vector<records::RecentFile> recent_files(const files::FileAccess& access);
 
 Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& access, const PathArgs& args);
 
 struct RecoveryArgs {
-  std::string contents;
+  std::optional<std::string> contents;
   std::optional<std::string> path;
   std::optional<std::string> name;
   std::optional<std::uint64_t> base_modified_ms;
   std::uint64_t saved_at_ms = 0;
+  std::optional<std::uint64_t> upload_id;
   static auto fields() {
     return std::tuple{shell::field("contents", &RecoveryArgs::contents), shell::field("path", &RecoveryArgs::path),
                       shell::field("name", &RecoveryArgs::name),
                       shell::field("baseModifiedMs", &RecoveryArgs::base_modified_ms),
-                      shell::field("savedAtMs", &RecoveryArgs::saved_at_ms)};
+                      shell::field("savedAtMs", &RecoveryArgs::saved_at_ms),
+                      shell::field("uploadId", &RecoveryArgs::upload_id)};
   }
 };
 // Reading and clearing it are files::read_recovery and files::clear_recovery.
-qw::Expected<qw::Ok, files::FileError> write_recovery(const files::RecoveryStore& store, RecoveryArgs& args);
+Result<qw::Ok> write_recovery(const files::RecoveryStore& store, TextUploads& uploads, RecoveryArgs& args);
 
 // Checks and reads the script on the thread that runs it: missing, unreadable or opened.
 records::ReopenResult reopen_script(const std::string& path);

@@ -48,11 +48,16 @@ std::vector<shell::CommandRow> file_command_rows() {
   return {
       command<NoArgs, Dialogs, FileAccess, DialogFolders>("open_file_dialog", task, open_file_dialog, answer),
       command<PathArgs, FileAccess>("open_recent_file", task, open_recent_file, answer),
-      command<SaveFileArgs, FileAccess>("save_file", task, save_file, answer),
-      command<SaveAsArgs, Dialogs, FileAccess, DialogFolders>("save_file_as", task, save_file_as, answer),
+      command<SaveFileArgs, FileAccess, TextUploads>("save_file", task, save_file_with, answer),
+      command<SaveAsArgs, Dialogs, FileAccess, DialogFolders, TextUploads>("save_file_as", task, save_file_as_with,
+                                                                           answer),
       command<NoArgs, FileAccess>("recent_files", main, recent_files, answer),
       command<PathArgs, FileAccess>("file_modified", main, file_modified, answer),
-      command<RecoveryArgs, RecoveryStore>("write_recovery", main, write_recovery, answer),
+      command<RecoveryArgs, RecoveryStore, TextUploads>("write_recovery", main, write_recovery, answer),
+      // A long text's pieces (text_uploads.h); appending copies one piece, but runs off the main
+      // loop like the saves it feeds.
+      command<UploadBeginArgs, TextUploads>("text_upload_begin", task, text_upload_begin, answer),
+      command<UploadPiece, TextUploads>("text_upload_append", task, text_upload_append, answer),
       command<NoArgs, RecoveryStore>("read_recovery", main, files::read_recovery, answer),
       command<NoArgs, RecoveryStore>("clear_recovery", main, files::clear_recovery, answer),
       command<NoArgs, FileAccess, LastScriptStore>("reopen_last_script", task, reopen_last_script, answer),
@@ -67,7 +72,7 @@ qw::Expected<qw::Ok, std::string> register_file_states(shell::StateRegistry& sta
   return shell::manage_each(states, std::shared_ptr<FileAccess>(FileAccess::load(app_data_folder / "recent-files.json")),
                             std::make_shared<RecoveryStore>(RecoveryStore{app_data_folder / "recovery.json"}),
                             std::make_shared<LastScriptStore>(LastScriptStore{app_data_folder / "last-script.json"}),
-                            DialogFolders::of_this_user());
+                            DialogFolders::of_this_user(), std::make_shared<TextUploads>());
 }
 
 std::shared_ptr<Dialogs> gtk_dialogs_for(shell::AppHandle& app) {

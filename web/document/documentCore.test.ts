@@ -134,7 +134,7 @@ describe('autosave', () => {
     const h = await openScript('A');
     const saves: Array<{ at: number; text: string }> = [];
     h.files.respond('save', (path, text) => {
-      saves.push({ at: Date.now(), text });
+      saves.push({ at: Date.now(), text: text.toString() });
       return { kind: 'saved', path, name: SCRIPT.name, modifiedMs: Date.now() };
     });
     // A keystroke every 300 ms for 18 seconds: never the pause an autosave used to wait for.

@@ -13,8 +13,8 @@ import type { DocumentHost, DocumentLoader } from './host';
 import { LastScriptNote } from './lastScriptNote';
 import { loadOpenedAhead, runLaunch } from './launch';
 import { OperationQueue } from './operationQueue';
-import type { OpenedFile, Recovery } from './records';
-import { RecoveryCopyKeeper } from './recoveryCopy';
+import type { OpenedFile } from './records';
+import { RecoveryCopyKeeper, type RecoveryCopy } from './recoveryCopy';
 import { applyRemoteText, openDraftFile, openPath } from './remoteText';
 import { saveDocument } from './saveRoad';
 import { contentString, givenString, sameContent, TextStore, type LiveFigures, type TextContent, type TextSource } from '../screenplay/textSource';
@@ -381,10 +381,10 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     });
   }
 
-  private recoveryCopy(savedAtMs: number): Recovery {
+  private recoveryCopy(savedAtMs: number): RecoveryCopy {
     const { file } = this.state;
     return {
-      contents: contentString(this.content()),
+      contents: this.content(),
       path: file?.path ?? null,
       name: file?.name ?? null,
       baseModifiedMs: file?.modifiedMs ?? null,

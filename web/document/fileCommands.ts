@@ -7,6 +7,9 @@ import {
   overwriteConfirmation,
   recoverConfirmation,
 } from './confirmations';
+import type { RecoveryCopy } from './recoveryCopy';
+import { textArgument, type UploadChannel } from './textUpload';
+import type { TextContent } from '../screenplay/textSource';
 import type {
   ExportKind,
   OpenedFile,
@@ -21,11 +24,11 @@ import type {
 export interface FileCommands {
   openWithDialog(): Promise<OpenedFile | null>;
   openRecent(path: string): Promise<OpenedFile>;
-  save(path: string, contents: string, options: SaveOptions): Promise<SaveResult>;
-  saveAs(contents: string, suggestedName: string): Promise<SavedFile | null>;
+  save(path: string, contents: TextContent, options: SaveOptions): Promise<SaveResult>;
+  saveAs(contents: TextContent, suggestedName: string): Promise<SavedFile | null>;
   recent(): Promise<RecentFile[]>;
   fileModified(path: string): Promise<number | null>;
-  writeRecovery(recovery: Recovery): Promise<void>;
+  writeRecovery(recovery: RecoveryCopy): Promise<void>;
   readRecovery(): Promise<Recovery | null>;
   clearRecovery(): Promise<void>;
   reopenLast(): Promise<ReopenResult>;
@@ -37,22 +40,34 @@ export interface FileCommands {
   confirmRecover(recovery: Recovery): Promise<boolean>;
 }
 
+/** Long texts go to the native side in pieces (see textUpload.ts). */
+const nativeUploads: UploadChannel = {
+  begin: (purpose) => invoke<number>('text_upload_begin', { purpose }),
+  append: async (id, bytes) => {
+    await invokeRaw<null>('text_upload_append', bytes, { 'x-upload-id': String(id) });
+  },
+};
+
 export const desktopFileCommands: FileCommands = {
   openWithDialog: () => invoke<OpenedFile | null>('open_file_dialog'),
   openRecent: (path) => invoke<OpenedFile>('open_recent_file', { path }),
-  save: (path, contents, options) =>
+  save: async (path, contents, options) =>
     invoke<SaveResult>('save_file', {
       path,
-      contents,
+      ...(await textArgument(contents, 'save', nativeUploads)),
       expectedModifiedMs: options.expectedModifiedMs,
       overwriteChanged: options.overwriteChanged,
     }),
-  saveAs: (contents, suggestedName) => invoke<SavedFile | null>('save_file_as', { contents, suggestedName }),
+  saveAs: async (contents, suggestedName) =>
+    invoke<SavedFile | null>('save_file_as', {
+      ...(await textArgument(contents, 'save', nativeUploads)),
+      suggestedName,
+    }),
   recent: () => invoke<RecentFile[]>('recent_files'),
   fileModified: (path) => invoke<number | null>('file_modified', { path }),
   writeRecovery: async (recovery) => {
     await invoke('write_recovery', {
-      contents: recovery.contents,
+      ...(await textArgument(recovery.contents, 'recovery', nativeUploads)),
       path: recovery.path,
       name: recovery.name,
       baseModifiedMs: recovery.baseModifiedMs,

@@ -1,6 +1,7 @@
 // Keeps a copy of unsaved text that has nowhere else to go: a new script, a failed save, or a file
 // another program changed. Autosave keeps the text of a healthy file, so that needs no copy.
 import type { Recovery } from './records';
+import type { TextContent } from '../screenplay/textSource';
 import { sameFields } from './sameFields';
 
 export const RECOVERY_WRITE_DELAY_MS = 1000;
@@ -24,6 +25,9 @@ export function recoveryWriteDelay(now: number, lastWriteAt: number | null, pend
   return Math.max(0, Math.min(afterPause, latest));
 }
 
+/** A copy as it is written: its text is read from the editor's text only as it is sent. */
+export type RecoveryCopy = Omit<Recovery, 'contents'> & { contents: TextContent };
+
 export interface RecoveryInputs {
   launched: boolean;
   /** Counts the changes of the text. */
@@ -36,9 +40,9 @@ export interface RecoveryInputs {
 
 export interface RecoveryCopyDeps {
   clearRecovery(): Promise<void>;
-  writeRecovery(recovery: Recovery): Promise<void>;
+  writeRecovery(recovery: RecoveryCopy): Promise<void>;
   /** The copy of the document as it is now. */
-  currentCopy(savedAtMs: number): Recovery;
+  currentCopy(savedAtMs: number): RecoveryCopy;
 }
 
 export class RecoveryCopyKeeper {

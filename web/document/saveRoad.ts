@@ -1,7 +1,6 @@
 // Every save of the open script: Save, Save As and autosave. The text is taken when the save
 // begins, so anything typed while it runs stays unsaved for the next one.
 import { CHANGED_ON_DISK_MESSAGE } from './fileErrors';
-import { contentString } from '../screenplay/textSource';
 import type { DocumentHost } from './host';
 import type { SavedFile } from './records';
 import { scriptDisplayName } from './scriptDisplayName';
@@ -10,27 +9,26 @@ import type { SaveMode } from './types';
 export async function saveDocument(host: DocumentHost, mode: SaveMode): Promise<void> {
   const { file, isDirty, autosaveSuspended, draftName } = host.current();
   if (mode === 'autosave' && (file === null || autosaveSuspended || !isDirty)) return;
-  // The one time a save turns the editor's text into a string.
+  // The text when the save begins; a long one is read in pieces as it is sent, never as one string.
   const content = host.content();
-  const text = contentString(content);
   host.update({ saveState: { kind: 'saving' } });
 
   let outcome: SavedFile | null = null;
   if (file !== null && mode !== 'saveAs') {
     const options = { expectedModifiedMs: file.modifiedMs, overwriteChanged: false };
-    let answer = await host.commands.save(file.path, text, options);
+    let answer = await host.commands.save(file.path, content, options);
     if (answer.kind === 'changedOnDisk') {
       // Another program's version is never replaced without the writer's yes.
       if (mode === 'autosave' || !(await host.commands.confirmOverwriteChanged(file.name))) {
         host.update({ autosaveSuspended: true, saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE } });
         return;
       }
-      answer = await host.commands.save(file.path, text, { ...options, overwriteChanged: true });
+      answer = await host.commands.save(file.path, content, { ...options, overwriteChanged: true });
     }
     if (answer.kind === 'saved') outcome = answer;
   } else {
     const suggested = file !== null ? file.name : `${scriptDisplayName(draftName)}.fountain`;
-    outcome = (await host.commands.saveAs(text, suggested)) ?? null;
+    outcome = (await host.commands.saveAs(content, suggested)) ?? null;
   }
 
   if (outcome === null) {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,51 @@ TEST_F(WiredCommands, OpenSaveAndTheRecentList) {
   shell::StateRegistry next_start;
   register_file_states(next_start, folder.path());
   EXPECT_TRUE(next_start.get<files::FileAccess>()->is_allowed(path));
+}
+
+TEST_F(WiredCommands, SavesTakeALongTextFromItsUpload) {
+  const std::string path = folder / "Long.fountain";
+  write_bytes(path, "old");
+  set_time(path, 1'700'000'000);
+  dialogs->choices.push_back(FakeDialogs::pick(path));
+  ASSERT_EQ(call("open_file_dialog").rfind("ok ", 0), 0u);
+
+  const auto upload = [&](const std::vector<std::string>& pieces) {
+    const std::string id = call("text_upload_begin", {{"purpose", "save"}}).substr(3);
+    for (const auto& piece : pieces) {
+      shell::IpcRequest request;
+      request.name = "text_upload_append";
+      request.payload = shell::RawBody{piece};
+      request.headers = {{"x-upload-id", id}};
+      EXPECT_EQ(send(request), "ok null");
+    }
+    return std::stoi(id);
+  };
+
+  // The checks of a save hold as they do for a text sent whole: a change on disk is reported
+  // and nothing is written.
+  const int first = upload({"FADE IN:\n", "\xC3\xA9t\xC3\xA9"});
+  EXPECT_EQ(call("save_file", {{"path", path}, {"uploadId", first}, {"expectedModifiedMs", 1}, {"overwriteChanged", false}}),
+            "ok {\"kind\":\"changedOnDisk\",\"diskModifiedMs\":1700000000000}");
+  EXPECT_EQ(read_bytes(path), "old");
+  // The save took the upload: naming it again is refused, never a silent empty save.
+  EXPECT_EQ(call("save_file", {{"path", path}, {"uploadId", first}, {"overwriteChanged", true}}),
+            "error \"The text to save did not arrive whole. Try again.\"");
+  EXPECT_EQ(read_bytes(path), "old");
+
+  const int second = upload({"FADE IN:\n", "\xC3\xA9t\xC3\xA9"});
+  EXPECT_EQ(call("save_file", {{"path", path}, {"uploadId", second}, {"overwriteChanged", true}}).rfind("ok {\"kind\":\"saved\"", 0),
+            0u);
+  EXPECT_EQ(read_bytes(path), "FADE IN:\n\xC3\xA9t\xC3\xA9");
+
+  EXPECT_EQ(call("save_file", {{"path", path}, {"overwriteChanged", true}}),
+            "error \"The text to save did not arrive whole. Try again.\"");
+  EXPECT_EQ(call("text_upload_begin", {{"purpose", "other"}}), "error \"Unknown upload purpose.\"");
+  EXPECT_EQ(call("text_upload_append", {{"x", "y"}}), "error \"Text pieces must be sent as a raw body.\"");
+
+  const int copy = upload({"unsaved ", "text"});
+  EXPECT_EQ(call("write_recovery", {{"uploadId", copy}, {"savedAtMs", 5}}), "ok null");
+  EXPECT_NE(call("read_recovery").find("\"contents\":\"unsaved text\""), std::string::npos);
 }
 
 TEST_F(WiredCommands, LastScriptIsStoredAndReopened) {

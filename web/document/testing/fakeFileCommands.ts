@@ -2,6 +2,8 @@
 // replaceable responder, or, once deferred, waits until the test settles that call by hand.
 import type { FileCommands } from '../fileCommands';
 import type { SaveResult } from '../records';
+import type { RecoveryCopy } from '../recoveryCopy';
+import { contentString, type TextContent } from '../../screenplay/textSource';
 
 export type FileOperation = keyof FileCommands;
 type Args<K extends FileOperation> = Parameters<FileCommands[K]>;
@@ -58,13 +60,26 @@ function defaultResponders(): Responders {
   };
 }
 
+/** The texts a call carries, recorded as strings, as the native side receives them. */
+function asStrings<K extends FileOperation>(operation: K, args: Args<K>): Args<K> {
+  const copy = [...args] as unknown[];
+  if (operation === 'save') copy[1] = contentString(copy[1] as TextContent);
+  if (operation === 'saveAs') copy[0] = contentString(copy[0] as TextContent);
+  if (operation === 'writeRecovery') {
+    const recovery = copy[0] as RecoveryCopy;
+    copy[0] = { ...recovery, contents: contentString(recovery.contents) };
+  }
+  return copy as Args<K>;
+}
+
 export function createFakeFileCommands(): FakeFileCommands {
   const calls: FileCall[] = [];
   const responders = defaultResponders();
   const deferred = new Set<FileOperation>();
   const waiting = new Map<FileOperation, WaitingCall<FileOperation>[]>();
 
-  function call<K extends FileOperation>(operation: K, args: Args<K>): Promise<Answer<K>> {
+  function call<K extends FileOperation>(operation: K, given: Args<K>): Promise<Answer<K>> {
+    const args = asStrings(operation, given);
     calls.push({ operation, args } as FileCall);
     if (deferred.has(operation)) {
       return new Promise<Answer<K>>((resolve, reject) => {

@@ -8,6 +8,7 @@
 
 #include "commands/file_rows.h"
 #include "commands/tests/fake_dialogs.h"
+#include "commands/text_uploads.h"
 #include "account/wiring.h"
 #include "copies/copies.h"
 #include "sync/link_store.h"
@@ -33,6 +34,7 @@ void register_every_state(StateRegistry& states) {
   states.manage(std::make_shared<qw::files::LastScriptStore>());
   states.manage(std::shared_ptr<qw::commands::Dialogs>(std::make_shared<qw::commands::testing::FakeDialogs>()));
   states.manage(std::make_shared<qw::commands::DialogFolders>(std::nullopt, "/nonexistent"));
+  states.manage(std::make_shared<qw::commands::TextUploads>());
   states.manage(std::make_shared<qw::account::Account>(nullptr, nullptr, ""));
   states.manage(std::make_shared<qw::sync::LinkStore>("/nonexistent/sync-links.json"));
   states.manage(std::make_shared<qw::sync::SessionRegistry>());
@@ -96,9 +98,9 @@ TEST(DispatcherNames, OnlyExactNamesAreCommands) {
   EXPECT_EQ(command_not_found("Quit"), "Command Quit not found");
 }
 
-TEST(DispatcherNames, ThirtyFourCommandsEightOnTheMainThread) {
+TEST(DispatcherNames, ThirtySixCommandsEightOnTheMainThread) {
   auto rows = command_rows();
-  EXPECT_EQ(rows.size(), 34u);
+  EXPECT_EQ(rows.size(), 36u);
   std::set<std::string_view> main;
   for (const auto& row : rows) {
     if (row.run == RunOn::main) main.insert(row.name);
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"write_recovery", R"({"contents":5,"savedAtMs":"x"})",
                 R"(error "invalid args `contents` for command `write_recovery`: invalid type: integer `5`, expected a string")"},
         ArgCase{"write_recovery", R"({"savedAtMs":"x","path":7})",
-                R"(error "invalid args `contents` for command `write_recovery`: command write_recovery missing required key contents")"},
+                R"(error "invalid args `path` for command `write_recovery`: invalid type: integer `7`, expected a string")"},
         // boolean
         ArgCase{"save_file", R"({"path":"a","contents":"b"})",
                 R"(error "invalid args `overwriteChanged` for command `save_file`: command save_file missing required key overwriteChanged")"},

@@ -1,0 +1,132 @@
+import { Text } from '@codemirror/state';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
+import { contentString, rememberString, type TextContent } from '../screenplay/textSource';
+import { desktopFileCommands } from './fileCommands';
+import { LONG_TEXT_UNITS, textArgument, uploadText, type UploadChannel, type UploadPurpose } from './textUpload';
+
+/** A native side that keeps every upload's pieces, as the real one does. */
+function recordingChannel() {
+  const uploads = new Map<number, { purpose: UploadPurpose; pieces: Uint8Array[] }>();
+  let next = 1;
+  const channel: UploadChannel = {
+    begin: async (purpose) => {
+      uploads.set(next, { purpose, pieces: [] });
+      return next++;
+    },
+    append: async (id, bytes) => {
+      const upload = uploads.get(id);
+      if (!upload) throw new Error(`no upload ${id}`);
+      upload.pieces.push(bytes.slice());
+    },
+  };
+  const joined = (id: number): string => {
+    const pieces = uploads.get(id)?.pieces ?? [];
+    const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+  };
+  return { channel, uploads, joined };
+}
+
+function editorText(text: string): Text {
+  return Text.of(text.split('\n'));
+}
+
+function givenText(text: string): Text {
+  const doc = Text.of(text.split(/\r\n|\r|\n/));
+  rememberString(doc, text);
+  return doc;
+}
+
+const EMOJI = '\u{1F3AC}';
+const cases: Array<[string, () => TextContent]> = [
+  ['an editor text', () => editorText('INT. HOUSE - DAY\n\nShe waits.\n'.repeat(40))],
+  ['a character in two units at every cut', () => editorText(`a${EMOJI.repeat(300)}\n${EMOJI}b`)],
+  ['two-unit characters only', () => editorText(EMOJI.repeat(257))],
+  ['accents and dashes across lines', () => editorText('caf\u00e9 \u2014 na\u00efve\n'.repeat(90))],
+  ['a text read with CRLF kept', () => givenText('FADE IN:\r\n\r\nINT. BANK\r\n'.repeat(50))],
+  ['a lone CR kept', () => givenText('A\rB\r\nC\n'.repeat(70))],
+  ['a string', () => `${EMOJI}x`.repeat(200)],
+  ['empty', () => editorText('')],
+];
+
+describe('uploadText', () => {
+  it.each(cases)('%s arrives exactly as the editor reads it, at every piece size', async (_, make) => {
+    const content = make();
+    for (const size of [2, 3, 7, 64, 1000, 1 << 20]) {
+      const { channel, uploads, joined } = recordingChannel();
+      const id = await uploadText(content, 'save', channel, size);
+      expect(joined(id)).toBe(contentString(content));
+      for (const piece of uploads.get(id)?.pieces ?? []) {
+        // Every piece is whole UTF-8 by itself: no character was cut in two.
+        expect(() => new TextDecoder('utf-8', { fatal: true }).decode(piece)).not.toThrow();
+        expect(piece.length).toBeLessThanOrEqual(size * 3);
+      }
+    }
+  });
+
+  it('sends each piece after the last one was taken', async () => {
+    const order: string[] = [];
+    let pending = 0;
+    const channel: UploadChannel = {
+      begin: async () => 7,
+      append: async (_, bytes) => {
+        expect(pending).toBe(0);
+        pending += 1;
+        order.push(new TextDecoder().decode(bytes));
+        await Promise.resolve();
+        pending -= 1;
+      },
+    };
+    await uploadText(editorText('abcdefg'), 'recovery', channel, 3);
+    expect(order).toEqual(['abc', 'def', 'g']);
+  });
+});
+
+describe('textArgument', () => {
+  it('keeps a short text as its string and uploads a long one', async () => {
+    const { channel, uploads, joined } = recordingChannel();
+    expect(await textArgument(editorText('short'), 'save', channel)).toEqual({ contents: 'short' });
+    expect(uploads.size).toBe(0);
+    const long = editorText(`${'x'.repeat(LONG_TEXT_UNITS)}\n${EMOJI}`);
+    const argument = await textArgument(long, 'recovery', channel);
+    expect(argument).toEqual({ uploadId: 1 });
+    expect(uploads.get(1)?.purpose).toBe('recovery');
+    expect(joined(1)).toBe(contentString(long));
+  });
+});
+
+describe('desktop saves of a long text', () => {
+  let native: FakeNative | null = null;
+  afterEach(() => {
+    native?.restore();
+    native = null;
+  });
+
+  it('send the pieces raw and name the upload instead of the text', async () => {
+    native = installFakeNative();
+    native.respond('text_upload_begin', () => 41);
+    native.respond('save_file', () => ({ kind: 'saved', path: '/s/A.fountain', name: 'A.fountain', modifiedMs: 3 }));
+    const text = editorText(`${'INT. HOUSE\n'.repeat(LONG_TEXT_UNITS / 8)}\u00e9`);
+    await desktopFileCommands.save('/s/A.fountain', text, { expectedModifiedMs: 5, overwriteChanged: false });
+
+    expect(native.callsTo('text_upload_begin')).toEqual([{ command: 'text_upload_begin', args: { purpose: 'save' } }]);
+    expect(native.callsTo('save_file')).toEqual([
+      { command: 'save_file', args: { path: '/s/A.fountain', uploadId: 41, expectedModifiedMs: 5, overwriteChanged: false } },
+    ]);
+    const pieces = vi
+      .mocked(fetch)
+      .mock.calls.filter(([url]) => String(url).endsWith('/text_upload_append'))
+      .map(([, init]) => {
+        expect((init?.headers as Record<string, string>)['x-upload-id']).toBe('41');
+        return init?.body as Uint8Array;
+      });
+    expect(pieces.length).toBeGreaterThan(0);
+    expect(new TextDecoder().decode(Buffer.concat(pieces))).toBe(contentString(text));
+  });
+});
