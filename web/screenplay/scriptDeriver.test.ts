@@ -107,13 +107,13 @@ describe('deriving a script in the worker', () => {
     deriver.dispose();
   });
 
-  it('keeps a worker that has only had ordinary scripts, idle or dropped from', async () => {
+  it('lets a worker busy with an ordinary script finish when its job is dropped, and ends it once idle', async () => {
     // Answers only when told to, so a job can be dropped while the worker is busy with it.
     const held: Array<() => void> = [];
     const worker = inPlaceWorker();
     const answer = worker.postMessage.bind(worker);
     worker.postMessage = (request) => held.push(() => answer(request));
-    const deriver = deriverWith(async () => worker, 20, SCRIPT.length + 1);
+    const deriver = deriverWith(async () => worker, 200, SCRIPT.length + 1);
     const stale = vi.fn();
     deriver.derive(SCRIPT, stale);
     await vi.waitFor(() => expect(held).toHaveLength(1));
@@ -123,10 +123,10 @@ describe('deriving a script in the worker', () => {
     held.splice(0).forEach((reply) => reply());
     expect((await newest).scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
     expect(stale).not.toHaveBeenCalled();
-    await new Promise((resolve) => setTimeout(resolve, 60));
     expect(worker.ended).toBe(false);
-    deriver.dispose();
+    // At rest the page lets it go.
     await vi.waitFor(() => expect(worker.ended).toBe(true));
+    deriver.dispose();
   });
 
   it('lays the pages out from the text when a shown derivation’s tokens never come', async () => {

@@ -2,9 +2,10 @@
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
 // a text that has moved on is dropped. The page holds the tokens packed (a handle the read view
 // lays its pages out through) and never as objects; the worker keeps nothing. A worker that has
-// worked on a long script is ended when idle or dropped from, as such a parse leaves its heap
-// large; one working on ordinary scripts is kept, as each worker started anew leaves some memory
-// in the page's process for good. A long text is handed over a piece a task, read from the editor's
+// worked on a long script is ended when a job it is busy with is dropped, as such a parse takes
+// long; one busy with an ordinary script finishes it, its answer let pass. Any worker is ended
+// soon after it goes idle, as its heap is some 15 MB of the page's memory at rest, and over a
+// gigabyte after the longest scripts. A long text is handed over a piece a task, read from the editor's
 // own text, so the page never makes it one string for the worker.
 
 import { startWorkerFrom } from './convert/workerScript';
@@ -106,13 +107,10 @@ class TokensToCome {
   }
 }
 
-/**
- * How long an idle worker that has worked on a long script is kept for the next request before it
- * is ended: briefly, as a parse of the longest scripts leaves over a gigabyte in its heap.
- */
+/** How long an idle worker is kept for the next request before it is ended. */
 export const WORKER_IDLE_MS = 1000;
 
-/** From this length on (in characters) a script is long: its worker is not kept. */
+/** From this length on (in characters) a script is long: a worker busy with it is ended when its job is dropped. */
 export const LONG_SCRIPT_CHARS = 1 << 20;
 
 /** Texts are handed to the worker in pieces of this many characters, a piece a task. */
@@ -270,10 +268,10 @@ export class WorkerDeriver implements ScriptDeriver {
     else this.endWhenIdle();
   }
 
-  /** Ends a worker that has worked on a long script once nothing has been asked of it for a while. */
+  /** Ends the worker once nothing has been asked of it for a while. */
   private endWhenIdle(): void {
     this.stopIdleTimer();
-    if (this.running || this.waiting || !this.worker || !this.workedLong) return;
+    if (this.running || this.waiting || !this.worker) return;
     this.idleTimer = setTimeout(() => {
       this.idleTimer = null;
       if (!this.running && !this.waiting) this.endWorker();

@@ -157,6 +157,18 @@ function report(name, unit, ours, theirs, goal) {
   say(line);
 }
 
+/** A figure shown beside the judged ones, to read them by. */
+function shown(name, unit, ours, theirs) {
+  if (ours.length === 0 || theirs.length === 0) return;
+  const line = { name, unit, ours: { median: median(ours), p95: p95(ours), n: ours.length } };
+  line.yard = { median: median(theirs), p95: p95(theirs), n: theirs.length };
+  line.ratio = line.ours.median / line.yard.median;
+  line.ratioP95 = line.ours.p95 / line.yard.p95;
+  line.goalText = '';
+  line.verdict = 'shown, not judged';
+  say(line);
+}
+
 /** A figure that could not be taken, and why: it counts as not met. */
 function missing(name, why, goalText) {
   say({ name, missing: `not measured (${why})`, goalText, verdict: 'NOT MET' });
@@ -245,6 +257,14 @@ const pssMb = (pids) => rollupMb(pids, ['Pss']);
  * programs using the same libraries start or stop beside the one measured.
  */
 const privateMb = (pids) => rollupMb(pids, ['Private_Clean', 'Private_Dirty']);
+
+/**
+ * Memory the processes made for themselves (heaps, compiled code, stacks), without any page read
+ * from a library file: whether a window maps the software renderer's large libraries differs from
+ * one start to the next, in the program and the bare window alike, and moves the other figures by
+ * tens of MB.
+ */
+const anonymousMb = (pids) => rollupMb(pids, ['Anonymous']);
 
 function procStat(text) {
   return text.slice(text.lastIndexOf(')') + 2).split(' ');
@@ -465,7 +485,7 @@ async function settledMemory(pid) {
   await sleep(SETTLE_MS);
   const pages = await descendants(pid, 'WebKitWebProcess');
   const tree = await processTree(pid);
-  return { totalMb: await pssMb(tree), privateMb: await privateMb(tree), pageMb: await pssMb(pages) };
+  return { totalMb: await pssMb(tree), privateMb: await privateMb(tree), anonymousMb: await anonymousMb(tree), pageMb: await pssMb(pages) };
 }
 
 // ---------------------------------------------------------------- a, b, c, d: typing, opening, memory, the read view
@@ -579,6 +599,7 @@ async function typingRounds(real) {
   for (const fixture of fixtures) Object.assign(fixture, { plain: [], off: [], on: [] });
   const opened = [];
   const memory = { bare: [], off: [], on: [] };
+  const anonymous = { bare: [], off: [], on: [] };
   const jumps = [];
   try {
     for (let i = 0; i < RUNS; i++) {
@@ -586,7 +607,9 @@ async function typingRounds(real) {
         step(`memory of the bare window driven, round ${i + 1}/${RUNS}`);
         const bare = await Program.start({ binary: path.join(tools, 'bare-window'), pidFrom: path.join(tools, 'bare-window'), ready: `document.readyState === 'complete'` });
         try {
-          memory.bare.push((await settledMemory(bare.pid)).totalMb);
+          const settled = await settledMemory(bare.pid);
+          memory.bare.push(settled.totalMb);
+          anonymous.bare.push(settled.anonymousMb);
         } finally {
           await bare.stop();
         }
@@ -609,13 +632,21 @@ async function typingRounds(real) {
             const first = index === 0;
             if (first) opened.push(program.opened);
             if (ONLY.has('a') || (first && ONLY.has('c'))) fixture.off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
-            if (first && ONLY.has('c')) memory.off.push((await settledMemory(program.pid)).totalMb);
+            if (first && ONLY.has('c')) {
+              const settled = await settledMemory(program.pid);
+              memory.off.push(settled.totalMb);
+              anonymous.off.push(settled.anonymousMb);
+            }
             if (first && ONLY.has('d')) jumps.push(...(await readViewJumps(program)));
             if (ONLY.has('a') || (first && ONLY.has('c'))) {
               await spellingOn(program);
               fixture.on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
             }
-            if (first && ONLY.has('c')) memory.on.push((await settledMemory(program.pid)).totalMb);
+            if (first && ONLY.has('c')) {
+              const settled = await settledMemory(program.pid);
+              memory.on.push(settled.totalMb);
+              anonymous.on.push(settled.anonymousMb);
+            }
           } finally {
             await stopProgram(program);
           }
@@ -644,6 +675,8 @@ async function typingRounds(real) {
   if (ONLY.has('c')) {
     report('c memory, script open and typed into, spelling off', 'MB', memory.off, memory.bare, 1.3);
     report('c memory, script open and typed into, spelling on', 'MB', memory.on, memory.bare, 1.5);
+    shown('c the same, spelling off, anonymous memory only (no library pages)', 'MB', anonymous.off, anonymous.bare);
+    shown('c the same, spelling on, anonymous memory only (no library pages)', 'MB', anonymous.on, anonymous.bare);
   }
   if (ONLY.has('d')) report('d read view jump → heading at top, drawn', 'ms', jumps, undefined, 100);
 }
