@@ -1,13 +1,12 @@
 // Runs the script's derivation (parse, page figures, cast, the read view's pages) away from the
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
 // a text that has moved on is dropped. The page holds the tokens packed (a handle the read view
-// lays its pages out through) and never as objects; the worker keeps nothing. A worker that has
-// worked on a long script is ended when a job it is busy with is dropped, as such a parse takes
-// long; one busy with an ordinary script finishes it, its answer let pass. Any worker is ended
-// soon after it goes idle, as its heap is some 15 MB of the page's memory at rest, and over a
-// gigabyte after the longest scripts. A long text is handed over a piece a task, read from the editor's
-// own text, so the page never makes it one string for the worker.
-
+// lays its pages out through) and never as objects; the worker keeps nothing. A worker busy with
+// a long script's job when it is dropped is ended, as such a parse takes long; one busy with an
+// ordinary script finishes it, its answer let pass. Any worker is ended soon after it goes idle,
+// as its heap is some 15 MB of the page's memory at rest, and over a gigabyte after the longest
+// scripts. A long text is handed over a piece a task, read from the editor's own text, so the page
+// never makes it one string for the worker.
 import { startWorkerFrom } from './convert/workerScript';
 import { ReplyGatherer, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
@@ -143,8 +142,6 @@ export class WorkerDeriver implements ScriptDeriver {
   private waiting: Job | null = null;
   private nextId = 1;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
-  /** Whether the worker has been given a long script since it started. */
-  private workedLong = false;
 
   constructor(
     private readonly startWorker: () => Promise<DerivationWorker>,
@@ -226,10 +223,7 @@ export class WorkerDeriver implements ScriptDeriver {
     const ready = this.workerReady();
     void ready.then((worker) => {
       if (this.running !== job) return;
-      if (worker) {
-        if (sizeOf(job.request) >= this.longChars) this.workedLong = true;
-        this.post(job, worker, ready);
-      }
+      if (worker) this.post(job, worker, ready);
       else this.settle(job, { failed: 'no worker' });
     });
   }
@@ -338,14 +332,13 @@ export class WorkerDeriver implements ScriptDeriver {
    * A worker still being handed the text is not busy: the next job's pieces replace it.
    */
   private leaveBusyWorker(dropped: Job): void {
-    if (this.workedLong && dropped.posted) this.endWorker();
+    if (dropped.posted && sizeOf(dropped.request) >= this.longChars) this.endWorker();
   }
 
   private endWorker(): void {
     this.stopIdleTimer();
     const ending = this.worker;
     this.worker = null;
-    this.workedLong = false;
     void ending?.then((worker) => worker?.terminate());
   }
 }
