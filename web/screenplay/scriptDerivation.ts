@@ -2,7 +2,8 @@
 // breakdown and the reading parts. A pure function, so it runs the same in a worker or in place.
 
 import { buildBreakdown } from './cast';
-import { layOutBody, paginate } from './pages/paginate';
+import { layOutBody, paginate, paginateInto, type BodyFigures } from './pages/paginate';
+import type { PageSink } from './pages/pageBuilder';
 import type { PageLayout } from './pages/pageTypes';
 import { parseFountainDocument } from './parse';
 import { listReadingParts } from './parts';
@@ -76,4 +77,9 @@ export function deriveScript(text: string, layout: PreviewLayoutFunction = pagin
 /** The pages the read view shows: title page included, no scene numbers. */
 export function readViewLayout(tokens: readonly ScriptToken[]): PageLayout {
   return paginate(groupScriptBlocks(tokens));
+}
+
+/** The read view's pages handed to `take` one by one as they are laid out, none kept; answers the figures. */
+export function readViewPages(tokens: readonly ScriptToken[], take: PageSink): BodyFigures {
+  return paginateInto(groupScriptBlocks(tokens), {}, take);
 }

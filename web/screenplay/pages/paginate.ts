@@ -422,10 +422,18 @@ export function layOutBody(blocks: readonly ScriptBlock[], options: PaginateOpti
   return { pageCount: paginator.builder.pageNumber, scenePages: paginator.scenePages };
 }
 
+/**
+ * Lays the script out page by page, the title page (when wanted) first and then the numbered body
+ * pages, handing each to `take` as it is finished and keeping none.
+ */
+export function paginateInto(blocks: ScriptBlocks, options: PaginateOptions, take: PageSink): BodyFigures {
+  if ((options.includeTitlePage ?? true) && blocks.titlePage) take(layoutTitlePage(blocks.titlePage));
+  return layOutBody(blocks.blocks, options, take);
+}
+
 /** Lays the script out as pages: the title page (when wanted), then the numbered body pages. */
 export function paginate(blocks: ScriptBlocks, options: PaginateOptions = {}): PageLayout {
-  const includeTitlePage = options.includeTitlePage ?? true;
-  const pages: LayoutPage[] = includeTitlePage && blocks.titlePage ? [layoutTitlePage(blocks.titlePage)] : [];
-  const { pageCount, scenePages } = layOutBody(blocks.blocks, options, (page) => pages.push(page));
+  const pages: LayoutPage[] = [];
+  const { pageCount, scenePages } = paginateInto(blocks, options, (page) => pages.push(page));
   return { pages, pageCount, scenePages };
 }
