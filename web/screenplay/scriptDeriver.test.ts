@@ -117,6 +117,24 @@ describe('deriving a script in the worker', () => {
     deriver.dispose();
   });
 
+  it('ends a worker busy with a long script before it starts the next one, so two long jobs never run at once', async () => {
+    const events: string[] = [];
+    const busy = { ...inPlaceWorker(), postMessage: vi.fn() };
+    busy.terminate = () => {
+      events.push('busy one ended');
+    };
+    let started = 0;
+    const deriver = deriverWith(async () => {
+      events.push(`worker ${++started} started`);
+      return started === 1 ? busy : inPlaceWorker();
+    });
+    deriver.derive(SCRIPT, () => {});
+    await vi.waitFor(() => expect(busy.postMessage).toHaveBeenCalledTimes(1));
+    await derived(deriver, 'INT. NEW - NIGHT');
+    expect(events).toEqual(['worker 1 started', 'busy one ended', 'worker 2 started']);
+    deriver.dispose();
+  });
+
   it('ends the worker as soon as a long script’s job is done, so no job ever grows on top of its heap', async () => {
     const workers: InPlaceWorker[] = [];
     const deriver = deriverWith(async () => {

@@ -143,6 +143,8 @@ export class WorkerDeriver implements ScriptDeriver {
   private waiting: Job | null = null;
   private nextId = 1;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The last worker's end: a new worker is started only once the one before is ended. */
+  private lastEnded: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly startWorker: () => Promise<DerivationWorker>,
@@ -291,7 +293,7 @@ export class WorkerDeriver implements ScriptDeriver {
 
   private workerReady(): Promise<DerivationWorker | null> {
     if (this.worker) return this.worker;
-    const ready = this.startWorker().then(
+    const ready = this.lastEnded.then(() => this.startWorker()).then(
       (worker) => {
         worker.onmessage = ({ data }) => {
           const job = this.running;
@@ -343,7 +345,7 @@ export class WorkerDeriver implements ScriptDeriver {
     this.stopIdleTimer();
     const ending = this.worker;
     this.worker = null;
-    void ending?.then((worker) => worker?.terminate());
+    if (ending) this.lastEnded = ending.then((worker) => worker?.terminate());
   }
 }
 
