@@ -41,6 +41,7 @@ export interface DerivedScript extends TokenFigures {
  */
 function pageFigures(blocks: ScriptBlocks): ScriptPages {
   const table = new PageTableBuilder();
+  // Reading parts only mark lines for highlighting; they move no line.
   const body = layOutBody(blocks.blocks, { readingParts: false }, (page) => table.addPage(page));
   return { ...body, pageTable: table.table() };
 }
