@@ -331,7 +331,6 @@ function countedFigures(source: TextSource, snapshot: TextSnapshot): CountedFigu
 function figuresOf(
   snapshot: TextSnapshot,
   script: Pick<ParsedScript, 'source' | 'scenes' | 'pages' | 'selectedAnchor'>,
-  notCountedYet: boolean,
 ): ScriptFigures {
   const { figures } = snapshot;
   const { position, kind, line } = figures
@@ -340,9 +339,7 @@ function figuresOf(
         kind: figures.kind,
         line: figures.lineText,
       }
-    : notCountedYet
-      ? NOT_COUNTED_YET
-      : countedFigures(script.source, snapshot);
+    : countedFigures(script.source, snapshot);
   const writerStats = writerStatsAt(position, { scenes: script.scenes, ...script.pages });
   const cursorSceneNo = writerStats.currentScene > 0 ? writerStats.currentScene : null;
   return {
@@ -355,47 +352,13 @@ function figuresOf(
   };
 }
 
-/** A text at least this long is counted only once the page has painted its first frame. */
-export const COUNT_AFTER_FIRST_FRAME_CHARS = 64 * 1024;
-
-// Whether the page has painted a frame since it started: set once, for the whole page.
-let framePainted = false;
-const paintListeners = new Set<() => void>();
-
-function subscribeFirstFrame(listener: () => void): () => void {
-  if (framePainted) return () => {};
-  if (paintListeners.size === 0) {
-    // A task queued from a frame's callback runs after that frame is painted.
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        framePainted = true;
-        for (const told of [...paintListeners]) told();
-        paintListeners.clear();
-      }, 0),
-    );
-  }
-  paintListeners.add(listener);
-  return () => paintListeners.delete(listener);
-}
-
-const hasPaintedFrame = () => framePainted;
-
-/** A long text's figures before its first count: the first frame does not wait for counting it. */
-const NOT_COUNTED_YET: CountedFigures = {
-  position: { totalLines: 1, currentLine: 1, charCount: 0, wordCount: 0 },
-  kind: 'action',
-  line: undefined,
-};
-
 /** The figures at the cursor, following every change of the script's text source. */
 export function useScriptFigures(script: Pick<ParsedScript, 'source' | 'scenes' | 'pages' | 'selectedAnchor'>): ScriptFigures {
   const snapshot = useSyncExternalStore(script.source.subscribe, script.source.snapshot);
-  const painted = useSyncExternalStore(subscribeFirstFrame, hasPaintedFrame);
   const { source, scenes, pages, selectedAnchor } = script;
-  const waiting = !painted && snapshot.figures === null && snapshot.content.length >= COUNT_AFTER_FIRST_FRAME_CHARS;
   return useMemo(
-    () => figuresOf(snapshot, { source, scenes, pages, selectedAnchor }, waiting),
-    [snapshot, source, scenes, pages, selectedAnchor, waiting],
+    () => figuresOf(snapshot, { source, scenes, pages, selectedAnchor }),
+    [snapshot, source, scenes, pages, selectedAnchor],
   );
 }
 
