@@ -26,7 +26,8 @@
 //      to the native save, for the long script (120 pages) and one of about 500 pages
 //   h  the largest script the file commands accept (just under 16 MiB): start until its text is in
 //      the editor and the page paints again, the longest time between frames meanwhile, typing as
-//      in a, and the memory of the page's process
+//      in a, the longest time between frames from a key until its autosave is written and shown,
+//      and the memory of the page's process
 //   i  the longest time between two of the page's frames (while it lasts the window cannot paint)
 //      from a writer's action on the long script until the window has settled: the first switch to
 //      Read with the cursor at the top and at 60%, Read → Write and back, the other views and lists,
@@ -738,6 +739,37 @@ async function useSession() {
 
 // ---------------------------------------------------------------- h: the largest script
 
+/** Autosaves timed after the typing of figure h, each after a key of its own. */
+const AUTOSAVES = 3;
+const AUTOSAVE_SHOWN = (state) => `document.querySelector('.writer-autosave--${state}')`;
+
+/**
+ * One key typed into a script whose text is saved, then the longest time between two of the
+ * page's frames until autosave has written it to the file, the header says so, and the window
+ * has settled: every step of the save on the page's side (the text read and sent in pieces, the
+ * answers, the saved mark) falls in it.
+ */
+async function autosaveGap(program) {
+  const file = path.join(program.folders.home, path.basename(scriptPath));
+  await inPage(program, AUTOSAVE_SHOWN('saved'), 'the typed text saved', LARGEST_CEILING_MS);
+  const before = await readFile(file).then((bytes) => bytes.length);
+  const started = Date.now();
+  await program.execute(
+    `${FRAMES_FROM_NOW}
+     const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+     view.dispatch({ changes: { from: view.state.selection.main.head, insert: 'x' }, userEvent: 'input.type' });`,
+  );
+  await waitFor(async () => (await readFile(file)).length !== before, { timeoutMs: LARGEST_CEILING_MS, what: 'the autosave on disk' });
+  await inPage(program, AUTOSAVE_SHOWN('saved'), 'the header saying saved', LARGEST_CEILING_MS);
+  await sleep(SETTLE_AFTER_MS);
+  const saving = await program.execute(LONGEST_FRAME_GAP);
+  // The yardstick: the same window left alone as long, for what the busy machine alone costs.
+  const took = Date.now() - started;
+  await program.execute(FRAMES_FROM_NOW);
+  await sleep(took);
+  return { saving, idle: await program.execute(LONGEST_FRAME_GAP) };
+}
+
 async function largestScript() {
   const text = scriptOfBytes(LARGEST_BYTES);
   console.log(`h the largest script: ${Buffer.byteLength(text)} bytes, ${text.split('\n').length} lines`);
@@ -749,6 +781,8 @@ async function largestScript() {
   const off = [];
   const on = [];
   const pageMemory = [];
+  const autosaves = [];
+  const autosaveIdle = [];
   step('building the plain editor page');
   const pages = await buildPages(path.join(root, 'web/e2e/editor/vite.config.ts'), 'qw-speed-pages');
   const server = await servePages(pages);
@@ -776,6 +810,15 @@ async function largestScript() {
         frames.push(program.opened.longestFrameMs);
         off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         try {
+          for (let n = 0; n < AUTOSAVES; n++) {
+            const { saving, idle } = await autosaveGap(program);
+            autosaves.push(saving);
+            autosaveIdle.push(idle);
+          }
+        } catch (error) {
+          step(`  autosave of the largest script: ${error.message.split('\n')[0]}`);
+        }
+        try {
           await spellingOn(program, LARGEST_CEILING_MS);
           on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         } catch (error) {
@@ -795,6 +838,8 @@ async function largestScript() {
   report(`${name}: start → text in the editor, page painting`, 'ms', open, undefined, goals.open);
   report(`${name}: longest time between two frames while opening`, 'ms', frames, undefined, goals.frame);
   report(`${name}: key sent → window painted`, 'ms', off, plain, 1.5);
+  report(`${name}: a key, then its autosave: longest time between two frames`, 'ms', autosaves, undefined, goals.frame);
+  shown(`${name}: the same against the window left idle as long (yardstick)`, 'ms', autosaves, autosaveIdle);
   report(`${name}: key sent → window painted, spelling on`, 'ms', on, plain, 1.7);
   report(`${name}: memory of the page's process, typed into, spelling on`, 'MB', pageMemory, undefined, goals.memory);
 }
