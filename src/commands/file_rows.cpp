@@ -75,7 +75,8 @@ std::optional<Outcome> queue_clear_recovery(shell::CommandCall& call, const Reco
 
 }  // namespace
 
-// Commands that show a dialog or may wait on a slow disk run as tasks; the rest answer at once.
+// Commands that show a dialog or may wait on a slow disk run as tasks; the rest answer at once, but
+// for the unsaved copy's, which are only taken on the main loop (see in_turn).
 std::vector<shell::CommandRow> file_command_rows() {
   using shell::command;
   constexpr auto main = shell::RunOn::main;

@@ -742,12 +742,31 @@ async function useSession() {
 /** Autosaves timed after the typing of figure h, each after a key of its own. */
 const AUTOSAVES = 3;
 const AUTOSAVE_SHOWN = (state) => `document.querySelector('.writer-autosave--${state}')`;
+// Every frame's time, and the first frames that show the header saying "saving" and then "saved":
+// the gaps from the one before the first to the second hold every task of the save itself.
+const SAVE_FRAMES = `
+  const saves = (window.__qwSave = { frames: [], saving: -1, saved: -1 });
+  const saveFrame = () => {
+    saves.frames.push(performance.now());
+    const at = saves.frames.length - 1;
+    if (saves.saving < 0) {
+      if (${AUTOSAVE_SHOWN('saving')}) saves.saving = at;
+    } else if (${AUTOSAVE_SHOWN('saved')}) saves.saved = at;
+    if (saves.saved < 0) requestAnimationFrame(saveFrame);
+  };
+  requestAnimationFrame(saveFrame);`;
+const LONGEST_SAVE_GAP = `
+  const probe = window.__qwSave;
+  let longest = 0;
+  for (let at = Math.max(1, probe.saving); at <= probe.saved; at++) longest = Math.max(longest, probe.frames[at] - probe.frames[at - 1]);
+  return probe.saving < 0 || probe.saved < 0 ? null : longest;`;
 
 /**
  * One key typed into a script whose text is saved, then the longest time between two of the
  * page's frames until autosave has written it to the file, the header says so, and the window
- * has settled: every step of the save on the page's side (the text read and sent in pieces, the
- * answers, the saved mark) falls in it.
+ * has settled (the re-parse after the pause falls in it too), and the longest of those while the
+ * save itself ran: every step of the save on the page's side (the text read and sent in pieces,
+ * the answers, the saved mark) falls in that one.
  */
 async function autosaveGap(program) {
   const file = path.join(program.folders.home, path.basename(scriptPath));
@@ -756,6 +775,7 @@ async function autosaveGap(program) {
   const started = Date.now();
   await program.execute(
     `${FRAMES_FROM_NOW}
+     ${SAVE_FRAMES}
      const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
      view.dispatch({ changes: { from: view.state.selection.main.head, insert: 'x' }, userEvent: 'input.type' });`,
   );
@@ -763,11 +783,13 @@ async function autosaveGap(program) {
   await inPage(program, AUTOSAVE_SHOWN('saved'), 'the header saying saved', LARGEST_CEILING_MS);
   await sleep(SETTLE_AFTER_MS);
   const saving = await program.execute(LONGEST_FRAME_GAP);
+  const save = await program.execute(LONGEST_SAVE_GAP);
+  if (save === null) throw new Error('the header never said "saving" and then "saved" in a frame');
   // The yardstick: the same window left alone as long, for what the busy machine alone costs.
   const took = Date.now() - started;
   await program.execute(FRAMES_FROM_NOW);
   await sleep(took);
-  return { saving, idle: await program.execute(LONGEST_FRAME_GAP) };
+  return { saving, save, idle: await program.execute(LONGEST_FRAME_GAP) };
 }
 
 async function largestScript() {
@@ -782,6 +804,7 @@ async function largestScript() {
   const on = [];
   const pageMemory = [];
   const autosaves = [];
+  const saves = [];
   const autosaveIdle = [];
   step('building the plain editor page');
   const pages = await buildPages(path.join(root, 'web/e2e/editor/vite.config.ts'), 'qw-speed-pages');
@@ -811,8 +834,9 @@ async function largestScript() {
         off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         try {
           for (let n = 0; n < AUTOSAVES; n++) {
-            const { saving, idle } = await autosaveGap(program);
+            const { saving, save, idle } = await autosaveGap(program);
             autosaves.push(saving);
+            saves.push(save);
             autosaveIdle.push(idle);
           }
         } catch (error) {
@@ -840,6 +864,7 @@ async function largestScript() {
   report(`${name}: key sent → window painted`, 'ms', off, plain, 1.5);
   report(`${name}: a key, then its autosave: longest time between two frames`, 'ms', autosaves, undefined, goals.frame);
   shown(`${name}: the same against the window left idle as long (yardstick)`, 'ms', autosaves, autosaveIdle);
+  report(`${name}: of which while the autosave ran (header "saving" to "saved")`, 'ms', saves, undefined, goals.frame);
   report(`${name}: key sent → window painted, spelling on`, 'ms', on, plain, 1.7);
   report(`${name}: memory of the page's process, typed into, spelling on`, 'MB', pageMemory, undefined, goals.memory);
 }
