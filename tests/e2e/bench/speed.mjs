@@ -1,5 +1,5 @@
 // Speed of the program a writer runs, side by side with yardsticks, every figure with its goal:
-//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--keys 200] [--skip-build] [--only a,b,c,d,e,f,g,h]
+//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--keys 200] [--autosaves 3] [--skip-build] [--only a,b,c,d,e,f,g,h]
 // Builds the release program (with the automation option on, so WebKitWebDriver can place the
 // cursor and read the page; the first paint runs without it), then, under Xvfb at 1280×860,
 // alternates the program and its yardsticks `runs` times each and prints every figure's median,
@@ -50,6 +50,8 @@ const { values: options } = parseArgs({
     // The session of use with spelling off too, to tell the checker's share of any growth from the rest.
     'session-spelling': { type: 'string', default: 'on' },
     keys: { type: 'string', default: '200' },
+    // Autosaves of the largest script timed in each of figure h's rounds.
+    autosaves: { type: 'string', default: '3' },
     'skip-build': { type: 'boolean', default: false },
     only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
@@ -740,7 +742,7 @@ async function useSession() {
 // ---------------------------------------------------------------- h: the largest script
 
 /** Autosaves timed after the typing of figure h, each after a key of its own. */
-const AUTOSAVES = 3;
+const AUTOSAVES = Number(options.autosaves);
 const AUTOSAVE_SHOWN = (state) => `document.querySelector('.writer-autosave--${state}')`;
 // Every frame's time, and the first frames that show the header saying "saving" and then "saved":
 // the gaps from the one before the first to the second hold every task of the save itself.
