@@ -154,14 +154,11 @@ Result<std::optional<std::uint64_t>> file_modified(const files::FileAccess& acce
   return files::file_modified_ms(args.path);
 }
 
-Result<qw::Ok> write_recovery(const files::RecoveryStore& store, TextUploads& uploads, RecoveryArgs& args) {
+Result<records::Recovery> recovery_of(TextUploads& uploads, RecoveryArgs& args) {
   auto text = take_text(uploads, args.contents, args.upload_id);
   if (!text) return qw::unexpected(std::move(text).error());
-  const records::Recovery recovery{std::move(*text), std::move(args.path), std::move(args.name),
-                                   args.base_modified_ms, args.saved_at_ms};
-  auto written = files::write_recovery(store, recovery);
-  if (!written) return qw::unexpected(StateFileFailure{std::move(written).error()});
-  return qw::Ok{};
+  return records::Recovery{std::move(*text), std::move(args.path), std::move(args.name), args.base_modified_ms,
+                           args.saved_at_ms};
 }
 
 Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::LastScriptStore& store,

@@ -107,8 +107,10 @@ struct RecoveryArgs {
                       shell::field("uploadId", &RecoveryArgs::upload_id)};
   }
 };
-// Reading and clearing it are files::read_recovery and files::clear_recovery.
-Result<qw::Ok> write_recovery(const files::RecoveryStore& store, TextUploads& uploads, RecoveryArgs& args);
+// The copy the command carries, its text taken from its upload (which ends the upload). Writing,
+// reading and clearing it are files::write_recovery, read_recovery and clear_recovery, run in turn
+// on the RecoveryQueue (file_rows.cpp).
+Result<records::Recovery> recovery_of(TextUploads& uploads, RecoveryArgs& args);
 
 // Checks and reads the script on the thread that runs it: missing, unreadable or opened.
 records::ReopenResult reopen_script(const std::string& path);

@@ -8,6 +8,7 @@ import {
   type FileCommands,
 } from './fileCommands';
 import type { Recovery } from './records';
+import { LONG_TEXT_UNITS } from './textUpload';
 import { scriptDisplayName } from './scriptDisplayName';
 
 let native: FakeNative | null = null;
@@ -146,6 +147,42 @@ describe('desktopFileCommands', () => {
     native = installFakeNative();
     native.respond('plugin:dialog|message', () => answer);
     await expect(desktopFileCommands.confirmDiscard('?')).resolves.toBe(yes);
+  });
+});
+
+describe('the unsaved copy\u2019s commands', () => {
+  const order = (calls: { command: string }[]) =>
+    calls.map((call) => call.command).filter((command) => command !== 'text_upload_append');
+
+  it('send a clear only once the write asked before it has answered, a long copy\u2019s upload included', async () => {
+    native = installFakeNative();
+    native.respond('text_upload_begin', () => 1);
+    const releaseUpload = native.hold('text_upload_append');
+    const written = desktopFileCommands.writeRecovery({ ...RECOVERY, contents: 'x'.repeat(LONG_TEXT_UNITS + 1) });
+    const cleared = desktopFileCommands.clearRecovery();
+    const read = desktopFileCommands.readRecovery();
+    await vi.waitFor(() => expect(native?.callsTo('text_upload_append')).toHaveLength(1));
+    expect(order(native.calls)).toEqual(['text_upload_begin']);
+    releaseUpload();
+    await Promise.all([written, cleared, read]);
+    expect(order(native.calls)).toEqual(['text_upload_begin', 'write_recovery', 'clear_recovery', 'read_recovery']);
+    expect(native.callsTo('write_recovery')[0].args).toMatchObject({ uploadId: 1, savedAtMs: 9 });
+  });
+
+  it('report a failed write as its own failure and still run what was asked after it', async () => {
+    native = installFakeNative();
+    native.respond('write_recovery', () => {
+      throw 'The copy could not be kept.';
+    });
+    const releaseWrite = native.hold('write_recovery');
+    const written = desktopFileCommands.writeRecovery(RECOVERY);
+    const cleared = desktopFileCommands.clearRecovery();
+    await vi.waitFor(() => expect(native?.callsTo('write_recovery')).toHaveLength(1));
+    expect(native.callsTo('clear_recovery')).toEqual([]);
+    releaseWrite();
+    await expect(written).rejects.toBe('The copy could not be kept.');
+    await expect(cleared).resolves.toBeUndefined();
+    expect(order(native.calls)).toEqual(['write_recovery', 'clear_recovery']);
   });
 });
 

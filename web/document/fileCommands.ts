@@ -8,6 +8,7 @@ import {
   recoverConfirmation,
 } from './confirmations';
 import type { RecoveryCopy } from './recoveryCopy';
+import { inTurn } from './inTurn';
 import { textArgument, type UploadChannel } from './textUpload';
 import type { TextContent } from '../screenplay/textSource';
 import type {
@@ -48,6 +49,12 @@ const nativeUploads: UploadChannel = {
   },
 };
 
+/**
+ * The unsaved copy's commands, each sent once the one asked before it has answered: a long copy is
+ * uploaded before its write is sent, and a clear asked meanwhile must not reach the file first.
+ */
+const recoveryTurn = inTurn();
+
 export const desktopFileCommands: FileCommands = {
   openWithDialog: () => invoke<OpenedFile | null>('open_file_dialog'),
   openRecent: (path) => invoke<OpenedFile>('open_recent_file', { path }),
@@ -65,19 +72,21 @@ export const desktopFileCommands: FileCommands = {
     }),
   recent: () => invoke<RecentFile[]>('recent_files'),
   fileModified: (path) => invoke<number | null>('file_modified', { path }),
-  writeRecovery: async (recovery) => {
-    await invoke('write_recovery', {
-      ...(await textArgument(recovery.contents, 'recovery', nativeUploads)),
-      path: recovery.path,
-      name: recovery.name,
-      baseModifiedMs: recovery.baseModifiedMs,
-      savedAtMs: recovery.savedAtMs,
-    });
-  },
-  readRecovery: () => invoke<Recovery | null>('read_recovery'),
-  clearRecovery: async () => {
-    await invoke('clear_recovery');
-  },
+  writeRecovery: (recovery) =>
+    recoveryTurn(async () => {
+      await invoke('write_recovery', {
+        ...(await textArgument(recovery.contents, 'recovery', nativeUploads)),
+        path: recovery.path,
+        name: recovery.name,
+        baseModifiedMs: recovery.baseModifiedMs,
+        savedAtMs: recovery.savedAtMs,
+      });
+    }),
+  readRecovery: () => recoveryTurn(() => invoke<Recovery | null>('read_recovery')),
+  clearRecovery: () =>
+    recoveryTurn(async () => {
+      await invoke('clear_recovery');
+    }),
   reopenLast: () => invoke<ReopenResult>('reopen_last_script'),
   setLastScript: async (path) => {
     await invoke('set_last_script', { path });

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
 import { contentString, rememberString, type TextContent } from '../screenplay/textSource';
 import { desktopFileCommands } from './fileCommands';
-import { LONG_TEXT_UNITS, textArgument, uploadText, type UploadChannel, type UploadPurpose } from './textUpload';
+import { LONG_TEXT_UNITS, PIECE_BUDGET_MS, textArgument, uploadText, type UploadChannel, type UploadPurpose } from './textUpload';
 
 /** A native side that keeps every upload's pieces, as the real one does. */
 function recordingChannel() {
@@ -58,16 +58,35 @@ const cases: Array<[string, () => TextContent]> = [
 describe('uploadText', () => {
   it.each(cases)('%s arrives exactly as the editor reads it, at every piece size', async (_, make) => {
     const content = make();
-    for (const size of [2, 3, 7, 64, 1000, 1 << 20]) {
+    for (const size of [4, 5, 7, 64, 1000, 1 << 20]) {
       const { channel, uploads, joined } = recordingChannel();
       const id = await uploadText(content, 'save', channel, size);
       expect(joined(id)).toBe(contentString(content));
       for (const piece of uploads.get(id)?.pieces ?? []) {
         // Every piece is whole UTF-8 by itself: no character was cut in two.
         expect(() => new TextDecoder('utf-8', { fatal: true }).decode(piece)).not.toThrow();
-        expect(piece.length).toBeLessThanOrEqual(size * 3);
+        expect(piece.length).toBeGreaterThan(0);
+        expect(piece.length).toBeLessThanOrEqual(size);
       }
     }
+  });
+
+  it.each([
+    ['a long string', (text: string) => text],
+    ['a long text read with CRLF kept', (text: string) => givenText(text)],
+  ])('%s with a two-unit character across a cut in its reading arrives whole', async (_, make) => {
+    const text = `${'x'.repeat(64 * 1024 - 1)}${EMOJI}\r\ny`;
+    const { channel, joined } = recordingChannel();
+    expect(joined(await uploadText(make(text), 'save', channel))).toBe(text);
+  });
+
+  it('ends a piece when its time is up, and the pieces still join into the text', async () => {
+    const { channel, uploads, joined } = recordingChannel();
+    let clock = 0;
+    // Each reading of the clock finds a piece's whole time gone: a piece holds one line, or one break.
+    const id = await uploadText(editorText('INT. HOUSE\nShe waits.'), 'save', channel, 1 << 20, () => (clock += PIECE_BUDGET_MS));
+    expect(uploads.get(id)?.pieces.map((piece) => new TextDecoder().decode(piece))).toEqual(['INT. HOUSE', '\n', 'She waits.']);
+    expect(joined(id)).toBe('INT. HOUSE\nShe waits.');
   });
 
   it('sends each piece after the last one was taken', async () => {
@@ -83,8 +102,8 @@ describe('uploadText', () => {
         pending -= 1;
       },
     };
-    await uploadText(editorText('abcdefg'), 'recovery', channel, 3);
-    expect(order).toEqual(['abc', 'def', 'g']);
+    await uploadText(editorText('abcdefghi'), 'recovery', channel, 4);
+    expect(order).toEqual(['abcd', 'efgh', 'i']);
   });
 });
 
@@ -110,6 +129,16 @@ describe('desktop saves of a long text', () => {
 
   it('send the pieces raw and name the upload instead of the text', async () => {
     native = installFakeNative();
+    // A request takes its body's bytes as it is made: the page reads the next piece into the same buffer.
+    const fakeFetch = vi.mocked(fetch);
+    const sent: Uint8Array[] = [];
+    vi.stubGlobal('fetch', (url: RequestInfo | URL, init?: RequestInit) => {
+      if (String(url).endsWith('/text_upload_append')) {
+        expect((init?.headers as Record<string, string>)['x-upload-id']).toBe('41');
+        sent.push((init?.body as Uint8Array).slice());
+      }
+      return fakeFetch(url, init);
+    });
     native.respond('text_upload_begin', () => 41);
     native.respond('save_file', () => ({ kind: 'saved', path: '/s/A.fountain', name: 'A.fountain', modifiedMs: 3 }));
     const text = editorText(`${'INT. HOUSE\n'.repeat(LONG_TEXT_UNITS / 8)}\u00e9`);
@@ -119,14 +148,7 @@ describe('desktop saves of a long text', () => {
     expect(native.callsTo('save_file')).toEqual([
       { command: 'save_file', args: { path: '/s/A.fountain', uploadId: 41, expectedModifiedMs: 5, overwriteChanged: false } },
     ]);
-    const pieces = vi
-      .mocked(fetch)
-      .mock.calls.filter(([url]) => String(url).endsWith('/text_upload_append'))
-      .map(([, init]) => {
-        expect((init?.headers as Record<string, string>)['x-upload-id']).toBe('41');
-        return init?.body as Uint8Array;
-      });
-    expect(pieces.length).toBeGreaterThan(0);
-    expect(new TextDecoder().decode(Buffer.concat(pieces))).toBe(contentString(text));
+    expect(sent.length).toBeGreaterThan(0);
+    expect(new TextDecoder().decode(Buffer.concat(sent))).toBe(contentString(text));
   });
 });

@@ -1,26 +1,64 @@
 // A long text crosses to the native side in pieces, so that no step on the page's main thread
-// grows with the script: each piece is read from the editor's own text and encoded in a task of
+// grows with the script: each piece is read from the editor's own lines and encoded in a task of
 // its own, and the command that uses the text names the upload instead of carrying it.
-import { contentReader, contentString, type TextContent } from '../screenplay/textSource';
+import type { Text } from '@codemirror/state';
+import { contentString, givenString, type TextContent } from '../screenplay/textSource';
 
 /** Texts up to this many UTF-16 units still go whole in one request. */
 export const LONG_TEXT_UNITS = 256 * 1024;
-/** UTF-16 units read and encoded per piece: a few milliseconds of work each. */
-export const PIECE_UNITS = 256 * 1024;
+/** The most bytes a piece holds. */
+export const PIECE_BYTES = 1024 * 1024;
+/** How long one task may read and encode a piece; a piece whose time is up is sent as it is. */
+export const PIECE_BUDGET_MS = 8;
+/** A string is read this many units at a time. */
+const STRING_CHUNK_UNITS = 64 * 1024;
 
 /** What the upload is for: a newer upload for the same purpose replaces the older one. */
 export type UploadPurpose = 'save' | 'recovery';
 
 export interface UploadChannel {
   begin(purpose: UploadPurpose): Promise<number>;
+  /** Sends a piece; `bytes` may be read again for the next piece once this has settled. */
   append(id: number, bytes: Uint8Array): Promise<void>;
 }
 
 /** The text a command carries: the string itself, or the upload holding it. */
 export type TextArgument = { contents: string } | { uploadId: number };
 
+/** The strings that, joined, read as the text, one at a time; null at the end. */
+type Chunks = () => string | null;
+
 function isHighSurrogate(code: number): boolean {
   return code >= 0xd800 && code <= 0xdbff;
+}
+
+function stringChunks(text: string): Chunks {
+  let from = 0;
+  return () => {
+    if (from >= text.length) return null;
+    let to = Math.min(text.length, from + STRING_CHUNK_UNITS);
+    // A character written as two units stays whole: the encoder would turn a lone half into U+FFFD.
+    if (to < text.length && isHighSurrogate(text.charCodeAt(to - 1))) to -= 1;
+    const chunk = text.slice(from, to);
+    from = to;
+    return chunk;
+  };
+}
+
+/**
+ * An editor text is read line by line from its own lines, so reading makes no new strings: no
+ * slice of the script to build and collect. One read with its line breaks kept ("\r\n") reads as
+ * the string it was given.
+ */
+function chunksOf(content: TextContent): Chunks {
+  if (typeof content === 'string') return stringChunks(content);
+  const given = givenString(content);
+  if (given !== undefined && given.includes('\r')) return stringChunks(given);
+  const lines = (content as Text).iter();
+  return () => {
+    lines.next();
+    return lines.done ? null : lines.value;
+  };
 }
 
 function nextTask(): Promise<void> {
@@ -32,25 +70,34 @@ export async function uploadText(
   content: TextContent,
   purpose: UploadPurpose,
   channel: UploadChannel,
-  pieceUnits = PIECE_UNITS,
+  pieceBytes = PIECE_BYTES,
+  now: () => number = () => performance.now(),
 ): Promise<number> {
-  const reader = contentReader(content);
+  const next = chunksOf(content);
   const encoder = new TextEncoder();
+  // One buffer for every piece (room for a character of four bytes at least): each piece is
+  // answered before the next is read into it, so an autosave leaves no megabytes to collect.
+  const buffer = new Uint8Array(Math.max(4, pieceBytes));
   const id = await channel.begin(purpose);
-  let from = 0;
-  while (from < reader.length) {
-    let to = Math.min(reader.length, from + pieceUnits);
-    let piece = reader.slice(from, to);
-    // A character written as two units stays whole: the encoder would turn a lone half into U+FFFD.
-    if (to < reader.length && piece.length > 1 && isHighSurrogate(piece.charCodeAt(piece.length - 1))) {
-      piece = piece.slice(0, -1);
-      to -= 1;
+  let rest = next();
+  while (rest !== null) {
+    const started = now();
+    let filled = 0;
+    while (rest !== null) {
+      const { read = 0, written = 0 } = encoder.encodeInto(rest, buffer.subarray(filled));
+      filled += written;
+      if (read < rest.length) {
+        // Full: the rest of this string begins the next piece (a character is never cut).
+        rest = rest.slice(read);
+        break;
+      }
+      rest = next();
+      if (now() - started >= PIECE_BUDGET_MS) break;
     }
-    const bytes = encoder.encode(piece);
+    if (filled === 0) continue;
     // Reading and encoding a piece is one task, handing it to the request another.
     await nextTask();
-    await channel.append(id, bytes);
-    from = to;
+    await channel.append(id, buffer.subarray(0, filled));
   }
   return id;
 }

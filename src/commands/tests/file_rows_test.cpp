@@ -93,6 +93,32 @@ TEST_F(WiredCommands, RecoveryCommandsAnswerTheirJson) {
   EXPECT_EQ(call("read_recovery"), "ok null");
 }
 
+TEST_F(WiredCommands, RecoveryWorkRunsOnATaskAndAnswersWhenItIsDone) {
+  const std::string copy = folder / "recovery.json";
+  shell::IpcRequest request;
+  request.name = "write_recovery";
+  request.payload = records::JsonValue(records::JsonObject{{"contents", records::JsonValue("FADE IN:")},
+                                                           {"savedAtMs", records::JsonValue(5)}});
+  auto responder = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatcher.invoke_handler(request, responder, app));
+  // Taken on the main loop, written on a task: no answer, and nothing on disk, before it runs.
+  EXPECT_FALSE(responder->answered());
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  app.runner.run_all();
+  EXPECT_EQ((responder->ok ? "ok " : "error ") + responder->json, "ok null");
+  EXPECT_EQ(responder->deliveries, 1);
+
+  // A write that fails is answered as a failure, never as done; the copy's later work goes on.
+  ASSERT_TRUE(std::filesystem::remove(copy));
+  std::filesystem::create_directories(folder / "recovery.json/taken");
+  const std::string failed = call("write_recovery", {{"contents", "lost?"}, {"savedAtMs", 6}});
+  EXPECT_EQ(failed.rfind("error \"", 0), 0u) << failed;
+  EXPECT_EQ(call("read_recovery"), "ok null");
+  std::filesystem::remove_all(copy);
+  EXPECT_EQ(call("write_recovery", {{"contents", "kept"}, {"savedAtMs", 7}}), "ok null");
+  EXPECT_NE(call("read_recovery").find("\"contents\":\"kept\""), std::string::npos);
+}
+
 TEST_F(WiredCommands, OpenSaveAndTheRecentList) {
   const std::string path = folder / "Act 1.fountain";
   write_bytes(path, "INT. HOUSE - DAY");

@@ -1,5 +1,5 @@
 // Speed of the program a writer runs, side by side with yardsticks, every figure with its goal:
-//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--keys 200] [--skip-build] [--only a,b,c,d,e,f,g,h]
+//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--keys 200] [--autosaves 3] [--skip-build] [--only a,b,c,d,e,f,g,h]
 // Builds the release program (with the automation option on, so WebKitWebDriver can place the
 // cursor and read the page; the first paint runs without it), then, under Xvfb at 1280×860,
 // alternates the program and its yardsticks `runs` times each and prints every figure's median,
@@ -26,7 +26,8 @@
 //      to the native save, for the long script (120 pages) and one of about 500 pages
 //   h  the largest script the file commands accept (just under 16 MiB): start until its text is in
 //      the editor and the page paints again, the longest time between frames meanwhile, typing as
-//      in a, and the memory of the page's process
+//      in a, the longest time between frames from a key until its autosave is written and shown,
+//      and the memory of the page's process
 //   i  the longest time between two of the page's frames (while it lasts the window cannot paint)
 //      from a writer's action on the long script until the window has settled: the first switch to
 //      Read with the cursor at the top and at 60%, Read → Write and back, the other views and lists,
@@ -49,6 +50,8 @@ const { values: options } = parseArgs({
     // The session of use with spelling off too, to tell the checker's share of any growth from the rest.
     'session-spelling': { type: 'string', default: 'on' },
     keys: { type: 'string', default: '200' },
+    // Autosaves of the largest script timed in each of figure h's rounds.
+    autosaves: { type: 'string', default: '3' },
     'skip-build': { type: 'boolean', default: false },
     only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
@@ -738,6 +741,59 @@ async function useSession() {
 
 // ---------------------------------------------------------------- h: the largest script
 
+/** Autosaves timed after the typing of figure h, each after a key of its own. */
+const AUTOSAVES = Number(options.autosaves);
+const AUTOSAVE_SHOWN = (state) => `document.querySelector('.writer-autosave--${state}')`;
+// Every frame's time, and the first frames that show the header saying "saving" and then "saved":
+// the gaps from the one before the first to the second hold every task of the save itself.
+const SAVE_FRAMES = `
+  const saves = (window.__qwSave = { frames: [], saving: -1, saved: -1 });
+  const saveFrame = () => {
+    saves.frames.push(performance.now());
+    const at = saves.frames.length - 1;
+    if (saves.saving < 0) {
+      if (${AUTOSAVE_SHOWN('saving')}) saves.saving = at;
+    } else if (${AUTOSAVE_SHOWN('saved')}) saves.saved = at;
+    if (saves.saved < 0) requestAnimationFrame(saveFrame);
+  };
+  requestAnimationFrame(saveFrame);`;
+const LONGEST_SAVE_GAP = `
+  const probe = window.__qwSave;
+  let longest = 0;
+  for (let at = Math.max(1, probe.saving); at <= probe.saved; at++) longest = Math.max(longest, probe.frames[at] - probe.frames[at - 1]);
+  return probe.saving < 0 || probe.saved < 0 ? null : longest;`;
+
+/**
+ * One key typed into a script whose text is saved, then the longest time between two of the
+ * page's frames until autosave has written it to the file, the header says so, and the window
+ * has settled (the re-parse after the pause falls in it too), and the longest of those while the
+ * save itself ran: every step of the save on the page's side (the text read and sent in pieces,
+ * the answers, the saved mark) falls in that one.
+ */
+async function autosaveGap(program) {
+  const file = path.join(program.folders.home, path.basename(scriptPath));
+  await inPage(program, AUTOSAVE_SHOWN('saved'), 'the typed text saved', LARGEST_CEILING_MS);
+  const before = await readFile(file).then((bytes) => bytes.length);
+  const started = Date.now();
+  await program.execute(
+    `${FRAMES_FROM_NOW}
+     ${SAVE_FRAMES}
+     const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+     view.dispatch({ changes: { from: view.state.selection.main.head, insert: 'x' }, userEvent: 'input.type' });`,
+  );
+  await waitFor(async () => (await readFile(file)).length !== before, { timeoutMs: LARGEST_CEILING_MS, what: 'the autosave on disk' });
+  await inPage(program, AUTOSAVE_SHOWN('saved'), 'the header saying saved', LARGEST_CEILING_MS);
+  await sleep(SETTLE_AFTER_MS);
+  const saving = await program.execute(LONGEST_FRAME_GAP);
+  const save = await program.execute(LONGEST_SAVE_GAP);
+  if (save === null) throw new Error('the header never said "saving" and then "saved" in a frame');
+  // The yardstick: the same window left alone as long, for what the busy machine alone costs.
+  const took = Date.now() - started;
+  await program.execute(FRAMES_FROM_NOW);
+  await sleep(took);
+  return { saving, save, idle: await program.execute(LONGEST_FRAME_GAP) };
+}
+
 async function largestScript() {
   const text = scriptOfBytes(LARGEST_BYTES);
   console.log(`h the largest script: ${Buffer.byteLength(text)} bytes, ${text.split('\n').length} lines`);
@@ -749,6 +805,9 @@ async function largestScript() {
   const off = [];
   const on = [];
   const pageMemory = [];
+  const autosaves = [];
+  const saves = [];
+  const autosaveIdle = [];
   step('building the plain editor page');
   const pages = await buildPages(path.join(root, 'web/e2e/editor/vite.config.ts'), 'qw-speed-pages');
   const server = await servePages(pages);
@@ -776,6 +835,16 @@ async function largestScript() {
         frames.push(program.opened.longestFrameMs);
         off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         try {
+          for (let n = 0; n < AUTOSAVES; n++) {
+            const { saving, save, idle } = await autosaveGap(program);
+            autosaves.push(saving);
+            saves.push(save);
+            autosaveIdle.push(idle);
+          }
+        } catch (error) {
+          step(`  autosave of the largest script: ${error.message.split('\n')[0]}`);
+        }
+        try {
           await spellingOn(program, LARGEST_CEILING_MS);
           on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         } catch (error) {
@@ -795,6 +864,9 @@ async function largestScript() {
   report(`${name}: start → text in the editor, page painting`, 'ms', open, undefined, goals.open);
   report(`${name}: longest time between two frames while opening`, 'ms', frames, undefined, goals.frame);
   report(`${name}: key sent → window painted`, 'ms', off, plain, 1.5);
+  report(`${name}: a key, then its autosave: longest time between two frames`, 'ms', autosaves, undefined, goals.frame);
+  shown(`${name}: the same against the window left idle as long (yardstick)`, 'ms', autosaves, autosaveIdle);
+  report(`${name}: of which while the autosave ran (header "saving" to "saved")`, 'ms', saves, undefined, goals.frame);
   report(`${name}: key sent → window painted, spelling on`, 'ms', on, plain, 1.7);
   report(`${name}: memory of the page's process, typed into, spelling on`, 'MB', pageMemory, undefined, goals.memory);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "commands/file_rows.h"
+#include "commands/serial_queue.h"
 #include "commands/tests/fake_dialogs.h"
 #include "commands/text_uploads.h"
 #include "account/wiring.h"
@@ -35,6 +36,7 @@ void register_every_state(StateRegistry& states) {
   states.manage(std::shared_ptr<qw::commands::Dialogs>(std::make_shared<qw::commands::testing::FakeDialogs>()));
   states.manage(std::make_shared<qw::commands::DialogFolders>(std::nullopt, "/nonexistent"));
   states.manage(std::make_shared<qw::commands::TextUploads>());
+  states.manage(std::make_shared<qw::commands::RecoveryQueue>());
   states.manage(std::make_shared<qw::account::Account>(nullptr, nullptr, ""));
   states.manage(std::make_shared<qw::sync::LinkStore>("/nonexistent/sync-links.json"));
   states.manage(std::make_shared<qw::sync::SessionRegistry>());
