@@ -160,6 +160,24 @@ describe('createRenewingChecker', () => {
     expect(loads).toBe(1);
   });
 
+  it('has each fresh checker check twice as much text as the one before it before it is replaced', async () => {
+    const made: ReturnType<typeof fakeChecker>[] = [];
+    const checker = createRenewingChecker(fakeChecker('first', { growth: 40 * MB }), async () => {
+      made.push(fakeChecker(`fresh ${made.length + 1}`, { growth: 40 * MB }));
+      return made[made.length - 1];
+    }, limits);
+    await checker.check('x'.repeat(10));
+    await settle();
+    expect(made).toHaveLength(1);
+    await checker.check('x'.repeat(19));
+    await settle();
+    expect(made).toHaveLength(1);
+    await checker.check('x');
+    await settle();
+    expect(made).toHaveLength(2);
+    expect(made[0].checked).toEqual(['x'.repeat(19), 'x']);
+  });
+
   it('stops a renewal under way on dispose, ending every checker it holds', async () => {
     const old = fakeChecker('old', { growth: 40 * MB });
     const fresh = fakeChecker('fresh');

@@ -11,7 +11,11 @@ export interface RenewalLimits {
   growthBytes: number;
   /** Text checked that calls for a fresh checker whatever its memory (all there is when it cannot be read). */
   checkedChars: number;
-  /** Text a checker checks before it is ever replaced: one that grows at once is not replaced again and again. */
+  /**
+   * Text the first checker checks before it is replaced; each fresh one must check twice as much as
+   * the one before, so that text which grows every checker quickly (a script full of names) does
+   * not have them replaced again and again.
+   */
   leastCheckedChars: number;
 }
 
@@ -55,6 +59,7 @@ export function createRenewingChecker(
   let renewal: AbortController | null = null;
   /** After a failed renewal, the next is tried once as much text again has been checked. */
   let retryFromChars = 0;
+  let least = limits.leastCheckedChars;
   let disposed = false;
 
   const endWhenAnswered = (old: MeasuredChecker) => {
@@ -100,20 +105,22 @@ export function createRenewingChecker(
     current = fresh;
     use = { loadedBytes: fresh.memoryBytes(), memoryBytes: fresh.memoryBytes(), checkedChars: 0 };
     retryFromChars = 0;
+    least *= 2;
     endWhenAnswered(old);
   }
 
   function renewIfGrown() {
     use.memoryBytes = current.memoryBytes();
     use.loadedBytes ??= use.memoryBytes;
-    if (disposed || renewal || use.checkedChars < retryFromChars || !needsRenewal(use, limits)) return;
+    if (disposed || renewal || use.checkedChars < retryFromChars) return;
+    if (!needsRenewal(use, { ...limits, leastCheckedChars: least })) return;
     const controller = new AbortController();
     renewal = controller;
     renew(controller).catch(() => {
       if (renewal !== controller) return;
       // The old checker goes on.
       renewal = null;
-      retryFromChars = 2 * Math.max(use.checkedChars, limits.leastCheckedChars);
+      retryFromChars = 2 * Math.max(use.checkedChars, least);
     });
   }
 
