@@ -192,4 +192,18 @@ describe('createRenewingChecker', () => {
     await settle();
     expect(fresh.disposed).toBe(true);
   });
+
+  it('ends a fresh checker that hangs while taking its words when disposed', async () => {
+    const old = fakeChecker('old', { growth: 40 * MB });
+    const fresh = fakeChecker('fresh');
+    fresh.addWords = () => new Promise<void>(() => undefined);
+    const checker = createRenewingChecker(old, async () => fresh, limits);
+    await checker.addWords(['Mara']);
+    await checker.check('grows it by a block');
+    await settle();
+    expect(fresh.disposed).toBe(false);
+    checker.dispose();
+    expect(fresh.disposed).toBe(true);
+    expect(old.disposed).toBe(true);
+  });
 });

@@ -85,6 +85,9 @@ export function createRenewingChecker(
 
   async function renew(controller: AbortController) {
     const fresh = await loadFresh(controller.signal);
+    // A fresh checker that hangs while taking its words is not left behind when the renewal stops.
+    const stop = () => fresh.dispose();
+    controller.signal.addEventListener('abort', stop, { once: true });
     try {
       // Words added while this one loads are given to it too before it takes over.
       for (let given = -1; given !== wordsVersion && !controller.signal.aborted; ) {
@@ -94,6 +97,8 @@ export function createRenewingChecker(
     } catch (error) {
       fresh.dispose();
       throw error;
+    } finally {
+      controller.signal.removeEventListener('abort', stop);
     }
     // Nothing awaits between the words' last check and the swap.
     if (renewal !== controller) {
