@@ -26,6 +26,12 @@ export interface SpellChecker {
   dispose(): void;
 }
 
+/** A checker that can tell how much memory its work holds. */
+export interface MeasuredChecker extends SpellChecker {
+  /** Its memory in bytes as last heard, undefined while unknown. */
+  memoryBytes(): number | undefined;
+}
+
 /** Loads a set-up checker; aborting the signal stops the load and frees what it holds. */
 export type CheckerLoader = (signal: AbortSignal) => Promise<SpellChecker>;
 

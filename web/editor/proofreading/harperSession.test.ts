@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { readFile } from 'node:fs/promises';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { CHECKED_RULES, checkText, checkedRulesConfig, createHarperLinter } from './harperSession';
+import { CHECKED_RULES, checkText, checkedRulesConfig, createHarperLinter, createHarperSession } from './harperSession';
 import { maskForProofreading } from './mask';
 import { buildIssues } from './issues';
 import { Text } from '@codemirror/state';
@@ -53,6 +53,15 @@ describe('the real checker', () => {
       expect(network).not.toHaveBeenCalled();
       expect((await checkText(linter, 'She recieve the leter.')).map((result) => result.problem)).toEqual(['recieve', 'leter']);
       expect(globalThis.fetch).toBe(network);
+    } finally {
+      await linter.dispose();
+    }
+  }, 60_000);
+
+  it('tells the size of the memory it runs in, which holds its dictionary', async () => {
+    const { linter, memory } = await createHarperSession(slimBinaryUrl);
+    try {
+      expect(memory?.buffer.byteLength).toBeGreaterThan(64 << 20);
     } finally {
       await linter.dispose();
     }

@@ -43,12 +43,36 @@ async function servingBinary<T>(binaryUrl: string, binary: ArrayBuffer, work: ()
   }
 }
 
+/** The library's checker with the WebAssembly memory it runs in. */
+export interface HarperSession {
+  linter: Linter;
+  /** Null when the library does not let it be read. */
+  memory: WebAssembly.Memory | null;
+}
+
+type ModuleExports = { memory?: unknown };
+type Glue = { default?: () => Promise<ModuleExports> };
+
+/**
+ * The memory of the module the checker runs in. The library's glue answers the instance's exports
+ * from its init once it has run; a glue that does not is taken as no memory figure.
+ */
+async function moduleMemory(module: ReturnType<typeof createBinaryModuleFromUrl>): Promise<WebAssembly.Memory | null> {
+  try {
+    const loaded = module as unknown as { getBinaryModule?: () => Promise<Glue> };
+    const exports = await (await loaded.getBinaryModule?.())?.default?.();
+    return exports?.memory instanceof WebAssembly.Memory ? exports.memory : null;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * Creates and sets up a checker over the slim binary at `binaryUrl`, compiled as it streams in, or
  * from `binary` (its bytes) when given. The flavour is named outright because a URL need not say
  * which binary it holds.
  */
-export async function createHarperLinter(binaryUrl: string, binary?: ArrayBuffer): Promise<Linter> {
+export async function createHarperSession(binaryUrl: string, binary?: ArrayBuffer): Promise<HarperSession> {
   const module = createBinaryModuleFromUrl(binaryUrl, 'slim');
   try {
     await (binary ? servingBinary(binaryUrl, binary, () => module.setup()) : module.setup());
@@ -63,7 +87,11 @@ export async function createHarperLinter(binaryUrl: string, binary?: ArrayBuffer
     await linter.dispose().catch(() => undefined);
     throw error;
   }
-  return linter;
+  return { linter, memory: await moduleMemory(module) };
+}
+
+export async function createHarperLinter(binaryUrl: string, binary?: ArrayBuffer): Promise<Linter> {
+  return (await createHarperSession(binaryUrl, binary)).linter;
 }
 
 function suggestionKind(kind: SuggestionKind): CheckSuggestion['kind'] {

@@ -1,23 +1,23 @@
-// The spelling worker: holds the one checker and answers the page's requests in order.
+// The spelling worker: holds the one checker and answers the page's requests in order, each answer
+// with the size of the checker's memory, by which the page knows when to start a fresh one.
 
-import type { Linter } from 'harper.js';
-import { checkText, createHarperLinter } from './harperSession';
+import { checkText, createHarperSession, type HarperSession } from './harperSession';
 import type { WorkerReply, WorkerRequest } from './workerProtocol';
 
-let linter: Linter | null = null;
+let session: HarperSession | null = null;
 let queue: Promise<void> = Promise.resolve();
 
 async function answer(request: WorkerRequest): Promise<WorkerReply> {
   if (request.op === 'init') {
-    linter = await createHarperLinter(request.binaryUrl, request.binary);
+    session = await createHarperSession(request.binaryUrl, request.binary);
     return { id: request.id, ok: true };
   }
-  if (!linter) throw new Error('The spelling checker is not set up');
+  if (!session) throw new Error('The spelling checker is not set up');
   if (request.op === 'addWords') {
-    await linter.importWords(request.words);
+    await session.linter.importWords(request.words);
     return { id: request.id, ok: true };
   }
-  return { id: request.id, ok: true, results: await checkText(linter, request.text) };
+  return { id: request.id, ok: true, results: await checkText(session.linter, request.text) };
 }
 
 self.onmessage = (event: MessageEvent<WorkerRequest>) => {
@@ -29,6 +29,7 @@ self.onmessage = (event: MessageEvent<WorkerRequest>) => {
     } catch (error) {
       reply = { id: request.id, ok: false, error: error instanceof Error ? error.message : String(error) };
     }
-    self.postMessage(reply);
+    const memoryBytes = session?.memory?.buffer.byteLength;
+    self.postMessage(memoryBytes === undefined ? reply : { ...reply, memoryBytes });
   });
 };

@@ -3,10 +3,12 @@
 // compilation never runs on the page's main thread. The binary's 16 MB are fetched once and kept:
 // any fetch, a worker's too, is delivered through the main thread, in stretches of 100-700 ms
 // that stop the window painting, and the checker is let go after a pause and loaded again as the
-// writer types on; each new checker is handed a copy of the kept bytes instead.
+// writer types on, and replaced by a fresh one when its memory has grown; each new checker is
+// handed a copy of the kept bytes instead.
 
 import type { CheckerLoader } from './checker';
-import { createWorkerChecker } from './workerChecker';
+import { createRenewingChecker } from './renewingChecker';
+import { createWorkerChecker, type WorkerChecker } from './workerChecker';
 
 function abortError(signal: AbortSignal): Error {
   return signal.reason instanceof Error ? signal.reason : new Error('Proofreading load was stopped');
@@ -93,8 +95,8 @@ export async function binaryCopy(url: string, fetchBytes: (url: string) => Promi
   return (await keptBinary.bytes).slice(0);
 }
 
-export const loadHarperChecker: CheckerLoader = async (signal) => {
-  await pageSettled(signal);
+/** A checker in a worker of its own, set up from a copy of the kept binary. */
+async function loadWorkerChecker(signal: AbortSignal): Promise<WorkerChecker> {
   const [{ slimBinary }, { default: SpellingWorker }] = await Promise.all([
     import('harper.js/slimBinary'),
     import('./harperWorker?worker&inline'),
@@ -114,4 +116,9 @@ export const loadHarperChecker: CheckerLoader = async (signal) => {
     signal.removeEventListener('abort', stop);
   }
   return checker;
+}
+
+export const loadHarperChecker: CheckerLoader = async (signal) => {
+  await pageSettled(signal);
+  return createRenewingChecker(await loadWorkerChecker(signal), loadWorkerChecker);
 };

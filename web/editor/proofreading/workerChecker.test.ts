@@ -31,6 +31,22 @@ describe('createWorkerChecker', () => {
     await expect(first).rejects.toThrow('broken');
   });
 
+  it('keeps the memory size the last answer that told it, failed or not', async () => {
+    const { port, sent } = fakeWorker();
+    const checker = createWorkerChecker(port);
+    expect(checker.memoryBytes()).toBeUndefined();
+    const init = checker.init('blob:binary');
+    port.reply({ id: sent[0].id, ok: true, memoryBytes: 160 });
+    await init;
+    const check = checker.check('text');
+    port.reply({ id: sent[1].id, ok: false, error: 'broken', memoryBytes: 224 });
+    await expect(check).rejects.toThrow('broken');
+    const words = checker.addWords(['a']);
+    port.reply({ id: sent[2].id, ok: true });
+    await words;
+    expect(checker.memoryBytes()).toBe(224);
+  });
+
   it('terminates the worker on dispose without waiting for it, failing what is still open', async () => {
     const { port } = fakeWorker();
     const checker = createWorkerChecker(port);

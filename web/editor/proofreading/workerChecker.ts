@@ -1,7 +1,7 @@
 // The page's side of the spelling worker: requests with ids, answers matched back to them.
 // Disposing terminates the worker outright, so a worker that hangs while loading never lingers.
 
-import type { CheckResult, SpellChecker } from './checker';
+import type { CheckResult, MeasuredChecker } from './checker';
 import type { WorkerReply, WorkerRequest } from './workerProtocol';
 
 /** The part of a worker the client uses. */
@@ -12,7 +12,7 @@ export interface WorkerPort {
   onerror: ((event: ErrorEvent) => void) | null;
 }
 
-export interface WorkerChecker extends SpellChecker {
+export interface WorkerChecker extends MeasuredChecker {
   /** Sets the checker up over the binary at `binaryUrl`; `binary`, its bytes, is handed over. */
   init(binaryUrl: string, binary?: ArrayBuffer): Promise<void>;
 }
@@ -23,6 +23,7 @@ export function createWorkerChecker(worker: WorkerPort): WorkerChecker {
   const pending = new Map<number, Pending>();
   let nextId = 1;
   let stopped: Error | null = null;
+  let memoryBytes: number | undefined;
 
   const stop = (reason: Error) => {
     if (stopped) return;
@@ -36,6 +37,7 @@ export function createWorkerChecker(worker: WorkerPort): WorkerChecker {
 
   worker.onmessage = (event) => {
     const reply = event.data;
+    if (reply.memoryBytes !== undefined) memoryBytes = reply.memoryBytes;
     const request = pending.get(reply.id);
     if (!request) return;
     pending.delete(reply.id);
@@ -67,6 +69,7 @@ export function createWorkerChecker(worker: WorkerPort): WorkerChecker {
     async check(text): Promise<CheckResult[]> {
       return (await send({ op: 'check', text })).results ?? [];
     },
+    memoryBytes: () => memoryBytes,
     dispose() {
       stop(new Error('The spelling checker was disposed'));
     },
