@@ -129,6 +129,34 @@ describe('deriving a script in the worker', () => {
     deriver.dispose();
   });
 
+  it('unpacks a long scene list a slice a task, the replies behind it waiting, and drops it for a newer text mid-way', async () => {
+    const workers: InPlaceWorker[] = [];
+    const deriver = new WorkerDeriver(async () => {
+      workers.push(inPlaceWorker());
+      return workers[workers.length - 1];
+    }, undefined, 0, undefined, 5);
+    const result = await derived(deriver, SCRIPT);
+    expect(result.scenes.length).toBeGreaterThan(4);
+    expect(shown(result)).toEqual(shown(deriveScript(SCRIPT)));
+    // The tokens came while the scenes were unpacked, and were kept for the read view.
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+
+    // A newer text as soon as the figures' reply is in: the half-unpacked list never shows.
+    const stale = vi.fn();
+    let newest: Promise<ShownScript> | null = null;
+    deriver.derive(`${SCRIPT}\n\nINT. ONE MORE - DAY`, stale);
+    const worker = workers[workers.length - 1];
+    const take = worker.onmessage;
+    worker.onmessage = (event) => {
+      take?.(event);
+      if (event.data.kind === 'derived' && newest === null) newest = derived(deriver, 'INT. NEW - NIGHT');
+    };
+    await vi.waitFor(() => expect(newest).not.toBeNull());
+    expect((await newest!).scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
+    expect(stale).not.toHaveBeenCalled();
+    deriver.dispose();
+  });
+
   it('lays the pages out from the text when a shown derivation’s tokens never come', async () => {
     const workers: InPlaceWorker[] = [];
     const deriver = deriverWith(async () => {
