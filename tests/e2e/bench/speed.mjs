@@ -773,6 +773,9 @@ const FIGURES_ARRIVE = `
   };
   requestAnimationFrame(frame);`;
 
+/** How long the frames are watched after the figures show: their tokens follow, and the worker ends once idle. */
+const FIGURES_SETTLE_MS = 5000;
+
 // Puts a new scene in the middle of the script as one typed insert, then leaves the keys alone.
 const TYPE_SCENE = `
   const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
@@ -829,7 +832,7 @@ async function largestScript() {
         open.push(program.opened.wholeMs);
         frames.push(program.opened.longestFrameMs);
         await attempt('the largest script\'s figures', async () => {
-          const first = await program.executeAsync(FIGURES_ARRIVE, [0, 2000, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
+          const first = await program.executeAsync(FIGURES_ARRIVE, [0, FIGURES_SETTLE_MS, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
           traceWatch('text shown → figures, scene list, status bar', first);
           if (first.scenes === 0) throw new Error('the scene list never came');
           arrive.push(first.longest);
@@ -837,7 +840,7 @@ async function largestScript() {
           await sleep(3000);
           idle.push(await program.execute(LONGEST_FRAME_GAP));
           await program.execute(TYPE_SCENE);
-          const second = await program.executeAsync(FIGURES_ARRIVE, [first.scenes, 2000, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
+          const second = await program.executeAsync(FIGURES_ARRIVE, [first.scenes, FIGURES_SETTLE_MS, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
           traceWatch('a pause after typing → the figures again', second);
           if (second.scenes !== first.scenes + 1) throw new Error(`the figures after typing show ${second.scenes} scenes`);
           again.push(second.longest);
