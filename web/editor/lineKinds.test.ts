@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { EditorState, type Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { classifyLines } from '../screenplay/classifier';
-import { lineKindExtension, lineKindField } from './lineKinds';
+import { lineKindExtension, lineKindField, OPENING_LINES } from './lineKinds';
 import { WHOLE_TEXT_LINES } from './reclassify';
 import { LAYOUT_INDENTS, screenplayLayoutExtension } from './screenplayLayout';
 
@@ -81,6 +81,17 @@ describe('the line-kind field', () => {
 });
 
 describe('a long text', () => {
+  it('is classified at its top when opened and whole once the editor has painted', async () => {
+    const scene = ['INT. HOUSE - DAY', '', 'She waits.', '', 'MARA', '(quietly)', 'Hello.', ''];
+    const text = Array.from({ length: (OPENING_LINES * 4) / scene.length }, () => scene.join('\n')).join('\n');
+    const v = open(text);
+    const opened = v.state.field(lineKindField);
+    expect(opened.classified).toBeGreaterThanOrEqual(OPENING_LINES);
+    expect(opened.classified).toBeLessThan(v.state.doc.lines);
+    await vi.waitFor(() => expect(v.state.field(lineKindField).classified).toBe(v.state.doc.lines));
+    expect(v.state.field(lineKindField).list.toArray()).toEqual(classifyLines(v.state.doc.toJSON(), 0));
+  });
+
   it('is classified whole after open, a step at a time, while the writer types', async () => {
     const scene = ['INT. HOUSE - DAY', '', 'She waits.', '', 'MARA', '(quietly)', 'Hello.', ''];
     const text = Array.from({ length: WHOLE_TEXT_LINES / scene.length + 500 }, () => scene.join('\n')).join('\n');

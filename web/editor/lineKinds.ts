@@ -1,12 +1,14 @@
-// Every line's kind, kept in the editor state, and the "cm-<kind>" class on each line. A long text
-// is classified at open from its top in short steps that give way to typing; until a step reaches
-// a line, the lines in view are classified on their own from the blank line above them.
+// Every line's kind, kept in the editor state, and the "cm-<kind>" class on each line. At open only
+// the top of a text is classified, so the first frame does not wait for the rest; the rest follows
+// that frame in short steps that give way to typing. Until a step reaches a line, the lines in view
+// are classified on their own from the blank line above them.
 
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { classifyLines, isLoneCue } from '../screenplay/classifier';
-import { classifyFrom, classifyOpening, reclassify, withClassified, type LineKinds } from './reclassify';
+import { classifyFrom, reclassify, withClassified, type LineKinds } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
+import { LineKindList } from './lineKindList';
 import type { LineKind } from '../screenplay/lineTypes';
 
 export type { LineKinds } from './reclassify';
@@ -17,6 +19,8 @@ export const STEP_LINES = 8_000;
 const TYPING_PAUSE_MS = 300;
 /** How far above a line not yet classified the blank line to classify it from is looked for. */
 const PROVISIONAL_REACH = 200;
+/** Lines classified when the editor is made: more than a screen, well under a millisecond. */
+export const OPENING_LINES = 300;
 
 /** Whether line `index` (0-based) or the one before it is a capitalised line followed by a blank or nothing. */
 function isNextToLoneCue(state: EditorState, index: number): boolean {
@@ -42,13 +46,20 @@ function updateKinds(kinds: LineKinds, tr: Transaction): LineKinds {
   return next;
 }
 
+/** The kinds at open: the first lines, to the first line after them that starts afresh; placeholders after. */
+function openingKinds(state: EditorState): LineKinds {
+  const pending: LineKinds = { list: LineKindList.filled('action', state.doc.lines), classified: 0 };
+  const first = classifyFrom(state, 0, OPENING_LINES);
+  return first ? withClassified(pending, first) : pending;
+}
+
 /**
  * One kind per document line, as classifying the whole text with the cursor line would give, for
  * the lines before `classified`. A new value after every edit that changes a kind; the same value
  * across cursor moves and edits that change none.
  */
 export const lineKindField = StateField.define<LineKinds>({
-  create: classifyOpening,
+  create: openingKinds,
   update: updateKinds,
 });
 
@@ -176,22 +187,27 @@ const lineKindDecorations = ViewPlugin.fromClass(
 );
 
 /**
- * Classifies the rest of a long text a step at a time, each in its own task, and none while the
- * writer is typing: a key never waits behind a step.
+ * Classifies the rest of a text a step at a time, each in its own task, the first once the editor
+ * has painted, and none while the writer is typing: a key never waits behind a step.
  */
 const classificationSteps = ViewPlugin.fromClass(
   class {
     private timer: ReturnType<typeof setTimeout> | null = null;
+    private frame: number | null = null;
     private lastEdit = -Infinity;
     constructor(private readonly view: EditorView) {
-      this.schedule();
+      // A task queued from a frame's callback runs after that frame is painted.
+      this.frame = requestAnimationFrame(() => {
+        this.frame = null;
+        this.schedule();
+      });
     }
     update(update: ViewUpdate) {
       if (update.docChanged) this.lastEdit = performance.now();
       this.schedule();
     }
     private schedule() {
-      if (this.timer !== null || !isPartlyClassified(this.view.state)) return;
+      if (this.frame !== null || this.timer !== null || !isPartlyClassified(this.view.state)) return;
       const wait = Math.max(0, this.lastEdit + TYPING_PAUSE_MS - performance.now());
       this.timer = setTimeout(() => {
         this.timer = null;
@@ -204,6 +220,7 @@ const classificationSteps = ViewPlugin.fromClass(
       if (effect) this.view.dispatch({ effects: effect });
     }
     destroy() {
+      if (this.frame !== null) cancelAnimationFrame(this.frame);
       if (this.timer !== null) clearTimeout(this.timer);
     }
   },

@@ -21,10 +21,8 @@ export interface LineKinds {
   readonly classified: number;
 }
 
-/** Up to this many lines, a text is classified whole at once (a few milliseconds). */
+/** Up to this many lines, an edit with no fresh start near it classifies the text whole (a few milliseconds). */
 export const WHOLE_TEXT_LINES = 20_000;
-/** Lines classified at open in a longer text: more than a screen, in about a millisecond. */
-const OPENING_LINES = 2_000;
 /** How far past the edit a fresh start is looked for before the rest is left to the steps. */
 const LOOK_AHEAD_LINES = 400;
 /** The placeholder of a line not yet classified. */
@@ -72,15 +70,6 @@ export function withClassified(kinds: LineKinds, run: { start: number; kinds: re
     list: kinds.list.replace(run.start, run.start + run.kinds.length, run.kinds),
     classified: run.start + run.kinds.length,
   };
-}
-
-/** The kinds at open: all of a text up to `WHOLE_TEXT_LINES`, else its first lines and placeholders. */
-export function classifyOpening(state: EditorState): LineKinds {
-  const { doc } = state;
-  if (doc.lines <= WHOLE_TEXT_LINES) return wholeText(state);
-  const pending: LineKinds = { list: LineKindList.filled(UNCLASSIFIED, doc.lines), classified: 0 };
-  const first = classifyFrom(state, 0, OPENING_LINES);
-  return first ? withClassified(pending, first) : pending;
 }
 
 interface Region {

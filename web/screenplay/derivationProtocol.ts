@@ -1,11 +1,12 @@
 // What the page and the derivation worker say to each other. The page is sent what its screens show
 // (scenes, figures, cast, parts) and then the tokens packed into a few columns, never as objects; it
 // sends them back when the read view wants its pages, so the worker keeps nothing between requests
-// and can be ended once idle. A long text comes in pieces, joined here. Pages travel in pieces, so the page takes each piece in a short task
-// of its own and can answer the writer in between.
+// and can be ended once idle. A long text comes in pieces, joined here. Pages travel in pieces, each
+// sent as soon as it is laid out, so the worker never holds the whole layout and the page takes
+// each piece in a short task of its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
-import { deriveScript, parseScript, readViewLayout, type DerivedScript, type ScriptPages } from './scriptDerivation';
+import { deriveScript, parseScript, readViewPages, type DerivedScript, type ScriptPages } from './scriptDerivation';
 import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
 import type { SceneEntry } from './previewTypes';
 
@@ -121,10 +122,6 @@ export type DerivationReply =
 
 export const PAGES_PER_REPLY = 40;
 
-function inPieces<T>(list: readonly T[], size: number, send: (piece: T[]) => void): void {
-  for (let start = 0; start < list.length; start += size) send(list.slice(start, start + size));
-}
-
 /** The blocks of bytes a reply can hand over rather than copy. */
 export function transferables(reply: DerivationReply): ArrayBuffer[] {
   let views: unknown[] = [];
@@ -166,9 +163,16 @@ export function createDerivationHandler(
       }
       if (gathered?.id !== id) gathered = null;
       const tokens = 'tokens' in request ? unpackTokens(request.tokens) : parseScript(wholeText(id, request.text)).tokens;
-      const { pages, ...rest } = readViewLayout(tokens);
-      inPieces(pages, pagesPerReply, (piece) => post({ kind: 'pages', id, pages: piece }));
-      post({ kind: 'laidOut', id, ...rest });
+      // Each piece of pages is sent as soon as it is laid out: the worker never holds the whole layout.
+      let piece: LayoutPage[] = [];
+      const figures = readViewPages(tokens, (page) => {
+        piece.push(page);
+        if (piece.length < pagesPerReply) return;
+        post({ kind: 'pages', id, pages: piece });
+        piece = [];
+      });
+      if (piece.length > 0) post({ kind: 'pages', id, pages: piece });
+      post({ kind: 'laidOut', id, ...figures });
     } catch (error) {
       post({ kind: 'failed', id, message: error instanceof Error ? error.message : String(error) });
     }

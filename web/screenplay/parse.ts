@@ -248,11 +248,11 @@ function numberedElements(text: string, options: ParseOptions): { tokens: Script
 
 export function parseFountainDocument(text: string, options: ParseOptions = {}): ParsedDocument {
   if (text.trim() === '') return { tokens: [], scenes: [], error: null };
-  const lines = splitSourceLines(text);
-  const keys = lineKeys(text);
-  const sceneLines = findSceneLines(lines);
+  // Each pass's line list is made only for it and let go after, so a long script never holds two
+  // lists of its lines at once, nor one beside the tokeniser's work.
+  const sceneLines = findSceneLines(splitSourceLines(text));
   const { tokens, error } = numberedElements(text, options);
-  tieTokensToLines(tokens, keys);
+  tieTokensToLines(tokens, lineKeys(text));
   const scenes = error === null ? scenesFromTokens(tokens, sceneLines) : [];
   return { tokens, scenes: scenes.length > 0 ? scenes : scenesFromLines(sceneLines), error };
 }

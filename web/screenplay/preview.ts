@@ -4,7 +4,7 @@
 import { classifyLine, createLineState } from './classifier';
 import { countWords } from './textFigures';
 import type { LineKind } from './lineTypes';
-import type { ElementTypeLabel, PreviewLayout, SceneEntry, WriterStats } from './previewTypes';
+import type { ElementTypeLabel, PreviewLayout, PreviewLayoutPage, SceneEntry, WriterStats } from './previewTypes';
 
 /** How many characters two texts differ in: the longer length less their common prefix and suffix. */
 export function textDifference(a: string, b: string): number {
@@ -37,31 +37,47 @@ export function cursorLineIndex(starts: readonly number[], textLength: number, c
   return low;
 }
 
-/** For each source line, the body page it ends up on. */
-export function buildPageTable(layout: PreviewLayout): number[] {
-  const pageOfLine: number[] = [];
-  let bodyPage = 0;
-  let highest = -1;
-  for (const page of layout.pages) {
-    if (page.kind !== 'body') continue;
-    bodyPage++;
+/**
+ * The body page of each source line, gathered a page at a time in the layout's order, so the pages
+ * need not be kept: a line on several pages belongs to the last; a line with no text of its own to
+ * the nearest line above it that has.
+ */
+export class PageTableBuilder {
+  private readonly pageOfLine: number[] = [];
+  private bodyPage = 0;
+  private highest = -1;
+
+  addPage(page: PreviewLayoutPage): void {
+    if (page.kind !== 'body') return;
+    this.bodyPage++;
     for (const item of page.items) {
       const line = item.line;
       if (line === undefined || !Number.isInteger(line) || line < 0) continue;
-      if (!(pageOfLine[line] >= bodyPage)) pageOfLine[line] = bodyPage;
-      if (line > highest) highest = line;
+      if (!(this.pageOfLine[line] >= this.bodyPage)) this.pageOfLine[line] = this.bodyPage;
+      if (line > this.highest) this.highest = line;
     }
   }
-  if (highest < 0) return [];
-  const table: number[] = new Array(highest + 1);
-  let first = 0;
-  while (pageOfLine[first] === undefined) first++;
-  let current = pageOfLine[first];
-  for (let line = 0; line <= highest; line++) {
-    if (pageOfLine[line] !== undefined) current = pageOfLine[line];
-    table[line] = current;
+
+  table(): Int32Array {
+    const { pageOfLine, highest } = this;
+    const table = new Int32Array(highest + 1);
+    if (highest < 0) return table;
+    let first = 0;
+    while (pageOfLine[first] === undefined) first++;
+    let current = pageOfLine[first];
+    for (let line = 0; line <= highest; line++) {
+      if (pageOfLine[line] !== undefined) current = pageOfLine[line];
+      table[line] = current;
+    }
+    return table;
   }
-  return table;
+}
+
+/** For each source line, the body page it ends up on. */
+export function buildPageTable(layout: PreviewLayout): number[] {
+  const builder = new PageTableBuilder();
+  for (const page of layout.pages) builder.addPage(page);
+  return Array.from(builder.table());
 }
 
 export interface StatsInput {

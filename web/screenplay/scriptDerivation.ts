@@ -2,12 +2,14 @@
 // breakdown and the reading parts. A pure function, so it runs the same in a worker or in place.
 
 import { buildBreakdown } from './cast';
-import { paginate } from './pages/paginate';
+import { layOutBody, paginate, paginateInto, type BodyFigures } from './pages/paginate';
+import type { PageSink } from './pages/pageBuilder';
 import type { PageLayout } from './pages/pageTypes';
 import { parseFountainDocument } from './parse';
 import { listReadingParts } from './parts';
-import { buildPageTable } from './preview';
+import { PageTableBuilder, buildPageTable } from './preview';
 import { groupScriptBlocks } from './scriptModel';
+import type { ScriptBlocks } from './blockTypes';
 import type { Breakdown } from './castTypes';
 import type { ReadingPart } from './partTypes';
 import type { PreviewLayoutFunction, SceneEntry } from './previewTypes';
@@ -33,15 +35,29 @@ export interface DerivedScript extends TokenFigures {
   error: string | null;
 }
 
+/**
+ * The page figures of the page layout, taken a page at a time as it is laid out: no page is kept
+ * once its lines are read, so a long script never holds its whole layout for them.
+ */
+function pageFigures(blocks: ScriptBlocks): ScriptPages {
+  const table = new PageTableBuilder();
+  // Reading parts only mark lines for highlighting; they move no line.
+  const body = layOutBody(blocks.blocks, { readingParts: false }, (page) => table.addPage(page));
+  return { ...body, pageTable: table.table() };
+}
+
+/** The page figures of another layout, from its whole result. */
+function figuresOfLayout(blocks: ScriptBlocks, layout: PreviewLayoutFunction): ScriptPages {
+  const laidOut = layout(blocks, { includeTitlePage: false });
+  return { pageCount: laidOut.pageCount, scenePages: laidOut.scenePages, pageTable: Int32Array.from(buildPageTable(laidOut)) };
+}
+
 /** The figures of a token list; `layout` lays the body pages out (the page layout by default). */
 export function deriveTokenFigures(tokens: readonly ScriptToken[], layout: PreviewLayoutFunction = paginate): TokenFigures {
   const blocks = groupScriptBlocks(tokens);
-  const laidOut = layout(blocks, { includeTitlePage: false });
-  return {
-    pages: { pageCount: laidOut.pageCount, scenePages: laidOut.scenePages, pageTable: Int32Array.from(buildPageTable(laidOut)) },
-    breakdown: buildBreakdown(tokens, { pageCount: laidOut.pageCount }),
-    readingParts: listReadingParts(blocks.blocks),
-  };
+  const pages = layout === paginate ? pageFigures(blocks) : figuresOfLayout(blocks, layout);
+  const readingParts = listReadingParts(blocks.blocks);
+  return { pages, breakdown: buildBreakdown(tokens, { pageCount: pages.pageCount }), readingParts };
 }
 
 /** The parse of `text`. Never throws. */
@@ -62,4 +78,9 @@ export function deriveScript(text: string, layout: PreviewLayoutFunction = pagin
 /** The pages the read view shows: title page included, no scene numbers. */
 export function readViewLayout(tokens: readonly ScriptToken[]): PageLayout {
   return paginate(groupScriptBlocks(tokens));
+}
+
+/** The read view's pages handed to `take` one by one as they are laid out, none kept; answers the figures. */
+export function readViewPages(tokens: readonly ScriptToken[], take: PageSink): BodyFigures {
+  return paginateInto(groupScriptBlocks(tokens), {}, take);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EditorState, Text } from '@codemirror/state';
-import type { DerivationRequest } from './derivationProtocol';
+import type { DerivationReply, DerivationRequest } from './derivationProtocol';
 import { deriveScript, readViewLayout } from './scriptDerivation';
 import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type ScriptTokens, type ShownScript } from './scriptDeriver';
 import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
@@ -29,14 +29,20 @@ function laidOut(tokens: ScriptTokens): Promise<PageLayout> {
 }
 
 const SCRIPT = longScript(12);
+/** Long enough that no script here counts as long: its worker is kept while there is work. */
+const ORDINARY = Number.POSITIVE_INFINITY;
 
 describe('deriving a script in the worker', () => {
   it('gives exactly what deriving in place gives, the read view’s pages included, keeping the tokens in the worker', async () => {
     const workers: InPlaceWorker[] = [];
-    const deriver = deriverWith(async () => {
-      workers.push(inPlaceWorker());
-      return workers[workers.length - 1];
-    });
+    const deriver = deriverWith(
+      async () => {
+        workers.push(inPlaceWorker());
+        return workers[workers.length - 1];
+      },
+      undefined,
+      ORDINARY,
+    );
     const headings = 'INT. CAFÉ 😀 – DAY\n\nShe waits.\n\nEXT. ROOF #12A#\n\nWind.\n\nINT. CAFÉ 😀 – DAY\n\nAgain.';
     for (const text of [SCRIPT, '', 'Title: Only a title\n', 'INT. HALL - DAY\n\nShe waits.', headings]) {
       const result = await derived(deriver, text);
@@ -79,7 +85,7 @@ describe('deriving a script in the worker', () => {
 
   it('lets the read view’s pages wait for a derivation under way, not end it', async () => {
     const worker = inPlaceWorker();
-    const deriver = deriverWith(async () => worker);
+    const deriver = deriverWith(async () => worker, undefined, ORDINARY);
     const first = await derived(deriver, SCRIPT);
     const second = vi.fn();
     deriver.derive(`${SCRIPT}\n\nINT. ONE MORE - DAY\n\nDone.`, second);
@@ -91,10 +97,14 @@ describe('deriving a script in the worker', () => {
 
   it('ends an idle worker and lays the pages out in a new one from the tokens the page holds', async () => {
     const workers: InPlaceWorker[] = [];
-    const deriver = deriverWith(async () => {
-      workers.push(inPlaceWorker());
-      return workers[workers.length - 1];
-    }, 20);
+    const deriver = deriverWith(
+      async () => {
+        workers.push(inPlaceWorker());
+        return workers[workers.length - 1];
+      },
+      20,
+      ORDINARY,
+    );
     const result = await derived(deriver, SCRIPT);
     await vi.waitFor(() => expect(workers[0].ended).toBe(true));
     expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
@@ -104,6 +114,42 @@ describe('deriving a script in the worker', () => {
     const next = derived(deriver, 'INT. NEW - NIGHT');
     expect((await next).scenes).toHaveLength(1);
     expect(workers).toHaveLength(2);
+    deriver.dispose();
+  });
+
+  it('ends a worker busy with a long script before it starts the next one, so two long jobs never run at once', async () => {
+    const events: string[] = [];
+    const busy = { ...inPlaceWorker(), postMessage: vi.fn() };
+    busy.terminate = () => {
+      events.push('busy one ended');
+    };
+    let started = 0;
+    const deriver = deriverWith(async () => {
+      events.push(`worker ${++started} started`);
+      return started === 1 ? busy : inPlaceWorker();
+    });
+    deriver.derive(SCRIPT, () => {});
+    await vi.waitFor(() => expect(busy.postMessage).toHaveBeenCalledTimes(1));
+    await derived(deriver, 'INT. NEW - NIGHT');
+    expect(events).toEqual(['worker 1 started', 'busy one ended', 'worker 2 started']);
+    deriver.dispose();
+  });
+
+  it('ends the worker as soon as a long script’s job is done, so no job ever grows on top of its heap', async () => {
+    const workers: InPlaceWorker[] = [];
+    const deriver = deriverWith(async () => {
+      workers.push(inPlaceWorker());
+      return workers[workers.length - 1];
+    }, 60_000);
+    await derived(deriver, SCRIPT);
+    // Asked for while the first job's tokens are still on their way: it waits for them, then goes to a new worker.
+    const next = await derived(deriver, 'INT. NEW - NIGHT');
+    expect(next.scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
+    expect(workers).toHaveLength(2);
+    expect(workers[0].ended).toBe(true);
+    expect(workers[0].requests.filter((kind) => kind === 'derive')).toHaveLength(1);
+    // Not kept for the idle time either.
+    await vi.waitFor(() => expect(workers[1].ended).toBe(true));
     deriver.dispose();
   });
 
@@ -130,29 +176,38 @@ describe('deriving a script in the worker', () => {
   });
 
   it('unpacks a long scene list a slice a task, the replies behind it waiting, and drops it for a newer text mid-way', async () => {
-    const workers: InPlaceWorker[] = [];
+    // Each worker tells the test when a derivation's figures reach the page, right after the page took them.
+    let onDerived: (() => void) | null = null;
     const deriver = new WorkerDeriver(async () => {
-      workers.push(inPlaceWorker());
-      return workers[workers.length - 1];
+      const worker = inPlaceWorker();
+      let take: DerivationWorker['onmessage'] = null;
+      Object.defineProperty(worker, 'onmessage', {
+        get: () => (event: { data: DerivationReply }) => {
+          take?.(event);
+          if (event.data.kind === 'derived') onDerived?.();
+        },
+        set: (handler: DerivationWorker['onmessage']) => {
+          take = handler;
+        },
+      });
+      return worker;
     }, undefined, 0, undefined, 5);
     const result = await derived(deriver, SCRIPT);
-    expect(result.scenes.length).toBeGreaterThan(4);
+    expect(result.scenes.length).toBeGreaterThan(5);
     expect(shown(result)).toEqual(shown(deriveScript(SCRIPT)));
     // The tokens came while the scenes were unpacked, and were kept for the read view.
     expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
 
     // A newer text as soon as the figures' reply is in: the half-unpacked list never shows.
     const stale = vi.fn();
-    let newest: Promise<ShownScript> | null = null;
+    const newest = new Promise<ShownScript>((resolve) => {
+      onDerived = () => {
+        onDerived = null;
+        void derived(deriver, 'INT. NEW - NIGHT').then(resolve);
+      };
+    });
     deriver.derive(`${SCRIPT}\n\nINT. ONE MORE - DAY`, stale);
-    const worker = workers[workers.length - 1];
-    const take = worker.onmessage;
-    worker.onmessage = (event) => {
-      take?.(event);
-      if (event.data.kind === 'derived' && newest === null) newest = derived(deriver, 'INT. NEW - NIGHT');
-    };
-    await vi.waitFor(() => expect(newest).not.toBeNull());
-    expect((await newest!).scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
+    expect((await newest).scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
     expect(stale).not.toHaveBeenCalled();
     deriver.dispose();
   });

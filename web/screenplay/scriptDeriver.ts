@@ -3,9 +3,10 @@
 // a text that has moved on is dropped. The page holds the tokens packed (a handle the read view
 // lays its pages out through) and never as objects; the worker keeps nothing. A worker busy with
 // a long script's job when it is dropped is ended, as such a parse takes long; one busy with an
-// ordinary script finishes it, its answer let pass. Any worker is ended soon after it goes idle,
-// as its heap is some 15 MB of the page's memory at rest, and over a gigabyte after the longest
-// scripts. A long text is handed over a piece a task, read from the editor's own text, so the page
+// ordinary script finishes it, its answer let pass. A worker is ended as soon as it has finished a
+// long script's job, as its heap is then over a gigabyte, and any other soon after it goes idle,
+// as its heap is some 15 MB of the page's memory at rest. Either way no two long jobs' heaps are
+// ever held at once. A long text is handed over a piece a task, read from the editor's own text, so the page
 // never makes it one string for the worker, and a long scene list that comes back is unpacked a
 // slice a task.
 import { startWorkerFrom } from './convert/workerScript';
@@ -145,6 +146,8 @@ export class WorkerDeriver implements ScriptDeriver {
   private waiting: Job | null = null;
   private nextId = 1;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The last worker's end: a new worker is started only once the one before is ended. */
+  private lastEnded: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly startWorker: () => Promise<DerivationWorker>,
@@ -284,6 +287,9 @@ export class WorkerDeriver implements ScriptDeriver {
   private settle(job: Job, outcome: Outcome): void {
     if (this.running !== job) return;
     this.running = null;
+    // A worker that went through a long script holds a heap the size of that work until it next
+    // collects: it is ended at once, so the next job never grows on top of it.
+    if (sizeOf(job.request) >= this.longChars) this.endWorker();
     // The next job starts first: what the answer asks for next waits behind it.
     this.startWaiting();
     job.finish(outcome);
@@ -291,7 +297,7 @@ export class WorkerDeriver implements ScriptDeriver {
 
   private workerReady(): Promise<DerivationWorker | null> {
     if (this.worker) return this.worker;
-    const ready = this.startWorker().then(
+    const ready = this.lastEnded.then(() => this.startWorker()).then(
       (worker) => {
         worker.onmessage = ({ data }) => {
           const job = this.running;
@@ -369,7 +375,7 @@ export class WorkerDeriver implements ScriptDeriver {
     this.stopIdleTimer();
     const ending = this.worker;
     this.worker = null;
-    void ending?.then((worker) => worker?.terminate());
+    if (ending) this.lastEnded = ending.then((worker) => worker?.terminate());
   }
 }
 

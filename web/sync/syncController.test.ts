@@ -553,6 +553,19 @@ describe('SyncController: starting over', () => {
     await clock.advance(0);
     expect(controller.getSnapshot()).toMatchObject({ status: { state: 'unlinked' }, link: null, notice: null, syncedAt: null });
   });
+
+  it('tells nobody of an unlinked script opened or saved: its snapshot stays the same object', async () => {
+    const { clock, controller, saveAndTell } = await setup();
+    const before = controller.getSnapshot();
+    expect(before.status.state).toBe('unlinked');
+    const told = vi.fn();
+    controller.subscribe(told);
+    controller.setDocument(OTHER_PATH, 2);
+    await clock.advance(0);
+    await saveAndTell('INT. HALL');
+    expect(controller.getSnapshot()).toBe(before);
+    expect(told).not.toHaveBeenCalled();
+  });
 });
 
 describe('SyncController: quiet checks', () => {

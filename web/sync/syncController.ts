@@ -57,6 +57,11 @@ export interface SyncControllerOptions {
 
 const NO_PRESENCE: PresenceView = { others: [], editingElsewhere: null, takeOverFailed: false, takingOver: false };
 
+function sameSnapshot(a: SyncSnapshot, b: SyncSnapshot): boolean {
+  const keys = Object.keys(a) as (keyof SyncSnapshot)[];
+  return keys.length === Object.keys(b).length && keys.every((key) => Object.is(a[key], b[key]));
+}
+
 export class SyncController {
   private readonly client: SyncClient;
   private readonly host: SyncHost;
@@ -361,8 +366,12 @@ export class SyncController {
   // ---- snapshot and presence -------------------------------------------------------------------
 
   private emit(): void {
-    this.snapshot = this.buildSnapshot();
-    for (const listener of [...this.listeners]) listener();
+    const next = this.buildSnapshot();
+    // An unchanged snapshot re-renders nothing: the page's first frame does not wait for a reset.
+    if (!sameSnapshot(next, this.snapshot)) {
+      this.snapshot = next;
+      for (const listener of [...this.listeners]) listener();
+    }
     this.presence.poke();
   }
 

@@ -16,6 +16,9 @@ export type SyncStatus =
   | { state: 'updateRequired'; draftTitle: string; minVersion: string }
   | { state: 'error'; draftTitle: string; message: string; reference: string | null };
 
+/** One object for every unlinked state, so that a reset of an unlinked script changes no snapshot. */
+const UNLINKED: SyncStatus = Object.freeze({ state: 'unlinked' });
+
 export type SyncState = SyncStatus['state'];
 
 export interface SyncNotice {
@@ -36,7 +39,7 @@ export interface StatusBoardOptions {
 }
 
 export class SyncStatusBoard {
-  private status: SyncStatus = { state: 'unlinked' };
+  private status: SyncStatus = UNLINKED;
   private lastFailure: CommandError | null = null;
   private shownNotice: SyncNotice | null = null;
   private noticeCount = 0;
@@ -71,7 +74,7 @@ export class SyncStatusBoard {
   }
 
   showUnlinked(): void {
-    this.set({ state: 'unlinked' });
+    this.set(UNLINKED);
   }
 
   showPending(): void {
@@ -130,6 +133,6 @@ export class SyncStatusBoard {
     this.lastFailure = null;
     this.inStepAt = null;
     if (reason === 'script') this.shownNotice = null;
-    if (reason !== 'account') this.status = { state: 'unlinked' };
+    if (reason !== 'account') this.status = UNLINKED;
   }
 }

@@ -1,4 +1,5 @@
-// Places lines of text on body pages one after another, opening pages as they fill.
+// Places lines of text on body pages one after another, opening pages as they fill. Each page is
+// handed on once it is full (or the last), so a caller that only reads the pages need not keep them.
 
 import { PAGE_LAYOUT, lineBaseline, rightAlignedX } from './layoutConstants';
 import type { LayoutPage, PageItem } from './pageTypes';
@@ -6,13 +7,18 @@ import type { LayoutPage, PageItem } from './pageTypes';
 /** An item whose baseline the builder sets when it places it (its `y` is overwritten). */
 export type LineItem = PageItem;
 
+/** Takes each finished page. */
+export type PageSink = (page: LayoutPage) => void;
+
 export class PageBuilder {
-  readonly pages: LayoutPage[] = [];
   private current: LayoutPage | null = null;
   private lineIndex = 0;
   private bodyCount = 0;
 
-  constructor(private readonly linesPerPage: number) {}
+  constructor(
+    private readonly linesPerPage: number,
+    private readonly sink: PageSink,
+  ) {}
 
   get pageNumber(): number {
     return this.bodyCount;
@@ -27,6 +33,7 @@ export class PageBuilder {
   }
 
   newPage(): void {
+    this.finish();
     this.bodyCount += 1;
     const page: LayoutPage = { kind: 'body', number: this.bodyCount, items: [] };
     if (this.bodyCount >= 2) {
@@ -39,7 +46,6 @@ export class PageBuilder {
         kind: 'page_number',
       });
     }
-    this.pages.push(page);
     this.current = page;
     this.lineIndex = 0;
   }
@@ -65,5 +71,12 @@ export class PageBuilder {
     if (!this.current || item.text === '') return;
     item.y = lineBaseline(Math.max(this.lineIndex - 1, 0));
     this.current.items.push(item);
+  }
+
+  /** Hands on the page under way; the next line opens a new one. */
+  finish(): void {
+    if (this.current) this.sink(this.current);
+    this.current = null;
+    this.lineIndex = 0;
   }
 }

@@ -5,7 +5,7 @@ import type { DialogueUnit, DualDialogueBlock, ElementBlock, ScriptBlock, Script
 import type { PartResolver } from '../partTypes';
 import type { ScriptToken } from '../tokenTypes';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
-import { PageBuilder, type LineItem } from './pageBuilder';
+import { PageBuilder, type LineItem, type PageSink } from './pageBuilder';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';
 import { charCount, cleanSingleLine, wrapCleanLine, wrapText } from './textLayout';
 
@@ -183,8 +183,9 @@ class ScriptPaginator {
     private readonly linesPerPage: number,
     private readonly sceneNumbers: boolean,
     private readonly readingParts: boolean,
+    sink: PageSink,
   ) {
-    this.builder = new PageBuilder(linesPerPage);
+    this.builder = new PageBuilder(linesPerPage, sink);
     this.resolver = readingParts ? createPartResolver(blocks) : NO_PARTS;
   }
 
@@ -212,6 +213,7 @@ class ScriptPaginator {
       }
       this.place(block, laidOut[index + 1]);
     }
+    this.builder.finish();
   }
 
   private place(block: LaidOutBlock, next: LaidOutBlock | undefined): void {
@@ -403,13 +405,35 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
   return { kind: 'title', items };
 }
 
+/** The body's figures, as laid out by `layOutBody`. */
+export interface BodyFigures {
+  pageCount: number;
+  scenePages: Record<number, number>;
+}
+
+/**
+ * Lays the body out page by page, handing each finished page to `take` and keeping none: a caller
+ * that wants only figures from the pages never holds more than one page of a long script.
+ */
+export function layOutBody(blocks: readonly ScriptBlock[], options: PaginateOptions, take: PageSink): BodyFigures {
+  const linesPerPage = Math.max(1, Math.floor(options.linesPerPage ?? PAGE_LAYOUT.linesPerPage));
+  const paginator = new ScriptPaginator(blocks, linesPerPage, options.sceneNumbers ?? false, options.readingParts ?? true, take);
+  paginator.run();
+  return { pageCount: paginator.builder.pageNumber, scenePages: paginator.scenePages };
+}
+
+/**
+ * Lays the script out page by page, the title page (when wanted) first and then the numbered body
+ * pages, handing each to `take` as it is finished and keeping none.
+ */
+export function paginateInto(blocks: ScriptBlocks, options: PaginateOptions, take: PageSink): BodyFigures {
+  if ((options.includeTitlePage ?? true) && blocks.titlePage) take(layoutTitlePage(blocks.titlePage));
+  return layOutBody(blocks.blocks, options, take);
+}
+
 /** Lays the script out as pages: the title page (when wanted), then the numbered body pages. */
 export function paginate(blocks: ScriptBlocks, options: PaginateOptions = {}): PageLayout {
-  const linesPerPage = Math.max(1, Math.floor(options.linesPerPage ?? PAGE_LAYOUT.linesPerPage));
-  const includeTitlePage = options.includeTitlePage ?? true;
-  const paginator = new ScriptPaginator(blocks.blocks, linesPerPage, options.sceneNumbers ?? false, options.readingParts ?? true);
-  paginator.run();
-  const body = paginator.builder.pages;
-  const pages = includeTitlePage && blocks.titlePage ? [layoutTitlePage(blocks.titlePage), ...body] : body;
-  return { pages, pageCount: body.length, scenePages: paginator.scenePages };
+  const pages: LayoutPage[] = [];
+  const { pageCount, scenePages } = paginateInto(blocks, options, (page) => pages.push(page));
+  return { pages, pageCount, scenePages };
 }
