@@ -44,23 +44,13 @@ interface PackedScenes {
   scenePages: Int32Array;
 }
 
-type PackedFigures = Omit<ShownFigures, 'scenes' | 'pages'> & {
+export type PackedFigures = Omit<ShownFigures, 'scenes' | 'pages'> & {
   packed: PackedScenes;
   pages: Omit<ScriptPages, 'scenePages'>;
 };
 
 function packTexts(texts: readonly string[]): PackedTexts {
   return { joined: texts.join(''), lengths: Int32Array.from(texts, (text) => text.length) };
-}
-
-function unpackTexts({ joined, lengths }: PackedTexts): string[] {
-  const texts: string[] = new Array(lengths.length);
-  let at = 0;
-  for (let index = 0; index < lengths.length; index++) {
-    texts[index] = joined.slice(at, at + lengths[index]);
-    at += lengths[index];
-  }
-  return texts;
 }
 
 function packFigures({ scenes, pages, ...rest }: ShownFigures): PackedFigures {
@@ -79,16 +69,47 @@ function packFigures({ scenes, pages, ...rest }: ShownFigures): PackedFigures {
   };
 }
 
-function unpackFigures({ packed, pages, ...rest }: PackedFigures): ShownFigures {
-  const headings = unpackTexts(packed.headings);
-  const anchors = unpackTexts(packed.anchors);
-  const scenes: SceneEntry[] = new Array(packed.numbers.length);
-  for (let index = 0; index < scenes.length; index++) {
-    scenes[index] = { sceneNo: packed.numbers[index], heading: headings[index], anchor: anchors[index], lineNumber: packed.lines[index] };
-  }
+function unpackFigures(figures: PackedFigures): ShownFigures {
+  const unpacked: { figures?: ShownFigures } = {};
+  unpackFiguresInSteps(figures, () => true, (shown) => (unpacked.figures = shown), Infinity);
+  return unpacked.figures as ShownFigures;
+}
+
+/** Scenes made into objects a task when a reply's figures are unpacked in steps. */
+export const SCENES_PER_STEP = 2000;
+
+/**
+ * Unpacks a reply's figures a slice of scenes a task, so the longest scripts' tens of thousands of
+ * scenes never hold the page for long; a short list is unpacked at once, `done` called before this
+ * returns. Stops, `done` never called, once `wanted` answers false.
+ */
+export function unpackFiguresInSteps(
+  { packed, pages, ...rest }: PackedFigures,
+  wanted: () => boolean,
+  done: (figures: ShownFigures) => void,
+  scenesPerStep = SCENES_PER_STEP,
+): void {
+  const count = packed.numbers.length;
+  const scenes: SceneEntry[] = [];
   const scenePages: Record<number, number> = {};
-  for (let at = 0; at + 1 < packed.scenePages.length; at += 2) scenePages[packed.scenePages[at]] = packed.scenePages[at + 1];
-  return { ...rest, scenes, pages: { ...pages, scenePages } };
+  let headingAt = 0;
+  let anchorAt = 0;
+  let pairAt = 0;
+  const step = () => {
+    if (!wanted()) return;
+    const end = Math.min(count, scenes.length + scenesPerStep);
+    for (let index = scenes.length; index < end; index++) {
+      const heading = packed.headings.joined.slice(headingAt, (headingAt += packed.headings.lengths[index]));
+      const anchor = packed.anchors.joined.slice(anchorAt, (anchorAt += packed.anchors.lengths[index]));
+      scenes.push({ sceneNo: packed.numbers[index], heading, anchor, lineNumber: packed.lines[index] });
+    }
+    // The scenes' pages come in pairs, about one a scene: taken as many a step, the rest with the last.
+    const pairsTo = end === count ? packed.scenePages.length : Math.min(packed.scenePages.length, 2 * end);
+    for (; pairAt + 1 < pairsTo; pairAt += 2) scenePages[packed.scenePages[pairAt]] = packed.scenePages[pairAt + 1];
+    if (end < count) setTimeout(step, 0);
+    else done({ ...rest, scenes, pages: { ...pages, scenePages } });
+  };
+  step();
 }
 
 export type DerivationReply =

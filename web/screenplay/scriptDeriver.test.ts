@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EditorState, Text } from '@codemirror/state';
-import type { DerivationRequest } from './derivationProtocol';
+import type { DerivationReply, DerivationRequest } from './derivationProtocol';
 import { deriveScript, readViewLayout } from './scriptDerivation';
 import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type ScriptTokens, type ShownScript } from './scriptDeriver';
 import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
@@ -172,6 +172,43 @@ describe('deriving a script in the worker', () => {
     expect(worker.ended).toBe(false);
     // At rest the page lets it go.
     await vi.waitFor(() => expect(worker.ended).toBe(true));
+    deriver.dispose();
+  });
+
+  it('unpacks a long scene list a slice a task, the replies behind it waiting, and drops it for a newer text mid-way', async () => {
+    // Each worker tells the test when a derivation's figures reach the page, right after the page took them.
+    let onDerived: (() => void) | null = null;
+    const deriver = new WorkerDeriver(async () => {
+      const worker = inPlaceWorker();
+      let take: DerivationWorker['onmessage'] = null;
+      Object.defineProperty(worker, 'onmessage', {
+        get: () => (event: { data: DerivationReply }) => {
+          take?.(event);
+          if (event.data.kind === 'derived') onDerived?.();
+        },
+        set: (handler: DerivationWorker['onmessage']) => {
+          take = handler;
+        },
+      });
+      return worker;
+    }, undefined, 0, undefined, 5);
+    const result = await derived(deriver, SCRIPT);
+    expect(result.scenes.length).toBeGreaterThan(5);
+    expect(shown(result)).toEqual(shown(deriveScript(SCRIPT)));
+    // The tokens came while the scenes were unpacked, and were kept for the read view.
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+
+    // A newer text as soon as the figures' reply is in: the half-unpacked list never shows.
+    const stale = vi.fn();
+    const newest = new Promise<ShownScript>((resolve) => {
+      onDerived = () => {
+        onDerived = null;
+        void derived(deriver, 'INT. NEW - NIGHT').then(resolve);
+      };
+    });
+    deriver.derive(`${SCRIPT}\n\nINT. ONE MORE - DAY`, stale);
+    expect((await newest).scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
+    expect(stale).not.toHaveBeenCalled();
     deriver.dispose();
   });
 

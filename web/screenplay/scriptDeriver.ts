@@ -7,9 +7,10 @@
 // long script's job, as its heap is then over a gigabyte, and any other soon after it goes idle,
 // as its heap is some 15 MB of the page's memory at rest. Either way no two long jobs' heaps are
 // ever held at once. A long text is handed over a piece a task, read from the editor's own text, so the page
-// never makes it one string for the worker.
+// never makes it one string for the worker, and a long scene list that comes back is unpacked a
+// slice a task.
 import { startWorkerFrom } from './convert/workerScript';
-import { ReplyGatherer, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
+import { ReplyGatherer, SCENES_PER_STEP, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
@@ -114,7 +115,7 @@ export const WORKER_IDLE_MS = 1000;
 export const LONG_SCRIPT_CHARS = 1 << 20;
 
 /** Texts are handed to the worker in pieces of this many characters, a piece a task. */
-export const TEXT_PIECE_CHARS = 1 << 19;
+export const TEXT_PIECE_CHARS = 1 << 17;
 
 /** What a job asks of the worker: its text is read into pieces only as they are sent. */
 type JobRequest =
@@ -135,6 +136,8 @@ interface Job {
   posted?: boolean;
   /** A derivation whose figures are shown, packing its tokens. */
   figuresShown?: boolean;
+  /** Replies that came while the derivation's figures were being unpacked, in their order. */
+  heldReplies?: DerivationReply[];
 }
 
 export class WorkerDeriver implements ScriptDeriver {
@@ -151,6 +154,7 @@ export class WorkerDeriver implements ScriptDeriver {
     private readonly idleMs = WORKER_IDLE_MS,
     private readonly longChars = LONG_SCRIPT_CHARS,
     private readonly pieceChars = TEXT_PIECE_CHARS,
+    private readonly scenesPerStep = SCENES_PER_STEP,
   ) {}
 
   derive(content: TextContent, done: (derived: ShownScript) => void): Cancel {
@@ -298,12 +302,7 @@ export class WorkerDeriver implements ScriptDeriver {
         worker.onmessage = ({ data }) => {
           const job = this.running;
           if (!job || data.id !== job.id || this.worker !== ready) return;
-          const outcome = job.gatherer.take(data);
-          // A derivation's figures are shown at once; the job goes on until its tokens are in.
-          if (outcome && 'figures' in outcome) {
-            job.figuresShown = true;
-            job.finish(outcome);
-          } else if (outcome) this.settle(job, outcome);
+          this.receive(job, data, ready);
         };
         worker.onerror = (event) => {
           if (this.worker !== ready) return;
@@ -321,6 +320,37 @@ export class WorkerDeriver implements ScriptDeriver {
     );
     this.worker = ready;
     return ready;
+  }
+
+  /**
+   * Takes one reply of the job under way. A derivation's figures are unpacked a slice of scenes a
+   * task and then shown at once; its later replies wait for them. The job goes on until its tokens
+   * are in.
+   */
+  private receive(job: Job, reply: DerivationReply, ready: Promise<DerivationWorker | null>): void {
+    if (job.heldReplies) {
+      job.heldReplies.push(reply);
+      return;
+    }
+    if (reply.kind === 'derived') {
+      const { kind: _kind, id: _id, ...packed } = reply;
+      job.heldReplies = [];
+      unpackFiguresInSteps(
+        packed,
+        () => this.running === job && this.worker === ready,
+        (figures) => {
+          const held = job.heldReplies ?? [];
+          job.heldReplies = undefined;
+          job.figuresShown = true;
+          job.finish({ figures });
+          for (const next of held) if (this.running === job && this.worker === ready) this.receive(job, next, ready);
+        },
+        this.scenesPerStep,
+      );
+      return;
+    }
+    const outcome = job.gatherer.take(reply);
+    if (outcome) this.settle(job, outcome);
   }
 
   /** Drops the job under way without an answer. */

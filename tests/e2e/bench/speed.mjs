@@ -53,6 +53,9 @@ const { values: options } = parseArgs({
     // Autosaves of the largest script timed in each of figure h's rounds.
     autosaves: { type: 'string', default: '3' },
     'skip-build': { type: 'boolean', default: false },
+    // Prints each main-thread stretch over 50 ms of the 16 MiB script's figures, with the page's marks;
+    // the script is then neither typed into nor measured for memory.
+    trace: { type: 'boolean', default: false },
     only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
     // The real scripts kept beside the checkout (beside a worktree's folder of worktrees too).
@@ -794,6 +797,57 @@ async function autosaveGap(program) {
   return { saving, save, idle: await program.execute(LONGEST_FRAME_GAP) };
 }
 
+// Watches the page's frames until its scene list holds more than `fewer` scenes and the status bar
+// counts them, then for `settleMs` more: answers the longest time between two frames, and each
+// stretch over 50 ms with the page's own timing marks that fall inside it (for --trace).
+const FIGURES_ARRIVE = `
+  const [fewer, settleMs, ceilingMs, done] = arguments;
+  const start = performance.now();
+  let last = start;
+  let longest = 0;
+  let arrived = null;
+  const gaps = [];
+  const arrivedNow = () => {
+    const row = document.querySelector('nav[aria-label=Scenes] .writer-scenes__row');
+    const count = Number(row?.getAttribute('aria-setsize') ?? 0);
+    const status = document.querySelector('.writer-status__figures')?.textContent ?? '';
+    return count > fewer && new RegExp('Scene \\\\d+/' + count + '\\\\b').test(status) ? count : null;
+  };
+  const frame = () => {
+    const now = performance.now();
+    if (now - last > 50) gaps.push([last - start, now - start]);
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (arrived === null && (arrived = arrivedNow()) !== null) arrived = { count: arrived, at: now };
+    if ((arrived !== null && now - arrived.at >= settleMs) || now - start > ceilingMs) {
+      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= start && m.duration >= 2)
+        .map((m) => [m.name, Math.round(m.startTime - start), Math.round(m.duration)]);
+      performance.clearMeasures();
+      return done({ longest, scenes: arrived?.count ?? 0, arrivedMs: arrived ? arrived.at - start : null, gaps, marks });
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+/** How long the frames are watched after the figures show: their tokens follow, and the worker ends once idle. */
+const FIGURES_SETTLE_MS = 5000;
+
+// Puts a new scene in the middle of the script as one typed insert, then leaves the keys alone.
+const TYPE_SCENE = `
+  const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+  const line = view.state.doc.line(Math.floor(view.state.doc.lines / 2));
+  view.dispatch({ changes: { from: line.to, insert: '\\n\\nINT. BENCH ROOM - NIGHT\\n\\n' }, userEvent: 'input.type' });`;
+
+/** Prints the stretches over 50 ms a watch saw, and the page's marks inside them, with --trace. */
+function traceWatch(what, watched) {
+  if (!options.trace) return;
+  step(`  ${what}: longest ${f(watched.longest)} ms, ${watched.scenes} scenes at ${f(watched.arrivedMs ?? NaN)} ms`);
+  for (const [from, to] of watched.gaps) {
+    const inside = watched.marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5);
+    step(`    ${f(from)}–${f(to)} ms (${f(to - from)}): ${inside.map(([name, at, ms]) => `${name} @${at} ${ms} ms`).join('; ') || 'no marks'}`);
+  }
+}
+
 async function largestScript() {
   const text = scriptOfBytes(LARGEST_BYTES);
   console.log(`h the largest script: ${Buffer.byteLength(text)} bytes, ${text.split('\n').length} lines`);
@@ -801,6 +855,9 @@ async function largestScript() {
   const goals = { open: 10000, frame: 100, memory: 1536 };
   const open = [];
   const frames = [];
+  const arrive = [];
+  const again = [];
+  const idle = [];
   const plain = [];
   const off = [];
   const on = [];
@@ -814,7 +871,7 @@ async function largestScript() {
   try {
     for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 3)); i++) {
       step(`the largest script, round ${i + 1}`);
-      await attempt('the plain editor, the largest script', async () => {
+      if (!options.trace) await attempt('the plain editor, the largest script', async () => {
         const bare = await startPlainEditor(server, pages, text, 'largest.txt');
         try {
           plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
@@ -833,6 +890,22 @@ async function largestScript() {
       try {
         open.push(program.opened.wholeMs);
         frames.push(program.opened.longestFrameMs);
+        await attempt('the largest script\'s figures', async () => {
+          const first = await program.executeAsync(FIGURES_ARRIVE, [0, FIGURES_SETTLE_MS, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
+          traceWatch('text shown → figures, scene list, status bar', first);
+          if (first.scenes === 0) throw new Error('the scene list never came');
+          arrive.push(first.longest);
+          await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+          await sleep(3000);
+          idle.push(await program.execute(LONGEST_FRAME_GAP));
+          await program.execute(TYPE_SCENE);
+          const second = await program.executeAsync(FIGURES_ARRIVE, [first.scenes, FIGURES_SETTLE_MS, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
+          traceWatch('a pause after typing → the figures again', second);
+          if (second.scenes !== first.scenes + 1) throw new Error(`the figures after typing show ${second.scenes} scenes`);
+          again.push(second.longest);
+        });
+        // A trace is of the figures' arrival alone.
+        if (options.trace) continue;
         off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         try {
           for (let n = 0; n < AUTOSAVES; n++) {
@@ -863,6 +936,9 @@ async function largestScript() {
   }
   report(`${name}: start → text in the editor, page painting`, 'ms', open, undefined, goals.open);
   report(`${name}: longest time between two frames while opening`, 'ms', frames, undefined, goals.frame);
+  report(`${name}: text shown → figures, scene list and status bar whole: longest time between two frames`, 'ms', arrive, undefined, goals.frame);
+  report(`${name}: a pause after typing → the figures again: longest time between two frames`, 'ms', again, undefined, goals.frame);
+  report(`${name}: the same window left idle 3 s, longest time between two frames (yardstick)`, 'ms', idle, undefined, goals.frame);
   report(`${name}: key sent → window painted`, 'ms', off, plain, 1.5);
   report(`${name}: a key, then its autosave: longest time between two frames`, 'ms', autosaves, undefined, goals.frame);
   shown(`${name}: the same against the window left idle as long (yardstick)`, 'ms', autosaves, autosaveIdle);

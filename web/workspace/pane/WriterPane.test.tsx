@@ -1,6 +1,6 @@
 import { contentString } from '../../screenplay/textSource';
 import '../../editor/testing/domShims';
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import { useRef, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EditorHandle } from '../../editor/editorHandle';
@@ -10,6 +10,8 @@ import { WriterContext } from '../../shell/writerContext';
 import type { ExportPdfOptions, FilesMenu, ReadOnlyState, WriterMode } from '../types';
 import { recordScrolling, type ScrollRecord } from '../testing/scrollRecorder';
 import { WriterPane } from './WriterPane';
+import { useRailRoom } from './SideRail';
+import type { Rail } from './paneState';
 // Parts the page loads on first use, loaded with the test so their first opening does not wait on the transform.
 import '../help/HelpDialog';
 import '../sprint/SprintTimer';
@@ -300,5 +302,34 @@ describe('WriterPane', () => {
     expect(screen.getByRole('menuitemradio', { name: 'Fit width' }).getAttribute('aria-checked')).toBe('true');
     fireEvent.click(screen.getByRole('menuitemradio', { name: 'Check spelling' }));
     expect(screen.getByTestId('writer-status').textContent).toMatch(/misspelling|spelling|dictionary/i);
+  });
+});
+
+describe('the rail\'s room on the stage', () => {
+  type Step = [rail: Rail | null, scenes: number, parsing: boolean, shown: boolean, awaiting: boolean];
+  it.each<[string, Step[]]>([
+    ['a long script: kept while its first scenes are on their way, the list then in it', [
+      ['scenes', 0, true, true, true],
+      ['scenes', 24000, false, true, false],
+      ['scenes', 24000, true, true, false],
+    ]],
+    ['a script without scenes: let go once parsed, and not taken again while typing', [
+      ['scenes', 0, true, true, true],
+      ['scenes', 0, false, false, false],
+      ['scenes', 0, true, false, false],
+    ]],
+    ['the list closed, or another rail', [
+      [null, 0, true, false, false],
+      ['cast', 0, true, true, false],
+    ]],
+  ])('%s', (_, steps) => {
+    const [first] = steps;
+    const { result, rerender } = renderHook(({ step }: { step: Step }) => useRailRoom(step[0], step[1], step[2]), {
+      initialProps: { step: first },
+    });
+    for (const step of steps) {
+      rerender({ step });
+      expect(result.current).toEqual({ shown: step[3], awaitingScenes: step[4] });
+    }
   });
 });

@@ -23,7 +23,7 @@ import { LiveStatusBar, SourceEditor } from './liveParts';
 import { PaneToolbar } from './PaneToolbar';
 import { useEditorReports, useReadingParts, useViewSwitches } from './paneHooks';
 import { INITIAL_PANE_STATE, paneReducer, type Rail } from './paneState';
-import { SideRail, railShown } from './SideRail';
+import { SideRail, useRailRoom } from './SideRail';
 import { StageLayer } from './stageParts';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
 import { useSceneJump } from './useSceneJump';
@@ -102,6 +102,7 @@ export function WriterPane({
     dispatch({ type: 'openReadAt', line: lineAtOffset(latestSource.current.snapshot().content, editor.getCursor()) });
   }, [mode, editor, latestSource]);
 
+  const railRoom = useRailRoom(rail, scenes.length, isParsing);
   const toggleRail = useCallback((next: Rail) => dispatch({ type: 'toggleRail', rail: next }), []);
 
   const menus = buildWriterMenus({
@@ -175,7 +176,7 @@ export function WriterPane({
           onDownload={exportPdf}
         />
       ) : null}
-      <div className={`writer-pane__stage${railShown(rail, scenes.length) ? ' writer-pane__stage--railed' : ''}`}>
+      <div className={`writer-pane__stage${railRoom.shown ? ' writer-pane__stage--railed' : ''}`}>
         <SideRail
           rail={rail}
           script={followed}
@@ -187,6 +188,7 @@ export function WriterPane({
           locationIndex={locationIndex}
           locationDetails={locationDetails.details}
           onLocationSelect={selectLocation}
+          awaitingScenes={railRoom.awaitingScenes}
         />
         <div className="writer-pane__layers">
           <StageLayer visible={mode === 'write'} className="writer-pane__editor-layer">
