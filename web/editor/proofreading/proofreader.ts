@@ -21,7 +21,7 @@ import {
 import type { PreferenceStore } from '../../shell/preferences';
 import { BUILT_IN_WORDS } from './builtInWords';
 import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
-import { buildIssues, type ProofreadingIssue } from './issues';
+import { buildIssues, issueResults, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
 import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
@@ -232,7 +232,7 @@ function viewNeedsCheck(update: ViewUpdate): boolean {
   return !isChecked(tracker.checked, from, to) || tracker.leftShown();
 }
 
-const overlaps = (issue: ProofreadingIssue, stretch: Span) => issue.to >= stretch.from && issue.from <= stretch.to;
+const overlaps = (issue: Span, stretch: Span) => issue.to >= stretch.from && issue.from <= stretch.to;
 
 /** A stale check settles never: the linter then dispatches nothing, not even an empty list that
  * would put marks back into an editor whose check has been switched off. */
@@ -451,6 +451,11 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     return actions;
   }
 
+  /** The issues of the checked parts that reach into `stretch`. */
+  function issuesIn(tracker: ScriptTracker, stretch: Span): ProofreadingIssue[] {
+    return buildIssues(checkedResults(tracker.checked, stretch.from, stretch.to), ignoredOnce).filter((issue) => overlaps(issue, stretch));
+  }
+
   function toDiagnostic(issue: ProofreadingIssue): Diagnostic {
     return {
       from: issue.from,
@@ -471,7 +476,9 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     const tracker = view.plugin(scriptTracker);
     const step = forward ? nextDiagnostic : previousDiagnostic;
     if (!tracker?.shown) return step(view);
-    const issues = buildIssues(checkedResults(tracker.checked), ignoredOnce).sort((a, b) => a.from - b.from || a.to - b.to);
+    const issues = issueResults(checkedResults(tracker.checked), ignoredOnce)
+      .map((result) => ({ from: result.start, to: result.end }))
+      .sort((a, b) => a.from - b.from || a.to - b.to);
     const { to } = view.state.selection.main;
     let target = forward ? issues.find((issue) => issue.to > to) : undefined;
     if (!forward) for (const issue of issues) if (issue.to < to) target = issue;
@@ -479,7 +486,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     if (target && !overlaps(target, tracker.shown)) {
       const shown = stretchAround(view.state.doc, target.from, target.to);
       tracker.shown = shown;
-      view.dispatch(setDiagnostics(view.state, issues.filter((issue) => overlaps(issue, shown)).map(toDiagnostic)));
+      view.dispatch(setDiagnostics(view.state, issuesIn(tracker, shown).map(toDiagnostic)));
     }
     return step(view);
   }
@@ -530,13 +537,12 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         tracker.checked,
         parts.map((part) => ({ from: part.from, to: part.to, results: found.get(part.masked) ?? [] })),
       );
-      const issues = buildIssues(checkedResults(tracker.checked), ignoredOnce);
-      issueCount = issues.length;
-      report({ state: 'ready', count: issues.length });
+      issueCount = issueResults(checkedResults(tracker.checked), ignoredOnce).length;
+      report({ state: 'ready', count: issueCount });
       if (next && nextStretch(view, tracker)) scheduleBackgroundStep(view, checkGeneration);
       const shown = stretchAround(doc, view.viewport.from, view.viewport.to);
       tracker.shown = shown;
-      return issues.filter((issue) => overlaps(issue, shown)).map(toDiagnostic);
+      return issuesIn(tracker, shown).map(toDiagnostic);
     } catch {
       if (!isLive() || generation !== checkGeneration) return unsettled();
       report({ state: 'error', count: 0 });

@@ -155,10 +155,10 @@ export function firstUnchecked(checked: Checked, docLength: number): number | nu
   return any ? reached + 1 : 0;
 }
 
-/** Every finding of the checked parts, in document offsets. */
-export function checkedResults(checked: Checked): CheckResult[] {
+/** Every finding of the checked parts (of those from `from` to `to`), in document offsets. */
+export function checkedResults(checked: Checked, from = 0, to = Number.MAX_SAFE_INTEGER): CheckResult[] {
   const all: CheckResult[] = [];
-  for (const iter = checked.iter(); iter.value; iter.next()) {
+  for (const iter = checked.iter(from); iter.value && iter.from <= to; iter.next()) {
     for (const result of iter.value.results) {
       all.push({ ...result, start: result.start + iter.from, end: result.end + iter.from });
     }
