@@ -25,45 +25,58 @@ export function countDocWords(doc: Text): number {
   return words;
 }
 
-/** Words starting in `text` from index `first` on: a non-space after a space, or at index 0. */
-function wordStarts(text: string, first: number): number {
+/** Word starts in `text` and at the character after it (`next`, -1 for none), after a space or not. */
+function wordStarts(spaceBefore: boolean, text: string, next: number): number {
   let words = 0;
-  let spaceBefore = first === 0 || isSpace(text.charCodeAt(first - 1));
-  for (let at = first; at < text.length; at++) {
-    const space = isSpace(text.charCodeAt(at));
-    if (!space && spaceBefore) words++;
-    spaceBefore = space;
+  let space = spaceBefore;
+  for (let at = 0; at < text.length; at++) {
+    const isSpaceHere = isSpace(text.charCodeAt(at));
+    if (!isSpaceHere && space) words++;
+    space = isSpaceHere;
   }
+  if (next >= 0 && !isSpace(next) && space) words++;
   return words;
 }
 
-/** Characters a read of the old text takes at least, so that nearby changes share one slice. */
+/** Characters a read takes at least, so that nearby changes share one slice. */
 const READ_BLOCK = 1024;
+
+/** Reads a text forward a block at a time. */
+class ForwardReader {
+  private blockFrom = 0;
+  private block = '';
+  constructor(private readonly doc: Text) {}
+
+  /** The text from `from` to `to`; each read starts at or after the one before. */
+  read(from: number, to: number): string {
+    if (from < this.blockFrom || to > this.blockFrom + this.block.length) {
+      this.blockFrom = from;
+      this.block = this.doc.sliceString(from, Math.max(to, Math.min(this.doc.length, from + READ_BLOCK)));
+    }
+    return this.block.slice(from - this.blockFrom, to - this.blockFrom);
+  }
+}
 
 /**
  * The word count after `changes`, given the count before. A word is counted where it starts, and
  * only positions inside a change or just past it can start a word in one text and not the other,
- * so each change is counted again on its own, from the old text around it and its inserted text:
- * a replace-all in thousands of places costs its changes, not the stretch from the first to the
- * last, and the old text is read forward a block at a time.
+ * so each change is counted again on its own, from the character before it, what it removed and
+ * inserted, and the character after it: one pass over the changes, each text read forward, a
+ * replace-all in thousands of places costing its changes.
  */
-export function updateDocWordCount(words: number, before: Text, _after: Text, changes: ChangeSet): number {
+export function updateDocWordCount(words: number, before: Text, after: Text, changes: ChangeSet): number {
   let count = words;
-  let blockFrom = 0;
-  let block = '';
-  // Changes that touch come merged, so the position just past one is never inside the next.
-  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
-    const from = Math.max(0, fromA - 1);
-    const to = Math.min(before.length, toA + 1);
-    if (from < blockFrom || to > blockFrom + block.length) {
-      blockFrom = from;
-      block = before.sliceString(from, Math.max(to, Math.min(before.length, from + READ_BLOCK)));
-    }
-    // The character before the change (if any), the removed text, and the one after it (if any).
-    const around = block.slice(from - blockFrom, to - blockFrom);
-    const lead = fromA - from;
-    const next = toA < before.length ? around.slice(-1) : '';
-    count += wordStarts(around.slice(0, lead) + inserted.toString() + next, lead) - wordStarts(around, lead);
+  const removed = new ForwardReader(before);
+  const inserted = new ForwardReader(after);
+  // Through the bare positions: going through the changes themselves builds each one's inserted
+  // text. Changes that touch come merged, so the position just past one is never inside the next.
+  changes.desc.iterChangedRanges((fromA, toA, fromB, toB) => {
+    const lead = fromA > 0 ? 1 : 0;
+    const trail = toA < before.length ? 1 : 0;
+    const around = removed.read(fromA - lead, toA + trail);
+    const spaceBefore = lead === 0 || isSpace(around.charCodeAt(0));
+    const next = trail ? around.charCodeAt(around.length - 1) : -1;
+    count += wordStarts(spaceBefore, inserted.read(fromB, toB), next) - wordStarts(spaceBefore, around.slice(lead, around.length - trail), next);
   });
   return count;
 }
@@ -107,7 +120,7 @@ export function readLiveFigures(state: EditorState, editSize: number): LiveFigur
 /** Characters inserted plus removed by `changes`. */
 export function editSize(changes: ChangeSet): number {
   let size = 0;
-  changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+  changes.desc.iterChangedRanges((fromA, toA, fromB, toB) => {
     size += toA - fromA + (toB - fromB);
   });
   return size;

@@ -69,24 +69,32 @@ function buildMessage(result: CheckResult, kind: IssueKind, replacement: string 
   return message.replace(/`([^`]*)`/g, '“$1”');
 }
 
+/** Whether a finding is an issue to mark: of a kind marked, not ignored once, not a capitalised word whose only fault is its case. */
+function isIssue(result: CheckResult, ignored: ReadonlySet<string>): result is CheckResult & { kind: IssueKind } {
+  const { kind, problem } = result;
+  if (!isIssueKind(kind) || letterCount(problem) === 0) return false;
+  if (ignored.size > 0 && ignored.has(issueKey(result))) return false;
+  const upperProblem = problem.toUpperCase();
+  return !(isShouted(problem) && result.suggestions.some((s) => s.text.toUpperCase() === upperProblem));
+}
+
+/** The findings that are issues to mark, without building their messages and fixes. */
+export function issueResults(results: readonly CheckResult[], ignored: ReadonlySet<string>): CheckResult[] {
+  return results.filter((result) => isIssue(result, ignored));
+}
+
 export function buildIssues(results: readonly CheckResult[], ignored: ReadonlySet<string>): ProofreadingIssue[] {
   const issues: ProofreadingIssue[] = [];
   for (const result of results) {
+    if (!isIssue(result, ignored)) continue;
     const { kind, problem } = result;
-    if (!isIssueKind(kind) || letterCount(problem) === 0) continue;
-    const key = issueKey(result);
-    if (ignored.has(key)) continue;
-    const shouted = isShouted(problem);
-    const upperProblem = problem.toUpperCase();
-    if (shouted && result.suggestions.some((s) => s.text.toUpperCase() === upperProblem)) continue;
-
-    const { fix, replacement } = buildFix(result, shouted);
+    const { fix, replacement } = buildFix(result, isShouted(problem));
     issues.push({
       from: result.start,
       to: result.end,
       kind,
       problem,
-      key,
+      key: issueKey(result),
       message: buildMessage(result, kind, replacement),
       fix,
       canAddToDictionary: isDictionaryWord(problem),

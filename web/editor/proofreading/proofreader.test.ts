@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { forEachDiagnostic, type Diagnostic } from '@codemirror/lint';
+import '../testing/domShims';
 import { fakeChecker } from '../testing/fakeChecker';
 import { memoryStore, type MemoryStore } from '../testing/memoryStore';
 import type { SpellChecker } from './checker';
@@ -350,10 +351,20 @@ describe('proofreader checking in parts', () => {
   const scenes = (count: number) =>
     Array.from({ length: count }, (_, n) => `INT. ROOM ${n} - DAY\n\nShe says helo to scene ${n}.\n\nMARA\nThe wrld is teh same ${n}.`).join('\n\n');
 
+  /**
+   * Lets the checks run out, then holds that the marks are those of a check of the whole script
+   * over a stretch around the view, and that the status counts the whole script's issues.
+   */
   async function settled(view: EditorView) {
     await vi.advanceTimersByTimeAsync(700);
     for (let step = 0; step < 200; step++) await vi.advanceTimersByTimeAsync(50);
-    expect(shownMarks(view)).toEqual(await wholeCheckMarks(view.state.doc.toString(), MISSPELT));
+    const whole = await wholeCheckMarks(view.state.doc.toString(), MISSPELT);
+    const shown = shownMarks(view);
+    const first = whole.findIndex(([from]) => from === shown[0]?.[0]);
+    expect(shown).toEqual(whole.slice(first, first + shown.length));
+    const { from, to } = view.viewport;
+    expect(shown).toEqual(expect.arrayContaining(whole.filter(([markFrom, markTo]) => markTo >= from && markFrom <= to)));
+    expect(states(rig?.statuses ?? []).slice(-1)).toEqual([`ready ${whole.length}`]);
   }
 
   it('checks the visible parts first, then the rest in small steps, to the same marks as a whole check', async () => {
@@ -396,6 +407,68 @@ describe('proofreader checking in parts', () => {
     await settled(view);
     view.dispatch({ changes: change(view.state.doc.toString()) });
     await settled(view);
+  });
+
+  it('marks only the stretch around the view of a long script, and counts every issue of it', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(150), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    const whole = await wholeCheckMarks(view.state.doc.toString(), MISSPELT);
+    expect(shownMarks(view).length).toBeGreaterThan(0);
+    expect(shownMarks(view).length).toBeLessThan(whole.length / 2);
+  });
+
+  it('moves to the next and previous issue of the whole script, marking the stretch around one far from the view', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(150), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    const text = view.state.doc.toString();
+    const whole = await wholeCheckMarks(text, MISSPELT);
+    const selected = () => [view.state.selection.main.from, view.state.selection.main.to, view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to)];
+    const far = text.indexOf('scene 120.');
+    view.dispatch({ selection: { anchor: far } });
+    proofreader.next(view);
+    expect(selected()).toEqual(whole.find(([, to]) => to > far));
+    expect(shownMarks(view)).toContainEqual(selected());
+    view.dispatch({ selection: { anchor: whole[whole.length - 1][1] } });
+    proofreader.next(view);
+    expect(selected()).toEqual(whole[0]);
+    proofreader.previous(view);
+    expect(selected()).toEqual(whole[whole.length - 1]);
+    proofreader.previous(view);
+    expect(selected()).toEqual(whole[whole.length - 2]);
+  });
+
+  it('keeps the marks on their words after a replace-all of a long script and its undo, and finds the far ones', async () => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(150), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    const before = view.state.doc;
+    // Hundreds of places, each moving everything after it: the marks of the words between must follow.
+    const edit = view.state.update({
+      changes: [...before.toString().matchAll(/helo|scene/g)].map((found) => ({
+        from: found.index,
+        to: found.index + found[0].length,
+        insert: found[0] === 'helo' ? 'hello' : 'act',
+      })),
+    });
+    view.dispatch(edit);
+    await settled(view);
+    const after = view.state.doc.toString();
+    const far = after.indexOf('act 140.');
+    view.dispatch({ selection: { anchor: far } });
+    proofreader.next(view);
+    expect(view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to)).toBe('wrld');
+    expect(view.state.selection.main.from).toBe(after.indexOf('wrld', far));
+
+    const asked = checker.checkedTexts.length;
+    view.dispatch({ changes: edit.changes.invert(before) });
+    await settled(view);
+    expect(view.state.doc.toString()).toBe(before.toString());
+    expect(checker.checkedTexts).toHaveLength(asked);
   });
 
   it('after undo, shows the earlier marks again without asking the checker', async () => {

@@ -9,19 +9,19 @@
 import { Annotation, Compartment, type Extension, type Text } from '@codemirror/state';
 import { EditorView, ViewPlugin, keymap, type ViewUpdate } from '@codemirror/view';
 import {
-  diagnosticCount,
   forceLinting,
   lintGutter,
   linter,
   nextDiagnostic,
   previousDiagnostic,
+  setDiagnostics,
   type Action,
   type Diagnostic,
 } from '@codemirror/lint';
 import type { PreferenceStore } from '../../shell/preferences';
 import { BUILT_IN_WORDS } from './builtInWords';
 import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
-import { buildIssues, type ProofreadingIssue } from './issues';
+import { buildIssues, issueResults, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
 import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
@@ -115,6 +115,12 @@ const refreshCheck = Annotation.define<true>();
 class ScriptTracker {
   marks: ScriptMarks;
   checked: Checked = NOTHING_CHECKED;
+  /**
+   * The stretch around the view whose issues the editor marks. Issues elsewhere stay findings of
+   * their checked parts: the editor carries each mark over every edit at a cost that grows with the
+   * number of places the edit changed, and a replace-all changes thousands.
+   */
+  shown: Span | null = null;
   /** Where the marks were read to along the script, so that a part is masked without reading all above it. */
   readonly maskStates = new MaskStates();
   /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
@@ -166,15 +172,19 @@ class ScriptTracker {
   }
 
   update(update: ViewUpdate) {
-    if (!update.docChanged) return;
-    let firstChange = update.startState.doc.length;
-    update.changes.iterChangedRanges((fromA) => {
-      firstChange = Math.min(firstChange, fromA);
-    });
-    this.maskStates.forgetFrom(update.startState.doc, firstChange);
+    if (!update.docChanged) {
+      // Marks for the lines now in view, at once when their findings are known.
+      if (update.viewportChanged && this.leftShown() && isChecked(this.checked, this.view.viewport.from, this.view.viewport.to)) {
+        queueMicrotask(() => forceLinting(this.view));
+      }
+      return;
+    }
+    if (this.shown) this.shown = { from: update.changes.mapPos(this.shown.from, -1), to: update.changes.mapPos(this.shown.to, 1) };
     const doc = update.state.doc;
-    this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
     const touched = touchedLines(doc, update.changes);
+    // Nothing before the first edited line moved.
+    this.maskStates.forgetFrom(update.startState.doc, touched[0].from);
+    this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
     const { marks, moved } = mapMarks(this.marks, update.changes, doc, touched);
     this.marks = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
@@ -186,17 +196,27 @@ class ScriptTracker {
   forgetAll() {
     this.checked = NOTHING_CHECKED;
   }
+
+  /** Whether the lines the editor draws reach past the stretch whose issues it marks. */
+  leftShown(): boolean {
+    const { from, to } = this.view.viewport;
+    return this.shown !== null && (from < this.shown.from || to > this.shown.to);
+  }
 }
 
 const scriptTracker = ViewPlugin.fromClass(ScriptTracker);
 
+/** The whole parts from `from` to `to` with a margin of lines on either side. */
+function stretchAround(doc: Text, from: number, to: number): Span {
+  const first = doc.line(Math.max(1, doc.lineAt(from).number - PROOFREADING_MARGIN_LINES));
+  const last = doc.line(Math.min(doc.lines, doc.lineAt(to).number + PROOFREADING_MARGIN_LINES));
+  return wholeParts(doc, first.from, last.to);
+}
+
 /** What the next check looks at: the visible lines with a margin when any of it is unchecked, otherwise the next unchecked stretch of a short script. */
 function nextStretch(view: EditorView, tracker: ScriptTracker): { stretch: Span; background: boolean } | null {
   const doc = view.state.doc;
-  const { from, to } = view.viewport;
-  const first = doc.line(Math.max(1, doc.lineAt(from).number - PROOFREADING_MARGIN_LINES));
-  const last = doc.line(Math.min(doc.lines, doc.lineAt(to).number + PROOFREADING_MARGIN_LINES));
-  const seen = wholeParts(doc, first.from, last.to);
+  const seen = stretchAround(doc, view.viewport.from, view.viewport.to);
   if (!isChecked(tracker.checked, seen.from, seen.to)) return { stretch: seen, background: false };
   if (doc.length > PROOFREADING_WHOLE_SCRIPT_CHARS) return null;
   const gap = firstUnchecked(tracker.checked, doc.length);
@@ -204,12 +224,15 @@ function nextStretch(view: EditorView, tracker: ScriptTracker): { stretch: Span;
   return { stretch: wholeParts(doc, gap, Math.min(doc.length, gap + BACKGROUND_STEP_CHARS)), background: true };
 }
 
-function visiblePartsUnchecked(update: ViewUpdate): boolean {
+/** Whether the lines in view need a check, or marks the editor does not hold yet. */
+function viewNeedsCheck(update: ViewUpdate): boolean {
   const tracker = update.view.plugin(scriptTracker);
   if (!tracker) return false;
   const { from, to } = update.view.viewport;
-  return !isChecked(tracker.checked, from, to);
+  return !isChecked(tracker.checked, from, to) || tracker.leftShown();
 }
+
+const overlaps = (issue: Span, stretch: Span) => issue.to >= stretch.from && issue.from <= stretch.to;
 
 /** A stale check settles never: the linter then dispatches nothing, not even an empty list that
  * would put marks back into an editor whose check has been switched off. */
@@ -242,11 +265,13 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   let listener: ((status: ProofreadingStatus) => void) | null = null;
 
   let lastReported: ProofreadingStatus | null = null;
+  /** Issues the last check found in the whole script, marked or not. */
+  let issueCount = 0;
   /** Tells the listener, once per change: the check reports the same state at several of its steps. */
   /** What the status says while a check the writer waits for runs: the download the first time. */
   const checkingStatus = (view: EditorView): ProofreadingStatus => {
     const isDownload = downloading || (checker === null && !readModelCached(store));
-    return isDownload ? { state: 'downloading', count: 0 } : { state: 'loading', count: diagnosticCount(view.state) };
+    return isDownload ? { state: 'downloading', count: 0 } : { state: 'loading', count: issueCount };
   };
   const report = (status: ProofreadingStatus) => {
     const same =
@@ -426,6 +451,46 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     return actions;
   }
 
+  /** The issues of the checked parts that reach into `stretch`. */
+  function issuesIn(tracker: ScriptTracker, stretch: Span): ProofreadingIssue[] {
+    return buildIssues(checkedResults(tracker.checked, stretch.from, stretch.to), ignoredOnce).filter((issue) => overlaps(issue, stretch));
+  }
+
+  function toDiagnostic(issue: ProofreadingIssue): Diagnostic {
+    return {
+      from: issue.from,
+      to: issue.to,
+      severity: 'info',
+      markClass: 'writer-proofreading-spelling',
+      message: issue.message,
+      actions: actionsFor(issue),
+    };
+  }
+
+  /**
+   * Moves the selection to the next (or previous) issue of the whole script, wrapping around, as
+   * the editor's own command does among the marks it holds; an issue outside the marked stretch
+   * has the stretch around it marked first.
+   */
+  function stepToIssue(view: EditorView, forward: boolean): boolean {
+    const tracker = view.plugin(scriptTracker);
+    const step = forward ? nextDiagnostic : previousDiagnostic;
+    if (!tracker?.shown) return step(view);
+    const issues = issueResults(checkedResults(tracker.checked), ignoredOnce)
+      .map((result) => ({ from: result.start, to: result.end }))
+      .sort((a, b) => a.from - b.from || a.to - b.to);
+    const { to } = view.state.selection.main;
+    let target = forward ? issues.find((issue) => issue.to > to) : undefined;
+    if (!forward) for (const issue of issues) if (issue.to < to) target = issue;
+    target ??= forward ? issues[0] : issues[issues.length - 1];
+    if (target && !overlaps(target, tracker.shown)) {
+      const shown = stretchAround(view.state.doc, target.from, target.to);
+      tracker.shown = shown;
+      view.dispatch(setDiagnostics(view.state, issuesIn(tracker, shown).map(toDiagnostic)));
+    }
+    return step(view);
+  }
+
   /** Runs the next background step once the page has had a pause, unless something newer runs first. */
   function scheduleBackgroundStep(view: EditorView, checkGeneration: number) {
     clearTimeout(backgroundStep);
@@ -472,17 +537,12 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         tracker.checked,
         parts.map((part) => ({ from: part.from, to: part.to, results: found.get(part.masked) ?? [] })),
       );
-      const issues = buildIssues(checkedResults(tracker.checked), ignoredOnce);
-      report({ state: 'ready', count: issues.length });
+      issueCount = issueResults(checkedResults(tracker.checked), ignoredOnce).length;
+      report({ state: 'ready', count: issueCount });
       if (next && nextStretch(view, tracker)) scheduleBackgroundStep(view, checkGeneration);
-      return issues.map((issue) => ({
-        from: issue.from,
-        to: issue.to,
-        severity: 'info',
-        markClass: 'writer-proofreading-spelling',
-        message: issue.message,
-        actions: actionsFor(issue),
-      }));
+      const shown = stretchAround(doc, view.viewport.from, view.viewport.to);
+      tracker.shown = shown;
+      return issuesIn(tracker, shown).map(toDiagnostic);
     } catch {
       if (!isLive() || generation !== checkGeneration) return unsettled();
       report({ state: 'error', count: 0 });
@@ -495,11 +555,11 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       delay: PROOFREADING_CHECK_DELAY_MS,
       needsRefresh: (update) =>
         update.transactions.some((tr) => tr.annotation(refreshCheck) === true) ||
-        (update.viewportChanged && !update.docChanged && visiblePartsUnchecked(update)),
+        (update.viewportChanged && !update.docChanged && viewNeedsCheck(update)),
     }),
     scriptTracker,
     lintGutter(),
-    keymap.of([{ key: 'F8', run: nextDiagnostic }]),
+    keymap.of([{ key: 'F8', run: (view) => stepToIssue(view, true) }]),
     // Lets fit width leave room for the spelling gutter.
     EditorView.editorAttributes.of({ class: 'writer-proofreading-active' }),
   ];
@@ -516,15 +576,18 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         // status says it is checking, not that nothing was found.
         report(checkingStatus(view));
         forceLinting(view);
-      } else report({ state: 'disabled', count: 0 });
+      } else {
+        issueCount = 0;
+        report({ state: 'disabled', count: 0 });
+      }
     },
     setStatusListener(next) {
       listener = next;
       // A new listener has heard nothing yet.
       lastReported = null;
     },
-    next: (view) => nextDiagnostic(view),
-    previous: (view) => previousDiagnostic(view),
+    next: (view) => stepToIssue(view, true),
+    previous: (view) => stepToIssue(view, false),
     dispose() {
       if (disposed) return;
       disposed = true;

@@ -2,7 +2,8 @@
 // ("/*" to "*/"). Keeping where they are lets a part of the script be masked without reading
 // everything before it, and tells which edits can change the mask of later parts.
 
-import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
+import { MapMode, RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
+import { mapRanges } from './changeMap';
 import { isBlankLine, isTitleKeyLine, type Span } from './mask';
 
 export type ScriptMarkKind = '[[' | ']]' | '/*' | '*/';
@@ -16,6 +17,9 @@ const KINDS: readonly ScriptMarkKind[] = ['[[', ']]', '/*', '*/'];
 
 class MarkValue extends RangeValue {
   override point = true;
+  // A mark inside deleted text is kept at the deletion's edge: the lines there are read again, and
+  // finding it gone there is what tells that later parts may mask differently.
+  override mapMode = MapMode.Simple;
   constructor(readonly kind: ScriptMarkKind) {
     super();
   }
@@ -76,14 +80,38 @@ export function marksBetween(marks: ScriptMarks, from: number, to: number): Scri
   return list;
 }
 
-/** The whole lines an edit reached, in the new document, in order, lines reached twice given once. */
-export function touchedLines(doc: Text, changes: ChangeSet): Span[] {
-  const spans: Span[] = [];
-  changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
-    const span = { from: doc.lineAt(fromB).from, to: doc.lineAt(toB).to };
-    const last = spans[spans.length - 1];
-    if (last && span.from <= last.to) last.to = Math.max(last.to, span.to);
-    else spans.push(span);
+/** A character that is part of a mark. */
+const MARK_CHARACTER = /[[\]/*]/;
+
+/** Lines an edit reached: whether their text, as it is now, holds a character of a mark. */
+export interface TouchedSpan extends Span {
+  markCharacter: boolean;
+}
+
+/**
+ * The whole lines an edit reached, in the new document, in order, lines reached twice given once.
+ * A change on a line already reached looks nothing up again: a replace-all puts several on a line.
+ */
+export function touchedLines(doc: Text, changes: ChangeSet): TouchedSpan[] {
+  const spans: TouchedSpan[] = [];
+  let last: TouchedSpan | undefined;
+  // Through the bare positions: going through the changes themselves builds each one's inserted text.
+  changes.desc.iterChangedRanges((_fromA, _toA, fromB, toB) => {
+    if (last && toB <= last.to) return;
+    if (last && fromB <= last.to) {
+      const end = doc.lineAt(toB).to;
+      last.markCharacter ||= MARK_CHARACTER.test(doc.sliceString(last.to, end));
+      last.to = end;
+      return;
+    }
+    const line = doc.lineAt(fromB);
+    if (toB <= line.to) {
+      last = { from: line.from, to: line.to, markCharacter: MARK_CHARACTER.test(line.text) };
+    } else {
+      const to = doc.lineAt(toB).to;
+      last = { from: line.from, to, markCharacter: MARK_CHARACTER.test(doc.sliceString(line.from, to)) };
+    }
+    spans.push(last);
   });
   return spans;
 }
@@ -107,28 +135,36 @@ export function touchesSpans(spans: readonly Span[], from: number, to: number): 
 }
 
 /**
- * Carries the marks over an edit: the edited lines (`touched`, from `touchedLines`) are read again.
+ * Carries the marks over an edit: they are moved, and the edited lines (`touched`, from
+ * `touchedLines`) are read again where they hold a mark character now or a mark before the edit.
  * `moved` tells whether any mark came or went there, i.e. whether later parts may mask differently
- * now. One pass over the marks, however many places the edit changed (a replace-all changes thousands).
+ * now. A replace-all of a plain word changes thousands of lines and reads none of them again.
  */
 export function mapMarks(
   marks: ScriptMarks,
   changes: ChangeSet,
   doc: Text,
-  touched: readonly Span[] = touchedLines(doc, changes),
+  touched: readonly TouchedSpan[] = touchedLines(doc, changes),
 ): { marks: ScriptMarks; moved: boolean } {
-  const mapped = marks.map(changes);
-  if (touched.length === 0) return { marks: mapped, moved: false };
-  const found = touched.flatMap((span) => scan(doc, span.from, span.to));
+  const mapped = mapRanges(marks, changes);
+  // A mark the edit removed is kept at the edge of the removal, on a touched line.
+  const held = new Set<TouchedSpan>();
+  mapped.between(touched[0]?.from ?? 0, touched[touched.length - 1]?.to ?? 0, (pos) => {
+    const index = firstSpanReaching(touched, pos);
+    if (index < touched.length && touched[index].from <= pos) held.add(touched[index]);
+  });
+  const reread = touched.filter((span) => span.markCharacter || held.has(span));
+  if (reread.length === 0) return { marks: mapped, moved: false };
+  const found = reread.flatMap((span) => scan(doc, span.from, span.to));
   const dropped: ScriptMark[] = [];
   const next = mapped.update({
     filter: (pos, _to, value) => {
-      if (!touchesSpans(touched, pos, pos)) return true;
+      if (!touchesSpans(reread, pos, pos)) return true;
       dropped.push({ pos, kind: value.kind });
       return false;
     },
-    filterFrom: touched[0].from,
-    filterTo: touched[touched.length - 1].to,
+    filterFrom: reread[0].from,
+    filterTo: reread[reread.length - 1].to,
     add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
     sort: true,
   });

@@ -91,6 +91,9 @@ describe('masking from the reading states kept along the script', () => {
   });
 });
 
+/** Forty places to replace, with notes and boneyards between them, one a '[' on either side of a word. */
+const MANY = Array.from({ length: 40 }, (_, n) => (n % 5 === 2 ? `[teh[ /* ${n} */\n\n` : `Say teh [[word]] ${n}.\n\n`)).join('');
+
 describe('keeping the note and boneyard marks over edits', () => {
   it.each([
     ['typing a note open', 'Some text.\n\nMore text.', { from: 5, insert: '[[' }, true],
@@ -101,6 +104,9 @@ describe('keeping the note and boneyard marks over edits', () => {
     ['replacing everything', 'A [[b]]\n\n/* c', { from: 0, to: 13, insert: 'New /* text ]]' }, true],
     ['writing marks in several places at once', 'A b\n\nc d\n\ne f', [{ from: 2, insert: '[[' }, { from: 7, insert: ']]' }], true],
     ['typing plain words in several places at once, twice on one line', 'A [[b]] c\n\nd\n\ne', [{ from: 0, insert: 'x' }, { from: 8, insert: 'y' }, { from: 11, insert: 'z' }], false],
+    ['deleting across a note opener whose note runs on to later parts', 'A [[b\n\nc]] d', { from: 1, to: 5 }, true],
+    ['replacing a plain word in forty places between marks', MANY, [...MANY.matchAll(/teh/g)].map((m) => ({ from: m.index, to: m.index + 3, insert: 'the' })), false],
+    ['joining a mark at one of forty places', MANY, [...MANY.matchAll(/teh/g)].map((m, n) => ({ from: m.index, to: m.index + 3, insert: n === 17 ? '[' : 'the' })), true],
   ])('%s', (_name, before, change, moved) => {
     const text = doc(before);
     const changes = ChangeSet.of([change], text.length);

@@ -8,6 +8,7 @@ import type { CheckResult } from './checker';
 import { isBlankLine, maskPart, type Span } from './mask';
 import { partContext, type MaskStates } from './partContext';
 import { touchedLines, touchesSpans, type ScriptMarks } from './scriptMarks';
+import { mapRanges } from './changeMap';
 
 /** Whether a part starts at this line (1-based). */
 function startsPart(doc: Text, lineNumber: number): boolean {
@@ -108,9 +109,10 @@ export function mapChecked(
   fromEditOn: boolean,
   touched: readonly Span[] = touchedLines(doc, changes),
 ): Checked {
-  const mapped = checked.map(changes);
-  if (touched.length === 0) return mapped;
-  if (fromEditOn) return forgetChecked(mapped, Math.max(0, touched[0].from - 1), doc.length);
+  if (touched.length === 0) return checked.map(changes);
+  // Nothing before the first change moves.
+  if (fromEditOn) return forgetChecked(checked, Math.max(0, touched[0].from - 1), changes.length);
+  const mapped = mapRanges(checked, changes);
   // Each span widened by the line break on either side; spans that then meet are one.
   const widened: Span[] = [];
   for (const span of touched) {
@@ -153,10 +155,10 @@ export function firstUnchecked(checked: Checked, docLength: number): number | nu
   return any ? reached + 1 : 0;
 }
 
-/** Every finding of the checked parts, in document offsets. */
-export function checkedResults(checked: Checked): CheckResult[] {
+/** Every finding of the checked parts (of those from `from` to `to`), in document offsets. */
+export function checkedResults(checked: Checked, from = 0, to = Number.MAX_SAFE_INTEGER): CheckResult[] {
   const all: CheckResult[] = [];
-  for (const iter = checked.iter(); iter.value; iter.next()) {
+  for (const iter = checked.iter(from); iter.value && iter.from <= to; iter.next()) {
     for (const result of iter.value.results) {
       all.push({ ...result, start: result.start + iter.from, end: result.end + iter.from });
     }
