@@ -145,10 +145,13 @@ function buildLineDecorations(view: EditorView): DecorationSet {
 /** Whether every change lies inside one line, past its start, and breaks no line. */
 function keepsLineStarts(update: ViewUpdate): boolean {
   const doc = update.startState.doc;
+  const after = update.state.doc;
   let keeps = true;
-  update.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+  // Through the bare positions: the change set itself would build each change's inserted text.
+  update.changes.desc.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (!keeps) return;
     const line = doc.lineAt(fromA);
-    if (fromA === line.from || toA > line.to || inserted.lines > 1) keeps = false;
+    if (fromA === line.from || toA > line.to || after.lineAt(fromB).number !== after.lineAt(toB).number) keeps = false;
   });
   return keeps;
 }

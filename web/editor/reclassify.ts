@@ -87,7 +87,8 @@ function changedRegion(tr: Transaction): Region | null {
   let fromB = Infinity;
   let toB = -1;
   let toA = -1;
-  tr.changes.iterChangedRanges((_fromA, endA, startB, endB) => {
+  // Through the bare positions: the change set itself would build each change's inserted text.
+  tr.changes.desc.iterChangedRanges((_fromA, endA, startB, endB) => {
     fromB = Math.min(fromB, startB);
     toB = Math.max(toB, endB);
     toA = Math.max(toA, endA);
@@ -116,7 +117,7 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   if (doc.lines !== before.lines) return false;
   let line = -1;
   let single = true;
-  tr.changes.iterChangedRanges((fromA, toA) => {
+  tr.changes.desc.iterChangedRanges((fromA, toA) => {
     const number = before.lineAt(fromA).number;
     if (line !== -1 && line !== number) single = false;
     if (before.lineAt(toA).number !== number) single = false;
