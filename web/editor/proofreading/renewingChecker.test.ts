@@ -1,25 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { CheckResult, MeasuredChecker } from './checker';
 import { createRenewingChecker, needsRenewal, type RenewalLimits } from './renewingChecker';
+import { deferred, type Deferred } from '../../shell/testing/deferred';
 
 const MB = 1 << 20;
 const limits: RenewalLimits = { growthBytes: 32 * MB, checkedChars: 1000, leastCheckedChars: 10 };
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: Error) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 /** A checker whose memory grows by `growth` bytes with each check, and which answers each check with the text it was given. */
 function fakeChecker(name: string, { memory = 160 * MB, growth = 0 } = {}) {
   const checked: string[] = [];
   const words: string[][] = [];
-  let held: ReturnType<typeof deferred<void>> | null = null;
+  let held: Deferred<void> | null = null;
   const checker: MeasuredChecker & { name: string; checked: string[]; words: string[][]; disposed: boolean; hold(): () => void } = {
     name,
     checked,
