@@ -1,0 +1,195 @@
+// The page's first screen: the writing screen's frame with the last script's first lines in it,
+// drawn as plain elements from the page's entry as soon as the script is here, before the writing
+// screen (the editor library and React) has loaded. It lies over the page until the editor holds
+// the script, and is then taken away in one go, so the window goes from it to the editor without a
+// blank frame between. It is drawn in a shadow root of its own with the page's own style sheets,
+// so it wears the writing screen's classes, and what the page looks for finds only the real screen.
+import { FIRST_SCREEN_EDITOR_STYLE } from './firstScreenStyle';
+
+/** One line of the script as the editor shows it. */
+export interface FirstScreenLine {
+  text: string;
+  /** The editor's classes for the line: `cm-line`, its kind, the title page's. */
+  classes: string;
+  /** The scene number the layout's gutter shows beside it; null for none. */
+  sceneNumber: string | null;
+}
+
+/** What the first screen shows, all of it worked out before anything is drawn. */
+export interface FirstScreenFrame {
+  title: string;
+  stageLabel: string;
+  autosave: string;
+  /** The editor's colour theme. */
+  theme: string;
+  /** The page-like layout's custom properties on the editor; null when the layout is off. */
+  layoutStyle: string | null;
+  /** The column count the type is fitted to with fit width on; null when it is off. */
+  fitColumns: number | null;
+  lines: FirstScreenLine[];
+}
+
+export interface FirstScreen {
+  /** Takes the first screen away; the page under it shows in the same frame. */
+  remove(): void;
+}
+
+/** Marks the first screen's element, so that a check of the window can tell when it is up. */
+export const FIRST_SCREEN_ATTRIBUTE = 'data-first-screen';
+
+/** The window is wide enough for the writing screen to open with the scene list's room kept. */
+export const WIDE_WINDOW_QUERY = '(min-width: 1024px)';
+
+const MENUS = ['File', 'Edit', 'View', 'Help'];
+const MODES = ['Write', 'Read', 'Cast', 'Locations'];
+const PEN_ICON =
+  '<svg class="writer-icon" viewBox="0 0 24 24" width="16" height="16" fill="none" stroke="currentColor" stroke-width="2" ' +
+  'stroke-linecap="round" stroke-linejoin="round" aria-hidden="true" focusable="false"><path d="M12 20h9"></path>' +
+  '<path d="M16.5 3.5a2.1 2.1 0 0 1 3 3L7 19l-4 1 1-4Z"></path></svg>';
+
+// The writing screen's frame as it lays it out when it opens a script; the words are put in after.
+const FRAME = `
+<div class="flex h-full flex-col">
+  <header class="writer-header">
+    <div class="writer-header__lead">
+      <div class="writer-header__title" data-slot="title"></div>
+      <span class="writer-header__stage" data-slot="stage"></span>
+      <button type="button" class="writer-header__edit" disabled tabindex="-1">${PEN_ICON}</button>
+    </div>
+    <div class="writer-header__trail">
+      <span class="writer-autosave writer-autosave--saved" data-slot="autosave"></span>
+    </div>
+  </header>
+  <div class="min-h-0 flex-1 overflow-hidden">
+    <div class="writer-workspace flex h-full flex-col">
+      <div class="writer-pane writer-pane--workspace h-full flex-1 min-h-0" data-mode="write">
+        <div class="writer-pane__menus">
+          <div class="writer-menubar">${MENUS.map((label) => `<div class="writer-menubar__slot"><button type="button" class="writer-menubar__button" tabindex="-1">${label}</button></div>`).join('')}</div>
+        </div>
+        <div class="writer-pane__toolbar">
+          <div class="writer-pane__tabs">${MODES.map((label, index) => `<button type="button" class="writer-pane__tab" aria-pressed="${index === 0}" tabindex="-1">${label}</button>`).join('')}</div>
+          <span class="writer-pane__divider"></span>
+          <button type="button" class="writer-pane__tool" aria-pressed="false" tabindex="-1">Character list</button>
+          <button type="button" class="writer-pane__tool" aria-pressed="false" tabindex="-1">Location list</button>
+          <button type="button" class="writer-pane__tool" disabled tabindex="-1">Outline<span class="writer-pane__tag">Sign in</span></button>
+        </div>
+        <div class="writer-pane__stage" data-slot="stage-area">
+          <div class="writer-pane__layers">
+            <div class="writer-pane__layer writer-pane__layer--visible writer-pane__editor-layer">
+              <div class="writer-cm6-shell writer-fountain-theme" data-slot="shell">
+                <div class="writer-cm6-host">
+                  <div class="cm-editor" data-slot="editor">
+                    <div class="cm-scroller">
+                      <div class="cm-gutters cm-gutters-before" data-slot="gutters"><div class="cm-gutter cm-scene-gutter" data-slot="gutter"><div class="cm-gutterElement cm-gutter-spacer">999</div></div></div>
+                      <div class="cm-content cm-lineWrapping" data-slot="content"></div>
+                    </div>
+                  </div>
+                </div>
+              </div>
+            </div>
+          </div>
+        </div>
+        <div class="writer-status"><span class="writer-status__element">Writing: <span class="writer-status__kind" data-slot="kind"></span></span></div>
+      </div>
+    </div>
+  </div>
+</div>`;
+
+/** The page's own style sheets as text, without their font faces (those stay the document's). */
+function pageStyles(doc: Document): string {
+  const rules: string[] = [];
+  for (const sheet of Array.from(doc.styleSheets)) {
+    let list: CSSRuleList;
+    try {
+      list = sheet.cssRules;
+    } catch {
+      continue;
+    }
+    for (const rule of Array.from(list)) if (!rule.cssText.startsWith('@font-face')) rules.push(rule.cssText);
+  }
+  return rules.join('\n');
+}
+
+function slot(root: ParentNode, name: string): HTMLElement {
+  const found = root.querySelector<HTMLElement>(`[data-slot="${name}"]`);
+  if (!found) throw new Error(`first screen: no ${name}`);
+  return found;
+}
+
+function lineElement(doc: Document, line: FirstScreenLine): HTMLElement {
+  const element = doc.createElement('div');
+  element.className = line.classes;
+  if (line.text === '') element.append(doc.createElement('br'));
+  else element.textContent = line.text;
+  return element;
+}
+
+/** The scene numbers beside their lines, as the editor's gutter places its markers. */
+function placeSceneNumbers(doc: Document, gutter: HTMLElement, lines: readonly FirstScreenLine[], drawn: readonly HTMLElement[]): void {
+  let bottom = 0;
+  lines.forEach((line, index) => {
+    if (line.sceneNumber === null) return;
+    const { offsetTop, offsetHeight } = drawn[index];
+    const marker = doc.createElement('div');
+    marker.className = 'cm-gutterElement';
+    marker.style.height = `${offsetHeight}px`;
+    marker.style.marginTop = `${offsetTop - bottom}px`;
+    marker.textContent = line.sceneNumber;
+    gutter.append(marker);
+    bottom = offsetTop + offsetHeight;
+  });
+}
+
+/** Draws `frame` over the page. */
+export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = document): FirstScreen {
+  const host = doc.createElement('div');
+  host.setAttribute('aria-hidden', 'true');
+  host.setAttribute(FIRST_SCREEN_ATTRIBUTE, '');
+  host.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:var(--writer-surface)';
+  const shadow = host.attachShadow({ mode: 'open' });
+  const style = doc.createElement('style');
+  style.textContent = `${pageStyles(doc)}\n${FIRST_SCREEN_EDITOR_STYLE}`;
+  shadow.append(style);
+  const template = doc.createElement('template');
+  template.innerHTML = FRAME;
+  shadow.append(template.content);
+
+  slot(shadow, 'title').textContent = frame.title || 'Untitled draft';
+  slot(shadow, 'stage').textContent = frame.stageLabel;
+  slot(shadow, 'autosave').textContent = frame.autosave;
+  slot(shadow, 'kind').textContent = 'Action';
+  slot(shadow, 'kind').className = 'writer-status__kind writer-status__kind--accent';
+
+  // Wide, the writing screen opens with the scene list, keeping its room while the scenes come.
+  if (doc.defaultView?.matchMedia?.(WIDE_WINDOW_QUERY).matches) {
+    const stage = slot(shadow, 'stage-area');
+    stage.classList.add('writer-pane__stage--railed');
+    const rail = doc.createElement('div');
+    rail.className = 'writer-rail';
+    stage.prepend(rail);
+  }
+
+  const shell = slot(shadow, 'shell');
+  shell.dataset.theme = frame.theme;
+  if (frame.fitColumns !== null) {
+    shell.classList.add('writer-cm6-shell--fit');
+    shell.style.setProperty('--writer-fit-columns', String(frame.fitColumns));
+  }
+  const editor = slot(shadow, 'editor');
+  if (frame.layoutStyle !== null) {
+    editor.classList.add('cm-screenplay-layout');
+    editor.setAttribute('style', frame.layoutStyle);
+  } else {
+    slot(shadow, 'gutters').remove();
+  }
+
+  const content = slot(shadow, 'content');
+  const drawn = frame.lines.map((line) => lineElement(doc, line));
+  content.append(...drawn);
+  (doc.body ?? doc.documentElement).append(host);
+  if (frame.layoutStyle !== null) placeSceneNumbers(doc, slot(shadow, 'gutter'), frame.lines, drawn);
+
+  return {
+    remove: () => host.remove(),
+  };
+}
