@@ -70,7 +70,8 @@ export function startFirstScreen(lastScript: Promise<OpenedFile | null>, doc: Do
 
   const drawn = lastScript
     .then(async (opened) => {
-      if (opened === null) return;
+      // An empty script shows the editor's placeholder, which is the editor's to draw.
+      if (opened === null || opened.contents === '') return;
       await Promise.all([stylesLoaded(doc), facesLoaded(doc)]);
       if (taken) return;
       const frame = firstScreenOf(opened, warnOncePreferenceStore(localPreferenceStore));
