@@ -19,7 +19,6 @@ export interface FirstScreenLine {
 export interface FirstScreenFrame {
   title: string;
   stageLabel: string;
-  autosave: string;
   /** The editor's colour theme. */
   theme: string;
   /** The page-like layout's custom properties on the editor; null when the layout is off. */
@@ -30,6 +29,11 @@ export interface FirstScreenFrame {
 }
 
 export interface FirstScreen {
+  /**
+   * Puts in the header's save state. Its time of day is worded by the locale's formatter, whose
+   * first use takes a while: it comes after the script's lines are painted.
+   */
+  showAutosave(text: string): void;
   /** Takes the first screen away; the page under it shows in the same frame. */
   remove(): void;
 }
@@ -156,7 +160,6 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
 
   slot(shadow, 'title').textContent = frame.title || 'Untitled draft';
   slot(shadow, 'stage').textContent = frame.stageLabel;
-  slot(shadow, 'autosave').textContent = frame.autosave;
   slot(shadow, 'kind').textContent = 'Action';
   slot(shadow, 'kind').className = 'writer-status__kind writer-status__kind--accent';
 
@@ -189,7 +192,11 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
   (doc.body ?? doc.documentElement).append(host);
   if (frame.layoutStyle !== null) placeSceneNumbers(doc, slot(shadow, 'gutter'), frame.lines, drawn);
 
+  const autosave = slot(shadow, 'autosave');
   return {
+    showAutosave: (text) => {
+      autosave.textContent = text;
+    },
     remove: () => host.remove(),
   };
 }

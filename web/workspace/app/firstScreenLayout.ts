@@ -14,8 +14,15 @@ import { readBooleanPreference, type PreferenceStore } from '../../shell/prefere
 import type { FirstScreenFrame, FirstScreenLine } from '../../shell/firstScreen';
 import { autosaveText } from '../header/autosave';
 
-/** Lines drawn at most: more than the tallest window shows at the smallest type. */
+/** Lines drawn at most, whatever the window's height. */
 export const FIRST_SCREEN_LINES = 120;
+/** The editor's smallest line, in rem: its type (.95rem, larger only with fit width) at its line height (1.6). */
+const SMALLEST_LINE_REM = 0.95 * 1.6;
+
+/** How many lines fill a window `height` pixels high at least, at `rem` pixels to the rem. */
+export function linesToFill(height: number, rem: number): number {
+  return Math.min(FIRST_SCREEN_LINES, Math.ceil(height / (rem * SMALLEST_LINE_REM)) + 1);
+}
 /** Characters read at most for them, so a script of one enormous line costs no more. */
 const FIRST_SCREEN_CHARS = 64 * 1024;
 
@@ -67,17 +74,21 @@ function storedTheme(store: PreferenceStore): string {
   }
 }
 
-/** The first screen of `opened`, with the writer's stored view settings. */
-export function firstScreenOf(opened: OpenedFile, store: PreferenceStore): FirstScreenFrame {
+/** The header's save state of the script just opened, as the writing screen words it. */
+export function openedAutosave(opened: OpenedFile): string {
+  return autosaveText({ status: 'saved', lastSavedAt: opened.modifiedMs, resourceLabel: 'Script' });
+}
+
+/** The first screen of `opened`, `lineCount` lines of it, with the writer's stored view settings. */
+export function firstScreenOf(opened: OpenedFile, store: PreferenceStore, lineCount = FIRST_SCREEN_LINES): FirstScreenFrame {
   const screenplayLayout = readBooleanPreference(SCREENPLAY_LAYOUT_PREF, store);
   const fitWidth = readBooleanPreference(FIT_WIDTH_PREF, store);
   return {
     title: scriptDisplayName(opened.name),
     stageLabel: 'On this computer',
-    autosave: autosaveText({ status: 'saved', lastSavedAt: opened.modifiedMs, resourceLabel: 'Script' }),
     theme: storedTheme(store),
     layoutStyle: screenplayLayout ? layoutStyle() : null,
     fitColumns: fitWidth ? PAGE_COLUMNS : null,
-    lines: firstScreenLines(opened.contents, FIRST_SCREEN_LINES, screenplayLayout),
+    lines: firstScreenLines(opened.contents, lineCount, screenplayLayout),
   };
 }

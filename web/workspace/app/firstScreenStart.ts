@@ -7,7 +7,7 @@ import { drawFirstScreen, type FirstScreen } from '../../shell/firstScreen';
 import { EARLY_WEIGHTS, SCREENPLAY_FAMILY } from '../../shell/earlyFaces';
 import { holdKeys, type KeyHold } from '../../shell/heldKeys';
 import { localPreferenceStore, warnOncePreferenceStore } from '../../shell/preferences';
-import { firstScreenOf } from './firstScreenLayout';
+import { firstScreenOf, linesToFill, openedAutosave } from './firstScreenLayout';
 
 /** The first screen up, for the writing screen to take over from. */
 export interface ShownFirstScreen {
@@ -74,9 +74,12 @@ export function startFirstScreen(lastScript: Promise<OpenedFile | null>, doc: Do
       if (opened === null || opened.contents === '') return;
       await Promise.all([stylesLoaded(doc), facesLoaded(doc)]);
       if (taken) return;
-      const frame = firstScreenOf(opened, warnOncePreferenceStore(localPreferenceStore));
-      shown = { scriptLength: editorLength(opened.contents), screen: drawFirstScreen(frame, doc), keys };
+      const rem = Number.parseFloat(view.getComputedStyle(doc.documentElement).fontSize) || 16;
+      const frame = firstScreenOf(opened, warnOncePreferenceStore(localPreferenceStore), linesToFill(view.innerHeight, rem));
+      const screen = drawFirstScreen(frame, doc);
+      shown = { scriptLength: editorLength(opened.contents), screen, keys };
       await afterPaint(view);
+      screen.showAutosave(openedAutosave(opened));
     })
     .catch((error: unknown) => console.error('page: the first screen was not drawn', error))
     .finally(() => {
