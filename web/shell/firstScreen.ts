@@ -99,8 +99,39 @@ const FRAME = `
   </div>
 </div>`;
 
-/** The page's own style sheets as text, without their font faces (those stay the document's). */
-function pageStyles(doc: Document): string {
+/** The selectors of a list, split at its commas but not at those inside brackets. */
+function selectorAlternatives(list: string): string[] {
+  const alternatives: string[] = [];
+  let depth = 0;
+  let start = 0;
+  for (let at = 0; at < list.length; at++) {
+    const character = list[at];
+    if (character === '(' || character === '[') depth++;
+    else if (character === ')' || character === ']') depth--;
+    else if (character === ',' && depth === 0) {
+      alternatives.push(list.slice(start, at));
+      start = at + 1;
+    }
+  }
+  alternatives.push(list.slice(start));
+  return alternatives;
+}
+
+const CLASS_NAME = /\.(-?[_a-zA-Z][\w-]*)/g;
+
+/** Whether a rule can style an element of the first screen: one of its selectors names only classes it draws. */
+function stylesDrawn(rule: CSSRule, drawn: ReadonlySet<string>): boolean {
+  if (!(rule instanceof CSSStyleRule)) return !rule.cssText.startsWith('@font-face');
+  return selectorAlternatives(rule.selectorText).some((selector) =>
+    Array.from(selector.matchAll(CLASS_NAME)).every(([, name]) => drawn.has(name)),
+  );
+}
+
+/**
+ * The page's own style sheets as text, the rules that can style the first screen only (the rest
+ * would be parsed and matched for nothing). Font faces stay the document's.
+ */
+function pageStyles(doc: Document, drawn: ReadonlySet<string>): string {
   const rules: string[] = [];
   for (const sheet of Array.from(doc.styleSheets)) {
     let list: CSSRuleList;
@@ -109,9 +140,16 @@ function pageStyles(doc: Document): string {
     } catch {
       continue;
     }
-    for (const rule of Array.from(list)) if (!rule.cssText.startsWith('@font-face')) rules.push(rule.cssText);
+    for (const rule of Array.from(list)) if (stylesDrawn(rule, drawn)) rules.push(rule.cssText);
   }
   return rules.join('\n');
+}
+
+/** Every class an element under `root` wears. */
+function drawnClasses(root: ParentNode): Set<string> {
+  const classes = new Set<string>();
+  for (const element of Array.from(root.querySelectorAll('[class]'))) for (const name of Array.from(element.classList)) classes.add(name);
+  return classes;
 }
 
 function slot(root: ParentNode, name: string): HTMLElement {
@@ -151,9 +189,6 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
   host.setAttribute(FIRST_SCREEN_ATTRIBUTE, '');
   host.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:var(--writer-surface)';
   const shadow = host.attachShadow({ mode: 'open' });
-  const style = doc.createElement('style');
-  style.textContent = `${pageStyles(doc)}\n${FIRST_SCREEN_EDITOR_STYLE}`;
-  shadow.append(style);
   const template = doc.createElement('template');
   template.innerHTML = FRAME;
   shadow.append(template.content);
@@ -189,6 +224,9 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
   const content = slot(shadow, 'content');
   const drawn = frame.lines.map((line) => lineElement(doc, line));
   content.append(...drawn);
+  const style = doc.createElement('style');
+  style.textContent = `${FIRST_SCREEN_EDITOR_STYLE}\n${pageStyles(doc, drawnClasses(shadow))}`;
+  shadow.prepend(style);
   (doc.body ?? doc.documentElement).append(host);
   if (frame.layoutStyle !== null) placeSceneNumbers(doc, slot(shadow, 'gutter'), frame.lines, drawn);
 
