@@ -34,6 +34,11 @@ export interface FirstScreen {
    * first use takes a while: it comes after the script's lines are painted.
    */
   showAutosave(text: string): void;
+  /**
+   * Whether the editor's text box `content` lies where the first screen's does, in its theme:
+   * taken away then, the first screen leaves the script's lines where they were.
+   */
+  sameAs(content: Element): boolean;
   /** Takes the first screen away; the page under it shows in the same frame. */
   remove(): void;
 }
@@ -232,6 +237,17 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
 
   const autosave = slot(shadow, 'autosave');
   return {
+    sameAs: (real) => {
+      const drawnBox = content.getBoundingClientRect();
+      const realBox = real.getBoundingClientRect();
+      const near = (a: number, b: number) => Math.abs(a - b) < 0.5;
+      return (
+        real.closest('[data-theme]')?.getAttribute('data-theme') === frame.theme &&
+        near(drawnBox.left, realBox.left) &&
+        near(drawnBox.top, realBox.top) &&
+        near(drawnBox.width, realBox.width)
+      );
+    },
     showAutosave: (text) => {
       autosave.textContent = text;
     },

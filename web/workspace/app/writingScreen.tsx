@@ -14,6 +14,13 @@ import { replayHeldKeys } from './heldKeyReplay';
  */
 export const HAND_OVER_LIMIT_MS = 15_000;
 
+/**
+ * Frames the first screen waits at most, once the editor holds the script, for the editor to lie
+ * where the first screen's lines do (the stored view settings and the scene list's room come in
+ * just after the first render); past them it steps aside all the same.
+ */
+export const SETTLING_FRAMES = 30;
+
 /** What the writing screen shows instead of the script's text: the first screen then steps aside at once. */
 const SHOWN_INSTEAD = '[role=dialog], [role=alertdialog], .writer-notice';
 
@@ -23,16 +30,19 @@ function editorView(element: HTMLElement): EditorView | null {
 }
 
 /**
- * Checks before each frame whether the editor holds the script; in the frame it does, types the
- * keys held meanwhile into it and takes the first screen away, so that frame shows the editor.
+ * Checks before each frame whether the editor holds the script and lies where the first screen's
+ * lines do; in the frame it does, types the keys held meanwhile into it and takes the first screen
+ * away, so that frame shows the editor with the script's lines where they were.
  */
 export function handOverWhenReady(element: HTMLElement, first: ShownFirstScreen, now: () => number = () => performance.now()): void {
   const started = now();
+  let settling = 0;
   const check = () => {
     const view = editorView(element);
     const holdsScript = view !== null && view.state.doc.length === first.scriptLength;
+    const settled = holdsScript && (first.screen.sameAs(view.contentDOM) || ++settling > SETTLING_FRAMES);
     const instead = element.querySelector(SHOWN_INSTEAD) !== null;
-    if (!holdsScript && !instead && now() - started < HAND_OVER_LIMIT_MS) {
+    if (!settled && !instead && now() - started < HAND_OVER_LIMIT_MS) {
       requestAnimationFrame(check);
       return;
     }
