@@ -1,7 +1,7 @@
-// The page's entry, kept small: it asks for what the page opens with first of all, then loads the
-// writing screen (a chunk of its own, parsed while the answers travel) and starts it with them.
-// The last script's first screen is drawn from here as soon as the script is here, and keys typed
-// meanwhile are held for the editor.
+// The page's entry, kept small: it asks for what the page opens with first of all, draws the last
+// script's first screen as soon as the script is here (keys typed meanwhile are held for the
+// editor), then runs the writing screen (a chunk of its own, fetched meanwhile) and starts it with
+// the answers.
 import { defaultFileCommands } from './document/fileCommands';
 import { startPage } from './shell/bootstrap';
 import { loadEarlyFaces } from './shell/earlyFaces';
@@ -22,8 +22,7 @@ void startPage(async () => {
     const [{ mountWritingScreen }, opened] = await Promise.all([screen, ahead.openedAhead(screen)]);
     return mountWritingScreen(ahead.commands, opened, first.take());
   } catch (error) {
-    // The page's message that it did not start shows, not the script's first lines.
-    first.take()?.screen.remove();
+    first.abandon();
     throw error;
   }
 });

@@ -27,6 +27,8 @@ export interface FirstScreenStart {
   settled: Promise<void>;
   /** The first screen if it is up; from this call on, none is drawn. */
   take(): ShownFirstScreen | null;
+  /** The page did not start: the first screen goes, so the page's message shows, and keys pass again. */
+  abandon(): void;
 }
 
 /** How long the writing screen waits at most for the first screen to be painted. */
@@ -87,12 +89,17 @@ export function startFirstScreen(lastScript: Promise<OpenedFile | null>, doc: Do
     });
   const waited = new Promise<void>((resolve) => view.setTimeout(resolve, FIRST_SCREEN_WAIT_MS));
 
+  const take = () => {
+    taken = true;
+    if (!shown) keys.release();
+    return shown;
+  };
   return {
     settled: Promise.race([drawn, waited]),
-    take() {
-      taken = true;
-      if (!shown) keys.release();
-      return shown;
+    take,
+    abandon() {
+      take()?.screen.remove();
+      keys.release();
     },
   };
 }
