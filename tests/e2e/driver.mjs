@@ -334,6 +334,15 @@ export class Program {
     });
   }
 
+  /** Types `keys` one after another in a single request, as fast as the session sends them. */
+  async typeKeys(keys) {
+    const actions = keys.flatMap((value) => [
+      { type: 'keyDown', value },
+      { type: 'keyUp', value },
+    ]);
+    await this.#request('POST', this.#sessionRoute('/actions'), { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
   async find(css) {
     const found = await this.#request('POST', this.#sessionRoute('/element'), { using: 'css selector', value: css });
     return found[ELEMENT];

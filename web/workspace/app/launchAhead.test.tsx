@@ -52,6 +52,30 @@ describe('askLaunchAhead', () => {
   });
 });
 
+describe('the last script for the first screen', () => {
+  it.each([
+    // recovery copy, the last script's answer, what the first screen is given
+    ['the last script, no copy', null, LAST, 'Last'],
+    ['a long last script', null, LONG, LONG_TEXT],
+    ['a copy to offer', COPY, LAST, null],
+    ['no last script', null, { kind: 'none' }, null],
+    ['a last script gone missing', null, { kind: 'missing', path: '/s/a.fountain', name: 'a.fountain' }, null],
+    ['a failed answer', null, 'fails', null],
+  ] as const)('%s', async (_, copy, answer, shown) => {
+    const files = createFakeFileCommands();
+    files.respond('readRecovery', () => copy);
+    files.respond('reopenLast', () => {
+      if (answer === 'fails') throw new Error('unreadable');
+      return answer as ReopenResult;
+    });
+    const ahead = askLaunchAhead(files.commands);
+    expect((await ahead.lastScript())?.contents ?? null).toBe(shown);
+    // Nothing is taken from the launch: it still gets the answer asked ahead, and asks nothing again.
+    await ahead.commands.reopenLast().catch(() => null);
+    expect(files.callsTo('reopenLast')).toHaveLength(1);
+  });
+});
+
 describe('the last script for the first render', () => {
   it('is there at the first render, and the launch only notes it', async () => {
     const files = createFakeFileCommands();

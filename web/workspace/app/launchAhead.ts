@@ -24,6 +24,12 @@ export interface LaunchAhead {
    * `OPENED_AHEAD_MAX_CHARS` (the launch then takes the answers as they come).
    */
   openedAhead(until: Promise<unknown>): Promise<OpenedFile | null>;
+  /**
+   * The last script as soon as its answer is here, when it is what the launch opens; null when the
+   * launch has an unsaved copy to offer, no script, a notice or an error instead. Nothing is taken
+   * from the launch: this is for the first screen to show.
+   */
+  lastScript(): Promise<OpenedFile | null>;
 }
 
 export function askLaunchAhead(commands: FileCommands): LaunchAhead {
@@ -37,6 +43,11 @@ export function askLaunchAhead(commands: FileCommands): LaunchAhead {
   recovery.catch(() => undefined);
   reopen.catch(() => undefined);
   const askedReopen = reopen;
+  const opened = (reopened: ReopenResult | null): OpenedFile | null => {
+    if (reopened?.kind !== 'opened') return null;
+    const { path, name, contents, modifiedMs } = reopened;
+    return { path, name, contents, modifiedMs };
+  };
 
   return {
     commands: {
@@ -53,11 +64,9 @@ export function askLaunchAhead(commands: FileCommands): LaunchAhead {
         return ahead.then((answer) => answer ?? commands.reopenLast());
       },
     },
+    lastScript: () => askedReopen.then(opened, () => null),
     openedAhead: (until) => {
-      const answer = askedReopen.then(
-        (reopened) => (reopened?.kind === 'opened' ? reopened : null),
-        () => null,
-      );
+      const answer = askedReopen.then(opened, () => null);
       const late = until.then(
         () => new Promise<null>((resolve) => setTimeout(() => resolve(null), OPENED_AHEAD_GRACE_MS)),
         () => null,
@@ -68,8 +77,7 @@ export function askLaunchAhead(commands: FileCommands): LaunchAhead {
         // Taken here, the launch neither asks again nor loads it a second time.
         recovery = null;
         reopen = null;
-        const { path, name, contents, modifiedMs } = reopened;
-        return { path, name, contents, modifiedMs };
+        return reopened;
       });
     },
   };

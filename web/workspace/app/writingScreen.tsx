@@ -1,13 +1,74 @@
-// The writing screen as the page starts it: the root component with the launch's answers asked ahead.
+// The writing screen as the page starts it: the root component with the launch's answers asked ahead,
+// taking over from the first screen once its editor holds the script.
+import { EditorView } from '@codemirror/view';
 import type { OpenedFile } from '../../document/records';
 import type { FileCommands } from '../../document/fileCommands';
 import { renderRoot } from '../../shell/renderRoot';
 import { DesktopApp } from './DesktopApp';
+import type { ShownFirstScreen } from './firstScreenStart';
+import { replayHeldKeys } from './heldKeyReplay';
 
-export function mountWritingScreen(fileCommands: FileCommands, openedAhead: OpenedFile | null) {
+/**
+ * How long the first screen waits at most for the editor to hold the script. Past it (a launch
+ * that ended otherwise) the writing screen shows as it is.
+ */
+export const HAND_OVER_LIMIT_MS = 15_000;
+
+/**
+ * Frames the first screen waits at most, once the editor holds the script, for the editor to lie
+ * where the first screen's lines do (the stored view settings and the scene list's room come in
+ * just after the first render); past them it steps aside all the same.
+ */
+export const SETTLING_FRAMES = 30;
+
+/** What the writing screen shows instead of the script's text: the first screen then steps aside at once. */
+const SHOWN_INSTEAD = '[role=dialog], [role=alertdialog], .writer-notice';
+
+function editorView(element: HTMLElement): EditorView | null {
+  const editor = element.querySelector<HTMLElement>('.writer-pane__editor-layer .cm-editor');
+  return editor ? EditorView.findFromDOM(editor) : null;
+}
+
+/**
+ * Checks before each frame whether the editor holds the script and lies where the first screen's
+ * lines do; in the frame it does, types the keys held meanwhile into it and takes the first screen
+ * away, so that frame shows the editor with the script's lines where they were.
+ */
+export function handOverWhenReady(element: HTMLElement, first: ShownFirstScreen, now: () => number = () => performance.now()): void {
+  const started = now();
+  let settling = 0;
+  const check = () => {
+    const view = editorView(element);
+    const holdsScript = view !== null && view.state.doc.length === first.scriptLength;
+    const settled = holdsScript && (first.screen.sameAs(view.contentDOM) || ++settling > SETTLING_FRAMES);
+    const instead = element.querySelector(SHOWN_INSTEAD) !== null;
+    if (!settled && !instead && now() - started < HAND_OVER_LIMIT_MS) {
+      requestAnimationFrame(check);
+      return;
+    }
+    const keys = first.keys.release();
+    if (view && holdsScript && !instead) {
+      replayHeldKeys(view, keys);
+      // What the writer types next goes on where the held keys left off.
+      if (keys.length > 0 || element.ownerDocument.activeElement === element.ownerDocument.body) view.focus();
+    }
+    first.screen.remove();
+  };
+  requestAnimationFrame(check);
+}
+
+export function mountWritingScreen(fileCommands: FileCommands, openedAhead: OpenedFile | null, first: ShownFirstScreen | null = null) {
   return (element: HTMLElement): void => {
-    renderRoot(element, function WritingScreen() {
-      return <DesktopApp fileCommands={fileCommands} openedAhead={openedAhead} />;
-    });
+    try {
+      renderRoot(element, function WritingScreen() {
+        return <DesktopApp fileCommands={fileCommands} openedAhead={openedAhead} />;
+      });
+    } catch (error) {
+      // The page's message that it did not start shows, not the script's first lines.
+      first?.keys.release();
+      first?.screen.remove();
+      throw error;
+    }
+    if (first) handOverWhenReady(element, first);
   };
 }

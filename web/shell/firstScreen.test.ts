@@ -1,0 +1,81 @@
+// The first screen lies over the page in a shadow root of its own: the page's own queries never
+// find it, the script's text is text, and it wears the page's rules for what it draws.
+import { afterEach, describe, expect, it } from 'vitest';
+import { drawFirstScreen, type FirstScreenFrame } from './firstScreen';
+
+afterEach(() => {
+  document.head.replaceChildren();
+  document.body.replaceChildren();
+});
+
+const FRAME: FirstScreenFrame = {
+  title: 'The Long Night',
+  stageLabel: 'On this computer',
+  theme: 'paper',
+  layoutStyle: '--screenplay-page-columns: 60ch',
+  fitColumns: null,
+  lines: [
+    { text: 'INT. KITCHEN - NIGHT', classes: 'cm-line cm-scene-heading', sceneNumber: '1' },
+    { text: '', classes: 'cm-line cm-empty', sceneNumber: null },
+    { text: 'She types <b>bold</b> & more.', classes: 'cm-line cm-action', sceneNumber: null },
+  ],
+};
+
+function pageStyle(text: string): void {
+  const style = document.createElement('style');
+  style.textContent = text;
+  document.head.append(style);
+}
+
+describe('drawFirstScreen', () => {
+  it('draws the lines as text, out of reach of the page queries, until removed', () => {
+    const screen = drawFirstScreen(FRAME);
+    const host = document.querySelector('[data-first-screen]');
+    const shadow = host?.shadowRoot;
+    expect(shadow).toBeTruthy();
+    const lines = Array.from(shadow!.querySelectorAll('.cm-content .cm-line'));
+    expect(lines.map((line) => [line.className, line.textContent])).toEqual([
+      ['cm-line cm-scene-heading', 'INT. KITCHEN - NIGHT'],
+      ['cm-line cm-empty', ''],
+      ['cm-line cm-action', 'She types <b>bold</b> & more.'],
+    ]);
+    expect(lines[1].querySelector('br')).not.toBeNull();
+    expect(shadow!.querySelector('.cm-scene-gutter')?.textContent).toBe('9991');
+    expect(shadow!.querySelector('[data-theme]')?.getAttribute('data-theme')).toBe('paper');
+    expect(shadow!.querySelector('.writer-header__title')?.textContent).toBe('The Long Night');
+
+    // What the page and its checks look for finds only the real screen.
+    for (const selector of ['.cm-content', '.writer-pane', 'h1', '[role=status]', '.writer-status__figures']) {
+      expect(document.querySelector(selector)).toBeNull();
+    }
+
+    screen.remove();
+    expect(document.querySelector('[data-first-screen]')).toBeNull();
+  });
+
+  it('leaves out the gutter with the layout off, and fits the type with fit width on', () => {
+    drawFirstScreen({ ...FRAME, layoutStyle: null, fitColumns: 60 });
+    const shadow = document.querySelector('[data-first-screen]')!.shadowRoot!;
+    expect(shadow.querySelector('.cm-gutters')).toBeNull();
+    expect(shadow.querySelector('.cm-screenplay-layout')).toBeNull();
+    const shell = shadow.querySelector<HTMLElement>('.writer-cm6-shell')!;
+    expect(shell.classList.contains('writer-cm6-shell--fit')).toBe(true);
+    expect(shell.style.getPropertyValue('--writer-fit-columns')).toBe('60');
+  });
+
+  it("takes the page's rules for what it draws, and not the rest", () => {
+    pageStyle(`
+      .writer-fountain-theme .cm-line.cm-action { color: red; }
+      .writer-menu__row, .writer-pane__tab { padding: 1px; }
+      .writer-menu__row { margin: 2px; }
+      @font-face { font-family: X; src: url(x.woff2); }
+      button { font: inherit; }`);
+    drawFirstScreen(FRAME);
+    const style = document.querySelector('[data-first-screen]')!.shadowRoot!.querySelector('style')!.textContent ?? '';
+    expect(style).toContain('.cm-line.cm-action');
+    expect(style).toContain('.writer-pane__tab');
+    expect(style).toContain('button');
+    expect(style).not.toContain('margin: 2px');
+    expect(style).not.toContain('@font-face');
+  });
+});
