@@ -177,7 +177,7 @@ function printGrowth(first, now, top) {
 const script = await longScriptText();
 // Built as the program's page is, but unminified, so the snapshots name the page's own classes.
 const out = await mkdtemp(path.join(tmpdir(), 'page-heap-'));
-await build({ root: path.join(root, 'web'), configFile: path.join(root, 'web/vite.config.ts'), logLevel: 'error', build: { outDir: out, minify: false } });
+await build({ mode: 'production', root: path.join(root, 'web'), configFile: path.join(root, 'web/vite.config.ts'), logLevel: 'error', build: { outDir: out, minify: false } });
 const server = await servePages(out);
 const browser = await launchChromium();
 const problems = [];

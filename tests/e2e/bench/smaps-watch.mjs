@@ -90,11 +90,13 @@ while (Date.now() - start < Number(options.for) * 1000) {
     if (!firstSeen.has(key)) firstSeen.set(key, kinds);
     const first = firstSeen.get(key);
     const total = [...kinds.values()].reduce((sum, entry) => sum + entry.kb, 0);
+    // Pages of files (libraries, fonts) count as private only while no other process maps them.
+    const own = [...kinds.entries()].filter(([kind]) => kind !== 'libraries' && kind !== 'other files').reduce((sum, [, entry]) => sum + entry.kb, 0);
     const rows = [...kinds.entries()]
       .filter(([, entry]) => entry.kb >= 1024)
       .sort((a, b) => b[1].kb - a[1].kb)
       .map(([kind, entry]) => `${kind} ${(entry.kb / 1024).toFixed(1)} (${((entry.kb - (first.get(kind)?.kb ?? 0)) / 1024).toFixed(1)}, ${entry.maps} maps)`);
-    console.log(`${minutes} min ${process.command} ${process.pid}: private ${(total / 1024).toFixed(1)} MB: ${rows.join('; ')}`);
+    console.log(`${minutes} min ${process.command} ${process.pid}: private ${(total / 1024).toFixed(1)} MB, of it its own (no file pages) ${(own / 1024).toFixed(1)} MB: ${rows.join('; ')}`);
   }
   await sleep(Number(options.every) * 1000);
 }
