@@ -5,7 +5,13 @@
 //   node tests/e2e/bench/page-heap.mjs [--rounds 30] [--at 1,10,20,30] [--snapshots DIR] [--spelling]
 // After each chosen round (with the heap collected first) it prints the heap in use, the DOM's
 // nodes and listeners, and the constructors that grew most since the first reading, by count and
-// by size. With --snapshots it also writes each heap snapshot there, to open in a browser's tools.
+// by size. With --snapshots it also writes each heap snapshot there; heap-snapshot.mjs reads them
+// (what grew between two, and what keeps an object alive).
+// This engine's own editing undo list keeps each typed-into text node of the editor, and through
+// the editor's marks on its nodes the lines around it as they were; with spelling on, the DOM's
+// node count climbs by that. The program's engine lets such a node's script objects go (checked
+// in the window: a typed line's objects are collected once it leaves the document), so that climb
+// is this engine's, not the program's.
 
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
