@@ -32,9 +32,14 @@ describe('parses the page no longer shows are let go', () => {
     let callersState: WeakRef<object> | null = null;
     const shown = await (() => {
       // What the caller's callback closes over: in the page, that render's state, with the handle before.
-      const state = { before: new Array<number>(10_000).fill(1) };
+      const state = { answers: 0, before: new Array<number>(10_000).fill(1) };
       callersState = new WeakRef(state);
-      return new Promise<ShownScript>((resolve) => deriver.derive(SCRIPT, (derived) => resolve(state.before.length > 0 ? derived : derived)));
+      return new Promise<ShownScript>((resolve) =>
+        deriver.derive(SCRIPT, (derived) => {
+          state.answers += 1;
+          resolve(derived);
+        }),
+      );
     })();
     // The handle still lays out the pages, once the tokens are in (and the job is done).
     expect(await laidOut(shown.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
