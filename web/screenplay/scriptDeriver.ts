@@ -140,6 +140,15 @@ interface Job {
   heldReplies?: DerivationReply[];
 }
 
+/**
+ * The handle to one derivation's tokens. Made here, away from `derive`, so it holds the tokens and
+ * their text and not the caller's `done`: a handle kept by the page must not keep the caller's
+ * state of that time, which holds the handle before it, and so on back to the first.
+ */
+function holdTokens(deriver: WorkerDeriver, tokens: TokensToCome, content: TextContent): HeldTokens {
+  return { readLayout: (laidOut) => deriver.readLayout(tokens, content, laidOut) };
+}
+
 export class WorkerDeriver implements ScriptDeriver {
   private worker: Promise<DerivationWorker | null> | null = null;
   private running: Job | null = null;
@@ -165,11 +174,12 @@ export class WorkerDeriver implements ScriptDeriver {
     // A derivation already shown is let finish: its tokens are on their way, and soon.
     if (!this.running?.figuresShown) this.dropRunning();
     const tokens = new TokensToCome();
+    const heldTokens = holdTokens(this, tokens, content);
     let shown = false;
     return this.submit({ kind: 'derive', content }, (outcome) => {
       if ('figures' in outcome) {
         shown = true;
-        done({ ...outcome.figures, tokens: { readLayout: (laidOut) => this.readLayout(tokens, content, laidOut) } });
+        done({ ...outcome.figures, tokens: heldTokens });
       } else if ('tokens' in outcome) tokens.arrive(outcome.tokens);
       else if (shown) tokens.lose();
       else if (!('dropped' in outcome)) done(deriveScript(contentString(content)));
@@ -185,7 +195,7 @@ export class WorkerDeriver implements ScriptDeriver {
   }
 
   /** The read view's pages of a derivation: from its tokens once they are in, from its text if they never come. */
-  private readLayout(tokens: TokensToCome, content: TextContent, done: (layout: PageLayout) => void): Cancel {
+  readLayout(tokens: TokensToCome, content: TextContent, done: (layout: PageLayout) => void): Cancel {
     let cancelLayout: Cancel | null = null;
     const stopWaiting = tokens.when((packed) => {
       cancelLayout = this.layout(packed ? { tokens: packed } : { content }, done);

@@ -6,12 +6,22 @@
 // `useScriptFigures`, used only where they show. Texts are told apart by their
 // version and the editor's own texts, never by making them into strings.
 
-import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import {
+  startTransition,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type MutableRefObject,
+} from 'react';
 import { paginate } from './pages/paginate';
 import { elementLabel, linePreview, writerStatsAt, type TextPosition } from './preview';
 import { lineKindAt, updateWordCount, type WordCount } from './textFigures';
 import { deriveTokenFigures, type ScriptPages, type TokenFigures } from './scriptDerivation';
-import { createScriptDeriver, type ShownScript } from './scriptDeriver';
+import { createScriptDeriver, type ScriptDeriver, type ShownScript } from './scriptDeriver';
 import { contentDifference, sameContent, TextStore, type TextContent, type TextSnapshot, type TextSource } from './textSource';
 import type { LineKind } from './lineTypes';
 import type { ReadingPart } from './partTypes';
@@ -120,6 +130,62 @@ function afterNextPaint(run: () => void): () => void {
   return cancel;
 }
 
+/** What a parse of the handed text needs of the hook: its refs and setter, never its render's values. */
+interface DeriveHandedOptions {
+  parsing: HandedText;
+  deriver: ScriptDeriver;
+  lastParse: MutableRefObject<ParseResult | null>;
+  setResult(result: ParseResult): void;
+  onParseErrorRef: { readonly current: ((message: string) => void) | undefined };
+  loadRevisionRef: { readonly current: number };
+  immediateRef: { readonly current: boolean };
+}
+
+/**
+ * Parses the handed text unless its parse is already in; answers how to call it off. Kept out of
+ * the hook's body on purpose: a callback made there would hold that render's scope (with its
+ * tokens, whose handle holds the callback that parsed them, and so on back), and every parse of
+ * the session would stay alive through the newest one.
+ */
+function deriveHanded({
+  parsing,
+  deriver,
+  lastParse,
+  setResult,
+  onParseErrorRef,
+  loadRevisionRef,
+  immediateRef,
+}: DeriveHandedOptions): (() => void) | undefined {
+  const last = lastParse.current;
+  // The same text handed on again for a new load (its first notice came before the load's
+  // render): the parse already made holds for it.
+  if (last !== null && (last.handed === parsing || sameContent(last.handed.content, parsing.content))) {
+    if (last.handed !== parsing) {
+      const reused = { ...last, handed: parsing };
+      lastParse.current = reused;
+      setResult(reused);
+    }
+    return undefined;
+  }
+  let cancelDerive: (() => void) | null = null;
+  const run = () => {
+    cancelDerive = deriver.derive(parsing.content, (derived) => {
+      const parsed: ParseResult = { ...derived, handed: parsing };
+      lastParse.current = parsed;
+      // Drawn in slices that give way to typing: a long script's lists take a while to render.
+      startTransition(() => setResult(parsed));
+      if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
+    });
+  };
+  // Another script shows its text first; the views made from its parse follow its first paint.
+  const cancelPaint =
+    last !== null && last.handed.revision !== loadRevisionRef.current && !immediateRef.current ? afterNextPaint(run) : (run(), null);
+  return () => {
+    cancelPaint?.();
+    cancelDerive?.();
+  };
+}
+
 export function useParsedScript({
   source,
   initialTokens = EMPTY_TOKENS,
@@ -216,36 +282,10 @@ export function useParsedScript({
   // The last text parsed and its result: a text handed on again is not parsed again.
   const lastParse = useRef<ParseResult | null>(null);
 
-  useEffect(() => {
-    const last = lastParse.current;
-    // The same text handed on again for a new load (its first notice came before the load's
-    // render): the parse already made holds for it.
-    if (last !== null && (last.handed === parsing || sameContent(last.handed.content, parsing.content))) {
-      if (last.handed !== parsing) {
-        const reused = { ...last, handed: parsing };
-        lastParse.current = reused;
-        setResult(reused);
-      }
-      return undefined;
-    }
-    let cancelDerive: (() => void) | null = null;
-    const run = () => {
-      cancelDerive = deriver.derive(parsing.content, (derived) => {
-        const parsed: ParseResult = { ...derived, handed: parsing };
-        lastParse.current = parsed;
-        // Drawn in slices that give way to typing: a long script's lists take a while to render.
-        startTransition(() => setResult(parsed));
-        if (parsed.error !== null) onParseErrorRef.current?.(parsed.error);
-      });
-    };
-    // Another script shows its text first; the views made from its parse follow its first paint.
-    const cancelPaint =
-      last !== null && last.handed.revision !== loadRevisionRef.current && !immediateRef.current ? afterNextPaint(run) : (run(), null);
-    return () => {
-      cancelPaint?.();
-      cancelDerive?.();
-    };
-  }, [parsing, deriver]);
+  useEffect(
+    () => deriveHanded({ parsing, deriver, lastParse, setResult, onParseErrorRef, loadRevisionRef, immediateRef }),
+    [parsing, deriver],
+  );
 
   const tokens = result?.tokens ?? initialTokens;
   const scenes = result?.scenes ?? initialScenes;

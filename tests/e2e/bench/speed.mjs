@@ -18,6 +18,7 @@
 //      off, against the bare window; with the script typed into, spelling off and on, against the
 //      bare window driven the same way; growth over `use-minutes` of scripted use with spelling on
 //      (typing, modes, exports; the goal is for 30 minutes and is not judged on a shorter session)
+//   s  the session of use alone: figure c's growth over `use-minutes`, without c's other figures
 //   d  read view: a jump from the scene list until that scene's heading is at the top, drawn
 //   e  parsing under Node against the tokeniser library's own parse, at 1× and 4× the length
 //   f  PDF export under Node (a whole run) against a peer command-line tool's whole run, the peer
@@ -706,7 +707,10 @@ async function useSession() {
       // The course of the session, unsettled: a climb that flattens is the working set, one that keeps on is a leak.
       if (loop % 10 === 0) {
         const tree = await processTree(program.pid);
-        step(`  round ${loop}, ${((Date.now() - end) / 60000 + USE_MINUTES).toFixed(1)} min: private ${f(await privateMb(tree))} MB, proportional ${f(await pssMb(tree))} MB`);
+        step(
+          `  round ${loop}, ${((Date.now() - end) / 60000 + USE_MINUTES).toFixed(1)} min: private ${f(await privateMb(tree))} MB, ` +
+            `proportional ${f(await pssMb(tree))} MB, anonymous ${f(await anonymousMb(tree))} MB`,
+        );
       }
       await typeAndTime(program, PROGRAM_EDITOR, TYPED);
       for (const mode of ['Read', 'Cast', 'Locations', 'Write']) {
@@ -735,6 +739,18 @@ async function useSession() {
       ratio: growth / 20,
       goalText: `< 20% over ${GOAL_MINUTES} min`,
       verdict: judged ? (growth < 20 ? 'MET' : 'NOT MET') : `not judged (a ${USE_MINUTES}-minute session${SESSION_SPELLING ? '' : ', spelling off'})`,
+    });
+    // The program's own memory alone. A library's pages count as private whenever no other process
+    // on the machine maps them at that moment, so the private figure moves by tens of MB as other
+    // programs built on the same engine start and stop beside the session; its own memory does not.
+    const ownGrowth = ((last.anonymousMb - first.anonymousMb) / first.anonymousMb) * 100;
+    say({
+      name: `c memory growth over ${USE_MINUTES} min of use, spelling ${SESSION_SPELLING ? 'on' : 'off'}, anonymous memory only (no library pages; ${f(first.anonymousMb)} → ${f(last.anonymousMb)} MB)`,
+      unit: '%',
+      ours: { median: ownGrowth, p95: ownGrowth, n: 1 },
+      ratio: ownGrowth / 20,
+      goalText: `< 20% over ${GOAL_MINUTES} min`,
+      verdict: judged ? (ownGrowth < 20 ? 'MET' : 'NOT MET') : `not judged (a ${USE_MINUTES}-minute session${SESSION_SPELLING ? '' : ', spelling off'})`,
     });
   } finally {
     await stopProgram(program);
@@ -1335,7 +1351,7 @@ try {
   if (ONLY.has('a') || ONLY.has('b') || ONLY.has('c') || ONLY.has('d')) await typingRounds(real);
   if (ONLY.has('h')) await largestScript();
   if (ONLY.has('i')) await actionRounds();
-  if (ONLY.has('c') && USE_MINUTES > 0) await useSession();
+  if ((ONLY.has('c') || ONLY.has('s')) && USE_MINUTES > 0) await useSession();
 } finally {
   await rm(scriptFolder, { recursive: true, force: true });
   printTable();
