@@ -16,7 +16,7 @@ constexpr double kConservative = 0.02;
 // Above 1536 MB it also throws away compiled code, which the engine compiles again as it is used,
 // and collects. On the largest script's page that stops its thread for 80 to 250 ms at every
 // poll, so it waits until the page is that large; a full-length script with spelling on keeps
-// about 6 MB more for it.
+// 6 to 12 MB more for it.
 constexpr double kStrict = 0.75;
 // Polled every 10 s rather than the engine's 30 s, so a pause of a few seconds in the writing is
 // enough for a release to come.
