@@ -10,8 +10,9 @@ namespace {
 // up over the first half hour. The budget is sized for the largest script the program opens,
 // whose page holds 0.5 to 1.5 GB.
 constexpr guint kLimitMb = 2048;
-// Above 41 MB, every poll gives back what the C allocator and the caches hold free. The largest
-// script's page takes that without a pause a writer would see.
+// Above 41 MB, every poll gives back what the C allocator and the caches hold free. On the largest
+// script's page that kept every gap between frames under 100 ms at arrival, after typing and at
+// autosave.
 constexpr double kConservative = 0.02;
 // Above 1536 MB it also throws away compiled code, which the engine compiles again as it is used,
 // and collects. On the largest script's page that stops its thread for 80 to 250 ms at every
