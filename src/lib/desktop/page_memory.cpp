@@ -7,11 +7,17 @@ namespace {
 // about 45 MB with a full-length script just opened. Without a budget of its own the engine sizes
 // it from the machine's memory, so its releases never came in a writer's session: freed blocks
 // stayed in the C allocator (now and then some 30 MB of them) and compiled code and caches piled
-// up over the first half hour.
-constexpr guint kLimitMb = 100;
-// Above 40 MB, every poll gives back what the C allocator and the caches hold free.
-constexpr double kConservative = 0.4;
-// Above 75 MB it also throws away compiled code, which the engine compiles again as it is used.
+// up over the first half hour. The budget is sized for the largest script the program opens,
+// whose page holds 0.5 to 1.5 GB.
+constexpr guint kLimitMb = 2048;
+// Above 41 MB, every poll gives back what the C allocator and the caches hold free. On the largest
+// script's page that kept every gap between frames under 100 ms at arrival, after typing and at
+// autosave.
+constexpr double kConservative = 0.02;
+// Above 1536 MB it also throws away compiled code, which the engine compiles again as it is used,
+// and collects. On the largest script's page that stops its thread for 80 to 250 ms at every
+// poll, so it waits until the page is that large; a full-length script with spelling on keeps
+// 6 to 12 MB more for it.
 constexpr double kStrict = 0.75;
 // Polled every 10 s rather than the engine's 30 s, so a pause of a few seconds in the writing is
 // enough for a release to come.
