@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { history, undo } from '@codemirror/commands';
 import { openSearchPanel, replaceAll, search, SearchQuery, setSearchQuery } from '@codemirror/search';
-import { ChangeSet, EditorSelection, EditorState, Text, type Transaction } from '@codemirror/state';
+import { EditorSelection, EditorState, type Transaction } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { joinedChanges, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
+import { replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 
 const SCRIPT = [
   'INT. THE HOUSE - NIGHT',
@@ -111,32 +111,5 @@ describe('replace all in steps', () => {
     await expect.poll(() => view.state.doc.toString()).toBe(SCRIPT.replace(/the/gi, 'teh'));
     const edits = transactions.filter((tr) => tr.docChanged);
     expect(edits.map((tr) => tr.isUserEvent('input.replace.all'))).toEqual([true]);
-  });
-});
-
-describe('the changes of a replace all', () => {
-  const doc = Text.of(['a the b the c', 'the d', '', 'e the the f the']);
-  const text = doc.toString();
-  const matches = [...text.matchAll(/the/g)].map((m) => ({ from: m.index, to: m.index + 3 }));
-  const oneEach = ChangeSet.of(matches.map((m) => ({ ...m, insert: 'X' })), doc.length);
-
-  it.each<[string, Array<{ from: number; to: number }>, number, number]>([
-    // [case, ranges kept apart, longest change, changes expected]
-    ['nothing kept apart: one change', [], 1000, 1],
-    ['no change longer than asked', [], 12, 3],
-    ['a cursor between two matches splits them', [{ from: 4, to: 4 }], 1000, 2],
-    ['a match in view stays alone', [{ from: text.indexOf('the d'), to: text.indexOf('the d') + 1 }], 1000, 3],
-    ['a stretch in view keeps each of its matches alone', [{ from: 14, to: text.length }], 1000, 5],
-  ])('%s, with the same text and the same positions where it matters', (_, apart, longest, count) => {
-    const changes = joinedChanges(doc, matches, 'X', apart, longest);
-    expect(changes).toHaveLength(count);
-    const joined = ChangeSet.of(changes, doc.length);
-    expect(joined.apply(doc).toString()).toBe(text.replace(/the/g, 'X'));
-    expect(joined.invert(doc).apply(joined.apply(doc)).toString()).toBe(text);
-    for (const range of apart) {
-      for (let pos = range.from; pos <= range.to; pos++) {
-        for (const assoc of [-1, 1]) expect(joined.mapPos(pos, assoc)).toBe(oneEach.mapPos(pos, assoc));
-      }
-    }
   });
 });

@@ -23,6 +23,8 @@ const { values: options } = parseArgs({
     rounds: { type: 'string', default: '3' },
     spelling: { type: 'string', default: 'on' },
     word: { type: 'string', default: 'the' },
+    // Visits the other views first, as figure i does (Read, Cast, Locations, then back to Write).
+    views: { type: 'boolean', default: false },
     // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
     'wait-before': { type: 'string', default: '0' },
   },
@@ -111,6 +113,9 @@ const INSTRUMENT = `
     view.dispatch = timed('view.dispatch', view.dispatch);
     view.update = timed('view.update', view.update);
     view.measure = timed('view.measure', view.measure);
+  }
+  if (!trace.booted && !trace.timersWrapped) {
+    trace.timersWrapped = true;
     const setTimeoutBefore = window.setTimeout;
     window.setTimeout = function (fn, ...rest) {
       return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
@@ -118,6 +123,9 @@ const INSTRUMENT = `
     const rafBefore = window.requestAnimationFrame;
     window.requestAnimationFrame = function (fn) { return rafBefore(timed('frame ' + label(fn), fn)); };
     Worker.prototype.postMessage = timed('worker.postMessage', Worker.prototype.postMessage);
+  }
+  if (!trace.editorWrapped) {
+    trace.editorWrapped = true;
     // Each state slot (a field, or a facet computed from others), each view plugin and update listener.
     const config = view.state.config;
     const shape = (value) => value === null || typeof value !== 'object' ? typeof value
@@ -193,6 +201,13 @@ async function round(index) {
       await clickByText(program, MENU_ITEM, 'Check spelling');
       await inPage(program, `/misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`, 'spelling', 120000);
       await idle(program.pid);
+    }
+    if (options.views) {
+      for (const [tab, mode] of [['Read', 'preview'], ['Cast', 'cast'], ['Locations', 'locations'], ['Write', 'write']]) {
+        await clickByText(program, '.writer-pane__tab', tab);
+        await inPage(program, `document.querySelector('.writer-pane[data-mode=${mode}]')`, tab);
+        await idle(program.pid);
+      }
     }
     await sleep(Number(options['wait-before']) * 1000);
     await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
