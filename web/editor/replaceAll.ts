@@ -58,7 +58,7 @@ async function changesInSteps(
   for (let next = cursor.next(); !next.done; next = cursor.next()) {
     const match = next.value as Match;
     // The panel's own command leaves such a match alone too.
-    if (match.precise !== false) changes.add(match);
+    if (match.precise !== false) changes.add({ from: match.from, to: match.to });
     if (performance.now() - stepStart >= stepMs) {
       await pause();
       if (view.state.doc !== doc) return null;

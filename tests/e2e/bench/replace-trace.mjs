@@ -1,12 +1,14 @@
 // What the longest stretch of a replace-all of a common word on the long script is made of, in the
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
-//        [--spelling on|off] [--word the]
+//        [--spelling on|off] [--word the] [--views] [--wait-before 0]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
-// editor's own work (the transaction's state, the view's update, its measure), the page's timers,
-// the messages it sends its workers, and the engine's collections (from its log, JSC_logGC).
+// editor's own work (the transaction, each state slot, view plugin and update listener, the view's
+// update and measure), the page's timers and frames, the messages it sends its workers, and the
+// engine's collections (from its log, JSC_logGC=1), each 1 ms or longer. Work it cannot wrap once
+// the page runs (a worker's answer, the page's scheduler) shows as a stretch without a name.
 import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -114,7 +116,7 @@ const INSTRUMENT = `
     view.update = timed('view.update', view.update);
     view.measure = timed('view.measure', view.measure);
   }
-  if (!trace.booted && !trace.timersWrapped) {
+  if (!trace.timersWrapped) {
     trace.timersWrapped = true;
     const setTimeoutBefore = window.setTimeout;
     window.setTimeout = function (fn, ...rest) {
