@@ -25,6 +25,9 @@ const { values: options } = parseArgs({
     rounds: { type: 'string', default: '3' },
     spelling: { type: 'string', default: 'on' },
     word: { type: 'string', default: 'the' },
+    // A longer script of so many scenes (the long script has 185; about 24,000 make the largest the
+    // program opens), whose replacement is then told by the text's length (a shorter word).
+    scenes: { type: 'string' },
     // Visits the other views first, as figure i does (Read, Cast, Locations, then back to Write).
     views: { type: 'boolean', default: false },
     // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
@@ -42,7 +45,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
 const tasks = await import(path.resolve(options.tasks));
-const scriptText = tasks.longScript();
+const scriptText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
 
 const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 
@@ -196,7 +199,7 @@ async function round(index) {
     onOutput: (text, at) => log.push({ text, at }),
   });
   try {
-    await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view?.state.doc.length === ${scriptText.length}`, 'the script');
+    await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view?.state.doc.length === ${scriptText.length}`, 'the script', 180000);
     await idle(program.pid);
     if (options.spelling === 'on') {
       await clickByText(program, '[role=menubar] [role=menuitem]', 'View');
@@ -222,15 +225,19 @@ async function round(index) {
          set('search', arguments[0]); set('replace', arguments[1]); return true;`,
         [search, replacement],
       );
-    const gone = (search) =>
-      inPage(program, `!document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString().includes(${JSON.stringify(` ${search} `)})`, 'the replacement');
-    for (const [search, replacement] of [['Mara', 'Maya'], [options.word, 'teh']]) {
+    const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+    let length = scriptText.length;
+    const gone = (search, replacement) =>
+      options.scenes
+        ? inPage(program, `${VIEW}.state.doc.length !== ${length}`, 'the replacement', 180000).then(async () => (length = await program.execute(`return ${VIEW}.state.doc.length`)))
+        : inPage(program, `!${VIEW}.state.doc.toString().includes(${JSON.stringify(` ${search} `)})`, 'the replacement');
+    for (const [search, replacement] of [['Mara', options.scenes ? 'Mia' : 'Maya'], [options.word, options.scenes ? 'te' : 'teh']]) {
       await query(search, replacement);
       await sleep(500);
       const origin = await program.execute(INSTRUMENT);
       const logFrom = log.length;
       await program.execute(`document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`);
-      await gone(search);
+      await gone(search, replacement);
       await sleep(1500);
       const seen = await program.execute(COLLECT);
       await sleep(200);
