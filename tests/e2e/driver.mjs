@@ -148,7 +148,8 @@ export class Program {
 
   /**
    * Starts WebKitWebDriver and, through it, the program with `--automation`, in `folders` (a fresh
-   * home by default) with `env` added to its environment.
+   * home by default) with `env` added to its environment; `onOutput(text, atMs)` sees what it and the
+   * driver write.
    */
   static async start(options = {}) {
     const folders = options.folders ?? (await freshHome());
@@ -172,6 +173,7 @@ export class Program {
     startTimeoutMs = HANG_MS,
     ready,
     pidFrom,
+    onOutput,
   }) {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -182,6 +184,8 @@ export class Program {
     const program = new Program(driver, base, undefined, folders);
     driver.stdout.on('data', (d) => (program.#driverLog += d));
     driver.stderr.on('data', (d) => (program.#driverLog += d));
+    // The program's processes write to the driver's output too (a benchmark may watch the engine's log).
+    if (onOutput) for (const stream of [driver.stdout, driver.stderr]) stream.on('data', (d) => onOutput(String(d), Date.now()));
     try {
       await waitFor(() => fetch(`${base}/status`, { signal: AbortSignal.timeout(5000) }).then((r) => r.ok), {
         what: 'WebKitWebDriver',

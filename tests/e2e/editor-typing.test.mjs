@@ -115,3 +115,51 @@ test('replace all from the find panel changes every match in one edit that one u
     await program.stop();
   }
 });
+
+test('replace all on a long script keeps the cursor and the lines in view, and one undo restores the text exactly', async () => {
+  const program = await Program.start();
+  running.add(program);
+  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+  const doc = `${view} return view.state.doc.toString();`;
+  // Where the cursor is, and the first line drawn at the top of the editor's scroller.
+  const place = `${view}
+    const top = view.lineBlockAtHeight(view.scrollDOM.getBoundingClientRect().top - view.documentTop);
+    return { cursor: view.state.selection.main.head, topLine: view.state.doc.lineAt(top.from).number };`;
+  try {
+    await focusEditorEnd(program);
+    const scene = (n) => `INT. THE HOUSE ${n} - NIGHT\n\nThe door opens. Theo sees the other door, then the stairs.\n\nTHE DRIVER\nIs there anything in the car?\n\n`;
+    const text = Array.from({ length: 300 }, (_, n) => scene(n)).join('');
+    await program.execute(
+      `${view} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] }, userEvent: 'input.paste' });
+       const line = view.state.doc.line(Math.floor(view.state.doc.lines / 2));
+       view.dispatch({ selection: { anchor: Math.min(line.to, line.from + 9) }, scrollIntoView: true });
+       view.focus();
+       return true;`,
+      [text],
+    );
+    const before = await program.execute(doc);
+    await waitFor(async () => (await program.execute(place)).topLine > 1, { what: 'the middle of the script in view' });
+
+    await program.pressKeys([KEY.control, 'f']);
+    await program.click(await program.find('.cm-search input[name=search]'));
+    await typeText(program, 'the');
+    await program.click(await program.find('.cm-search input[name=replace]'));
+    await typeText(program, 'a');
+    const was = await program.execute(place);
+    await program.click(await program.find('.cm-search button[name=replaceAll]'));
+    const after = before.replace(/the/gi, 'a');
+    await waitFor(async () => (await program.execute(doc)) === after, { what: 'every match replaced' });
+
+    // Each match before the cursor took two characters out.
+    const matchesBefore = before.slice(0, was.cursor).match(/the/gi)?.length ?? 0;
+    assert.deepEqual(await program.execute(place), { cursor: was.cursor - 2 * matchesBefore, topLine: was.topLine });
+
+    await program.execute(`${view} view.focus(); return true;`);
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { history, undo } from '@codemirror/commands';
 import { openSearchPanel, replaceAll, search, SearchQuery, setSearchQuery } from '@codemirror/search';
-import { EditorState, type Transaction } from '@codemirror/state';
+import { EditorSelection, EditorState, type Transaction } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 
@@ -62,6 +62,23 @@ describe('replace all in steps', () => {
     expect(transactions.filter((tr) => tr.docChanged).length).toBe(ours.state.doc.toString() === SCRIPT ? 0 : 1);
     undo(ours);
     expect(ours.state.doc.toString()).toBe(SCRIPT);
+  });
+
+  it.each<[string, EditorSelection]>([
+    ['a cursor between two matches', EditorSelection.single(SCRIPT.indexOf('sees'))],
+    ['a cursor at the start of a match', EditorSelection.single(SCRIPT.indexOf('then'))],
+    ['a match selected, as find next leaves it', EditorSelection.single(SCRIPT.indexOf('the stairs'), SCRIPT.indexOf('the stairs') + 3)],
+    ['a selection from one match into the next', EditorSelection.single(SCRIPT.indexOf('the other') + 1, SCRIPT.indexOf('then') + 2)],
+    ['two cursors', EditorSelection.create([EditorSelection.cursor(5), EditorSelection.cursor(SCRIPT.indexOf('anything'))])],
+  ])('leaves the selection where the panel would: %s', async (_, selection) => {
+    const query = { search: 'the', replace: 'teh' };
+    const { view: ours } = createView(SCRIPT, query);
+    const { view: theirs } = createView(SCRIPT, query);
+    for (const view of [ours, theirs]) view.dispatch({ selection });
+    replaceAll(theirs);
+    await replaceAllInSteps(ours, everyMatch());
+    expect(ours.state.doc.toString()).toBe(theirs.state.doc.toString());
+    expect(ours.state.selection.eq(theirs.state.selection)).toBe(true);
   });
 
   it('looks again when the text changes while it looks, and replaces in the text as it then is', async () => {

@@ -2,10 +2,13 @@
 // way to the page between slices, and then replaced in one edit of the editor (one undo step), as
 // the panel's own command does; on a long script a common word has thousands of matches, and
 // finding them all in the same task as the edit held the window for that long as well.
+// A common word's thousands of matches, one change each, cost the edit a quarter of a second, so
+// they are gathered into fewer changes as they are found (joinedChanges.ts).
 
 import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from '@codemirror/search';
-import type { ChangeSpec, EditorState, Text } from '@codemirror/state';
+import type { EditorState, Text } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
+import { JoinedChanges, type Span } from './joinedChanges';
 
 /** How long the search goes on before it gives way to the page. */
 const STEP_MS = 8;
@@ -40,22 +43,22 @@ interface Match {
   precise?: boolean;
 }
 
-/** The changes replacing every match in `state`, found in steps; null if the text changed meanwhile. */
+/** Every match in `state` to replace, found in steps and joined into changes; null if the text changed meanwhile. */
 async function changesInSteps(
   view: EditorView,
   state: EditorState,
   query: SearchQuery,
   insert: string,
   { stepMs = STEP_MS, pause = nextTask }: StepOptions,
-): Promise<ChangeSpec[] | null> {
+): Promise<JoinedChanges | null> {
   const doc: Text = state.doc;
   const cursor = query.getCursor(state);
-  const changes: ChangeSpec[] = [];
+  const changes = new JoinedChanges(doc, insert);
   let stepStart = performance.now();
   for (let next = cursor.next(); !next.done; next = cursor.next()) {
     const match = next.value as Match;
     // The panel's own command leaves such a match alone too.
-    if (match.precise !== false) changes.push({ from: match.from, to: match.to, insert });
+    if (match.precise !== false) changes.add({ from: match.from, to: match.to });
     if (performance.now() - stepStart >= stepMs) {
       await pause();
       if (view.state.doc !== doc) return null;
@@ -63,6 +66,11 @@ async function changesInSteps(
     }
   }
   return changes;
+}
+
+/** Where positions must map as if each match were replaced alone: what the editor draws, and the selection. */
+function keptApart(view: EditorView): Span[] {
+  return [view.viewport, ...view.state.selection.ranges];
 }
 
 /**
@@ -83,10 +91,11 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       const changes = await changesInSteps(view, state, query, insert, options);
       // The writer may have changed the query or the text meanwhile, or the editor become read-only.
       if (changes === null || !getSearchQuery(view.state).eq(query)) continue;
-      if (changes.length === 0 || view.state.readOnly) return false;
+      const count = changes.matchCount;
+      if (count === 0 || view.state.readOnly) return false;
       view.dispatch({
-        changes,
-        effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', changes.length)}.`),
+        changes: changes.changes(keptApart(view)),
+        effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', count)}.`),
         userEvent: 'input.replace.all',
       });
       return true;

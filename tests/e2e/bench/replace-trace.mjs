@@ -1,0 +1,267 @@
+// What the longest stretch of a replace-all of a common word on the long script is made of, in the
+// real window (figure i's last two actions, traced):
+//   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
+//        [--spelling on|off] [--word the] [--views] [--wait-before 0]
+// Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
+// starts the program on the long script, turns spelling on, replaces a name and then the word, and
+// prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
+// editor's own work (the transaction, each state slot, view plugin and update listener, the view's
+// update and measure), the page's timers and frames, the messages it sends its workers, and the
+// engine's collections (from its log, JSC_logGC=1), each 1 ms or longer. Work it cannot wrap once
+// the page runs (a worker's answer, the page's scheduler) shows as a stretch without a name.
+import { mkdir, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { parseArgs } from 'node:util';
+
+const here = import.meta.dirname;
+const root = path.resolve(here, '../../..');
+const { values: options } = parseArgs({
+  options: {
+    binary: { type: 'string', default: path.join(root, 'build/release/src/app/quorvallen-writer') },
+    tasks: { type: 'string', default: path.join(root, 'build/release/bench/node/speedTasks.mjs') },
+    rounds: { type: 'string', default: '3' },
+    spelling: { type: 'string', default: 'on' },
+    word: { type: 'string', default: 'the' },
+    // A longer script of so many scenes (the long script has 185; about 24,000 make the largest the
+    // program opens), whose replacement is then told by the text's length (a shorter word).
+    scenes: { type: 'string' },
+    // Visits the other views first, as figure i does (Read, Cast, Locations, then back to Write).
+    views: { type: 'boolean', default: false },
+    // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
+    'wait-before': { type: 'string', default: '0' },
+  },
+});
+
+if (!process.env.QW_SPEED_UNDER_XVFB) {
+  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+    env: { ...process.env, QW_SPEED_UNDER_XVFB: '1' },
+  });
+  process.exit(again.status ?? 1);
+}
+
+const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
+const tasks = await import(path.resolve(options.tasks));
+const scriptText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
+
+const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
+
+async function homeWithScript() {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'The Long Night.fountain');
+  await mkdir(folders.dataPath, { recursive: true });
+  await writeFile(script, scriptText);
+  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
+  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  return folders;
+}
+
+const inPage = (program, check, what, timeoutMs = 60000) =>
+  waitFor(() => program.execute(`return Boolean(${check})`), { timeoutMs, what });
+const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
+const clickByText = (program, selector, text) =>
+  waitFor(
+    () =>
+      program.execute(
+        `const [selector, text] = arguments;
+         const found = [...document.querySelectorAll(selector)].find((e) =>
+           e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
+           e.querySelector('.writer-menu__label')?.textContent === text);
+         if (!found) return false;
+         found.click();
+         return true;`,
+        [selector, text],
+      ),
+    { what: text },
+  );
+
+async function cpuTicks(pids) {
+  const { readFile } = await import('node:fs/promises');
+  let ticks = 0;
+  for (const pid of pids) {
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    ticks += Number(fields[11] ?? 0) + Number(fields[12] ?? 0);
+  }
+  return ticks;
+}
+
+/** Waits until the program and its helpers use under 5% of a core over half a second. */
+async function idle(pid) {
+  const pids = [pid, ...(await descendants(pid, 'WebKit'))];
+  let before = await cpuTicks(pids);
+  for (let i = 0; i < 60; i++) {
+    await sleep(500);
+    const now = await cpuTicks(pids);
+    if ((now - before) * 10 / 500 < 0.05) return;
+    before = now;
+  }
+}
+
+// Times the editor's own work and the page's tasks from now on; every frame gap over 40 ms is kept.
+const INSTRUMENT = `
+  const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+  const trace = (window.__qwTrace ??= { spans: [], gaps: [], installed: false });
+  const label = (fn) => fn.name || String(fn).slice(0, 60).replace(/\\s+/g, ' ');
+  const timed = (name, fn) => function (...args) {
+    const start = performance.now();
+    try { return fn.apply(this, args); } finally { trace.spans.push([name, start, performance.now()]); }
+  };
+  if (!trace.installed) {
+    trace.installed = true;
+    const statePrototype = Object.getPrototypeOf(view.state);
+    statePrototype.update = timed('state.update (transaction)', statePrototype.update);
+    statePrototype.applyTransaction = timed('state.applyTransaction (fields)', statePrototype.applyTransaction);
+    view.dispatch = timed('view.dispatch', view.dispatch);
+    view.update = timed('view.update', view.update);
+    view.measure = timed('view.measure', view.measure);
+  }
+  if (!trace.timersWrapped) {
+    trace.timersWrapped = true;
+    const setTimeoutBefore = window.setTimeout;
+    window.setTimeout = function (fn, ...rest) {
+      return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
+    };
+    const rafBefore = window.requestAnimationFrame;
+    window.requestAnimationFrame = function (fn) { return rafBefore(timed('frame ' + label(fn), fn)); };
+    Worker.prototype.postMessage = timed('worker.postMessage', Worker.prototype.postMessage);
+  }
+  if (!trace.editorWrapped) {
+    trace.editorWrapped = true;
+    // Each state slot (a field, or a facet computed from others), each view plugin and update listener.
+    const config = view.state.config;
+    const shape = (value) => value === null || typeof value !== 'object' ? typeof value
+      : (value.constructor?.name ?? '') + '{' + Object.keys(value).slice(0, 5).join(',') + '}';
+    config.dynamicSlots.forEach((slot, i) => {
+      if (slot && typeof slot.update === 'function') slot.update = timed('slot ' + i + ' ' + shape(view.state.values[i]), slot.update);
+    });
+    for (const plugin of view.plugins) {
+      if (plugin.value && typeof plugin.value.update === 'function') {
+        plugin.value.update = timed('plugin ' + (plugin.value.constructor?.name ?? '') + ' ' + label(plugin.value.update), plugin.value.update);
+      }
+    }
+    const listeners = view.state.facet(view.constructor.updateListener);
+    for (let i = 0; i < listeners.length; i++) listeners[i] = timed('listener ' + label(listeners[i]), listeners[i]);
+    MessagePort.prototype.postMessage = timed('port.postMessage', MessagePort.prototype.postMessage);
+  }
+  trace.spans = [];
+  trace.gaps = [];
+  trace.start = performance.now();
+  let last = performance.now();
+  trace.longest = 0;
+  const frame = (now) => {
+    now = performance.now();
+    if (now - last > 40) trace.gaps.push([last, now]);
+    trace.longest = Math.max(trace.longest, now - last);
+    last = now;
+    if (!trace.stop) requestAnimationFrame(frame);
+  };
+  trace.stop = false;
+  requestAnimationFrame(frame);
+  return performance.timeOrigin;`;
+
+const COLLECT = `
+  const trace = window.__qwTrace;
+  trace.stop = true;
+  return { longest: trace.longest, gaps: trace.gaps, start: trace.start, spans: trace.spans.filter(([, s, e]) => e - s >= 1) };`;
+
+/**
+ * The engine's collections from its log (JSC_logGC=1), each as [what, startAtMs, endAtMs] on the wall
+ * clock of the log's arrival, with its pauses of the page's thread ("p") and its whole cycle.
+ */
+function collections(log) {
+  let text = '';
+  const starts = [];
+  for (const { text: piece, at } of log) {
+    starts.push([text.length, at]);
+    text += piece;
+  }
+  const timeAt = (offset) => starts.findLast(([from]) => from <= offset)?.[1] ?? 0;
+  const found = [];
+  const pattern = /\[GC<(0x[0-9a-f]+)>: START (\S+) (\d+)kb => (\w+?)Collection[\s\S]*?=> (\d+)kb, p=([\d.]+)ms[\s\S]*?cycle ([\d.]+)ms END\]/g;
+  for (const m of text.matchAll(pattern)) {
+    const what = `${m[4]} ${m[2]} ${Math.round(m[3] / 1024)}→${Math.round(m[5] / 1024)} MB, pauses ${m[6]} ms, cycle ${m[7]} ms, heap ${m[1].slice(-5)}`;
+    found.push([what, timeAt(m.index), timeAt(m.index + m[0].length - 1)]);
+  }
+  return found;
+}
+
+async function round(index) {
+  const log = [];
+  const folders = await homeWithScript();
+  const program = await Program.start({
+    binary: options.binary,
+    folders,
+    env: { JSC_logGC: '1' },
+    onOutput: (text, at) => log.push({ text, at }),
+  });
+  try {
+    await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view?.state.doc.length === ${scriptText.length}`, 'the script', 180000);
+    await idle(program.pid);
+    if (options.spelling === 'on') {
+      await clickByText(program, '[role=menubar] [role=menuitem]', 'View');
+      await clickByText(program, MENU_ITEM, 'Check spelling');
+      await inPage(program, `/misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`, 'spelling', 120000);
+      await idle(program.pid);
+    }
+    if (options.views) {
+      for (const [tab, mode] of [['Read', 'preview'], ['Cast', 'cast'], ['Locations', 'locations'], ['Write', 'write']]) {
+        await clickByText(program, '.writer-pane__tab', tab);
+        await inPage(program, `document.querySelector('.writer-pane[data-mode=${mode}]')`, tab);
+        await idle(program.pid);
+      }
+    }
+    await sleep(Number(options['wait-before']) * 1000);
+    await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
+    await program.pressKeys([KEY.control, 'f']);
+    await inPage(program, `document.querySelector('.cm-search input[name=search]')`, 'the search panel');
+    const query = (search, replacement) =>
+      program.execute(
+        `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
+           input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
+         set('search', arguments[0]); set('replace', arguments[1]); return true;`,
+        [search, replacement],
+      );
+    const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+    let length = scriptText.length;
+    const gone = (search, replacement) =>
+      options.scenes
+        ? inPage(program, `${VIEW}.state.doc.length !== ${length}`, 'the replacement', 180000).then(async () => (length = await program.execute(`return ${VIEW}.state.doc.length`)))
+        : inPage(program, `!${VIEW}.state.doc.toString().includes(${JSON.stringify(` ${search} `)})`, 'the replacement');
+    for (const [search, replacement] of [['Mara', options.scenes ? 'Mia' : 'Maya'], [options.word, options.scenes ? 'te' : 'teh']]) {
+      await query(search, replacement);
+      await sleep(500);
+      const origin = await program.execute(INSTRUMENT);
+      const logFrom = log.length;
+      await program.execute(`document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`);
+      await gone(search, replacement);
+      await sleep(1500);
+      const seen = await program.execute(COLLECT);
+      await sleep(200);
+      const gcs = collections(log.slice(logFrom)).map(([what, s, e]) => [what, s - origin, e - origin]);
+      console.log(`round ${index + 1}, ${search} → ${replacement}: longest ${f(seen.longest)} ms; collections meanwhile: ${gcs.length}`);
+      for (const [what, s] of gcs) console.log(`    at ${f(s - seen.start)} ms: ${what}`);
+      for (const [from, to] of seen.gaps) {
+        console.log(`  gap ${f(from - seen.start)}–${f(to - seen.start)} ms (${f(to - from)} ms)`);
+        for (const [name, s, e] of seen.spans) {
+          if (e >= from - 2 && s <= to + 2) console.log(`    ${f(s - seen.start)} +${f(e - s)} ms  ${name}`);
+        }
+        for (const [what, s, e] of gcs) {
+          if (e >= from - 5 && s <= to + 5) console.log(`    ${f(s - seen.start)} to ${f(e - seen.start)} ms  collection: ${what}`);
+        }
+      }
+    }
+  } finally {
+    const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
+    await program.stop();
+    for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+  }
+  const gcLines = log.flatMap(({ text }) => text.split("\n")).filter((line) => line.includes("GC"));
+  console.log(`  the engine logged ${gcLines.length} lines about collections${gcLines.length ? `, e.g. ${gcLines.slice(-2).join(" / ")}` : ""}`);
+}
+
+if (!existsSync(options.binary)) throw new Error(`no program at ${options.binary}`);
+for (let i = 0; i < Number(options.rounds); i++) await round(i);
