@@ -7,7 +7,7 @@
 // state's own update (fields and computed facets), the measure in the frame, and the time from the
 // key until the frame after it has been drawn.
 import { spawnSync, execFile } from 'node:child_process';
-import { mkdir, writeFile, rm } from 'node:fs/promises';
+import { mkdir, readdir, readFile, writeFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
@@ -19,6 +19,12 @@ const { values: options } = parseArgs({
     keys: { type: 'string', default: '40' },
     rounds: { type: 'string', default: '2' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
+    // Style rules added for a third round with spelling on, to tell what drawing costs.
+    style: { type: 'string', default: '' },
+    // Prints, every 250 ms of typing, the page's threads other than its main one that were busy.
+    threads: { type: 'boolean', default: false },
+    // Waits before each round until the page's process has been idle (under 5% of a core) for 0.5 s.
+    settle: { type: 'boolean', default: false },
   },
 });
 
@@ -56,6 +62,23 @@ const INSTRUMENT = `
   const add = (name, ms) => { const c = costs.current; if (c) c.parts[name] = (c.parts[name] ?? 0) + ms; };
   if (!window.__keyCostsInstalled) {
     window.__keyCostsInstalled = true;
+    // Workers made and what the page asks of them.
+    const workerEvents = (window.__workerEvents = []);
+    const PageWorker = window.Worker;
+    let made = 0;
+    window.Worker = class extends PageWorker {
+      constructor(...args) {
+        super(...args);
+        const id = ++made;
+        workerEvents.push(Math.round(now()) + ' made worker ' + id + ' ' + (args[1]?.name ?? ''));
+        const post = this.postMessage.bind(this);
+        this.postMessage = (message, transfer) => {
+          workerEvents.push(Math.round(now()) + ' worker ' + id + ' ← ' + (message?.op ?? typeof message) + (typeof message?.text === 'string' ? ' ' + message.text.length + ' chars' : ''));
+          return post(message, transfer);
+        };
+        this.addEventListener('message', () => workerEvents.push(Math.round(now()) + ' worker ' + id + ' answered'));
+      }
+    };
     window.addEventListener('keydown', () => {
       const entry = { at: now(), parts: {} };
       costs.current = entry;
@@ -76,6 +99,10 @@ const INSTRUMENT = `
     };
     timed(view, 'update', 'view.update');
     timed(view, 'measure', 'view.measure');
+    timed(view.docView, 'update', 'view.update: the lines drawn');
+    timed(view.docView, 'updateSelection', 'view.update: the selection drawn');
+    timed(view.viewState, 'update', 'view.update: the heights and viewport');
+    timed(view, 'updateAttrs', 'view.update: attributes');
     timed(Object.getPrototypeOf(view.state), 'applyTransaction', 'state update');
     const label = (instance) => {
       const value = instance.value;
@@ -88,7 +115,8 @@ const INSTRUMENT = `
   costs.keys = [];
   return view.plugins.length;`;
 
-const COLLECT = `return window.__keyCosts.keys.map((k) => ({ raf: k.raf, framed: k.framed, parts: k.parts }));`;
+const WORKER_EVENTS = `return (window.__workerEvents ?? []).splice(0);`;
+const COLLECT = `return window.__keyCosts.keys.map((k) => ({ at: Math.round(k.at), raf: k.raf, framed: k.framed, parts: k.parts }));`;
 
 const CURSOR_MID_SCRIPT = `
   const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
@@ -138,22 +166,83 @@ const median = (values) => {
 const mean = (values) => values.reduce((a, b) => a + b, 0) / Math.max(1, values.length);
 const f = (v) => (Number.isFinite(v) ? v.toFixed(2) : '–');
 
+/** CPU time (ms) of each thread of the page's process, by thread id, with its name. */
+async function threadTimes(pid) {
+  const times = new Map();
+  for (const tid of await readdir(`/proc/${pid}/task`).catch(() => [])) {
+    const stat = await readFile(`/proc/${pid}/task/${tid}/stat`, 'utf8').catch(() => '');
+    if (!stat) continue;
+    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    times.set(tid, { name: tid === String(pid) ? 'main' : name, ms: ((Number(fields[11]) + Number(fields[12])) * 1000) / 100 });
+  }
+  return times;
+}
+
+async function idle(pid, ceilingMs = 60000) {
+  const total = async () => [...(await threadTimes(pid)).values()].reduce((sum, t) => sum + t.ms, 0);
+  const until = Date.now() + ceilingMs;
+  let before = await total();
+  let at = Date.now();
+  while (Date.now() < until) {
+    await sleep(500);
+    const now = await total();
+    if ((now - before) / (Date.now() - at) < 0.05) return Date.now() - (until - ceilingMs);
+    before = now;
+    at = Date.now();
+  }
+  return undefined;
+}
+
 async function typeRound(program, what) {
+  if (options.settle) {
+    const [page] = await descendants(program.pid, 'WebKitWebProcess');
+    console.log(`\n(the page went idle after ${await idle(page)} ms)`);
+  }
   const plugins = await program.execute(INSTRUMENT);
   const box = await program.execute(CURSOR_MID_SCRIPT);
   await sleep(500);
   await program.execute('window.__keyCosts.keys = []; return true;');
+  const [page] = await descendants(program.pid, 'WebKitWebProcess');
+  const before = await threadTimes(page);
+  const timeline = [];
+  let watching = true;
+  const watch = (async () => {
+    let last = before;
+    const start = Date.now();
+    while (watching) {
+      await sleep(250);
+      const now = await threadTimes(page);
+      const busy = [...now].filter(([, t]) => t.name !== 'main').map(([tid, t]) => [`${t.name}:${tid}`, t.ms - (last.get(tid)?.ms ?? 0)]).filter(([, ms]) => ms >= 50);
+      if (busy.length) timeline.push(`${((Date.now() - start) / 1000).toFixed(2)} s ${busy.map(([n, ms]) => `${n} ${ms}`).join(', ')}`);
+      last = now;
+    }
+  })();
   const { stdout } = await run(path.join(tools, 'type-keys'), [String(program.pid), '120', keys, box], { timeout: keys.length * 12000 });
   await sleep(300);
   const painted = stdout.trim().split('\n').filter(Boolean).map((line) => (line === 'timeout' ? 10000 : Number(line)));
+  const after = await threadTimes(page);
+  watching = false;
+  await watch;
   const seen = await program.execute(COLLECT);
-  console.log(`\n${what} (${plugins} plugins): sent → painted median ${f(median(painted))} ms; key → frame drawn median ${f(median(seen.map((k) => k.framed)))} ms, key → frame start ${f(median(seen.map((k) => k.raf)))} ms`);
+  console.log(`\n${what} (${plugins} plugins): sent → painted median ${f(median(painted))} ms; key → frame drawn median ${f(median(seen.map((k) => k.framed)))} ms, key → frame start ${f(median(seen.map((k) => k.raf)))} ms, frame start → drawn mean ${f(mean(seen.map((k) => k.framed - k.raf)))} ms`);
   const names = new Set(seen.flatMap((k) => Object.keys(k.parts)));
   const rows = [...names].map((name) => {
     const values = seen.map((k) => k.parts[name] ?? 0);
     return { name, median: median(values), mean: mean(values), max: Math.max(...values) };
   });
   rows.sort((a, b) => b.mean - a.mean);
+  const threads = [...after].map(([tid, { name, ms }]) => ({ name, ms: ms - (before.get(tid)?.ms ?? 0) })).filter((t) => t.ms > 0);
+  const byName = new Map();
+  for (const t of threads) byName.set(t.name, (byName.get(t.name) ?? 0) + t.ms);
+  console.log(`  CPU per key, by thread: ${[...byName].sort((a, b) => b[1] - a[1]).map(([name, ms]) => `${name} ${f(ms / painted.length)}`).join(', ')} ms`);
+  if (options.threads) for (const line of timeline) console.log(`    ${line}`);
+  if (options.threads) {
+    console.log(`    page: keys from ${seen[0]?.at} to ${seen[seen.length - 1]?.at}`);
+    const events = await program.execute(WORKER_EVENTS);
+    for (const line of events.slice(0, 6)) console.log(`    page: ${line}`);
+    if (events.length > 6) console.log(`    page: … ${events.length - 7} more … ${events[events.length - 1]}`);
+  }
   for (const row of rows.slice(0, 14)) console.log(`  ${row.name.padEnd(60)} median ${f(row.median)}  mean ${f(row.mean)}  max ${f(row.max)} ms`);
 }
 
@@ -178,6 +267,11 @@ try {
     await typeRound(program, `round ${round}, spelling off`);
     await toggleSpelling(program, true);
     await typeRound(program, `round ${round}, spelling on`);
+    if (options.style) {
+      await program.execute(`const style = document.createElement('style'); style.id = 'key-costs'; style.textContent = arguments[0]; document.head.append(style); return true;`, [options.style]);
+      await typeRound(program, `round ${round}, spelling on, with ${options.style}`);
+      await program.execute(`document.getElementById('key-costs')?.remove(); return true;`);
+    }
     await toggleSpelling(program, false);
   }
 } finally {
