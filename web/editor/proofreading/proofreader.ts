@@ -127,9 +127,10 @@ class ScriptTracker {
   /**
    * The stretch around the view whose issues the editor marks. Issues elsewhere stay findings of
    * their checked parts: the editor carries each mark over every edit at a cost that grows with the
-   * number of places the edit changed, and a replace-all changes thousands.
+   * number of places the edit changed, and a replace-all changes thousands. Carried over each edit
+   * at once (two positions), so that a scroll tells whether it left it without carrying the rest.
    */
-  private shownNow: Span | null = null;
+  shown: Span | null = null;
   /** Where the marks were read to along the script, so that a part is masked without reading all above it. */
   private readonly states = new MaskStates();
   /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
@@ -158,16 +159,6 @@ class ScriptTracker {
   set checked(checked: Checked) {
     this.carryOver();
     this.checkedNow = checked;
-  }
-
-  get shown(): Span | null {
-    this.carryOver();
-    return this.shownNow;
-  }
-
-  set shown(shown: Span | null) {
-    this.carryOver();
-    this.shownNow = shown;
   }
 
   get maskStates(): MaskStates {
@@ -226,11 +217,13 @@ class ScriptTracker {
       }
       return;
     }
-    const count = ChangeMap.of(update.changes).size;
+    const { changes } = update;
+    if (this.shown) this.shown = { from: changes.mapPos(this.shown.from, -1), to: changes.mapPos(this.shown.to, 1) };
+    const count = ChangeMap.of(changes).size;
     const held = this.held;
     this.held = held
-      ? { changes: held.changes.composeDesc(update.changes), before: held.before, after: update.state.doc, count: held.count + count }
-      : { changes: update.changes, before: update.startState.doc, after: update.state.doc, count };
+      ? { changes: held.changes.composeDesc(changes), before: held.before, after: update.state.doc, count: held.count + count }
+      : { changes, before: update.startState.doc, after: update.state.doc, count };
     if (this.held.count > HELD_CHANGES) this.carryOver();
   }
 
@@ -240,7 +233,6 @@ class ScriptTracker {
     if (!held) return;
     this.held = null;
     const { changes, before, after: doc } = held;
-    if (this.shownNow) this.shownNow = { from: changes.mapPos(this.shownNow.from, -1), to: changes.mapPos(this.shownNow.to, 1) };
     const touched = touchedLines(doc, changes);
     // Edits that left the script as it was touch nothing.
     if (touched.length === 0) return;
@@ -262,8 +254,7 @@ class ScriptTracker {
   /** Whether the lines the editor draws reach past the stretch whose issues it marks. */
   leftShown(): boolean {
     const { from, to } = this.view.viewport;
-    const { shown } = this;
-    return shown !== null && (from < shown.from || to > shown.to);
+    return this.shown !== null && (from < this.shown.from || to > this.shown.to);
   }
 }
 
