@@ -196,6 +196,8 @@ async function idle(pid, ceilingMs = 60000) {
 
 async function typeRound(program, what) {
   if (options.settle) {
+    // The parse starts only after a pause in typing (2 s); the page is quiet until then.
+    await sleep(2500);
     const [page] = await descendants(program.pid, 'WebKitWebProcess');
     console.log(`\n(the page went idle after ${await idle(page)} ms)`);
   }

@@ -98,6 +98,8 @@ const KEY_GAP_MS = 120;
 const SETTLE_MS = 20000;
 /** The largest script the file commands accept is 16 MiB; the benchmark's stays just under it. */
 const LARGEST_BYTES = 16 * 1024 * 1024 - 4096;
+/** Longer than the pause in typing after which the page parses the script again. */
+const PARSE_PAUSE_MS = 2500;
 /** How long the largest script may take to open before the benchmark stops waiting and says so. */
 const LARGEST_CEILING_MS = 180000;
 
@@ -871,6 +873,8 @@ function traceWatch(what, watched) {
  * seconds at this size, and typing with spelling on or off is timed the same way, from an idle page.
  */
 async function idleBeforeTyping(program) {
+  // The parse starts only after a pause in typing (2 s); the page is quiet until then.
+  await sleep(PARSE_PAUSE_MS);
   if ((await idleFrom(program.pid, LARGEST_CEILING_MS)) === undefined) step('  the largest script never went idle before typing');
 }
 
