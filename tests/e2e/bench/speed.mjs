@@ -27,7 +27,8 @@
 //      to the native save, for the long script (120 pages) and one of about 500 pages
 //   h  the largest script the file commands accept (just under 16 MiB): start until its text is in
 //      the editor and the page paints again, the longest time between frames meanwhile, typing as
-//      in a, the longest time between frames from a key until its autosave is written and shown,
+//      in a (each round from an idle page, after the parse the keys before it started has ended),
+//      the longest time between frames from a key until its autosave is written and shown,
 //      and the memory of the page's process
 //   i  the longest time between two of the page's frames (while it lasts the window cannot paint)
 //      from a writer's action on the long script until the window has settled: the first switch to
@@ -97,6 +98,8 @@ const KEY_GAP_MS = 120;
 const SETTLE_MS = 20000;
 /** The largest script the file commands accept is 16 MiB; the benchmark's stays just under it. */
 const LARGEST_BYTES = 16 * 1024 * 1024 - 4096;
+/** Longer than the pause in typing after which the page parses the script again. */
+const PARSE_PAUSE_MS = 2500;
 /** How long the largest script may take to open before the benchmark stops waiting and says so. */
 const LARGEST_CEILING_MS = 180000;
 
@@ -864,6 +867,17 @@ function traceWatch(what, watched) {
   }
 }
 
+/**
+ * Waits until the program is idle before the largest script is typed into: the keys before (the
+ * autosaves') have the script parsed again after a pause, which takes its worker a core for tens of
+ * seconds at this size, and typing with spelling on or off is timed the same way, from an idle page.
+ */
+async function idleBeforeTyping(program) {
+  // The parse starts only after a pause in typing (2 s); the page is quiet until then.
+  await sleep(PARSE_PAUSE_MS);
+  if ((await idleFrom(program.pid, LARGEST_CEILING_MS)) === undefined) step('  the largest script never went idle before typing');
+}
+
 async function largestScript() {
   const text = scriptOfBytes(LARGEST_BYTES);
   console.log(`h the largest script: ${Buffer.byteLength(text)} bytes, ${text.split('\n').length} lines`);
@@ -922,6 +936,7 @@ async function largestScript() {
         });
         // A trace is of the figures' arrival alone.
         if (options.trace) continue;
+        await idleBeforeTyping(program);
         off.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         try {
           for (let n = 0; n < AUTOSAVES; n++) {
@@ -935,6 +950,7 @@ async function largestScript() {
         }
         try {
           await spellingOn(program, LARGEST_CEILING_MS);
+          await idleBeforeTyping(program);
           on.push(...(await typeAndTime(program, PROGRAM_EDITOR)));
         } catch (error) {
           step(`  spelling on the largest script: ${error.message.split('\n')[0]}`);

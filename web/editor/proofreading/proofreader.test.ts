@@ -409,6 +409,37 @@ describe('proofreader checking in parts', () => {
     await settled(view);
   });
 
+  // Keys typed between two checks, each its own transaction: the check after them must see what
+  // they did together, however they cancel or complete each other.
+  const at = (find: (doc: string) => number, insert: string) => (doc: string) => ({ from: find(doc), insert });
+  const cut = (find: (doc: string) => number, length: number) => (doc: string) => ({ from: find(doc), to: find(doc) + length });
+  it.each([
+    ['open a note one key at a time and close it parts further down', [
+      at((doc) => doc.indexOf('scene 5.'), '['),
+      at((doc) => doc.indexOf('scene 5.'), '['),
+      at((doc) => doc.indexOf('scene 8.'), ']'),
+      at((doc) => doc.indexOf('scene 8.'), ']'),
+    ]],
+    ['open a boneyard, then take it back', [
+      at((doc) => doc.indexOf('INT. ROOM 4'), '/*\n'),
+      at((doc) => doc.indexOf('scene 9.'), 'helo '),
+      cut((doc) => doc.indexOf('/*\n'), 3),
+    ]],
+    ['fill the blank line between two parts, then empty it again', [
+      at((doc) => doc.indexOf('\n\nMARA') + 1, 'B'),
+      cut((doc) => doc.indexOf('\nB\nMARA') + 1, 1),
+    ]],
+    ['reach more places than are held before being carried over', Array.from({ length: 90 }, (_, n) =>
+      at((doc) => doc.indexOf(`scene ${n % 12}.`), n % 2 ? 'z' : 'teh '))],
+  ])('keeps the marks a whole check gives after keys that %s', async (_name, keys) => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    for (const key of keys) view.dispatch({ changes: key(view.state.doc.toString()) });
+    await settled(view);
+  });
+
   it('marks only the stretch around the view of a long script, and counts every issue of it', async () => {
     const checker = fakeChecker(MISSPELT);
     const { view, proofreader } = setUp(scenes(150), async () => checker, { [CACHED]: 'true' });

@@ -6,7 +6,7 @@
 // scriptParts), the parts around the visible lines first, each part's findings kept by its masked
 // text; a short script is then checked to its end in small steps, a long one as the writer scrolls.
 
-import { Annotation, Compartment, type Extension, type Text } from '@codemirror/state';
+import { Annotation, Compartment, type ChangeDesc, type Extension, type Text } from '@codemirror/state';
 import { EditorView, ViewPlugin, keymap, type ViewUpdate } from '@codemirror/view';
 import {
   forceLinting,
@@ -23,6 +23,7 @@ import { BUILT_IN_WORDS } from './builtInWords';
 import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
 import { buildIssues, issueResults, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
+import { ChangeMap } from './changeMap';
 import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
 import { mapMarks, rescanMarks, scanMarks, titlePageEnd, touchedLines, type ScriptMarks } from './scriptMarks';
@@ -111,45 +112,77 @@ function pieceEnd(doc: Text, from: number): number {
 /** Marks a transaction after which the check runs again without a document change. */
 const refreshCheck = Annotation.define<true>();
 
-/** What is known of the script in the editor: its note and boneyard marks and its checked parts. */
+/** Past this many changes since the last carrying over, what is known is carried over at once. */
+const HELD_CHANGES = 64;
+
+/**
+ * What is known of the script in the editor: its note and boneyard marks and its checked parts.
+ * A key costs a composition of its change with those held since the last read; what is known is
+ * carried over them all at once when something next reads it (the check after a pause, a scroll),
+ * so typing pays nothing that grows with the script, its marks or its checked parts.
+ */
 class ScriptTracker {
-  marks: ScriptMarks;
-  checked: Checked = NOTHING_CHECKED;
+  private marksNow: ScriptMarks;
+  private checkedNow: Checked = NOTHING_CHECKED;
   /**
    * The stretch around the view whose issues the editor marks. Issues elsewhere stay findings of
    * their checked parts: the editor carries each mark over every edit at a cost that grows with the
-   * number of places the edit changed, and a replace-all changes thousands.
+   * number of places the edit changed, and a replace-all changes thousands. Carried over each edit
+   * at once (two positions), so that a scroll tells whether it left it without carrying the rest.
    */
   shown: Span | null = null;
   /** Where the marks were read to along the script, so that a part is masked without reading all above it. */
-  readonly maskStates = new MaskStates();
+  private readonly states = new MaskStates();
   /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
-  private scannedTo: number;
+  private scannedToNow: number;
+  /** The edits not carried over yet: their changes composed, from the script as it was before them. */
+  private held: { changes: ChangeDesc; before: Text; after: Text; count: number } | null = null;
   private scanning: Promise<void> | null = null;
   private destroyed = false;
 
   constructor(private readonly view: EditorView) {
     const { doc } = view.state;
-    this.scannedTo = pieceEnd(doc, 0);
-    this.marks = scanMarks(doc, 0, this.scannedTo);
+    this.scannedToNow = pieceEnd(doc, 0);
+    this.marksNow = scanMarks(doc, 0, this.scannedToNow);
+  }
+
+  get marks(): ScriptMarks {
+    this.carryOver();
+    return this.marksNow;
+  }
+
+  get checked(): Checked {
+    this.carryOver();
+    return this.checkedNow;
+  }
+
+  set checked(checked: Checked) {
+    this.carryOver();
+    this.checkedNow = checked;
+  }
+
+  get maskStates(): MaskStates {
+    this.carryOver();
+    return this.states;
   }
 
   /** Resolves once every mark of the script is known. */
   scanned(): Promise<void> {
-    if (this.scannedTo >= this.view.state.doc.length) return Promise.resolve();
+    this.carryOver();
+    if (this.scannedToNow >= this.view.state.doc.length) return Promise.resolve();
     // Each task reads pieces until its time is up, so that a key typed meanwhile waits for one
     // piece at most, however slow the machine is at the moment.
     this.scanning ??= (async () => {
-      while (!this.destroyed && this.scannedTo < this.view.state.doc.length) {
+      while (!this.destroyed && this.scannedTo() < this.view.state.doc.length) {
         await nextTask();
         const until = performance.now() + READ_TASK_MS;
         do {
           const { doc } = this.view.state;
-          const from = Math.min(this.scannedTo + 1, doc.length);
+          const from = Math.min(this.scannedTo() + 1, doc.length);
           const to = pieceEnd(doc, from);
-          this.marks = rescanMarks(this.marks, doc, from, to);
-          this.scannedTo = to;
-        } while (this.scannedTo < this.view.state.doc.length && performance.now() < until);
+          this.marksNow = rescanMarks(this.marks, doc, from, to);
+          this.scannedToNow = to;
+        } while (this.scannedToNow < this.view.state.doc.length && performance.now() < until);
       }
       // With every mark known, the reading states along the script are kept in the same steps, so
       // that no check has to read a long script's marks from its start at once.
@@ -159,12 +192,17 @@ class ScriptTracker {
         do {
           const { doc } = this.view.state;
           reached = Math.min(doc.length, reached + READ_PIECE_CHARS);
-          this.maskStates.stateAt(doc, this.marks, titlePageEnd(doc), doc.lineAt(reached).from);
+          this.maskStates.stateAt(doc, this.marksNow, titlePageEnd(doc), doc.lineAt(reached).from);
         } while (reached < this.view.state.doc.length && performance.now() < until);
       }
       this.scanning = null;
     })();
     return this.scanning;
+  }
+
+  private scannedTo(): number {
+    this.carryOver();
+    return this.scannedToNow;
   }
 
   destroy() {
@@ -179,18 +217,34 @@ class ScriptTracker {
       }
       return;
     }
-    if (this.shown) this.shown = { from: update.changes.mapPos(this.shown.from, -1), to: update.changes.mapPos(this.shown.to, 1) };
-    const doc = update.state.doc;
-    const touched = touchedLines(doc, update.changes);
+    const { changes } = update;
+    if (this.shown) this.shown = { from: changes.mapPos(this.shown.from, -1), to: changes.mapPos(this.shown.to, 1) };
+    const count = ChangeMap.of(changes).size;
+    const held = this.held;
+    this.held = held
+      ? { changes: held.changes.composeDesc(changes), before: held.before, after: update.state.doc, count: held.count + count }
+      : { changes, before: update.startState.doc, after: update.state.doc, count };
+    if (this.held.count > HELD_CHANGES) this.carryOver();
+  }
+
+  /** Carries what is known over the edits held since it was last carried over. */
+  private carryOver() {
+    const held = this.held;
+    if (!held) return;
+    this.held = null;
+    const { changes, before, after: doc } = held;
+    const touched = touchedLines(doc, changes);
+    // Edits that left the script as it was touch nothing.
+    if (touched.length === 0) return;
     // Nothing before the first edited line moved.
-    this.maskStates.forgetFrom(update.startState.doc, touched[0].from);
-    this.scannedTo = update.changes.mapPos(this.scannedTo, 1);
-    const { marks, moved } = mapMarks(this.marks, update.changes, doc, touched);
-    this.marks = marks;
+    this.states.forgetFrom(before, touched[0].from);
+    this.scannedToNow = changes.mapPos(this.scannedToNow, 1);
+    const { marks, moved } = mapMarks(this.marksNow, changes, doc, touched);
+    this.marksNow = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
     const firstPartEnd = partEnd(doc, 0);
-    const titleTouched = marks.size > 0 && touched.length > 0 && touched[0].from <= firstPartEnd + 1;
-    this.checked = mapChecked(this.checked, update.changes, doc, moved || titleTouched, touched);
+    const titleTouched = marks.size > 0 && touched[0].from <= firstPartEnd + 1;
+    this.checkedNow = mapChecked(this.checkedNow, changes, doc, moved || titleTouched, touched);
   }
 
   forgetAll() {

@@ -2,7 +2,7 @@
 // ("/*" to "*/"). Keeping where they are lets a part of the script be masked without reading
 // everything before it, and tells which edits can change the mask of later parts.
 
-import { MapMode, RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
+import { ChangeSet, MapMode, RangeSet, RangeValue, type ChangeDesc, type Text } from '@codemirror/state';
 import { mapRanges } from './changeMap';
 import { isBlankLine, isTitleKeyLine, type Span } from './mask';
 
@@ -92,11 +92,12 @@ export interface TouchedSpan extends Span {
  * The whole lines an edit reached, in the new document, in order, lines reached twice given once.
  * A change on a line already reached looks nothing up again: a replace-all puts several on a line.
  */
-export function touchedLines(doc: Text, changes: ChangeSet): TouchedSpan[] {
+export function touchedLines(doc: Text, changes: ChangeDesc): TouchedSpan[] {
   const spans: TouchedSpan[] = [];
   let last: TouchedSpan | undefined;
   // Through the bare positions: going through the changes themselves builds each one's inserted text.
-  changes.desc.iterChangedRanges((_fromA, _toA, fromB, toB) => {
+  const desc = changes instanceof ChangeSet ? changes.desc : changes;
+  desc.iterChangedRanges((_fromA, _toA, fromB, toB) => {
     if (last && toB <= last.to) return;
     if (last && fromB <= last.to) {
       const end = doc.lineAt(toB).to;
@@ -142,7 +143,7 @@ export function touchesSpans(spans: readonly Span[], from: number, to: number): 
  */
 export function mapMarks(
   marks: ScriptMarks,
-  changes: ChangeSet,
+  changes: ChangeDesc,
   doc: Text,
   touched: readonly TouchedSpan[] = touchedLines(doc, changes),
 ): { marks: ScriptMarks; moved: boolean } {

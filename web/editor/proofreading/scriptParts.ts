@@ -3,7 +3,7 @@
 // influence each other's marks except through notes and boneyards (see scriptMarks), so each can
 // be checked alone, and a part whose masked text did not change keeps its findings.
 
-import { RangeSet, RangeValue, type ChangeSet, type Text } from '@codemirror/state';
+import { RangeSet, RangeValue, type ChangeDesc, type Text } from '@codemirror/state';
 import type { CheckResult } from './checker';
 import { isBlankLine, maskPart, type Span } from './mask';
 import { partContext, type MaskStates } from './partContext';
@@ -104,7 +104,7 @@ export function forgetChecked(checked: Checked, from: number, to: number): Check
  */
 export function mapChecked(
   checked: Checked,
-  changes: ChangeSet,
+  changes: ChangeDesc,
   doc: Text,
   fromEditOn: boolean,
   touched: readonly Span[] = touchedLines(doc, changes),

@@ -1,0 +1,284 @@
+// What each key costs the page's main thread in the largest script, with spelling off and on, in turn:
+//   node tests/e2e/bench/key-costs.mjs [--keys 40] [--rounds 2] [--build-dir build/release]
+// Run speed.mjs once first (with --skip-build) so its tools are built. Opens the generated script of
+// just under 16 MiB in the release program, then types `keys` real keys with spelling off, then on,
+// `rounds` times. For each key it prints, besides the time from sent to painted (X damage), what the
+// page's clock saw: the editor's update, its plugins' share (one line each, the costliest), the
+// state's own update (fields and computed facets), the measure in the frame, and the time from the
+// key until the frame after it has been drawn.
+import { spawnSync, execFile } from 'node:child_process';
+import { mkdir, readdir, readFile, writeFile, rm } from 'node:fs/promises';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { parseArgs, promisify } from 'node:util';
+
+const here = import.meta.dirname;
+const root = path.resolve(here, '../../..');
+const { values: options } = parseArgs({
+  options: {
+    keys: { type: 'string', default: '40' },
+    rounds: { type: 'string', default: '2' },
+    'build-dir': { type: 'string', default: path.join(root, 'build/release') },
+    // Style rules added for a third round with spelling on, to tell what drawing costs.
+    style: { type: 'string', default: '' },
+    // Prints, every 250 ms of typing, the page's threads other than its main one that were busy.
+    threads: { type: 'boolean', default: false },
+    // Waits before each round until the page's process has been idle (under 5% of a core) for 0.5 s.
+    settle: { type: 'boolean', default: false },
+  },
+});
+
+if (!process.env.QW_SPEED_UNDER_XVFB) {
+  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+    env: { ...process.env, QW_SPEED_UNDER_XVFB: '1' },
+  });
+  process.exit(again.status ?? 1);
+}
+
+const { Program, freshHome, descendants, isAlive } = await import('../driver.mjs');
+const run = promisify(execFile);
+const buildDir = path.resolve(options['build-dir']);
+const binary = path.join(buildDir, 'src/app/quorvallen-writer');
+const tools = path.join(buildDir, 'bench');
+const tasks = await import(path.join(tools, 'node/speedTasks.mjs'));
+const TYPED = 'and then she said that it would rain tomorrow ';
+const keys = TYPED.repeat(Math.ceil(Number(options.keys) / TYPED.length)).slice(0, Number(options.keys));
+const LARGEST_BYTES = 16 * 1024 * 1024 - 4096;
+
+function scriptOfBytes(bytes) {
+  const once = tasks.longScript();
+  let scenes = Math.floor((185 * bytes) / once.length);
+  let text = tasks.longScript(scenes);
+  while (Buffer.byteLength(text) > bytes) text = tasks.longScript((scenes -= 5));
+  return text;
+}
+
+// Times the editor's work per key from the keydown on. Plugins are named by what their instances hold.
+const INSTRUMENT = `
+  const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+  const costs = (window.__keyCosts ??= { keys: [], current: null });
+  const now = () => performance.now();
+  const add = (name, ms) => { const c = costs.current; if (c) c.parts[name] = (c.parts[name] ?? 0) + ms; };
+  if (!window.__keyCostsInstalled) {
+    window.__keyCostsInstalled = true;
+    // Workers made and what the page asks of them.
+    const workerEvents = (window.__workerEvents = []);
+    const PageWorker = window.Worker;
+    let made = 0;
+    window.Worker = class extends PageWorker {
+      constructor(...args) {
+        super(...args);
+        const id = ++made;
+        workerEvents.push(Math.round(now()) + ' made worker ' + id + ' ' + (args[1]?.name ?? ''));
+        const post = this.postMessage.bind(this);
+        this.postMessage = (message, transfer) => {
+          workerEvents.push(Math.round(now()) + ' worker ' + id + ' ← ' + (message?.op ?? typeof message) + (typeof message?.text === 'string' ? ' ' + message.text.length + ' chars' : ''));
+          return post(message, transfer);
+        };
+        this.addEventListener('message', () => workerEvents.push(Math.round(now()) + ' worker ' + id + ' answered'));
+      }
+    };
+    window.addEventListener('keydown', () => {
+      const entry = { at: now(), parts: {} };
+      costs.current = entry;
+      costs.keys.push(entry);
+      requestAnimationFrame(() => {
+        entry.raf = now() - entry.at;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => { entry.framed = now() - entry.at; };
+        channel.port2.postMessage(0);
+      });
+    }, true);
+    const timed = (object, key, name) => {
+      const original = object[key];
+      object[key] = function (...args) {
+        const start = now();
+        try { return original.apply(this, args); } finally { add(typeof name === 'function' ? name(this) : name, now() - start); }
+      };
+    };
+    timed(view, 'update', 'view.update');
+    timed(view, 'measure', 'view.measure');
+    timed(view.docView, 'update', 'view.update: the lines drawn');
+    timed(view.docView, 'updateSelection', 'view.update: the selection drawn');
+    timed(view.viewState, 'update', 'view.update: the heights and viewport');
+    timed(view, 'updateAttrs', 'view.update: attributes');
+    timed(Object.getPrototypeOf(view.state), 'applyTransaction', 'state update');
+    const label = (instance) => {
+      const value = instance.value;
+      if (!value) return 'plugin (new)';
+      const own = Object.keys(value).filter((k) => k !== 'view').slice(0, 3).join(',');
+      return 'plugin ' + (view.plugins.indexOf(instance)) + ' {' + own + '}';
+    };
+    timed(Object.getPrototypeOf(view.plugins[0]), 'update', label);
+  }
+  costs.keys = [];
+  return view.plugins.length;`;
+
+const WORKER_EVENTS = `return (window.__workerEvents ?? []).splice(0);`;
+const COLLECT = `return window.__keyCosts.keys.map((k) => ({ at: Math.round(k.at), raf: k.raf, framed: k.framed, parts: k.parts }));`;
+
+const CURSOR_MID_SCRIPT = `
+  const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+  const { doc } = view.state;
+  let number = Math.floor(doc.lines / 2);
+  const prose = (text) => /^[A-Za-z]/.test(text) && text.length >= 30 && /[a-z]/.test(text);
+  while (number < doc.lines && !prose(doc.line(number).text)) number++;
+  view.dispatch({ selection: { anchor: doc.line(number).to }, scrollIntoView: true });
+  view.focus();
+  const box = view.scrollDOM.getBoundingClientRect();
+  return [box.left, box.top, box.width, box.height, window.innerHeight].map(Math.round).join(',');`;
+
+async function clickByText(program, selector, text) {
+  for (let tries = 0; tries < 600; tries++) {
+    const found = await program.execute(
+      `const [selector, text] = arguments;
+       const found = [...document.querySelectorAll(selector)].find((e) =>
+         e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
+         e.querySelector('.writer-menu__label')?.textContent === text);
+       if (!found) return false;
+       found.click();
+       return true;`,
+      [selector, text],
+    );
+    if (found) return;
+    await sleep(200);
+  }
+  throw new Error(`no ${text} to click`);
+}
+
+async function toggleSpelling(program, on) {
+  await clickByText(program, '[role=menubar] [role=menuitem]', 'View');
+  await clickByText(program, '[role=menu] [role=menuitemradio], [role=menu] [role=menuitem]', 'Check spelling');
+  const want = on ? /misspelling/ : /^(?![\s\S]*misspelling)/;
+  for (let tries = 0; tries < 1200; tries++) {
+    const status = await program.execute(`return document.querySelector('.writer-status__spelling')?.textContent ?? ''`);
+    if (want.test(status)) return;
+    await sleep(100);
+  }
+  throw new Error(`spelling never turned ${on ? 'on' : 'off'}`);
+}
+
+const median = (values) => {
+  const sorted = values.filter((v) => v !== undefined).sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN;
+};
+const mean = (values) => values.reduce((a, b) => a + b, 0) / Math.max(1, values.length);
+const f = (v) => (Number.isFinite(v) ? v.toFixed(2) : '–');
+
+/** CPU time (ms) of each thread of the page's process, by thread id, with its name. */
+async function threadTimes(pid) {
+  const times = new Map();
+  for (const tid of await readdir(`/proc/${pid}/task`).catch(() => [])) {
+    const stat = await readFile(`/proc/${pid}/task/${tid}/stat`, 'utf8').catch(() => '');
+    if (!stat) continue;
+    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    times.set(tid, { name: tid === String(pid) ? 'main' : name, ms: ((Number(fields[11]) + Number(fields[12])) * 1000) / 100 });
+  }
+  return times;
+}
+
+async function idle(pid, ceilingMs = 60000) {
+  const total = async () => [...(await threadTimes(pid)).values()].reduce((sum, t) => sum + t.ms, 0);
+  const until = Date.now() + ceilingMs;
+  let before = await total();
+  let at = Date.now();
+  while (Date.now() < until) {
+    await sleep(500);
+    const now = await total();
+    if ((now - before) / (Date.now() - at) < 0.05) return Date.now() - (until - ceilingMs);
+    before = now;
+    at = Date.now();
+  }
+  return undefined;
+}
+
+async function typeRound(program, what) {
+  if (options.settle) {
+    // The parse starts only after a pause in typing (2 s); the page is quiet until then.
+    await sleep(2500);
+    const [page] = await descendants(program.pid, 'WebKitWebProcess');
+    console.log(`\n(the page went idle after ${await idle(page)} ms)`);
+  }
+  const plugins = await program.execute(INSTRUMENT);
+  const box = await program.execute(CURSOR_MID_SCRIPT);
+  await sleep(500);
+  await program.execute('window.__keyCosts.keys = []; return true;');
+  const [page] = await descendants(program.pid, 'WebKitWebProcess');
+  const before = await threadTimes(page);
+  const timeline = [];
+  let watching = true;
+  const watch = (async () => {
+    let last = before;
+    const start = Date.now();
+    while (watching) {
+      await sleep(250);
+      const now = await threadTimes(page);
+      const busy = [...now].filter(([, t]) => t.name !== 'main').map(([tid, t]) => [`${t.name}:${tid}`, t.ms - (last.get(tid)?.ms ?? 0)]).filter(([, ms]) => ms >= 50);
+      if (busy.length) timeline.push(`${((Date.now() - start) / 1000).toFixed(2)} s ${busy.map(([n, ms]) => `${n} ${ms}`).join(', ')}`);
+      last = now;
+    }
+  })();
+  const { stdout } = await run(path.join(tools, 'type-keys'), [String(program.pid), '120', keys, box], { timeout: keys.length * 12000 });
+  await sleep(300);
+  const painted = stdout.trim().split('\n').filter(Boolean).map((line) => (line === 'timeout' ? 10000 : Number(line)));
+  const after = await threadTimes(page);
+  watching = false;
+  await watch;
+  const seen = await program.execute(COLLECT);
+  console.log(`\n${what} (${plugins} plugins): sent → painted median ${f(median(painted))} ms; key → frame drawn median ${f(median(seen.map((k) => k.framed)))} ms, key → frame start ${f(median(seen.map((k) => k.raf)))} ms, frame start → drawn mean ${f(mean(seen.map((k) => k.framed - k.raf)))} ms`);
+  const names = new Set(seen.flatMap((k) => Object.keys(k.parts)));
+  const rows = [...names].map((name) => {
+    const values = seen.map((k) => k.parts[name] ?? 0);
+    return { name, median: median(values), mean: mean(values), max: Math.max(...values) };
+  });
+  rows.sort((a, b) => b.mean - a.mean);
+  const threads = [...after].map(([tid, { name, ms }]) => ({ name, ms: ms - (before.get(tid)?.ms ?? 0) })).filter((t) => t.ms > 0);
+  const byName = new Map();
+  for (const t of threads) byName.set(t.name, (byName.get(t.name) ?? 0) + t.ms);
+  console.log(`  CPU per key, by thread: ${[...byName].sort((a, b) => b[1] - a[1]).map(([name, ms]) => `${name} ${f(ms / painted.length)}`).join(', ')} ms`);
+  if (options.threads) for (const line of timeline) console.log(`    ${line}`);
+  if (options.threads) {
+    console.log(`    page: keys from ${seen[0]?.at} to ${seen[seen.length - 1]?.at}`);
+    const events = await program.execute(WORKER_EVENTS);
+    for (const line of events.slice(0, 6)) console.log(`    page: ${line}`);
+    if (events.length > 6) console.log(`    page: … ${events.length - 7} more … ${events[events.length - 1]}`);
+  }
+  for (const row of rows.slice(0, 14)) console.log(`  ${row.name.padEnd(60)} median ${f(row.median)}  mean ${f(row.mean)}  max ${f(row.max)} ms`);
+}
+
+const text = scriptOfBytes(LARGEST_BYTES);
+const folders = await freshHome();
+const script = path.join(folders.home, 'largest.fountain');
+await mkdir(folders.dataPath, { recursive: true });
+await writeFile(script, text);
+await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
+await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+const program = await Program.start({ binary, folders, startTimeoutMs: 180000 });
+try {
+  for (let tries = 0; ; tries++) {
+    const length = await program.execute(`return document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length ?? -1`).catch(() => -1);
+    if (length === text.length) break;
+    if (tries > 1800) throw new Error('the script never opened');
+    await sleep(100);
+  }
+  // The figures and the scene list follow the text.
+  await sleep(15000);
+  for (let round = 1; round <= Number(options.rounds); round++) {
+    await typeRound(program, `round ${round}, spelling off`);
+    await toggleSpelling(program, true);
+    await typeRound(program, `round ${round}, spelling on`);
+    if (options.style) {
+      await program.execute(`const style = document.createElement('style'); style.id = 'key-costs'; style.textContent = arguments[0]; document.head.append(style); return true;`, [options.style]);
+      await typeRound(program, `round ${round}, spelling on, with ${options.style}`);
+      await program.execute(`document.getElementById('key-costs')?.remove(); return true;`);
+    }
+    await toggleSpelling(program, false);
+  }
+} finally {
+  const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
+  await program.stop();
+  for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+  await rm(folders.home, { recursive: true, force: true });
+}
