@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "account/answer_headers.h"
+#include "curl_library/curl_library.h"
 #include "records/json_writer.h"
 
 namespace qw::account {
@@ -25,26 +26,19 @@ namespace {
 constexpr const char* kUserAgent = "Quorvallen-Writer/" QW_VERSION;
 constexpr std::size_t kPooledHandles = 8;
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using curl::EasyHandle;
 
 struct ShareDeleter {
-  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
+  const curl::Library* library = nullptr;
+  void operator()(CURLSH* share) const { library->share_cleanup(share); }
 };
 using ShareHandle = std::unique_ptr<CURLSH, ShareDeleter>;
 
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const curl::Library* library = nullptr;
+  void operator()(curl_slist* list) const { library->slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-
-qw::Expected<qw::Ok, std::string> global_init() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (code != CURLE_OK) return qw::unexpected(std::string(curl_easy_strerror(code)));
-  return qw::Ok{};
-}
 
 bool header_named(std::string_view line, std::string_view name, std::string_view& value) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
@@ -110,12 +104,13 @@ struct Exchange {
 }  // namespace
 
 struct HttpTransport::Client {
+  const curl::Library* curl = nullptr;  // set by the first request
   ShareHandle share;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
   std::mutex pool_mutex;
   std::vector<EasyHandle> idle;
-  // The network and TLS libraries are set up by the first request, not at start: most sessions
-  // never make one, and set up they hold memory for the program's life.
+  // The network and TLS libraries are loaded and set up by the first request, not at start: most
+  // sessions never make one, and set up they hold memory for the program's life.
   std::once_flag prepared;
   std::optional<std::string> unprepared;  // why the client could not be set up
 
@@ -129,15 +124,17 @@ struct HttpTransport::Client {
 
   // Answers what went wrong, or nothing.
   std::string set_up() {
-    if (auto init = global_init(); !init) return std::move(init).error();
-    share.reset(curl_share_init());
+    auto loaded = curl::library();
+    if (!loaded) return std::move(loaded).error();
+    curl = *loaded;
+    share = ShareHandle(curl->share_init(), ShareDeleter{curl});
     if (!share) return "could not create the HTTP client's shared state";
-    curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Client::lock);
-    curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Client::unlock);
-    curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this);
+    curl->share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Client::lock);
+    curl->share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Client::unlock);
+    curl->share_setopt(share.get(), CURLSHOPT_USERDATA, this);
     for (curl_lock_data data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
-      if (CURLSHcode code = curl_share_setopt(share.get(), CURLSHOPT_SHARE, data); code != CURLSHE_OK) {
-        return curl_share_strerror(code);
+      if (CURLSHcode code = curl->share_setopt(share.get(), CURLSHOPT_SHARE, data); code != CURLSHE_OK) {
+        return curl->share_strerror(code);
       }
     }
     return {};
@@ -157,11 +154,11 @@ struct HttpTransport::Client {
         return handle;
       }
     }
-    return EasyHandle(curl_easy_init());
+    return EasyHandle(curl->easy_init(), curl::EasyDeleter{curl});
   }
 
   void release(EasyHandle handle) {
-    curl_easy_reset(handle.get());  // keeps the handle's live connections
+    curl->easy_reset(handle.get());  // keeps the handle's live connections
     std::lock_guard guard(pool_mutex);
     if (idle.size() < kPooledHandles) idle.push_back(std::move(handle));
   }
@@ -209,62 +206,63 @@ TransportResult HttpTransport::send(const Request& request) {
   if (auto prepared = client_->prepare(); !prepared) return qw::unexpected(offline_error(prepared.error()));
   EasyHandle handle = client_->acquire();
   if (!handle) return qw::unexpected(offline_error("could not start a request"));
+  const curl::Library& lib = *client_->curl;
   CURL* curl = handle.get();
 
   const std::string url = base_ + "/api/v1" + request.path;
   std::string payload;
   curl_slist* raw_headers = nullptr;
   // An empty "Expect:" keeps curl from waiting for an interim answer before larger bodies.
-  raw_headers = curl_slist_append(raw_headers, "Expect:");
-  if (request.key) raw_headers = curl_slist_append(raw_headers, ("Authorization: Bearer " + *request.key).c_str());
+  raw_headers = lib.slist_append(raw_headers, "Expect:");
+  if (request.key) raw_headers = lib.slist_append(raw_headers, ("Authorization: Bearer " + *request.key).c_str());
   if (request.body != nullptr) {
-    raw_headers = curl_slist_append(raw_headers, "Content-Type: application/json");
+    raw_headers = lib.slist_append(raw_headers, "Content-Type: application/json");
     records::JsonWriter writer;
     writer.value(*request.body);
     payload = writer.take();
   }
-  HeaderList headers(raw_headers);
+  HeaderList headers(raw_headers, ListDeleter{&lib});
 
   Exchange exchange;
   exchange.max_body = limits_.max_body_bytes;
   char error_text[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(curl, CURLOPT_SHARE, client_->share.get());
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.total.count()));
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect must never carry the key elsewhere
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Exchange::on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Exchange::before_sending);
-  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &exchange);
+  lib.easy_setopt(curl, CURLOPT_SHARE, client_->share.get());
+  lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  lib.easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.total.count()));
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect must never carry the key elsewhere
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Exchange::on_header);
+  lib.easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+  lib.easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Exchange::before_sending);
+  lib.easy_setopt(curl, CURLOPT_PREREQDATA, &exchange);
   if (request.body != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+    lib.easy_setopt(curl, CURLOPT_POSTFIELDS, payload.data());
+    lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
   } else if (std::string_view(request.method) == "GET") {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+    lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = lib.easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   client_->release(std::move(handle));
 
   if (!exchange.got_status || status <= 0) {
     if (exchange.attempts > 1) return qw::unexpected(offline_error("the connection closed before an answer came"));
-    const std::string description = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    const std::string description = error_text[0] != '\0' ? error_text : lib.easy_strerror(code);
     return qw::unexpected(offline_error(description));
   }
 

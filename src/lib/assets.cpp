@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/hex.h"
+#include "lib/mapped_pages.h"
 #include "lib/targets.h"
 #include "log/log.h"
 
@@ -20,9 +21,11 @@ AssetTable::AssetTable(std::vector<Entry> entries, std::vector<std::string> scri
 
 AssetTable AssetTable::from_raw(const embedded::RawTable& raw) {
   std::vector<Entry> entries;
+  std::uint64_t blob_size = 0;
   for (std::size_t i = 0; i < raw.entry_count; ++i) {
     const auto& e = raw.entries[i];
     entries.push_back({e.key, std::span<const std::uint8_t>(raw.blob + e.offset, e.stored_size)});
+    blob_size = std::max(blob_size, e.offset + e.stored_size);
   }
   std::vector<std::string> hashes(raw.script_hashes, raw.script_hashes + raw.script_hash_count);
   std::map<std::string, std::vector<std::string>, std::less<>> pages;
@@ -30,14 +33,21 @@ AssetTable AssetTable::from_raw(const embedded::RawTable& raw) {
     const auto& p = raw.page_hashes[i];
     pages[p.key] = std::vector<std::string>(p.hashes, p.hashes + p.count);
   }
-  return AssetTable(std::move(entries), std::move(hashes), std::move(pages));
+  AssetTable table(std::move(entries), std::move(hashes), std::move(pages));
+  table.linked_in_ = std::span<const std::uint8_t>(raw.blob, blob_size);
+  return table;
 }
 
 std::optional<std::string> AssetTable::get(std::string_view key) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                              [](const Entry& e, std::string_view k) { return e.key < k; });
   if (it == entries_.end() || it->key != key) return std::nullopt;
-  return brotli_decompress(it->stored);
+  auto plain = brotli_decompress(it->stored);
+  // Each answer is decompressed anew from the stored bytes: kept mapped, the pages read for the
+  // start (about 1 MB) would stay in the process for its life. The whole blob, as a read maps
+  // more of the file than it reads, by as much as the system's read-ahead.
+  let_go_of_pages(linked_in_);
+  return plain;
 }
 
 std::vector<std::string> AssetTable::csp_hashes(std::string_view html_key) const {

@@ -26,7 +26,8 @@ class AssetTable {
              std::map<std::string, std::vector<std::string>, std::less<>> page_hashes);
   static AssetTable from_raw(const embedded::RawTable& raw);
 
-  // The plain bytes of an entry; nothing when there is none or it does not decompress.
+  // The plain bytes of an entry; nothing when there is none or it does not decompress. The table
+  // the build linked in lets go of the stored bytes' pages once they are read.
   std::optional<std::string> get(std::string_view key) const;
   // The document's own hashes, then every script hash.
   std::vector<std::string> csp_hashes(std::string_view html_key) const;
@@ -35,6 +36,7 @@ class AssetTable {
 
  private:
   std::vector<Entry> entries_;  // ascending key order
+  std::span<const std::uint8_t> linked_in_;  // the program's own read-only blob, when entries lie in it
   std::vector<std::string> script_hashes_;
   std::map<std::string, std::vector<std::string>, std::less<>> page_hashes_;
 };

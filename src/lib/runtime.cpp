@@ -3,14 +3,15 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "lib/targets.h"
+#include "log/log.h"
 
 namespace qw::shell {
 
-WorkerPool::WorkerPool(unsigned threads) {
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-}
+WorkerPool::WorkerPool(unsigned threads) : limit_(threads) {}
 
 WorkerPool::~WorkerPool() {
   {
@@ -25,6 +26,15 @@ void WorkerPool::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
+    // Every waiting thread already has a queued task to take: one more thread, if the pool may.
+    if (waiting_ < queue_.size() && threads_.size() < limit_) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error& error) {
+        // The threads already running take the task in turn.
+        log::error(kLibTarget, std::string("could not start a worker thread: ") + error.what());
+      }
+    }
   }
   wake_.notify_one();
 }
@@ -34,7 +44,9 @@ void WorkerPool::work() {
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
+      ++waiting_;
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      --waiting_;
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();

@@ -24,6 +24,8 @@ class TaskRunner {
   virtual void spawn(std::function<void()> task) = 0;
 };
 
+// Up to `threads` threads, each started when a task finds every thread started so far busy: a
+// pool sized for bursts of work holds no stacks for the sessions that never have them.
 class WorkerPool final : public TaskRunner {
  public:
   explicit WorkerPool(unsigned threads);
@@ -32,9 +34,11 @@ class WorkerPool final : public TaskRunner {
 
  private:
   void work();
+  const unsigned limit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  unsigned waiting_ = 0;  // threads waiting for a task
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

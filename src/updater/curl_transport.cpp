@@ -1,25 +1,14 @@
 #include <memory>
-#include <mutex>
 
-#include <curl/curl.h>
-
+#include "curl_library/curl_library.h"
 #include "updater/transport.h"
 
 namespace qw::updater {
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // One transfer's running state, shared with libcurl's write callback.
 struct Transfer {
+  const curl::Library* curl = nullptr;
   CURL* easy = nullptr;
   const TransferLimits* limits = nullptr;
   const DownloadSink* sink = nullptr;
@@ -31,7 +20,7 @@ struct Transfer {
     if (started) return;
     started = true;
     curl_off_t length = -1;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl->easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (sink->started) sink->started(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
   }
 };
@@ -71,38 +60,41 @@ class CurlTransport final : public Transport {
 
   qw::Expected<qw::Ok, std::string> download(const std::string& url, const TransferLimits& limits,
                                              const DownloadSink& sink) override {
-    // Set up by the first transfer, not at start: set up, the network and TLS libraries hold
+    // Loaded and set up by the first transfer, not at start: the network and TLS libraries hold
     // memory for the program's life, and most sessions never look for an update.
-    init_curl_once();
-    Easy easy(curl_easy_init());
+    auto loaded = curl::library();
+    if (!loaded) return qw::unexpected("Could not start a transfer: " + loaded.error() + ".");
+    const curl::Library& lib = **loaded;
+    curl::EasyHandle easy(lib.easy_init(), curl::EasyDeleter{&lib});
     if (!easy) return qw::unexpected(std::string("Could not start a transfer."));
     Transfer transfer;
+    transfer.curl = &lib;
     transfer.easy = easy.get();
     transfer.limits = &limits;
     transfer.sink = &sink;
     char error_text[CURL_ERROR_SIZE] = {};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols_.c_str());
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols_.c_str());
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    lib.easy_setopt(e, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols_.c_str());
+    lib.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols_.c_str());
+    lib.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    lib.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    lib.easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+    lib.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    lib.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
     if (limits.low_speed_bytes) {
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
+      lib.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
+      lib.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
     }
-    if (limits.max_bytes) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    if (limits.max_bytes) lib.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+    lib.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    lib.easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
 
-    CURLcode code = curl_easy_perform(e);
+    CURLcode code = lib.easy_perform(e);
     if (transfer.failure) return qw::unexpected(*transfer.failure);
     if (code == CURLE_FILESIZE_EXCEEDED) {
       return qw::unexpected("The release host announced more than " + std::to_string(limits.max_bytes) +
@@ -110,11 +102,11 @@ class CurlTransport final : public Transport {
     }
     if (code == CURLE_HTTP_RETURNED_ERROR) {
       long status = 0;
-      curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+      lib.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
       return qw::unexpected("The release host answered with status " + std::to_string(status) + ".");
     }
     if (code != CURLE_OK) {
-      std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+      std::string detail = error_text[0] ? error_text : lib.easy_strerror(code);
       // A stalled host ends the low-speed limit with "too slow": to the writer it is out of reach all the same.
       if (code == CURLE_OPERATION_TIMEDOUT) return qw::unexpected("The transfer from the release host timed out: " + detail);
       return qw::unexpected("The transfer from the release host failed: " + detail);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include "lib/assets.h"
 #include "lib/config.h"
 
@@ -198,6 +204,43 @@ TEST(EmbeddedAssets, EveryHashIsItsScriptsSha256AndTheShellIsServed) {
   for (const auto& h : context->assets.script_hashes()) wanted += " " + h;
   EXPECT_EQ(script_src, wanted);
   EXPECT_NE(served.csp->find("style-src 'self' 'unsafe-inline'"), std::string::npos);
+}
+
+// How many whole pages of `bytes` this process has mapped in (the present bit of its page map).
+std::size_t mapped_pages(std::span<const std::uint8_t> bytes) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) / page;
+  const auto to = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / page;
+  const int map = ::open("/proc/self/pagemap", O_RDONLY);
+  if (map < 0) return 0;
+  std::size_t present = 0;
+  for (auto at = from; at < to; ++at) {
+    std::uint64_t entry = 0;
+    if (::pread(map, &entry, sizeof entry, static_cast<off_t>(at * sizeof entry)) == sizeof entry) {
+      present += (entry >> 63) & 1;
+    }
+  }
+  ::close(map);
+  return present;
+}
+
+// Every answer is decompressed anew, so the stored bytes' pages are let go of once read; read
+// again, they give the same file.
+TEST(EmbeddedAssets, TheStoredPagesAreLetGoOfOnceReadAndReadAgainWhole) {
+  const auto raw = qw::embedded::raw_assets();
+  AssetTable table = AssetTable::from_raw(raw);
+  const auto* largest = std::max_element(raw.entries, raw.entries + raw.entry_count,
+                                         [](const auto& a, const auto& b) { return a.stored_size < b.stored_size; });
+  ASSERT_GT(largest->stored_size, 4u * 4096u) << "no entry spans whole pages";
+  const std::span<const std::uint8_t> stored(raw.blob + largest->offset, largest->stored_size);
+
+  auto first = table.get(largest->key);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), largest->plain_size);
+  EXPECT_EQ(mapped_pages(stored), 0u);
+  auto again = table.get(largest->key);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *first);
 }
 
 }  // namespace

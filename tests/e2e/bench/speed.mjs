@@ -36,7 +36,7 @@
 //      scene jumps while reading, exports, spelling on and off, find and replace all; the same
 //      window left idle as long is the yardstick of what the busy machine alone costs
 import { execFile, execFileSync, spawnSync } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, open, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -276,6 +276,52 @@ const privateMb = (pids) => rollupMb(pids, ['Private_Clean', 'Private_Dirty']);
  */
 const anonymousMb = (pids) => rollupMb(pids, ['Anonymous']);
 
+/**
+ * The processes' memory as if nothing else ran on the machine: each page they map counts once,
+ * however many of them map it. The proportional share divides a library's pages among every
+ * process on the machine that maps them, so the same window reads tens of MB less while other
+ * programs built on the same libraries run beside it. Pages are told apart by their frame numbers,
+ * which only a privileged reader sees: without them, nothing.
+ */
+async function aloneMb(pids) {
+  const frames = new Set();
+  const CHUNK_PAGES = 1 << 20;
+  for (const pid of pids) {
+    const smaps = await readFile(`/proc/${pid}/smaps`, 'utf8').catch(() => '');
+    const ranges = [];
+    let range = null;
+    for (const line of smaps.split('\n')) {
+      const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) /);
+      if (head) {
+        range = { from: parseInt(head[1], 16) / 4096, to: parseInt(head[2], 16) / 4096 };
+        ranges.push(range);
+      } else if (range && /^Rss:\s+0 kB/.test(line)) {
+        range.empty = true;
+      }
+    }
+    const map = await open(`/proc/${pid}/pagemap`, 'r').catch(() => null);
+    if (!map) continue;
+    try {
+      for (const { from, to, empty } of ranges) {
+        if (empty) continue;
+        for (let at = from; at < to; at += CHUNK_PAGES) {
+          const count = Math.min(CHUNK_PAGES, to - at);
+          const buffer = Buffer.alloc(count * 8);
+          const { bytesRead } = await map.read(buffer, 0, buffer.length, at * 8);
+          for (let i = 0; i + 8 <= bytesRead; i += 8) {
+            const entry = buffer.readBigUInt64LE(i);
+            const frame = entry & ((1n << 55n) - 1n);
+            if (entry >> 63n && frame !== 0n) frames.add(frame);
+          }
+        }
+      }
+    } finally {
+      await map.close();
+    }
+  }
+  return frames.size === 0 ? undefined : (frames.size * 4) / 1024;
+}
+
 function procStat(text) {
   return text.slice(text.lastIndexOf(')') + 2).split(' ');
 }
@@ -356,10 +402,12 @@ async function startOnce(command, box, folders) {
   // Memory once the program has settled after opening, as in the session figures.
   await idleFrom(pid, 8000);
   await sleep(SETTLE_MS / 4);
-  const pss = await pssMb(await processTree(pid));
+  const tree = await processTree(pid);
+  const pss = await pssMb(tree);
+  const alone = await aloneMb(tree);
   await stopPid(pid);
   await rm(folders.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-  return { paintMs: Number(ms), pssMb: pss };
+  return { paintMs: Number(ms), pssMb: pss, aloneMb: alone };
 }
 
 const bareFirstPaint = [];
@@ -376,6 +424,8 @@ async function startupRounds() {
   }
   if (ONLY.has('c')) {
     report('c memory, script open, spelling off, no automation', 'MB', program.map((r) => r.pssMb), bareFirstPaint.map((r) => r.pssMb), 1.3);
+    const alone = (rounds) => rounds.map((r) => r.aloneMb).filter((mb) => mb !== undefined);
+    shown('c the same, as if alone on the machine (each page once, however many processes map it)', 'MB', alone(program), alone(bareFirstPaint));
   }
 }
 
