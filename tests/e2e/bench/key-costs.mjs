@@ -37,6 +37,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { Program, freshHome, descendants, isAlive } = await import('../driver.mjs');
+const { CURSOR_MID_SCRIPT, clickByText } = await import('./pageActions.mjs');
 const run = promisify(execFile);
 const buildDir = path.resolve(options['build-dir']);
 const binary = path.join(buildDir, 'src/app/quorvallen-writer');
@@ -118,34 +119,6 @@ const INSTRUMENT = `
 const WORKER_EVENTS = `return (window.__workerEvents ?? []).splice(0);`;
 const COLLECT = `return window.__keyCosts.keys.map((k) => ({ at: Math.round(k.at), raf: k.raf, framed: k.framed, parts: k.parts }));`;
 
-const CURSOR_MID_SCRIPT = `
-  const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
-  const { doc } = view.state;
-  let number = Math.floor(doc.lines / 2);
-  const prose = (text) => /^[A-Za-z]/.test(text) && text.length >= 30 && /[a-z]/.test(text);
-  while (number < doc.lines && !prose(doc.line(number).text)) number++;
-  view.dispatch({ selection: { anchor: doc.line(number).to }, scrollIntoView: true });
-  view.focus();
-  const box = view.scrollDOM.getBoundingClientRect();
-  return [box.left, box.top, box.width, box.height, window.innerHeight].map(Math.round).join(',');`;
-
-async function clickByText(program, selector, text) {
-  for (let tries = 0; tries < 600; tries++) {
-    const found = await program.execute(
-      `const [selector, text] = arguments;
-       const found = [...document.querySelectorAll(selector)].find((e) =>
-         e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
-         e.querySelector('.writer-menu__label')?.textContent === text);
-       if (!found) return false;
-       found.click();
-       return true;`,
-      [selector, text],
-    );
-    if (found) return;
-    await sleep(200);
-  }
-  throw new Error(`no ${text} to click`);
-}
 
 async function toggleSpelling(program, on) {
   await clickByText(program, '[role=menubar] [role=menuitem]', 'View');
@@ -202,7 +175,7 @@ async function typeRound(program, what) {
     console.log(`\n(the page went idle after ${await idle(page)} ms)`);
   }
   const plugins = await program.execute(INSTRUMENT);
-  const box = await program.execute(CURSOR_MID_SCRIPT);
+  const box = await program.execute(CURSOR_MID_SCRIPT, ['.writer-pane .cm-content']);
   await sleep(500);
   await program.execute('window.__keyCosts.keys = []; return true;');
   const [page] = await descendants(program.pid, 'WebKitWebProcess');

@@ -44,6 +44,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
+const { clickByText } = await import('./pageActions.mjs');
 const tasks = await import(path.resolve(options.tasks));
 const scriptText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
 
@@ -62,21 +63,7 @@ async function homeWithScript() {
 const inPage = (program, check, what, timeoutMs = 60000) =>
   waitFor(() => program.execute(`return Boolean(${check})`), { timeoutMs, what });
 const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
-const clickByText = (program, selector, text) =>
-  waitFor(
-    () =>
-      program.execute(
-        `const [selector, text] = arguments;
-         const found = [...document.querySelectorAll(selector)].find((e) =>
-           e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
-           e.querySelector('.writer-menu__label')?.textContent === text);
-         if (!found) return false;
-         found.click();
-         return true;`,
-        [selector, text],
-      ),
-    { what: text },
-  );
+
 
 async function cpuTicks(pids) {
   const { readFile } = await import('node:fs/promises');

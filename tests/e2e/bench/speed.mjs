@@ -79,6 +79,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
+const { CURSOR_MID_SCRIPT, clickByText } = await import('./pageActions.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
 const run = promisify(execFile);
 
@@ -431,18 +432,6 @@ async function startupRounds() {
 
 // ---------------------------------------------------------------- the page, driven
 
-// Puts the cursor at the end of a line of prose or speech in the middle of the script, in view,
-// focused; answers the editor's box in the page and the page's height, for the typing helper.
-const CURSOR_MID_SCRIPT = `
-  const view = document.querySelector(arguments[0]).cmTile.root.view;
-  const { doc } = view.state;
-  let number = Math.floor(doc.lines / 2);
-  const prose = (text) => /^[A-Za-z]/.test(text) && text.length >= 30 && /[a-z]/.test(text);
-  while (number < doc.lines && !prose(doc.line(number).text)) number++;
-  view.dispatch({ selection: { anchor: doc.line(number).to }, scrollIntoView: true });
-  view.focus();
-  const box = view.scrollDOM.getBoundingClientRect();
-  return [box.left, box.top, box.width, box.height, window.innerHeight].map(Math.round).join(',');`;
 
 const PROGRAM_EDITOR = '.writer-pane .cm-content';
 const PLAIN_EDITOR = '.cm-content';
@@ -512,23 +501,6 @@ async function startProgram(text = scriptText, { textOnly = false, ceilingMs = 1
     throw error;
   }
   return program;
-}
-
-async function clickByText(program, selector, text, timeoutMs) {
-  await waitFor(
-    () =>
-      program.execute(
-        `const [selector, text] = arguments;
-         const found = [...document.querySelectorAll(selector)].find((e) =>
-           e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
-           e.querySelector('.writer-menu__label')?.textContent === text);
-         if (!found) return false;
-         found.click();
-         return true;`,
-        [selector, text],
-      ),
-    { what: `${text} to click`, ...(timeoutMs ? { timeoutMs } : {}) },
-  );
 }
 
 async function spellingOn(program, timeoutMs = 120000) {
