@@ -37,7 +37,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { Program, freshHome, descendants, isAlive } = await import('../driver.mjs');
-const { CURSOR_MID_SCRIPT, clickByText } = await import('./pageActions.mjs');
+const { CURSOR_MID_SCRIPT, clickByText, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
 const run = promisify(execFile);
 const buildDir = path.resolve(options['build-dir']);
 const binary = path.join(buildDir, 'src/app/quorvallen-writer');
@@ -47,13 +47,7 @@ const TYPED = 'and then she said that it would rain tomorrow ';
 const keys = TYPED.repeat(Math.ceil(Number(options.keys) / TYPED.length)).slice(0, Number(options.keys));
 const LARGEST_BYTES = 16 * 1024 * 1024 - 4096;
 
-function scriptOfBytes(bytes) {
-  const once = tasks.longScript();
-  let scenes = Math.floor((185 * bytes) / once.length);
-  let text = tasks.longScript(scenes);
-  while (Buffer.byteLength(text) > bytes) text = tasks.longScript((scenes -= 5));
-  return text;
-}
+const scriptOfBytes = (bytes) => scriptOfBytesFrom(tasks.longScript, bytes);
 
 // Times the editor's work per key from the keydown on. Plugins are named by what their instances hold.
 const INSTRUMENT = `

@@ -1,7 +1,7 @@
 // What the benchmark tools do in the program's page through the window driver, kept in one place
 // so every tool clicks and places the cursor the same way.
 
-import { waitFor } from '../driver.mjs';
+import { KEY, waitFor } from '../driver.mjs';
 
 /** Clicks the first element under `selector` whose text, label or menu label is `text`, once it shows. */
 export async function clickByText(program, selector, text, timeoutMs) {
@@ -34,3 +34,32 @@ export const CURSOR_MID_SCRIPT = `
   view.focus();
   const box = view.scrollDOM.getBoundingClientRect();
   return [box.left, box.top, box.width, box.height, window.innerHeight].map(Math.round).join(',');`;
+
+/** Opens the editor's search panel from the keyboard, as a writer does. */
+export async function openSearchPanel(program) {
+  await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
+  await program.pressKeys([KEY.control, 'f']);
+  await waitFor(() => program.execute(`return Boolean(document.querySelector('.cm-search input[name=search]'))`), {
+    timeoutMs: 60000,
+    what: 'the search panel',
+  });
+}
+
+/** Types the search and its replacement into the open search panel. */
+export function setSearchQuery(program, search, replacement) {
+  return program.execute(
+    `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
+       input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
+     set('search', arguments[0]); set('replace', arguments[1]); return true;`,
+    [search, replacement],
+  );
+}
+
+/** The generated script (`longScript(scenes)`) with as many scenes as fit in `bytes` (its text is plain ASCII). */
+export function scriptOfBytes(longScript, bytes) {
+  const once = longScript();
+  let scenes = Math.floor((185 * bytes) / once.length);
+  let text = longScript(scenes);
+  while (Buffer.byteLength(text) > bytes) text = longScript((scenes -= 5));
+  return text;
+}

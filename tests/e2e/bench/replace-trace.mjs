@@ -44,7 +44,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
-const { clickByText } = await import('./pageActions.mjs');
+const { clickByText, openSearchPanel, setSearchQuery } = await import('./pageActions.mjs');
 const tasks = await import(path.resolve(options.tasks));
 const scriptText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
 
@@ -202,16 +202,8 @@ async function round(index) {
       }
     }
     await sleep(Number(options['wait-before']) * 1000);
-    await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
-    await program.pressKeys([KEY.control, 'f']);
-    await inPage(program, `document.querySelector('.cm-search input[name=search]')`, 'the search panel');
-    const query = (search, replacement) =>
-      program.execute(
-        `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
-           input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
-         set('search', arguments[0]); set('replace', arguments[1]); return true;`,
-        [search, replacement],
-      );
+    await openSearchPanel(program);
+    const query = (search, replacement) => setSearchQuery(program, search, replacement);
     const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
     let length = scriptText.length;
     const gone = (search, replacement) =>

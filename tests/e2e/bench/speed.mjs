@@ -79,7 +79,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
-const { CURSOR_MID_SCRIPT, clickByText } = await import('./pageActions.mjs');
+const { CURSOR_MID_SCRIPT, clickByText, openSearchPanel, setSearchQuery, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
 const run = promisify(execFile);
 
@@ -218,14 +218,7 @@ async function realScripts() {
 
 const times = (text, count) => Array(count).fill(text.trimEnd()).join('\n\n') + '\n';
 
-/** The generated script with as many scenes as fit in `bytes` (its text is plain ASCII). */
-function scriptOfBytes(bytes) {
-  const once = tasks.longScript();
-  let scenes = Math.floor((185 * bytes) / once.length);
-  let text = tasks.longScript(scenes);
-  while (Buffer.byteLength(text) > bytes) text = tasks.longScript((scenes -= 5));
-  return text;
-}
+const scriptOfBytes = (bytes) => scriptOfBytesFrom(tasks.longScript, bytes);
 
 /** What the page shows once it has the whole script: so many scenes and pages. */
 function wholeFigures(text) {
@@ -1188,16 +1181,8 @@ async function actionPass(share, samples, folder) {
       await run(`i spelling ${label}`, click(MENU_ITEM, 'Check spelling'), () =>
         inPage(program, shown ? spellingShown : `!(${spellingShown})`, `spelling ${label}`, 120000));
     }
-    await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
-    await program.pressKeys([KEY.control, 'f']);
-    await inPage(program, `document.querySelector('.cm-search input[name=search]')`, 'the search panel');
-    const query = (search, replacement) =>
-      program.execute(
-        `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
-           input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
-         set('search', arguments[0]); set('replace', arguments[1]); return true;`,
-        [search, replacement],
-      );
+    await openSearchPanel(program);
+    const query = (search, replacement) => setSearchQuery(program, search, replacement);
     const searchButton = (name) => [`document.querySelector('.cm-search button[name=${name}]').click(); return true;`];
     const gone = (search) => () =>
       inPage(program, `!document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString().includes(${JSON.stringify(` ${search} `)})`, 'the replacement');
