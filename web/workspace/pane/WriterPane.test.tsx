@@ -288,8 +288,11 @@ describe('WriterPane', () => {
       const dialog = await screen.findByRole('dialog', { name: 'Fountain Format Quick Reference' });
       expect(within(dialog).getByText('INT. COFFEE SHOP - DAY')).toBeTruthy();
       expect(within(dialog).getByRole('link', { name: /Full Fountain spec/ })).toBeTruthy();
-      fireEvent.keyDown(document.body, { key: 'Escape' });
-      expect(screen.queryByRole('dialog')).toBeNull();
+      // The dialog's Escape handler is attached after it first paints; a busy machine may not have run that yet.
+      await waitFor(() => {
+        fireEvent.keyDown(document.body, { key: 'Escape' });
+        expect(screen.queryByRole('dialog')).toBeNull();
+      });
     }
   });
 
