@@ -21,6 +21,7 @@
 #include "lib/desktop/menu.h"
 #include "lib/page_engine.h"
 #include "lib/paths.h"
+#include "lib/session_bus.h"
 #include "lib/desktop/setup.h"
 #include "lib/single_instance.h"
 #include "lib/targets.h"
@@ -130,6 +131,8 @@ void run(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 2);
   g_set_prgname("quorvallen-writer");  // the window class the launcher entry names
   if (!gtk_init_check(&argc, &argv)) fail("error while building Quorvallen Writer: cannot open the display");
+  // Before the window and the page's engine ask for it on this thread (see session_bus.h).
+  SessionBus session_bus;
   main_loop::adopt_current_thread();
 
   AppContext context = create_context_on_own_thread();
