@@ -6,9 +6,6 @@
 /** The weights the first paint needs, of the family the editor's text is set in. */
 export const EARLY_WEIGHTS: readonly string[] = ['400', '700'];
 export const SCREENPLAY_FAMILY = '"Courier Prime"';
-// Laid out before the face has loaded, a word is measured in its family's fallback: with no generic
-// family named that is the engine's default serif face, mapped in for nothing else on the page.
-const FALLBACK_FAMILY = 'monospace';
 
 /** Lays out a hidden word in each early face, and removes them once the faces are ready. */
 export function loadEarlyFaces(doc: Document | undefined = globalThis.document): void {
@@ -17,7 +14,7 @@ export function loadEarlyFaces(doc: Document | undefined = globalThis.document):
     const word = doc.createElement('span');
     word.setAttribute('aria-hidden', 'true');
     word.textContent = 'INT.';
-    word.style.cssText = `position:absolute;left:-9999px;top:0;visibility:hidden;font-family:${SCREENPLAY_FAMILY},${FALLBACK_FAMILY};font-weight:${weight}`;
+    word.style.cssText = `position:absolute;left:-9999px;top:0;visibility:hidden;font-family:${SCREENPLAY_FAMILY};font-weight:${weight}`;
     doc.body.append(word);
     return word;
   });
