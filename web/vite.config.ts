@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
+import { asciiScripts } from './asciiScripts.js';
 
 const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 
@@ -28,40 +29,6 @@ function fetchWritingScreenWithPage(): Plugin {
           })),
         ];
       },
-    },
-  };
-}
-
-// The engine keeps each script's text for the page's life, in one byte a character only while every
-// character fits in one: a single "…" in a chunk doubles its text in memory (the writing screen's
-// 0.75 MB to 1.5 MB). Characters past ASCII are written as escapes, which strings, template literals,
-// regular expressions and names all read as the same character; a tagged template's raw text would
-// change, so a chunk with one there stops the build.
-const PAST_ASCII = /[^\0-\x7f]/g;
-const HAS_PAST_ASCII = /[^\0-\x7f]/;
-
-/** Whether a tagged template anywhere under `node` has a character past ASCII in its raw text. */
-function rawTextPastAscii(node: unknown): boolean {
-  if (!node || typeof node !== 'object') return false;
-  if (Array.isArray(node)) return node.some(rawTextPastAscii);
-  const record = node as { type?: string; quasi?: { quasis: { value: { raw: string } }[] } };
-  if (record.type === 'TaggedTemplateExpression' && record.quasi?.quasis.some((part) => HAS_PAST_ASCII.test(part.value.raw))) return true;
-  return Object.values(record).some(rawTextPastAscii);
-}
-
-function asciiScripts(): Plugin {
-  return {
-    name: 'ascii-scripts',
-    apply: 'build',
-    // After minifying, which writes escaped characters back as themselves.
-    generateBundle(_options, bundle) {
-      for (const chunk of Object.values(bundle)) {
-        if (chunk.type !== 'chunk' || !HAS_PAST_ASCII.test(chunk.code)) continue;
-        if (rawTextPastAscii(this.parse(chunk.code))) {
-          throw new Error(`${chunk.fileName}: a tagged template's raw text holds a character past ASCII`);
-        }
-        chunk.code = chunk.code.replace(PAST_ASCII, (character) => `\\u${character.charCodeAt(0).toString(16).padStart(4, '0')}`);
-      }
     },
   };
 }
