@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
+import { asciiScripts } from './asciiScripts.js';
 
 const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 
@@ -36,8 +37,9 @@ function fetchWritingScreenWithPage(): Plugin {
 // so every asset must be addressed relative to the page's root, and no inline
 // script may appear (the content security policy allows only hashed or external scripts).
 export default defineConfig({
-  plugins: [react(), screenplayFontFiles(), fetchWritingScreenWithPage()],
+  plugins: [react(), screenplayFontFiles(), fetchWritingScreenWithPage(), asciiScripts()],
   base: '/',
+  worker: { plugins: () => [asciiScripts()] },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

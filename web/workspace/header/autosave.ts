@@ -1,5 +1,6 @@
 // The header's save state: which state the open script is in, and the words for it.
 import type { FileRecord, SaveState } from '../../document/types';
+import { clockText } from '../../shell/localeText';
 import type { AutosaveStatus } from '../types';
 
 export function autosaveStatus(file: FileRecord | null, isDirty: boolean, saveState: SaveState): AutosaveStatus {
@@ -25,7 +26,7 @@ export function formatSavedTime(value: Date | number | string, locale?: string):
   try {
     const time = value instanceof Date ? value : new Date(value);
     if (Number.isNaN(time.getTime())) return JUST_NOW;
-    return time.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit' });
+    return clockText(time, locale);
   } catch {
     return JUST_NOW;
   }

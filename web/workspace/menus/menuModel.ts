@@ -75,8 +75,10 @@ function themeEntries(
   current: EditorThemeId,
   choose: (theme: EditorThemeId) => void,
 ): MenuEntry[] {
+  // The labels are fixed words, capitalised alike, so plain order is alphabetical order, without the
+  // locale's collation data mapped in for a menu built on every render.
   return [...themes]
-    .sort((a, b) => EDITOR_THEME_LABELS[a].localeCompare(EDITOR_THEME_LABELS[b]))
+    .sort((a, b) => (EDITOR_THEME_LABELS[a] < EDITOR_THEME_LABELS[b] ? -1 : 1))
     .map((theme) => ({ label: EDITOR_THEME_LABELS[theme], checked: theme === current, onClick: () => choose(theme) }));
 }
 

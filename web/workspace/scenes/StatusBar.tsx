@@ -3,6 +3,7 @@
 import { PROOFREADING_MODEL_SIZE, type ProofreadingStatus } from '../../editor/proofreading/proofreader';
 import type { LineKind } from '../../screenplay/lineTypes';
 import type { ElementTypeLabel, WriterStats } from '../../screenplay/previewTypes';
+import { countText } from '../../shell/localeText';
 import { ArrowDownIcon, ArrowUpIcon } from '../icons';
 
 export interface StatusBarProps {
@@ -42,8 +43,6 @@ export function spellingStatusText(status: ProofreadingStatus): string {
   }
 }
 
-const numberFormat = new Intl.NumberFormat();
-
 export function StatusBar({
   writerStats: stats,
   currentElementType,
@@ -58,8 +57,8 @@ export function StatusBar({
     `Scene ${stats.currentScene}/${stats.totalScenes}`,
     `Line ${stats.currentLine}/${stats.totalLines}`,
     `Page ${stats.currentPage}/${Math.max(stats.pageCount, 1)}`,
-    `${numberFormat.format(stats.wordCount)} words`,
-    `${numberFormat.format(stats.charCount)} chars`,
+    `${countText(stats.wordCount)} words`,
+    `${countText(stats.charCount)} chars`,
   ].join(' • ');
   return (
     <div className="writer-status" data-testid="writer-status">
