@@ -2,7 +2,6 @@ import { defineConfig } from 'vitest/config';
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
-import { asciiScripts } from './asciiScripts.js';
 
 const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 
@@ -37,15 +36,18 @@ function fetchWritingScreenWithPage(): Plugin {
 // so every asset must be addressed relative to the page's root, and no inline
 // script may appear (the content security policy allows only hashed or external scripts).
 export default defineConfig({
-  plugins: [react(), screenplayFontFiles(), fetchWritingScreenWithPage(), asciiScripts()],
+  plugins: [react(), screenplayFontFiles(), fetchWritingScreenWithPage()],
   base: '/',
-  worker: { plugins: () => [asciiScripts()] },
+  // Scripts in ASCII, other characters escaped: the engine holds a script's text for the page's
+  // life at one byte a character only while every character fits in one.
+  worker: { rolldownOptions: { output: { charset: 'ascii' } } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
     sourcemap: false,
     modulePreload: { polyfill: false },
+    rolldownOptions: { output: { charset: 'ascii' } },
   },
   test: {
     environment: 'jsdom',
