@@ -38,7 +38,10 @@ export function countText(value: number): string {
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');
 
-/** Hour and minute, two digits each, in the local time zone: "02:05 PM" in US English. */
+/**
+ * Hour and minute, two digits each, in the local time zone: "02:05 PM" in US English. Newer locale
+ * data puts a narrow no-break space before AM/PM; the plain space here reads the same.
+ */
 export function clockText(time: Date, locale?: string): string {
   if (writtenHere(locale)) {
     const hours = time.getHours();
