@@ -20,8 +20,9 @@ describe('packed tokens', () => {
     expect(fieldsInOrder(again)).toEqual(fieldsInOrder(tokens));
   });
 
-  it('keep values of every kind: flags, undefined, null, fractions, large numbers, objects', () => {
+  it('keep values of every kind: flags, undefined, null, fractions, large numbers, objects, a lone surrogate', () => {
     const odd = [
+      { type: 'action', text: 'half a pair \uD83D, then more' },
       { type: 'action', text: 'A', is_title: false, depth: 1.5 },
       { type: 'action', text: undefined, scene_no: 2 ** 40 },
       { type: 'section', depth: -0, dual: 'left', text: '' },
@@ -29,7 +30,7 @@ describe('packed tokens', () => {
       { type: 'note', text: null, transition: { nested: [1] } },
     ] as unknown as ScriptToken[];
     expect(unpackTokens(packTokens(odd))).toStrictEqual(odd);
-    expect(Object.is(unpackTokens(packTokens(odd))[2].depth, -0)).toBe(true);
+    expect(Object.is(unpackTokens(packTokens(odd))[3].depth, -0)).toBe(true);
   });
 });
 
