@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createDerivationHandler, type DerivationReply } from './derivationProtocol';
+import { createDerivationHandler, transferables, type DerivationReply } from './derivationProtocol';
 import { packTokens, unpackTokens } from './packedTokens';
 import { parseScript, readViewLayout } from './scriptDerivation';
 import { longScript } from './testing/longScript';
@@ -34,7 +34,23 @@ describe('packed tokens', () => {
   });
 });
 
+/** Every string inside a value, however deep. */
+function stringsIn(value: unknown): string[] {
+  if (typeof value === 'string') return [value];
+  if (value === null || typeof value !== 'object' || ArrayBuffer.isView(value)) return [];
+  return Object.values(value).flatMap(stringsIn);
+}
+
 describe('the tokens the worker sends', () => {
+  it('cross as blocks of bytes handed over: the page never reads in their text as a string', () => {
+    const replies: DerivationReply[] = [];
+    createDerivationHandler((reply) => replies.push(reply))({ kind: 'derive', id: 1, text: longScript(30) });
+    const reply = replies.find((each) => each.kind === 'tokens');
+    if (reply?.kind !== 'tokens') throw new Error('no tokens');
+    expect(Math.max(...stringsIn(reply).map((text) => text.length))).toBeLessThan(100);
+    expect(transferables(reply)).toContain(reply.tokens.strings.buffer);
+  });
+
   it('come back to it for the read view’s pages, which equal those of the parse', () => {
     const replies: DerivationReply[] = [];
     const handle = createDerivationHandler((reply) => replies.push(structuredClone(reply)), { pagesPerReply: 1000 });

@@ -944,6 +944,9 @@ function traceWatch(what, watched, program, logFrom) {
   }
   const at = (prefix) => watched.marks.find(([name]) => name.startsWith(prefix))?.[1];
   const [sent, derived, tokens] = [at('worker post derive'), at('worker reply derived'), at('worker reply tokens')];
+  const kinds = new Map();
+  for (const [name] of watched.marks) kinds.set(name.split(' ').slice(0, 3).join(' '), (kinds.get(name.split(' ').slice(0, 3).join(' ')) ?? 0) + 1);
+  step(`    marks: ${[...kinds].map(([name, n]) => `${name} ×${n}`).join(', ') || 'none'}`);
   if (sent !== undefined) step(`    the text's last piece sent at ${f(sent)} ms; figures back ${f(derived - sent)} ms later, tokens ${f(tokens - sent)} ms later`);
   const long = gcs.filter(([name]) => name.startsWith('Full') || Number(/pauses ([\d.]+)/.exec(name)?.[1]) >= 10);
   for (const [name, s] of long) step(`    full collection or pauses ≥ 10 ms, logged at ${f(s)} ms: ${name}`);
