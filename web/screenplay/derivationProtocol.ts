@@ -125,7 +125,7 @@ export const PAGES_PER_REPLY = 40;
 /** The blocks of bytes a reply can hand over rather than copy. */
 export function transferables(reply: DerivationReply): ArrayBuffer[] {
   let views: unknown[] = [];
-  if (reply.kind === 'tokens') views = [reply.tokens.shapeOf, reply.tokens.stringLengths, reply.tokens.numbers];
+  if (reply.kind === 'tokens') views = [reply.tokens.shapeOf, reply.tokens.strings, reply.tokens.stringLengths, reply.tokens.numbers];
   else if (reply.kind === 'derived') {
     const { packed, pages } = reply;
     views = [packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];

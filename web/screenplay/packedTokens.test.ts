@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createDerivationHandler, type DerivationReply } from './derivationProtocol';
+import { createDerivationHandler, transferables, type DerivationReply } from './derivationProtocol';
 import { packTokens, unpackTokens } from './packedTokens';
 import { parseScript, readViewLayout } from './scriptDerivation';
 import { longScript } from './testing/longScript';
@@ -20,8 +20,9 @@ describe('packed tokens', () => {
     expect(fieldsInOrder(again)).toEqual(fieldsInOrder(tokens));
   });
 
-  it('keep values of every kind: flags, undefined, null, fractions, large numbers, objects', () => {
+  it('keep values of every kind: flags, undefined, null, fractions, large numbers, objects, a lone surrogate', () => {
     const odd = [
+      { type: 'action', text: 'half a pair \uD83D, then more' },
       { type: 'action', text: 'A', is_title: false, depth: 1.5 },
       { type: 'action', text: undefined, scene_no: 2 ** 40 },
       { type: 'section', depth: -0, dual: 'left', text: '' },
@@ -29,11 +30,27 @@ describe('packed tokens', () => {
       { type: 'note', text: null, transition: { nested: [1] } },
     ] as unknown as ScriptToken[];
     expect(unpackTokens(packTokens(odd))).toStrictEqual(odd);
-    expect(Object.is(unpackTokens(packTokens(odd))[2].depth, -0)).toBe(true);
+    expect(Object.is(unpackTokens(packTokens(odd))[3].depth, -0)).toBe(true);
   });
 });
 
+/** Every string inside a value, however deep. */
+function stringsIn(value: unknown): string[] {
+  if (typeof value === 'string') return [value];
+  if (value === null || typeof value !== 'object' || ArrayBuffer.isView(value)) return [];
+  return Object.values(value).flatMap(stringsIn);
+}
+
 describe('the tokens the worker sends', () => {
+  it('cross as blocks of bytes handed over: the page never reads in their text as a string', () => {
+    const replies: DerivationReply[] = [];
+    createDerivationHandler((reply) => replies.push(reply))({ kind: 'derive', id: 1, text: longScript(30) });
+    const reply = replies.find((each) => each.kind === 'tokens');
+    if (reply?.kind !== 'tokens') throw new Error('no tokens');
+    expect(Math.max(...stringsIn(reply).map((text) => text.length))).toBeLessThan(100);
+    expect(transferables(reply)).toContain(reply.tokens.strings.buffer);
+  });
+
   it('come back to it for the read view’s pages, which equal those of the parse', () => {
     const replies: DerivationReply[] = [];
     const handle = createDerivationHandler((reply) => replies.push(structuredClone(reply)), { pagesPerReply: 1000 });

@@ -2,6 +2,7 @@
 // hundreds of thousands of tokens, which as objects hold several times the script's size. Unpacking
 // gives back tokens equal to the ones packed, field for field and in the same order.
 
+import { packText, unpackText, type PackedText } from './packedText';
 import type { ScriptToken } from './tokenTypes';
 
 /** One field of a token shape: its name and how its value is kept. */
@@ -20,8 +21,8 @@ export interface PackedTokens {
   shapes: FieldKind[][];
   /** The shape of each token. */
   shapeOf: Uint16Array | Uint32Array;
-  /** Every string value, in token and field order, as one string. */
-  strings: string;
+  /** Every string value, in token and field order, as one text of character codes. */
+  strings: PackedText;
   stringLengths: Int32Array;
   /** Every number value, in token and field order. */
   numbers: Int32Array | Float64Array;
@@ -98,7 +99,7 @@ export function packTokens(tokens: readonly ScriptToken[]): PackedTokens {
   return {
     shapes,
     shapeOf: shapes.length <= 0x10000 ? Uint16Array.from(shapeOf) : shapeOf,
-    strings: strings.join(''),
+    strings: packText(strings.join('')),
     stringLengths: Int32Array.from(strings, (text) => text.length),
     numbers: allInt32 ? Int32Array.from(numbers) : Float64Array.from(numbers),
     others,
@@ -106,7 +107,8 @@ export function packTokens(tokens: readonly ScriptToken[]): PackedTokens {
 }
 
 export function unpackTokens(packed: PackedTokens): ScriptToken[] {
-  const { shapes, shapeOf, strings, stringLengths, numbers, others } = packed;
+  const { shapes, shapeOf, stringLengths, numbers, others } = packed;
+  const strings = unpackText(packed.strings);
   const tokens: ScriptToken[] = new Array(shapeOf.length);
   let stringAt = 0;
   let stringIndex = 0;

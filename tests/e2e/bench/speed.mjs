@@ -477,7 +477,11 @@ async function startProgram(text = scriptText, { textOnly = false, ceilingMs = 1
   const folders = await homeWithScript(text);
   const answers = path.join(folders.home, 'dialog-answers');
   await writeFile(answers, '');
-  const program = await Program.start({ binary, folders, env: { QW_TEST_DIALOG_ANSWERS: answers }, startTimeoutMs: ceilingMs });
+  // Traced, the engine logs its collections, read back against the page's stretches.
+  const engineLog = [];
+  const traced = options.trace ? { env: { JSC_logGC: '1' }, onOutput: (text, at) => engineLog.push({ text, at }) } : {};
+  const program = await Program.start({ binary, folders, ...traced, env: { QW_TEST_DIALOG_ANSWERS: answers, ...traced.env }, startTimeoutMs: ceilingMs });
+  program.engineLog = engineLog;
   program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
   try {
     const started = await startedAt(program.pid);
@@ -854,10 +858,10 @@ const FIGURES_ARRIVE = `
     last = now;
     if (arrived === null && (arrived = arrivedNow()) !== null) arrived = { count: arrived, at: now };
     if ((arrived !== null && now - arrived.at >= settleMs) || now - start > ceilingMs) {
-      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= start && m.duration >= 2)
+      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= start && (m.duration >= 2 || m.name.startsWith('worker ')))
         .map((m) => [m.name, Math.round(m.startTime - start), Math.round(m.duration)]);
       performance.clearMeasures();
-      return done({ longest, scenes: arrived?.count ?? 0, arrivedMs: arrived ? arrived.at - start : null, gaps, marks });
+      return done({ longest, scenes: arrived?.count ?? 0, arrivedMs: arrived ? arrived.at - start : null, gaps, marks, origin: performance.timeOrigin + start });
     }
     requestAnimationFrame(frame);
   };
@@ -872,14 +876,80 @@ const TYPE_SCENE = `
   const line = view.state.doc.line(Math.floor(view.state.doc.lines / 2));
   view.dispatch({ changes: { from: line.to, insert: '\\n\\nINT. BENCH ROOM - NIGHT\\n\\n' }, userEvent: 'input.type' });`;
 
-/** Prints the stretches over 50 ms a watch saw, and the page's marks inside them, with --trace. */
-function traceWatch(what, watched) {
+// With --trace: marks each message the page sends its workers and each handler of their replies
+// (its kind and size), as timing marks the watch reads. Time a reply spends being read in before
+// its handler runs shows as the stretch just before the handler's mark.
+const MARK_WORKER_MESSAGES = `
+  if (window.__qwMarkedWorkers) return true;
+  window.__qwMarkedWorkers = true;
+  const size = (data) => {
+    let chars = 0;
+    const walk = (value, depth) => {
+      if (typeof value === 'string') chars += value.length;
+      else if (ArrayBuffer.isView(value)) chars += value.byteLength;
+      else if (value && typeof value === 'object' && depth < 4) for (const key in value) walk(value[key], depth + 1);
+    };
+    walk(data, 0);
+    return chars;
+  };
+  const mark = (name, from) => performance.measure(name, { start: from, end: performance.now() });
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    const from = performance.now();
+    try { return post.call(this, message, ...rest); } finally { mark('worker post ' + (message?.kind ?? '?') + ' ' + size(message), from); }
+  };
+  const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+  Object.defineProperty(Worker.prototype, 'onmessage', {
+    configurable: true,
+    get() { return handler.get.call(this); },
+    set(take) {
+      handler.set.call(this, take && function (event) {
+        const from = performance.now();
+        try { return take.call(this, event); } finally { mark('worker reply ' + (event.data?.kind ?? '?') + ' ' + size(event.data), from); }
+      });
+    },
+  });
+  return true;`;
+
+/**
+ * The engine's collections from its log (JSC_logGC=1) after `from`, each as [what, startAtMs,
+ * endAtMs] on the wall clock of the log's arrival, with its pauses of the thread and whole cycle.
+ */
+function engineCollections(log, from) {
+  let text = '';
+  const starts = [];
+  for (const { text: piece, at } of log.slice(from)) {
+    starts.push([text.length, at]);
+    text += piece;
+  }
+  const timeAt = (offset) => starts.findLast(([start]) => start <= offset)?.[1] ?? 0;
+  const found = [];
+  const pattern = /\[GC<(0x[0-9a-f]+)>: START (\S+) (\d+)kb => (\w+?)Collection[\s\S]*?=> (\d+)kb, p=([\d.]+)ms[\s\S]*?cycle ([\d.]+)ms END\]/g;
+  for (const m of text.matchAll(pattern)) {
+    const what = `${m[4]} ${m[2]} ${Math.round(m[3] / 1024)}→${Math.round(m[5] / 1024)} MB, pauses ${m[6]} ms, cycle ${m[7]} ms, heap ${m[1].slice(-5)}`;
+    found.push([what, timeAt(m.index), timeAt(m.index + m[0].length - 1)]);
+  }
+  return found;
+}
+
+/** Prints the stretches over 50 ms a watch saw, the page's marks and the engine's collections inside them, with --trace. */
+function traceWatch(what, watched, program, logFrom) {
   if (!options.trace) return;
   step(`  ${what}: longest ${f(watched.longest)} ms, ${watched.scenes} scenes at ${f(watched.arrivedMs ?? NaN)} ms`);
+  const gcs = engineCollections(program.engineLog, logFrom).map(([name, s, e]) => [name, s - watched.origin, e - watched.origin]);
   for (const [from, to] of watched.gaps) {
     const inside = watched.marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5);
     step(`    ${f(from)}–${f(to)} ms (${f(to - from)}): ${inside.map(([name, at, ms]) => `${name} @${at} ${ms} ms`).join('; ') || 'no marks'}`);
+    for (const [name, s, e] of gcs) if (e >= from - 20 && s <= to + 20) step(`      collection logged ${f(s)}–${f(e)} ms: ${name}`);
   }
+  const at = (prefix) => watched.marks.find(([name]) => name.startsWith(prefix))?.[1];
+  const [sent, derived, tokens] = [at('worker post derive'), at('worker reply derived'), at('worker reply tokens')];
+  const kinds = new Map();
+  for (const [name] of watched.marks) kinds.set(name.split(' ').slice(0, 3).join(' '), (kinds.get(name.split(' ').slice(0, 3).join(' ')) ?? 0) + 1);
+  step(`    marks: ${[...kinds].map(([name, n]) => `${name} ×${n}`).join(', ') || 'none'}`);
+  if (sent !== undefined) step(`    the text's last piece sent at ${f(sent)} ms; figures back ${f(derived - sent)} ms later, tokens ${f(tokens - sent)} ms later`);
+  const long = gcs.filter(([name]) => name.startsWith('Full') || Number(/pauses ([\d.]+)/.exec(name)?.[1]) >= 10);
+  for (const [name, s] of long) step(`    full collection or pauses ≥ 10 ms, logged at ${f(s)} ms: ${name}`);
 }
 
 /**
@@ -936,16 +1006,19 @@ async function largestScript() {
         open.push(program.opened.wholeMs);
         frames.push(program.opened.longestFrameMs);
         await attempt('the largest script\'s figures', async () => {
+          if (options.trace) await program.execute(MARK_WORKER_MESSAGES);
+          let logFrom = program.engineLog.length;
           const first = await program.executeAsync(FIGURES_ARRIVE, [0, FIGURES_SETTLE_MS, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
-          traceWatch('text shown → figures, scene list, status bar', first);
+          traceWatch('text shown → figures, scene list, status bar', first, program, logFrom);
           if (first.scenes === 0) throw new Error('the scene list never came');
           arrive.push(first.longest);
           await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
           await sleep(3000);
           idle.push(await program.execute(LONGEST_FRAME_GAP));
+          logFrom = program.engineLog.length;
           await program.execute(TYPE_SCENE);
           const second = await program.executeAsync(FIGURES_ARRIVE, [first.scenes, FIGURES_SETTLE_MS, LARGEST_CEILING_MS], LARGEST_CEILING_MS + 10000);
-          traceWatch('a pause after typing → the figures again', second);
+          traceWatch('a pause after typing → the figures again', second, program, logFrom);
           if (second.scenes !== first.scenes + 1) throw new Error(`the figures after typing show ${second.scenes} scenes`);
           again.push(second.longest);
         });
