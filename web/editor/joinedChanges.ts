@@ -22,9 +22,14 @@ export interface JoinLimits {
 /**
  * A common word's matches, a line or two apart, come out as a few dozen changes on a full-length
  * script; a name's, further apart, mostly stay one change each, so that what the fields and marks
- * go over again stays near what was replaced.
+ * go over again stays near what was replaced. On a far longer script the text between two joined
+ * matches may grow with it, so that a name's tens of thousands of matches still make a few
+ * thousand changes at most: past that, applying, inverting and mapping through them is what holds
+ * the window.
  */
-const LIMITS: JoinLimits = { longest: 1 << 14, between: 128 };
+export function joinLimits(doc: Text): JoinLimits {
+  return { longest: 1 << 14, between: Math.max(128, Math.floor(doc.length / 4096)) };
+}
 
 /** The editor's own line breaks. */
 const LINE_BREAK = /\r\n?|\n/;
@@ -52,7 +57,7 @@ export class JoinedChanges {
   constructor(
     private readonly doc: Text,
     private readonly insert: string,
-    private readonly limits: JoinLimits = LIMITS,
+    private readonly limits: JoinLimits = joinLimits(doc),
   ) {}
 
   /** Matches that touch, counted as one stretch for the words they add: the character after one is the next's. */

@@ -123,6 +123,8 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   let line = -1;
   let single = true;
   tr.changes.desc.iterChangedRanges((fromA, toA) => {
+    // A replace-all's thousands of changes: once two lines are known, the rest need no look.
+    if (!single) return;
     const number = before.lineAt(fromA).number;
     if (line !== -1 && line !== number) single = false;
     if (before.lineAt(toA).number !== number) single = false;
