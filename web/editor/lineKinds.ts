@@ -213,10 +213,32 @@ function isPartlyClassified(state: EditorState): boolean {
   return state.field(lineKindField).classified < state.doc.lines;
 }
 
-/** The next step of classifying a long text, as an effect to dispatch; null once it is all classified. */
-export function classificationStep(state: EditorState): StateEffect<{ start: number; kinds: readonly LineKind[] }> | null {
-  const run = classifyFrom(state, state.field(lineKindField).classified, STEP_LINES);
-  return run ? classifiedStep.of(run) : null;
+/** Lines a step classifies at a time when it goes on for as long as its time allows. */
+const RUN_LINES = 1_000;
+/** How long a step of the editor's own classifies; the engine runs some far slower than others. */
+const STEP_MS = 8;
+
+/**
+ * The next step of classifying a long text, as an effect to dispatch; null once it is all
+ * classified. Given `budgetMs`, runs of lines are classified until that time is spent instead of
+ * `STEP_LINES` lines.
+ */
+export function classificationStep(state: EditorState, budgetMs = 0): StateEffect<{ start: number; kinds: readonly LineKind[] }> | null {
+  const { classified } = state.field(lineKindField);
+  if (budgetMs <= 0) {
+    const run = classifyFrom(state, classified, STEP_LINES);
+    return run ? classifiedStep.of(run) : null;
+  }
+  const deadline = performance.now() + budgetMs;
+  const runs: (readonly LineKind[])[] = [];
+  let next = classified;
+  // Each run ends where the classifier starts afresh, so the next one starts there.
+  for (let run = classifyFrom(state, next, RUN_LINES); run; run = classifyFrom(state, next, RUN_LINES)) {
+    runs.push(run.kinds);
+    next += run.kinds.length;
+    if (performance.now() >= deadline) break;
+  }
+  return runs.length > 0 ? classifiedStep.of({ start: classified, kinds: runs.flat() }) : null;
 }
 
 const lineKindDecorations = ViewPlugin.fromClass(
@@ -273,7 +295,7 @@ const classificationSteps = ViewPlugin.fromClass(
       }, wait);
     }
     private step() {
-      const effect = classificationStep(this.view.state);
+      const effect = classificationStep(this.view.state, STEP_MS);
       if (effect) this.view.dispatch({ effects: effect });
     }
     destroy() {

@@ -176,8 +176,9 @@ describe('a replace-all over a long text', () => {
     return Array.from({ length: LINES }, (_, index) => marks[index] ?? PLAIN[next(PLAIN.length)]).join('\n');
   }
 
+  // In steps of the editor's own kind: runs of lines for as long as a step's time allows.
   const stepAll = (state: EditorState) => {
-    for (let effect = classificationStep(state); effect; effect = classificationStep(state)) state = state.update({ effects: effect }).state;
+    for (let effect = classificationStep(state, 1); effect; effect = classificationStep(state, 1)) state = state.update({ effects: effect }).state;
     return state;
   };
 
