@@ -22,13 +22,12 @@ export interface JoinLimits {
 /**
  * A common word's matches, a line or two apart, come out as a few dozen changes on a full-length
  * script; a name's, further apart, mostly stay one change each, so that what the fields and marks
- * go over again stays near what was replaced. On a far longer script the text between two joined
- * matches may grow with it, so that a name's tens of thousands of matches still make a few
- * thousand changes at most: past that, applying, inverting and mapping through them is what holds
- * the window.
+ * go over again stays near what was replaced. On a far longer script both limits grow with it, so
+ * that a replace-all makes a few thousand changes at most, whatever the word: past that, applying,
+ * inverting and mapping through them is what holds the window.
  */
 export function joinLimits(doc: Text): JoinLimits {
-  return { longest: 1 << 14, between: Math.max(128, Math.floor(doc.length / 4096)) };
+  return { longest: Math.max(1 << 14, Math.floor(doc.length / 256)), between: Math.max(128, Math.floor(doc.length / 4096)) };
 }
 
 /** The editor's own line breaks. */
