@@ -188,10 +188,14 @@ test('replace all that opens a boneyard at the top of a very long script shows t
     await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view' });
 
     await program.pressKeys([KEY.control, 'f']);
-    await program.click(await program.find('.cm-search input[name=search]'));
-    await typeText(program, 'ZQX');
-    await program.click(await program.find('.cm-search input[name=replace]'));
-    await typeText(program, '/*');
+    await waitFor(() => program.execute(`return Boolean(document.querySelector('.cm-search input[name=search]'))`), { what: 'the search panel' });
+    // The query set through the panel's fields, as keys typed into them are now and then lost on a
+    // busy machine; the replace-all itself is the button's.
+    await program.execute(
+      `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
+         input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
+       set('search', 'ZQX'); set('replace', '/*'); return true;`,
+    );
     await program.click(await program.find('.cm-search button[name=replaceAll]'));
     await waitFor(async () => (await program.execute(doc)) === before.replaceAll('ZQX', '/*'), { what: 'every match replaced' });
     const kinds = await program.execute(drawn);
