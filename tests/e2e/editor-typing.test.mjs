@@ -175,7 +175,8 @@ test('replace all that opens a boneyard at the top of a very long script shows t
     await focusEditorEnd(program);
     // Over ten thousand lines, so that the replacement's first and last places are far apart.
     const scene = (n) => `INT. HOUSE ${n} - NIGHT\n\nThe door opens.\n\nMARA\nIs anyone there?\n\n`;
-    const text = `ZQX\n\n${Array.from({ length: 1600 }, (_, n) => scene(n)).join('')}ZQX\n`;
+    // A scene above the first match, so that the lines after it are left to the steps.
+    const text = `${scene('A')}ZQX\n\n${Array.from({ length: 1600 }, (_, n) => scene(n)).join('')}ZQX\n`;
     await program.execute(
       `${view} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] }, userEvent: 'input.paste' });
        const line = view.state.doc.line(Math.floor(view.state.doc.lines * 0.7));
@@ -196,9 +197,20 @@ test('replace all that opens a boneyard at the top of a very long script shows t
          input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
        set('search', 'ZQX'); set('replace', '/*'); return true;`,
     );
+    // The classes drawn in the first frame after the edit, before any later step could put them right.
+    await program.execute(
+      `${view} const start = view.state.doc; window.qwFirstFrame = null;
+       const look = () => {
+         if (view.state.doc === start) return requestAnimationFrame(look);
+         window.qwFirstFrame = [...document.querySelectorAll('.writer-pane .cm-content .cm-line')].map((line) => line.className);
+       };
+       requestAnimationFrame(look);
+       return true;`,
+    );
     await program.click(await program.find('.cm-search button[name=replaceAll]'));
     await waitFor(async () => (await program.execute(doc)) === before.replaceAll('ZQX', '/*'), { what: 'every match replaced' });
-    const kinds = await program.execute(drawn);
+    await waitFor(() => program.execute('return window.qwFirstFrame !== null'), { what: 'the first frame after the edit' });
+    const kinds = await program.execute('return window.qwFirstFrame');
     assert.ok(kinds.length > 0 && kinds.every((kind) => kind.includes('cm-boneyard')), `lines in view: ${[...new Set(kinds)].join(', ')}`);
 
     await program.execute(`${view} view.focus(); return true;`);
