@@ -163,3 +163,63 @@ test('replace all on a long script keeps the cursor and the lines in view, and o
     await program.stop();
   }
 });
+
+test('replace all that opens a boneyard at the top of a very long script shows the lines in view as boneyard, and one undo takes it back', async () => {
+  const program = await Program.start();
+  running.add(program);
+  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+  const doc = `${view} return view.state.doc.toString();`;
+  // The classes of the lines the editor has drawn.
+  const drawn = `return [...document.querySelectorAll('.writer-pane .cm-content .cm-line')].map((line) => line.className);`;
+  try {
+    await focusEditorEnd(program);
+    // Over ten thousand lines, so that the replacement's first and last places are far apart.
+    const scene = (n) => `INT. HOUSE ${n} - NIGHT\n\nThe door opens.\n\nMARA\nIs anyone there?\n\n`;
+    // A scene above the first match, so that the lines after it are left to the steps.
+    const text = `${scene('A')}ZQX\n\n${Array.from({ length: 1600 }, (_, n) => scene(n)).join('')}ZQX\n`;
+    await program.execute(
+      `${view} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] }, userEvent: 'input.paste' });
+       const line = view.state.doc.line(Math.floor(view.state.doc.lines * 0.7));
+       view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
+       view.focus();
+       return true;`,
+      [text],
+    );
+    const before = await program.execute(doc);
+    await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view' });
+
+    await program.pressKeys([KEY.control, 'f']);
+    await waitFor(() => program.execute(`return Boolean(document.querySelector('.cm-search input[name=search]'))`), { what: 'the search panel' });
+    // The query set through the panel's fields, as keys typed into them are now and then lost on a
+    // busy machine; the replace-all itself is the button's.
+    await program.execute(
+      `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
+         input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
+       set('search', 'ZQX'); set('replace', '/*'); return true;`,
+    );
+    // The classes drawn in the first frame after the edit, before any later step could put them right.
+    await program.execute(
+      `${view} const start = view.state.doc; window.qwFirstFrame = null;
+       const look = () => {
+         if (view.state.doc === start) return requestAnimationFrame(look);
+         window.qwFirstFrame = [...document.querySelectorAll('.writer-pane .cm-content .cm-line')].map((line) => line.className);
+       };
+       requestAnimationFrame(look);
+       return true;`,
+    );
+    await program.click(await program.find('.cm-search button[name=replaceAll]'));
+    await waitFor(async () => (await program.execute(doc)) === before.replaceAll('ZQX', '/*'), { what: 'every match replaced' });
+    await waitFor(() => program.execute('return window.qwFirstFrame !== null'), { what: 'the first frame after the edit' });
+    const kinds = await program.execute('return window.qwFirstFrame');
+    assert.ok(kinds.length > 0 && kinds.every((kind) => kind.includes('cm-boneyard')), `lines in view: ${[...new Set(kinds)].join(', ')}`);
+
+    await program.execute(`${view} view.focus(); return true;`);
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
+    await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view again' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

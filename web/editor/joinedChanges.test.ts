@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { ChangeSet, Text } from '@codemirror/state';
 import { JoinedChanges } from './joinedChanges';
+import { countDocWords } from './liveFigures';
 
 describe('the changes of a replace all', () => {
   const doc = Text.of(['a the b the c', 'the d', '', 'e the the f the']);
@@ -31,5 +32,23 @@ describe('the changes of a replace all', () => {
         for (const assoc of [-1, 1]) expect(set.mapPos(pos, assoc)).toBe(oneEach.mapPos(pos, assoc));
       }
     }
+  });
+});
+
+describe('the words a replace all adds', () => {
+  it.each<[string, string, RegExp, string]>([
+    ['a word for a word', 'a the b\nthe', /the/g, 'X'],
+    ['a word taken away', 'a the b the', /the/g, ''],
+    ['a space taken away, joining words', 'a b c  d', / /g, ''],
+    ['a letter for a space, splitting words', 'abcabc a', /b/g, ' '],
+    ['matches that touch', 'thethe the', /the/g, ' '],
+    ['matches that touch, joining what is either side', 'x  y', / /g, ''],
+    ['a match at each end', 'the a the', /the/g, 'two words'],
+  ])('%s', (_, text, pattern, insert) => {
+    const doc = Text.of(text.split('\n'));
+    const joined = new JoinedChanges(doc, insert);
+    for (const match of text.matchAll(pattern)) joined.add({ from: match.index, to: match.index + match[0].length });
+    const after = ChangeSet.of(joined.changes([]), doc.length).apply(doc);
+    expect(countDocWords(doc) + joined.wordsAdded).toBe(countDocWords(after));
   });
 });

@@ -5,6 +5,7 @@
 // draws, the selection) each match keeps a change of its own.
 
 import { Text, type ChangeSpec } from '@codemirror/state';
+import { wordsAddedBy } from './liveFigures';
 
 export interface Span {
   from: number;
@@ -21,9 +22,13 @@ export interface JoinLimits {
 /**
  * A common word's matches, a line or two apart, come out as a few dozen changes on a full-length
  * script; a name's, further apart, mostly stay one change each, so that what the fields and marks
- * go over again stays near what was replaced.
+ * go over again stays near what was replaced. On a far longer script both limits grow with it, so
+ * that a replace-all makes a few thousand changes at most, whatever the word: past that, applying,
+ * inverting and mapping through them is what holds the window.
  */
-const LIMITS: JoinLimits = { longest: 1 << 14, between: 128 };
+export function joinLimits(doc: Text): JoinLimits {
+  return { longest: Math.max(1 << 14, Math.floor(doc.length / 256)), between: Math.max(128, Math.floor(doc.length / 4096)) };
+}
 
 /** The editor's own line breaks. */
 const LINE_BREAK = /\r\n?|\n/;
@@ -51,15 +56,37 @@ export class JoinedChanges {
   constructor(
     private readonly doc: Text,
     private readonly insert: string,
-    private readonly limits: JoinLimits = LIMITS,
+    private readonly limits: JoinLimits = joinLimits(doc),
   ) {}
+
+  /** Matches that touch, counted as one stretch for the words they add: the character after one is the next's. */
+  private touching: { from: number; to: number; count: number } | null = null;
+  private wordsSoFar = 0;
 
   get matchCount(): number {
     return this.joined.reduce((count, joined) => count + joined.matches.length, 0);
   }
 
+  /** Words the changes add (fewer than none when they take some away), counted match by match. */
+  get wordsAdded(): number {
+    const run = this.touching;
+    return this.wordsSoFar + (run ? wordsAddedBy(this.doc, run.from, run.to, this.insert.repeat(run.count)) : 0);
+  }
+
+  private countWords(match: Span) {
+    const run = this.touching;
+    if (run && run.to === match.from) {
+      run.to = match.to;
+      run.count++;
+      return;
+    }
+    if (run) this.wordsSoFar += wordsAddedBy(this.doc, run.from, run.to, this.insert.repeat(run.count));
+    this.touching = { from: match.from, to: match.to, count: 1 };
+  }
+
   /** Takes the next match, after and apart from the ones before. */
   add(match: Span) {
+    this.countWords(match);
     const last = this.joined.at(-1);
     if (last && match.from - last.to <= this.limits.between && match.to - last.from <= this.limits.longest) {
       last.parts.push(this.doc.sliceString(last.to, match.from), this.insert);

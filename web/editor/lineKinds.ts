@@ -3,7 +3,7 @@
 // that frame in short steps that give way to typing. Until a step reaches a line, the lines in view
 // are classified on their own from the blank line above them.
 
-import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Extension, type Transaction } from '@codemirror/state';
+import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Text, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { classifyLines, isLoneCue } from '../screenplay/classifier';
 import { classifyFrom, reclassify, withClassified, type LineKinds } from './reclassify';
@@ -63,9 +63,59 @@ export const lineKindField = StateField.define<LineKinds>({
   update: updateKinds,
 });
 
+/** Whether a boneyard is open where line `line` (0-based) starts, in a text. */
+interface BoneyardAt {
+  line: number;
+  /** Where the line starts: an edit after this leaves the answer as it was. */
+  from: number;
+  open: boolean;
+}
+
+/** The last answer for each text, carried over edits after it, so that scrolling and typing below it do not scan again. */
+const boneyardAnswers = new WeakMap<Text, BoneyardAt>();
+
+/**
+ * Whether a boneyard is open where line `index` starts, looking only at the boneyard marks of the
+ * lines from `fresh` (a line where none is open) on. Lines without a mark leave it as it is, so
+ * this is far quicker than classifying them: a replace-all that opens a boneyard far above the
+ * lines in view still shows them as boneyard at once.
+ */
+function boneyardOpenAt(doc: Text, fresh: number, index: number): boolean {
+  const known = boneyardAnswers.get(doc);
+  let open = false;
+  let from = fresh;
+  if (known && known.line <= index && known.line >= fresh) ({ line: from, open } = known);
+  if (from < index) {
+    const lines = doc.iterLines(from + 1, index + 1);
+    for (let next = lines.next(); !next.done; next = lines.next()) {
+      const line = next.value;
+      if (open) {
+        if (line.includes('*/')) open = false;
+      } else if (line.includes('/*')) {
+        const text = line.trimStart();
+        if (text.startsWith('/*')) open = text.indexOf('*/', 2) < 0;
+      }
+    }
+  }
+  boneyardAnswers.set(doc, { line: index, from: doc.line(index + 1).from, open });
+  return open;
+}
+
+/** Carries the last boneyard answer over an edit wholly after the line it is about. */
+function carryBoneyardAnswer(update: ViewUpdate) {
+  const known = boneyardAnswers.get(update.startState.doc);
+  if (!known) return;
+  let after = true;
+  update.changes.desc.iterChangedRanges((fromA) => {
+    if (fromA < known.from) after = false;
+  });
+  if (after) boneyardAnswers.set(update.state.doc, known);
+}
+
 /**
  * The kinds of lines `from` to `to` (0-based, inclusive) that are not classified yet, from the
- * nearest blank line above them as if no boneyard were open there; the steps put it right later.
+ * nearest blank line above them, with a boneyard open there if one is; the steps put the rest
+ * right later.
  */
 function provisionalKinds(state: EditorState, from: number, to: number): LineKind[] {
   const { doc } = state;
@@ -73,9 +123,12 @@ function provisionalKinds(state: EditorState, from: number, to: number): LineKin
   let start = from;
   while (start > classified && from - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
   const last = Math.min(doc.lines - 1, to + 1);
-  const lines: string[] = [];
+  // A line that opens a boneyard and nothing else puts the classifier where it is inside one.
+  const lead = start > classified && boneyardOpenAt(doc, classified, start) ? ['/*'] : [];
+  const lines: string[] = [...lead];
   for (let index = start; index <= last; index++) lines.push(doc.line(index + 1).text);
-  return classifyLines(lines, cursorLineIndex(state) - start).slice(from - start, to - start + 1);
+  const offset = start - lead.length;
+  return classifyLines(lines, cursorLineIndex(state) - offset).slice(from - offset, to - offset + 1);
 }
 
 /** The kind of line `lineNumber` (1-based). */
@@ -160,10 +213,32 @@ function isPartlyClassified(state: EditorState): boolean {
   return state.field(lineKindField).classified < state.doc.lines;
 }
 
-/** The next step of classifying a long text, as an effect to dispatch; null once it is all classified. */
-export function classificationStep(state: EditorState): StateEffect<{ start: number; kinds: readonly LineKind[] }> | null {
-  const run = classifyFrom(state, state.field(lineKindField).classified, STEP_LINES);
-  return run ? classifiedStep.of(run) : null;
+/** Lines a step classifies at a time when it goes on for as long as its time allows. */
+const RUN_LINES = 1_000;
+/** How long a step of the editor's own classifies; the engine runs some far slower than others. */
+const STEP_MS = 8;
+
+/**
+ * The next step of classifying a long text, as an effect to dispatch; null once it is all
+ * classified. Given `budgetMs`, runs of lines are classified until that time is spent instead of
+ * `STEP_LINES` lines.
+ */
+export function classificationStep(state: EditorState, budgetMs = 0): StateEffect<{ start: number; kinds: readonly LineKind[] }> | null {
+  const { classified } = state.field(lineKindField);
+  if (budgetMs <= 0) {
+    const run = classifyFrom(state, classified, STEP_LINES);
+    return run ? classifiedStep.of(run) : null;
+  }
+  const deadline = performance.now() + budgetMs;
+  const runs: (readonly LineKind[])[] = [];
+  let next = classified;
+  // Each run ends where the classifier starts afresh, so the next one starts there.
+  for (let run = classifyFrom(state, next, RUN_LINES); run; run = classifyFrom(state, next, RUN_LINES)) {
+    runs.push(run.kinds);
+    next += run.kinds.length;
+    if (performance.now() >= deadline) break;
+  }
+  return runs.length > 0 ? classifiedStep.of({ start: classified, kinds: runs.flat() }) : null;
 }
 
 const lineKindDecorations = ViewPlugin.fromClass(
@@ -173,6 +248,7 @@ const lineKindDecorations = ViewPlugin.fromClass(
       this.decorations = buildLineDecorations(view);
     }
     update(update: ViewUpdate) {
+      if (update.docChanged) carryBoneyardAnswer(update);
       const kindsChanged = update.state.field(lineKindField) !== update.startState.field(lineKindField);
       if (update.viewportChanged || kindsChanged) {
         this.decorations = buildLineDecorations(update.view);
@@ -219,7 +295,7 @@ const classificationSteps = ViewPlugin.fromClass(
       }, wait);
     }
     private step() {
-      const effect = classificationStep(this.view.state);
+      const effect = classificationStep(this.view.state, STEP_MS);
       if (effect) this.view.dispatch({ effects: effect });
     }
     destroy() {

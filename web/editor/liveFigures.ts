@@ -2,7 +2,7 @@
 // around the changed stretch, and the cursor line's kind is worked out from the nearest blank line
 // before it. A keystroke then costs about the size of the edit, not of the script.
 
-import { StateField, type ChangeSet, type EditorState, type Text } from '@codemirror/state';
+import { Annotation, StateField, type ChangeSet, type EditorState, type Text } from '@codemirror/state';
 import { classifyLine, createLineState } from '../screenplay/classifier';
 import type { LiveFigures } from '../screenplay/textSource';
 import { cursorLineIndex } from './cursorLine';
@@ -81,10 +81,33 @@ export function updateDocWordCount(words: number, before: Text, after: Text, cha
   return count;
 }
 
+/**
+ * How many words replacing `from` to `to` of `doc` with `insert` adds (fewer than none when it takes
+ * some away), the characters either side left as they are.
+ */
+export function wordsAddedBy(doc: Text, from: number, to: number, insert: string): number {
+  const lead = from > 0 ? 1 : 0;
+  const trail = to < doc.length ? 1 : 0;
+  const around = doc.sliceString(from - lead, to + trail);
+  const spaceBefore = lead === 0 || isSpace(around.charCodeAt(0));
+  const next = trail ? around.charCodeAt(around.length - 1) : -1;
+  return wordStarts(spaceBefore, insert, next) - wordStarts(spaceBefore, around.slice(lead, around.length - trail), next);
+}
+
+/**
+ * Words an edit adds, worked out by whoever made it as it was made: a replace-all's changes take
+ * in the text between its matches, and counting through them would read the whole script again.
+ */
+export const wordsAdded = Annotation.define<number>();
+
 /** The word count of the editor's text; a text built in steps was counted on the way. */
 export const wordCountField = StateField.define<number>({
   create: (state) => countedWords(state.doc) ?? countDocWords(state.doc),
-  update: (words, tr) => (tr.docChanged ? updateDocWordCount(words, tr.startState.doc, tr.state.doc, tr.changes) : words),
+  update: (words, tr) => {
+    if (!tr.docChanged) return words;
+    const added = tr.annotation(wordsAdded);
+    return added !== undefined ? words + added : updateDocWordCount(words, tr.startState.doc, tr.state.doc, tr.changes);
+  },
 });
 
 /**

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { classifyLines } from '../screenplay/classifier';
 import { classificationStep, lineKindAt, lineKindField } from './lineKinds';
-import { WHOLE_TEXT_LINES } from './reclassify';
+import { LARGE_EDIT_LINES, WHOLE_TEXT_LINES } from './reclassify';
 
 /** Every line's kind, all of them classified. */
 function kinds(state: EditorState) {
@@ -161,5 +161,47 @@ describe('a long text at open', () => {
     expect(state.field(lineKindField).classified).toBeLessThan(last);
     const whole = classifyLines(state.doc.toJSON(), 0);
     for (let number = last; number < last + 8; number++) expect(lineKindAt(state, number)).toBe(whole[number - 1]);
+  });
+});
+
+describe('a replace-all over a long text', () => {
+  // Lines without boneyard marks, so that a boneyard the replacement opens stays open until the
+  // text closes it.
+  const PLAIN = ['', '', 'INT. HOUSE - DAY', 'MARA', '(beat)', 'Hello there.', 'She waits.', 'CUT TO:', '!Forced.', '# Act', '[[note]]', 'J'];
+  const LINES = 3 * LARGE_EDIT_LINES;
+
+  /** A text of `LINES` lines, with `marks` put at given lines (0-based). */
+  function text(marks: Record<number, string>) {
+    const next = generator(7);
+    return Array.from({ length: LINES }, (_, index) => marks[index] ?? PLAIN[next(PLAIN.length)]).join('\n');
+  }
+
+  // In steps of the editor's own kind: runs of lines for as long as a step's time allows.
+  const stepAll = (state: EditorState) => {
+    for (let effect = classificationStep(state, 1); effect; effect = classificationStep(state, 1)) state = state.update({ effects: effect }).state;
+    return state;
+  };
+
+  it.each<[string, string, RegExp, string]>([
+    ['a word replaced everywhere', text({}), /She/g, 'He'],
+    ['a boneyard opened near the top, closed near the end', text({ 20: 'Q', [LINES - 30]: 'Q', [LINES - 10]: 'end */' }), /^Q$/gm, '/* cut'],
+    ['a boneyard opened, closed by another match', text({ 20: 'Q1', [LINES - 30]: 'Q2' }), /Q1|Q2/g, '/*'],
+    ['a boneyard over most of the text taken away', text({ 20: '/* cut', [LINES - 10]: 'end */' }), /\/\* cut|Hello there\./g, 'Cut.'],
+    ['lines added all over', text({}), /She waits\./g, 'She\n\nwaits.'],
+    ['lines joined all over', text({}), /!Forced\.\n/g, ''],
+  ])('%s: the lines in view right at once, every line after the steps as a whole classification', (_, doc, pattern, insert) => {
+    let state = stepAll(EditorState.create({ doc, selection: { anchor: 5 }, extensions: [lineKindField] }));
+    const changes = [...doc.matchAll(pattern)].map((match) => ({ from: match.index, to: match.index + match[0].length, insert }));
+    state = state.update({ changes }).state;
+    const whole = classifyLines(state.doc.toJSON(), state.doc.lineAt(state.selection.main.head).number - 1);
+    const { list, classified } = state.field(lineKindField);
+    expect(classified, 'the rest left to the steps').toBeLessThan(state.doc.lines);
+    expect([...list.kinds(0, classified)]).toEqual(whole.slice(0, classified));
+    // Lines not classified yet, as a screen would show them, far below the first change.
+    for (const first of [Math.floor(state.doc.lines / 2), state.doc.lines - 40]) {
+      const shown = Array.from({ length: 40 }, (_, offset) => lineKindAt(state, first + offset + 1));
+      expect(shown, `lines ${first} on`).toEqual(whole.slice(first, first + 40));
+    }
+    expect(kinds(stepAll(state))).toEqual(whole);
   });
 });

@@ -25,6 +25,11 @@ export interface LineKinds {
 export const WHOLE_TEXT_LINES = 20_000;
 /** How far past the edit a fresh start is looked for before the rest is left to the steps. */
 const LOOK_AHEAD_LINES = 400;
+/**
+ * An edit whose first and last changed lines are further apart than this (a replace-all over a long
+ * script) classifies only this many lines from its start at once; the rest is left to the steps.
+ */
+export const LARGE_EDIT_LINES = 8_000;
 /** The placeholder of a line not yet classified. */
 const UNCLASSIFIED: LineKind = 'action';
 
@@ -118,6 +123,8 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   let line = -1;
   let single = true;
   tr.changes.desc.iterChangedRanges((fromA, toA) => {
+    // A replace-all's thousands of changes: once two lines are known, the rest need no look.
+    if (!single) return;
     const number = before.lineAt(fromA).number;
     if (line !== -1 && line !== number) single = false;
     if (before.lineAt(toA).number !== number) single = false;
@@ -149,6 +156,20 @@ function shiftedPlaceholders(previous: LineKinds, region: Region | null): LineKi
   const oldFrom = region.from;
   const run = new Array<LineKind>(region.to - region.from + 1).fill(UNCLASSIFIED);
   return { list: previous.list.replace(oldFrom, region.oldTo + 1, run), classified: previous.classified };
+}
+
+/**
+ * A large edit: its lines, and every line after them, wait for the steps again, from the line that
+ * starts afresh before it; the first of them are classified at once. Until the steps reach a line it
+ * keeps its old kind (or a placeholder where lines were added or removed), and the lines in view are
+ * classified on their own.
+ */
+function pendingFrom(previous: LineKinds, state: EditorState, area: Area, region: Region): LineKinds {
+  const start = Math.min(freshLineAtOrBefore(previous.list, area.low), previous.classified);
+  const list = region.delta === 0 ? previous.list : shiftedPlaceholders(previous, region).list;
+  const pending: LineKinds = { list, classified: start };
+  const first = classifyFrom(state, start, LARGE_EDIT_LINES);
+  return first ? withClassified(pending, first) : pending;
 }
 
 /** Lines whose kind may change (new text, 0-based, inclusive). */
@@ -241,7 +262,12 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
   if (region) {
     const area = areas[edited];
     const mapping = { to: region.to, delta: region.delta };
-    const next = area.low >= kinds.classified ? shiftedPlaceholders(kinds, region) : reclassifyArea(kinds, state, area, mapping);
+    const next =
+      area.low >= kinds.classified
+        ? shiftedPlaceholders(kinds, region)
+        : region.to - region.from > LARGE_EDIT_LINES
+          ? pendingFrom(kinds, state, area, region)
+          : reclassifyArea(kinds, state, area, mapping);
     if (!next) return wholeText(state);
     kinds = next;
   }

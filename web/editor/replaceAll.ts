@@ -9,6 +9,7 @@ import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from
 import type { EditorState, Text } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
 import { JoinedChanges, type Span } from './joinedChanges';
+import { wordsAdded } from './liveFigures';
 
 /** How long the search goes on before it gives way to the page. */
 const STEP_MS = 8;
@@ -96,6 +97,7 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       view.dispatch({
         changes: changes.changes(keptApart(view)),
         effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', count)}.`),
+        annotations: wordsAdded.of(changes.wordsAdded),
         userEvent: 'input.replace.all',
       });
       return true;
