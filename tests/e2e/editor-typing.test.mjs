@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 
 import { KEY, Program, waitFor } from './driver.mjs';
-import { editorLines, focusEditorEnd, saveScreenshot, TAB, typeText, waitForTitle } from './writing.mjs';
+import { editorLines, focusEditorEnd, openSearchPanel, saveScreenshot, setSearchQuery, TAB, typeText, waitForTitle } from './writing.mjs';
 
 const running = new Set();
 after(async () => {
@@ -97,11 +97,8 @@ test('replace all from the find panel changes every match in one edit that one u
     const before = await program.execute(doc);
     assert.match(before, /the mat/);
 
-    await program.pressKeys([KEY.control, 'f']);
-    await program.click(await program.find('.cm-search input[name=search]'));
-    await typeText(program, 'the');
-    await program.click(await program.find('.cm-search input[name=replace]'));
-    await typeText(program, 'a');
+    await openSearchPanel(program);
+    await setSearchQuery(program, 'the', 'a');
     await program.click(await program.find('.cm-search button[name=replaceAll]'));
     const after = before.replace(/the/gi, 'a');
     await waitFor(async () => (await program.execute(doc)) === after, { what: 'every match replaced' });
@@ -140,11 +137,8 @@ test('replace all on a long script keeps the cursor and the lines in view, and o
     const before = await program.execute(doc);
     await waitFor(async () => (await program.execute(place)).topLine > 1, { what: 'the middle of the script in view' });
 
-    await program.pressKeys([KEY.control, 'f']);
-    await program.click(await program.find('.cm-search input[name=search]'));
-    await typeText(program, 'the');
-    await program.click(await program.find('.cm-search input[name=replace]'));
-    await typeText(program, 'a');
+    await openSearchPanel(program);
+    await setSearchQuery(program, 'the', 'a');
     const was = await program.execute(place);
     await program.click(await program.find('.cm-search button[name=replaceAll]'));
     const after = before.replace(/the/gi, 'a');
@@ -188,15 +182,8 @@ test('replace all that opens a boneyard at the top of a very long script shows t
     const before = await program.execute(doc);
     await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view' });
 
-    await program.pressKeys([KEY.control, 'f']);
-    await waitFor(() => program.execute(`return Boolean(document.querySelector('.cm-search input[name=search]'))`), { what: 'the search panel' });
-    // The query set through the panel's fields, as keys typed into them are now and then lost on a
-    // busy machine; the replace-all itself is the button's.
-    await program.execute(
-      `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
-         input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
-       set('search', 'ZQX'); set('replace', '/*'); return true;`,
-    );
+    await openSearchPanel(program);
+    await setSearchQuery(program, 'ZQX', '/*');
     // The classes drawn in the first frame after the edit, before any later step could put them right.
     await program.execute(
       `${view} const start = view.state.doc; window.qwFirstFrame = null;

@@ -48,6 +48,29 @@ export async function focusEditorEnd(program) {
   await program.pressKeys([KEY.control, '\uE010']); // Ctrl+End
 }
 
+/** Opens the editor's search panel from the keyboard, as a writer does. */
+export async function openSearchPanel(program) {
+  await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
+  await program.pressKeys([KEY.control, 'f']);
+  await waitFor(() => program.execute(`return Boolean(document.querySelector('.cm-search input[name=search]'))`), {
+    timeoutMs: 60000,
+    what: 'the search panel',
+  });
+}
+
+/**
+ * Sets the search and its replacement in the open search panel's fields, as the fields' own events
+ * report them: keys typed into them are now and then lost on a busy machine.
+ */
+export function setSearchQuery(program, search, replacement) {
+  return program.execute(
+    `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
+       input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
+     set('search', arguments[0]); set('replace', arguments[1]); return true;`,
+    [search, replacement],
+  );
+}
+
 /** The editor's text as shown. */
 export function editorText(program) {
   return program.execute(`return document.querySelector('.cm-content')?.innerText ?? ''`);

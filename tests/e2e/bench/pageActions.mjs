@@ -35,25 +35,7 @@ export const CURSOR_MID_SCRIPT = `
   const box = view.scrollDOM.getBoundingClientRect();
   return [box.left, box.top, box.width, box.height, window.innerHeight].map(Math.round).join(',');`;
 
-/** Opens the editor's search panel from the keyboard, as a writer does. */
-export async function openSearchPanel(program) {
-  await program.execute(`document.querySelector('.writer-pane .cm-content').focus(); return true;`);
-  await program.pressKeys([KEY.control, 'f']);
-  await waitFor(() => program.execute(`return Boolean(document.querySelector('.cm-search input[name=search]'))`), {
-    timeoutMs: 60000,
-    what: 'the search panel',
-  });
-}
-
-/** Types the search and its replacement into the open search panel. */
-export function setSearchQuery(program, search, replacement) {
-  return program.execute(
-    `const set = (name, value) => { const input = document.querySelector('.cm-search input[name=' + name + ']');
-       input.value = value; input.dispatchEvent(new Event('change', { bubbles: true })); input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })); };
-     set('search', arguments[0]); set('replace', arguments[1]); return true;`,
-    [search, replacement],
-  );
-}
+export { openSearchPanel, setSearchQuery } from '../writing.mjs';
 
 /** The generated script (`longScript(scenes)`) with as many scenes as fit in `bytes` (its text is plain ASCII). */
 export function scriptOfBytes(longScript, bytes) {
