@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EditorState } from '@codemirror/state';
+import { EditorState, Text } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { forEachDiagnostic, type Diagnostic } from '@codemirror/lint';
 import '../testing/domShims';
+import { JoinedChanges } from '../joinedChanges';
 import { fakeChecker } from '../testing/fakeChecker';
 import { memoryStore, type MemoryStore } from '../testing/memoryStore';
 import type { SpellChecker } from './checker';
@@ -400,6 +401,11 @@ describe('proofreader checking in parts', () => {
       [...doc.matchAll(/helo/g)].map((found) => ({ from: found.index, to: found.index + 4, insert: 'hullo wrld' }))],
     ['opening a note in many places at once', (doc: string) =>
       [...doc.matchAll(/scene \d+\./g)].filter((_, n) => n % 3 === 1).map((found) => ({ from: found.index, insert: '[[' }))],
+    // A replace-all's changes, each taking in several matches and the unchanged text between them.
+    ['replacing a word everywhere in changes joined over the text between', (doc: string) => joinedReplace(doc, 'helo', 'hullo wrld')],
+    ['replacing a word everywhere by a note opener, in joined changes', (doc: string) => joinedReplace(doc, 'She says', '[[She says')],
+    ['replacing a word everywhere by a boneyard opener, in joined changes', (doc: string) => joinedReplace(doc, 'helo', 'helo /*')],
+    ['replacing a word everywhere by a boneyard closer, in joined changes', (doc: string) => joinedReplace(doc, 'teh', '*/ teh')],
   ])('keeps the marks a whole check gives after %s', async (_name, change) => {
     const checker = fakeChecker(MISSPELT);
     const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });
@@ -408,6 +414,12 @@ describe('proofreader checking in parts', () => {
     view.dispatch({ changes: change(view.state.doc.toString()) });
     await settled(view);
   });
+
+  function joinedReplace(doc: string, word: string, insert: string) {
+    const joined = new JoinedChanges(Text.of(doc.split('\n')), insert);
+    for (const found of doc.matchAll(new RegExp(word, 'g'))) joined.add({ from: found.index, to: found.index + word.length });
+    return joined.changes([]);
+  }
 
   // Keys typed between two checks, each its own transaction: the check after them must see what
   // they did together, however they cancel or complete each other.

@@ -239,7 +239,7 @@ class ScriptTracker {
     // Nothing before the first edited line moved.
     this.states.forgetFrom(before, touched[0].from);
     this.scannedToNow = changes.mapPos(this.scannedToNow, 1);
-    const { marks, moved } = mapMarks(this.marksNow, changes, doc, touched);
+    const { marks, moved } = mapMarks(this.marksNow, changes, doc);
     this.marksNow = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
     const firstPartEnd = partEnd(doc, 0);

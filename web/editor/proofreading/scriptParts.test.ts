@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { ChangeSet, Text } from '@codemirror/state';
 import { longScript } from '../../screenplay/testing/longScript';
+import { JoinedChanges } from '../joinedChanges';
 import { maskForProofreading } from './mask';
 import { mapMarks, marksBetween, scanMarks } from './scriptMarks';
 import { MaskStates } from './partContext';
@@ -112,6 +113,37 @@ describe('keeping the note and boneyard marks over edits', () => {
     const changes = ChangeSet.of([change], text.length);
     const after = changes.apply(text);
     const mapped = mapMarks(scanMarks(text), changes, after);
+    expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
+    expect(mapped.moved).toBe(moved);
+  });
+});
+
+/** A replace-all's matches a line or so apart, with notes and boneyards in the text between them. */
+const CLOSE = Array.from({ length: 30 }, (_, n) =>
+  n % 4 === 1 ? `Say teh word. [[a note ${n}]] Then teh rest.` : n % 4 === 3 ? `/* teh old ${n} */ and [teh[ and /teh* here.` : `Just teh line ${n}.`,
+).join('\n\n');
+
+describe('keeping the note and boneyard marks over a replace-all', () => {
+  it.each([
+    ['a plain word, the same length, marks between the matches', 'teh', 'the', [], false],
+    ['a shorter word, so the marks between the matches shift', 'teh', 't', [], false],
+    ['a longer word, one match kept apart', 'teh', 'tehhh', [{ from: 400, to: 400 }], false],
+    ['a word whose removal joins the halves of a mark', 'teh', '', [], true],
+    ['a replacement that opens a note', 'teh', '[[', [], true],
+    ['a replacement that closes a boneyard', 'teh', '*/', [], true],
+    ['a replacement that breaks the notes it takes in', ']]', '] ]', [], true],
+    ['a replacement of a boneyard opener by the same', '/*', '/*', [], false],
+  ])('%s', (_name, word, insert, apart, moved) => {
+    const before = doc(CLOSE);
+    const joined = new JoinedChanges(before, insert);
+    for (const found of CLOSE.matchAll(new RegExp(word.replace(/[[\]/*]/g, '\\$&'), 'g'))) joined.add({ from: found.index, to: found.index + word.length });
+    const changes = ChangeSet.of(joined.changes(apart), before.length);
+    // The fixture shows a joined change only if the changes are fewer than the matches.
+    let count = 0;
+    changes.iterChangedRanges(() => count++);
+    expect(count).toBeLessThan(joined.matchCount);
+    const after = changes.apply(before);
+    const mapped = mapMarks(scanMarks(before), changes, after);
     expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
     expect(mapped.moved).toBe(moved);
   });
