@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EditorState, Text } from '@codemirror/state';
+import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { forEachDiagnostic, type Diagnostic } from '@codemirror/lint';
 import '../testing/domShims';
-import { JoinedChanges } from '../joinedChanges';
+import { JoinedChanges, replacedMatches, type ReplacedMatches } from '../joinedChanges';
 import { fakeChecker } from '../testing/fakeChecker';
 import { memoryStore, type MemoryStore } from '../testing/memoryStore';
 import type { SpellChecker } from './checker';
@@ -401,11 +401,6 @@ describe('proofreader checking in parts', () => {
       [...doc.matchAll(/helo/g)].map((found) => ({ from: found.index, to: found.index + 4, insert: 'hullo wrld' }))],
     ['opening a note in many places at once', (doc: string) =>
       [...doc.matchAll(/scene \d+\./g)].filter((_, n) => n % 3 === 1).map((found) => ({ from: found.index, insert: '[[' }))],
-    // A replace-all's changes, each taking in several matches and the unchanged text between them.
-    ['replacing a word everywhere in changes joined over the text between', (doc: string) => joinedReplace(doc, 'helo', 'hullo wrld')],
-    ['replacing a word everywhere by a note opener, in joined changes', (doc: string) => joinedReplace(doc, 'She says', '[[She says')],
-    ['replacing a word everywhere by a boneyard opener, in joined changes', (doc: string) => joinedReplace(doc, 'helo', 'helo /*')],
-    ['replacing a word everywhere by a boneyard closer, in joined changes', (doc: string) => joinedReplace(doc, 'teh', '*/ teh')],
   ])('keeps the marks a whole check gives after %s', async (_name, change) => {
     const checker = fakeChecker(MISSPELT);
     const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });
@@ -415,11 +410,34 @@ describe('proofreader checking in parts', () => {
     await settled(view);
   });
 
-  function joinedReplace(doc: string, word: string, insert: string) {
-    const joined = new JoinedChanges(Text.of(doc.split('\n')), insert);
-    for (const found of doc.matchAll(new RegExp(word, 'g'))) joined.add({ from: found.index, to: found.index + word.length });
-    return joined.changes([]);
-  }
+  // A replace-all's edit: changes each taking in several matches and the unchanged text between
+  // them, told match by match as the find panel's replace-all tells it.
+  it.each([
+    ['a word, by a plain one', 'helo', 'hullo wrld', false],
+    ['a word, by a plain one, with notes and boneyards between the matches', 'helo', 'hullo wrld', true],
+    ['a word, by a note opener', 'She says', '[[She says', false],
+    ['a word, by a boneyard opener', 'helo', 'helo /*', true],
+    ['a word, by a boneyard closer', 'teh', '*/ teh', true],
+    ['a word, by nothing', 'teh', '', true],
+  ])('keeps the marks a whole check gives after replacing all of %s', async (_name, word, insert, marked) => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    if (marked) {
+      const doc = view.state.doc.toString();
+      view.dispatch({ changes: [
+        { from: doc.indexOf('scene 2.'), insert: '[[' }, { from: doc.indexOf('scene 4.'), insert: ']]' },
+        { from: doc.indexOf('INT. ROOM 6'), insert: '/*\n' }, { from: doc.indexOf('INT. ROOM 9'), insert: '*/\n' },
+      ] });
+      await settled(view);
+    }
+    const doc = view.state.doc;
+    const joined = new JoinedChanges(doc, insert);
+    for (const found of doc.toString().matchAll(new RegExp(word, 'g'))) joined.add({ from: found.index, to: found.index + word.length });
+    view.dispatch({ changes: joined.changes([]), annotations: replacedMatches.of(joined.replaced as ReplacedMatches) });
+    await settled(view);
+  });
 
   // Keys typed between two checks, each its own transaction: the check after them must see what
   // they did together, however they cancel or complete each other.

@@ -2,7 +2,8 @@
 // ("/*" to "*/"). Keeping where they are lets a part of the script be masked without reading
 // everything before it, and tells which edits can change the mask of later parts.
 
-import { ChangeSet, MapMode, RangeSet, RangeValue, type ChangeDesc, type Text } from '@codemirror/state';
+import { ChangeSet, MapMode, RangeSet, RangeSetBuilder, RangeValue, type ChangeDesc, type Text } from '@codemirror/state';
+import type { ReplacedMatches } from '../joinedChanges';
 import { mapRanges } from './changeMap';
 import { isBlankLine, isTitleKeyLine, type Span } from './mask';
 
@@ -163,6 +164,29 @@ export function mapMarks(marks: ScriptMarks, changes: ChangeDesc, doc: Text): { 
   const mapped = mapRanges(kept, changes);
   if (found.length === 0) return { marks: mapped, moved };
   return { marks: mapped.update({ add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)) }), moved };
+}
+
+/** A character that is part of a mark. */
+const MARK_CHARACTER = /[[\]/*]/;
+
+/**
+ * The marks carried over a replace-all from its matches alone, without reading the text its changes
+ * take in; null when the matches or their replacement could make or break a mark, which only
+ * reading the text tells. A match and a replacement without a mark character leave every mark as it
+ * was, moved by what the matches before it added; an empty replacement could join two halves.
+ */
+export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches): ScriptMarks | null {
+  const { matches, matched, insert } = replaced;
+  if (insert === '' || MARK_CHARACTER.test(insert) || MARK_CHARACTER.test(matched)) return null;
+  const builder = new RangeSetBuilder<MarkValue>();
+  let next = 0;
+  let shift = 0;
+  for (const iter = marks.iter(); iter.value !== null; iter.next()) {
+    // A mark's characters are never inside a match, so the matches before it are those ending by it.
+    for (; next < matches.length && matches[next].to <= iter.from; next++) shift += insert.length - (matches[next].to - matches[next].from);
+    builder.add(iter.from + shift, iter.from + shift, iter.value);
+  }
+  return builder.finish();
 }
 
 /** Where the title page ends (the start of its closing blank line), or 0 without one. */

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { ChangeSet, Text } from '@codemirror/state';
 import { longScript } from '../../screenplay/testing/longScript';
-import { JoinedChanges } from '../joinedChanges';
+import { JoinedChanges, type ReplacedMatches } from '../joinedChanges';
 import { maskForProofreading } from './mask';
-import { mapMarks, marksBetween, scanMarks } from './scriptMarks';
+import { mapMarks, mapMarksOverMatches, marksBetween, scanMarks } from './scriptMarks';
 import { MaskStates } from './partContext';
 import { maskedParts, partEnd, wholeParts, type MaskedPart } from './scriptParts';
 
@@ -125,15 +125,15 @@ const CLOSE = Array.from({ length: 30 }, (_, n) =>
 
 describe('keeping the note and boneyard marks over a replace-all', () => {
   it.each([
-    ['a plain word, the same length, marks between the matches', 'teh', 'the', [], false],
-    ['a shorter word, so the marks between the matches shift', 'teh', 't', [], false],
-    ['a longer word, one match kept apart', 'teh', 'tehhh', [{ from: 400, to: 400 }], false],
-    ['a word whose removal joins the halves of a mark', 'teh', '', [], true],
-    ['a replacement that opens a note', 'teh', '[[', [], true],
-    ['a replacement that closes a boneyard', 'teh', '*/', [], true],
-    ['a replacement that breaks the notes it takes in', ']]', '] ]', [], true],
-    ['a replacement of a boneyard opener by the same', '/*', '/*', [], false],
-  ])('%s', (_name, word, insert, apart, moved) => {
+    ['a plain word, the same length, marks between the matches', 'teh', 'the', [], false, true],
+    ['a shorter word, so the marks between the matches shift', 'teh', 't', [], false, true],
+    ['a longer word, one match kept apart', 'teh', 'tehhh', [{ from: 400, to: 400 }], false, true],
+    ['a word whose removal joins the halves of a mark', 'teh', '', [], true, false],
+    ['a replacement that opens a note', 'teh', '[[', [], true, false],
+    ['a replacement that closes a boneyard', 'teh', '*/', [], true, false],
+    ['a replacement that breaks the notes it takes in', ']]', '] ]', [], true, false],
+    ['a replacement of a boneyard opener by the same', '/*', '/*', [], false, false],
+  ])('%s', (_name, word, insert, apart, moved, fromMatchesAlone) => {
     const before = doc(CLOSE);
     const joined = new JoinedChanges(before, insert);
     for (const found of CLOSE.matchAll(new RegExp(word.replace(/[[\]/*]/g, '\\$&'), 'g'))) joined.add({ from: found.index, to: found.index + word.length });
@@ -146,5 +146,9 @@ describe('keeping the note and boneyard marks over a replace-all', () => {
     const mapped = mapMarks(scanMarks(before), changes, after);
     expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
     expect(mapped.moved).toBe(moved);
+    // Carried from the matches alone where no mark can be made or broken, to the same marks.
+    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches);
+    expect(overMatches !== null).toBe(fromMatchesAlone);
+    if (overMatches) expect(marksBetween(overMatches, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
   });
 });
