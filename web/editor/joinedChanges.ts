@@ -4,7 +4,7 @@
 // text between them, which comes out the same; where positions must map exactly (what the editor
 // draws, the selection) each match keeps a change of its own.
 
-import { Text, type ChangeSpec } from '@codemirror/state';
+import { Annotation, Text, type ChangeSpec } from '@codemirror/state';
 import { wordsAddedBy } from './liveFigures';
 
 export interface Span {
@@ -29,6 +29,19 @@ export interface JoinLimits {
 export function joinLimits(doc: Text): JoinLimits {
   return { longest: Math.max(1 << 14, Math.floor(doc.length / 256)), between: Math.max(128, Math.floor(doc.length / 4096)) };
 }
+
+/**
+ * What a replace-all's edit did, match by match, whatever changes it was made of: every match (in
+ * the text before it, in order) replaced by `insert`, each match reading `matched` but for letter
+ * case. Lets what is carried over the edit skip the unchanged text a joined change takes in.
+ */
+export interface ReplacedMatches {
+  matches: readonly Span[];
+  matched: string;
+  insert: string;
+}
+
+export const replacedMatches = Annotation.define<ReplacedMatches>();
 
 /** The editor's own line breaks. */
 const LINE_BREAK = /\r\n?|\n/;
@@ -65,6 +78,18 @@ export class JoinedChanges {
 
   get matchCount(): number {
     return this.joined.reduce((count, joined) => count + joined.matches.length, 0);
+  }
+
+  /** Every match taken, in order. */
+  get matches(): Span[] {
+    return this.joined.flatMap((joined) => joined.matches);
+  }
+
+  /** What the changes do, match by match; null without a match. */
+  get replaced(): ReplacedMatches | null {
+    const first = this.joined[0]?.matches[0];
+    if (!first) return null;
+    return { matches: this.matches, matched: this.doc.sliceString(first.from, first.to), insert: this.insert };
   }
 
   /** Words the changes add (fewer than none when they take some away), counted match by match. */

@@ -8,7 +8,7 @@
 import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from '@codemirror/search';
 import type { EditorState, Text } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
-import { JoinedChanges, type Span } from './joinedChanges';
+import { JoinedChanges, replacedMatches, type Span } from './joinedChanges';
 import { wordsAdded } from './liveFigures';
 
 /** How long the search goes on before it gives way to the page. */
@@ -93,11 +93,12 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       // The writer may have changed the query or the text meanwhile, or the editor become read-only.
       if (changes === null || !getSearchQuery(view.state).eq(query)) continue;
       const count = changes.matchCount;
-      if (count === 0 || view.state.readOnly) return false;
+      const replaced = changes.replaced;
+      if (count === 0 || replaced === null || view.state.readOnly) return false;
       view.dispatch({
         changes: changes.changes(keptApart(view)),
         effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', count)}.`),
-        annotations: wordsAdded.of(changes.wordsAdded),
+        annotations: [wordsAdded.of(changes.wordsAdded), replacedMatches.of(replaced)],
         userEvent: 'input.replace.all',
       });
       return true;

@@ -3,6 +3,7 @@ import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { forEachDiagnostic, type Diagnostic } from '@codemirror/lint';
 import '../testing/domShims';
+import { JoinedChanges, replacedMatches, type ReplacedMatches } from '../joinedChanges';
 import { fakeChecker } from '../testing/fakeChecker';
 import { memoryStore, type MemoryStore } from '../testing/memoryStore';
 import type { SpellChecker } from './checker';
@@ -406,6 +407,35 @@ describe('proofreader checking in parts', () => {
     proofreader.setEnabled(true, view);
     await settled(view);
     view.dispatch({ changes: change(view.state.doc.toString()) });
+    await settled(view);
+  });
+
+  // A replace-all's edit: changes each taking in several matches and the unchanged text between
+  // them, told match by match as the find panel's replace-all tells it.
+  it.each([
+    ['a word, by a plain one', 'helo', 'hullo wrld', false],
+    ['a word, by a plain one, with notes and boneyards between the matches', 'helo', 'hullo wrld', true],
+    ['a word, by a note opener', 'She says', '[[She says', false],
+    ['a word, by a boneyard opener', 'helo', 'helo /*', true],
+    ['a word, by a boneyard closer', 'teh', '*/ teh', true],
+    ['a word, by nothing', 'teh', '', true],
+  ])('keeps the marks a whole check gives after replacing all of %s', async (_name, word, insert, marked) => {
+    const checker = fakeChecker(MISSPELT);
+    const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    if (marked) {
+      const doc = view.state.doc.toString();
+      view.dispatch({ changes: [
+        { from: doc.indexOf('scene 2.'), insert: '[[' }, { from: doc.indexOf('scene 4.'), insert: ']]' },
+        { from: doc.indexOf('INT. ROOM 6'), insert: '/*\n' }, { from: doc.indexOf('INT. ROOM 9'), insert: '*/\n' },
+      ] });
+      await settled(view);
+    }
+    const doc = view.state.doc;
+    const joined = new JoinedChanges(doc, insert);
+    for (const found of doc.toString().matchAll(new RegExp(word, 'g'))) joined.add({ from: found.index, to: found.index + word.length });
+    view.dispatch({ changes: joined.changes([]), annotations: replacedMatches.of(joined.replaced as ReplacedMatches) });
     await settled(view);
   });
 

@@ -24,9 +24,10 @@ import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoade
 import { buildIssues, issueResults, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
 import { ChangeMap } from './changeMap';
+import { replacedMatches, type ReplacedMatches } from '../joinedChanges';
 import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
-import { mapMarks, rescanMarks, scanMarks, titlePageEnd, touchedLines, type ScriptMarks } from './scriptMarks';
+import { mapMarks, mapMarksOverMatches, rescanMarks, scanMarks, titlePageEnd, touchedLines, type ScriptMarks } from './scriptMarks';
 import {
   NOTHING_CHECKED,
   checkedResults,
@@ -136,7 +137,7 @@ class ScriptTracker {
   /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
   private scannedToNow: number;
   /** The edits not carried over yet: their changes composed, from the script as it was before them. */
-  private held: { changes: ChangeDesc; before: Text; after: Text; count: number } | null = null;
+  private held: { changes: ChangeDesc; before: Text; after: Text; count: number; replaced?: ReplacedMatches } | null = null;
   private scanning: Promise<void> | null = null;
   private destroyed = false;
 
@@ -220,6 +221,14 @@ class ScriptTracker {
     const { changes } = update;
     if (this.shown) this.shown = { from: changes.mapPos(this.shown.from, -1), to: changes.mapPos(this.shown.to, 1) };
     const count = ChangeMap.of(changes).size;
+    const replaced = update.transactions.length === 1 ? update.transactions[0].annotation(replacedMatches) : undefined;
+    if (replaced) {
+      // Its matches tell what it did against the text they were found in, the one just before it.
+      this.carryOver();
+      this.held = { changes, before: update.startState.doc, after: update.state.doc, count, replaced };
+      this.carryOver();
+      return;
+    }
     const held = this.held;
     this.held = held
       ? { changes: held.changes.composeDesc(changes), before: held.before, after: update.state.doc, count: held.count + count }
@@ -239,7 +248,8 @@ class ScriptTracker {
     // Nothing before the first edited line moved.
     this.states.forgetFrom(before, touched[0].from);
     this.scannedToNow = changes.mapPos(this.scannedToNow, 1);
-    const { marks, moved } = mapMarks(this.marksNow, changes, doc, touched);
+    const overMatches = held.replaced ? mapMarksOverMatches(this.marksNow, held.replaced) : null;
+    const { marks, moved } = overMatches ? { marks: overMatches, moved: false } : mapMarks(this.marksNow, changes, doc);
     this.marksNow = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
     const firstPartEnd = partEnd(doc, 0);

@@ -2,7 +2,8 @@
 // ("/*" to "*/"). Keeping where they are lets a part of the script be masked without reading
 // everything before it, and tells which edits can change the mask of later parts.
 
-import { ChangeSet, MapMode, RangeSet, RangeValue, type ChangeDesc, type Text } from '@codemirror/state';
+import { ChangeSet, MapMode, RangeSet, RangeSetBuilder, RangeValue, type ChangeDesc, type Text } from '@codemirror/state';
+import type { ReplacedMatches } from '../joinedChanges';
 import { mapRanges } from './changeMap';
 import { isBlankLine, isTitleKeyLine, type Span } from './mask';
 
@@ -80,38 +81,23 @@ export function marksBetween(marks: ScriptMarks, from: number, to: number): Scri
   return list;
 }
 
-/** A character that is part of a mark. */
-const MARK_CHARACTER = /[[\]/*]/;
-
-/** Lines an edit reached: whether their text, as it is now, holds a character of a mark. */
-export interface TouchedSpan extends Span {
-  markCharacter: boolean;
-}
-
 /**
  * The whole lines an edit reached, in the new document, in order, lines reached twice given once.
  * A change on a line already reached looks nothing up again: a replace-all puts several on a line.
  */
-export function touchedLines(doc: Text, changes: ChangeDesc): TouchedSpan[] {
-  const spans: TouchedSpan[] = [];
-  let last: TouchedSpan | undefined;
+export function touchedLines(doc: Text, changes: ChangeDesc): Span[] {
+  const spans: Span[] = [];
+  let last: Span | undefined;
   // Through the bare positions: going through the changes themselves builds each one's inserted text.
   const desc = changes instanceof ChangeSet ? changes.desc : changes;
   desc.iterChangedRanges((_fromA, _toA, fromB, toB) => {
     if (last && toB <= last.to) return;
     if (last && fromB <= last.to) {
-      const end = doc.lineAt(toB).to;
-      last.markCharacter ||= MARK_CHARACTER.test(doc.sliceString(last.to, end));
-      last.to = end;
+      last.to = doc.lineAt(toB).to;
       return;
     }
     const line = doc.lineAt(fromB);
-    if (toB <= line.to) {
-      last = { from: line.from, to: line.to, markCharacter: MARK_CHARACTER.test(line.text) };
-    } else {
-      const to = doc.lineAt(toB).to;
-      last = { from: line.from, to, markCharacter: MARK_CHARACTER.test(doc.sliceString(line.from, to)) };
-    }
+    last = { from: line.from, to: toB <= line.to ? line.to : doc.lineAt(toB).to };
     spans.push(last);
   });
   return spans;
@@ -136,45 +122,71 @@ export function touchesSpans(spans: readonly Span[], from: number, to: number): 
 }
 
 /**
- * Carries the marks over an edit: they are moved, and the edited lines (`touched`, from
- * `touchedLines`) are read again where they hold a mark character now or a mark before the edit.
- * `moved` tells whether any mark came or went there, i.e. whether later parts may mask differently
- * now. A replace-all of a plain word changes thousands of lines and reads none of them again.
+ * Carries the marks over an edit. A mark is two characters, so the only marks an edit can make or
+ * break start from the character before a change to its last one: those are dropped and the new
+ * text's read there, and every other mark is moved. `moved` tells whether any change's marks differ
+ * in kind or order, i.e. whether later parts may mask differently now. A replace-all joins its
+ * matches into long changes over unchanged text; a mark there comes back as it was and moves nothing.
  */
-export function mapMarks(
-  marks: ScriptMarks,
-  changes: ChangeDesc,
-  doc: Text,
-  touched: readonly TouchedSpan[] = touchedLines(doc, changes),
-): { marks: ScriptMarks; moved: boolean } {
-  const mapped = mapRanges(marks, changes);
-  // A mark the edit removed is kept at the edge of the removal, on a touched line.
-  const held = new Set<TouchedSpan>();
-  mapped.between(touched[0]?.from ?? 0, touched[touched.length - 1]?.to ?? 0, (pos) => {
-    const index = firstSpanReaching(touched, pos);
-    if (index < touched.length && touched[index].from <= pos) held.add(touched[index]);
+export function mapMarks(marks: ScriptMarks, changes: ChangeDesc, doc: Text): { marks: ScriptMarks; moved: boolean } {
+  if (changes.empty) return { marks, moved: false };
+  const desc = changes instanceof ChangeSet ? changes.desc : changes;
+  const found: ScriptMark[] = [];
+  const dropped: { from: number; to: number }[] = [];
+  let moved = false;
+  // Adjacent changes as one: a mark may span the two.
+  desc.iterChangedRanges((fromA, toA, fromB, toB) => {
+    const from = Math.max(0, fromA - 1);
+    const last = toA - 1;
+    const kinds: ScriptMarkKind[] = [];
+    if (last >= from) {
+      dropped.push({ from, to: last });
+      marks.between(from, last, (_pos, _to, value) => {
+        kinds.push(value.kind);
+      });
+    }
+    const start = found.length;
+    const readFrom = Math.max(0, fromB - 1);
+    marksIn(doc.sliceString(readFrom, Math.min(doc.length, toB + 1)), readFrom, found);
+    const made = found.slice(start).sort((a, b) => a.pos - b.pos);
+    found.length = start;
+    found.push(...made);
+    if (!moved) moved = made.length !== kinds.length || made.some((mark, i) => mark.kind !== kinds[i]);
   });
-  const reread = touched.filter((span) => span.markCharacter || held.has(span));
-  if (reread.length === 0) return { marks: mapped, moved: false };
-  const found = reread.flatMap((span) => scan(doc, span.from, span.to));
-  const dropped: ScriptMark[] = [];
-  const next = mapped.update({
-    filter: (pos, _to, value) => {
-      if (!touchesSpans(reread, pos, pos)) return true;
-      dropped.push({ pos, kind: value.kind });
-      return false;
-    },
-    filterFrom: reread[0].from,
-    filterTo: reread[reread.length - 1].to,
-    add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)),
-    sort: true,
-  });
-  // The spans are apart and in order, so the marks read again match those dropped span by span
-  // exactly when the two lists match as a whole.
-  dropped.sort((a, b) => a.pos - b.pos || KINDS.indexOf(a.kind) - KINDS.indexOf(b.kind));
-  found.sort((a, b) => a.pos - b.pos || KINDS.indexOf(a.kind) - KINDS.indexOf(b.kind));
-  const same = dropped.length === found.length && dropped.every((mark, i) => mark.pos === found[i].pos && mark.kind === found[i].kind);
-  return { marks: next, moved: !same };
+  const kept =
+    dropped.length === 0
+      ? marks
+      : marks.update({
+          filter: (pos) => !touchesSpans(dropped, pos, pos),
+          filterFrom: dropped[0].from,
+          filterTo: dropped[dropped.length - 1].to,
+        });
+  const mapped = mapRanges(kept, changes);
+  if (found.length === 0) return { marks: mapped, moved };
+  return { marks: mapped.update({ add: found.map((mark) => (VALUES.get(mark.kind) as MarkValue).range(mark.pos)) }), moved };
+}
+
+/** A character that is part of a mark. */
+const MARK_CHARACTER = /[[\]/*]/;
+
+/**
+ * The marks carried over a replace-all from its matches alone, without reading the text its changes
+ * take in; null when the matches or their replacement could make or break a mark, which only
+ * reading the text tells. A match and a replacement without a mark character leave every mark as it
+ * was, moved by what the matches before it added; an empty replacement could join two halves.
+ */
+export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches): ScriptMarks | null {
+  const { matches, matched, insert } = replaced;
+  if (insert === '' || MARK_CHARACTER.test(insert) || MARK_CHARACTER.test(matched)) return null;
+  const builder = new RangeSetBuilder<MarkValue>();
+  let next = 0;
+  let shift = 0;
+  for (const iter = marks.iter(); iter.value !== null; iter.next()) {
+    // A mark's characters are never inside a match, so the matches before it are those ending by it.
+    for (; next < matches.length && matches[next].to <= iter.from; next++) shift += insert.length - (matches[next].to - matches[next].from);
+    builder.add(iter.from + shift, iter.from + shift, iter.value);
+  }
+  return builder.finish();
 }
 
 /** Where the title page ends (the start of its closing blank line), or 0 without one. */

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { ChangeSet, Text } from '@codemirror/state';
 import { longScript } from '../../screenplay/testing/longScript';
+import { JoinedChanges, type ReplacedMatches } from '../joinedChanges';
 import { maskForProofreading } from './mask';
-import { mapMarks, marksBetween, scanMarks } from './scriptMarks';
+import { mapMarks, mapMarksOverMatches, marksBetween, scanMarks } from './scriptMarks';
 import { MaskStates } from './partContext';
 import { maskedParts, partEnd, wholeParts, type MaskedPart } from './scriptParts';
 
@@ -114,5 +115,40 @@ describe('keeping the note and boneyard marks over edits', () => {
     const mapped = mapMarks(scanMarks(text), changes, after);
     expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
     expect(mapped.moved).toBe(moved);
+  });
+});
+
+/** A replace-all's matches a line or so apart, with notes and boneyards in the text between them. */
+const CLOSE = Array.from({ length: 30 }, (_, n) =>
+  n % 4 === 1 ? `Say teh word. [[a note ${n}]] Then teh rest.` : n % 4 === 3 ? `/* teh old ${n} */ and [teh[ and /teh* here.` : `Just teh line ${n}.`,
+).join('\n\n');
+
+describe('keeping the note and boneyard marks over a replace-all', () => {
+  it.each([
+    ['a plain word, the same length, marks between the matches', 'teh', 'the', [], false, true],
+    ['a shorter word, so the marks between the matches shift', 'teh', 't', [], false, true],
+    ['a longer word, one match kept apart', 'teh', 'tehhh', [{ from: 400, to: 400 }], false, true],
+    ['a word whose removal joins the halves of a mark', 'teh', '', [], true, false],
+    ['a replacement that opens a note', 'teh', '[[', [], true, false],
+    ['a replacement that closes a boneyard', 'teh', '*/', [], true, false],
+    ['a replacement that breaks the notes it takes in', ']]', '] ]', [], true, false],
+    ['a replacement of a boneyard opener by the same', '/*', '/*', [], false, false],
+  ])('%s', (_name, word, insert, apart, moved, fromMatchesAlone) => {
+    const before = doc(CLOSE);
+    const joined = new JoinedChanges(before, insert);
+    for (const found of CLOSE.matchAll(new RegExp(word.replace(/[[\]/*]/g, '\\$&'), 'g'))) joined.add({ from: found.index, to: found.index + word.length });
+    const changes = ChangeSet.of(joined.changes(apart), before.length);
+    // The fixture shows a joined change only if the changes are fewer than the matches.
+    let count = 0;
+    changes.iterChangedRanges(() => count++);
+    expect(count).toBeLessThan(joined.matchCount);
+    const after = changes.apply(before);
+    const mapped = mapMarks(scanMarks(before), changes, after);
+    expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
+    expect(mapped.moved).toBe(moved);
+    // Carried from the matches alone where no mark can be made or broken, to the same marks.
+    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches);
+    expect(overMatches !== null).toBe(fromMatchesAlone);
+    if (overMatches) expect(marksBetween(overMatches, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
   });
 });
