@@ -45,6 +45,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
 const { clickByText, openSearchPanel, setSearchQuery } = await import('./pageActions.mjs');
+const { engineCollections } = await import('./engineLog.mjs');
 const tasks = await import(path.resolve(options.tasks));
 const scriptText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
 
@@ -155,27 +156,6 @@ const COLLECT = `
   trace.stop = true;
   return { longest: trace.longest, gaps: trace.gaps, start: trace.start, spans: trace.spans.filter(([, s, e]) => e - s >= 1) };`;
 
-/**
- * The engine's collections from its log (JSC_logGC=1), each as [what, startAtMs, endAtMs] on the wall
- * clock of the log's arrival, with its pauses of the page's thread ("p") and its whole cycle.
- */
-function collections(log) {
-  let text = '';
-  const starts = [];
-  for (const { text: piece, at } of log) {
-    starts.push([text.length, at]);
-    text += piece;
-  }
-  const timeAt = (offset) => starts.findLast(([from]) => from <= offset)?.[1] ?? 0;
-  const found = [];
-  const pattern = /\[GC<(0x[0-9a-f]+)>: START (\S+) (\d+)kb => (\w+?)Collection[\s\S]*?=> (\d+)kb, p=([\d.]+)ms[\s\S]*?cycle ([\d.]+)ms END\]/g;
-  for (const m of text.matchAll(pattern)) {
-    const what = `${m[4]} ${m[2]} ${Math.round(m[3] / 1024)}→${Math.round(m[5] / 1024)} MB, pauses ${m[6]} ms, cycle ${m[7]} ms, heap ${m[1].slice(-5)}`;
-    found.push([what, timeAt(m.index), timeAt(m.index + m[0].length - 1)]);
-  }
-  return found;
-}
-
 async function round(index) {
   const log = [];
   const folders = await homeWithScript();
@@ -220,7 +200,7 @@ async function round(index) {
       await sleep(1500);
       const seen = await program.execute(COLLECT);
       await sleep(200);
-      const gcs = collections(log.slice(logFrom)).map(([what, s, e]) => [what, s - origin, e - origin]);
+      const gcs = engineCollections(log.slice(logFrom)).map(([what, s, e]) => [what, s - origin, e - origin]);
       console.log(`round ${index + 1}, ${search} → ${replacement}: longest ${f(seen.longest)} ms; collections meanwhile: ${gcs.length}`);
       for (const [what, s] of gcs) console.log(`    at ${f(s - seen.start)} ms: ${what}`);
       for (const [from, to] of seen.gaps) {

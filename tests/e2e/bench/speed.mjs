@@ -80,6 +80,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
 const { CURSOR_MID_SCRIPT, clickByText, openSearchPanel, setSearchQuery, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
+const { engineCollections } = await import('./engineLog.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
 const run = promisify(execFile);
 
@@ -911,32 +912,11 @@ const MARK_WORKER_MESSAGES = `
   });
   return true;`;
 
-/**
- * The engine's collections from its log (JSC_logGC=1) after `from`, each as [what, startAtMs,
- * endAtMs] on the wall clock of the log's arrival, with its pauses of the thread and whole cycle.
- */
-function engineCollections(log, from) {
-  let text = '';
-  const starts = [];
-  for (const { text: piece, at } of log.slice(from)) {
-    starts.push([text.length, at]);
-    text += piece;
-  }
-  const timeAt = (offset) => starts.findLast(([start]) => start <= offset)?.[1] ?? 0;
-  const found = [];
-  const pattern = /\[GC<(0x[0-9a-f]+)>: START (\S+) (\d+)kb => (\w+?)Collection[\s\S]*?=> (\d+)kb, p=([\d.]+)ms[\s\S]*?cycle ([\d.]+)ms END\]/g;
-  for (const m of text.matchAll(pattern)) {
-    const what = `${m[4]} ${m[2]} ${Math.round(m[3] / 1024)}→${Math.round(m[5] / 1024)} MB, pauses ${m[6]} ms, cycle ${m[7]} ms, heap ${m[1].slice(-5)}`;
-    found.push([what, timeAt(m.index), timeAt(m.index + m[0].length - 1)]);
-  }
-  return found;
-}
-
 /** Prints the stretches over 50 ms a watch saw, the page's marks and the engine's collections inside them, with --trace. */
 function traceWatch(what, watched, program, logFrom) {
   if (!options.trace) return;
   step(`  ${what}: longest ${f(watched.longest)} ms, ${watched.scenes} scenes at ${f(watched.arrivedMs ?? NaN)} ms`);
-  const gcs = engineCollections(program.engineLog, logFrom).map(([name, s, e]) => [name, s - watched.origin, e - watched.origin]);
+  const gcs = engineCollections(program.engineLog.slice(logFrom)).map(([name, s, e]) => [name, s - watched.origin, e - watched.origin]);
   for (const [from, to] of watched.gaps) {
     const inside = watched.marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5);
     step(`    ${f(from)}–${f(to)} ms (${f(to - from)}): ${inside.map(([name, at, ms]) => `${name} @${at} ${ms} ms`).join('; ') || 'no marks'}`);
