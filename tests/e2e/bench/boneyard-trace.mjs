@@ -76,9 +76,26 @@ async function stop(program) {
 
 const VIEW = `document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view`;
 
-// Every frame gap over 40 ms from now until `watchMs` after the editor holds `length` characters.
+// Every frame gap over 40 ms from now until `watchMs` after the editor holds `length` characters,
+// with the page's timers and its workers' replies of 5 ms or longer.
 const WATCH_OPEN = `
   const [length, watchMs, done] = arguments;
+  const spans = [];
+  const timed = (name, fn) => function (...args) {
+    const from = performance.now();
+    try { return fn.apply(this, args); } finally { if (performance.now() - from >= 5) spans.push([name, from, performance.now()]); }
+  };
+  const label = (fn) => fn.name || String(fn).slice(0, 50).replace(/\\s+/g, ' ');
+  const setTimeoutBefore = window.setTimeout;
+  window.setTimeout = function (fn, ...rest) {
+    return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
+  };
+  const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+  Object.defineProperty(Worker.prototype, 'onmessage', {
+    configurable: true,
+    get() { return handler.get.call(this); },
+    set(take) { handler.set.call(this, take && timed('worker reply', take)); },
+  });
   const start = performance.now();
   let last = start;
   let shown = null;
@@ -90,7 +107,10 @@ const WATCH_OPEN = `
     longest = Math.max(longest, now - last);
     last = now;
     if (shown === null && ${VIEW}?.state.doc.length === length) shown = now - start;
-    if (shown !== null && now - start - shown > watchMs) return done({ longest, shown, gaps });
+    if (shown !== null && now - start - shown > watchMs) {
+      window.setTimeout = setTimeoutBefore;
+      return done({ longest, shown, gaps, spans: spans.map(([name, s, e]) => [name, s - start, e - s]) });
+    }
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;
@@ -153,7 +173,7 @@ async function openCase(round) {
   try {
     const seen = await program.executeAsync(WATCH_OPEN, [text.length, WATCH_MS], 240000);
     console.log(`open, round ${round}: text shown at ${f(seen.shown)} ms; longest time between frames ${f(seen.longest)} ms`);
-    printGaps(seen.gaps);
+    printGaps(seen.gaps, seen.spans);
   } finally {
     await stop(program);
   }
