@@ -74,14 +74,19 @@ export class LineKindList {
 
   /** The last line before `index` of this kind, or -1. */
   lastBefore(index: number, kind: LineKind): number {
+    return this.lastBeforeAny(index, [kind]);
+  }
+
+  /** The last line before `index` of any of these kinds, or -1. */
+  lastBeforeAny(index: number, kinds: readonly LineKind[]): number {
     index = Math.min(index, this.length);
     if (index <= 0) return -1;
     let { chunk, start } = this.find(index - 1);
     let at = index - 1 - start;
     for (; chunk >= 0; chunk--) {
-      const { kinds } = this.chunks[chunk];
-      if (at < 0) at = kinds.length - 1;
-      for (; at >= 0; at--) if (kinds[at] === kind) return start + at;
+      const chunkKinds = this.chunks[chunk].kinds;
+      if (at < 0) at = chunkKinds.length - 1;
+      for (; at >= 0; at--) if (kinds.includes(chunkKinds[at])) return start + at;
       if (chunk > 0) start -= this.chunks[chunk - 1].kinds.length;
     }
     return -1;

@@ -6,7 +6,7 @@
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Text, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { classifyLines, isLoneCue } from '../screenplay/classifier';
-import { classifyFrom, reclassify, withClassified, type LineKinds } from './reclassify';
+import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
 import type { LineKind } from '../screenplay/lineTypes';
@@ -76,13 +76,13 @@ const boneyardAnswers = new WeakMap<Text, BoneyardAt>();
 
 /**
  * Whether a boneyard is open where line `index` starts, looking only at the boneyard marks of the
- * lines from `fresh` (a line where none is open) on. Lines without a mark leave it as it is, so
- * this is far quicker than classifying them: a replace-all that opens a boneyard far above the
- * lines in view still shows them as boneyard at once.
+ * lines from `fresh` (a line where one is open or not as `openAtFresh` says) on. Lines without a
+ * mark leave it as it is, so this is far quicker than classifying them: a replace-all that opens a
+ * boneyard far above the lines in view still shows them as boneyard at once.
  */
-function boneyardOpenAt(doc: Text, fresh: number, index: number): boolean {
+function boneyardOpenAt(doc: Text, fresh: number, openAtFresh: boolean, index: number): boolean {
   const known = boneyardAnswers.get(doc);
-  let open = false;
+  let open = openAtFresh;
   let from = fresh;
   if (known && known.line <= index && known.line >= fresh) ({ line: from, open } = known);
   if (from < index) {
@@ -113,18 +113,34 @@ function carryBoneyardAnswer(update: ViewUpdate) {
 }
 
 /**
+ * Where the classifier starts for line `index` (0-based) and whether a boneyard is open there: the
+ * line after the nearest blank line above it, or after the classified lines; for a line not yet
+ * classified, as far up as `PROVISIONAL_REACH` lines at most.
+ */
+export function classifierStartBefore(state: EditorState, index: number): { line: number; insideBoneyard: boolean } {
+  const { list, classified } = state.field(lineKindField);
+  const { doc } = state;
+  let start = index;
+  while (start > classified && index - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
+  if (start > classified) {
+    const openAtClassified = restartAt(list, doc, classified) === 'boneyard';
+    return { line: start, insideBoneyard: boneyardOpenAt(doc, classified, openAtClassified, start) };
+  }
+  const { line, restart } = restartAtOrBefore(list, doc, start);
+  return { line, insideBoneyard: restart === 'boneyard' };
+}
+
+/**
  * The kinds of lines `from` to `to` (0-based, inclusive) that are not classified yet, from the
  * nearest blank line above them, with a boneyard open there if one is; the steps put the rest
  * right later.
  */
 function provisionalKinds(state: EditorState, from: number, to: number): LineKind[] {
   const { doc } = state;
-  const { classified } = state.field(lineKindField);
-  let start = from;
-  while (start > classified && from - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
+  const { line: start, insideBoneyard } = classifierStartBefore(state, from);
   const last = Math.min(doc.lines - 1, to + 1);
   // A line that opens a boneyard and nothing else puts the classifier where it is inside one.
-  const lead = start > classified && boneyardOpenAt(doc, classified, start) ? ['/*'] : [];
+  const lead = insideBoneyard ? ['/*'] : [];
   const lines: string[] = [...lead];
   for (let index = start; index <= last; index++) lines.push(doc.line(index + 1).text);
   const offset = start - lead.length;
@@ -138,16 +154,6 @@ export function lineKindAt(state: EditorState, lineNumber: number): LineKind {
   const index = lineNumber - 1;
   if (index < kinds.classified) return kinds.list.at(index) ?? 'action';
   return provisionalKinds(state, index, index)[0];
-}
-
-/** The first line at or before `index` (0-based) after which the classifier starts afresh. */
-export function freshLineBefore(state: EditorState, index: number): number {
-  const { list, classified } = state.field(lineKindField);
-  const { doc } = state;
-  let start = index;
-  while (start > classified && index - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
-  if (start > classified) return start;
-  return list.lastBefore(start, 'empty') + 1;
 }
 
 const lineDecoration = (kind: LineKind) => Decoration.line({ class: `cm-${kind}` });
@@ -224,19 +230,24 @@ const STEP_MS = 8;
  * `STEP_LINES` lines.
  */
 export function classificationStep(state: EditorState, budgetMs = 0): StateEffect<{ start: number; kinds: readonly LineKind[] }> | null {
-  const { classified } = state.field(lineKindField);
+  const { list, classified } = state.field(lineKindField);
+  const { doc } = state;
+  if (classified >= doc.lines) return null;
+  // The line before the classified ones always leaves the classifier where it can start again.
+  let restart = restartAt(list, doc, classified) ?? 'fresh';
   if (budgetMs <= 0) {
-    const run = classifyFrom(state, classified, STEP_LINES);
+    const run = classifyFrom(state, classified, STEP_LINES, restart);
     return run ? classifiedStep.of(run) : null;
   }
   const deadline = performance.now() + budgetMs;
   const runs: (readonly LineKind[])[] = [];
   let next = classified;
-  // Each run ends where the classifier starts afresh, so the next one starts there.
-  for (let run = classifyFrom(state, next, RUN_LINES); run; run = classifyFrom(state, next, RUN_LINES)) {
+  // Each run ends where the classifier can start again, so the next one starts there.
+  for (let run = classifyFrom(state, next, RUN_LINES, restart); run; run = classifyFrom(state, next, RUN_LINES, restart)) {
     runs.push(run.kinds);
     next += run.kinds.length;
-    if (performance.now() >= deadline) break;
+    if (next >= doc.lines || performance.now() >= deadline) break;
+    restart = restartAfter(run.kinds[run.kinds.length - 1], doc.line(next).text) ?? 'fresh';
   }
   return runs.length > 0 ? classifiedStep.of({ start: classified, kinds: runs.flat() }) : null;
 }

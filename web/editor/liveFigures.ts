@@ -8,7 +8,7 @@ import type { LiveFigures } from '../screenplay/textSource';
 import { cursorLineIndex } from './cursorLine';
 import { isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
-import { freshLineBefore } from './lineKinds';
+import { classifierStartBefore } from './lineKinds';
 import { countedWords } from './editorText';
 
 /** Every word of `doc`, counted chunk by chunk so the whole text is never built as one string. */
@@ -113,14 +113,17 @@ export const wordCountField = StateField.define<number>({
 /**
  * The kind of line `index` (0-based) as classifying every line in turn with no cursor rule gives
  * it, from the kinds the editor keeps with its cursor rule. Both agree on which lines are blank
- * outside a boneyard (the rule only turns cues into action), and after such a line the classifier
- * starts afresh, so only the lines from there to `index` are classified.
+ * outside a boneyard and which leave one open (the rule only turns cues into action), and after
+ * such a line the classifier starts afresh or inside a boneyard, so only the lines from there to
+ * `index` are classified.
  */
 export function plainLineKind(state: EditorState, index: number): LineKind {
   const { doc } = state;
-  const lineState = createLineState();
+  const { line: start, insideBoneyard } = classifierStartBefore(state, index);
+  const lineState = createLineState(insideBoneyard ? 'boneyard' : 'empty');
+  lineState.insideBoneyard = insideBoneyard;
   let kind: LineKind = 'empty';
-  for (let at = freshLineBefore(state, index); at <= index; at++) kind = classifyLine(doc.line(at + 1).text, lineState);
+  for (let at = start; at <= index; at++) kind = classifyLine(doc.line(at + 1).text, lineState);
   return kind;
 }
 

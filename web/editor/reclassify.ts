@@ -4,9 +4,11 @@
 // The classifier carries only the previous line's kind and the open boneyard from line to line,
 // and a line's kind looks no further than its neighbours and the cursor. After a line of kind
 // "empty" (a blank line outside a boneyard) the classifier is therefore exactly where it starts
-// on line 0. So only the run of lines from the last such line before the edit (and before the old
-// and new cursor lines) up to the first such line after them can change; every other line keeps its
-// kind. Lines past the classified part are classified later, in steps, from such a line.
+// on line 0, and after a boneyard line that leaves the boneyard open it is exactly where it is
+// after a line "/*". So only the run of lines from the last such line before the edit (and before
+// the old and new cursor lines) up to the first such line after them can change; every other line
+// keeps its kind. Lines past the classified part are classified later, in steps, from such a line:
+// a boneyard that is never closed is cut into steps like any other text.
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
 import { classifyLine, classifyLines, createLineState } from '../screenplay/classifier';
@@ -33,8 +35,8 @@ export const LARGE_EDIT_LINES = 8_000;
 /** The placeholder of a line not yet classified. */
 const UNCLASSIFIED: LineKind = 'action';
 
-function lineTexts(doc: Text, from: number, to: number): string[] {
-  const lines: string[] = [];
+function lineTexts(doc: Text, from: number, to: number, lead: readonly string[] = []): string[] {
+  const lines: string[] = [...lead];
   const iterator = doc.iterLines(from + 1, to + 2);
   for (let next = iterator.next(); !next.done; next = iterator.next()) lines.push(next.value);
   return lines;
@@ -45,25 +47,69 @@ function wholeText(state: EditorState): LineKinds {
   return { list: LineKindList.of(kinds), classified: kinds.length };
 }
 
-/** The last line of `window` (lines from `start`) before its last line that starts afresh after it, or -1. */
-function lastFreshLine(window: readonly LineKind[], start: number): number {
-  for (let offset = window.length - 2; offset >= 0; offset--) if (window[offset] === 'empty') return start + offset;
+/** Whether the classifier is, after a line of this kind and text, where it starts on line 0 ("fresh"), or where it is after a lone "/*" ("boneyard"). */
+export type Restart = 'fresh' | 'boneyard';
+
+/** Where the classifier stands after a line of kind `kind` holding `text`, when that is known from the line alone. */
+export function restartAfter(kind: LineKind | undefined, text: string): Restart | null {
+  if (kind === 'empty') return 'fresh';
+  // A boneyard line without a closing mark leaves the boneyard open, whether it opened it or not.
+  if (kind === 'boneyard' && !text.includes('*/')) return 'boneyard';
+  return null;
+}
+
+/** Where the classifier stands at the start of line `index`, from the kind of the line before it, if known. */
+export function restartAt(list: LineKindList, doc: Text, index: number): Restart | null {
+  return index === 0 ? 'fresh' : restartAfter(list.at(index - 1), doc.line(index).text);
+}
+
+/** The first line at or before `index` from which the classifier can start, and how it starts there. */
+export function restartAtOrBefore(list: LineKindList, doc: Text, index: number): { line: number; restart: Restart } {
+  for (let at = Math.min(index, list.length); ; ) {
+    const before = list.lastBeforeAny(at, RESTART_KINDS);
+    if (before < 0) return { line: 0, restart: 'fresh' };
+    const restart = restartAfter(list.at(before), doc.line(before + 1).text);
+    if (restart) return { line: before + 1, restart };
+    at = before;
+  }
+}
+
+const RESTART_KINDS: readonly LineKind[] = ['empty', 'boneyard'];
+
+/** The kinds of lines `start` to `end` (inclusive), the classifier starting at `start` as `restart` says. */
+function classifyRun(doc: Text, start: number, end: number, cursor: number, restart: Restart): LineKind[] {
+  if (restart === 'fresh') return classifyLines(lineTexts(doc, start, end), cursor - start);
+  return classifyLines(lineTexts(doc, start, end, ['/*']), cursor - start + 1).slice(1);
+}
+
+/** The last line of `window` (lines from `start`) before its last line that the classifier can start after, or -1. */
+function lastFreshLine(window: readonly LineKind[], start: number, doc: Text): number {
+  for (let offset = window.length - 2; offset >= 0; offset--) {
+    const kind = window[offset];
+    if (kind === 'empty' || (kind === 'boneyard' && restartAfter(kind, doc.line(start + offset + 1).text))) return start + offset;
+  }
   return -1;
 }
 
 /**
- * The kinds of lines from `start` (a line that starts afresh) on, as far as `lines` lines reach and
- * then to the next line that starts afresh, or to the end; null when the text is classified.
+ * The kinds of lines from `start` (a line the classifier can start at, as `restart` says) on, as
+ * far as `lines` lines reach and then to the next line it can start at, or to the end; null when
+ * the text is classified.
  */
-export function classifyFrom(state: EditorState, start: number, lines: number): { start: number; kinds: LineKind[] } | null {
+export function classifyFrom(
+  state: EditorState,
+  start: number,
+  lines: number,
+  restart: Restart = 'fresh',
+): { start: number; kinds: LineKind[] } | null {
   const { doc } = state;
   if (start >= doc.lines) return null;
-  const cursor = cursorLine(state) - start;
+  const cursor = cursorLine(state);
   for (let reach = lines; ; reach *= 2) {
     const end = Math.min(doc.lines - 1, start + reach);
-    const window = classifyLines(lineTexts(doc, start, end), cursor);
+    const window = classifyRun(doc, start, end, cursor, restart);
     if (end === doc.lines - 1) return { start, kinds: window };
-    const fresh = lastFreshLine(window, start);
+    const fresh = lastFreshLine(window, start, doc);
     if (fresh >= 0) return { start, kinds: window.slice(0, fresh - start + 1) };
   }
 }
@@ -145,11 +191,6 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   return classifyLine(newText, state) === kind;
 }
 
-/** The first line at or before `index` that starts afresh: line 0 or the line after an "empty" one. */
-function freshLineAtOrBefore(list: LineKindList, index: number): number {
-  return list.lastBefore(index, 'empty') + 1;
-}
-
 /** An edit wholly past the classified lines: they keep their kinds, the placeholders follow the text. */
 function shiftedPlaceholders(previous: LineKinds, region: Region | null): LineKinds {
   if (!region) return previous;
@@ -165,10 +206,11 @@ function shiftedPlaceholders(previous: LineKinds, region: Region | null): LineKi
  * classified on their own.
  */
 function pendingFrom(previous: LineKinds, state: EditorState, area: Area, region: Region): LineKinds {
-  const start = Math.min(freshLineAtOrBefore(previous.list, area.low), previous.classified);
+  // The area starts below the classified line, so the line it restarts from is classified too.
+  const { line: start, restart } = restartAtOrBefore(previous.list, state.doc, area.low);
   const list = region.delta === 0 ? previous.list : shiftedPlaceholders(previous, region).list;
   const pending: LineKinds = { list, classified: start };
-  const first = classifyFrom(state, start, LARGE_EDIT_LINES);
+  const first = classifyFrom(state, start, LARGE_EDIT_LINES, restart);
   return first ? withClassified(pending, first) : pending;
 }
 
@@ -217,16 +259,16 @@ function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, map
   const trusted = (index: number) => oldIndex(index) < previous.classified;
   const newCursor = cursorLine(state);
 
-  // Start after the nearest blank line (outside a boneyard) before the affected lines.
-  const start = freshLineAtOrBefore(previous.list, low);
+  // Start after the nearest blank line outside a boneyard, or open boneyard line, before the affected lines.
+  const { line: start, restart } = restartAtOrBefore(previous.list, doc, low);
 
   // Classify a short run first and a longer one only when no fresh start turned up in it.
   let window: LineKind[] = [];
   let end = start;
   for (let reach = 16; ; reach *= 4) {
     end = Math.min(doc.lines - 1, high + Math.min(reach, LOOK_AHEAD_LINES));
-    window = classifyLines(lineTexts(doc, start, end), newCursor - start);
-    const stop = freshStart(window, start, high, end, previous.list, oldIndex, trusted);
+    window = classifyRun(doc, start, end, newCursor, restart);
+    const stop = freshStart(window, start, high, end, doc, previous.list, oldIndex, trusted);
     if (stop >= 0) {
       const run = window.slice(0, stop - start + 1);
       if (delta === 0 && mapping.to < 0 && run.every((kind, offset) => kind === previous.list.at(start + offset))) return previous;
@@ -238,7 +280,7 @@ function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, map
   // No fresh start near the edit: a short text is classified whole; in a long one the lines after
   // the run wait for the steps again.
   if (doc.lines <= WHOLE_TEXT_LINES) return null;
-  const fresh = lastFreshLine(window, start);
+  const fresh = lastFreshLine(window, start, doc);
   return { list: previous.list.replace(start, oldIndex(end + 1), window), classified: fresh >= 0 ? fresh + 1 : start };
 }
 
@@ -280,12 +322,17 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
   return kinds;
 }
 
-/** The first blank line past `high` that starts afresh in both the new and the old text, or -1. */
+/**
+ * The first line past `high` after which the classifier stands the same in the new and the old
+ * text (a blank line outside a boneyard in both, or an open boneyard line in both), or -1. The
+ * lines past `high` are not edited, so their text is the same in both.
+ */
 function freshStart(
   window: readonly LineKind[],
   start: number,
   high: number,
   end: number,
+  doc: Text,
   previous: LineKindList,
   oldIndex: (index: number) => number,
   trusted: (index: number) => boolean,
@@ -293,7 +340,9 @@ function freshStart(
   // The last line of the run has no next line in it, so its kind is not trusted.
   for (let index = high + 1; index < end; index++) {
     if (!trusted(index)) return -1;
-    if (window[index - start] === 'empty' && previous.at(oldIndex(index)) === 'empty') return index;
+    const kind = window[index - start];
+    if (kind !== previous.at(oldIndex(index))) continue;
+    if (kind === 'empty' || (kind === 'boneyard' && restartAfter(kind, doc.line(index + 1).text))) return index;
   }
   return -1;
 }
