@@ -4,7 +4,18 @@ import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 
 import { KEY, Program, waitFor } from './driver.mjs';
-import { editorLines, focusEditorEnd, openSearchPanel, saveScreenshot, setSearchQuery, TAB, typeText, waitForTitle } from './writing.mjs';
+import {
+  desktopClick,
+  editorLines,
+  focusEditorEnd,
+  openSearchPanel,
+  saveScreenshot,
+  setSearchQuery,
+  TAB,
+  typeOnDesktop,
+  typeText,
+  waitForTitle,
+} from './writing.mjs';
 
 const running = new Set();
 after(async () => {
@@ -204,6 +215,55 @@ test('replace all that opens a boneyard at the top of a very long script shows t
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
     await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view again' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});
+
+test('a word typed with real keys at once after Ctrl+F on a long script lands whole in the search field, clicked into or not', async () => {
+  const program = await Program.start();
+  running.add(program);
+  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+  const field = '.cm-search input[name=search]';
+  const word = 'stairs';
+  try {
+    await focusEditorEnd(program);
+    const scene = (n) => `INT. THE HOUSE ${n} - NIGHT\n\nThe door opens. Theo sees the other door, then the stairs.\n\nTHE DRIVER\nIs there anything in the car?\n\n`;
+    const text = Array.from({ length: 3000 }, (_, n) => scene(n)).join('');
+    await program.execute(
+      `${view} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] }, userEvent: 'input.paste' }); return true;`,
+      [text],
+    );
+    // The scene list takes its room once the script is read; the field's place is taken after that.
+    await waitFor(() => program.execute(`return document.querySelectorAll('.writer-scenes__scene').length > 0`), { what: 'the scene list' });
+    await openSearchPanel(program);
+    const click = await desktopClick(program, field);
+    // Every key the page has seen let go, so a check waits for the last one instead of a time.
+    await program.execute(`window.qwKeysUp = 0; document.addEventListener('keyup', () => window.qwKeysUp++, true); return true;`);
+
+    for (const { name, steps } of [
+      { name: 'typed at once', steps: ['Control_L+f', ...word] },
+      { name: 'clicked into, then typed', steps: ['Control_L+f', click, ...word] },
+    ]) {
+      // The panel closed with an empty query and the cursor in the script, as before a first search.
+      const length = await program.execute(
+        `${view} const input = document.querySelector(arguments[0]);
+         input.value = ''; input.dispatchEvent(new Event('change'));
+         document.querySelector('.cm-search button[name=close]').click();
+         view.focus(); window.qwKeysUp = 0; return view.state.doc.length;`,
+        [field],
+      );
+      await typeOnDesktop(program, steps);
+      // Control and f, then each letter.
+      await waitFor(() => program.execute(`return window.qwKeysUp >= ${word.length + 2}`), { what: `every key let go (${name})` });
+      const seen = await program.execute(
+        `${view} return { field: document.querySelector(arguments[0])?.value ?? null, length: view.state.doc.length };`,
+        [field],
+      );
+      assert.deepEqual(seen, { field: word, length }, name);
+    }
   } finally {
     running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');
