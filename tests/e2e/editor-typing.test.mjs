@@ -222,12 +222,30 @@ test('replace all that opens a boneyard at the top of a very long script shows t
   }
 });
 
-test('a word typed with real keys at once after Ctrl+F on a long script lands whole in the search field, clicked into or not', async () => {
+test('a word typed with real keys at once after Ctrl+F on a long script lands whole in the search field, clicked into or not', async (t) => {
   const program = await Program.start();
   running.add(program);
   const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
   const field = '.cm-search input[name=search]';
   const word = 'stairs';
+  // Sends the steps from the panel as `panel` says, the query empty and the cursor in the script;
+  // answers the field's text and how much the script grew once every key has been let go.
+  const typeAfter = async (panel, steps) => {
+    const length = await program.execute(
+      `${view} const input = document.querySelector(arguments[0]);
+       input.value = ''; input.dispatchEvent(new Event('change'));
+       if (arguments[1] === 'closed') document.querySelector('.cm-search button[name=close]').click();
+       view.focus(); window.qwKeysUp = 0; return view.state.doc.length;`,
+      [field, panel],
+    );
+    await typeOnDesktop(program, steps);
+    const modifiers = steps.filter((step) => step.includes('+')).length;
+    await waitFor(() => program.execute(`return window.qwKeysUp >= ${word.length + 2 * modifiers}`), { what: 'every key let go' });
+    return program.execute(
+      `${view} return { field: document.querySelector(arguments[0])?.value ?? null, grew: view.state.doc.length - arguments[1] };`,
+      [field, length],
+    );
+  };
   try {
     await focusEditorEnd(program);
     const scene = (n) => `INT. THE HOUSE ${n} - NIGHT\n\nThe door opens. Theo sees the other door, then the stairs.\n\nTHE DRIVER\nIs there anything in the car?\n\n`;
@@ -247,23 +265,15 @@ test('a word typed with real keys at once after Ctrl+F on a long script lands wh
       { name: 'typed at once', steps: ['Control_L+f', ...word] },
       { name: 'clicked into, then typed', steps: ['Control_L+f', click, ...word] },
     ]) {
-      // The panel closed with an empty query and the cursor in the script, as before a first search.
-      const length = await program.execute(
-        `${view} const input = document.querySelector(arguments[0]);
-         input.value = ''; input.dispatchEvent(new Event('change'));
-         document.querySelector('.cm-search button[name=close]').click();
-         view.focus(); window.qwKeysUp = 0; return view.state.doc.length;`,
-        [field],
-      );
-      await typeOnDesktop(program, steps);
-      // Control and f, then each letter.
-      await waitFor(() => program.execute(`return window.qwKeysUp >= ${word.length + 2}`), { what: `every key let go (${name})` });
-      const seen = await program.execute(
-        `${view} return { field: document.querySelector(arguments[0])?.value ?? null, length: view.state.doc.length };`,
-        [field],
-      );
-      assert.deepEqual(seen, { field: word, length }, name);
+      await t.test(name, async () => assert.deepEqual(await typeAfter('closed', steps), { field: word, grew: 0 }));
     }
+    await t.test(
+      'with the panel open and the cursor in the script, clicked into, then typed',
+      {
+        todo: 'a key pressed just after a click may be handled before it (the engine sends the press only once the page has taken the move before it), so the first key goes into the script',
+      },
+      async () => assert.deepEqual(await typeAfter('open', [click, ...word]), { field: word, grew: 0 }),
+    );
   } finally {
     running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');
