@@ -4,7 +4,18 @@ import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 
 import { KEY, Program, waitFor } from './driver.mjs';
-import { editorLines, focusEditorEnd, openSearchPanel, saveScreenshot, setSearchQuery, TAB, typeText, waitForTitle } from './writing.mjs';
+import {
+  desktopClick,
+  editorLines,
+  focusEditorEnd,
+  openSearchPanel,
+  saveScreenshot,
+  setSearchQuery,
+  TAB,
+  typeOnDesktop,
+  typeText,
+  waitForTitle,
+} from './writing.mjs';
 
 const running = new Set();
 after(async () => {
@@ -204,6 +215,65 @@ test('replace all that opens a boneyard at the top of a very long script shows t
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
     await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view again' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});
+
+test('a word typed with real keys at once after Ctrl+F on a long script lands whole in the search field, clicked into or not', async (t) => {
+  const program = await Program.start();
+  running.add(program);
+  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+  const field = '.cm-search input[name=search]';
+  const word = 'stairs';
+  // Sends the steps from the panel as `panel` says, the query empty and the cursor in the script;
+  // answers the field's text and how much the script grew once every key has been let go.
+  const typeAfter = async (panel, steps) => {
+    const length = await program.execute(
+      `${view} const input = document.querySelector(arguments[0]);
+       input.value = ''; input.dispatchEvent(new Event('change'));
+       if (arguments[1] === 'closed') document.querySelector('.cm-search button[name=close]').click();
+       view.focus(); window.qwKeysUp = 0; return view.state.doc.length;`,
+      [field, panel],
+    );
+    await typeOnDesktop(program, steps);
+    const modifiers = steps.filter((step) => step.includes('+')).length;
+    await waitFor(() => program.execute(`return window.qwKeysUp >= ${word.length + 2 * modifiers}`), { what: 'every key let go' });
+    return program.execute(
+      `${view} return { field: document.querySelector(arguments[0])?.value ?? null, grew: view.state.doc.length - arguments[1] };`,
+      [field, length],
+    );
+  };
+  try {
+    await focusEditorEnd(program);
+    const scene = (n) => `INT. THE HOUSE ${n} - NIGHT\n\nThe door opens. Theo sees the other door, then the stairs.\n\nTHE DRIVER\nIs there anything in the car?\n\n`;
+    const text = Array.from({ length: 3000 }, (_, n) => scene(n)).join('');
+    await program.execute(
+      `${view} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] }, userEvent: 'input.paste' }); return true;`,
+      [text],
+    );
+    // The scene list takes its room once the script is read; the field's place is taken after that.
+    await waitFor(() => program.execute(`return document.querySelectorAll('.writer-scenes__scene').length > 0`), { what: 'the scene list' });
+    await openSearchPanel(program);
+    const click = await desktopClick(program, field);
+    // Every key the page has seen let go, so a check waits for the last one instead of a time.
+    await program.execute(`window.qwKeysUp = 0; document.addEventListener('keyup', () => window.qwKeysUp++, true); return true;`);
+
+    for (const { name, steps } of [
+      { name: 'typed at once', steps: ['Control_L+f', ...word] },
+      { name: 'clicked into, then typed', steps: ['Control_L+f', click, ...word] },
+    ]) {
+      await t.test(name, async () => assert.deepEqual(await typeAfter('closed', steps), { field: word, grew: 0 }));
+    }
+    await t.test(
+      'with the panel open and the cursor in the script, clicked into, then typed',
+      {
+        todo: 'a key pressed just after a click may be handled before it (the engine sends the press only once the page has taken the move before it), so the first key goes into the script',
+      },
+      async () => assert.deepEqual(await typeAfter('open', [click, ...word]), { field: word, grew: 0 }),
+    );
   } finally {
     running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { HANG_MS, KEY, Program, defaultBinary, freshHome, waitFor } from './driver.mjs';
+import { HANG_MS, KEY, Program, defaultBinary, freshHome, waitFor, windowHelper } from './driver.mjs';
 
 export const TAB = '\uE004';
 export const ENTER = KEY.enter;
@@ -69,6 +69,25 @@ export function setSearchQuery(program, search, replacement) {
      set('search', arguments[0]); set('replace', arguments[1]); return true;`,
     [search, replacement],
   );
+}
+
+/**
+ * Sends `steps` to the window through the X server, `gapMs` apart, without waiting for the page in
+ * between, as a quick writer types: a key ('w', 'space'), keys together ('Control_L+f'), or a click
+ * from `desktopClick`.
+ */
+export function typeOnDesktop(program, steps, { gapMs = 10 } = {}) {
+  return run(windowHelper(), ['type', String(program.pid), String(gapMs), ...steps], { timeout: HANG_MS });
+}
+
+/** A desktop click step on the middle of the element under `selector`, as laid out now. */
+export async function desktopClick(program, selector) {
+  const [x, y, viewHeight] = await program.execute(
+    `const box = document.querySelector(arguments[0]).getBoundingClientRect();
+     return [box.left + box.width / 2, box.top + box.height / 2, window.innerHeight].map(Math.round);`,
+    [selector],
+  );
+  return `click:${x},${y},${viewHeight}`;
 }
 
 /** The editor's text as shown. */

@@ -2,6 +2,11 @@
  *   qw-x11-window close <pid>           the close button (the window manager's WM_DELETE_WINDOW)
  *   qw-x11-window keys <pid> <key>...   real key presses, modifiers first ("Control_L q")
  *   qw-x11-window top <pid>             whether the process's window is the topmost one
+ *   qw-x11-window type <pid> <gap ms> <step>...
+ *                                       steps one after another, `gap` apart, without waiting for the
+ *                                       window: a key ("a", "Return"), keys together ("Control_L+f"), or
+ *                                       a left click "click:<x>,<y>,<view height>" in the web view's
+ *                                       pixels, the view being the bottom `view height` pixels of the window
  * Exit status 0 when a window was found (for top: and is the topmost), 1 when not, 2 on bad use. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -59,9 +64,59 @@ static int press_keys(Display* d, Window w, int count, char** names) {
   return 0;
 }
 
+/* One step of `type`: a click, or keys pressed together and let go in reverse. */
+static int run_step(Display* d, Window w, const char* step) {
+  int x, y, view_height;
+  if (sscanf(step, "click:%d,%d,%d", &x, &y, &view_height) == 3) {
+    XWindowAttributes attrs;
+    Window child;
+    int root_x, root_y;
+    if (!XGetWindowAttributes(d, w, &attrs) ||
+        !XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y + attrs.height - view_height, &root_x, &root_y, &child)) {
+      return 1;
+    }
+    XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    return 0;
+  }
+  char names[64];
+  if (strlen(step) >= sizeof names) return 2;
+  strcpy(names, step);
+  KeyCode codes[8];
+  int count = 0;
+  for (char* name = strtok(names, "+"); name; name = strtok(NULL, "+")) {
+    KeySym sym = XStringToKeysym(name);
+    if (count == 8 || sym == NoSymbol || !(codes[count] = XKeysymToKeycode(d, sym))) {
+      fprintf(stderr, "qw-x11-window: unknown key %s\n", name);
+      return 2;
+    }
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) XTestFakeKeyEvent(d, codes[i], True, 0);
+  for (int i = count - 1; i >= 0; --i) XTestFakeKeyEvent(d, codes[i], False, 0);
+  return 0;
+}
+
+static int type_steps(Display* d, Window w, int gap_ms, int count, char** steps) {
+  XRaiseWindow(d, w);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XSync(d, False);
+  usleep(100000);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) usleep((useconds_t)gap_ms * 1000);
+    int status = run_step(d, w, steps[i]);
+    if (status != 0) return status;
+    XFlush(d);
+  }
+  XSync(d, False);
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "keys") != 0 && strcmp(argv[1], "top") != 0)) {
-    fprintf(stderr, "usage: qw-x11-window close <pid> | keys <pid> <key>... | top <pid>\n");
+  if (argc < 3 || (strcmp(argv[1], "close") != 0 && strcmp(argv[1], "keys") != 0 && strcmp(argv[1], "top") != 0 &&
+                   strcmp(argv[1], "type") != 0)) {
+    fprintf(stderr, "usage: qw-x11-window close <pid> | keys <pid> <key>... | top <pid> | type <pid> <gap ms> <step>...\n");
     return 2;
   }
   Display* d = XOpenDisplay(NULL);
@@ -77,6 +132,8 @@ int main(int argc, char** argv) {
       status = 0;
     } else if (strcmp(argv[1], "top") == 0) {
       status = topmost_window(d) == w ? 0 : 1;
+    } else if (strcmp(argv[1], "type") == 0) {
+      status = argc < 4 ? 2 : type_steps(d, w, atoi(argv[3]), argc - 4, argv + 4);
     } else {
       status = press_keys(d, w, argc - 3, argv + 3);
     }
