@@ -1,7 +1,7 @@
 // The page's entry, kept small: it asks for what the page opens with first of all, draws the last
 // script's first screen as soon as the script is here (keys typed meanwhile are held for the
-// editor), then runs the writing screen (a chunk of its own, fetched meanwhile) and starts it with
-// the answers.
+// editor), then fetches and runs the writing screen (a chunk of its own) and starts it with the
+// answers.
 import { defaultFileCommands } from './document/fileCommands';
 import { startPage } from './shell/bootstrap';
 import { loadEarlyFaces } from './shell/earlyFaces';

@@ -5,11 +5,13 @@ import { screenplayFontFiles } from './fonts/fontFiles.js';
 
 const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 
-// The entry loads the writing screen only after it has asked for the last script; the page names
-// the screen's chunk and styles itself, so they are fetched alongside the entry, not after it.
-function fetchWritingScreenWithPage(): Plugin {
+// The entry loads the writing screen only after the first screen is painted; the page links the
+// screen's styles itself, as the first screen wears them. Its chunk is not named: a module
+// preloaded is compiled on the page's main thread as soon as it arrives, which held up the
+// answers and the drawing the first screen waits for, and the chunk comes at once when asked.
+function linkWritingScreenStyles(): Plugin {
   return {
-    name: 'fetch-writing-screen-with-page',
+    name: 'link-writing-screen-styles',
     apply: 'build',
     transformIndexHtml: {
       order: 'post',
@@ -20,7 +22,6 @@ function fetchWritingScreenWithPage(): Plugin {
         if (!chunk || chunk.type !== 'chunk') throw new Error(`the page has no chunk for ${WRITING_SCREEN}`);
         const styles = [...(chunk.viteMetadata?.importedCss ?? [])];
         return [
-          { tag: 'link', attrs: { rel: 'modulepreload', href: `/${chunk.fileName}`, crossorigin: true }, injectTo: 'head' },
           ...styles.map((file): HtmlTagDescriptor => ({
             tag: 'link',
             attrs: { rel: 'stylesheet', href: `/${file}`, crossorigin: true },
@@ -36,7 +37,7 @@ function fetchWritingScreenWithPage(): Plugin {
 // so every asset must be addressed relative to the page's root, and no inline
 // script may appear (the content security policy allows only hashed or external scripts).
 export default defineConfig({
-  plugins: [react(), screenplayFontFiles(), fetchWritingScreenWithPage()],
+  plugins: [react(), screenplayFontFiles(), linkWritingScreenStyles()],
   base: '/',
   // Scripts in ASCII, other characters escaped: the engine holds a script's text for the page's
   // life at one byte a character only while every character fits in one.

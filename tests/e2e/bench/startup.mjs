@@ -1,19 +1,26 @@
 // Start-up and memory of the program next to a bare WebKitGTK window showing an almost empty page,
 // measured side by side, alternating, each run in a fresh home, without any automation:
 //   xvfb-run -a node tests/e2e/bench/startup.mjs BUILD_DIR [runs]
+// With --trace SCRIPT instead, the program opens SCRIPT as its last script `runs` times under
+// automation and prints the page's own timeline of each start (the engine's navigation, resource
+// and paint entries and the page's marks, in ms from the navigation's start):
+//   xvfb-run -a node tests/e2e/bench/startup.mjs BUILD_DIR [runs] --trace SCRIPT
 // Start to first paint: from the fork to the first frame in which the window's page area (below
 // the menu bar) shows anything but its background (first_paint.c polls the window every 2 ms).
 // Memory: resident and proportional set size of the program and its web process, two seconds
 // after that first paint.
 import { execFile, execFileSync } from 'node:child_process';
-import { readFile, rm } from 'node:fs/promises';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { descendants, freshHome } from '../driver.mjs';
+import { Program, descendants, freshHome } from '../driver.mjs';
 
-const buildDir = path.resolve(process.argv[2] ?? 'build/test');
-const runs = Number(process.argv[3] ?? 7);
+const traceAt = process.argv.indexOf('--trace');
+const traced = traceAt === -1 ? null : path.resolve(process.argv[traceAt + 1]);
+const [buildArg, runsArg] = process.argv.slice(2).filter((_, i, all) => i + 2 !== traceAt && i + 2 !== traceAt + 1);
+const buildDir = path.resolve(buildArg ?? 'build/test');
+const runs = Number(runsArg ?? 7);
 const here = import.meta.dirname;
 const bare = path.join(buildDir, 'qw-bare-window');
 const firstPaint = path.join(buildDir, 'qw-first-paint');
@@ -51,6 +58,53 @@ async function measure(binary, menuHeight) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The page's timeline: every entry the engine keeps, by start, with its end where it lasts.
+const TIMELINE = `
+  const entries = performance.getEntries().map((e) => ({
+    type: e.entryType,
+    name: e.entryType === 'resource' ? e.name.replace(/^[a-z]+:\\/\\/localhost/, '') : e.name,
+    start: e.startTime,
+    end: e.entryType === 'navigation' ? undefined : e.startTime + e.duration,
+    size: e.encodedBodySize,
+  }));
+  const nav = performance.getEntriesByType('navigation')[0];
+  if (nav) for (const key of ['fetchStart', 'responseEnd', 'domInteractive', 'domContentLoadedEventStart', 'domContentLoadedEventEnd', 'domComplete', 'loadEventStart'])
+    entries.push({ type: 'navigation', name: key, start: nav[key] });
+  return entries.sort((a, b) => a.start - b.start);`;
+
+async function traceOnce(script) {
+  const folders = await freshHome();
+  const copy = path.join(folders.home, path.basename(script));
+  await mkdir(folders.dataPath, { recursive: true });
+  await writeFile(copy, await readFile(script));
+  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [copy] }));
+  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: copy }));
+  const program = await Program.start({
+    binary: path.join(buildDir, 'src/app/quorvallen-writer'),
+    folders,
+    ready: `document.querySelector('.writer-pane .cm-content') !== null`,
+  });
+  try {
+    await sleep(1500);
+    for (const e of await program.execute(TIMELINE)) {
+      const span = e.end !== undefined && e.end - e.start >= 0.5 ? `–${e.end.toFixed(0).padStart(5)}` : '      ';
+      const size = e.size ? ` ${(e.size / 1024).toFixed(0)} KB` : '';
+      console.log(`${e.start.toFixed(0).padStart(6)}${span}  ${e.type.padEnd(10)} ${e.name}${size}`);
+    }
+  } finally {
+    await program.stop();
+    await rm(folders.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
+}
+
+if (traced) {
+  for (let i = 0; i < runs; ++i) {
+    console.log(`--- start ${i + 1}/${runs}`);
+    await traceOnce(traced);
+  }
+  process.exit(0);
+}
 
 const results = { program: [], bare: [] };
 for (let i = 0; i < runs; ++i) {

@@ -15,12 +15,13 @@ const LONG: ReopenResult = { ...LAST, contents: LONG_TEXT };
 
 describe('askLaunchAhead', () => {
   it.each([
-    // recovery copy, the writer takes it, what is asked ahead, what the launch shows
-    ['no copy', null, false, ['readRecovery', 'reopenLast'], 'Last'],
-    ['an unreadable copy store', 'fails', false, ['readRecovery', 'reopenLast'], 'Last'],
-    ['a copy taken', COPY, true, ['readRecovery'], 'Kept'],
-    ['a copy refused', COPY, false, ['readRecovery'], 'Last'],
-  ] as const)('asks what the launch asks, in its order, once each: %s', async (_, copy, take, ahead, shown) => {
+    // recovery copy, the writer takes it, what the launch shows, how often the last script is asked
+    ['no copy', null, false, 'Last', 1],
+    ['an unreadable copy store', 'fails', false, 'Last', 1],
+    ['a copy taken', COPY, true, 'Kept', 1],
+    // Asked again once the copy is turned down: the file may have changed while the question was up.
+    ['a copy refused', COPY, false, 'Last', 2],
+  ] as const)('asks for the copy and the last script at once, and the launch shows what it would: %s', async (_, copy, take, shown, reopens) => {
     const files = createFakeFileCommands();
     files.respond('readRecovery', () => {
       if (copy === 'fails') throw new Error('unreadable');
@@ -29,15 +30,46 @@ describe('askLaunchAhead', () => {
     files.respond('confirmRecover', () => take);
     files.respond('reopenLast', () => LAST);
     const { commands } = askLaunchAhead(files.commands);
-    await act(() => flush());
-    expect(files.calls.map((call) => call.operation)).toEqual(ahead);
+    expect(files.calls.map((call) => call.operation)).toEqual(['readRecovery', 'reopenLast']);
 
     const editorRef = { current: new FakeEditor() };
     const view = renderHook(() => useDocumentController(commands, editorRef));
     await act(() => flush());
     expect(view.result.current.documentValue).toBe(shown);
     expect(files.callsTo('readRecovery')).toHaveLength(1);
-    expect(files.callsTo('reopenLast')).toHaveLength(shown === 'Last' ? 1 : 0);
+    expect(files.callsTo('reopenLast')).toHaveLength(reopens);
+  });
+
+  it.each([
+    // which answer comes first, the copy: a copy is offered whichever answer comes first
+    ['the last script first, a copy', 'reopenLast', COPY],
+    ['the copy first, a copy', 'readRecovery', COPY],
+    ['the last script first, no copy', 'reopenLast', null],
+    ['the copy first, no copy', 'readRecovery', null],
+  ] as const)('%s', async (_, first, copy) => {
+    const files = createFakeFileCommands();
+    files.defer('readRecovery');
+    files.defer('reopenLast');
+    files.respond('confirmRecover', () => true);
+    const ahead = askLaunchAhead(files.commands);
+    let shownFirst: unknown = 'pending';
+    void ahead.lastScript().then((script) => (shownFirst = script?.contents ?? null));
+    const rendered = ahead.openedAhead(new Promise(() => undefined));
+    const answer = { readRecovery: () => files.next('readRecovery').resolve(copy), reopenLast: () => files.next('reopenLast').resolve(LAST) };
+    answer[first]();
+    await act(() => flush());
+    // The last script's answer alone shows nothing: a copy may yet come. A copy alone settles it.
+    expect(shownFirst).toBe(first === 'readRecovery' && copy ? null : 'pending');
+    answer[first === 'readRecovery' ? 'reopenLast' : 'readRecovery']();
+    await act(() => flush());
+    expect(shownFirst).toBe(copy ? null : 'Last');
+    const opened = await rendered;
+    expect(opened?.contents ?? null).toBe(copy ? null : 'Last');
+
+    const view = renderHook(() => useDocumentController(ahead.commands, { current: new FakeEditor() }, opened));
+    await act(() => flush());
+    expect(view.result.current.documentValue).toBe(copy ? 'Kept' : 'Last');
+    expect(files.callsTo('confirmRecover')).toHaveLength(copy ? 1 : 0);
   });
 
   it('asks afresh once the answers asked ahead are taken', async () => {
@@ -70,9 +102,10 @@ describe('the last script for the first screen', () => {
     });
     const ahead = askLaunchAhead(files.commands);
     expect((await ahead.lastScript())?.contents ?? null).toBe(shown);
-    // Nothing is taken from the launch: it still gets the answer asked ahead, and asks nothing again.
+    // Nothing is taken from the launch: it still gets the answer asked ahead, and asks again only
+    // after a copy, which it offers first.
     await ahead.commands.reopenLast().catch(() => null);
-    expect(files.callsTo('reopenLast')).toHaveLength(1);
+    expect(files.callsTo('reopenLast')).toHaveLength(copy ? 2 : 1);
   });
 });
 

@@ -1,6 +1,8 @@
-// The page's start asks for what it opens with before anything else, in the order the launch asks
-// (an unsaved copy first, the last script only when there is none), so the answers travel while
-// the writing screen loads. When the answer is the last script, the first render can take it.
+// The page's start asks for what it opens with before anything else, so the answers travel while
+// the writing screen loads. The unsaved copy and the last script are asked at once, not one after
+// the other; the launch's order still holds, as the last script's answer counts only once it is
+// known there is no copy to offer (with one, the launch asks for the last script again if the
+// writer turns the copy down). When the answer is the last script, the first render can take it.
 import type { FileCommands } from '../../document/fileCommands';
 import type { OpenedFile, Recovery, ReopenResult } from '../../document/records';
 
@@ -34,13 +36,15 @@ export interface LaunchAhead {
 
 export function askLaunchAhead(commands: FileCommands): LaunchAhead {
   let recovery: Promise<Recovery | null> | null = commands.readRecovery();
+  const lastScriptAnswer = commands.reopenLast();
   // No copy to offer (or none readable): the launch goes straight on to the last script.
   let reopen: Promise<ReopenResult | null> | null = recovery.then(
-    (copy) => (copy === null ? commands.reopenLast() : null),
-    () => commands.reopenLast(),
+    (copy) => (copy === null ? lastScriptAnswer : null),
+    () => lastScriptAnswer,
   );
   // Asked for ahead, the answers may never be taken: a failure then goes unheard, not unhandled.
   recovery.catch(() => undefined);
+  lastScriptAnswer.catch(() => undefined);
   reopen.catch(() => undefined);
   const askedReopen = reopen;
   const opened = (reopened: ReopenResult | null): OpenedFile | null => {
