@@ -6,6 +6,9 @@
 //   node tests/e2e/bench/heap-snapshot.mjs paths SNAPSHOT PREFIX [count] [every]
 //     for objects whose "type:name" starts with PREFIX (e.g. "object:TokensToCome"), the shortest
 //     path from the collector's roots that keeps each alive (every `every`-th match, `count` of them)
+//   node tests/e2e/bench/heap-snapshot.mjs retained SNAPSHOT [rows] [depth]
+//     what the heap holds at one moment: the objects that alone keep the most alive (their retained
+//     size, through the dominator tree of strong edges), each with the path to it, down to `depth`
 
 import { readFileSync } from 'node:fs';
 
@@ -114,8 +117,129 @@ function shortestPaths(heap, prefix, count, every) {
   }
 }
 
+/** Each node's first edge's offset, and the edges' end, so a node's edges are firstEdge[i]..firstEdge[i + 1]. */
+function firstEdges(heap) {
+  const { nodes, edges, nodeWidth, edgeWidth, at } = heap;
+  const total = nodes.length / nodeWidth;
+  const firstEdge = new Uint32Array(total + 1);
+  for (let i = 0, e = 0; i < total; i++) {
+    firstEdge[i] = e;
+    e += nodes[i * nodeWidth + at.edgeCount] * edgeWidth;
+  }
+  firstEdge[total] = edges.length;
+  return firstEdge;
+}
+
+const isStrong = (heap, e, from) => {
+  const type = heap.edgeTypes[heap.edges[e + heap.at.edgeType]];
+  return type !== 'weak' && (type !== 'shortcut' || from === 0);
+};
+
+/**
+ * Retained sizes from the dominator tree of the strong edges (the iterative algorithm of Cooper,
+ * Harvey and Kennedy over a reverse post-order from the root), and the objects retaining most.
+ */
+function retained(heap, rows, depth) {
+  const { nodes, edges, nodeWidth, edgeWidth, at } = heap;
+  const total = nodes.length / nodeWidth;
+  const firstEdge = firstEdges(heap);
+  // Post-order by an explicit stack.
+  const order = new Int32Array(total).fill(-1);
+  const postOrder = [];
+  const seen = new Uint8Array(total);
+  const stack = [0];
+  const cursor = new Uint32Array(total);
+  seen[0] = 1;
+  for (let i = 0; i < total; i++) cursor[i] = firstEdge[i];
+  while (stack.length > 0) {
+    const node = stack[stack.length - 1];
+    let pushed = false;
+    while (cursor[node] < firstEdge[node + 1]) {
+      const e = cursor[node];
+      cursor[node] += edgeWidth;
+      if (!isStrong(heap, e, node)) continue;
+      const to = edges[e + at.to] / nodeWidth;
+      if (seen[to]) continue;
+      seen[to] = 1;
+      stack.push(to);
+      pushed = true;
+      break;
+    }
+    if (!pushed) {
+      order[node] = postOrder.length;
+      postOrder.push(node);
+      stack.pop();
+    }
+  }
+  // Predecessors over strong edges, among reached nodes.
+  const predCount = new Uint32Array(total + 1);
+  for (let from = 0; from < total; from++) {
+    if (order[from] < 0) continue;
+    for (let e = firstEdge[from]; e < firstEdge[from + 1]; e += edgeWidth) {
+      if (isStrong(heap, e, from)) predCount[edges[e + at.to] / nodeWidth + 1] += 1;
+    }
+  }
+  for (let i = 0; i < total; i++) predCount[i + 1] += predCount[i];
+  const preds = new Int32Array(predCount[total]);
+  const fill = predCount.slice(0, total);
+  for (let from = 0; from < total; from++) {
+    if (order[from] < 0) continue;
+    for (let e = firstEdge[from]; e < firstEdge[from + 1]; e += edgeWidth) {
+      if (isStrong(heap, e, from)) preds[fill[edges[e + at.to] / nodeWidth]++] = from;
+    }
+  }
+  const dominator = new Int32Array(total).fill(-1);
+  dominator[0] = 0;
+  const intersect = (a, b) => {
+    while (a !== b) {
+      while (order[a] < order[b]) a = dominator[a];
+      while (order[b] < order[a]) b = dominator[b];
+    }
+    return a;
+  };
+  for (let changed = true; changed; ) {
+    changed = false;
+    for (let k = postOrder.length - 1; k >= 0; k--) {
+      const node = postOrder[k];
+      if (node === 0) continue;
+      let chosen = -1;
+      for (let p = predCount[node]; p < predCount[node + 1]; p++) {
+        const pred = preds[p];
+        if (dominator[pred] < 0) continue;
+        chosen = chosen < 0 ? pred : intersect(pred, chosen);
+      }
+      if (chosen >= 0 && dominator[node] !== chosen) {
+        dominator[node] = chosen;
+        changed = true;
+      }
+    }
+  }
+  const size = new Float64Array(total);
+  for (const node of postOrder) size[node] += nodes[node * nodeWidth + at.size];
+  for (const node of postOrder) if (node !== 0) size[dominator[node]] += size[node];
+  console.log(`${(size[0] / 1024).toFixed(0)} KB reached from the roots`);
+  // The tree from the root down, the largest children first, to `depth`.
+  const children = new Map();
+  for (const node of postOrder) {
+    if (node === 0) continue;
+    const list = children.get(dominator[node]) ?? [];
+    list.push(node);
+    children.set(dominator[node], list);
+  }
+  const show = (node, level) => {
+    const list = (children.get(node) ?? []).sort((a, b) => size[b] - size[a]).slice(0, rows);
+    for (const child of list) {
+      if (size[child] < 64 * 1024) continue;
+      console.log(`${'  '.repeat(level)}${`${(size[child] / 1024).toFixed(0)} KB`.padStart(9)}  ${nodeLabel(heap, child)}`);
+      if (level + 1 < depth) show(child, level + 1);
+    }
+  };
+  show(0, 0);
+}
+
 const [command, ...rest] = process.argv.slice(2);
 if (command === 'diff') printGrowth(byKind(load(rest[0]), constructorOf), byKind(load(rest[1]), constructorOf), Number(rest[2] ?? 40), 'size');
 else if (command === 'strings') printGrowth(byKind(load(rest[0]), stringValueOf), byKind(load(rest[1]), stringValueOf), Number(rest[2] ?? 40), 'count');
 else if (command === 'paths') shortestPaths(load(rest[0]), rest[1], Number(rest[2] ?? 5), Number(rest[3] ?? 1));
-else console.log('usage: heap-snapshot.mjs diff BEFORE AFTER [rows] | strings BEFORE AFTER [rows] | paths SNAPSHOT PREFIX [count] [every]');
+else if (command === 'retained') retained(load(rest[0]), Number(rest[1] ?? 12), Number(rest[2] ?? 6));
+else console.log('usage: heap-snapshot.mjs diff BEFORE AFTER [rows] | strings BEFORE AFTER [rows] | paths SNAPSHOT PREFIX [count] [every] | retained SNAPSHOT [rows] [depth]');

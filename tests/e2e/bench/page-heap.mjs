@@ -2,7 +2,9 @@
 // run in headless Chromium with a stand-in for the native half, driven through the rounds of
 // speed.mjs's session (typing in the middle of the script, Read, Cast, Locations, Write, a PDF
 // export every third round), with the page's heap counted after chosen rounds.
-//   node tests/e2e/bench/page-heap.mjs [--rounds 30] [--at 1,10,20,30] [--snapshots DIR] [--spelling]
+//   node tests/e2e/bench/page-heap.mjs [--rounds 30] [--at 1,10,20,30] [--snapshots DIR] [--spelling] [--typing-only]
+// Round 0 is the page just opened, before any use. With --typing-only a round is the typing alone
+// (as figure c's typed-into memory), without the modes and the export.
 // After each chosen round (with the heap collected first) it prints the heap in use, the DOM's
 // nodes and listeners, and the constructors that grew most since the first reading, by count and
 // by size. With --snapshots it also writes each heap snapshot there; heap-snapshot.mjs reads them
@@ -31,6 +33,7 @@ const { values: options } = parseArgs({
     at: { type: 'string', default: '1,10,20,30' },
     snapshots: { type: 'string' },
     spelling: { type: 'boolean', default: false },
+    'typing-only': { type: 'boolean', default: false },
     keys: { type: 'string', default: '20' },
     top: { type: 'string', default: '25' },
   },
@@ -204,13 +207,17 @@ try {
   await cdp.send('HeapProfiler.enable');
   if (options.snapshots) await mkdir(options.snapshots, { recursive: true });
   let first = null;
-  for (let round = 1; round <= ROUNDS; round++) {
-    await typeMidScript(page);
-    for (const mode of ['Read', 'Cast', 'Locations', 'Write']) {
-      await clickByText(page, '.writer-pane__tab', mode);
-      await sleep(700);
+  for (let round = 0; round <= ROUNDS; round++) {
+    if (round > 0) {
+      await typeMidScript(page);
+      if (!options['typing-only']) {
+        for (const mode of ['Read', 'Cast', 'Locations', 'Write']) {
+          await clickByText(page, '.writer-pane__tab', mode);
+          await sleep(700);
+        }
+        if (round % 3 === 1) await exportPdf(page, round);
+      }
     }
-    if (round % 3 === 1) await exportPdf(page, round);
     if (!AT.has(round)) continue;
     // Left alone a moment, as a writer pauses: parses and timers due after the last action run first.
     await sleep(3000);
