@@ -134,6 +134,13 @@ const INSTRUMENT = `
     const listeners = view.state.facet(view.constructor.updateListener);
     for (let i = 0; i < listeners.length; i++) listeners[i] = timed('listener ' + label(listeners[i]), listeners[i]);
     MessagePort.prototype.postMessage = timed('port.postMessage', MessagePort.prototype.postMessage);
+    // The text's own reads that can go over the whole script (comparing, slicing, iterating).
+    const doc = view.state.doc;
+    for (const proto of new Set([Object.getPrototypeOf(doc), Object.getPrototypeOf(Object.getPrototypeOf(doc))])) {
+      for (const name of ['eq', 'sliceString', 'toString', 'slice', 'replace', 'append']) {
+        if (Object.prototype.hasOwnProperty.call(proto, name)) proto[name] = timed('text.' + name, proto[name]);
+      }
+    }
   }
   trace.spans = [];
   trace.gaps = [];
