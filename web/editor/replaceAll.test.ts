@@ -129,7 +129,7 @@ describe('replace all in steps', () => {
 describe('a long replace all, made in pieces', () => {
   const LONG = Array.from({ length: 300 }, () => SCRIPT).join('\n\n');
   /** Pieces of a few thousand characters, with `between` run once before each piece after the first. */
-  const inPieces = (between: (view: EditorView) => void = () => undefined) => (view: EditorView) => ({
+  const inPieces = (view: EditorView, between: (view: EditorView) => void = () => undefined) => ({
     stepMs: 1000,
     pieceChars: 8000,
     pause: async () => between(view),
@@ -155,15 +155,15 @@ describe('a long replace all, made in pieces', () => {
     const { view: theirs } = createView(LONG, query);
     replaceAll(theirs);
     const replaced = theirs.state.doc.toString();
-    await replaceAllInSteps(ours, inPieces()(ours));
+    await replaceAllInSteps(ours, inPieces(ours));
     expect(ours.state.doc.toString()).toBe(replaced);
     const pieces = transactions.filter((tr) => tr.docChanged);
     expect(pieces.length).toBeGreaterThan(2);
     for (const piece of pieces) {
       // What each piece tells the spelling marks it did is what it did.
       const told = piece.annotation(replacedMatches)!;
-      const insert = piece.newDoc.sliceString(0, 0) + (told.insert);
-      expect(piece.startState.update({ changes: told.matches.map((m) => ({ ...m, insert })) }).newDoc.toString()).toBe(piece.newDoc.toString());
+      const byMatches = piece.startState.update({ changes: told.matches.map((m) => ({ ...m, insert: told.insert })) });
+      expect(byMatches.newDoc.toString()).toBe(piece.newDoc.toString());
     }
     const words = () => [ours.state.field(wordCountField), countDocWords(ours.state.doc)];
     expect(words()[0]).toBe(words()[1]);
@@ -191,9 +191,8 @@ describe('a long replace all, made in pieces', () => {
   ])('keeps what the writer does between the pieces, after the replace all and as steps of its own: %s', async (_, act, texts) => {
     const query = { search: 'the', replace: 'teh' };
     const { view } = createView(LONG, query);
-    view.dispatch({ effects: [], selection: EditorSelection.cursor(0) });
     const replaced = LONG.replace(/the/gi, 'teh');
-    await replaceAllInSteps(view, inPieces(once(act))(view));
+    await replaceAllInSteps(view, inPieces(view, once(act)));
     const [after, ...undone] = texts(replaced);
     expect(view.state.doc.toString()).toBe(after);
     for (const text of undone) {
@@ -217,10 +216,13 @@ describe('a long replace all, made in pieces', () => {
     let partial = '';
     const replaced = await replaceAllInSteps(
       view,
-      inPieces(once((v) => {
-        partial = v.state.doc.toString();
-        act(v);
-      }))(view),
+      inPieces(
+        view,
+        once((v) => {
+          partial = v.state.doc.toString();
+          act(v);
+        }),
+      ),
     );
     expect(replaced).toBe(true);
     expect(partial).not.toBe(LONG);
