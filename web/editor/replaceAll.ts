@@ -37,6 +37,19 @@ export interface StepOptions {
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** The longest a piece waits for a frame: a window not shown draws none. */
+const FRAME_WAIT_MS = 50;
+
+/** A task after the next frame is drawn, so that the window shows each piece; or after a while without one. */
+const afterNextFrame = () =>
+  new Promise<void>((resolve) => {
+    const timer = setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    });
+  });
+
 /** Views whose replace-all is under way, so that a second click does not start another. */
 const running = new WeakSet<EditorView>();
 
@@ -110,7 +123,7 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       const replaced = changes.replaced;
       if (count === 0 || replaced === null || view.state.readOnly) return false;
       const pieces = changes.pieces(options.pieceChars ?? PIECE_CHARS);
-      if (pieces.length > 1) return (await replaceInPieces(view, changes, pieces, options.pause ?? nextTask)) > 0;
+      if (pieces.length > 1) return (await replaceInPieces(view, changes, pieces, options.pause ?? afterNextFrame)) > 0;
       view.dispatch({
         changes: changes.changes(keptApart(view)),
         effects: announced(view, count),
