@@ -280,3 +280,51 @@ test('a word typed with real keys at once after Ctrl+F on a long script lands wh
     await program.stop();
   }
 });
+
+test('replace all on a script of megabytes is drawn in pieces that one undo takes back, and keys typed meanwhile follow it', async () => {
+  const program = await Program.start();
+  running.add(program);
+  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+  // Compared in the page: the text is megabytes long.
+  const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
+  try {
+    await focusEditorEnd(program);
+    // Well over a megabyte of text, so that the replacement is made in pieces.
+    await program.execute(
+      `${view} const scene = (n) => 'INT. THE HOUSE ' + n + ' - NIGHT\\n\\nThe door opens. Theo sees the other door.\\n\\nTHE DRIVER\\nIs there anything in the car?\\n\\n';
+       const text = Array.from({ length: 40000 }, (_, n) => scene(n)).join('');
+       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: 'input.paste' });
+       view.dispatch({ selection: { anchor: 0 }, scrollIntoView: true });
+       window.qwBefore = text;
+       return true;`,
+    );
+    await openSearchPanel(program);
+    await setSearchQuery(program, 'the', 'a');
+    // Whether a frame was drawn with the first matches replaced and the last not yet.
+    await program.execute(
+      `${view} const end = window.qwBefore.slice(-200); window.qwHalfDrawn = false;
+       const look = () => {
+         const doc = view.state.doc;
+         const endsAsBefore = doc.sliceString(doc.length - 200) === end;
+         if (endsAsBefore && doc.sliceString(0, 200).includes('INT. a HOUSE 0')) window.qwHalfDrawn = true;
+         if (endsAsBefore) requestAnimationFrame(look);
+       };
+       requestAnimationFrame(look);
+       return true;`,
+    );
+    await program.click(await program.find('.cm-search button[name=replaceAll]'));
+    await program.execute(`${view} view.focus(); return true;`);
+    await program.typeKeys(['x', 'y', 'z']);
+    await waitFor(() => textIs(`'xyz' + window.qwBefore.replace(/the/gi, 'a')`), { timeoutMs: 60000, what: 'every match replaced, and the keys typed' });
+    assert.equal(await program.execute('return window.qwHalfDrawn'), true);
+
+    // The keys and the replace all are an undo step each, whichever came first.
+    await program.pressKeys([KEY.control, 'z']);
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(() => textIs('window.qwBefore'), { timeoutMs: 60000, what: 'the text as it was before' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

@@ -52,3 +52,48 @@ describe('the words a replace all adds', () => {
     expect(countDocWords(doc) + joined.wordsAdded).toBe(countDocWords(after));
   });
 });
+
+describe('a replace all in pieces', () => {
+  it.each<[string, string, RegExp, string, number]>([
+    // [case, text, matches, replacement, most text a piece covers]
+    ['a word, a piece a match', 'a the b the c\nthe d\n\ne the f the', /the/g, 'X', 1],
+    ['a word, pieces of a few matches', 'a the b the c\nthe d\n\ne the f the', /the/g, 'longer', 12],
+    ['matches that touch stay in one piece', 'thethe the thethethe x the', /the/g, ' ', 1],
+    ['a space taken away, joining words across pieces', 'a b c d e f g', / /g, '', 1],
+    ['line breaks added', 'one two\nthree two', /two/g, 'a\nb', 1],
+  ])('%s: each piece, made after the ones before, does its share and tells it right', (_, text, pattern, insert, chars) => {
+    const doc = Text.of(text.split('\n'));
+    const joined = new JoinedChanges(doc, insert, { longest: 4, between: 2 });
+    for (const match of text.matchAll(pattern)) joined.add({ from: match.index, to: match.index + match[0].length });
+    const pieces = joined.pieces(chars);
+    expect(pieces.length).toBeGreaterThan(1);
+    let current = doc;
+    for (const bounds of pieces) {
+      const piece = joined.piece(bounds, []);
+      const after = ChangeSet.of(piece.changes, current.length).apply(current);
+      expect(countDocWords(current) + piece.wordsAdded).toBe(countDocWords(after));
+      // Its matches, in the text before it, are what it replaced.
+      const byMatches = ChangeSet.of(piece.replaced.matches.map((m) => ({ ...m, insert })), current.length).apply(current);
+      expect(byMatches.toString()).toBe(after.toString());
+      for (const m of piece.replaced.matches) expect(current.sliceString(m.from, m.to)).toBe(piece.replaced.matched);
+      current = after;
+    }
+    expect(current.toString()).toBe(text.replace(pattern, insert));
+  });
+
+  it('keeps a cursor in a later piece where it would be with each match replaced alone', () => {
+    const doc = Text.of(['the a the b the c the d the']);
+    const text = doc.toString();
+    const joined = new JoinedChanges(doc, 'longer', { longest: 12, between: 1000 });
+    for (const m of text.matchAll(/the/g)) joined.add({ from: m.index, to: m.index + 3 });
+    const [first, second] = joined.pieces(10);
+    const afterFirst = ChangeSet.of(joined.piece(first, []).changes, doc.length).apply(doc);
+    // Between the second piece's two matches, in the text the first piece left.
+    const cursor = afterFirst.toString().indexOf(' c ') + 1;
+    const piece = joined.piece(second, [{ from: cursor, to: cursor }]);
+    const changes = ChangeSet.of(piece.changes, afterFirst.length);
+    const oneEach = ChangeSet.of(piece.replaced.matches.map((m) => ({ ...m, insert: 'longer' })), afterFirst.length);
+    expect(changes.apply(afterFirst).toString()).toBe(oneEach.apply(afterFirst).toString());
+    for (const assoc of [-1, 1]) expect(changes.mapPos(cursor, assoc)).toBe(oneEach.mapPos(cursor, assoc));
+  });
+});

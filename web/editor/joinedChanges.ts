@@ -52,6 +52,21 @@ interface Joined extends Span {
   /** Its text as the editor holds text, made once no more matches join it (a long script's take a while). */
   text?: Text;
   matches: Span[];
+  /** Words the matches before it add, or null when its first match touches the one before: no piece starts there. */
+  wordsBefore: number | null;
+}
+
+/** A run of joined changes, from `first` up to `end`, to be made as an edit of its own. */
+export interface PieceBounds {
+  first: number;
+  end: number;
+}
+
+/** One piece of a replace-all made in several edits: its changes in the text the pieces before it left, and what it did. */
+export interface Piece {
+  changes: ChangeSpec[];
+  replaced: ReplacedMatches;
+  wordsAdded: number;
 }
 
 function textOf(joined: Joined): Text {
@@ -87,9 +102,14 @@ export class JoinedChanges {
 
   /** What the changes do, match by match; null without a match. */
   get replaced(): ReplacedMatches | null {
-    const first = this.joined[0]?.matches[0];
-    if (!first) return null;
-    return { matches: this.matches, matched: this.doc.sliceString(first.from, first.to), insert: this.insert };
+    if (this.joined.length === 0) return null;
+    return { matches: this.matches, matched: this.matched(), insert: this.insert };
+  }
+
+  /** What the first match reads; the others read the same but for letter case. */
+  private matched(): string {
+    const first = this.joined[0].matches[0];
+    return this.doc.sliceString(first.from, first.to);
   }
 
   /** Words the changes add (fewer than none when they take some away), counted match by match. */
@@ -119,7 +139,8 @@ export class JoinedChanges {
       last.matches.push(match);
     } else {
       if (last) textOf(last);
-      this.joined.push({ from: match.from, to: match.to, parts: [this.insert], matches: [match] });
+      const startsRun = this.touching?.count === 1;
+      this.joined.push({ from: match.from, to: match.to, parts: [this.insert], matches: [match], wordsBefore: startsRun ? this.wordsSoFar : null });
     }
   }
 
@@ -129,16 +150,68 @@ export class JoinedChanges {
    * replaced alone.
    */
   changes(apart: readonly Span[]): ChangeSpec[] {
+    return this.changesOf({ first: 0, end: this.joined.length }, apart, 0);
+  }
+
+  /** Text the joined changes from `first` up to `end` cover, from the first's start to the last's end. */
+  private covered(first: number, end: number): number {
+    return this.joined[end - 1].to - this.joined[first].from;
+  }
+
+  /**
+   * The changes cut into pieces that each cover at most about `chars` of the text, cut only between
+   * matches that do not touch, so each piece's words are counted from text no other piece changes.
+   */
+  pieces(chars: number): PieceBounds[] {
+    const bounds: PieceBounds[] = [];
+    let first = 0;
+    for (let at = 1; at < this.joined.length; at++) {
+      if (this.joined[at].wordsBefore !== null && this.covered(first, at + 1) > chars) {
+        bounds.push({ first, end: at });
+        first = at;
+      }
+    }
+    if (this.joined.length > 0) bounds.push({ first, end: this.joined.length });
+    return bounds;
+  }
+
+  /** How far the pieces before `first` moved the text after them. */
+  private shiftBefore(first: number): number {
+    let shift = 0;
+    for (let at = 0; at < first; at++) for (const match of this.joined[at].matches) shift += this.insert.length - (match.to - match.from);
+    return shift;
+  }
+
+  /**
+   * The piece `bounds`, to be made once every piece before it is: positions in the text those left,
+   * as are the ranges of `apart`.
+   */
+  piece(bounds: PieceBounds, apart: readonly Span[]): Piece {
+    const shift = this.shiftBefore(bounds.first);
+    const matches = this.joined.slice(bounds.first, bounds.end).flatMap((joined) => joined.matches);
+    const wordsAt = (at: number) => (at === this.joined.length ? this.wordsAdded : (this.joined[at].wordsBefore as number));
+    return {
+      changes: this.changesOf(bounds, apart.map((range) => ({ from: range.from - shift, to: range.to - shift })), shift),
+      replaced: {
+        matches: matches.map((match) => ({ from: match.from + shift, to: match.to + shift })),
+        matched: this.matched(),
+        insert: this.insert,
+      },
+      wordsAdded: wordsAt(bounds.end) - wordsAt(bounds.first),
+    };
+  }
+
+  private changesOf({ first, end }: PieceBounds, apart: readonly Span[], shift: number): ChangeSpec[] {
     const touches = (from: number, to: number) => apart.some((range) => range.from <= to && range.to >= from);
     const changes: ChangeSpec[] = [];
-    for (const joined of this.joined) {
-      if (!touches(joined.from, joined.to)) changes.push({ from: joined.from, to: joined.to, insert: textOf(joined) });
-      else this.split(joined.matches, touches, changes);
+    for (const joined of this.joined.slice(first, end)) {
+      if (!touches(joined.from, joined.to)) changes.push({ from: joined.from + shift, to: joined.to + shift, insert: textOf(joined) });
+      else this.split(joined.matches, touches, changes, shift);
     }
     return changes;
   }
 
-  private split(matches: readonly Span[], touches: (from: number, to: number) => boolean, changes: ChangeSpec[]) {
+  private split(matches: readonly Span[], touches: (from: number, to: number) => boolean, changes: ChangeSpec[], shift: number) {
     let at = 0;
     while (at < matches.length) {
       const first = matches[at++];
@@ -150,7 +223,7 @@ export class JoinedChanges {
           last = matches[at];
         }
       }
-      changes.push({ from: first.from, to: last.to, insert: parts.join('') });
+      changes.push({ from: first.from + shift, to: last.to + shift, insert: parts.join('') });
     }
   }
 }

@@ -1,9 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { history, undo } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, isolateHistory, redo, undo } from '@codemirror/commands';
 import { openSearchPanel, replaceAll, search, SearchQuery, setSearchQuery } from '@codemirror/search';
-import { EditorSelection, EditorState, type Transaction } from '@codemirror/state';
-import { EditorView } from '@codemirror/view';
-import { replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
+import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
+import { EditorView, keymap } from '@codemirror/view';
+import { replacedMatches } from './joinedChanges';
+import { countDocWords, wordCountField } from './liveFigures';
+import { joinsUndoStep, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 
 const SCRIPT = [
   'INT. THE HOUSE - NIGHT',
@@ -18,13 +20,23 @@ const SCRIPT = [
 
 let views: EditorView[] = [];
 
+const readOnly = new Compartment();
+const refusingEdits = [EditorState.readOnly.of(true), EditorState.transactionFilter.of((tr) => (tr.docChanged ? [] : tr))];
+
 function createView(doc: string, query: ConstructorParameters<typeof SearchQuery>[0], extra: { readOnly?: boolean } = {}) {
   const transactions: Transaction[] = [];
   const view = new EditorView({
     parent: document.body.appendChild(document.createElement('div')),
     state: EditorState.create({
       doc,
-      extensions: [history(), search({ top: true }), replaceAllInStepsExtension, EditorState.readOnly.of(extra.readOnly ?? false)],
+      extensions: [
+        history({ joinToEvent: joinsUndoStep }),
+        search({ top: true }),
+        replaceAllInStepsExtension,
+        readOnly.of(extra.readOnly ? refusingEdits : []),
+        wordCountField,
+        keymap.of([...historyKeymap, ...defaultKeymap]),
+      ],
     }),
     dispatchTransactions: (trs, target) => {
       transactions.push(...trs);
@@ -111,5 +123,115 @@ describe('replace all in steps', () => {
     await expect.poll(() => view.state.doc.toString()).toBe(SCRIPT.replace(/the/gi, 'teh'));
     const edits = transactions.filter((tr) => tr.docChanged);
     expect(edits.map((tr) => tr.isUserEvent('input.replace.all'))).toEqual([true]);
+  });
+});
+
+describe('a long replace all, made in pieces', () => {
+  const LONG = Array.from({ length: 300 }, () => SCRIPT).join('\n\n');
+  /** Pieces of a few thousand characters, with `between` run once before each piece after the first. */
+  const inPieces = (view: EditorView, between: (view: EditorView) => void = () => undefined) => ({
+    stepMs: 1000,
+    pieceChars: 8000,
+    pause: async () => between(view),
+  });
+  const once = (act: (view: EditorView) => void) => {
+    let done = false;
+    return (view: EditorView) => {
+      if (!done) act(view);
+      done = true;
+    };
+  };
+  const press = (view: EditorView, key: string, init: KeyboardEventInit = {}) =>
+    view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+
+  it.each<[string, ConstructorParameters<typeof SearchQuery>[0]]>([
+    ['a common word, any case', { search: 'the', replace: 'teh' }],
+    ['a name, case matched', { search: 'Mara', replace: 'Maya', caseSensitive: true }],
+    ['whole words only, a longer word', { search: 'the', replace: 'that one', wholeWord: true }],
+    ['a replacement that breaks lines', { search: 'door', replace: 'gate\n' }],
+    ['words taken away', { search: 'the ', replace: '' }],
+  ])('comes out as the panel replacing all at once, told right piece by piece, and undoes and redoes as one step: %s', async (_, query) => {
+    const { view: ours, transactions } = createView(LONG, query);
+    const { view: theirs } = createView(LONG, query);
+    replaceAll(theirs);
+    const replaced = theirs.state.doc.toString();
+    await replaceAllInSteps(ours, inPieces(ours));
+    expect(ours.state.doc.toString()).toBe(replaced);
+    const pieces = transactions.filter((tr) => tr.docChanged);
+    expect(pieces.length).toBeGreaterThan(2);
+    for (const piece of pieces) {
+      // What each piece tells the spelling marks it did is what it did.
+      const told = piece.annotation(replacedMatches)!;
+      const byMatches = piece.startState.update({ changes: told.matches.map((m) => ({ ...m, insert: told.insert })) });
+      expect(byMatches.newDoc.toString()).toBe(piece.newDoc.toString());
+    }
+    const words = () => [ours.state.field(wordCountField), countDocWords(ours.state.doc)];
+    expect(words()[0]).toBe(words()[1]);
+    undo(ours);
+    expect(ours.state.doc.toString()).toBe(LONG);
+    expect(words()[0]).toBe(words()[1]);
+    redo(ours);
+    expect(ours.state.doc.toString()).toBe(replaced);
+    undo(ours);
+    expect(ours.state.doc.toString()).toBe(LONG);
+  });
+
+  const paste = (view: EditorView, text: string) => {
+    const event = new Event('paste', { bubbles: true, cancelable: true });
+    Object.defineProperty(event, 'clipboardData', { value: { getData: () => text } });
+    view.contentDOM.dispatchEvent(event);
+  };
+  it.each<[string, (view: EditorView) => void, (replaced: string) => string[]]>([
+    // [what the writer does after the first piece, the text after the replace all and then after each undo]
+    ['types, moves and types', (view) => ['x', 'y', 'ArrowLeft', 'z'].forEach((key) => press(view, key)), (r) => [`xzy${r}`, `xy${r}`, r, LONG]],
+    ['presses Enter and pastes', (view) => (press(view, 'Enter'), paste(view, 'pasted')), (r) => [`\npasted${r}`, `\n${r}`, r, LONG]],
+    ['presses undo, which undoes the whole replace all once it is in', (view) => press(view, 'z', { ctrlKey: true }), () => [LONG]],
+    ['clicks elsewhere', (view) => view.dispatch({ selection: EditorSelection.cursor(500), userEvent: 'select.pointer' }), (r) => [r, LONG]],
+    ['changes the query', (view) => view.dispatch({ effects: setSearchQuery.of(new SearchQuery({ search: 'door', replace: 'gate' })) }), (r) => [r, LONG]],
+  ])('keeps what the writer does between the pieces, after the replace all and as steps of its own: %s', async (_, act, texts) => {
+    const query = { search: 'the', replace: 'teh' };
+    const { view } = createView(LONG, query);
+    const replaced = LONG.replace(/the/gi, 'teh');
+    await replaceAllInSteps(view, inPieces(view, once(act)));
+    const [after, ...undone] = texts(replaced);
+    expect(view.state.doc.toString()).toBe(after);
+    for (const text of undone) {
+      undo(view);
+      expect(view.state.doc.toString()).toBe(text);
+    }
+    expect(undo(view)).toBe(false);
+  });
+
+  it.each<[string, (view: EditorView) => void, (partial: string) => string[]]>([
+    // [what happens after the first piece, the text after the replace all and then after each undo]
+    // A key held before it is not typed into an editor that refuses it.
+    ['the editor becomes read-only', (view) => (press(view, 'x'), view.dispatch({ effects: readOnly.reconfigure(refusingEdits) })), (p) => [p, LONG]],
+    [
+      'text arrives from elsewhere',
+      (view) => (press(view, 'x'), view.dispatch({ changes: { from: 0, insert: 'FADE IN:\n' }, annotations: isolateHistory.of('full') })),
+      (p) => [`xFADE IN:\n${p}`, `FADE IN:\n${p}`, p, LONG],
+    ],
+  ])('stops where it is, as one undo step, when %s', async (_, act, texts) => {
+    const { view } = createView(LONG, { search: 'the', replace: 'teh' });
+    let partial = '';
+    const replaced = await replaceAllInSteps(
+      view,
+      inPieces(
+        view,
+        once((v) => {
+          partial = v.state.doc.toString();
+          act(v);
+        }),
+      ),
+    );
+    expect(replaced).toBe(true);
+    expect(partial).not.toBe(LONG);
+    const [after, ...undone] = texts(partial);
+    expect(view.state.doc.toString()).toBe(after);
+    view.dispatch({ effects: readOnly.reconfigure([]) });
+    for (const text of undone) {
+      undo(view);
+      expect(view.state.doc.toString()).toBe(text);
+    }
   });
 });

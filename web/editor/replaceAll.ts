@@ -4,11 +4,16 @@
 // finding them all in the same task as the edit held the window for that long as well.
 // A common word's thousands of matches, one change each, cost the edit a quarter of a second, so
 // they are gathered into fewer changes as they are found (joinedChanges.ts).
+// On the longest scripts even that one edit held the window for a few hundred milliseconds, so a
+// replace-all over that much text is made in pieces, each an edit of its own in a task of its own,
+// joined into one undo step. Keys typed meanwhile are held and typed once the last piece is in.
 
+import { isolateHistory } from '@codemirror/commands';
 import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from '@codemirror/search';
-import type { EditorState, Text } from '@codemirror/state';
-import { EditorView, ViewPlugin } from '@codemirror/view';
-import { JoinedChanges, replacedMatches, type Span } from './joinedChanges';
+import { Annotation, EditorState, Prec, StateEffect, StateField, Transaction, type Extension, type Text } from '@codemirror/state';
+import { EditorView, ViewPlugin, runScopeHandlers } from '@codemirror/view';
+import { isTypingKey, type HeldKey } from '../shell/heldKeys';
+import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
 import { wordsAdded } from './liveFigures';
 
 /** How long the search goes on before it gives way to the page. */
@@ -16,12 +21,34 @@ const STEP_MS = 8;
 /** How often the search starts again on a text that changed under it before it gives up. */
 const RESTARTS = 3;
 
+/**
+ * A replace-all whose changes cover more text than this is made in pieces of about this much text.
+ * A piece costs the editor about what the text it covers does, and each piece as much again in
+ * what follows every edit of a long script, so pieces are not made smaller than they need be. A
+ * full-length script's replace-alls cover far less, and stay one edit.
+ */
+export const PIECE_CHARS = 1 << 21;
+
 export interface StepOptions {
   stepMs?: number;
   pause?: () => Promise<void>;
+  pieceChars?: number;
 }
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** The longest a piece waits for a frame: a window not shown draws none. */
+const FRAME_WAIT_MS = 50;
+
+/** A task after the next frame is drawn, so that the window shows each piece; or after a while without one. */
+const afterNextFrame = () =>
+  new Promise<void>((resolve) => {
+    const timer = setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    });
+  });
 
 /** Views whose replace-all is under way, so that a second click does not start another. */
 const running = new WeakSet<EditorView>();
@@ -75,9 +102,9 @@ function keptApart(view: EditorView): Span[] {
 }
 
 /**
- * Replaces every match of the find panel's query in one edit, its matches looked for in steps.
- * Answers whether anything was replaced; a query this cannot take in steps goes to the panel's
- * own command, at once.
+ * Replaces every match of the find panel's query, its matches looked for in steps, in one edit or,
+ * over a long script, in pieces that undo as one. Answers whether anything was replaced; a query
+ * this cannot take in steps goes to the panel's own command, at once.
  */
 export async function replaceAllInSteps(view: EditorView, options: StepOptions = {}): Promise<boolean> {
   if (running.has(view)) return false;
@@ -95,9 +122,11 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       const count = changes.matchCount;
       const replaced = changes.replaced;
       if (count === 0 || replaced === null || view.state.readOnly) return false;
+      const pieces = changes.pieces(options.pieceChars ?? PIECE_CHARS);
+      if (pieces.length > 1) return (await replaceInPieces(view, changes, pieces, options.pause ?? afterNextFrame)) > 0;
       view.dispatch({
         changes: changes.changes(keptApart(view)),
-        effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', count)}.`),
+        effects: announced(view, count),
         annotations: [wordsAdded.of(changes.wordsAdded), replacedMatches.of(replaced)],
         userEvent: 'input.replace.all',
       });
@@ -109,8 +138,143 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
   }
 }
 
+function announced(view: EditorView, count: number) {
+  return EditorView.announce.of(`${view.state.phrase('replaced $ matches', count)}.`);
+}
+
+/** Marks the pieces of a replace-all after its first, which the history joins to the one before. */
+const laterPiece = Annotation.define<true>();
+
+/** The history's rule for joining an edit to the undo step before it: the default one, or a later piece. */
+export function joinsUndoStep(tr: Transaction, adjacent: boolean): boolean {
+  return adjacent || tr.annotation(laterPiece) === true;
+}
+
+const setUnderWay = StateEffect.define<boolean>();
+
+/** Whether the pieces of a replace-all are being made: from its first piece until it is done. */
+const piecesUnderWay = StateField.define<boolean>({
+  create: () => false,
+  update(value, tr) {
+    for (const effect of tr.effects) if (effect.is(setUnderWay)) value = effect.value;
+    return value;
+  },
+});
+
+/** What the writer did in the editor while the pieces were made, to be done again once they are in. */
+type HeldInput = { key: HeldKey } | { paste: string };
+
+const heldInputs = new WeakMap<EditorView, HeldInput[]>();
+
+/**
+ * Makes `pieces` of `changes` one after another, each in a task of its own, the first as the
+ * replace-all's undo step and the others joined to it. Stops before a piece when the text changed
+ * under them (text from elsewhere) or the editor became read-only; what is made stays one undo
+ * step. Answers how many matches were replaced.
+ */
+async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces: readonly PieceBounds[], pause: () => Promise<void>): Promise<number> {
+  // One time for all, so that the history never finds them too far apart to join.
+  const time = Date.now();
+  const held: HeldInput[] = [];
+  heldInputs.set(view, held);
+  let replaced = 0;
+  try {
+    let expected: Text | null = null;
+    for (const bounds of pieces) {
+      if (expected) {
+        await pause();
+        if (view.state.doc !== expected || view.state.readOnly) break;
+      }
+      const before: Text = view.state.doc;
+      const piece = changes.piece(bounds, keptApart(view));
+      view.dispatch({
+        changes: piece.changes,
+        effects: expected ? [] : setUnderWay.of(true),
+        annotations: [wordsAdded.of(piece.wordsAdded), replacedMatches.of(piece.replaced), Transaction.time.of(time), ...(expected ? [laterPiece.of(true)] : [])],
+        userEvent: expected ? undefined : 'input.replace.all',
+      });
+      // A filter may have refused it.
+      if (view.state.doc === before) break;
+      expected = view.state.doc;
+      replaced += piece.replaced.matches.length;
+    }
+  } finally {
+    heldInputs.delete(view);
+    // Typing after it starts an undo step of its own.
+    view.dispatch({
+      effects: [setUnderWay.of(false), ...(replaced > 0 ? [announced(view, replaced)] : [])],
+      annotations: isolateHistory.of('after'),
+    });
+    typeAgain(view, held);
+  }
+  return replaced;
+}
+
+/** Whether a key pressed in the editor while the pieces are made waits for them: typing, moving, undo and redo. */
+function waits(event: KeyboardEvent): boolean {
+  if (event.ctrlKey || event.metaKey) return !event.altKey && !event.isComposing && (event.key === 'z' || event.key === 'Z' || event.key === 'y');
+  return isTypingKey(event);
+}
+
+function typeCharacter(view: EditorView, text: string): void {
+  const { from, to } = view.state.selection.main;
+  let transaction: Transaction | null = null;
+  const insert = () =>
+    (transaction ??= view.state.update(view.state.replaceSelection(text), { userEvent: 'input.type', scrollIntoView: true }));
+  if (!view.state.facet(EditorView.inputHandler).some((handler) => handler(view, from, to, text, insert))) view.dispatch(insert());
+}
+
+/** Does again, in order, what the writer did while the pieces were made, as if done now. */
+function typeAgain(view: EditorView, held: readonly HeldInput[]): void {
+  if (held.length === 0) return;
+  if (view.state.readOnly) {
+    // Not typed, but not unseen either: the first key goes where a refused key shows why.
+    const first = held.find((input) => 'key' in input);
+    if (first && 'key' in first) view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { ...first.key, bubbles: true, cancelable: true }));
+    return;
+  }
+  for (const input of held) {
+    if ('paste' in input) {
+      view.dispatch(view.state.update(view.state.replaceSelection(input.paste), { userEvent: 'input.paste', scrollIntoView: true }));
+    } else {
+      const event = new KeyboardEvent('keydown', { ...input.key, bubbles: true, cancelable: true });
+      if (!runScopeHandlers(view, event, 'editor') && [...input.key.key].length === 1) typeCharacter(view, input.key.key);
+    }
+  }
+}
+
+/**
+ * While the pieces are made: keys and pastes in the editor are held, and cursor moves are not undo
+ * history. Anything else that changes the text (a cut, text from elsewhere) stops the pieces after it.
+ */
+const holdWhilePieces: Extension = [
+  piecesUnderWay,
+  EditorState.transactionExtender.of((tr) =>
+    tr.selection && tr.changes.empty && tr.startState.field(piecesUnderWay) ? { annotations: Transaction.addToHistory.of(false) } : null,
+  ),
+  Prec.highest(
+    EditorView.domEventHandlers({
+      keydown(event, view) {
+        const held = heldInputs.get(view);
+        if (!held || !waits(event)) return false;
+        event.preventDefault();
+        const { key, code, shiftKey, ctrlKey, altKey, metaKey } = event;
+        held.push({ key: { key, code, shiftKey, ctrlKey, altKey, metaKey } });
+        return true;
+      },
+      paste(event, view) {
+        const held = heldInputs.get(view);
+        if (!held) return false;
+        event.preventDefault();
+        held.push({ paste: event.clipboardData?.getData('text/plain') ?? '' });
+        return true;
+      },
+    }),
+  ),
+];
+
 /** The find panel's "Replace all" button runs the replace-all in steps instead of its own command. */
-export const replaceAllInStepsExtension = ViewPlugin.define((view) => {
+const replaceAllButton = ViewPlugin.define((view) => {
   const onClick = (event: MouseEvent) => {
     const target = event.target instanceof Element ? event.target : null;
     const button = target?.closest('.cm-search button[name=replaceAll]');
@@ -127,3 +291,5 @@ export const replaceAllInStepsExtension = ViewPlugin.define((view) => {
     },
   };
 });
+
+export const replaceAllInStepsExtension: Extension = [replaceAllButton, holdWhilePieces];

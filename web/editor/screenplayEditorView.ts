@@ -18,7 +18,7 @@ import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './read
 import { ValueSync } from './valueSync';
 import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures } from '../screenplay/textSource';
 import { editorTextOf } from './editorText';
-import { replaceAllInStepsExtension } from './replaceAll';
+import { joinsUndoStep, replaceAllInStepsExtension } from './replaceAll';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -169,7 +169,8 @@ export class ScreenplayEditorView implements EditorHandle {
       doc,
       selection: EditorSelection.cursor(clamp(cursor, 0, doc.length)),
       extensions: [
-        history(),
+        // A long replace-all's pieces undo as one step.
+        history({ joinToEvent: joinsUndoStep }),
         this.typing.of(this.typingSection()),
         this.layout.of(settings.screenplayLayoutEnabled ? screenplayLayoutExtension() : []),
         this.readOnly.of(this.readOnlySection()),

@@ -1,7 +1,7 @@
 // What the longest stretch of a replace-all of a common word on the long script is made of, in the
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
-//        [--spelling on|off] [--word the] [--views] [--wait-before 0]
+//        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
@@ -30,6 +30,8 @@ const { values: options } = parseArgs({
     scenes: { type: 'string' },
     // Visits the other views first, as figure i does (Read, Cast, Locations, then back to Write).
     views: { type: 'boolean', default: false },
+    // Times the text's own reads that can cover the whole script too (each call wrapped: slower).
+    'text-reads': { type: 'boolean', default: false },
     // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
     'wait-before': { type: 'string', default: '0' },
   },
@@ -134,6 +136,13 @@ const INSTRUMENT = `
     const listeners = view.state.facet(view.constructor.updateListener);
     for (let i = 0; i < listeners.length; i++) listeners[i] = timed('listener ' + label(listeners[i]), listeners[i]);
     MessagePort.prototype.postMessage = timed('port.postMessage', MessagePort.prototype.postMessage);
+    // The text's own reads that can go over the whole script (comparing, slicing, iterating).
+    const doc = view.state.doc;
+    if (${options['text-reads']}) for (const proto of new Set([Object.getPrototypeOf(doc), Object.getPrototypeOf(Object.getPrototypeOf(doc))])) {
+      for (const name of ['eq', 'sliceString', 'toString', 'slice', 'replace', 'append']) {
+        if (Object.prototype.hasOwnProperty.call(proto, name)) proto[name] = timed('text.' + name, proto[name]);
+      }
+    }
   }
   trace.spans = [];
   trace.gaps = [];
