@@ -15,6 +15,7 @@ import { EditorView, ViewPlugin, runScopeHandlers } from '@codemirror/view';
 import { isTypingKey, type HeldKey } from '../shell/heldKeys';
 import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
 import { wordsAdded } from './liveFigures';
+import { typeCharacter } from './typedCharacter';
 
 /** How long the search goes on before it gives way to the page. */
 const STEP_MS = 8;
@@ -214,14 +215,6 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
 function waits(event: KeyboardEvent): boolean {
   if (event.ctrlKey || event.metaKey) return !event.altKey && !event.isComposing && (event.key === 'z' || event.key === 'Z' || event.key === 'y');
   return isTypingKey(event);
-}
-
-function typeCharacter(view: EditorView, text: string): void {
-  const { from, to } = view.state.selection.main;
-  let transaction: Transaction | null = null;
-  const insert = () =>
-    (transaction ??= view.state.update(view.state.replaceSelection(text), { userEvent: 'input.type', scrollIntoView: true }));
-  if (!view.state.facet(EditorView.inputHandler).some((handler) => handler(view, from, to, text, insert))) view.dispatch(insert());
 }
 
 /** Does again, in order, what the writer did while the pieces were made, as if done now. */

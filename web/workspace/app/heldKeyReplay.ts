@@ -3,14 +3,7 @@
 // through the editor's own typing handlers, so the script's typing helpers see it as typed.
 import { EditorView, runScopeHandlers } from '@codemirror/view';
 import type { HeldKey } from '../../shell/heldKeys';
-
-function typeCharacter(view: EditorView, text: string): void {
-  const { from, to } = view.state.selection.main;
-  let transaction: ReturnType<EditorView['state']['update']> | null = null;
-  const insert = () =>
-    (transaction ??= view.state.update(view.state.replaceSelection(text), { userEvent: 'input.type', scrollIntoView: true }));
-  if (!view.state.facet(EditorView.inputHandler).some((handler) => handler(view, from, to, text, insert))) view.dispatch(insert());
-}
+import { typeCharacter } from '../../editor/typedCharacter';
 
 /** Types `keys` into `view`, one after another. */
 export function replayHeldKeys(view: EditorView, keys: readonly HeldKey[]): void {
