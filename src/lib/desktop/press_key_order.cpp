@@ -18,7 +18,8 @@ constexpr char kPressSeenScript[] =
     " { capture: true, passive: true });";
 
 // A press the page never reports (one on a scrollbar, a page still loading) holds keys this long
-// at most; a page that answers at all answers well within it.
+// at most. Long enough for a press waiting behind a busy page's work on the move before it; the
+// keys could not be handled sooner on such a page anyway.
 constexpr guint kLongestHoldMs = 1000;
 
 using EventPtr = glib::GPtr<GdkEvent, gdk_event_free>;
