@@ -267,13 +267,19 @@ test('a word typed with real keys at once after Ctrl+F on a long script lands wh
     ]) {
       await t.test(name, async () => assert.deepEqual(await typeAfter('closed', steps), { field: word, grew: 0 }));
     }
-    await t.test(
-      'with the panel open and the cursor in the script, clicked into, then typed',
-      {
-        todo: 'a key pressed just after a click may be handled before it (the engine sends the press only once the page has taken the move before it), so the first key goes into the script',
-      },
-      async () => assert.deepEqual(await typeAfter('open', [click, ...word]), { field: word, grew: 0 }),
-    );
+    // The engine hands a press to the page only once the page has taken the move before it, but
+    // sends keys at once. A move the page is slow to take (as on a busy page) puts the keys first
+    // unless the shell holds them until the page has the press.
+    await t.test('with the panel open and the cursor in the script, clicked into, then typed', async () => {
+      const [, x, y, height] = click.match(/^click:(-?\d+),(-?\d+),(\d+)$/);
+      const moveAndClick = `click:${Number(x) + 4},${y},${height}`;
+      await program.execute(
+        `addEventListener('mousemove', () => { const end = performance.now() + 200; while (performance.now() < end); },
+           { capture: true, once: true });
+         return true;`,
+      );
+      assert.deepEqual(await typeAfter('open', [moveAndClick, ...word]), { field: word, grew: 0 });
+    });
   } finally {
     running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');

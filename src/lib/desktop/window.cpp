@@ -12,6 +12,7 @@
 #include "lib/desktop/page_process_guard.h"
 #include "lib/navigation.h"
 #include "lib/desktop/page_script.h"
+#include "lib/desktop/press_key_order.h"
 #include "lib/desktop/schemes.h"
 #include "lib/targets.h"
 #include "log/log.h"
@@ -166,6 +167,7 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, const MenuBuilder
                                             app.options().automation ? TRUE : FALSE, nullptr));
   if (!view) return qw::unexpected(std::string("could not create the web view"));
 
+  keep_keys_after_presses(view, content.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &app);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
