@@ -845,6 +845,7 @@ const FIGURES_ARRIVE = `
   let last = start;
   let longest = 0;
   let arrived = null;
+  let opsBefore = window.__qwDomOps ?? 0;
   const gaps = [];
   const arrivedNow = () => {
     const row = document.querySelector('nav[aria-label=Scenes] .writer-scenes__row');
@@ -854,7 +855,10 @@ const FIGURES_ARRIVE = `
   };
   const frame = () => {
     const now = performance.now();
-    if (now - last > 50) gaps.push([last - start, now - start]);
+    // With --trace, the page's element insertions and removals since the frame before, counted.
+    const ops = window.__qwDomOps ?? 0;
+    if (now - last > 50) gaps.push([last - start, now - start, ops - opsBefore]);
+    opsBefore = ops;
     longest = Math.max(longest, now - last);
     last = now;
     if (arrived === null && (arrived = arrivedNow()) !== null) arrived = { count: arrived, at: now };
@@ -917,6 +921,11 @@ const MARK_WORKER_MESSAGES = `
     if (args[0] === null) performance.measure('task slice asked', { start: performance.now(), end: performance.now() });
     return portPost.apply(this, args);
   };
+  window.__qwDomOps = 0;
+  for (const method of ['insertBefore', 'appendChild', 'removeChild']) {
+    const original = Node.prototype[method];
+    Node.prototype[method] = function (...args) { window.__qwDomOps++; return original.apply(this, args); };
+  }
   const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
   Object.defineProperty(Worker.prototype, 'onmessage', {
     configurable: true,
@@ -935,12 +944,12 @@ function traceWatch(what, watched, program, logFrom) {
   if (!options.trace) return;
   step(`  ${what}: longest ${f(watched.longest)} ms, ${watched.scenes} scenes at ${f(watched.arrivedMs ?? NaN)} ms`);
   const gcs = engineCollections(program.engineLog.slice(logFrom)).map(([name, s, e]) => [name, s - watched.origin, e - watched.origin]);
-  for (const [from, to] of watched.gaps) {
+  for (const [from, to, ops] of watched.gaps) {
     const near = watched.marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5);
     const inside = near.filter(([name]) => name !== 'task slice asked');
     const slices = near.length - inside.length;
     const listed = inside.map(([name, at, ms]) => `${name} @${at} ${ms} ms`).join('; ') || 'no marks';
-    step(`    ${f(from)}–${f(to)} ms (${f(to - from)}): ${listed}${slices > 0 ? `; UI library slices asked ×${slices}` : ''}`);
+    step(`    ${f(from)}–${f(to)} ms (${f(to - from)}): ${listed}${slices > 0 ? `; UI library slices asked ×${slices}` : ''}${ops > 0 ? `; elements inserted or removed ×${ops}` : ''}`);
     for (const [name, s, e] of gcs) if (e >= from - 20 && s <= to + 20) step(`      collection logged ${f(s)}–${f(e)} ms: ${name}`);
   }
   const at = (prefix) => watched.marks.find(([name]) => name.startsWith(prefix))?.[1];
