@@ -10,7 +10,7 @@
 // never makes it one string for the worker, and a long scene list that comes back is unpacked a
 // slice a task.
 import { startWorkerFrom } from './convert/workerScript';
-import { ReplyGatherer, SCENES_PER_STEP, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
+import { ReplyGatherer, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
@@ -114,8 +114,18 @@ export const WORKER_IDLE_MS = 1000;
 /** From this length on (in characters) a script is long: a worker busy with it is ended when its job is dropped. */
 export const LONG_SCRIPT_CHARS = 1 << 20;
 
-/** Texts are handed to the worker in pieces of this many characters, a piece a task. */
-export const TEXT_PIECE_CHARS = 1 << 17;
+/**
+ * Texts are handed to the worker in pieces of this many characters, a piece a task: reading a piece
+ * from the editor's text and copying it into the message took 50–130 ms a task at twice this size
+ * on a busy machine (16 MiB script).
+ */
+export const TEXT_PIECE_CHARS = 1 << 16;
+
+/**
+ * Scenes of a reply made into the page's objects a task: 2,000 a task took up to 100 ms on a busy
+ * machine (24,000 scenes); a smaller slice costs only more tasks, some 50 at that size.
+ */
+export const SCENES_PER_TASK = 500;
 
 /** What a job asks of the worker: its text is read into pieces only as they are sent. */
 type JobRequest =
@@ -163,7 +173,7 @@ export class WorkerDeriver implements ScriptDeriver {
     private readonly idleMs = WORKER_IDLE_MS,
     private readonly longChars = LONG_SCRIPT_CHARS,
     private readonly pieceChars = TEXT_PIECE_CHARS,
-    private readonly scenesPerStep = SCENES_PER_STEP,
+    private readonly scenesPerStep = SCENES_PER_TASK,
   ) {}
 
   derive(content: TextContent, done: (derived: ShownScript) => void): Cancel {

@@ -845,6 +845,7 @@ const FIGURES_ARRIVE = `
   let last = start;
   let longest = 0;
   let arrived = null;
+  let opsBefore = window.__qwDomOps ?? 0;
   const gaps = [];
   const arrivedNow = () => {
     const row = document.querySelector('nav[aria-label=Scenes] .writer-scenes__row');
@@ -854,12 +855,15 @@ const FIGURES_ARRIVE = `
   };
   const frame = () => {
     const now = performance.now();
-    if (now - last > 50) gaps.push([last - start, now - start]);
+    // With --trace, the page's element insertions and removals since the frame before, counted.
+    const ops = window.__qwDomOps ?? 0;
+    if (now - last > 50) gaps.push([last - start, now - start, ops - opsBefore]);
+    opsBefore = ops;
     longest = Math.max(longest, now - last);
     last = now;
     if (arrived === null && (arrived = arrivedNow()) !== null) arrived = { count: arrived, at: now };
     if ((arrived !== null && now - arrived.at >= settleMs) || now - start > ceilingMs) {
-      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= start && (m.duration >= 2 || m.name.startsWith('worker ')))
+      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= start && (m.duration >= 2 || m.name.startsWith('worker ') || m.name === 'task slice asked'))
         .map((m) => [m.name, Math.round(m.startTime - start), Math.round(m.duration)]);
       performance.clearMeasures();
       return done({ longest, scenes: arrived?.count ?? 0, arrivedMs: arrived ? arrived.at - start : null, gaps, marks, origin: performance.timeOrigin + start });
@@ -899,6 +903,29 @@ const MARK_WORKER_MESSAGES = `
     const from = performance.now();
     try { return post.call(this, message, ...rest); } finally { mark('worker post ' + (message?.kind ?? '?') + ' ' + size(message), from); }
   };
+  // Timers and frames over a few ms, named by the first characters of their callback, so a stretch
+  // with no mark at all is the engine's own work (style, layout, paint, collections).
+  const named = (fn) => String(fn).replace(/\\s+/g, ' ').slice(0, 70);
+  const timed = (kind, fn) => function (...args) {
+    const from = performance.now();
+    try { return fn.apply(this, args); } finally { if (performance.now() - from >= 4) mark('task ' + kind + ' ' + named(fn), from); }
+  };
+  const setTimer = window.setTimeout;
+  window.setTimeout = function (fn, ...rest) { return setTimer.call(this, typeof fn === 'function' ? timed('timer', fn) : fn, ...rest); };
+  const frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = function (fn) { return frame.call(this, timed('frame', fn)); };
+  // The UI library's scheduler asks for its next slice through a message port: each ask is marked,
+  // so a stretch with no other mark that follows one is the library rendering or committing.
+  const portPost = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (...args) {
+    if (args[0] === null) performance.measure('task slice asked', { start: performance.now(), end: performance.now() });
+    return portPost.apply(this, args);
+  };
+  window.__qwDomOps = 0;
+  for (const method of ['insertBefore', 'appendChild', 'removeChild']) {
+    const original = Node.prototype[method];
+    Node.prototype[method] = function (...args) { window.__qwDomOps++; return original.apply(this, args); };
+  }
   const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
   Object.defineProperty(Worker.prototype, 'onmessage', {
     configurable: true,
@@ -917,9 +944,12 @@ function traceWatch(what, watched, program, logFrom) {
   if (!options.trace) return;
   step(`  ${what}: longest ${f(watched.longest)} ms, ${watched.scenes} scenes at ${f(watched.arrivedMs ?? NaN)} ms`);
   const gcs = engineCollections(program.engineLog.slice(logFrom)).map(([name, s, e]) => [name, s - watched.origin, e - watched.origin]);
-  for (const [from, to] of watched.gaps) {
-    const inside = watched.marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5);
-    step(`    ${f(from)}–${f(to)} ms (${f(to - from)}): ${inside.map(([name, at, ms]) => `${name} @${at} ${ms} ms`).join('; ') || 'no marks'}`);
+  for (const [from, to, ops] of watched.gaps) {
+    const near = watched.marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5);
+    const inside = near.filter(([name]) => name !== 'task slice asked');
+    const slices = near.length - inside.length;
+    const listed = inside.map(([name, at, ms]) => `${name} @${at} ${ms} ms`).join('; ') || 'no marks';
+    step(`    ${f(from)}–${f(to)} ms (${f(to - from)}): ${listed}${slices > 0 ? `; UI library slices asked ×${slices}` : ''}${ops > 0 ? `; elements inserted or removed ×${ops}` : ''}`);
     for (const [name, s, e] of gcs) if (e >= from - 20 && s <= to + 20) step(`      collection logged ${f(s)}–${f(e)} ms: ${name}`);
   }
   const at = (prefix) => watched.marks.find(([name]) => name.startsWith(prefix))?.[1];
