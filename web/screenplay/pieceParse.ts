@@ -36,6 +36,14 @@ const ENDS_VISIBLE = /\S$/;
 const STARTS_VISIBLE = /^\S/;
 const MOST_EMPTY_LINES_ABOVE = 64;
 
+/**
+ * A copy of `text` that keeps none of the longer text it may have been cut from: a piece is kept
+ * over many edits, and a cut string would keep every old whole script alive.
+ */
+function detached(text: string): string {
+  return text.length === 0 ? text : `${text} `.slice(0, -1);
+}
+
 /** Whether line `index` of `lines` starts a piece. */
 export function isCutLine(lines: readonly string[], index: number): boolean {
   if (index < 2 || lines[index - 1] !== '') return false;
@@ -78,7 +86,7 @@ export function closesAtEnd(text: string): boolean {
  * follows), or a piece that is not `first` does not open with its heading tied to its first line.
  */
 export function parsePiece(text: string, dualAfter: boolean, first: boolean, last: boolean): PieceParse | null {
-  const sceneLines = findSceneLines(splitSourceLines(text));
+  const sceneLines = findSceneLines(splitSourceLines(text)).map(({ line, heading }) => ({ line, heading: detached(heading) }));
   let tokenized: { tokens: ScriptToken[]; dualBefore: boolean };
   try {
     tokenized = tokenizeFountainBefore(normalizeFountainSource(text), dualAfter);
@@ -91,7 +99,7 @@ export function parsePiece(text: string, dualAfter: boolean, first: boolean, las
   if (!last && (report.unfound || report.overran)) return null;
   if (!first && !(tokens.length > 0 && HEADING_TYPES.has(tokens[0].type) && tokens[0].source_line === 0)) return null;
   const tailKeys = new Set<string>();
-  for (let index = report.cursor; index < keys.length; index++) if (keys[index]) tailKeys.add(keys[index]);
+  for (let index = report.cursor; index < keys.length; index++) if (keys[index]) tailKeys.add(detached(keys[index]));
   return {
     tokens,
     sceneLines,
@@ -99,7 +107,7 @@ export function parsePiece(text: string, dualAfter: boolean, first: boolean, las
     lineCount: keys.length,
     dualAfter,
     dualBefore: tokenized.dualBefore,
-    firstKey: keys[0] ?? '',
+    firstKey: detached(keys[0] ?? ''),
     tailKeys,
   };
 }
