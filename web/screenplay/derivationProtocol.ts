@@ -1,14 +1,16 @@
 // What the page and the derivation worker say to each other. The page is sent what its screens show
 // (scenes, figures, cast, parts) and then the tokens packed into a few columns, never as objects; it
 // sends them back when the read view wants its pages, so the worker keeps nothing between requests
-// and can be ended once idle. A long text comes in pieces, joined here. Pages travel in pieces, each
+// but a long script's parse in pieces, for the next derivation to reuse, and can be ended once idle. A long text comes in pieces, joined here. Pages travel in pieces, each
 // sent as soon as it is laid out, so the worker never holds the whole layout and the page takes
 // each piece in a short task of its own and can answer the writer in between.
 
 import type { LayoutPage, PageLayout } from './pages/pageTypes';
 import { deriveScript, parseScript, readViewPages, type DerivedScript, type ScriptPages } from './scriptDerivation';
 import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
-import type { SceneEntry } from './previewTypes';
+import { paginate } from './pages/paginate';
+import type { ParsedDocument, SceneEntry } from './previewTypes';
+import { ScriptReparser } from './scriptReparser';
 
 export type DerivationRequest =
   /**
@@ -134,11 +136,24 @@ export function transferables(reply: DerivationReply): ArrayBuffer[] {
   return [...new Set(buffers)];
 }
 
-/** The worker's side: answers each request through `post`, keeping nothing between requests. */
+/**
+ * The worker's side: answers each request through `post`. Between requests it keeps only a long
+ * script's parse, in pieces, so the next derivation parses again only what an edit changed.
+ */
 export function createDerivationHandler(
   post: (reply: DerivationReply) => void,
-  { pagesPerReply = PAGES_PER_REPLY } = {},
+  { pagesPerReply = PAGES_PER_REPLY, reparser = new ScriptReparser() } = {},
 ): (request: DerivationRequest) => void {
+  const parse = (text: string): ParsedDocument => {
+    try {
+      return reparser.parse(text);
+    } catch (error) {
+      // Never the answer of a half-done reuse: the whole parse instead, and nothing kept.
+      console.error('The parse in pieces failed; parsing the whole script', error);
+      reparser.clear();
+      return parseScript(text);
+    }
+  };
   // The pieces of the request under way; a request with another id drops them.
   let gathered: { id: number; pieces: string[] } | null = null;
   const wholeText = (id: number, last: string): string => {
@@ -156,7 +171,7 @@ export function createDerivationHandler(
     }
     try {
       if (request.kind === 'derive') {
-        const { tokens, ...figures } = deriveScript(wholeText(id, request.text));
+        const { tokens, ...figures } = deriveScript(wholeText(id, request.text), paginate, parse);
         post({ kind: 'derived', id, ...packFigures(figures) });
         post({ kind: 'tokens', id, tokens: packTokens(tokens) });
         return;

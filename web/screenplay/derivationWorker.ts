@@ -7,6 +7,6 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<DerivationRequest>) => void) | null;
 };
 
-// The reply's blocks of bytes are handed over, not copied: the worker keeps nothing.
+// The reply's blocks of bytes are handed over, not copied: the worker keeps none of them.
 const handle = createDerivationHandler((reply) => scope.postMessage(reply, transferables(reply)));
 scope.onmessage = (event) => handle(event.data);

@@ -16,7 +16,7 @@ export interface ParseOptions {
 }
 
 /** A scene-heading line of the writer's text. */
-interface SceneLine {
+export interface SceneLine {
   /** 1-based. */
   line: number;
   heading: string;
@@ -31,7 +31,7 @@ export function sceneLineHeading(line: string): string {
 }
 
 /** The scene-heading lines, where the scenes start as the editor numbers them. */
-function findSceneLines(lines: readonly string[]): SceneLine[] {
+export function findSceneLines(lines: readonly string[]): SceneLine[] {
   return Array.from(sceneStarts(runningKinds(lines)), ({ index }) => ({ line: index + 1, heading: sceneLineHeading(lines[index]) }));
 }
 
@@ -47,7 +47,7 @@ function copyToken({ scene_no: _sceneNo, line_no: _lineNo, source_line: _sourceL
 }
 
 /** Copies of the tokens with their scene and line numbers. */
-function numberTokens(tokens: readonly ScriptToken[]): ScriptToken[] {
+export function numberTokens(tokens: readonly ScriptToken[]): ScriptToken[] {
   let scene = 0;
   let line = 0;
   return tokens.map((token) => {
@@ -142,22 +142,36 @@ class LineFinder {
   }
 }
 
+/** How a tying pass went, for telling whether a piece of script was tied as the whole would be. */
+export interface TieReport {
+  /** The line after the last tied token's lines. */
+  cursor: number;
+  /** Whether some token with a key found no line, so in a longer text it could have found one further on. */
+  unfound: boolean;
+  /** Whether some token's lines could have run on past the last line. */
+  overran: boolean;
+}
+
 /** Sets `source_line` on the pipeline's own token copies. */
-function tieTokensToLines(tokens: ScriptToken[], keys: readonly string[]): ScriptToken[] {
+export function tieTokensToLines(tokens: ScriptToken[], keys: readonly string[]): TieReport {
   const finder = new LineFinder(keys);
-  let cursor = 0;
+  const report: TieReport = { cursor: 0, unfound: false, overran: false };
   for (const token of tokens) {
     if (token.is_title === true || UNTIED_TYPES.has(token.type)) continue;
     const pieces = lineKeys(token.text ?? token.transition ?? '');
     if (!pieces[0]) continue;
-    const found = finder.find(pieces[0], cursor);
-    if (found < 0) continue;
+    const found = finder.find(pieces[0], report.cursor);
+    if (found < 0) {
+      report.unfound = true;
+      continue;
+    }
     let matched = 1;
     while (matched < pieces.length && found + matched < keys.length && keys[found + matched] === pieces[matched]) matched++;
+    if (matched < pieces.length && found + matched === keys.length) report.overran = true;
     token.source_line = found;
-    cursor = found + matched;
+    report.cursor = found + matched;
   }
-  return tokens;
+  return report;
 }
 
 // ---------------------------------------------------------------------------
@@ -167,11 +181,11 @@ function sceneEntry(sceneNo: number, heading: string, lineNumber: number): Scene
   return { sceneNo, heading: heading || `Scene ${sceneNo}`, anchor: `scene-${sceneNo}`, lineNumber };
 }
 
-function scenesFromLines(sceneLines: readonly SceneLine[]): SceneEntry[] {
+export function scenesFromLines(sceneLines: readonly SceneLine[]): SceneEntry[] {
   return sceneLines.map((sceneLine, index) => sceneEntry(index + 1, sceneLine.heading, sceneLine.line));
 }
 
-function scenesFromTokens(tokens: readonly ScriptToken[], sceneLines: readonly SceneLine[]): SceneEntry[] {
+export function scenesFromTokens(tokens: readonly ScriptToken[], sceneLines: readonly SceneLine[]): SceneEntry[] {
   const seen = new Set<number>();
   const headings: Array<{ sceneNo: number; heading: string }> = [];
   for (const token of tokens) {

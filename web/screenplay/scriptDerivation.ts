@@ -70,8 +70,8 @@ export function parseScript(text: string): Pick<DerivedScript, 'tokens' | 'scene
 }
 
 /** The parse of `text` and every figure the screens take from it. Never throws. */
-export function deriveScript(text: string, layout: PreviewLayoutFunction = paginate): DerivedScript {
-  const parsed = parseScript(text);
+export function deriveScript(text: string, layout: PreviewLayoutFunction = paginate, parse = parseScript): DerivedScript {
+  const parsed = parse(text);
   return { ...parsed, ...deriveTokenFigures(parsed.tokens, layout) };
 }
 

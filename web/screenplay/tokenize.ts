@@ -151,8 +151,18 @@ function isStandIn(token: LibraryToken): boolean {
  * side-by-side speeches intact across runs.
  */
 export function tokenizeFountain(script: string): ScriptToken[] {
+  return tokenizeFountainBefore(script, false).tokens;
+}
+
+/**
+ * The tokens of a piece of script followed by more: `dualAfter` is whether the first speech after
+ * it is a side-by-side one (`^`), which pairs with the piece's last speech. Answers the same for
+ * the speech before the piece: whether the piece's first speech is a `^` one, or `dualAfter` when
+ * the piece holds no speech.
+ */
+export function tokenizeFountainBefore(script: string, dualAfter: boolean): { tokens: ScriptToken[]; dualBefore: boolean } {
   const source = script.replace(rules.boneyard, Lexer.boneyardStripper).replace(/\r\n|\r/g, '\n');
-  lexerState.lastLineWasDualDialogue = false;
+  lexerState.lastLineWasDualDialogue = dualAfter;
   lexerState.scanIndex = 0;
   rules.blank_lines.lastIndex = 0;
 
@@ -162,7 +172,8 @@ export function tokenizeFountain(script: string): ScriptToken[] {
   for (let i = runs.length - 1; i >= 0; i--) runTokens[i] = Lexer.tokenizeScript(runs[i]) as LibraryToken[];
 
   const tokens: ScriptToken[] = titleTokens.map(toPlainToken);
+  const dualBefore = lexerState.lastLineWasDualDialogue;
   for (const run of runTokens) for (const token of run) if (!isStandIn(token)) tokens.push(toPlainToken(token));
-  return tokens;
+  return { tokens, dualBefore };
 }
 
