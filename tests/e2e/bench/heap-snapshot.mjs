@@ -78,12 +78,7 @@ const stringValueOf = (type, name) => (STRING_TYPES.has(type) ? name.slice(0, 50
 function shortestPaths(heap, prefix, count, every) {
   const { nodes, edges, strings, edgeTypes, nodeWidth, edgeWidth, at } = heap;
   const total = nodes.length / nodeWidth;
-  const firstEdge = new Uint32Array(total + 1);
-  for (let i = 0, e = 0; i < total; i++) {
-    firstEdge[i] = e;
-    e += nodes[i * nodeWidth + at.edgeCount] * edgeWidth;
-  }
-  firstEdge[total] = edges.length;
+  const firstEdge = firstEdges(heap);
   // Breadth first from the root over strong edges: each object's first finder is on a shortest path.
   const parent = new Int32Array(total).fill(-1);
   const parentEdge = new Int32Array(total).fill(-1);
