@@ -135,22 +135,21 @@ describe('deriving a script in the worker', () => {
     deriver.dispose();
   });
 
-  it('keeps the worker that derived a long script, idle too, and ends it after any other long job', async () => {
+  it('ends the worker as soon as a long script’s job is done, so no job ever grows on top of its heap', async () => {
     const workers: InPlaceWorker[] = [];
     const deriver = deriverWith(async () => {
       workers.push(inPlaceWorker());
       return workers[workers.length - 1];
-    }, 20);
-    const first = await derived(deriver, SCRIPT);
-    // Past the idle time: it holds the parse the next derivation reuses.
-    await new Promise((resolve) => setTimeout(resolve, 60));
-    expect(workers[0].ended).toBe(false);
-    const next = await derived(deriver, `${SCRIPT}x`);
-    expect(shown(next)).toEqual(shown(deriveScript(`${SCRIPT}x`)));
-    expect(workers).toHaveLength(1);
-    // The read view's pages of a long script: a heap of that size is not kept.
-    await laidOut(first.tokens);
-    await vi.waitFor(() => expect(workers[0].ended).toBe(true));
+    }, 60_000);
+    await derived(deriver, SCRIPT);
+    // Asked for while the first job's tokens are still on their way: it waits for them, then goes to a new worker.
+    const next = await derived(deriver, 'INT. NEW - NIGHT');
+    expect(next.scenes.map((scene) => scene.heading)).toEqual(['INT. NEW - NIGHT']);
+    expect(workers).toHaveLength(2);
+    expect(workers[0].ended).toBe(true);
+    expect(workers[0].requests.filter((kind) => kind === 'derive')).toHaveLength(1);
+    // Not kept for the idle time either.
+    await vi.waitFor(() => expect(workers[1].ended).toBe(true));
     deriver.dispose();
   });
 

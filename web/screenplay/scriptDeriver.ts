@@ -1,13 +1,12 @@
 // Runs the script's derivation (parse, page figures, cast, the read view's pages) away from the
 // page's main thread when a worker is at hand, in place otherwise. The newest text wins: work for
 // a text that has moved on is dropped. The page holds the tokens packed (a handle the read view
-// lays its pages out through) and never as objects; the worker keeps only a long script's parse.
-// A worker busy with a long script's job when it is dropped is ended, as such a parse takes long;
-// one busy with an ordinary script finishes it, its answer let pass. A worker that has derived a
-// long script is kept, idle too: it holds that parse, so the next derivation parses again only what
-// changed. One that finished another long job is ended at once, as its heap is then over a
-// gigabyte, and any other soon after it goes idle, as its heap is some 15 MB of the page's memory
-// at rest. A long text is handed over a piece a task, read from the editor's own text, so the page
+// lays its pages out through) and never as objects; the worker keeps nothing. A worker busy with
+// a long script's job when it is dropped is ended, as such a parse takes long; one busy with an
+// ordinary script finishes it, its answer let pass. A worker is ended as soon as it has finished a
+// long script's job, as its heap is then over a gigabyte, and any other soon after it goes idle,
+// as its heap is some 15 MB of the page's memory at rest. Either way no two long jobs' heaps are
+// ever held at once. A long text is handed over a piece a task, read from the editor's own text, so the page
 // never makes it one string for the worker, and a long scene list that comes back is unpacked a
 // slice a task.
 import { startWorkerFrom } from './convert/workerScript';
@@ -166,8 +165,6 @@ export class WorkerDeriver implements ScriptDeriver {
   private waiting: Job | null = null;
   private nextId = 1;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
-  /** Whether the worker's last job was a long script's derivation, whose parse it keeps for the next. */
-  private holdsParse = false;
   /** The last worker's end: a new worker is started only once the one before is ended. */
   private lastEnded: Promise<void> = Promise.resolve();
 
@@ -295,7 +292,7 @@ export class WorkerDeriver implements ScriptDeriver {
   /** Ends the worker once nothing has been asked of it for a while. */
   private endWhenIdle(): void {
     this.stopIdleTimer();
-    if (this.running || this.waiting || !this.worker || this.holdsParse) return;
+    if (this.running || this.waiting || !this.worker) return;
     this.idleTimer = setTimeout(() => {
       this.idleTimer = null;
       if (!this.running && !this.waiting) this.endWorker();
@@ -310,12 +307,9 @@ export class WorkerDeriver implements ScriptDeriver {
   private settle(job: Job, outcome: Outcome): void {
     if (this.running !== job) return;
     this.running = null;
-    // A worker that derived a long script keeps that parse, so the next derivation parses again only
-    // what the writer changed; it is kept while idle too. After any other long job it holds a heap
-    // the size of that work until it next collects: it is ended at once.
-    const long = sizeOf(job.request) >= this.longChars;
-    this.holdsParse = long && job.request.kind === 'derive' && !('failed' in outcome);
-    if (long && !this.holdsParse) this.endWorker();
+    // A worker that went through a long script holds a heap the size of that work until it next
+    // collects: it is ended at once, so the next job never grows on top of it.
+    if (sizeOf(job.request) >= this.longChars) this.endWorker();
     // The next job starts first: what the answer asks for next waits behind it.
     this.startWaiting();
     job.finish(outcome);
@@ -399,7 +393,6 @@ export class WorkerDeriver implements ScriptDeriver {
 
   private endWorker(): void {
     this.stopIdleTimer();
-    this.holdsParse = false;
     const ending = this.worker;
     this.worker = null;
     if (ending) this.lastEnded = ending.then((worker) => worker?.terminate());
