@@ -20,7 +20,10 @@ constexpr double kConservative = 0.02;
 // 6 to 12 MB more for it.
 constexpr double kStrict = 0.75;
 // Polled every 10 s rather than the engine's 30 s, so a pause of a few seconds in the writing is
-// enough for a release to come.
+// enough for a release to come. Each poll reads the process's own mappings (some 1,700 with a
+// full-length script open): about 15 ms of the page's thread, a quarter of its work at rest. The
+// rest of that work, and the window's, is the caret's blink, the same in a bare window with a
+// focused text field (a poll every 30 s took the page from 2.6 to 1.9% of a core, still awake).
 constexpr double kPollSeconds = 10;
 
 }  // namespace

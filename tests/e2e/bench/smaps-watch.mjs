@@ -3,9 +3,11 @@
 // its private pages summed by kind of mapping: the C heap, anonymous mappings by size (the script
 // engine's heaps and the allocator's large regions are anonymous, of their own sizes), files
 // (libraries, fonts, caches), and the rest by name.
-//   node tests/e2e/bench/smaps-watch.mjs --binary PATH [--every 30] [--for 600]
+//   node tests/e2e/bench/smaps-watch.mjs --binary PATH [--every 30] [--for 600] [--threads]
 // The program is the newest process running `--binary` (a build's own executable, so another
 // build's program on the same machine is not read).
+// With --threads, each process's threads that ran since the last reading, with their share of a
+// core and their wake-ups a second: what keeps a program at rest from being idle.
 
 import { readdir, readFile, readlink } from 'node:fs/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -16,6 +18,7 @@ const { values: options } = parseArgs({
     binary: { type: 'string' },
     every: { type: 'string', default: '30' },
     for: { type: 'string', default: '600' },
+    threads: { type: 'boolean', default: false },
   },
 });
 if (!options.binary) throw new Error('--binary: the program whose memory to watch');
@@ -79,8 +82,38 @@ async function privateByKind(pid) {
   return kinds;
 }
 
+/** Each thread's CPU time (clock ticks) and context switches, by thread id. */
+async function threadCounters(pid) {
+  const counters = new Map();
+  for (const tid of await readdir(`/proc/${pid}/task`).catch(() => [])) {
+    const stat = await readFile(`/proc/${pid}/task/${tid}/stat`, 'utf8').catch(() => null);
+    const status = await readFile(`/proc/${pid}/task/${tid}/status`, 'utf8').catch(() => null);
+    if (!stat || !status) continue;
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const switches = ['voluntary', 'nonvoluntary'].reduce(
+      (sum, kind) => sum + Number(status.match(new RegExp(`^${kind}_ctxt_switches:\\s+(\\d+)`, 'm'))?.[1] ?? 0),
+      0,
+    );
+    counters.set(tid, { name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')), ticks: Number(fields[11]) + Number(fields[12]), switches });
+  }
+  return counters;
+}
+
+/** The threads that ran between two readings `seconds` apart: share of a core (clock ticks are 1/100 s) and wake-ups a second. */
+function busyThreads(before, after, seconds) {
+  const rows = [];
+  for (const [tid, now] of after) {
+    const then = before.get(tid) ?? { ticks: 0, switches: 0 };
+    const cpu = (now.ticks - then.ticks) / seconds;
+    const wakes = (now.switches - then.switches) / seconds;
+    if (cpu > 0 || wakes >= 1) rows.push({ name: now.name, cpu, wakes });
+  }
+  return rows.sort((a, b) => b.cpu - a.cpu || b.wakes - a.wakes).map((r) => `${r.name} ${r.cpu.toFixed(1)}% ${r.wakes.toFixed(0)}/s`);
+}
+
 const start = Date.now();
 const firstSeen = new Map();
+const lastThreads = new Map();
 while (Date.now() - start < Number(options.for) * 1000) {
   const tree = await programTree();
   const minutes = ((Date.now() - start) / 60000).toFixed(1);
@@ -97,6 +130,12 @@ while (Date.now() - start < Number(options.for) * 1000) {
       .sort((a, b) => b[1].kb - a[1].kb)
       .map(([kind, entry]) => `${kind} ${(entry.kb / 1024).toFixed(1)} (${((entry.kb - (first.get(kind)?.kb ?? 0)) / 1024).toFixed(1)}, ${entry.maps} maps)`);
     console.log(`${minutes} min ${process.command} ${process.pid}: private ${(total / 1024).toFixed(1)} MB, of it its own (no file pages) ${(own / 1024).toFixed(1)} MB: ${rows.join('; ')}`);
+    if (options.threads) {
+      const now = { at: Date.now(), counters: await threadCounters(process.pid) };
+      const before = lastThreads.get(key);
+      lastThreads.set(key, now);
+      if (before) console.log(`  threads that ran: ${busyThreads(before.counters, now.counters, (now.at - before.at) / 1000).join('; ') || 'none'}`);
+    }
   }
   await sleep(Number(options.every) * 1000);
 }
