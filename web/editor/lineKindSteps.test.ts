@@ -144,7 +144,8 @@ describe('a long stretch with no blank line', () => {
   });
 
   it('is classified in runs of lines by the steps that have a time to keep', () => {
-    let state = EditorState.create({ doc: PASTED.join('\n'), extensions: [lineKindField] });
+    let state = EditorState.create({ doc: [...HEAD, ...PASTED].join('\n'), extensions: [lineKindField] });
+    expect(state.field(lineKindField).classified).toBeLessThan(HEAD.length);
     largestRun();
     for (let effect = classificationStep(state, 1); effect; effect = classificationStep(state, 1)) {
       expect(largestRun(), 'lines one run classifies').toBeLessThanOrEqual(1_002);
