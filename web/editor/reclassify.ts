@@ -190,9 +190,8 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
 /** An edit wholly past the classified lines: they keep their kinds, the placeholders follow the text. */
 function shiftedPlaceholders(previous: LineKinds, region: Region | null): LineKinds {
   if (!region) return previous;
-  const oldFrom = region.from;
-  const run = new Array<LineKind>(region.to - region.from + 1).fill(UNCLASSIFIED);
-  return { list: previous.list.replace(oldFrom, region.oldTo + 1, run), classified: previous.classified };
+  const run = LineKindList.filled(UNCLASSIFIED, region.to - region.from + 1);
+  return { list: previous.list.replaceWith(region.from, region.oldTo + 1, run), classified: previous.classified };
 }
 
 /**
