@@ -6,6 +6,7 @@
 
 import type { Text } from '@codemirror/state';
 import { classifyLine, createLineState } from '../screenplay/classifier';
+import { isSpace } from '../screenplay/textFigures';
 
 /** The count at the start of a line, as certain as the lines above it allow. */
 export interface SceneCount {
@@ -19,11 +20,27 @@ export interface SceneCount {
   afterBlank: boolean;
 }
 
-/** Whether `text`'s first character past spaces can begin a heading ("INT.", "EXT.", "EST.", "I/E", or a forced "."). */
-function mayBeHeading(text: string): boolean {
-  const first = text.trimStart().charCodeAt(0);
-  // . E I e i
-  return first === 46 || first === 69 || first === 73 || first === 101 || first === 105;
+/** The first character of `text` past white space, as a code, or -1 for a blank line. */
+function firstCharacter(text: string): number {
+  for (let at = 0; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    if (!isSpace(code)) return code;
+  }
+  return -1;
+}
+
+const SLASH = 47;
+const STAR = 42;
+/** First characters a heading can have: "INT.", "EXT.", "EST.", "I/E" in any case, or a forced ".". */
+const HEADING_FIRST = new Set([46, 69, 73, 101, 105]);
+/** Second characters after an I or E: "INT", "EXT", "EST", "I/E", "I./E" in any case. */
+const HEADING_SECOND = new Set([78, 110, 88, 120, 83, 115, 47, 46]);
+
+/** Whether `text`, whose first character past white space is `first`, can be a heading at all: most lines are turned away here. */
+function mayBeHeading(text: string, first: number): boolean {
+  if (!HEADING_FIRST.has(first)) return false;
+  if (first === 46) return true;
+  return HEADING_SECOND.has(text.trimStart().charCodeAt(1));
 }
 
 /**
@@ -43,20 +60,20 @@ export function countSceneStarts(doc: Text, count: SceneCount, end: number, onSt
       afterBlank = false;
       continue;
     }
-    const trimmed = text.trim();
-    if (trimmed.startsWith('/*')) {
-      open = trimmed.indexOf('*/', 2) < 0;
+    const first = firstCharacter(text);
+    if (first === SLASH && text.trimStart().charCodeAt(1) === STAR) {
+      open = text.trim().indexOf('*/', 2) < 0;
       afterBlank = false;
       continue;
     }
     // After a blank line outside a boneyard the classifier stands as at the top of a text. A line
     // that is no heading there is none after any line; one that is may be dialogue after a cue.
-    if (mayBeHeading(text) && classifyLine(text, createLineState()) === 'scene-heading') {
+    if (mayBeHeading(text, first) && classifyLine(text, createLineState()) === 'scene-heading') {
       if (!afterBlank) return { line, scenes, open, afterBlank };
       scenes++;
       onStart?.(line, scenes);
     }
-    afterBlank = trimmed === '';
+    afterBlank = first < 0;
   }
   return { line, scenes, open, afterBlank };
 }

@@ -78,6 +78,8 @@ describe('scene numbers on lines the steps have not reached', () => {
   /** The numbers a screen of 60 lines from line `first` (0-based) shows. */
   const shown = (state: EditorState, first: number) =>
     sceneNumbersIn(state, [{ from: state.doc.line(first + 1).from, to: state.doc.line(Math.min(state.doc.lines, first + 60)).to }]);
+  /** Looks enough for a count to reach the end of these texts, a stretch at a time. */
+  const LOOKS = 5;
   const within = (numbers: [number, number][], first: number) => numbers.filter(([index]) => index >= first && index < first + 60);
 
   it.each([
@@ -92,9 +94,13 @@ describe('scene numbers on lines the steps have not reached', () => {
     const expected = whole(state);
     const below = Math.floor((classified + state.doc.lines) / 2);
     for (const first of [Math.max(0, classified - 30), below, state.doc.lines - 60]) {
-      const numbers = shown(state, first);
+      // Each look counts a stretch further down (the editor looks again at every step).
+      let numbers = shown(state, first);
+      for (let look = 1; look < LOOKS; look++) {
+        for (const number of numbers) expect(expected, `lines ${first} on, look ${look}`).toContainEqual(number);
+        numbers = shown(state, first);
+      }
       if (drawnAtOnce) expect(numbers, `lines ${first} on`).toEqual(within(expected, first));
-      else for (const number of numbers) expect(expected, `lines ${first} on`).toContainEqual(number);
     }
     if (!drawnAtOnce) expect(shown(state, below)).toEqual([]);
     state = step(state);
@@ -105,6 +111,7 @@ describe('scene numbers on lines the steps have not reached', () => {
     const state = EditorState.create({ doc: SCRIPT, extensions: [lineKindField] });
     expect(state.field(lineKindField).classified).toBeLessThan(1_000);
     const first = state.doc.lines - 60;
+    for (let look = 1; look < LOOKS; look++) shown(state, first);
     expect(shown(state, first)).toEqual(within(whole(state), first));
   });
 });

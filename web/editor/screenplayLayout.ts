@@ -63,9 +63,13 @@ function countAtClassified(state: EditorState): SceneCount | null {
   return { line: classified, scenes: list.sceneStartsBefore(classified), open: restart.insideBoneyard, afterBlank };
 }
 
+/** Lines counted past the classified ones at one look, a few milliseconds: a count further down goes on at the next look (the steps make one each). */
+const COUNT_REACH = 20_000;
+
 /**
  * The scene count at line `index`, past the classified lines, when every line above it is certain.
- * Where a line is not, the count stops there and is kept, so the next look does not walk to it again.
+ * Where a line is not, or the look has gone as far as it may, the count stops there and is kept,
+ * so the next look goes on from it.
  */
 function pendingCountAt(state: EditorState, index: number): SceneCount | null {
   const { doc } = state;
@@ -73,7 +77,7 @@ function pendingCountAt(state: EditorState, index: number): SceneCount | null {
   const known = pendingCounts.get(doc);
   const from = known && known.line >= classified && known.line <= index ? known : countAtClassified(state);
   if (!from) return null;
-  const count = countSceneStarts(doc, from, index);
+  const count = countSceneStarts(doc, from, Math.min(index, from.line + COUNT_REACH));
   pendingCounts.set(doc, { ...count, from: count.line < doc.lines ? doc.line(count.line + 1).from : doc.length });
   return count.line === index ? count : null;
 }
