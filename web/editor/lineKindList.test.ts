@@ -41,8 +41,12 @@ describe('the chunked kinds', () => {
         // Mostly a line or two, as typing does; now and then a paste or a cut of thousands.
         const size = next(10) === 0 ? next(3000) : next(3);
         const to = Math.min(kinds.length, from + size);
-        const run = Array.from({ length: next(10) === 0 ? next(3000) : next(3) }, () => KINDS[next(KINDS.length)]);
-        list = list.replace(from, to, run);
+        // Now and then lines waiting for their kinds, as a list of one kind spliced in whole.
+        const placeholders = next(5) === 0;
+        const run = placeholders
+          ? new Array<LineKind>(next(3000)).fill('action')
+          : Array.from({ length: next(10) === 0 ? next(3000) : next(3) }, () => KINDS[next(KINDS.length)]);
+        list = placeholders ? list.replaceWith(from, to, LineKindList.filled('action', run.length)) : list.replace(from, to, run);
         kinds = kinds.slice(0, from).concat(run, kinds.slice(to));
         expectSame(list, kinds, next);
       }

@@ -112,6 +112,17 @@ export class LineKindList {
     return new LineKindList(chunks, this.length - (to - from) + run.length);
   }
 
+  /**
+   * A list with lines `from` up to `to` (exclusive) replaced by the lines of `other`, sharing its
+   * chunks: a paste of a hundred thousand lines costs the chunks, not the lines.
+   */
+  replaceWith(from: number, to: number, other: LineKindList): LineKindList {
+    if (other.length <= CHUNK_LIMIT) return this.replace(from, to, other.toArray());
+    const before = this.replace(from, this.length, []);
+    const after = this.replace(0, to, []);
+    return new LineKindList(before.chunks.concat(other.chunks, after.chunks), before.length + other.length + after.length);
+  }
+
   /** How many lines before `index` start a scene. */
   sceneStartsBefore(index: number): number {
     let count = 0;

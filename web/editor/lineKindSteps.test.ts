@@ -92,3 +92,65 @@ describe('an unclosed boneyard in a long script', () => {
     expect(state.field(lineKindField).list.toArray()).toEqual(whole(state));
   });
 });
+
+describe('a long stretch with no blank line', () => {
+  // Each text runs 60,000 lines without a blank line outside its first few: steps cannot wait for one.
+  const STRETCH = 2 * WHOLE_TEXT_LINES;
+  const stretch = (make: (index: number) => string) => Array.from({ length: STRETCH }, (_, index) => make(index));
+  // A script pasted with single line breaks: headings, cues, parentheticals and action run together.
+  const PASTED = stretch((index) => SCENE[index % SCENE.length] || 'She turns.');
+  const SPEECH = ['MARA', ...stretch((index) => (index % 7 === 3 ? '(quietly)' : `Line ${index} of a long speech.`))];
+  const NOTE = ['[[ a note left open', ...stretch((index) => `more of the note ${index}`)];
+  const TITLE_PAGE = ['Title: The Long Night', ...stretch((index) => (index % 2 ? '    by Mara Quint' : `Draft ${index}: notes`))];
+  const HEAD = SCRIPT.slice(0, 2_000);
+  const CASES: [string, readonly string[], number | null][] = [
+    // name, the text, and the line at which the stretch is pasted into a script made whole first (null: the text at open).
+    ['pasted with single line breaks, at open', PASTED, null],
+    ['pasted with single line breaks into a script', PASTED, 1_200],
+    ['a speech, at open', SPEECH, null],
+    ['a speech pasted into a script', SPEECH, 1_200],
+    ['a note, at open', NOTE, null],
+    ['a title page, at open', TITLE_PAGE, null],
+  ];
+  it.each(CASES)('%s: no step past its lines, all kinds at the end as a whole classification', (_, text, pasteAt) => {
+    const lines = pasteAt === null ? text : HEAD;
+    let state = EditorState.create({ doc: lines.join('\n'), extensions: [lineKindField] });
+    state.field(lineKindField);
+    expect(largestRun(), 'lines classified at open').toBeLessThanOrEqual(STEP_LINES);
+    if (pasteAt !== null) {
+      state = stepAll(state);
+      const from = lineStart(lines, pasteAt);
+      const insert = text.join('\n') + '\n';
+      state = state.update({ changes: { from, insert }, selection: { anchor: from + insert.length } }).state;
+      state.field(lineKindField);
+      expect(largestRun(), 'lines the paste classified').toBeLessThanOrEqual(STEP_LINES + 2);
+    }
+    const expected = whole(state);
+    const cursor = state.doc.lineAt(state.selection.main.head).number - 1;
+    expect(shown(state, Math.max(0, cursor - 20)), 'the lines at the cursor').toEqual(expected.slice(Math.max(0, cursor - 20), Math.max(0, cursor - 20) + 40));
+    state = stepAll(state);
+    expect(state.field(lineKindField).classified).toBe(state.doc.lines);
+    expect(state.field(lineKindField).list.toArray()).toEqual(expected);
+    // Typing in the middle of the stretch classifies around the edit only.
+    const middle = Math.floor(state.doc.lines / 2);
+    const from = state.doc.line(middle + 1).from;
+    for (const insert of ['\n', 'MARA\n', '/*']) {
+      state = state.update({ changes: { from, insert }, selection: { anchor: from + insert.length } }).state;
+      state.field(lineKindField);
+      expect(largestRun(), `lines typing ${JSON.stringify(insert)} classified`).toBeLessThanOrEqual(STEP_LINES + 2);
+      state = stepAll(state);
+      expect(state.field(lineKindField).list.toArray(), `after typing ${JSON.stringify(insert)}`).toEqual(whole(state));
+    }
+  });
+
+  it('is classified in runs of lines by the steps that have a time to keep', () => {
+    let state = EditorState.create({ doc: [...HEAD, ...PASTED].join('\n'), extensions: [lineKindField] });
+    expect(state.field(lineKindField).classified).toBeLessThan(HEAD.length);
+    largestRun();
+    for (let effect = classificationStep(state, 1); effect; effect = classificationStep(state, 1)) {
+      expect(largestRun(), 'lines one run classifies').toBeLessThanOrEqual(1_002);
+      state = state.update({ effects: effect }).state;
+    }
+    expect(state.field(lineKindField).list.toArray()).toEqual(whole(state));
+  });
+});

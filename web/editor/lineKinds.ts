@@ -6,7 +6,7 @@
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Text, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { classifyLines, isLoneCue } from '../screenplay/classifier';
-import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds } from './reclassify';
+import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
 import type { LineKind } from '../screenplay/lineTypes';
@@ -113,21 +113,21 @@ function carryBoneyardAnswer(update: ViewUpdate) {
 }
 
 /**
- * Where the classifier starts for line `index` (0-based) and whether a boneyard is open there: the
- * line after the nearest blank line above it, or after the classified lines; for a line not yet
- * classified, as far up as `PROVISIONAL_REACH` lines at most.
+ * Where the classifier starts for line `index` (0-based) and its state there: at `index` itself
+ * when the line above is classified, else the line after the nearest blank line above it or after
+ * the classified lines, as far up as `PROVISIONAL_REACH` lines at most.
  */
-export function classifierStartBefore(state: EditorState, index: number): { line: number; insideBoneyard: boolean } {
+export function classifierStartBefore(state: EditorState, index: number): { line: number; restart: Restart } {
   const { list, classified } = state.field(lineKindField);
   const { doc } = state;
   let start = index;
   while (start > classified && index - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
   if (start > classified) {
-    const openAtClassified = restartAt(list, doc, classified) === 'boneyard';
-    return { line: start, insideBoneyard: boneyardOpenAt(doc, classified, openAtClassified, start) };
+    const openAtClassified = restartAt(list, doc, classified)?.insideBoneyard ?? false;
+    const open = boneyardOpenAt(doc, classified, openAtClassified, start);
+    return { line: start, restart: { previousKind: open ? 'boneyard' : 'empty', insideBoneyard: open } };
   }
-  const { line, restart } = restartAtOrBefore(list, doc, start);
-  return { line, insideBoneyard: restart === 'boneyard' };
+  return restartAtOrBefore(list, doc, start);
 }
 
 /**
@@ -137,14 +137,12 @@ export function classifierStartBefore(state: EditorState, index: number): { line
  */
 function provisionalKinds(state: EditorState, from: number, to: number): LineKind[] {
   const { doc } = state;
-  const { line: start, insideBoneyard } = classifierStartBefore(state, from);
+  const { line: start, restart } = classifierStartBefore(state, from);
   const last = Math.min(doc.lines - 1, to + 1);
-  // A line that opens a boneyard and nothing else puts the classifier where it is inside one.
-  const lead = insideBoneyard ? ['/*'] : [];
-  const lines: string[] = [...lead];
+  const lines: string[] = [];
   for (let index = start; index <= last; index++) lines.push(doc.line(index + 1).text);
-  const offset = start - lead.length;
-  return classifyLines(lines, cursorLineIndex(state) - offset).slice(from - offset, to - offset + 1);
+  const lineBefore = start > 0 ? doc.line(start).text : null;
+  return classifyLines(lines, cursorLineIndex(state) - start, { state: restart, lineBefore }).slice(from - start, to - start + 1);
 }
 
 /** The kind of line `lineNumber` (1-based). */
@@ -233,23 +231,25 @@ export function classificationStep(state: EditorState, budgetMs = 0): StateEffec
   const { list, classified } = state.field(lineKindField);
   const { doc } = state;
   if (classified >= doc.lines) return null;
-  // The line before the classified ones always leaves the classifier where it can start again.
-  let restart = restartAt(list, doc, classified) ?? 'fresh';
+  // Each step ends on a line that tells the state it leaves, so the next one starts there.
+  const { line: start, restart } = restartAtOrBefore(list, doc, classified);
   if (budgetMs <= 0) {
-    const run = classifyFrom(state, classified, STEP_LINES, restart);
+    const run = classifyFrom(state, start, STEP_LINES, restart);
     return run ? classifiedStep.of(run) : null;
   }
   const deadline = performance.now() + budgetMs;
   const runs: (readonly LineKind[])[] = [];
-  let next = classified;
-  // Each run ends where the classifier can start again, so the next one starts there.
-  for (let run = classifyFrom(state, next, RUN_LINES, restart); run; run = classifyFrom(state, next, RUN_LINES, restart)) {
+  let next = start;
+  let from = restart;
+  for (let run = classifyFrom(state, next, RUN_LINES, from); run; run = classifyFrom(state, next, RUN_LINES, from)) {
     runs.push(run.kinds);
     next += run.kinds.length;
     if (next >= doc.lines || performance.now() >= deadline) break;
-    restart = restartAfter(run.kinds[run.kinds.length - 1], doc.line(next).text) ?? 'fresh';
+    const after = restartAfter(run.kinds[run.kinds.length - 1], doc.line(next).text);
+    if (!after) break;
+    from = after;
   }
-  return runs.length > 0 ? classifiedStep.of({ start: classified, kinds: runs.flat() }) : null;
+  return runs.length > 0 ? classifiedStep.of({ start, kinds: runs.flat() }) : null;
 }
 
 const lineKindDecorations = ViewPlugin.fromClass(

@@ -3,7 +3,7 @@
 // before it. A keystroke then costs about the size of the edit, not of the script.
 
 import { Annotation, StateField, type ChangeSet, type EditorState, type Text } from '@codemirror/state';
-import { classifyLine, createLineState } from '../screenplay/classifier';
+import { classifyLine } from '../screenplay/classifier';
 import type { LiveFigures } from '../screenplay/textSource';
 import { cursorLineIndex } from './cursorLine';
 import { isSpace } from '../screenplay/textFigures';
@@ -112,16 +112,15 @@ export const wordCountField = StateField.define<number>({
 
 /**
  * The kind of line `index` (0-based) as classifying every line in turn with no cursor rule gives
- * it, from the kinds the editor keeps with its cursor rule. Both agree on which lines are blank
- * outside a boneyard and which leave one open (the rule only turns cues into action), and after
- * such a line the classifier starts afresh or inside a boneyard, so only the lines from there to
- * `index` are classified.
+ * it, from the kinds the editor keeps with its cursor rule. The rule only turns into action a cue
+ * with a blank line or nothing after it, which the blank line's kind does not see, so the state
+ * the editor's kinds leave at a line is the plain classification's too, and only the lines from
+ * there to `index` are classified.
  */
 export function plainLineKind(state: EditorState, index: number): LineKind {
   const { doc } = state;
-  const { line: start, insideBoneyard } = classifierStartBefore(state, index);
-  const lineState = createLineState(insideBoneyard ? 'boneyard' : 'empty');
-  lineState.insideBoneyard = insideBoneyard;
+  const { line: start, restart } = classifierStartBefore(state, index);
+  const lineState = { ...restart };
   let kind: LineKind = 'empty';
   for (let at = start; at <= index; at++) kind = classifyLine(doc.line(at + 1).text, lineState);
   return kind;

@@ -15,6 +15,8 @@ const VOCABULARY = [
   '', '', '', 'INT. HOUSE - DAY', 'MARA', 'BEN ^', '@McNAB', '(beat)', 'Hello there.', 'She waits.',
   '/* cut', 'still cut', 'done */', '/* inline */ MARA', 'CUT TO:', '> THE END <', '.hallway', '~la la',
   '# Act', '= summary', '[[note]]', 'J', 'INT', 'FADE OUT.', '!Forced.', '   ', 'Title: X',
+  // Opens a boneyard outside one and closes it inside: its kind alone does not tell which.
+  '/*/ both',
 ];
 const FRAGMENTS = ['\n', '\n\n', 'M', 'A', ' ', '(', ')', '/*', '*/', 'INT. ', 'x', '@', '.', '~'];
 
@@ -52,6 +54,28 @@ describe('line kinds after edits and cursor moves', () => {
         }
         const cursor = state.doc.lineAt(state.selection.main.head).number - 1;
         expect(kinds(state), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
+      }
+    }
+  });
+});
+
+describe('line kinds of a long text with few blank lines, through edits and steps', () => {
+  it('equal classifying the whole text with the cursor line', () => {
+    // Past the length classified whole after an edit, so edits leave lines to the steps; with one
+    // line in forty blank, most stretches between blank lines are longer than an edit looks.
+    const WORDS = VOCABULARY.filter((line) => line.trim() !== '');
+    for (let seed = 1; seed <= 4; seed++) {
+      const next = generator(seed);
+      const lines = Array.from({ length: WHOLE_TEXT_LINES + 5_000 }, () => (next(40) === 0 ? '' : WORDS[next(WORDS.length)]));
+      let state = EditorState.create({ doc: lines.join('\n'), extensions: [lineKindField] });
+      for (let step = 0; step < 12; step++) {
+        for (let effect = classificationStep(state); effect; effect = classificationStep(state)) state = state.update({ effects: effect }).state;
+        const cursor = state.doc.lineAt(state.selection.main.head).number - 1;
+        expect(kinds(state), `seed ${seed}, step ${step}`).toEqual(classifyLines(state.doc.toJSON(), cursor));
+        const from = next(state.doc.length + 1);
+        const to = Math.min(state.doc.length, from + (next(4) === 0 ? next(2_000) : next(12)));
+        const insert = next(3) === 0 ? FRAGMENTS[next(FRAGMENTS.length)] : next(2) === 0 ? '/*/ both\n' : '';
+        state = state.update({ changes: { from, to, insert }, selection: { anchor: from + insert.length } }).state;
       }
     }
   });

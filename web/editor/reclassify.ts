@@ -2,24 +2,23 @@
 // whole script's kinds at open in steps.
 //
 // The classifier carries only the previous line's kind and the open boneyard from line to line,
-// and a line's kind looks no further than its neighbours and the cursor. After a line of kind
-// "empty" (a blank line outside a boneyard) the classifier is therefore exactly where it starts
-// on line 0, and after a boneyard line that leaves the boneyard open it is exactly where it is
-// after a line "/*". So only the run of lines from the last such line before the edit (and before
-// the old and new cursor lines) up to the first such line after them can change; every other line
-// keeps its kind. Lines past the classified part are classified later, in steps, from such a line:
-// a boneyard that is never closed is cut into steps like any other text.
+// and a line's kind looks no further than its neighbours and the cursor. Both are known after any
+// classified line from its kind and text, so the classifier can start again at any line below
+// one. An edit therefore classifies from just above it to the first line after it whose kind (and
+// so the state it leaves) is what it was; every other line keeps its kind. Lines past the
+// classified part are classified later, in steps of a bounded number of lines, each starting from
+// the state the one before left, whatever the text: no blank lines are needed between them.
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
-import { classifyLine, classifyLines, createLineState } from '../screenplay/classifier';
+import { classifyLine, classifyLines, createLineState, stateAfterLine } from '../screenplay/classifier';
 import { cursorLineIndex as cursorLine } from './cursorLine';
 import { LineKindList } from './lineKindList';
-import type { LineKind } from '../screenplay/lineTypes';
+import type { LineKind, LineState } from '../screenplay/lineTypes';
 
 /** The kinds of every line; those from `classified` on are placeholders until a step reaches them. */
 export interface LineKinds {
   readonly list: LineKindList;
-  /** Lines before this one are classified as the whole text would be; the line before it starts afresh. */
+  /** Lines before this one are classified as the whole text would be; the line before it tells the classifier's state. */
   readonly classified: number;
 }
 
@@ -47,46 +46,43 @@ function wholeText(state: EditorState): LineKinds {
   return { list: LineKindList.of(kinds), classified: kinds.length };
 }
 
-/** Whether the classifier is, after a line of this kind and text, where it starts on line 0 ("fresh"), or where it is after a lone "/*" ("boneyard"). */
-export type Restart = 'fresh' | 'boneyard';
+/** The classifier's state at the start of a line, as the line before it left it. */
+export type Restart = LineState;
+
+const FRESH: Restart = { previousKind: 'empty', insideBoneyard: false };
 
 /** Where the classifier stands after a line of kind `kind` holding `text`, when that is known from the line alone. */
 export function restartAfter(kind: LineKind | undefined, text: string): Restart | null {
-  if (kind === 'empty') return 'fresh';
-  // A boneyard line without a closing mark leaves the boneyard open, whether it opened it or not.
-  if (kind === 'boneyard' && !text.includes('*/')) return 'boneyard';
-  return null;
+  return kind === undefined ? null : stateAfterLine(kind, text);
 }
 
 /** Where the classifier stands at the start of line `index`, from the kind of the line before it, if known. */
 export function restartAt(list: LineKindList, doc: Text, index: number): Restart | null {
-  return index === 0 ? 'fresh' : restartAfter(list.at(index - 1), doc.line(index).text);
+  return index === 0 ? FRESH : restartAfter(list.at(index - 1), doc.line(index).text);
 }
 
-/** The first line at or before `index` from which the classifier can start, and how it starts there. */
+/**
+ * The first line at or before `index` from which the classifier can start, and how it starts there:
+ * `index` itself but after the rare line whose kind does not tell whether it left a boneyard open.
+ */
 export function restartAtOrBefore(list: LineKindList, doc: Text, index: number): { line: number; restart: Restart } {
-  for (let at = Math.min(index, list.length); ; ) {
-    const before = list.lastBeforeAny(at, RESTART_KINDS);
-    if (before < 0) return { line: 0, restart: 'fresh' };
-    const restart = restartAfter(list.at(before), doc.line(before + 1).text);
-    if (restart) return { line: before + 1, restart };
-    at = before;
+  for (let at = Math.min(index, list.length); at > 0; at--) {
+    const restart = restartAt(list, doc, at);
+    if (restart) return { line: at, restart };
   }
+  return { line: 0, restart: FRESH };
 }
-
-const RESTART_KINDS: readonly LineKind[] = ['empty', 'boneyard'];
 
 /** The kinds of lines `start` to `end` (inclusive), the classifier starting at `start` as `restart` says. */
 function classifyRun(doc: Text, start: number, end: number, cursor: number, restart: Restart): LineKind[] {
-  if (restart === 'fresh') return classifyLines(lineTexts(doc, start, end), cursor - start);
-  return classifyLines(lineTexts(doc, start, end, ['/*']), cursor - start + 1).slice(1);
+  const lineBefore = start > 0 ? doc.line(start).text : null;
+  return classifyLines(lineTexts(doc, start, end), cursor - start, { state: restart, lineBefore });
 }
 
-/** The last line of `window` (lines from `start`) before its last line that the classifier can start after, or -1. */
+/** The last line of `window` (lines from `start`) before its last line (whose kind waits on the line after it) that tells the state it leaves, or -1. */
 function lastFreshLine(window: readonly LineKind[], start: number, doc: Text): number {
   for (let offset = window.length - 2; offset >= 0; offset--) {
-    const kind = window[offset];
-    if (kind === 'empty' || (kind === 'boneyard' && restartAfter(kind, doc.line(start + offset + 1).text))) return start + offset;
+    if (restartAfter(window[offset], doc.line(start + offset + 1).text)) return start + offset;
   }
   return -1;
 }
@@ -100,7 +96,7 @@ export function classifyFrom(
   state: EditorState,
   start: number,
   lines: number,
-  restart: Restart = 'fresh',
+  restart: Restart = FRESH,
 ): { start: number; kinds: LineKind[] } | null {
   const { doc } = state;
   if (start >= doc.lines) return null;
@@ -114,9 +110,9 @@ export function classifyFrom(
   }
 }
 
-/** Takes the kinds of a step: lines from `run.start` on, the last of them starting afresh. */
+/** Takes the kinds of a step: lines from `run.start` (a classified line or the first after them) on, the last of them telling the state it leaves. */
 export function withClassified(kinds: LineKinds, run: { start: number; kinds: readonly LineKind[] }): LineKinds {
-  if (run.start !== kinds.classified || run.start + run.kinds.length > kinds.list.length) return kinds;
+  if (run.start > kinds.classified || run.start + run.kinds.length <= kinds.classified || run.start + run.kinds.length > kinds.list.length) return kinds;
   return {
     list: kinds.list.replace(run.start, run.start + run.kinds.length, run.kinds),
     classified: run.start + run.kinds.length,
@@ -194,14 +190,13 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
 /** An edit wholly past the classified lines: they keep their kinds, the placeholders follow the text. */
 function shiftedPlaceholders(previous: LineKinds, region: Region | null): LineKinds {
   if (!region) return previous;
-  const oldFrom = region.from;
-  const run = new Array<LineKind>(region.to - region.from + 1).fill(UNCLASSIFIED);
-  return { list: previous.list.replace(oldFrom, region.oldTo + 1, run), classified: previous.classified };
+  const run = LineKindList.filled(UNCLASSIFIED, region.to - region.from + 1);
+  return { list: previous.list.replaceWith(region.from, region.oldTo + 1, run), classified: previous.classified };
 }
 
 /**
- * A large edit: its lines, and every line after them, wait for the steps again, from the line that
- * starts afresh before it; the first of them are classified at once. Until the steps reach a line it
+ * A large edit: its lines, and every line after them, wait for the steps again, from the first
+ * line it may change; the first of them are classified at once. Until the steps reach a line it
  * keeps its old kind (or a placeholder where lines were added or removed), and the lines in view are
  * classified on their own.
  */
@@ -259,7 +254,7 @@ function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, map
   const trusted = (index: number) => oldIndex(index) < previous.classified;
   const newCursor = cursorLine(state);
 
-  // Start after the nearest blank line outside a boneyard, or open boneyard line, before the affected lines.
+  // Start at the affected lines, from the state the line above them leaves.
   const { line: start, restart } = restartAtOrBefore(previous.list, doc, low);
 
   // Classify a short run first and a longer one only when no fresh start turned up in it.
@@ -324,7 +319,7 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
 
 /**
  * The first line past `high` after which the classifier stands the same in the new and the old
- * text (a blank line outside a boneyard in both, or an open boneyard line in both), or -1. The
+ * text (a line of the same kind in both, that tells the state it leaves), or -1. The
  * lines past `high` are not edited, so their text is the same in both.
  */
 function freshStart(
@@ -342,7 +337,7 @@ function freshStart(
     if (!trusted(index)) return -1;
     const kind = window[index - start];
     if (kind !== previous.at(oldIndex(index))) continue;
-    if (kind === 'empty' || (kind === 'boneyard' && restartAfter(kind, doc.line(index + 1).text))) return index;
+    if (restartAfter(kind, doc.line(index + 1).text)) return index;
   }
   return -1;
 }

@@ -3,8 +3,10 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { parseFountainDocument } from '../screenplay/parse';
-import { lineKindExtension } from './lineKinds';
-import { sceneMarkers, screenplayLayoutExtension } from './screenplayLayout';
+import { classifyLines } from '../screenplay/classifier';
+import { sceneStarts } from '../screenplay/sceneLines';
+import { classificationStep, lineKindExtension, lineKindField } from './lineKinds';
+import { sceneMarkers, sceneNumbersIn, screenplayLayoutExtension } from './screenplayLayout';
 
 let view: EditorView | null = null;
 
@@ -56,5 +58,60 @@ describe('scene numbers in the gutter and the scene list', () => {
   ])('%s', (_, text) => {
     const numbered = new Set(gutterScenes(text).map(([, line]) => line));
     for (const [, line] of listScenes(text)) expect(numbered.has(line)).toBe(true);
+  });
+});
+
+describe('scene numbers on lines the steps have not reached', () => {
+  const SCENE = ['INT. HOUSE - DAY', '', 'She waits.', '', 'MARA', '(beat)', 'Hello there.', '', 'EXT. YARD - NIGHT', '', 'BEN', 'What?', ''];
+  const SCRIPT = Array.from({ length: 60_000 }, (_, index) => SCENE[index % SCENE.length]).join('\n');
+  // A large paste at the top whose lines are certain, one with a heading right under a cue (it is
+  // dialogue there, and only classifying the lines tells), and one that opens a boneyard for good.
+  const CERTAIN = Array.from({ length: 12_000 }, (_, index) => SCENE[(index + 3) % SCENE.length]).join('\n') + '\n';
+  const UNDER_A_CUE = `${CERTAIN}MARA\nINT. SHIP - DAY\n\n`;
+  const BONEYARD = `${CERTAIN}/* cut\n`;
+
+  const step = (state: EditorState) => {
+    for (let effect = classificationStep(state); effect; effect = classificationStep(state)) state = state.update({ effects: effect }).state;
+    return state;
+  };
+  const whole = (state: EditorState) => [...sceneStarts(classifyLines(state.doc.toJSON()))].map(({ index, sceneNo }): [number, number] => [index, sceneNo]);
+  /** The numbers a screen of 60 lines from line `first` (0-based) shows. */
+  const shown = (state: EditorState, first: number) =>
+    sceneNumbersIn(state, [{ from: state.doc.line(first + 1).from, to: state.doc.line(Math.min(state.doc.lines, first + 60)).to }]);
+  /** Looks enough for a count to reach the end of these texts, a stretch at a time. */
+  const LOOKS = 5;
+  const within = (numbers: [number, number][], first: number) => numbers.filter(([index]) => index >= first && index < first + 60);
+
+  it.each([
+    ['certain lines pasted at the top', CERTAIN, true],
+    ['a heading under a cue pasted at the top', UNDER_A_CUE, false],
+    ['a boneyard opened at the top for good', BONEYARD, true],
+  ])('%s: drawn at once only where certain, and never a wrong number', (_, paste, drawnAtOnce) => {
+    let state = step(EditorState.create({ doc: SCRIPT, extensions: [lineKindField] }));
+    state = state.update({ changes: { from: 0, insert: paste } }).state;
+    const { classified } = state.field(lineKindField);
+    expect(classified, 'the steps have lines left').toBeLessThan(state.doc.lines);
+    const expected = whole(state);
+    const below = Math.floor((classified + state.doc.lines) / 2);
+    for (const first of [Math.max(0, classified - 30), below, state.doc.lines - 60]) {
+      // Each look counts a stretch further down (the editor looks again at every step).
+      let numbers = shown(state, first);
+      for (let look = 1; look < LOOKS; look++) {
+        for (const number of numbers) expect(expected, `lines ${first} on, look ${look}`).toContainEqual(number);
+        numbers = shown(state, first);
+      }
+      if (drawnAtOnce) expect(numbers, `lines ${first} on`).toEqual(within(expected, first));
+    }
+    if (!drawnAtOnce) expect(shown(state, below)).toEqual([]);
+    state = step(state);
+    expect(shown(state, below)).toEqual(within(expected, below));
+  });
+
+  it('at open, far down the script before any step', () => {
+    const state = EditorState.create({ doc: SCRIPT, extensions: [lineKindField] });
+    expect(state.field(lineKindField).classified).toBeLessThan(1_000);
+    const first = state.doc.lines - 60;
+    for (let look = 1; look < LOOKS; look++) shown(state, first);
+    expect(shown(state, first)).toEqual(within(whole(state), first));
   });
 });

@@ -112,11 +112,32 @@ function countCapitals(text: string): number {
   return text.match(CAPITAL_LETTER)?.length ?? 0;
 }
 
+/**
+ * The classifier's state after a line, from the line's kind and text alone: a line carries only its
+ * kind and whether it leaves a boneyard open. Null for the one line that does not tell: one whose
+ * only closing mark shares the slash of its opening mark, which opens a boneyard outside one and
+ * closes it inside.
+ */
+export function stateAfterLine(kind: LineKind, line: string): LineState | null {
+  if (kind !== 'boneyard') return { previousKind: kind, insideBoneyard: false };
+  if (!line.includes('*/')) return { previousKind: kind, insideBoneyard: true };
+  const s = cleanLine(line);
+  if (s.startsWith('/*') && s.indexOf('*/', 2) < 0) return null;
+  return { previousKind: kind, insideBoneyard: false };
+}
+
+/** Where the classifier stands before the first line it is given: after `lineBefore` (null at the top), in `state`. */
+export interface ClassifierStart {
+  state: LineState;
+  lineBefore: string | null;
+}
+
 /** Whether an unforced cue at line `index` holds up against its neighbours and the cursor. */
-function cueStands(lines: readonly string[], index: number, cue: string, cursorLine: number | null): boolean {
+function cueStands(lines: readonly string[], index: number, cue: string, cursorLine: number | null, lineBefore: string | null): boolean {
   const hasNext = index + 1 < lines.length;
   if (hasNext && !isBlank(lines[index + 1])) return true;
-  if (index > 0 && !isBlank(lines[index - 1])) return false;
+  const before = index > 0 ? lines[index - 1] : lineBefore;
+  if (before !== null && !isBlank(before)) return false;
   if (index === cursorLine) {
     const bare = stripDualMarker(cue).text;
     return countCapitals(bare) >= 2 && !isPartialKeyword(bare);
@@ -124,14 +145,20 @@ function cueStands(lines: readonly string[], index: number, cue: string, cursorL
   return cursorLine === index + 1 && hasNext;
 }
 
-export function classifyLines(lines: readonly string[], cursorLine: number | null = null): LineKind[] {
-  const state = createLineState();
+/**
+ * One kind per line, `cursorLine` counted from the first of `lines`. Given `start`, the lines are
+ * classified as they would be following the line and state it names, so a long text can be
+ * classified a run at a time from the state the run before left.
+ */
+export function classifyLines(lines: readonly string[], cursorLine: number | null = null, start?: ClassifierStart): LineKind[] {
+  const state = start ? { ...start.state } : createLineState();
+  const lineBefore = start?.lineBefore ?? null;
   const kinds: LineKind[] = new Array(lines.length);
   for (let i = 0; i < lines.length; i++) {
     let kind = classifyLine(lines[i], state);
     if (kind === 'character') {
       const cue = cleanLine(lines[i]);
-      if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine)) {
+      if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine, lineBefore)) {
         kind = 'action';
         state.previousKind = 'action';
       }

@@ -1,13 +1,17 @@
 // What an unclosed boneyard at the top of the largest script (just under 16 MiB) costs the window,
 // in the real window:
 //   node tests/e2e/bench/boneyard-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 1] [--watch 10]
-// Needs the release build. Two cases, each in a program of its own:
+//     [--cases open,typed,pasted] [--paste-mb 3]
+// Needs the release build. Three cases, each in a program of its own:
 //   open  a script whose first line is "/* cut" and which never closes it: the longest time between
 //         two of the page's frames from the page's start until `watch` seconds after its text shows
 //   typed a script without boneyards, opened and left to settle; then "/*" typed at line 1: whether
 //         the first frame after it draws the lines in view as boneyard, and every stretch over 40 ms
 //         for `watch` seconds, with the editor's own work inside each (the transaction, the view's
 //         update, the page's timers)
+//   pasted the same script, settled; then `paste-mb` MB of scenes with single line breaks (not one
+//         blank line) pasted half way down: every stretch over 40 ms for `watch` seconds, with the
+//         editor's work inside each
 import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -22,6 +26,8 @@ const { values: options } = parseArgs({
     binary: { type: 'string', default: path.join(root, 'build/release/src/app/quorvallen-writer') },
     rounds: { type: 'string', default: '1' },
     watch: { type: 'string', default: '10' },
+    cases: { type: 'string', default: 'open,typed,pasted' },
+    'paste-mb': { type: 'string', default: '3' },
   },
 });
 
@@ -160,6 +166,59 @@ const TYPE_AND_WATCH = `
   view.dispatch({ changes: { from: 0, insert: '/*' }, selection: { anchor: 2 }, userEvent: 'input.type' });
   requestAnimationFrame(frame);`;
 
+// Pastes `text` at the start of the line half way down, as one edit, then answers every stretch
+// over 40 ms for `watchMs`, with the editor's own work inside each.
+const PASTE_AND_WATCH = `
+  const [text, watchMs, done] = arguments;
+  const view = ${VIEW};
+  const spans = [];
+  const timed = (name, fn) => function (...args) {
+    const from = performance.now();
+    try { return fn.apply(this, args); } finally { spans.push([name, from, performance.now()]); }
+  };
+  const label = (fn) => fn.name || String(fn).slice(0, 50).replace(/\\s+/g, ' ');
+  view.dispatch = timed('view.dispatch', view.dispatch);
+  view.measure = timed('view.measure', view.measure);
+  const setTimeoutBefore = window.setTimeout;
+  window.setTimeout = function (fn, ...rest) {
+    return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
+  };
+  const gaps = [];
+  const start = performance.now();
+  let last = start;
+  let longest = 0;
+  const frame = () => {
+    const now = performance.now();
+    if (now - last > 40) gaps.push([last - start, now - start]);
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (now - start > watchMs) {
+      window.setTimeout = setTimeoutBefore;
+      const spansIn = spans.filter(([, s, e]) => e - s >= 1).map(([name, s, e]) => [name, s - start, e - s]);
+      const steps = spans.filter(([name]) => name.startsWith('timer'));
+      const longestStep = Math.max(0, ...steps.map(([, s, e]) => e - s));
+      return done({ longest, gaps, spans: spansIn, steps: steps.length, longestStep });
+    }
+    requestAnimationFrame(frame);
+  };
+  const from = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).from;
+  view.dispatch({ changes: { from, insert: text }, selection: { anchor: from + text.length }, scrollIntoView: true, userEvent: 'input.paste' });
+  requestAnimationFrame(frame);`;
+
+/** About `bytes` of scenes with single line breaks: headings, cues and speeches with no blank line between. */
+function pasted(bytes) {
+  const lines = [];
+  let length = 0;
+  for (let n = 1; length < bytes; n++) {
+    for (const line of scene(n).split('\n')) {
+      if (line === '') continue;
+      lines.push(line);
+      length += line.length + 1;
+    }
+  }
+  return lines.join('\n') + '\n';
+}
+
 function printGaps(gaps, spans = []) {
   for (const [from, to] of gaps) {
     console.log(`  gap ${f(from)}–${f(to)} ms (${f(to - from)} ms)`);
@@ -197,9 +256,29 @@ async function typedCase(round) {
   }
 }
 
+async function pastedCase(round) {
+  const text = script('');
+  const paste = pasted(Number(options['paste-mb']) * 1024 * 1024);
+  const program = await start(text);
+  try {
+    await waitFor(() => program.execute(`return ${VIEW}?.state.doc.length === ${text.length}`), { timeoutMs: 180000, what: 'the script' });
+    await sleep(WATCH_MS);
+    const seen = await program.executeAsync(PASTE_AND_WATCH, [paste, WATCH_MS], WATCH_MS + 120000);
+    console.log(
+      `pasted ${f(paste.length / 1e6)} MB (${paste.split('\n').length - 1} lines, no blank line) half way down, round ${round}: ` +
+        `longest time between frames ${f(seen.longest)} ms; ${seen.steps} timers, the longest ${f(seen.longestStep)} ms`,
+    );
+    printGaps(seen.gaps, seen.spans);
+  } finally {
+    await stop(program);
+  }
+}
+
 if (!existsSync(options.binary)) throw new Error(`no program at ${options.binary}`);
 console.log(`load: ${(await import('node:os')).loadavg().map((v) => v.toFixed(1)).join(' ')}`);
 for (let i = 1; i <= Number(options.rounds); i++) {
-  await openCase(i);
-  await typedCase(i);
+  const cases = options.cases.split(',');
+  if (cases.includes('open')) await openCase(i);
+  if (cases.includes('typed')) await typedCase(i);
+  if (cases.includes('pasted')) await pastedCase(i);
 }
