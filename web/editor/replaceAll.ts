@@ -146,6 +146,17 @@ function announced(view: EditorView, count: number) {
 /** Marks the pieces of a replace-all after its first, which the history joins to the one before. */
 const laterPiece = Annotation.define<true>();
 
+/** Marks the pieces of a replace-all before its last: another follows at once. */
+const piecesFollow = Annotation.define<true>();
+
+/**
+ * Whether `update` is a piece of a replace-all that another piece follows at once. What follows
+ * the whole text (comparing it with the parsed one, parsing it again) waits for the last piece.
+ */
+export function morePiecesFollow(update: { readonly transactions: readonly Transaction[] }): boolean {
+  return update.transactions.some((tr) => tr.annotation(piecesFollow) === true);
+}
+
 /** The history's rule for joining an edit to the undo step before it: the default one, or a later piece. */
 export function joinsUndoStep(tr: Transaction, adjacent: boolean): boolean {
   return adjacent || tr.annotation(laterPiece) === true;
@@ -181,7 +192,7 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
   let replaced = 0;
   try {
     let expected: Text | null = null;
-    for (const bounds of pieces) {
+    for (const [index, bounds] of pieces.entries()) {
       if (expected) {
         await pause();
         if (view.state.doc !== expected || view.state.readOnly) break;
@@ -191,7 +202,13 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
       view.dispatch({
         changes: piece.changes,
         effects: expected ? [] : setUnderWay.of(true),
-        annotations: [wordsAdded.of(piece.wordsAdded), replacedMatches.of(piece.replaced), Transaction.time.of(time), ...(expected ? [laterPiece.of(true)] : [])],
+        annotations: [
+          wordsAdded.of(piece.wordsAdded),
+          replacedMatches.of(piece.replaced),
+          Transaction.time.of(time),
+          ...(expected ? [laterPiece.of(true)] : []),
+          ...(index < pieces.length - 1 ? [piecesFollow.of(true)] : []),
+        ],
         userEvent: expected ? undefined : 'input.replace.all',
       });
       // A filter may have refused it.
