@@ -24,11 +24,11 @@ const RESTARTS = 3;
 
 /**
  * A replace-all whose changes cover more text than this is made in pieces of about this much text.
- * A piece costs the editor about what the text it covers does, and each piece as much again in
- * what follows every edit of a long script, so pieces are not made smaller than they need be. A
- * full-length script's replace-alls cover far less, and stay one edit.
+ * A piece costs the editor about what the text it covers does (its undo step and the line kinds
+ * go over all of it), whatever the number of matches in it; what follows the whole text waits for
+ * the last piece. A full-length script's replace-alls cover far less, and stay one edit.
  */
-export const PIECE_CHARS = 1 << 21;
+export const PIECE_CHARS = 1 << 19;
 
 export interface StepOptions {
   stepMs?: number;
@@ -38,8 +38,11 @@ export interface StepOptions {
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** The longest a piece waits for a frame: a window not shown draws none. */
-const FRAME_WAIT_MS = 50;
+/**
+ * The longest a piece waits for a frame: a window not shown draws none. On a busy machine a
+ * frame after a piece can take longer than a piece, and a shorter wait ran two pieces in a row.
+ */
+const FRAME_WAIT_MS = 150;
 
 /** A task after the next frame is drawn, so that the window shows each piece; or after a while without one. */
 const afterNextFrame = () =>
@@ -121,10 +124,11 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       // The writer may have changed the query or the text meanwhile, or the editor become read-only.
       if (changes === null || !getSearchQuery(view.state).eq(query)) continue;
       const count = changes.matchCount;
-      const replaced = changes.replaced;
-      if (count === 0 || replaced === null || view.state.readOnly) return false;
+      if (count === 0 || view.state.readOnly) return false;
       const pieces = changes.pieces(options.pieceChars ?? PIECE_CHARS);
       if (pieces.length > 1) return (await replaceInPieces(view, changes, pieces, options.pause ?? afterNextFrame)) > 0;
+      const replaced = changes.replaced;
+      if (replaced === null) return false;
       view.dispatch({
         changes: changes.changes(keptApart(view)),
         effects: announced(view, count),
