@@ -5,7 +5,7 @@ import { Compartment, EditorSelection, EditorState, type Transaction } from '@co
 import { EditorView, keymap } from '@codemirror/view';
 import { replacedMatches } from './joinedChanges';
 import { countDocWords, wordCountField } from './liveFigures';
-import { joinsUndoStep, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
+import { joinsUndoStep, morePiecesFollow, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 
 const SCRIPT = [
   'INT. THE HOUSE - NIGHT',
@@ -159,6 +159,8 @@ describe('a long replace all, made in pieces', () => {
     expect(ours.state.doc.toString()).toBe(replaced);
     const pieces = transactions.filter((tr) => tr.docChanged);
     expect(pieces.length).toBeGreaterThan(2);
+    // Each piece but the last tells that another follows, so that what follows the whole text waits.
+    expect(pieces.map((piece) => morePiecesFollow({ transactions: [piece] }))).toEqual(pieces.map((_, index) => index < pieces.length - 1));
     for (const piece of pieces) {
       // What each piece tells the spelling marks it did is what it did.
       const told = piece.annotation(replacedMatches)!;

@@ -24,11 +24,11 @@ const RESTARTS = 3;
 
 /**
  * A replace-all whose changes cover more text than this is made in pieces of about this much text.
- * A piece costs the editor about what the text it covers does, and each piece as much again in
- * what follows every edit of a long script, so pieces are not made smaller than they need be. A
- * full-length script's replace-alls cover far less, and stay one edit.
+ * A piece costs the editor about what the text it covers does (its undo step and the line kinds
+ * go over all of it), whatever the number of matches in it; what follows the whole text waits for
+ * the last piece. A full-length script's replace-alls cover far less, and stay one edit.
  */
-export const PIECE_CHARS = 1 << 21;
+export const PIECE_CHARS = 1 << 19;
 
 export interface StepOptions {
   stepMs?: number;
@@ -38,8 +38,11 @@ export interface StepOptions {
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** The longest a piece waits for a frame: a window not shown draws none. */
-const FRAME_WAIT_MS = 50;
+/**
+ * The longest a piece waits for a frame: a window not shown draws none. On a busy machine a
+ * frame after a piece can take longer than a piece, and a shorter wait ran two pieces in a row.
+ */
+const FRAME_WAIT_MS = 150;
 
 /** A task after the next frame is drawn, so that the window shows each piece; or after a while without one. */
 const afterNextFrame = () =>
@@ -121,10 +124,11 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       // The writer may have changed the query or the text meanwhile, or the editor become read-only.
       if (changes === null || !getSearchQuery(view.state).eq(query)) continue;
       const count = changes.matchCount;
-      const replaced = changes.replaced;
-      if (count === 0 || replaced === null || view.state.readOnly) return false;
+      if (count === 0 || view.state.readOnly) return false;
       const pieces = changes.pieces(options.pieceChars ?? PIECE_CHARS);
       if (pieces.length > 1) return (await replaceInPieces(view, changes, pieces, options.pause ?? afterNextFrame)) > 0;
+      const replaced = changes.replaced;
+      if (replaced === null) return false;
       view.dispatch({
         changes: changes.changes(keptApart(view)),
         effects: announced(view, count),
@@ -145,6 +149,17 @@ function announced(view: EditorView, count: number) {
 
 /** Marks the pieces of a replace-all after its first, which the history joins to the one before. */
 const laterPiece = Annotation.define<true>();
+
+/** Marks the pieces of a replace-all before its last: another follows at once. */
+const piecesFollow = Annotation.define<true>();
+
+/**
+ * Whether `update` is a piece of a replace-all that another piece follows at once. What follows
+ * the whole text (comparing it with the parsed one, parsing it again) waits for the last piece.
+ */
+export function morePiecesFollow(update: { readonly transactions: readonly Transaction[] }): boolean {
+  return update.transactions.some((tr) => tr.annotation(piecesFollow) === true);
+}
 
 /** The history's rule for joining an edit to the undo step before it: the default one, or a later piece. */
 export function joinsUndoStep(tr: Transaction, adjacent: boolean): boolean {
@@ -181,7 +196,7 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
   let replaced = 0;
   try {
     let expected: Text | null = null;
-    for (const bounds of pieces) {
+    for (const [index, bounds] of pieces.entries()) {
       if (expected) {
         await pause();
         if (view.state.doc !== expected || view.state.readOnly) break;
@@ -191,7 +206,13 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
       view.dispatch({
         changes: piece.changes,
         effects: expected ? [] : setUnderWay.of(true),
-        annotations: [wordsAdded.of(piece.wordsAdded), replacedMatches.of(piece.replaced), Transaction.time.of(time), ...(expected ? [laterPiece.of(true)] : [])],
+        annotations: [
+          wordsAdded.of(piece.wordsAdded),
+          replacedMatches.of(piece.replaced),
+          Transaction.time.of(time),
+          ...(expected ? [laterPiece.of(true)] : []),
+          ...(index < pieces.length - 1 ? [piecesFollow.of(true)] : []),
+        ],
         userEvent: expected ? undefined : 'input.replace.all',
       });
       // A filter may have refused it.

@@ -18,7 +18,7 @@ import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './read
 import { ValueSync } from './valueSync';
 import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures } from '../screenplay/textSource';
 import { editorTextOf } from './editorText';
-import { joinsUndoStep, replaceAllInStepsExtension } from './replaceAll';
+import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -206,6 +206,7 @@ export class ScreenplayEditorView implements EditorHandle {
           }
           if (update.docChanged || update.selectionSet) {
             const figures = readLiveFigures(update.state, update.docChanged ? editSize(update.changes) : 0);
+            if (morePiecesFollow(update)) figures.piecesFollow = true;
             this.report(doc, update.state.selection.main.head, figures);
           }
           if (update.docChanged) this.reportHistory();

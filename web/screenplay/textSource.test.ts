@@ -14,7 +14,7 @@ import {
 } from './textSource';
 
 /** An editor state typed into, each edit recorded as the editor records it. */
-function edits(start: string, changes: Array<{ from: number; to?: number; insert: string }>): Text[] {
+function edits(start: string, changes: Array<{ from: number; to?: number; insert: string } | Array<{ from: number; to?: number; insert: string }>>): Text[] {
   let state = EditorState.create({ doc: start });
   const docs = [state.doc];
   for (const change of changes) {
@@ -112,24 +112,38 @@ describe('reading a text in slices', () => {
 });
 
 describe('contentDifference', () => {
-  const start = Array.from({ length: 400 }, (_, line) => `line ${line}`).join('\n');
-  it.each<[string, Array<{ from: number; to?: number; insert: string }>]>([
-    ['no edit', []],
-    ['a character typed in the middle', [{ from: 1800, insert: 'x' }]],
-    ['a paste at the start', [{ from: 0, insert: 'PASTED\n'.repeat(300) }]],
-    ['a cut at the end', [{ from: 2000, to: start.length, insert: '' }]],
-    ['edits far apart', [{ from: 5, insert: 'a' }, { from: 3000, insert: 'b' }]],
-    ['a paste and its undoing', [{ from: 100, insert: 'X\n'.repeat(600) }, { from: 100, to: 1300, insert: '' }]],
-    ['a line joined', [{ from: 6, to: 7, insert: '' }]],
-    ['a run repeated next to itself', [{ from: 0, to: 0, insert: 'line 0\n' }]],
-    ['everything replaced', [{ from: 0, to: start.length, insert: 'Another text.' }]],
-  ])('between two editor texts counts as between their strings: %s', (_, changes) => {
-    const docs = edits(start, changes);
-    const [first, last] = [docs[0], docs[docs.length - 1]];
-    const expected = textDifference(first.toString(), last.toString());
-    expect(contentDifference(first, last)).toBe(expected);
-    expect(contentDifference(last, first)).toBe(expected);
-    expect(contentDifference(first.toString(), last)).toBe(expected);
+  // A short text is a few leaves; a long one a tree whose nodes an edit splits and regroups.
+  const lines = (count: number) => Array.from({ length: count }, (_, line) => `line ${line}`).join('\n');
+  const everyTenth = (text: string) =>
+    Array.from({ length: Math.floor(text.length / 997) }, (_, i) => ({ from: i * 997, to: i * 997 + 3, insert: 'MIA\n' }));
+  describe.each([
+    ['a short text', lines(400)],
+    ['a long text', lines(60_000)],
+  ])('in %s', (_, start) => {
+    it.each<[string, Array<{ from: number; to?: number; insert: string } | Array<{ from: number; to?: number; insert: string }>>]>([
+      ['no edit', []],
+      ['a character typed in the middle', [{ from: 1800, insert: 'x' }]],
+      ['a paste at the start', [{ from: 0, insert: 'PASTED\n'.repeat(300) }]],
+      ['a cut at the end', [{ from: 2000, to: start.length, insert: '' }]],
+      ['edits far apart', [{ from: 5, insert: 'a' }, { from: 3000, insert: 'b' }]],
+      ['a paste and its undoing', [{ from: 100, insert: 'X\n'.repeat(600) }, { from: 100, to: 1300, insert: '' }]],
+      ['a line joined', [{ from: 6, to: 7, insert: '' }]],
+      ['a run repeated next to itself', [{ from: 0, to: 0, insert: 'line 0\n' }]],
+      ['everything replaced', [{ from: 0, to: start.length, insert: 'Another text.' }]],
+      ['many changes in one edit, lines added', [everyTenth(start)]],
+      ['a long stretch cut from the middle and put back', [{ from: 1000, to: start.length - 1000, insert: '' }, { from: 1000, insert: start.slice(1000, -1000) }]],
+    ])('between two editor texts counts as between their strings: %s', (_, changes) => {
+      const docs = edits(start, changes);
+      const [first, last] = [docs[0], docs[docs.length - 1]];
+      const expected = textDifference(first.toString(), last.toString());
+      expect(contentDifference(first, last)).toBe(expected);
+      expect(contentDifference(last, first)).toBe(expected);
+      expect(contentDifference(first.toString(), last)).toBe(expected);
+      // The same texts with trees of their own, sharing no part.
+      const apart = Text.of(last.toString().split('\n'));
+      expect(contentDifference(first, apart)).toBe(expected);
+      expect(contentDifference(apart, first)).toBe(expected);
+    });
   });
 });
 

@@ -19,6 +19,8 @@ export interface LiveFigures {
   kind: LineKind;
   /** Characters inserted plus removed by the edit that led here; 0 for a cursor move. */
   editSize: number;
+  /** True when that edit is a piece of a larger one whose next piece follows at once. */
+  piecesFollow?: boolean;
 }
 
 /** The edit size of a whole new text: nothing of the text before is kept. */
@@ -121,43 +123,58 @@ export function contentReader(content: TextContent): ContentReader {
   return { length: doc.length, slice: (from, to) => doc.sliceString(from, to) };
 }
 
-/** How many characters two editor texts share at their start (`direction` 1) or end (-1), read chunk by chunk. */
+/** A stretch of an editor text still to compare: a part of its tree, or the rest of a leaf's string. */
+type Stretch = Text | string;
+
+/** Pushes `node`'s children, with the line breaks between them, so that the first one read is on top. */
+function pushChildren(stack: Stretch[], children: readonly Text[], direction: 1 | -1): void {
+  for (let i = 0; i < children.length; i++) {
+    if (i > 0) stack.push('\n');
+    stack.push(children[direction === 1 ? children.length - 1 - i : i]);
+  }
+}
+
+/**
+ * How many characters two editor texts share at their start (`direction` 1) or end (-1). An edit
+ * leaves most of the text's tree as it was, and the parts both trees hold are skipped whole, so
+ * this costs about the size of the edits between them and the depth of the tree.
+ */
 function sharedRun(a: Text, b: Text, direction: 1 | -1): number {
-  const left = a.iter(direction);
-  const right = b.iter(direction);
-  let x = '';
-  let y = '';
-  let i = 0;
-  let j = 0;
+  const left: Stretch[] = [a];
+  const right: Stretch[] = [b];
   let run = 0;
   for (;;) {
-    if (i === x.length) {
-      if (left.next().done) return run;
-      x = left.value;
-      i = 0;
-    } else if (j === y.length) {
-      if (right.next().done) return run;
-      y = right.value;
-      j = 0;
-    } else if (i === 0 && j === 0 && x === y) {
-      // Chunks an edit left alone are the same strings in both.
+    const x = left.pop();
+    const y = right.pop();
+    if (x === undefined || y === undefined) return run;
+    if (x === y) {
       run += x.length;
-      i = x.length;
-      j = y.length;
+    } else if (typeof x !== 'string' && x.children) {
+      pushChildren(left, x.children, direction);
+      right.push(y);
+    } else if (typeof y !== 'string' && y.children) {
+      pushChildren(right, y.children, direction);
+      left.push(x);
     } else {
-      const cx = direction === 1 ? x.charCodeAt(i) : x.charCodeAt(x.length - 1 - i);
-      const cy = direction === 1 ? y.charCodeAt(j) : y.charCodeAt(y.length - 1 - j);
-      if (cx !== cy) return run;
-      run++;
-      i++;
-      j++;
+      // Two leaves (or what is left of them): at most a few dozen lines each.
+      const xs = typeof x === 'string' ? x : x.sliceString(0);
+      const ys = typeof y === 'string' ? y : y.sliceString(0);
+      const both = Math.min(xs.length, ys.length);
+      for (let i = 0; i < both; i++) {
+        const cx = direction === 1 ? xs.charCodeAt(i) : xs.charCodeAt(xs.length - 1 - i);
+        const cy = direction === 1 ? ys.charCodeAt(i) : ys.charCodeAt(ys.length - 1 - i);
+        if (cx !== cy) return run + i;
+      }
+      run += both;
+      if (xs.length > both) left.push(direction === 1 ? xs.slice(both) : xs.slice(0, xs.length - both));
+      if (ys.length > both) right.push(direction === 1 ? ys.slice(both) : ys.slice(0, ys.length - both));
     }
   }
 }
 
 /**
  * How many characters differ between two texts: the longer length less what they share at either
- * end. Two editor texts are compared chunk by chunk, never made into strings.
+ * end. Two editor texts are compared by their trees, never made into strings.
  */
 export function contentDifference(a: TextContent, b: TextContent): number {
   if (a === b) return 0;

@@ -311,4 +311,33 @@ describe('following a text source', () => {
     expect(tokenList(result.current.script.previewTokens).length).toBe(2);
     expect(vi.getTimerCount()).toBe(0);
   });
+
+  it.each([
+    ['its last piece comes', true],
+    ['it stops before its last piece', false],
+  ])('parses a large edit made in pieces once, when %s', (_, lastComes) => {
+    const source = new TextStore('INT. A - DAY');
+    const { result } = renderHook(() => useParsedScript({ source }));
+    const block = 'z'.repeat(IMMEDIATE_REPARSE_CHARS);
+    const pieces = [`INT. A - DAY\n\n${block}`, `INT. A - DAY\n\n${block}\n\nEXT. B - NIGHT\n\n${block}`];
+    const texts = lastComes ? [...pieces, `${pieces[1]}\n\nINT. C - DAY`] : pieces;
+    const callsBefore = tokenizer.calls;
+    texts.forEach((text, index) =>
+      act(() => {
+        const last = lastComes && index === texts.length - 1;
+        source.set(text, text.length, { ...figures(text, 2 * IMMEDIATE_REPARSE_CHARS), piecesFollow: !last });
+        source.notify();
+      }),
+    );
+    if (!lastComes) {
+      // Nothing is parsed while more pieces are awaited; the quiet spell's wait still comes.
+      expect(result.current.isParsing).toBe(true);
+      expect(tokenizer.calls).toBe(callsBefore);
+      act(() => vi.advanceTimersByTime(REPARSE_DELAY_MS));
+    }
+    expect(result.current.isParsing).toBe(false);
+    expect(tokenizer.calls).toBe(callsBefore + 1);
+    expect(headings(result.current)).toEqual(lastComes ? ['INT. A - DAY', 'EXT. B - NIGHT', 'INT. C - DAY'] : ['INT. A - DAY', 'EXT. B - NIGHT']);
+    expect(vi.getTimerCount()).toBe(0);
+  });
 });

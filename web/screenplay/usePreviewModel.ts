@@ -256,9 +256,13 @@ export function useParsedScript({
       }
       setBehind(true);
       editedSince = figures ? editedSince + figures.editSize : Infinity;
+      // A piece of a larger edit is compared and handed on with its last piece; the wait below
+      // still hands it on should the rest never come.
+      const piece = figures?.piecesFollow === true;
       if (
-        immediate ||
-        (editedSince >= IMMEDIATE_REPARSE_CHARS && contentDifference(snapshot.content, parsed.content) >= IMMEDIATE_REPARSE_CHARS)
+        !piece &&
+        (immediate ||
+          (editedSince >= IMMEDIATE_REPARSE_CHARS && contentDifference(snapshot.content, parsed.content) >= IMMEDIATE_REPARSE_CHARS))
       ) {
         hand(snapshot);
         return;

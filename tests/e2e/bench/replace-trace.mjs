@@ -195,9 +195,17 @@ async function round(index) {
     const query = (search, replacement) => setSearchQuery(program, search, replacement);
     const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
     let length = scriptText.length;
+    // A replace-all made in pieces changes the length piece by piece: done once it holds for a second.
+    const settledLength = async () => {
+      const read = () => program.execute(`return ${VIEW}.state.doc.length`);
+      for (let before = -1, now = await read(); ; before = now, now = await read()) {
+        if (now === before) return now;
+        await sleep(1000);
+      }
+    };
     const gone = (search, replacement) =>
       options.scenes
-        ? inPage(program, `${VIEW}.state.doc.length !== ${length}`, 'the replacement', 180000).then(async () => (length = await program.execute(`return ${VIEW}.state.doc.length`)))
+        ? inPage(program, `${VIEW}.state.doc.length !== ${length}`, 'the replacement', 180000).then(async () => (length = await settledLength()))
         : inPage(program, `!${VIEW}.state.doc.toString().includes(${JSON.stringify(` ${search} `)})`, 'the replacement');
     for (const [search, replacement] of [['Mara', options.scenes ? 'Mia' : 'Maya'], [options.word, options.scenes ? 'te' : 'teh']]) {
       await query(search, replacement);
