@@ -1496,6 +1496,10 @@ async function importPass({ samples, realFiles, largest }, folder) {
       await clickByText(program, MENU_ITEM, item);
       await waitFor(() => existsSync(exported[kind]), { timeoutMs: 60000, what: `the ${kind} export` });
     }
+    // What the busy machine alone costs, to read the imports' figures by.
+    await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+    await sleep(3000);
+    add(samples, 'i the window left idle 3 s (yardstick)', await program.execute(LONGEST_FRAME_GAP));
     const word = path.join(folder, 'The Long Night.docx');
     await writeFile(word, await wordFileOf(scriptText));
     const scenes = tasks.sceneLines(scriptText).length;
