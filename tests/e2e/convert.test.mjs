@@ -122,3 +122,41 @@ test('a writer exports a script three ways and imports PDF, Word and Final Draft
   running.delete(program);
   await program.stop();
 });
+
+/** A Final Draft file of `scenes` numbered scenes (each a heading and an action) after a title page. */
+function longFinalDraft(scenes) {
+  const body = [];
+  for (let n = 1; n <= scenes; n++) {
+    body.push(
+      `<Paragraph Type="Scene Heading" Number="${n}"><Text>INT. ROOM ${n} - DAY</Text></Paragraph>`,
+      `<Paragraph Type="Action"><Text>Action ${n}: Mara waits &amp; listens, caf\u00e9 noir \u{1F600}.</Text></Paragraph>`,
+    );
+  }
+  return (
+    '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>\n<FinalDraft DocumentType="Script" Version="5">\n<Content>\n' +
+    body.join('\n') +
+    '\n</Content>\n<TitlePage><Content><Paragraph Alignment="Center"><Text>Long Night</Text></Paragraph></Content></TitlePage>\n</FinalDraft>\n'
+  );
+}
+
+test('a long Final Draft file, read a piece at a time, is imported whole and in order', async () => {
+  const program = await startWithDialogs(running);
+  const scenes = 6000;
+  const file = path.join(program.folders.home, 'long.fdx');
+  await writeFile(file, longFinalDraft(scenes));
+  await importFile(program, file);
+  await waitFor(async () => (await headerTitle(program)) === 'long', { what: 'the Final Draft import', timeoutMs: 120000 });
+  // The whole text: the editor draws only the lines in view.
+  const text = await program.execute(`return document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString()`);
+  const lines = text.split('\n');
+  assert.equal(lines[0], 'Title: Long Night');
+  const headings = lines.filter((line) => line.startsWith('INT. ROOM'));
+  const actions = lines.filter((line) => line.startsWith('Action '));
+  assert.deepEqual([headings.length, actions.length], [scenes, scenes]);
+  for (let n = 1; n <= scenes; n++) {
+    assert.equal(headings[n - 1], `INT. ROOM ${n} - DAY #${n}#`);
+    assert.equal(actions[n - 1], `Action ${n}: Mara waits & listens, caf\u00e9 noir \u{1F600}.`);
+  }
+  running.delete(program);
+  await program.stop();
+});

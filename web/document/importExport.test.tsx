@@ -15,6 +15,7 @@ import {
   importAsNewScript,
   RESULT_TOO_LARGE_MESSAGE,
   utf8Length,
+  utf8LengthOver,
   type ImportExportContext,
   type ImportExportDependencies,
 } from './importExport';
@@ -86,6 +87,18 @@ describe('import as a new script', () => {
     await importAsNewScript(picked('a.pdf'), context);
     expect(imported.map((document) => document?.content.length ?? null)).toEqual([IMPORT_RESULT_LIMIT - 1, null]);
     expect(notices[3]).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
+  });
+
+  it('counts a long text in pieces without splitting a pair of surrogates across two', async () => {
+    const text = `${'a'.repeat((1 << 20) - 1)}😀${'é'.repeat(1000)}`;
+    const bytes = (1 << 20) - 1 + 4 + 2000;
+    expect(utf8Length(text)).toBe(bytes);
+    expect(await Promise.all([bytes, bytes - 1, text.length - 1, 3 * text.length].map((limit) => utf8LengthOver(text, limit)))).toEqual([
+      false,
+      true,
+      true,
+      false,
+    ]);
   });
 
   it('refuses a 70 MB file before any conversion', async () => {

@@ -42,10 +42,10 @@ export interface ImportExportContext {
   dependencies: ImportExportDependencies;
 }
 
-/** Length of the text in UTF-8, counted without encoding it. */
-export function utf8Length(text: string): number {
+/** Length of the text (from `start` to `end`) in UTF-8, counted without encoding it. */
+export function utf8Length(text: string, start = 0, end = text.length): number {
   let bytes = 0;
-  for (let i = 0; i < text.length; i++) {
+  for (let i = start; i < end; i++) {
     const code = text.charCodeAt(i);
     if (code < 0x80) bytes += 1;
     else if (code < 0x800) bytes += 2;
@@ -58,6 +58,31 @@ export function utf8Length(text: string): number {
     } else bytes += 3;
   }
   return bytes;
+}
+
+/** Characters counted in one task. */
+const COUNTED_AT_ONCE = 1 << 20;
+
+/**
+ * Whether the text is over `limit` bytes in UTF-8. Only a text that could be either way is counted,
+ * a piece a task, so a long import's result does not hold the page.
+ */
+export async function utf8LengthOver(text: string, limit: number): Promise<boolean> {
+  // A character takes one to three bytes for each of its UTF-16 units.
+  if (text.length > limit) return true;
+  if (text.length * 3 <= limit) return false;
+  let bytes = 0;
+  for (let start = 0; start < text.length; ) {
+    if (start > 0) await new Promise<void>((resolve) => setTimeout(resolve, 0));
+    let end = Math.min(text.length, start + COUNTED_AT_ONCE);
+    // A piece never ends between the two halves of a pair.
+    const last = text.charCodeAt(end - 1);
+    if (last >= 0xd800 && last <= 0xdbff && end < text.length) end++;
+    bytes += utf8Length(text, start, end);
+    if (bytes > limit) return true;
+    start = end;
+  }
+  return false;
 }
 
 export function errorMessage(error: unknown): string {
@@ -95,7 +120,7 @@ export function importAsNewScript(file: ImportFile, context: ImportExportContext
     context.setNotice(importingNotice(file.name));
     try {
       const result = await context.dependencies.importFile(file, { maxBytes: IMPORT_FILE_LIMIT });
-      if (utf8Length(result.content) > IMPORT_RESULT_LIMIT) {
+      if (await utf8LengthOver(result.content, IMPORT_RESULT_LIMIT)) {
         context.setNotice(tooLargeNotice());
         return null;
       }

@@ -33,8 +33,12 @@
 //   i  the longest time between two of the page's frames (while it lasts the window cannot paint)
 //      from a writer's action on the long script until the window has settled: the first switch to
 //      Read with the cursor at the top and at 60%, Read → Write and back, the other views and lists,
-//      scene jumps while reading, exports, spelling on and off, find and replace all; the same
-//      window left idle as long is the yardstick of what the busy machine alone costs
+//      scene jumps while reading, exports, spelling on and off, find and replace all, imports of
+//      PDF, Word and Final Draft files of the long script (from the chosen file until the imported
+//      script is whole), of the real scripts' PDF and Final Draft files (shown, not judged), and of
+//      a 16 MiB Final Draft file and a large Word file (longest gap ≤ 100 ms, text editable within
+//      10 s); the same window left idle as long is the yardstick of what the busy machine alone
+//      costs. --i-parts actions,conflict,imports picks among them
 import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import { mkdir, mkdtemp, open, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -59,6 +63,8 @@ const { values: options } = parseArgs({
     // the script is then neither typed into nor measured for memory.
     trace: { type: 'boolean', default: false },
     only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
+    // Which parts of figure i to run: the writer's actions, the sync conflict, the imports.
+    'i-parts': { type: 'string', default: 'actions,conflict,imports' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
     // The real scripts kept beside the checkout (beside a worktree's folder of worktrees too).
     'real-scripts': {
@@ -90,6 +96,7 @@ const SESSION_SPELLING = options['session-spelling'] !== 'off';
 /** The session length the growth goal is set for. */
 const GOAL_MINUTES = 30;
 const ONLY = new Set(options.only.split(','));
+const I_PARTS = new Set(options['i-parts'].split(','));
 const buildDir = path.resolve(options['build-dir']);
 const binary = path.join(buildDir, 'src/app/quorvallen-writer');
 const tools = path.join(buildDir, 'bench');
@@ -179,6 +186,12 @@ function shown(name, unit, ours, theirs) {
   line.goalText = '';
   line.verdict = 'shown, not judged';
   say(line);
+}
+
+/** A figure without a goal or a yardstick, shown to read the others by. */
+function shownAlone(name, unit, ours) {
+  if (ours.length === 0) return;
+  say({ name, unit, ours: { median: median(ours), p95: p95(ours), n: ours.length }, goalText: '', verdict: 'shown, not judged' });
 }
 
 /** A figure that could not be taken, and why: it counts as not met. */
@@ -926,6 +939,14 @@ const MARK_WORKER_MESSAGES = `
     const original = Node.prototype[method];
     Node.prototype[method] = function (...args) { window.__qwDomOps++; return original.apply(this, args); };
   }
+  const listen = Worker.prototype.addEventListener;
+  Worker.prototype.addEventListener = function (type, take, ...rest) {
+    if (type !== 'message' || typeof take !== 'function') return listen.call(this, type, take, ...rest);
+    return listen.call(this, type, function (event) {
+      const from = performance.now();
+      try { return take.call(this, event); } finally { mark('worker reply ' + (event.data?.kind ?? event.data?.type ?? '?') + ' ' + size(event.data), from); }
+    }, ...rest);
+  };
   const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
   Object.defineProperty(Worker.prototype, 'onmessage', {
     configurable: true,
@@ -1161,10 +1182,14 @@ const FRAMES_FROM_NOW = `
   const probe = (window.__qwFrames ??= { longest: 0, last: 0, on: false });
   probe.longest = 0;
   probe.last = performance.now();
+  probe.start = probe.last;
+  // Stretches over 50 ms, from the start, for --trace.
+  probe.gaps = [];
   if (!probe.on) {
     probe.on = true;
     const frame = () => {
       const now = performance.now();
+      if (now - probe.last > 50) probe.gaps.push([Math.round(probe.last - probe.start), Math.round(now - probe.start)]);
       probe.longest = Math.max(probe.longest, now - probe.last);
       probe.last = now;
       requestAnimationFrame(frame);
@@ -1349,22 +1374,190 @@ async function conflictPass(samples) {
   }
 }
 
+// ---------------------------------------------------------------- i: imports
+
+/** The text of the large Word file imported: half what the file commands take, as Word adds its markup around it. */
+const IMPORT_WORD_BYTES = 8 * 1024 * 1024;
+/** How long an import may take before the benchmark stops waiting for it. */
+const IMPORT_CEILING_MS = 180000;
+
+/** A Word document of the script's lines, one paragraph each, without styles: read by its layout alone. */
+async function wordFileOf(text) {
+  const { strToU8, zipSync } = await import('../../../web/node_modules/fflate/esm/index.mjs');
+  const escape = (line) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const body = text.split('\n').filter((line) => line.trim() !== '')
+    .map((line) => `<w:p><w:r><w:t xml:space="preserve">${escape(line)}</w:t></w:r></w:p>`).join('');
+  const xml =
+    '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    `<w:body>${body}</w:body></w:document>`;
+  return zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(xml) });
+}
+
+/** The Final Draft file `xml` with its body written again until it is about `bytes` long. */
+function finalDraftOfBytes(xml, bytes) {
+  const start = xml.indexOf('<Content>') + '<Content>'.length;
+  const end = xml.indexOf('</Content>');
+  const body = xml.slice(start, end);
+  const copies = Math.max(1, Math.floor((bytes - (xml.length - body.length)) / body.length));
+  return xml.slice(0, start) + body.repeat(copies) + xml.slice(end);
+}
+
+// The imported script is whole: no import notice waiting, the header names it, the editor holds
+// text, and the scene list and the status bar count the scenes (`scenes` of them when known).
+const IMPORT_WHOLE = `
+  const [title, scenes] = arguments;
+  if ([...document.querySelectorAll('[role=status], [role=alert]')].some((e) => e.textContent.includes('Importing '))) return false;
+  if (document.querySelector('.writer-header__title')?.textContent !== title) return false;
+  const view = document.querySelector('.writer-pane .cm-content')?.cmTile.root.view;
+  if (!view || view.state.doc.length === 0) return false;
+  const row = document.querySelector('nav[aria-label=Scenes] .writer-scenes__row');
+  const listed = row?.hasAttribute('aria-setsize') ? Number(row.getAttribute('aria-setsize')) : document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length;
+  const counted = /Scene \\d+\\/(\\d+)/.exec(document.querySelector('.writer-status__figures')?.textContent ?? '');
+  if (scenes !== null) return listed === scenes && Number(counted?.[1]) === scenes;
+  return counted ? listed === Number(counted[1]) : listed === 0;`;
+// The imported text is in the editor and can be typed into.
+// The imported text is in the editor and can be typed into ('text'), or the import was refused (its
+// error notice); false while neither.
+const IMPORT_OUTCOME = `
+  const [title] = arguments;
+  const refused = document.querySelector('[role=alert]')?.textContent;
+  if (refused) return 'refused: ' + refused;
+  const content = document.querySelector('.writer-pane .cm-content');
+  return document.querySelector('.writer-header__title')?.textContent === title && content?.contentEditable === 'true' &&
+    content.cmTile.root.view.state.doc.length > 0 && 'text';`;
+
+/**
+ * Chooses `file` in the import's file input, as the writer's pick in the chooser does (under
+ * automation the engine hands file inputs to the driver), and answers the longest frame gap from
+ * the pick until the imported script is whole and a while after, and when its text was editable.
+ */
+async function timedImport(program, file, scenes) {
+  const title = path.basename(file).replace(/\.[^.]*$/, '');
+  const input = await program.find('input[type=file]');
+  if (options.trace) await program.execute(MARK_WORKER_MESSAGES);
+  await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+  const picked = Date.now();
+  await program.sendKeys(input, file);
+  const outcome = await waitFor(() => program.execute(IMPORT_OUTCOME, [title]), {
+    timeoutMs: IMPORT_CEILING_MS,
+    intervalMs: 25,
+    what: `the text of ${path.basename(file)}`,
+  });
+  const editableMs = outcome === 'text' ? Date.now() - picked : null;
+  const wholeBy = outcome === 'text'
+    ? await waitFor(() => program.execute(IMPORT_WHOLE, [title, scenes]).then((whole) => whole && Date.now()),
+      { timeoutMs: IMPORT_CEILING_MS, what: `${path.basename(file)} imported whole` })
+    : Date.now();
+  await sleep(SETTLE_AFTER_MS);
+  const longest = await program.execute(LONGEST_FRAME_GAP);
+  if (options.trace) {
+    const [gaps, marks] = await program.execute(`const probe = window.__qwFrames;
+      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start && (m.duration >= 4 || m.name.startsWith('worker ')))
+        .map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
+      performance.clearMeasures();
+      return [probe.gaps, marks];`);
+    for (const [from, to] of gaps) {
+      const inside = marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5).map(([name, at, ms]) => `${name} @${at} ${ms} ms`);
+      step(`    ${from}–${to} ms (${to - from}): ${inside.join('; ') || 'no marks'}`);
+    }
+  }
+  const notice = await program.execute(`return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).join(' | ')`);
+  step(`  ${path.basename(file)}: longest ${f(longest)} ms between frames, text editable at ${editableMs ?? '–'} ms, whole at ${wholeBy - picked} ms; ${notice || 'no notice'}`);
+  return { longest, editableMs, refused: outcome !== 'text' };
+}
+
+const DISMISS_ERROR = `document.querySelector('[role=alert] .writer-notice__dismiss')?.click(); return true;`;
+
+/** Saves the imported script, so the next import need not ask about its unsaved text. */
+async function saveImported(program, folder) {
+  const file = path.join(folder, `saved ${Date.now()}.fountain`);
+  await program.answerDialogs(`accept ${file}`);
+  await openMenu(program, 'File', 'Save');
+  await waitFor(() => existsSync(file), { timeoutMs: 60000, what: 'the imported script saved' });
+  await inPage(program, `document.querySelector('.writer-header__title')?.textContent === ${JSON.stringify(path.basename(file, '.fountain'))}`, 'the saved script named');
+  await sleep(1000);
+}
+
+/**
+ * One start of the program on the long script: it exports itself as PDF and Final Draft (untimed),
+ * and those files, a Word file of the same script, the real scripts' PDFs and Final Draft files and
+ * the largest Final Draft and Word files the import takes are imported one after another.
+ */
+async function importPass({ samples, realFiles, largest }, folder) {
+  const program = await startProgram();
+  const add = (into, name, ms) => (into[name] ??= []).push(ms);
+  try {
+    await idleFrom(program.pid, 20000);
+    const exported = {};
+    for (const [kind, item] of [['pdf', 'PDF'], ['fdx', 'Final Draft (.fdx)']]) {
+      exported[kind] = path.join(folder, `The Long Night exported.${kind}`);
+      await program.answerDialogs(`accept ${exported[kind]}`);
+      await openMenu(program, 'File', 'Export');
+      await clickByText(program, MENU_ITEM, item);
+      await waitFor(() => existsSync(exported[kind]), { timeoutMs: 60000, what: `the ${kind} export` });
+    }
+    // What the busy machine alone costs, to read the imports' figures by.
+    await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+    await sleep(3000);
+    add(samples, 'i the window left idle 3 s (yardstick)', await program.execute(LONGEST_FRAME_GAP));
+    const word = path.join(folder, 'The Long Night.docx');
+    await writeFile(word, await wordFileOf(scriptText));
+    const scenes = tasks.sceneLines(scriptText).length;
+    await sleep(2000);
+    for (const [label, file] of [['PDF', exported.pdf], ['Word', word], ['Final Draft', exported.fdx]]) {
+      add(samples, `i File ▸ Import ▸ ${label}, 120 pages`, (await timedImport(program, file, scenes)).longest);
+      await saveImported(program, folder);
+    }
+    for (const name of (await readdir(options['real-scripts'])).filter((name) => /\.(pdf|fdx)$/.test(name)).sort()) {
+      const kind = name.endsWith('.pdf') ? 'PDF' : 'Final Draft';
+      const { longest, refused } = await timedImport(program, path.join(options['real-scripts'], name), null);
+      add(realFiles, `i File ▸ Import ▸ ${kind}, each of the real scripts' files`, longest);
+      if (refused) await program.execute(DISMISS_ERROR);
+      else await saveImported(program, folder);
+    }
+    const largestFdx = path.join(folder, 'The Long Night 16 MiB.fdx');
+    await writeFile(largestFdx, finalDraftOfBytes(await readFile(exported.fdx, 'utf8'), LARGEST_BYTES));
+    const largestWord = path.join(folder, 'The Long Night large.docx');
+    await writeFile(largestWord, await wordFileOf(scriptOfBytes(IMPORT_WORD_BYTES)));
+    for (const [label, file] of [['Final Draft, 16 MiB', largestFdx], [`Word, ${(IMPORT_WORD_BYTES / 2 ** 20).toFixed(0)} MiB of text`, largestWord]]) {
+      const { longest, editableMs, refused } = await timedImport(program, file, null);
+      add(largest, `i File ▸ Import ▸ ${label}: longest time between two frames`, longest);
+      if (editableMs !== null) add(largest, `i File ▸ Import ▸ ${label}: file chosen → text editable`, editableMs);
+      if (refused) await program.execute(DISMISS_ERROR);
+      else await saveImported(program, folder);
+    }
+  } finally {
+    await stopProgram(program);
+  }
+}
+
 async function actionRounds() {
   const samples = {};
+  const imports = { samples, realFiles: {}, largest: {} };
   const folder = await mkdtemp(path.join(tmpdir(), 'qw-speed-actions-'));
   try {
     for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 2)); i++) {
-      for (const share of [0, 0.6]) {
-        step(`a writer's actions, cursor at ${share * 100}%, round ${i + 1}`);
-        await attempt(`the actions, cursor at ${share * 100}%`, () => actionPass(share, samples, folder));
+      if (I_PARTS.has('actions')) {
+        for (const share of [0, 0.6]) {
+          step(`a writer's actions, cursor at ${share * 100}%, round ${i + 1}`);
+          await attempt(`the actions, cursor at ${share * 100}%`, () => actionPass(share, samples, folder));
+        }
       }
-      step(`a sync conflict on the long script, round ${i + 1}`);
-      await attempt('the sync conflict', () => conflictPass(samples));
+      if (I_PARTS.has('conflict')) {
+        step(`a sync conflict on the long script, round ${i + 1}`);
+        await attempt('the sync conflict', () => conflictPass(samples));
+      }
+      if (I_PARTS.has('imports')) {
+        step(`imports, round ${i + 1}`);
+        await attempt('the imports', () => importPass(imports, folder));
+      }
     }
   } finally {
     await rm(folder, { recursive: true, force: true });
   }
   for (const [name, values] of Object.entries(samples)) report(`${name}: longest time between two frames`, 'ms', values, undefined, 200);
+  for (const [name, values] of Object.entries(imports.realFiles)) shownAlone(`${name}: longest time between two frames`, 'ms', values);
+  for (const [name, values] of Object.entries(imports.largest)) report(name, 'ms', values, undefined, name.endsWith('editable') ? 10000 : 100);
 }
 
 // ---------------------------------------------------------------- e, f: under Node

@@ -297,6 +297,65 @@ describe('readFinalDraftInSteps', () => {
   });
 });
 
+describe('readFinalDraftInSteps, a piece of the paragraphs parsed at a time', () => {
+  const withTitlePage = (callbacks: FdxCallbacks, events: unknown[][]): FdxCallbacks => ({
+    ...callbacks,
+    titlePage: (lines) => events.push(['title', lines]),
+  });
+  const TITLE_PAGE =
+    '<TitlePage><Content><Paragraph Alignment="Center"><Text>NIGHT</Text></Paragraph>' +
+    '<Paragraph><Text>Ann &amp; Ben</Text></Paragraph></Content></TitlePage>';
+  const DOCUMENTS: Array<[string, string]> = [
+    ['paragraphs with a dual group', MIXED],
+    [
+      'quoted values holding ">" and "/>", empty elements, a title page whose own Content follows',
+      '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>\n<FinalDraft DocumentType="Script" Version="5">\n  <Content>\n' +
+        '    <Paragraph Type="Action" Note=\'a > b\'><Text Style="x/>y">One &lt;two&gt;</Text></Paragraph>\n' +
+        '    <Paragraph Type="Character"><Text>ANN</Text><SceneProperties Length="1/8" /></Paragraph>\n' +
+        '    <Paragraph Type="Dialogue"/>\n    <Paragraph Type = "Dialogue" ><Text>Hi.</Text></Paragraph >\n' +
+        `  </Content>\n  ${TITLE_PAGE}\n</FinalDraft>\n`,
+    ],
+    ['no paragraphs', `<FinalDraft><Content></Content>${TITLE_PAGE}</FinalDraft>`],
+    // Read whole: a comment could hide a "<".
+    ['a comment', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph><!-- </Content> --><Paragraph Type="Action"><Text>b</Text></Paragraph>')],
+  ];
+
+  it.each(DOCUMENTS)('reports what the whole document reports: %s', async (_name, xml) => {
+    const whole = recorder();
+    readFinalDraft(xml, withTitlePage(whole.callbacks, whole.events));
+    for (const pieceChars of [1, 40, 200, 1 << 20]) {
+      const pieced = recorder();
+      await readFinalDraftInSteps(xml, withTitlePage(pieced.callbacks, pieced.events), { stepMs: 0, pieceChars, pause: async () => {} });
+      expect(pieced.events, `pieces of ${pieceChars}`).toEqual(whole.events);
+    }
+  });
+
+  it.each([
+    ['a broken paragraph far on', wrap(`${'<Paragraph Type="Action"><Text>a</Text></Paragraph>'.repeat(20)}<Paragraph><Text>b</Paragraph>`)],
+    ['a paragraph closed twice', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph></Paragraph><Paragraph/>')],
+    ['no end to the paragraphs', '<FinalDraft><Content><Paragraph Type="Action"><Text>a</Text></Paragraph>'],
+    ['a broken title page', '<FinalDraft><Content><Paragraph/></Content><TitlePage><Content></TitlePage></FinalDraft>'],
+    ['text after the root', `${wrap('<Paragraph/>')}<More/>`],
+    ['an error element in a later piece', wrap(`${'<Paragraph/>'.repeat(5)}<Paragraph><parsererror>bad</parsererror></Paragraph>`)],
+  ])('refuses %s as unreadable, in pieces too', async (_name, xml) => {
+    expect(() => readFinalDraft(xml, recorder().callbacks)).toThrow(FDX_PARSE_ERROR);
+    await expect(readFinalDraftInSteps(xml, recorder().callbacks, { pieceChars: 30 })).rejects.toThrow(FDX_PARSE_ERROR);
+  });
+
+  it('parses no more than about a piece in one go', async () => {
+    const paragraph = '<Paragraph Type="Action"><Text>The rain keeps falling on the roof.</Text></Paragraph>';
+    const parse = vi.spyOn(DOMParser.prototype, 'parseFromString');
+    try {
+      await readFinalDraftInSteps(wrap(paragraph.repeat(2000)), recorder().callbacks, { pieceChars: 4096, pause: async () => {} });
+      const longest = Math.max(...parse.mock.calls.map(([text]) => text.length));
+      expect(parse.mock.calls.length).toBeGreaterThan(2000 * paragraph.length / 4096);
+      expect(longest).toBeLessThan(4096 + paragraph.length + 100);
+    } finally {
+      parse.mockRestore();
+    }
+  });
+});
+
 describe('fdxToFountain', () => {
   it.each([
     ['a numbered heading', '<Paragraph Type="Scene Heading" Number="12A"><Text>INT. HALL</Text></Paragraph>', '\nINT. HALL #12A#\n\n'],

@@ -224,12 +224,30 @@ export function titlePageFountain(lines: readonly FdxTitleLine[]): string | null
   return block.length > 0 ? block.join('\n') : null;
 }
 
+/** Paragraphs joined a few thousand at a time: a string grown by `+=` from a whole long script's is made flat in one go, later, holding the page. */
+class TextInPieces {
+  private readonly joined: string[] = [];
+  private parts: string[] = [];
+
+  add(part: string): void {
+    this.parts.push(part);
+    if (this.parts.length >= 4096) {
+      this.joined.push(this.parts.join(''));
+      this.parts = [];
+    }
+  }
+
+  text(): string {
+    return [...this.joined, ...this.parts].join('');
+  }
+}
+
 /**
  * Fails with the reader's error for a document it cannot read. The document is read in steps, so
  * a long one leaves the page free to paint and take input while it converts.
  */
 export async function fdxToFountain(xml: string): Promise<string> {
-  let output = '';
+  const output = new TextInPieces();
   let pending = '';
   let type = '';
   let previousType = '';
@@ -241,14 +259,14 @@ export async function fdxToFountain(xml: string): Promise<string> {
       // A paragraph of a type we do not write stands as its own action paragraph.
       type = KNOWN_TYPES.has(paragraphType) ? paragraphType : 'Action';
       options = paragraphOptions ?? {};
-      if (options.newPage) output += '\n===\n';
+      if (options.newPage) output.add('\n===\n');
     },
     text(text, style) {
       if (type === 'Action' && text === '') pending += '\n';
       else pending += wrapStyled(text, style);
     },
     paragraphEnd() {
-      output += paragraphText(type, pending, previousType, options);
+      output.add(paragraphText(type, pending, previousType, options));
       pending = '';
     },
     titlePage(lines) {
@@ -256,6 +274,7 @@ export async function fdxToFountain(xml: string): Promise<string> {
     },
     documentEnd() {},
   });
-  if (title.fountain === null) return output;
-  return `${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}${output}`;
+  const text = output.text();
+  if (title.fountain === null) return text;
+  return `${title.fountain}\n${text.startsWith('\n') ? '' : '\n'}${text}`;
 }

@@ -87,9 +87,7 @@ function openDocument(
   xml: string,
   given: FdxCallbacks | null | undefined,
 ): { root: Element; content: Element; callbacks: FdxCallbacks } {
-  const doc = new DOMParser().parseFromString(xml, 'application/xml');
-  // Browsers differ in where they put the error element: as the root, or nested inside what was read.
-  if (doc.getElementsByTagName('parsererror').length > 0) throw new Error(FDX_PARSE_ERROR);
+  const doc = parsedOrThrow(xml);
   const root = doc.documentElement;
   if (!root || root.localName !== 'FinalDraft') throw new Error(FDX_ROOT_ERROR);
   const content = root.firstElementChild;
@@ -116,26 +114,112 @@ export function readFinalDraft(xml: string, given: FdxCallbacks | null | undefin
 /** How long the reader works before it lets the page paint and take input. */
 export const FDX_STEP_MS = 20;
 
+/**
+ * Characters of the script's paragraphs parsed at a time: the platform's parser takes a whole
+ * string in one go, and a long script's at once holds the page for seconds.
+ */
+export const FDX_PIECE_CHARS = 1 << 17;
+
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+// The document's start when it is read in pieces: an optional declaration, the root's start tag
+// and the `Content` start tag, nothing else between them.
+const PIECED_HEAD = /^\uFEFF?\s*(?:<\?xml\s[^?>]*\?>)?\s*(<FinalDraft(?:\s[^<>]*)?>)\s*(<Content(?:\s[^<>]*)?>)/;
+// One start, end or empty-element tag; quoted values may hold ">".
+const TAG = /<(\/?)[^\s/<>]+(?:\s+[^\s=/<>]+\s*=\s*(?:"[^"]*"|'[^']*'))*\s*(\/?)>/y;
+
+interface PiecedDocument {
+  /** The root's and `Content`'s start tags, which each piece is parsed inside. */
+  open: string;
+  /** Where the paragraphs start. */
+  bodyStart: number;
+}
+
 /**
- * `readFinalDraft` in steps: the document is parsed at once, and its paragraphs are reported in
- * stretches of about `stepMs`, each in its own task, so a long script does not hold the page.
- * Rejects with the same errors.
+ * The document read in pieces, or null where the whole must be parsed at once: where something
+ * other than tags could hold a "<" (comments, character data sections, a document type,
+ * instructions) the pieces could not be cut by its tags alone.
+ */
+function piecedDocument(xml: string): PiecedDocument | null {
+  const head = PIECED_HEAD.exec(xml);
+  if (!head || head[2].endsWith('/>') || head[1].endsWith('/>')) return null;
+  if (xml.includes('<!') || xml.indexOf('<?', 1) >= 0) return null;
+  return { open: head[1] + head[2], bodyStart: head[0].length };
+}
+
+function parsedOrThrow(xml: string): Document {
+  // Browsers differ in where they put the error element: as the root, or nested inside what was read.
+  const doc = new DOMParser().parseFromString(xml, 'application/xml');
+  if (doc.getElementsByTagName('parsererror').length > 0) throw new Error(FDX_PARSE_ERROR);
+  return doc;
+}
+
+/**
+ * Where the piece that starts at `from` ends: at the first end of a paragraph (a tag closing at the
+ * body's own level) at least `size` characters on, or at the end of the body; null when the text
+ * ends first or closes more than it opened, as only broken XML does.
+ */
+function pieceEnd(xml: string, from: number, size: number): { end: number; last: boolean } | null {
+  let depth = 0;
+  let at = from;
+  for (;;) {
+    const lt = xml.indexOf('<', at);
+    if (lt < 0) return null;
+    TAG.lastIndex = lt;
+    const tag = TAG.exec(xml);
+    if (!tag) return null;
+    at = TAG.lastIndex;
+    if (tag[1] === '/') {
+      if (depth === 0) return { end: lt, last: true };
+      depth--;
+    } else if (tag[2] !== '/') depth++;
+    if (depth === 0 && at - from >= size) return { end: at, last: false };
+  }
+}
+
+/**
+ * `readFinalDraft` in steps, so a long script does not hold the page: its paragraphs are parsed a
+ * piece of about `pieceChars` at a time, each in the root's and `Content`'s start tags, and reported
+ * in stretches of about `stepMs`, each in its own task; the rest of the document (the title page)
+ * is parsed around an empty `Content` once the paragraphs are done. Rejects with the same errors,
+ * though paragraphs before a broken piece may have been reported.
  */
 export async function readFinalDraftInSteps(
   xml: string,
   given: FdxCallbacks | null | undefined,
-  { stepMs = FDX_STEP_MS, pause = nextTask }: { stepMs?: number; pause?: () => Promise<void> } = {},
+  { stepMs = FDX_STEP_MS, pieceChars = FDX_PIECE_CHARS, pause = nextTask }: { stepMs?: number; pieceChars?: number; pause?: () => Promise<void> } = {},
 ): Promise<void> {
-  const { root, content, callbacks } = openDocument(xml, given);
+  const pieced = given ? piecedDocument(xml) : null;
   let stepStart = performance.now();
-  for (const [index, child] of childElements(content).entries()) {
-    if (index > 0 && performance.now() - stepStart >= stepMs) {
-      await pause();
-      stepStart = performance.now();
+  let index = 0;
+  const report = async (children: Element[], callbacks: FdxCallbacks) => {
+    for (const child of children) {
+      if (index++ > 0 && performance.now() - stepStart >= stepMs) {
+        await pause();
+        stepStart = performance.now();
+      }
+      for (const { paragraph, inherited } of paragraphsOf(child)) reportParagraph(paragraph, callbacks, inherited);
     }
-    for (const { paragraph, inherited } of paragraphsOf(child)) reportParagraph(paragraph, callbacks, inherited);
+  };
+  if (!pieced || !given) {
+    const { root, content, callbacks } = openDocument(xml, given);
+    await report(childElements(content), callbacks);
+    finishDocument(root, callbacks);
+    return;
   }
-  finishDocument(root, callbacks);
+  const close = `</Content></${pieced.open.slice(1, pieced.open.search(/[\s>]/))}>`;
+  let from = pieced.bodyStart;
+  for (;;) {
+    const piece = pieceEnd(xml, from, pieceChars);
+    if (!piece) throw new Error(FDX_PARSE_ERROR);
+    const content = parsedOrThrow(pieced.open + xml.slice(from, piece.end) + close).documentElement.firstElementChild;
+    if (content) await report(childElements(content), given);
+    if (piece.last) {
+      // The document without its paragraphs: the root, an empty `Content` and what follows it.
+      const rest = parsedOrThrow(xml.slice(0, pieced.bodyStart) + xml.slice(piece.end));
+      finishDocument(rest.documentElement, given);
+      return;
+    }
+    from = piece.end;
+  }
 }

@@ -9,6 +9,7 @@ import {
   PDF_LOADER_MESSAGE,
   PDF_PARSE_MESSAGE,
   PLAIN_TEXT_NOTICE,
+  TEXT_PIECE_BYTES,
   UNSUPPORTED_TYPE_MESSAGE,
   WORD_LOADER_MESSAGE,
   WORD_PARSE_MESSAGE,
@@ -85,6 +86,28 @@ describe('importScriptFile: names and sizes', () => {
     const failure = await importFailure(importScriptFile(picked, { maxBytes: MAX, loaders: { pdf, docx: pdf } }));
     expect(failure).toMatchObject({ code, message });
     expect(pdf).not.toHaveBeenCalled();
+  });
+
+  it('reads a long file a piece at a time, characters cut between pieces kept whole', async () => {
+    // "é" and "😀" straddle the first and second piece's ends; a byte-order mark leads.
+    const piece = TEXT_PIECE_BYTES;
+    const text = `\uFEFF${'a'.repeat(piece - 4)}é${'b'.repeat(piece - 3)}😀\nINT. HALL\n`;
+    const bytes = strToU8(text);
+    const slices: number[] = [];
+    const whole = vi.fn();
+    const sliced: ImportFile = {
+      name: 'Long.fountain',
+      size: bytes.length,
+      arrayBuffer: whole,
+      slice: (start, end) => {
+        slices.push(end - start);
+        return { arrayBuffer: async () => bytes.slice(start, end).buffer };
+      },
+    };
+    const result = await importScriptFile(sliced, { maxBytes: MAX, loaders: loaders() });
+    expect(result.content).toBe(text.slice(1));
+    expect(whole).not.toHaveBeenCalled();
+    expect(slices).toEqual([piece, piece, piece]);
   });
 
   it('words the limit in whole MiB', async () => {

@@ -47,6 +47,8 @@ export interface ImportFile {
   readonly name: string;
   readonly size: number;
   arrayBuffer(): Promise<ArrayBuffer>;
+  /** A part of the file, so a long one is read a piece at a time. */
+  slice?(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> };
 }
 
 export interface ImportLoaders {
@@ -81,8 +83,20 @@ export function suggestedTitleOf(name: string): string {
   return name.replace(/\.[^.]*$/, '');
 }
 
-function decodeText(buffer: ArrayBuffer): string {
-  return new TextDecoder('utf-8').decode(buffer);
+/** Bytes read and decoded in one task: a 16 MiB file's at once held the page for half a second. */
+export const TEXT_PIECE_BYTES = 1 << 20;
+
+/** The file's text, read and decoded a piece at a time when it is long and can be sliced. */
+async function readText(file: ImportFile): Promise<string> {
+  if (!file.slice || file.size <= TEXT_PIECE_BYTES) return new TextDecoder('utf-8').decode(await file.arrayBuffer());
+  const decoder = new TextDecoder('utf-8');
+  const parts: string[] = [];
+  for (let at = 0; at < file.size; at += TEXT_PIECE_BYTES) {
+    const bytes = await file.slice(at, at + TEXT_PIECE_BYTES).arrayBuffer();
+    // A character cut between two pieces is kept back until the next one.
+    parts.push(decoder.decode(bytes, { stream: at + TEXT_PIECE_BYTES < file.size }));
+  }
+  return parts.join('');
 }
 
 async function loadConverters<T>(load: () => Promise<T>, kind: 'PDF' | 'Word', message: string): Promise<T> {
@@ -125,8 +139,8 @@ export async function importScriptFile(file: ImportFile, options: ImportOptions)
     case 'docx':
       return { ...base, ...(await converters.docx(await readBytes(file, WORD_PARSE_MESSAGE))) };
     case 'fdx':
-      return { ...base, content: await fdxToFountain(decodeText(await file.arrayBuffer())) };
+      return { ...base, content: await fdxToFountain(await readText(file)) };
     default:
-      return { ...base, content: decodeText(await file.arrayBuffer()) };
+      return { ...base, content: await readText(file) };
   }
 }
