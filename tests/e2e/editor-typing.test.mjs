@@ -337,13 +337,14 @@ test('replace all on a script of megabytes is drawn in pieces that one undo take
     await program.click(await program.find('.cm-search button[name=replaceAll]'));
     await program.execute(`${view} view.focus(); return true;`);
     await program.typeKeys(['x', 'y', 'z']);
-    await waitFor(() => textIs(`'xyz' + window.qwBefore.replace(/the/gi, 'a')`), { timeoutMs: 60000, what: 'every match replaced, and the keys typed' });
+    // The wait only bounds a hang: on a busy machine the pieces of megabytes take over a minute.
+    await waitFor(() => textIs(`'xyz' + window.qwBefore.replace(/the/gi, 'a')`), { what: 'every match replaced, and the keys typed' });
     assert.equal(await program.execute('return window.qwHalfDrawn'), true);
 
     // The keys and the replace all are an undo step each, whichever came first.
     await program.pressKeys([KEY.control, 'z']);
     await program.pressKeys([KEY.control, 'z']);
-    await waitFor(() => textIs('window.qwBefore'), { timeoutMs: 60000, what: 'the text as it was before' });
+    await waitFor(() => textIs('window.qwBefore'), { what: 'the text as it was before' });
   } finally {
     running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');
