@@ -17,6 +17,19 @@ import {
   waitForTitle,
 } from './writing.mjs';
 
+/**
+ * Waits until the scene list beside the editor holds the pasted script's scenes. The page opens it
+ * once the script's parse is in, seconds after the paste on a busy machine, and the editor and its
+ * find panel then move a rail's width to the right: a click aimed before that lands on whatever
+ * has moved under it.
+ */
+function waitForSceneList(program) {
+  return waitFor(
+    () => program.execute(`return document.querySelector('.writer-pane__stage--railed .writer-scenes__heading') !== null`),
+    { what: 'the scene list beside the editor' },
+  );
+}
+
 const running = new Set();
 after(async () => {
   for (const program of running) await program.stop();
@@ -146,6 +159,7 @@ test('replace all on a long script keeps the cursor and the lines in view, and o
       [text],
     );
     const before = await program.execute(doc);
+    await waitForSceneList(program);
     await waitFor(async () => (await program.execute(place)).topLine > 1, { what: 'the middle of the script in view' });
 
     await openSearchPanel(program);
@@ -191,6 +205,7 @@ test('replace all that opens a boneyard at the top of a very long script shows t
       [text],
     );
     const before = await program.execute(doc);
+    await waitForSceneList(program);
     await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view' });
 
     await openSearchPanel(program);
@@ -304,6 +319,7 @@ test('replace all on a script of megabytes is drawn in pieces that one undo take
        window.qwBefore = text;
        return true;`,
     );
+    await waitForSceneList(program);
     await openSearchPanel(program);
     await setSearchQuery(program, 'the', 'a');
     // Whether a frame was drawn with the first matches replaced and the last not yet.
@@ -321,13 +337,14 @@ test('replace all on a script of megabytes is drawn in pieces that one undo take
     await program.click(await program.find('.cm-search button[name=replaceAll]'));
     await program.execute(`${view} view.focus(); return true;`);
     await program.typeKeys(['x', 'y', 'z']);
-    await waitFor(() => textIs(`'xyz' + window.qwBefore.replace(/the/gi, 'a')`), { timeoutMs: 60000, what: 'every match replaced, and the keys typed' });
+    // The wait only bounds a hang: on a busy machine the pieces of megabytes take over a minute.
+    await waitFor(() => textIs(`'xyz' + window.qwBefore.replace(/the/gi, 'a')`), { what: 'every match replaced, and the keys typed' });
     assert.equal(await program.execute('return window.qwHalfDrawn'), true);
 
     // The keys and the replace all are an undo step each, whichever came first.
     await program.pressKeys([KEY.control, 'z']);
     await program.pressKeys([KEY.control, 'z']);
-    await waitFor(() => textIs('window.qwBefore'), { timeoutMs: 60000, what: 'the text as it was before' });
+    await waitFor(() => textIs('window.qwBefore'), { what: 'the text as it was before' });
   } finally {
     running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');

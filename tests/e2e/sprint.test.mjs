@@ -147,3 +147,35 @@ test('the sprint timer runs in each style and ends with its finale', async () =>
     await program.stop();
   }
 });
+
+test('the place kept for the sprint timer while it loads is the timer\'s height, so the toolbar does not grow when it comes in', async () => {
+  const program = await Program.start();
+  running.add(program);
+  try {
+    await waitFor(() => program.execute(`return document.querySelector('.writer-pane__toolbar .sprint-timer') !== null`), {
+      what: 'the sprint timer',
+    });
+    // The toolbar with the timer, then with the place the page draws until the timer's chunk is in
+    // (the same element the page renders meanwhile), then with neither: the timer is the tallest
+    // thing in the toolbar, so a place without its height lets the toolbar grow when it comes in.
+    const heights = await program.execute(`
+      const toolbar = document.querySelector('.writer-pane__toolbar');
+      const timer = toolbar.querySelector('.sprint-timer');
+      const height = () => toolbar.getBoundingClientRect().height;
+      const withTimer = height();
+      timer.style.display = 'none';
+      const place = document.createElement('div');
+      place.className = 'sprint-timer-place writer-pane__sprint';
+      timer.after(place);
+      const withPlace = height();
+      place.remove();
+      const withNeither = height();
+      timer.style.display = '';
+      return { withTimer, withPlace, withNeither, timer: timer.getBoundingClientRect().height };`);
+    assert.ok(heights.withNeither < heights.withTimer, JSON.stringify(heights));
+    assert.equal(heights.withPlace, heights.withTimer, JSON.stringify(heights));
+  } finally {
+    running.delete(program);
+    await program.stop();
+  }
+});

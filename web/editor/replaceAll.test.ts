@@ -108,6 +108,31 @@ describe('replace all in steps', () => {
     expect(view.state.doc.toString()).toBe(`${SCRIPT} And the end.`.replace(/the/gi, 'teh'));
   });
 
+  it('types keys pressed while it looks after the replace all, as an undo step of their own, however many', async () => {
+    const { view } = createView(SCRIPT, { search: 'the', replace: 'teh' });
+    view.dispatch({ selection: EditorSelection.cursor(0) });
+    // A key at every pause: typed into the text, each would start the search over.
+    const keys = [...'keys typed'];
+    let next = 0;
+    const press = () => {
+      if (next >= keys.length) return;
+      const key = keys[next++];
+      // A key the editor leaves alone is typed by the engine.
+      if (view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }))) {
+        view.dispatch(view.state.update(view.state.replaceSelection(key), { userEvent: 'input.type' }));
+      }
+    };
+    expect(await replaceAllInSteps(view, everyMatch(press))).toBe(true);
+    expect(next).toBeGreaterThan(3);
+    const typed = keys.slice(0, next).join('');
+    const replaced = SCRIPT.replace(/the/gi, 'teh');
+    expect(view.state.doc.toString()).toBe(typed + replaced);
+    undo(view);
+    expect(view.state.doc.toString()).toBe(replaced);
+    undo(view);
+    expect(view.state.doc.toString()).toBe(SCRIPT);
+  });
+
   it('replaces nothing in a read-only editor', async () => {
     const { view } = createView(SCRIPT, { search: 'the', replace: 'teh' }, { readOnly: true });
     expect(await replaceAllInSteps(view, everyMatch())).toBe(false);

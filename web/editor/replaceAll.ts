@@ -6,7 +6,7 @@
 // they are gathered into fewer changes as they are found (joinedChanges.ts).
 // On the longest scripts even that one edit held the window for a few hundred milliseconds, so a
 // replace-all over that much text is made in pieces, each an edit of its own in a task of its own,
-// joined into one undo step. Keys typed meanwhile are held and typed once the last piece is in.
+// joined into one undo step. Keys typed from the click on are held and typed once it is all in.
 
 import { isolateHistory } from '@codemirror/commands';
 import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from '@codemirror/search';
@@ -113,6 +113,11 @@ function keptApart(view: EditorView): Span[] {
 export async function replaceAllInSteps(view: EditorView, options: StepOptions = {}): Promise<boolean> {
   if (running.has(view)) return false;
   running.add(view);
+  // Keys and pastes in the editor wait from the click until the replace-all is in. Typed into the
+  // text being looked through, each would start the search again, and a writer who kept typing
+  // would see the replace-all given up.
+  const held: HeldInput[] = [];
+  heldInputs.set(view, held);
   try {
     for (let attempt = 0; attempt <= RESTARTS; attempt++) {
       const { state } = view;
@@ -132,14 +137,17 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       view.dispatch({
         changes: changes.changes(keptApart(view)),
         effects: announced(view, count),
-        annotations: [wordsAdded.of(changes.wordsAdded), replacedMatches.of(replaced)],
+        // Keys held meanwhile are typed right after it, as an undo step of their own.
+        annotations: [wordsAdded.of(changes.wordsAdded), replacedMatches.of(replaced), isolateHistory.of('after')],
         userEvent: 'input.replace.all',
       });
       return true;
     }
     return false;
   } finally {
+    heldInputs.delete(view);
     running.delete(view);
+    typeAgain(view, held);
   }
 }
 
@@ -177,7 +185,7 @@ const piecesUnderWay = StateField.define<boolean>({
   },
 });
 
-/** What the writer did in the editor while the pieces were made, to be done again once they are in. */
+/** What the writer did in the editor while a replace-all was under way, to be done again once it is in. */
 type HeldInput = { key: HeldKey } | { paste: string };
 
 const heldInputs = new WeakMap<EditorView, HeldInput[]>();
@@ -191,8 +199,6 @@ const heldInputs = new WeakMap<EditorView, HeldInput[]>();
 async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces: readonly PieceBounds[], pause: () => Promise<void>): Promise<number> {
   // One time for all, so that the history never finds them too far apart to join.
   const time = Date.now();
-  const held: HeldInput[] = [];
-  heldInputs.set(view, held);
   let replaced = 0;
   try {
     let expected: Text | null = null;
@@ -221,24 +227,22 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
       replaced += piece.replaced.matches.length;
     }
   } finally {
-    heldInputs.delete(view);
     // Typing after it starts an undo step of its own.
     view.dispatch({
       effects: [setUnderWay.of(false), ...(replaced > 0 ? [announced(view, replaced)] : [])],
       annotations: isolateHistory.of('after'),
     });
-    typeAgain(view, held);
   }
   return replaced;
 }
 
-/** Whether a key pressed in the editor while the pieces are made waits for them: typing, moving, undo and redo. */
+/** Whether a key pressed in the editor while a replace-all is under way waits for it: typing, moving, undo and redo. */
 function waits(event: KeyboardEvent): boolean {
   if (event.ctrlKey || event.metaKey) return !event.altKey && !event.isComposing && (event.key === 'z' || event.key === 'Z' || event.key === 'y');
   return isTypingKey(event);
 }
 
-/** Does again, in order, what the writer did while the pieces were made, as if done now. */
+/** Does again, in order, what the writer did while the replace-all was under way, as if done now. */
 function typeAgain(view: EditorView, held: readonly HeldInput[]): void {
   if (held.length === 0) return;
   if (view.state.readOnly) {
@@ -258,8 +262,9 @@ function typeAgain(view: EditorView, held: readonly HeldInput[]): void {
 }
 
 /**
- * While the pieces are made: keys and pastes in the editor are held, and cursor moves are not undo
- * history. Anything else that changes the text (a cut, text from elsewhere) stops the pieces after it.
+ * While a replace-all is under way, keys and pastes in the editor are held; while its pieces are
+ * made, cursor moves are not undo history. Anything else that changes the text (a cut, text from
+ * elsewhere) starts the search again, or stops the pieces after it.
  */
 const holdWhilePieces: Extension = [
   piecesUnderWay,

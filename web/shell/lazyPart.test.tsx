@@ -118,12 +118,13 @@ describe('lazyPart', () => {
     expect(await screen.findByText('the timer')).toBeTruthy();
   });
 
-  it('loads a part kept off the way to the first paint only after a frame', async () => {
+  it('loads a part kept off the way to the first paint only after a frame, its place painted meanwhile', async () => {
     const load = vi.fn(async () => () => <span>the timer</span>);
     const Part = lazyPart<object>(load, {
       what: 'The timer',
       wanted: () => true,
       afterFirstPaint: true,
+      loading: () => <span>kept place</span>,
       failed: (message) => <span>{message}</span>,
     });
     let frame: FrameRequestCallback = () => undefined;
@@ -134,6 +135,8 @@ describe('lazyPart', () => {
     try {
       render(<Part />);
       expect(load).not.toHaveBeenCalled();
+      // Its place is in the first paint already.
+      expect(screen.getByText('kept place')).toBeTruthy();
       await act(async () => frame(0));
       expect(await screen.findByText('the timer')).toBeTruthy();
       expect(load).toHaveBeenCalledTimes(1);

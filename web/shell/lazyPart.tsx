@@ -89,9 +89,10 @@ export function lazyPart<P extends object>(
     const [attempt, setAttempt] = useState(0);
     const [used, setUsed] = useState(false);
     const painted = usePainted(use.afterFirstPaint === true);
-    const wanted = painted && use.wanted(props);
-    if (wanted && !used) setUsed(true);
-    if (!wanted && !used) return null;
+    const wanted = use.wanted(props);
+    if (wanted && painted && !used) setUsed(true);
+    // Kept off the first paint, a wanted part's place is still in it, so nothing moves when it loads.
+    if (!used) return wanted && !painted ? (use.loading?.(props) ?? null) : null;
     const forget = () => {
       Loaded = fresh();
       setUsed(false);

@@ -2,8 +2,9 @@
 // Keys held back while a mouse press is on its way to the page. The engine hands a press to the
 // page only once the page has taken the moves before it, but sends keys at once, so on a busy
 // page a key typed right after a click could be handled before the click, where the focus was.
-// The rules, free of the toolkit: a press starts holding; keys met while holding wait, in order;
-// the page's word that it got the press (or the deadline) gives them all back, each once.
+// The rules, free of the toolkit: a press the page will report starts holding; keys met while
+// holding wait, in order; the page's word that it got the press (or the deadline) gives them all
+// back, each once.
 // Times are the window system's event times: a key from before the press (the engine hands a key
 // the page left alone back to the toolkit, a second time) is not held, so it never waits behind
 // newer ones.
@@ -18,10 +19,15 @@ namespace qw::shell {
 template <class Event>
 class KeyHold {
  public:
-  // A button press went to the page.
-  void press(std::uint32_t time) {
+  // A button press went to the page. The page hears of a press only when no other button was
+  // down: a pointer goes down once, and a second button pressed while one is held reaches the page
+  // as a move, so nothing would come to let keys go before the deadline. Answers whether keys are
+  // now held for this press.
+  bool press(std::uint32_t time, bool other_button_down) {
+    if (other_button_down) return false;
     if (!holding_) since_ = time;
     holding_ = true;
+    return true;
   }
 
   // Whether a key of this time would be held.

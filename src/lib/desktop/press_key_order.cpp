@@ -56,7 +56,9 @@ gboolean on_deadline(gpointer data) {
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* order = static_cast<PressKeyOrder*>(data);
   if (event->type != GDK_BUTTON_PRESS) return FALSE;  // double and triple presses come after their own
-  order->hold.press(event->time);
+  // The state is the buttons down before this one.
+  constexpr guint buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
+  if (!order->hold.press(event->time, (event->state & buttons) != 0)) return FALSE;
   if (order->deadline != 0) g_source_remove(order->deadline);
   order->deadline = g_timeout_add(kLongestHoldMs, on_deadline, order);
   return FALSE;

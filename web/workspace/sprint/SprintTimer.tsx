@@ -5,6 +5,7 @@ import { PauseIcon, PlayIcon, ResetIcon, SwitchIcon } from './SprintIcons';
 import { MINUTE_MS, formatSprintTime, remainingSeconds, sprintFraction, sprintPhase } from './timerReducer';
 import { useSprintTimer } from './useSprintTimer';
 import { usePreferenceStore } from '../../shell/writerContext';
+import './timerBox.css';
 import './sprint.css';
 
 export interface SprintTimerProps {

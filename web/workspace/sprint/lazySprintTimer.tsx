@@ -1,6 +1,7 @@
 // The sprint timer and its celebrations, loaded once the window has painted: its place is kept meanwhile.
 import { lazyPart } from '../../shell/lazyPart';
 import type { SprintTimerProps } from './SprintTimer';
+import './timerBox.css';
 
 export const LazySprintTimer = lazyPart<SprintTimerProps>(
   () => import('./SprintTimer').then((part) => part.SprintTimer),
@@ -8,7 +9,7 @@ export const LazySprintTimer = lazyPart<SprintTimerProps>(
     what: 'The sprint timer',
     wanted: () => true,
     afterFirstPaint: true,
-    loading: ({ className = '' }) => <div className={className} aria-hidden="true" />,
+    loading: ({ className = '' }) => <div className={`sprint-timer-place ${className}`.trim()} aria-hidden="true" />,
     failed: (message, { className = '' }, forget) => (
       <div className={className} role="alert">
         {message}{' '}

@@ -11,7 +11,7 @@ namespace qw::shell {
 namespace {
 
 struct Step {
-  std::string what;  // "press", "release", or a key's name
+  std::string what;  // "press", "chord" (a press with another button down), "release", or a key's name
   std::uint32_t time = 0;
 };
 
@@ -20,8 +20,8 @@ std::vector<std::string> delivered(const std::vector<Step>& steps) {
   KeyHold<std::string> hold;
   std::vector<std::string> out;
   for (const auto& step : steps) {
-    if (step.what == "press") {
-      hold.press(step.time);
+    if (step.what == "press" || step.what == "chord") {
+      hold.press(step.time, step.what == "chord");
     } else if (step.what == "release") {
       for (auto& key : hold.release()) out.push_back(std::move(key));
     } else if (auto now = hold.key(step.what, step.time)) {
@@ -55,13 +55,26 @@ TEST(KeyHold, KeysReachThePageInOrderEachOnce) {
       {"a press after a release holds again",
        {{"press", 1}, {"a", 2}, {"release"}, {"press", 3}, {"b", 4}, {"c", 5}, {"release"}},
        {"a", "b", "c"}},
+      // The page hears of no second button's press, so nothing would let keys go before the deadline.
+      {"a press with another button down holds nothing", {{"chord", 5}, {"a", 6}, {"b", 7}}, {"a", "b"}},
+      {"a second button while the first's press is on its way keeps the first's hold",
+       {{"press", 10}, {"a", 11}, {"chord", 12}, {"b", 13}, {"release"}, {"c", 14}},
+       {"a", "b", "c"}},
+      {"a second button after the first's press was reported holds nothing",
+       {{"press", 10}, {"release"}, {"chord", 12}, {"a", 13}},
+       {"a"}},
+      {"a press once every button is up holds again",
+       {{"press", 1}, {"release"}, {"chord", 2}, {"press", 3}, {"a", 4}, {"release"}, {"b", 5}},
+       {"a", "b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(delivered(c.steps), c.expected) << c.name;
 }
 
 TEST(KeyHold, HoldsEventsThatOnlyMove) {
   KeyHold<std::unique_ptr<int>> hold;
-  hold.press(1);
+  EXPECT_FALSE(hold.press(1, true));
+  EXPECT_FALSE(hold.holding());
+  EXPECT_TRUE(hold.press(1, false));
   EXPECT_FALSE(hold.key(std::make_unique<int>(1), 2).has_value());
   EXPECT_FALSE(hold.key(std::make_unique<int>(2), 3).has_value());
   EXPECT_TRUE(hold.holding());
