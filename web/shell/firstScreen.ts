@@ -81,6 +81,7 @@ const FRAME = `
           <button type="button" class="writer-pane__tool" aria-pressed="false" tabindex="-1">Character list</button>
           <button type="button" class="writer-pane__tool" aria-pressed="false" tabindex="-1">Location list</button>
           <button type="button" class="writer-pane__tool" disabled tabindex="-1">Outline<span class="writer-pane__tag">Sign in</span></button>
+          <div class="sprint-timer-place writer-pane__sprint" aria-hidden="true"></div>
         </div>
         <div class="writer-pane__stage" data-slot="stage-area">
           <div class="writer-pane__layers">
