@@ -121,11 +121,9 @@ const WATCH_OPEN = `
   };
   requestAnimationFrame(frame);`;
 
-// Types "/*" at line 1 through the editor, then answers what the next frame draws and every stretch
-// over 40 ms for `watchMs`, with the editor's own work inside each.
-const TYPE_AND_WATCH = `
-  const [watchMs, done] = arguments;
-  const view = ${VIEW};
+// Wraps the editor's dispatch and measure and the page's timers so each run lands in \`spans\`;
+// \`setTimeoutBefore\` puts the timers back.
+const TIME_THE_EDITOR = `
   const spans = [];
   const timed = (name, fn) => function (...args) {
     const from = performance.now();
@@ -138,6 +136,14 @@ const TYPE_AND_WATCH = `
   window.setTimeout = function (fn, ...rest) {
     return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
   };
+`;
+
+// Types "/*" at line 1 through the editor, then answers what the next frame draws and every stretch
+// over 40 ms for `watchMs`, with the editor's own work inside each.
+const TYPE_AND_WATCH = `
+  const [watchMs, done] = arguments;
+  const view = ${VIEW};
+${TIME_THE_EDITOR}
   const lines = () => [...document.querySelectorAll('.writer-pane .cm-line')].filter((line) => {
     const box = line.getBoundingClientRect();
     return box.bottom > 0 && box.top < window.innerHeight;
@@ -171,18 +177,7 @@ const TYPE_AND_WATCH = `
 const PASTE_AND_WATCH = `
   const [text, watchMs, done] = arguments;
   const view = ${VIEW};
-  const spans = [];
-  const timed = (name, fn) => function (...args) {
-    const from = performance.now();
-    try { return fn.apply(this, args); } finally { spans.push([name, from, performance.now()]); }
-  };
-  const label = (fn) => fn.name || String(fn).slice(0, 50).replace(/\\s+/g, ' ');
-  view.dispatch = timed('view.dispatch', view.dispatch);
-  view.measure = timed('view.measure', view.measure);
-  const setTimeoutBefore = window.setTimeout;
-  window.setTimeout = function (fn, ...rest) {
-    return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
-  };
+${TIME_THE_EDITOR}
   const gaps = [];
   const start = performance.now();
   let last = start;
