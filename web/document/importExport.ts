@@ -8,6 +8,7 @@ import { partsFileSuffix } from '../screenplay/parts';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
 import type { FdxExport } from '../screenplay/convert/fdxExport';
 import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from '../screenplay/convert/importFile';
+import { nextTask } from '../shell/nextTask';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -73,7 +74,7 @@ export async function utf8LengthOver(text: string, limit: number): Promise<boole
   if (text.length * 3 <= limit) return false;
   let bytes = 0;
   for (let start = 0; start < text.length; ) {
-    if (start > 0) await new Promise<void>((resolve) => setTimeout(resolve, 0));
+    if (start > 0) await nextTask();
     let end = Math.min(text.length, start + COUNTED_AT_ONCE);
     // A piece never ends between the two halves of a pair.
     const last = text.charCodeAt(end - 1);

@@ -3,6 +3,7 @@
 // its own, and the command that uses the text names the upload instead of carrying it.
 import type { Text } from '@codemirror/state';
 import { contentString, givenString, type TextContent } from '../screenplay/textSource';
+import { nextTask } from '../shell/nextTask';
 
 /** Texts up to this many UTF-16 units still go whole in one request. */
 export const LONG_TEXT_UNITS = 256 * 1024;
@@ -59,10 +60,6 @@ function chunksOf(content: TextContent): Chunks {
     lines.next();
     return lines.done ? null : lines.value;
   };
-}
-
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 /** Sends `content` a piece at a time, each awaited before the next is read; resolves to the upload's id. */

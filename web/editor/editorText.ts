@@ -6,6 +6,7 @@
 import { Text } from '@codemirror/state';
 import { countWords } from '../screenplay/textFigures';
 import { rememberString } from '../screenplay/textSource';
+import { nextTask } from '../shell/nextTask';
 
 /** The editor's own line breaks. */
 const LINE_BREAK = /\r\n?|\n/;
@@ -21,8 +22,6 @@ const BUILT_AT_ONCE = 1 << 16;
 let built: { text: string; doc: Text } | null = null;
 /** Word counts of texts counted while they were built. */
 const wordCounts = new WeakMap<Text, number>();
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Where the slice starting at `start` ends: just past the first line break at or after `start + size`. */
 function sliceEnd(text: string, start: number, size: number): number {

@@ -101,15 +101,18 @@ function boneyardOpenAt(doc: Text, fresh: number, openAtFresh: boolean, index: n
   return open;
 }
 
-/** Carries the last boneyard answer over an edit wholly after the line it is about. */
-function carryBoneyardAnswer(update: ViewUpdate) {
-  const known = boneyardAnswers.get(update.startState.doc);
+/**
+ * Carries an answer kept for a text over to the edited text when the edit lies wholly at or after
+ * `from`, the end of what the answer read.
+ */
+export function carryAnswerOverEdit<T extends { from: number }>(answers: WeakMap<Text, T>, update: ViewUpdate): void {
+  const known = answers.get(update.startState.doc);
   if (!known) return;
   let after = true;
   update.changes.desc.iterChangedRanges((fromA) => {
     if (fromA < known.from) after = false;
   });
-  if (after) boneyardAnswers.set(update.state.doc, known);
+  if (after) answers.set(update.state.doc, known);
 }
 
 /**
@@ -259,7 +262,7 @@ const lineKindDecorations = ViewPlugin.fromClass(
       this.decorations = buildLineDecorations(view);
     }
     update(update: ViewUpdate) {
-      if (update.docChanged) carryBoneyardAnswer(update);
+      if (update.docChanged) carryAnswerOverEdit(boneyardAnswers, update);
       const kindsChanged = update.state.field(lineKindField) !== update.startState.field(lineKindField);
       if (update.viewportChanged || kindsChanged) {
         this.decorations = buildLineDecorations(update.view);

@@ -16,6 +16,7 @@ import { isTypingKey, type HeldKey } from '../shell/heldKeys';
 import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
 import { wordsAdded } from './liveFigures';
 import { typeCharacter } from './typedCharacter';
+import { nextTask } from '../shell/nextTask';
 
 /** How long the search goes on before it gives way to the page. */
 const STEP_MS = 8;
@@ -35,8 +36,6 @@ export interface StepOptions {
   pause?: () => Promise<void>;
   pieceChars?: number;
 }
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
  * The longest a piece waits for a frame: a window not shown draws none. On a busy machine a

@@ -5,7 +5,7 @@
 import { RangeSet, RangeSetBuilder, StateField, type EditorState, type Extension, type Text } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, ViewPlugin, gutter, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { layoutStyle } from './layoutColumns';
-import { lineKindField } from './lineKinds';
+import { carryAnswerOverEdit, lineKindField } from './lineKinds';
 import { countSceneStarts, type SceneCount } from './pendingSceneStarts';
 import { restartAt } from './reclassify';
 import { titlePageLineCount } from './titlePage';
@@ -82,16 +82,6 @@ function pendingCountAt(state: EditorState, index: number): SceneCount | null {
   return count.line === index ? count : null;
 }
 
-function carryPendingCount(update: ViewUpdate) {
-  const known = pendingCounts.get(update.startState.doc);
-  if (!known) return;
-  let after = true;
-  update.changes.desc.iterChangedRanges((fromA) => {
-    if (fromA < known.from) after = false;
-  });
-  if (after) pendingCounts.set(update.state.doc, known);
-}
-
 /**
  * The scene numbers of the lines in `ranges` (in order, not overlapping) as [0-based line, number]:
  * the number of a scene is the count of scene starts above it plus one, which the kinds keep per
@@ -141,7 +131,7 @@ const sceneMarkerPlugin = ViewPlugin.fromClass(
       this.markers = sceneMarkers(view);
     }
     update(update: ViewUpdate) {
-      if (update.docChanged) carryPendingCount(update);
+      if (update.docChanged) carryAnswerOverEdit(pendingCounts, update);
       const kinds = update.state.field(lineKindField);
       const kindsChanged = kinds !== update.startState.field(lineKindField);
       // Lines not classified yet keep their placeholder kinds through typing, but not their numbers.

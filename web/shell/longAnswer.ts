@@ -3,6 +3,8 @@
 // decoded and unescaped a slice at a time, one slice a task, by the platform's own decoder and JSON
 // parser; the rest is parsed as usual.
 
+import { nextTask } from './nextTask';
+
 /** String values longer than this many bytes are read in slices. */
 export const LONG_STRING = 1 << 18;
 /** Bytes of escaped text a slice holds, about: a millisecond or two of work. */
@@ -18,8 +20,6 @@ const LETTER_U = 117;
 
 /** Decodes every piece as it stands: a piece of a script may well start with a byte order mark. */
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** How many backslashes stand right before `at`, back to `from`. */
 function backslashesBefore(bytes: Uint8Array, from: number, at: number): number {

@@ -121,8 +121,8 @@ const WATCH_OPEN = `
   };
   requestAnimationFrame(frame);`;
 
-// Wraps the editor's dispatch and measure and the page's timers so each run lands in \`spans\`;
-// \`setTimeoutBefore\` puts the timers back.
+// Wraps the editor's dispatch and measure and the page's timers so each run lands in `spans`;
+// `watchFrames` then reads the frames after an edit and puts the timers back when it answers.
 const TIME_THE_EDITOR = `
   const spans = [];
   const timed = (name, fn) => function (...args) {
@@ -136,6 +136,30 @@ const TIME_THE_EDITOR = `
   window.setTimeout = function (fn, ...rest) {
     return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
   };
+  // Watches frames for \`watchMs\` from now, then answers every gap over 40 ms and the work timed meanwhile.
+  const watchFrames = (watchMs, done, firstFrame = () => null) => {
+    const gaps = [];
+    let first;
+    const start = performance.now();
+    let last = start;
+    let longest = 0;
+    const frame = () => {
+      const now = performance.now();
+      if (first === undefined) first = firstFrame(now - start);
+      if (now - last > 40) gaps.push([last - start, now - start]);
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (now - start > watchMs) {
+        window.setTimeout = setTimeoutBefore;
+        const spansIn = spans.filter(([, s, e]) => e - s >= 1).map(([name, s, e]) => [name, s - start, e - s]);
+        const steps = spans.filter(([name]) => name.startsWith('timer'));
+        const longestStep = Math.max(0, ...steps.map(([, s, e]) => e - s));
+        return done({ first, longest, gaps, spans: spansIn, steps: steps.length, longestStep });
+      }
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  };
 `;
 
 // Types "/*" at line 1 through the editor, then answers what the next frame draws and every stretch
@@ -148,29 +172,12 @@ ${TIME_THE_EDITOR}
     const box = line.getBoundingClientRect();
     return box.bottom > 0 && box.top < window.innerHeight;
   });
-  const gaps = [];
-  let first = null;
-  const start = performance.now();
-  let last = start;
-  let longest = 0;
-  const frame = () => {
-    const now = performance.now();
-    if (first === null) {
-      const inView = lines();
-      first = { afterMs: now - start, lines: inView.length, boneyard: inView.filter((line) => line.classList.contains('cm-boneyard')).length };
-    }
-    if (now - last > 40) gaps.push([last - start, now - start]);
-    longest = Math.max(longest, now - last);
-    last = now;
-    if (now - start > watchMs) {
-      window.setTimeout = setTimeoutBefore;
-      const spansIn = spans.filter(([, s, e]) => e - s >= 1).map(([name, s, e]) => [name, s - start, e - s]);
-      return done({ first, longest, gaps, spans: spansIn, steps: spans.filter(([name]) => name.startsWith('timer')).length });
-    }
-    requestAnimationFrame(frame);
+  const firstFrame = (afterMs) => {
+    const inView = lines();
+    return { afterMs, lines: inView.length, boneyard: inView.filter((line) => line.classList.contains('cm-boneyard')).length };
   };
   view.dispatch({ changes: { from: 0, insert: '/*' }, selection: { anchor: 2 }, userEvent: 'input.type' });
-  requestAnimationFrame(frame);`;
+  watchFrames(watchMs, done, firstFrame);`;
 
 // Pastes `text` at the start of the line half way down, as one edit, then answers every stretch
 // over 40 ms for `watchMs`, with the editor's own work inside each.
@@ -178,27 +185,9 @@ const PASTE_AND_WATCH = `
   const [text, watchMs, done] = arguments;
   const view = ${VIEW};
 ${TIME_THE_EDITOR}
-  const gaps = [];
-  const start = performance.now();
-  let last = start;
-  let longest = 0;
-  const frame = () => {
-    const now = performance.now();
-    if (now - last > 40) gaps.push([last - start, now - start]);
-    longest = Math.max(longest, now - last);
-    last = now;
-    if (now - start > watchMs) {
-      window.setTimeout = setTimeoutBefore;
-      const spansIn = spans.filter(([, s, e]) => e - s >= 1).map(([name, s, e]) => [name, s - start, e - s]);
-      const steps = spans.filter(([name]) => name.startsWith('timer'));
-      const longestStep = Math.max(0, ...steps.map(([, s, e]) => e - s));
-      return done({ longest, gaps, spans: spansIn, steps: steps.length, longestStep });
-    }
-    requestAnimationFrame(frame);
-  };
   const from = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).from;
   view.dispatch({ changes: { from, insert: text }, selection: { anchor: from + text.length }, scrollIntoView: true, userEvent: 'input.paste' });
-  requestAnimationFrame(frame);`;
+  watchFrames(watchMs, done);`;
 
 /** About `bytes` of scenes with single line breaks: headings, cues and speeches with no blank line between. */
 function pasted(bytes) {

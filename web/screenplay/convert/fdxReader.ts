@@ -1,5 +1,7 @@
 // Walks a Final Draft XML document paragraph by paragraph, reporting each to callbacks.
 
+import { nextTask } from '../../shell/nextTask';
+
 export interface FdxParagraphOptions {
   dualRight?: true;
   center?: true;
@@ -119,8 +121,6 @@ export const FDX_STEP_MS = 20;
  * string in one go, and a long script's at once holds the page for seconds.
  */
 export const FDX_PIECE_CHARS = 1 << 17;
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 // The document's start when it is read in pieces: an optional declaration, the root's start tag
 // and the `Content` start tag, nothing else between them.
