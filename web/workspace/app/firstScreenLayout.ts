@@ -4,7 +4,7 @@
 // page's entry: nothing here may bring in the editor library or React.
 import { classifyLines } from '../../screenplay/classifier';
 import type { LineKind } from '../../screenplay/lineTypes';
-import { sceneStarts } from '../../screenplay/sceneLines';
+import { sceneStarts, startsScene } from '../../screenplay/sceneLines';
 import { titlePageLineCount } from '../../editor/titlePage';
 import { FIT_WIDTH_PREF, PAGE_COLUMNS, SCREENPLAY_LAYOUT_PREF, layoutStyle } from '../../editor/layoutColumns';
 import { DEFAULT_EDITOR_THEME, EDITOR_THEME_KEY, themeFromStoredValue } from '../../editor/themes';
@@ -62,6 +62,20 @@ export function firstScreenLines(text: string, count: number, screenplayLayout: 
   }));
 }
 
+/** Lines the editor classifies when it opens a script, at least; their kinds tell it whether the script has scenes. */
+export const OPENING_CLASSIFIED_LINES = 300;
+
+/**
+ * Whether the script has a scene heading, as the editor tells when it opens it: true for a heading
+ * among its first lines, false when they are all of it and hold none, null when the rest must wait.
+ */
+export function openingSceneHeadings(text: string): boolean | null {
+  const lines = leadingLines(text, OPENING_CLASSIFIED_LINES + 1);
+  if (classifyLines(lines, 0).some(startsScene)) return true;
+  const whole = lines.length <= OPENING_CLASSIFIED_LINES && text.length <= FIRST_SCREEN_CHARS;
+  return whole ? false : null;
+}
+
 function lineClasses(kind: LineKind, titlePage: boolean): string {
   return `cm-line cm-${kind}${titlePage ? ' cm-title-page' : ''}`;
 }
@@ -90,5 +104,6 @@ export function firstScreenOf(opened: OpenedFile, store: PreferenceStore, lineCo
     layoutStyle: screenplayLayout ? layoutStyle() : null,
     fitColumns: fitWidth ? PAGE_COLUMNS : null,
     lines: firstScreenLines(opened.contents, lineCount, screenplayLayout),
+    sceneHeadings: openingSceneHeadings(opened.contents),
   };
 }
