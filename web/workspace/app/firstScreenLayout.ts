@@ -2,7 +2,7 @@
 // header's words and the script's first lines, each with the kind, title-page mark and scene number
 // the editor gives it when it opens the script (cursor at the top). Pure, and small enough for the
 // page's entry: nothing here may bring in the editor library or React.
-import { classifyLines } from '../../screenplay/classifier';
+import { classifyLine, classifyLines, createLineState } from '../../screenplay/classifier';
 import type { LineKind } from '../../screenplay/lineTypes';
 import { sceneStarts, startsScene } from '../../screenplay/sceneLines';
 import { titlePageLineCount } from '../../editor/titlePage';
@@ -71,7 +71,9 @@ export const OPENING_CLASSIFIED_LINES = 300;
  */
 export function openingSceneHeadings(text: string): boolean | null {
   const lines = leadingLines(text, OPENING_CLASSIFIED_LINES + 1);
-  if (classifyLines(lines, 0).some(startsScene)) return true;
+  // Read up to the first heading only: the cue rule after a line never makes or unmakes one.
+  const state = createLineState();
+  if (lines.some((line) => startsScene(classifyLine(line, state)))) return true;
   const whole = lines.length <= OPENING_CLASSIFIED_LINES && text.length <= FIRST_SCREEN_CHARS;
   return whole ? false : null;
 }
