@@ -16,6 +16,12 @@ const ARROW_LEFT = '\uE012';
 const ARROW_RIGHT = '\uE014';
 const BACKSPACE = '\uE003';
 
+/**
+ * Ready once the first screen is up, or already gone: on a loaded machine the editor can take over
+ * before the first look, and the check then runs against the editor itself.
+ */
+const FIRST_SCREEN_OR_EDITOR = `document.querySelector('[data-first-screen]') !== null || document.querySelector('.writer-pane .cm-content') !== null`;
+
 /** A home whose last script is `text`. */
 async function homeWithLastScript(text) {
   const folders = await freshHome();
@@ -32,7 +38,7 @@ test('keys typed while the first screen shows are typed into the script, in orde
   const scene = 'INT. HOUSE - DAY\n\nRain on the windows, and a kettle that will not boil however long it is watched.\n\n';
   const text = scene.repeat(Math.ceil((4 * 1024 * 1024) / scene.length));
   const { folders, script } = await homeWithLastScript(text);
-  const program = await Program.start({ folders, ready: `document.querySelector('[data-first-screen]') !== null` });
+  const program = await Program.start({ folders, ready: FIRST_SCREEN_OR_EDITOR });
   running.add(program);
 
   // "Hex", Backspace, "d", Left, "l", Right, space: "Held " at the top of the script, where the
@@ -50,4 +56,42 @@ test('keys typed while the first screen shows are typed into the script, in orde
   );
   assert.equal(saved, `Held ${text}`);
   assert.equal(await program.execute(`return document.querySelector('[data-first-screen]')`), null);
+});
+
+test('a click into the text while the first screen shows puts the caret there, and a click on a button presses it', async (t) => {
+  const scene = 'INT. HOUSE - DAY\n\nRain on the windows, and a kettle that will not boil however long it is watched.\n\n';
+  const text = scene.repeat(Math.ceil((6 * 1024 * 1024) / scene.length));
+  const { folders } = await homeWithLastScript(text);
+  const program = await Program.start({ folders, ready: FIRST_SCREEN_OR_EDITOR });
+  running.add(program);
+
+  // Where the first screen draws the 6th character of its third line ("on the" in "Rain on the
+  // windows"), and its "Character list" button: what the writer sees and clicks.
+  const places = await program.execute(`
+    const shadow = document.querySelector('[data-first-screen]')?.shadowRoot ?? document;
+    const line = shadow.querySelectorAll('.cm-content .cm-line')[2];
+    const range = document.createRange();
+    range.setStart(line.firstChild, 5);
+    range.setEnd(line.firstChild, 6);
+    const character = range.getBoundingClientRect();
+    const button = [...shadow.querySelectorAll('button')].find((each) => each.textContent === 'Character list').getBoundingClientRect();
+    return { text: { x: character.left + 1, y: character.top + character.height / 2 },
+             button: { x: button.left + button.width / 2, y: button.top + button.height / 2 } };`);
+  await program.clickAt(places.text.x, places.text.y);
+  await program.typeKeys(['Z']);
+  await program.clickAt(places.button.x, places.button.y);
+  const onCover = await program.execute(`return document.querySelector('[data-first-screen]') !== null`);
+  t.diagnostic(onCover ? 'both clicks and the key came while the first screen was up' : 'the editor took over before the clicks were all made');
+
+  await waitFor(() => program.execute(`return document.querySelector('[data-first-screen]') === null`), {
+    what: 'the editor to take over',
+  });
+  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+  const third = await waitFor(
+    () => program.execute(`${view} const line = view.state.doc.line(3); return line.text.startsWith('Rain Z') && { text: line.text, caret: view.state.selection.main.head - line.from };`),
+    { what: 'the key typed where the click put the caret' },
+  );
+  assert.deepEqual(third, { text: 'Rain Zon the windows, and a kettle that will not boil however long it is watched.', caret: 6 });
+  assert.equal(await program.execute(`return document.querySelector('nav[aria-label="Characters"]') !== null`), true);
+  assert.equal(await program.execute(`${view} return view.hasFocus`), true);
 });

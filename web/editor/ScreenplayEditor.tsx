@@ -45,6 +45,8 @@ export interface ScreenplayEditorProps {
   /** What a key refused while read-only shows: why, and the way out. */
   readOnlyNotice?: ReadOnlyNotice;
   onProofreadingStatusChange?: (status: ProofreadingStatus) => void;
+  /** Whether the text has a scene heading as far as its line kinds tell (null: not yet known). */
+  onSceneHeadingsChange?: (present: boolean | null) => void;
   /** Where the spelling checker comes from; the real one unless a test hands another. */
   loadChecker?: CheckerLoader;
 }

@@ -9,7 +9,8 @@ import { indentUnit } from '@codemirror/language';
 import type { PreferenceStore } from '../shell/preferences';
 import type { EditorHandle, EditorHistoryState, JumpToLineOptions, ReplaceDocumentOptions } from './editorHandle';
 import { editSize, readLiveFigures, wordCountField } from './liveFigures';
-import { lineKindExtension } from './lineKinds';
+import { lineKindExtension, lineKindField } from './lineKinds';
+import { sceneHeadingsKnown } from './sceneHeadingsKnown';
 import type { CheckerLoader } from './proofreading/checker';
 import { createProofreader, type Proofreader, type ProofreadingStatus } from './proofreading/proofreader';
 import { screenplayLayoutExtension } from './screenplayLayout';
@@ -58,6 +59,8 @@ export interface EditorCallbacks {
   onManualSave?(): void;
   onHistoryChange?(state: EditorHistoryState): void;
   onProofreadingStatusChange?(status: ProofreadingStatus): void;
+  /** Whether the text has a scene heading, once at the start and then at each change of the answer. */
+  onSceneHeadingsChange?(present: boolean | null): void;
 }
 
 export interface ScreenplayEditorViewOptions {
@@ -120,6 +123,8 @@ export class ScreenplayEditorView implements EditorHandle {
   private readonly callbacks: () => EditorCallbacks;
   private settings: EditorSettings;
   private applyingExternal = false;
+  /** The last answer given to `onSceneHeadingsChange`; undefined before the first. */
+  private sceneHeadings: boolean | null | undefined = undefined;
   private destroyed = false;
 
   private readonly typing = new Compartment();
@@ -139,6 +144,7 @@ export class ScreenplayEditorView implements EditorHandle {
     options.parent.append(this.view.dom);
     this.sync.adopted(this.view.state.doc);
     if (this.settings.proofreadingEnabled) this.proofreader.setEnabled(true, this.view);
+    this.reportSceneHeadings(this.view.state);
   }
 
   private readOnlySection(): Extension {
@@ -210,6 +216,7 @@ export class ScreenplayEditorView implements EditorHandle {
             this.report(doc, update.state.selection.main.head, figures);
           }
           if (update.docChanged) this.reportHistory();
+          if (update.state.field(lineKindField) !== update.startState.field(lineKindField)) this.reportSceneHeadings(update.state);
         }),
       ],
     });
@@ -219,6 +226,13 @@ export class ScreenplayEditorView implements EditorHandle {
     const callbacks = this.callbacks();
     callbacks.onTextChange?.(doc, cursor, figures);
     callbacks.onChange?.(contentString(doc), cursor);
+  }
+
+  private reportSceneHeadings(state: EditorState) {
+    const present = sceneHeadingsKnown(state.field(lineKindField));
+    if (present === this.sceneHeadings) return;
+    this.sceneHeadings = present;
+    this.callbacks().onSceneHeadingsChange?.(present);
   }
 
   private reportHistory() {
@@ -301,6 +315,7 @@ export class ScreenplayEditorView implements EditorHandle {
     const { doc } = this.view.state;
     this.sync.reset(doc);
     this.reportHistory();
+    this.reportSceneHeadings(this.view.state);
     const callbacks = this.callbacks();
     // Its figures come along, so that nobody counts the whole new text again.
     callbacks.onTextChange?.(doc, offset, readLiveFigures(this.view.state, WHOLE_NEW_TEXT));

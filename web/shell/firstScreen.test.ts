@@ -14,6 +14,7 @@ const FRAME: FirstScreenFrame = {
   theme: 'paper',
   layoutStyle: '--screenplay-page-columns: 60ch',
   fitColumns: null,
+  sceneHeadings: true,
   lines: [
     { text: 'INT. KITCHEN - NIGHT', classes: 'cm-line cm-scene-heading', sceneNumber: '1' },
     { text: '', classes: 'cm-line cm-empty', sceneNumber: null },
@@ -77,5 +78,54 @@ describe('drawFirstScreen', () => {
     expect(style).toContain('button');
     expect(style).not.toContain('margin: 2px');
     expect(style).not.toContain('@font-face');
+  });
+});
+
+describe('clicks on the first screen', () => {
+  /** A press and release of `button` on `element`, the release `moved` pixels away. */
+  function click(element: Element, { button = 0, moved = 0, detail = 1, shiftKey = false } = {}): void {
+    const at = { clientX: 40, clientY: 60, button, detail, shiftKey, bubbles: true, composed: true, cancelable: true };
+    element.dispatchEvent(new MouseEvent('mousedown', at));
+    element.dispatchEvent(new MouseEvent('mouseup', { ...at, clientX: at.clientX + moved }));
+  }
+
+  it('holds each click with what it was made on, in order with the keys, and lets drags and other buttons go', () => {
+    let keys = 0;
+    const screen = drawFirstScreen(FRAME, document, () => keys);
+    const shadow = document.querySelector('[data-first-screen]')!.shadowRoot!;
+    const lines = shadow.querySelectorAll('.cm-content .cm-line');
+    const button = Array.from(shadow.querySelectorAll('button')).find((each) => each.textContent === 'Character list')!;
+
+    click(lines[2]);
+    keys = 2;
+    click(lines[0], { detail: 2, shiftKey: true });
+    click(button);
+    click(shadow.querySelector('.cm-content')!);
+    click(shadow.querySelector('.writer-status')!);
+    click(lines[2], { moved: 30 });
+    click(lines[2], { button: 2 });
+
+    expect(screen.releasePresses()).toEqual([
+      { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 0, target: { kind: 'text', line: { index: 2, text: FRAME.lines[2].text } } },
+      { x: 40, y: 60, clicks: 2, shiftKey: true, keysBefore: 2, target: { kind: 'text', line: { index: 0, text: 'INT. KITCHEN - NIGHT' } } },
+      { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 2, target: { kind: 'control', label: 'Character list' } },
+      { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 2, target: { kind: 'text', line: null } },
+      { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 2, target: { kind: 'other' } },
+    ]);
+    click(lines[1]);
+    expect(screen.releasePresses()).toEqual([]);
+  });
+
+  it('draws the scene list\'s switch only for a script known to have scenes', () => {
+    const labels = (frame: FirstScreenFrame) => {
+      const screen = drawFirstScreen(frame);
+      const shadow = document.querySelector('[data-first-screen]')!.shadowRoot!;
+      const found = Array.from(shadow.querySelectorAll('.writer-pane__tool')).map((each) => each.textContent);
+      screen.remove();
+      return found;
+    };
+    expect(labels(FRAME)[0]).toBe('Scenes');
+    expect(labels({ ...FRAME, sceneHeadings: null })[0]).toBe('Character list');
+    expect(labels({ ...FRAME, sceneHeadings: false })[0]).toBe('Character list');
   });
 });

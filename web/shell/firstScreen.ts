@@ -5,6 +5,7 @@
 // blank frame between. It is drawn in a shadow root of its own with the page's own style sheets,
 // so it wears the writing screen's classes, and what the page looks for finds only the real screen.
 import { FIRST_SCREEN_EDITOR_STYLE } from './firstScreenStyle';
+import { holdPresses, type HeldPress } from './heldPresses';
 
 /** One line of the script as the editor shows it. */
 export interface FirstScreenLine {
@@ -26,6 +27,12 @@ export interface FirstScreenFrame {
   /** The column count the type is fitted to with fit width on; null when it is off. */
   fitColumns: number | null;
   lines: FirstScreenLine[];
+  /**
+   * Whether the script has a scene heading, as the editor's line kinds will tell when it opens it:
+   * true draws the scene list's switch; false leaves the scene list's room out; null (not known
+   * from the lines classified at open) keeps the room, as the writing screen does for its first parse.
+   */
+  sceneHeadings: boolean | null;
 }
 
 export interface FirstScreen {
@@ -39,6 +46,8 @@ export interface FirstScreen {
    * taken away then, the first screen leaves the script's lines where they were.
    */
   sameAs(content: Element): boolean;
+  /** Stops holding clicks and answers those made on the first screen, in order. */
+  releasePresses(): HeldPress[];
   /** Takes the first screen away; the page under it shows in the same frame. */
   remove(): void;
 }
@@ -78,6 +87,7 @@ const FRAME = `
         <div class="writer-pane__toolbar">
           <div class="writer-pane__tabs">${MODES.map((label, index) => `<button type="button" class="writer-pane__tab" aria-pressed="${index === 0}" tabindex="-1">${label}</button>`).join('')}</div>
           <span class="writer-pane__divider"></span>
+          <button type="button" class="writer-pane__tool" aria-pressed="false" tabindex="-1" data-slot="scenes-switch">Scenes</button>
           <button type="button" class="writer-pane__tool" aria-pressed="false" tabindex="-1">Character list</button>
           <button type="button" class="writer-pane__tool" aria-pressed="false" tabindex="-1">Location list</button>
           <button type="button" class="writer-pane__tool" disabled tabindex="-1">Outline<span class="writer-pane__tag">Sign in</span></button>
@@ -188,8 +198,11 @@ function placeSceneNumbers(doc: Document, gutter: HTMLElement, lines: readonly F
   });
 }
 
-/** Draws `frame` over the page. */
-export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = document): FirstScreen {
+/**
+ * Draws `frame` over the page. Clicks on it are held to be made again on the page once it is taken
+ * away; `keysHeld` tells how many keys are held so far, so both are made again in the order made.
+ */
+export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = document, keysHeld: () => number = () => 0): FirstScreen {
   const host = doc.createElement('div');
   host.setAttribute('aria-hidden', 'true');
   host.setAttribute(FIRST_SCREEN_ATTRIBUTE, '');
@@ -204,8 +217,13 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
   slot(shadow, 'kind').textContent = 'Action';
   slot(shadow, 'kind').className = 'writer-status__kind writer-status__kind--accent';
 
-  // Wide, the writing screen opens with the scene list, keeping its room while the scenes come.
-  if (doc.defaultView?.matchMedia?.(WIDE_WINDOW_QUERY).matches) {
+  // Wide, the writing screen opens with the scene list, keeping its room while the scenes come,
+  // unless the script is known to have none.
+  const wide = doc.defaultView?.matchMedia?.(WIDE_WINDOW_QUERY).matches ?? false;
+  const scenesSwitch = slot(shadow, 'scenes-switch');
+  if (frame.sceneHeadings === true) scenesSwitch.setAttribute('aria-pressed', String(wide));
+  else scenesSwitch.remove();
+  if (wide && frame.sceneHeadings !== false) {
     const stage = slot(shadow, 'stage-area');
     stage.classList.add('writer-pane__stage--railed');
     const rail = doc.createElement('div');
@@ -237,6 +255,7 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
   if (frame.layoutStyle !== null) placeSceneNumbers(doc, slot(shadow, 'gutter'), frame.lines, drawn);
 
   const autosave = slot(shadow, 'autosave');
+  const presses = holdPresses(host, editor, content, keysHeld);
   return {
     sameAs: (real) => {
       const drawnBox = content.getBoundingClientRect();
@@ -252,6 +271,10 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
     showAutosave: (text) => {
       autosave.textContent = text;
     },
-    remove: () => host.remove(),
+    releasePresses: () => presses.release(),
+    remove: () => {
+      presses.release();
+      host.remove();
+    },
   };
 }

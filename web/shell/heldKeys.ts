@@ -40,6 +40,8 @@ export function isTypingKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'altK
 export interface KeyHold {
   /** Stops holding and answers the keys held, in the order they were pressed. */
   release(): HeldKey[];
+  /** How many keys are held so far. */
+  count(): number;
 }
 
 /** Holds typing keys pressed in `target` from now until `release`. */
@@ -56,6 +58,7 @@ export function holdKeys(target: Pick<Window, 'addEventListener' | 'removeEventL
   target.addEventListener('keydown', onKey, true);
   let released = false;
   return {
+    count: () => held.length,
     release() {
       if (!released) target.removeEventListener('keydown', onKey, true);
       released = true;

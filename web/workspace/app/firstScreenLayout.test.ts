@@ -3,12 +3,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { lineKindExtension } from '../../editor/lineKinds';
+import { lineKindExtension, lineKindField } from '../../editor/lineKinds';
 import { sceneMarkers, screenplayLayoutExtension } from '../../editor/screenplayLayout';
 import { memoryStore } from '../../editor/testing/memoryStore';
 import { PREFERENCE_KEYS } from '../../shell/preferences';
 import { editorLength } from './firstScreenStart';
-import { firstScreenLines, firstScreenOf, leadingLines } from './firstScreenLayout';
+import { OPENING_CLASSIFIED_LINES, firstScreenLines, firstScreenOf, leadingLines, openingSceneHeadings } from './firstScreenLayout';
+import { sceneHeadingsKnown } from '../../editor/sceneHeadingsKnown';
 
 let view: EditorView | null = null;
 afterEach(() => {
@@ -124,5 +125,18 @@ describe('firstScreenOf', () => {
       expect(frame.layoutStyle).toContain('--screenplay-page-columns: 60ch');
       expect(frame.lines[0].sceneNumber).toBe('1');
     }
+  });
+});
+
+describe('openingSceneHeadings', () => {
+  const action = (lines: number) => 'Rain.\n'.repeat(lines);
+  it.each([
+    ['a heading among the first lines', 'Title: X\n\n' + 'INT. HOUSE - DAY\n\nRain.\n', true],
+    ['a short script without one', action(OPENING_CLASSIFIED_LINES - 1), false],
+    ['a long script without one in its first lines', action(OPENING_CLASSIFIED_LINES * 2) + '\nINT. HOUSE - DAY\n', null],
+  ])('%s: as the editor tells when it opens the script', (_, text, answer) => {
+    expect(openingSceneHeadings(text)).toBe(answer);
+    const opened = EditorState.create({ doc: text, extensions: lineKindExtension() });
+    expect(sceneHeadingsKnown(opened.field(lineKindField))).toBe(answer);
   });
 });

@@ -2,9 +2,9 @@
 // header's words and the script's first lines, each with the kind, title-page mark and scene number
 // the editor gives it when it opens the script (cursor at the top). Pure, and small enough for the
 // page's entry: nothing here may bring in the editor library or React.
-import { classifyLines } from '../../screenplay/classifier';
+import { classifyLine, classifyLines, createLineState } from '../../screenplay/classifier';
 import type { LineKind } from '../../screenplay/lineTypes';
-import { sceneStarts } from '../../screenplay/sceneLines';
+import { sceneStarts, startsScene } from '../../screenplay/sceneLines';
 import { titlePageLineCount } from '../../editor/titlePage';
 import { FIT_WIDTH_PREF, PAGE_COLUMNS, SCREENPLAY_LAYOUT_PREF, layoutStyle } from '../../editor/layoutColumns';
 import { DEFAULT_EDITOR_THEME, EDITOR_THEME_KEY, themeFromStoredValue } from '../../editor/themes';
@@ -62,6 +62,22 @@ export function firstScreenLines(text: string, count: number, screenplayLayout: 
   }));
 }
 
+/** Lines the editor classifies when it opens a script, at least; their kinds tell it whether the script has scenes. */
+export const OPENING_CLASSIFIED_LINES = 300;
+
+/**
+ * Whether the script has a scene heading, as the editor tells when it opens it: true for a heading
+ * among its first lines, false when they are all of it and hold none, null when the rest must wait.
+ */
+export function openingSceneHeadings(text: string): boolean | null {
+  const lines = leadingLines(text, OPENING_CLASSIFIED_LINES + 1);
+  // Read up to the first heading only: the cue rule after a line never makes or unmakes one.
+  const state = createLineState();
+  if (lines.some((line) => startsScene(classifyLine(line, state)))) return true;
+  const whole = lines.length <= OPENING_CLASSIFIED_LINES && text.length <= FIRST_SCREEN_CHARS;
+  return whole ? false : null;
+}
+
 function lineClasses(kind: LineKind, titlePage: boolean): string {
   return `cm-line cm-${kind}${titlePage ? ' cm-title-page' : ''}`;
 }
@@ -90,5 +106,6 @@ export function firstScreenOf(opened: OpenedFile, store: PreferenceStore, lineCo
     layoutStyle: screenplayLayout ? layoutStyle() : null,
     fitColumns: fitWidth ? PAGE_COLUMNS : null,
     lines: firstScreenLines(opened.contents, lineCount, screenplayLayout),
+    sceneHeadings: openingSceneHeadings(opened.contents),
   };
 }

@@ -78,7 +78,7 @@ export function startFirstScreen(lastScript: Promise<OpenedFile | null>, doc: Do
       if (taken) return;
       const rem = Number.parseFloat(view.getComputedStyle(doc.documentElement).fontSize) || 16;
       const frame = firstScreenOf(opened, warnOncePreferenceStore(localPreferenceStore), linesToFill(view.innerHeight, rem));
-      const screen = drawFirstScreen(frame, doc);
+      const screen = drawFirstScreen(frame, doc, () => keys.count());
       shown = { scriptLength: editorLength(opened.contents), screen, keys };
       await afterPaint(view);
       screen.showAutosave(openedAutosave(opened));

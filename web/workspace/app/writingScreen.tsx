@@ -7,6 +7,7 @@ import { renderRoot } from '../../shell/renderRoot';
 import { DesktopApp } from './DesktopApp';
 import type { ShownFirstScreen } from './firstScreenStart';
 import { replayHeldKeys } from './heldKeyReplay';
+import { replayHeldPress } from './heldPressReplay';
 
 /**
  * How long the first screen waits at most for the editor to hold the script. Past it (a launch
@@ -31,8 +32,9 @@ function editorView(element: HTMLElement): EditorView | null {
 
 /**
  * Checks before each frame whether the editor holds the script and lies where the first screen's
- * lines do; in the frame it does, types the keys held meanwhile into it and takes the first screen
- * away, so that frame shows the editor with the script's lines where they were.
+ * lines do; in the frame it does, takes the first screen away and makes the clicks and keys held
+ * meanwhile again, in the order they came, so that frame shows the editor with the script's lines
+ * where they were and the caret where the writer put it.
  */
 export function handOverWhenReady(element: HTMLElement, first: ShownFirstScreen, now: () => number = () => performance.now()): void {
   const started = now();
@@ -40,19 +42,28 @@ export function handOverWhenReady(element: HTMLElement, first: ShownFirstScreen,
   const check = () => {
     const view = editorView(element);
     const holdsScript = view !== null && view.state.doc.length === first.scriptLength;
-    const settled = holdsScript && (first.screen.sameAs(view.contentDOM) || ++settling > SETTLING_FRAMES);
+    const exact = holdsScript && first.screen.sameAs(view.contentDOM);
+    const settled = exact || (holdsScript && ++settling > SETTLING_FRAMES);
     const instead = element.querySelector(SHOWN_INSTEAD) !== null;
     if (!settled && !instead && now() - started < HAND_OVER_LIMIT_MS) {
       requestAnimationFrame(check);
       return;
     }
     const keys = first.keys.release();
-    if (view && holdsScript && !instead) {
-      replayHeldKeys(view, keys);
-      // What the writer types next goes on where the held keys left off.
-      if (keys.length > 0 || element.ownerDocument.activeElement === element.ownerDocument.body) view.focus();
-    }
+    const presses = first.screen.releasePresses();
+    // Taken away first, so that a click made again finds what lies under it.
     first.screen.remove();
+    if (!view || !holdsScript || instead) return;
+    const doc = element.ownerDocument;
+    // What the writer types next goes on where the held keys and clicks left off.
+    if (keys.length > 0 || presses.length > 0 || doc.activeElement === doc.body) view.focus();
+    let typed = 0;
+    for (const press of presses) {
+      replayHeldKeys(view, keys.slice(typed, press.keysBefore));
+      typed = Math.max(typed, press.keysBefore);
+      replayHeldPress(view, press, exact);
+    }
+    replayHeldKeys(view, keys.slice(typed));
   };
   requestAnimationFrame(check);
 }

@@ -309,30 +309,48 @@ describe('WriterPane', () => {
 });
 
 describe('the rail\'s room on the stage', () => {
-  type Step = [rail: Rail | null, scenes: number, parsing: boolean, shown: boolean, awaiting: boolean];
+  // The rail, the parse's scene count, whether the parse is behind the text, what the line kinds
+  // say of headings; then the room, whether it waits for rows, and whether the script has scenes.
+  type Step = [rail: Rail | null, scenes: number, parsing: boolean, headings: boolean | null, shown: boolean, awaiting: boolean, has: boolean];
   it.each<[string, Step[]]>([
     ['a long script: kept while its first scenes are on their way, the list then in it', [
-      ['scenes', 0, true, true, true],
-      ['scenes', 24000, false, true, false],
-      ['scenes', 24000, true, true, false],
+      ['scenes', 0, true, null, true, true, false],
+      ['scenes', 24000, false, null, true, false, true],
+      ['scenes', 24000, true, null, true, false, true],
     ]],
     ['a script without scenes: let go once parsed, and not taken again while typing', [
-      ['scenes', 0, true, true, true],
-      ['scenes', 0, false, false, false],
-      ['scenes', 0, true, false, false],
+      ['scenes', 0, true, null, true, true, false],
+      ['scenes', 0, false, null, false, false, false],
+      ['scenes', 0, true, null, false, false, false],
+    ]],
+    ['a paste into an empty window: the room comes with the first heading, not with the parse', [
+      ['scenes', 0, false, false, false, false, false],
+      ['scenes', 0, true, true, true, true, true],
+      ['scenes', 3, false, true, true, false, true],
+    ]],
+    ['the last heading taken out: the room goes with it, not when the parse catches up', [
+      ['scenes', 3, false, true, true, false, true],
+      ['scenes', 3, true, false, false, false, false],
+      ['scenes', 0, false, false, false, false, false],
+    ]],
+    ['headings the parse finds and the line kinds do not: the parse of the current text decides', [
+      ['scenes', 2, false, false, true, false, true],
+    ]],
+    ['a short script without headings is known at once: no room kept for the first parse', [
+      ['scenes', 0, true, false, false, false, false],
     ]],
     ['the list closed, or another rail', [
-      [null, 0, true, false, false],
-      ['cast', 0, true, true, false],
+      [null, 0, true, true, false, false, true],
+      ['cast', 0, true, null, true, false, false],
     ]],
   ])('%s', (_, steps) => {
     const [first] = steps;
-    const { result, rerender } = renderHook(({ step }: { step: Step }) => useRailRoom(step[0], step[1], step[2]), {
+    const { result, rerender } = renderHook(({ step }: { step: Step }) => useRailRoom(step[0], step[1], step[2], step[3]), {
       initialProps: { step: first },
     });
     for (const step of steps) {
       rerender({ step });
-      expect(result.current).toEqual({ shown: step[3], awaitingScenes: step[4] });
+      expect(result.current).toEqual({ shown: step[4], awaitingScenes: step[5], hasScenes: step[6] });
     }
   });
 });

@@ -24,6 +24,7 @@ import { PaneToolbar } from './PaneToolbar';
 import { useEditorReports, useReadingParts, useViewSwitches } from './paneHooks';
 import { INITIAL_PANE_STATE, paneReducer, type Rail } from './paneState';
 import { SideRail, useRailRoom } from './SideRail';
+import { useSceneHeadings } from './useSceneHeadings';
 import { StageLayer } from './stageParts';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
 import { useSceneJump } from './useSceneJump';
@@ -102,7 +103,8 @@ export function WriterPane({
     dispatch({ type: 'openReadAt', line: lineAtOffset(latestSource.current.snapshot().content, editor.getCursor()) });
   }, [mode, editor, latestSource]);
 
-  const railRoom = useRailRoom(rail, scenes.length, isParsing);
+  const sceneHeadings = useSceneHeadings();
+  const railRoom = useRailRoom(rail, scenes.length, isParsing, sceneHeadings.present);
   const toggleRail = useCallback((next: Rail) => dispatch({ type: 'toggleRail', rail: next }), []);
 
   const menus = buildWriterMenus({
@@ -164,7 +166,7 @@ export function WriterPane({
         onModeChange={onModeChange}
         rail={rail}
         onToggleRail={toggleRail}
-        hasScenes={scenes.length > 0}
+        hasScenes={railRoom.hasScenes}
         placeholderReason={placeholderReason}
       />
       {mode === 'preview' ? (
@@ -189,6 +191,7 @@ export function WriterPane({
           locationDetails={locationDetails.details}
           onLocationSelect={selectLocation}
           awaitingScenes={railRoom.awaitingScenes}
+          hasScenes={railRoom.hasScenes}
         />
         <div className="writer-pane__layers">
           <StageLayer visible={mode === 'write'} className="writer-pane__editor-layer">
@@ -206,6 +209,7 @@ export function WriterPane({
               screenplayLayoutEnabled={screenplayLayout}
               fitWidth={fitWidth}
               onProofreadingStatusChange={setProofreading}
+              onSceneHeadingsChange={sceneHeadings.set}
             />
           </StageLayer>
           <StageLayer visible={mode === 'preview'} className="writer-pane__read-layer">

@@ -1,0 +1,57 @@
+// A script pasted into an empty window: the scene list takes its room in the frame the pasted text
+// first shows, not seconds later when the parse is in, so the text never moves under a pointer
+// that is about to click it.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, test } from 'node:test';
+
+import { Program, waitFor } from './driver.mjs';
+import { focusEditorEnd } from './writing.mjs';
+
+const running = new Set();
+after(async () => {
+  for (const program of running) await program.stop();
+});
+
+const REAL_SCRIPT = process.env.QW_REAL_SCRIPT ?? '/work/shared/real-scripts/aw-my_living_memory.fountain';
+
+test('the text column does not move after a pasted script has shown', async () => {
+  const program = await Program.start();
+  running.add(program);
+  try {
+    const script = await readFile(REAL_SCRIPT, 'utf8');
+    await focusEditorEnd(program);
+    // Every frame from here on: the text column's left edge and width, and the text's length.
+    await program.execute(`
+      const content = document.querySelector('.writer-pane .cm-content');
+      window.__qwColumn = [];
+      const watch = () => {
+        const box = content.getBoundingClientRect();
+        window.__qwColumn.push({ length: content.cmTile.root.view.state.doc.length, left: box.left, width: box.width });
+        if (!window.__qwColumnStop) requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);`);
+    // A paste as the clipboard hands it to the editor.
+    await program.execute(`
+      const data = new DataTransfer();
+      data.setData('text/plain', arguments[0]);
+      document.querySelector('.writer-pane .cm-content')
+        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`, [script]);
+    await waitFor(() => program.execute(`return document.querySelector('.writer-scenes__heading') !== null`), {
+      what: 'the scene list with the parsed scenes',
+    });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const frames = await program.execute(`window.__qwColumnStop = true; return window.__qwColumn;`);
+
+    const shown = frames.findIndex((frame) => frame.length > 0);
+    assert.ok(shown > 0, 'the empty window was watched before the paste');
+    const [first] = frames;
+    const { left, width } = frames[shown];
+    assert.ok(left > first.left + 50, `the scene list took its room as the paste showed (${first.left} → ${left})`);
+    const moved = frames.slice(shown).filter((frame) => frame.left !== left || frame.width !== width);
+    assert.deepEqual(moved, [], `the column stayed at ${left}, ${width} px over ${frames.length - shown} frames`);
+  } finally {
+    await program.stop();
+    running.delete(program);
+  }
+});
