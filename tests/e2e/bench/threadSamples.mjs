@@ -34,7 +34,8 @@ export function parsePerfScript(text) {
     if (!line.trim()) {
       if (current) samples.push(current);
       current = null;
-    } else if (!/^\s/.test(line)) {
+    } else if (!line.startsWith('\t')) {
+      // A sample's first line, its thread id padded with spaces; its frames follow, each after a tab.
       const [tid, time] = line.trim().split(/\s+/);
       current = { tid: Number(tid), at: Number.parseFloat(time) * 1000, frames: [] };
     } else if (current) {
