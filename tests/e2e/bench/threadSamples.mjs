@@ -15,7 +15,11 @@ const SAMPLES_PER_SECOND = 499;
  */
 export function sampleKind(frames) {
   const stack = frames.join('\n');
-  if (/show_smap|smaps_|__isoc99_sscanf|__vfscanf/.test(stack)) return 'memory poll (reads its own mappings)';
+  // Its reads of the file come through the C library's line reader (no frames above it: the
+  // library keeps no frame pointers); nothing else on the page's thread reads lines.
+  if (/show_smap|smaps_|__isoc99_sscanf|__vfscanf|__getdelim|_IO_file_underflow|^read \(\S*libc/.test(stack)) {
+    return 'memory poll (reads its own mappings)';
+  }
   if (/madvise|munmap|flush_tlb/.test(stack)) return 'memory given back (madvise, munmap)';
   if (/pas_lock_lock_slow|sched_yield/.test(stack)) return 'allocator lock, waited for';
   const top = frames.find((frame) => !frame.includes('[unknown] ([unknown])')) ?? '';
