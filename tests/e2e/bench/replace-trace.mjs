@@ -1,14 +1,17 @@
 // What the longest stretch of a replace-all of a common word on the long script is made of, in the
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
-//        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads]
+//        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads] [--perf]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
 // editor's own work (the transaction, each state slot, view plugin and update listener, the view's
 // update and measure), the page's timers and frames, the messages it sends its workers, and the
 // engine's collections (from its log, JSC_logGC=1), each 1 ms or longer. Work it cannot wrap once
-// the page runs (a worker's answer, the page's scheduler) shows as a stretch without a name.
+// the page runs (a worker's answer, the page's scheduler) shows as a stretch without a name; with
+// --perf (needs perf, and the right to trace the page's process) each stretch also gets the page
+// thread's time by what it was doing, sampled from outside: the engine's memory poll, its
+// allocator, script, layout and paint, and how long the thread was off the CPU.
 import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -34,6 +37,7 @@ const { values: options } = parseArgs({
     'text-reads': { type: 'boolean', default: false },
     // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
     'wait-before': { type: 'string', default: '0' },
+    perf: { type: 'boolean', default: false },
   },
 });
 
@@ -48,6 +52,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
 const { clickByText, openSearchPanel, setSearchQuery } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
+const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
 const tasks = await import(path.resolve(options.tasks));
 const scriptText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
 
@@ -128,11 +133,12 @@ const INSTRUMENT = `
     config.dynamicSlots.forEach((slot, i) => {
       if (slot && typeof slot.update === 'function') slot.update = timed('slot ' + i + ' ' + shape(view.state.values[i]), slot.update);
     });
-    for (const plugin of view.plugins) {
+    // Most plugins are anonymous classes: their fields tell them apart.
+    view.plugins.forEach((plugin, i) => {
       if (plugin.value && typeof plugin.value.update === 'function') {
-        plugin.value.update = timed('plugin ' + (plugin.value.constructor?.name ?? '') + ' ' + label(plugin.value.update), plugin.value.update);
+        plugin.value.update = timed('plugin ' + i + ' ' + shape(plugin.value), plugin.value.update);
       }
-    }
+    });
     const listeners = view.state.facet(view.constructor.updateListener);
     for (let i = 0; i < listeners.length; i++) listeners[i] = timed('listener ' + label(listeners[i]), listeners[i]);
     MessagePort.prototype.postMessage = timed('port.postMessage', MessagePort.prototype.postMessage);
@@ -212,10 +218,16 @@ async function round(index) {
       await sleep(500);
       const origin = await program.execute(INSTRUMENT);
       const logFrom = log.length;
+      const sampler = options.perf
+        ? sampleThreads(await descendants(program.pid, 'WebKitWebProcess'), path.join(folders.home, `threads-${index}.data`))
+        : null;
+      // perf takes a moment to attach.
+      if (sampler) await sleep(500);
       await program.execute(`document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`);
       await gone(search, replacement);
       await sleep(1500);
       const seen = await program.execute(COLLECT);
+      const samples = sampler ? await sampler.stop() : null;
       await sleep(200);
       const gcs = engineCollections(log.slice(logFrom)).map(([what, s, e]) => [what, s - origin, e - origin]);
       console.log(`round ${index + 1}, ${search} → ${replacement}: longest ${f(seen.longest)} ms; collections meanwhile: ${gcs.length}`);
@@ -227,6 +239,10 @@ async function round(index) {
         }
         for (const [what, s, e] of gcs) {
           if (e >= from - 5 && s <= to + 5) console.log(`    ${f(s - seen.start)} to ${f(e - seen.start)} ms  collection: ${what}`);
+        }
+        if (samples) {
+          const { kinds, offCpu } = threadTimeBetween(samples, origin + from, origin + to);
+          console.log(`    the page's thread: ${[...kinds.map(([kind, ms]) => `${kind} ${f(ms)}`), `off the CPU ${f(offCpu)}`].join(', ')} (ms)`);
         }
       }
     }
