@@ -1,0 +1,204 @@
+// Memory at rest, per process, for builds side by side: figure c's first reading (the program
+// started with the long script as its last script, no automation, left until idle) without the
+// rest of speed.mjs, for A/B of builds that differ in what the page builds at rest.
+//   node tests/e2e/bench/rest-memory.mjs [--runs 3] [--script FILE] [--bare] [--settle 5000] [--kinds] LABEL=BINARY...
+// The builds (and the bare window with --bare) are alternated `runs` times, each from a fresh home,
+// under an X server of the figures' size. Each line gives the medians of the tree's proportional
+// share (PSS, what figure c judges), and of the page's process its anonymous memory (its own heaps,
+// code and stacks: the part that does not move with what other programs map) and its PSS.
+// With --kinds, the page's process's anonymous memory of the first round by kind of mapping: the
+// engine's large regions, the allocator's heaps by mapping size, and library pages written to.
+// A scratch build for a LABEL: change the page, `npx vite build` in web/, then build the program
+// (`cmake --build build/release --target quorvallen-writer`) and copy the binary aside.
+
+import { execFile, spawnSync } from 'node:child_process';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { parseArgs, promisify } from 'node:util';
+import { pathToFileURL } from 'node:url';
+
+const here = import.meta.dirname;
+const root = path.resolve(here, '../../..');
+const { values: options, positionals } = parseArgs({
+  allowPositionals: true,
+  options: {
+    runs: { type: 'string', default: '3' },
+    script: { type: 'string' },
+    bare: { type: 'boolean', default: false },
+    settle: { type: 'string', default: '5000' },
+    kinds: { type: 'boolean', default: false },
+    tools: { type: 'string', default: path.join(root, 'build/release/bench') },
+  },
+});
+if (positionals.length === 0 && !options.bare) throw new Error('name at least one build as LABEL=BINARY, or --bare');
+
+if (!process.env.QW_REST_UNDER_XVFB) {
+  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+    env: { ...process.env, QW_REST_UNDER_XVFB: '1' },
+  });
+  process.exit(again.status ?? 1);
+}
+
+const { descendants, freshHome } = await import('../driver.mjs');
+const run = promisify(execFile);
+
+/** The helpers speed.mjs builds: the bare window and the first-paint watch. */
+async function buildTools() {
+  await mkdir(options.tools, { recursive: true });
+  const webkit = (await run('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'])).stdout.trim().split(/\s+/);
+  await run('cc', ['-O2', '-o', path.join(options.tools, 'bare-window'), path.join(here, 'bare_window.c'), ...webkit]);
+  await run('cc', ['-O2', '-o', path.join(options.tools, 'first-paint'), path.join(here, 'first_paint.c'), '-lX11']);
+}
+
+/** The generated long script (figure c's), from the page's own source through Vite. */
+async function longScript() {
+  const vite = await import(pathToFileURL(path.join(root, 'web/node_modules/vite/dist/node/index.js')).href);
+  const server = await vite.createServer({ root: path.join(root, 'web'), logLevel: 'silent', server: { middlewareMode: true } });
+  try {
+    return (await server.ssrLoadModule('/screenplay/testing/longScript.ts')).longScript();
+  } finally {
+    await server.close();
+  }
+}
+
+async function homeWith(text) {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'script.fountain');
+  await mkdir(folders.dataPath, { recursive: true });
+  await writeFile(script, text);
+  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
+  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  return folders;
+}
+
+async function rollup(pid) {
+  const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
+  const mb = (field) => Number(text.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0) / 1024;
+  return { pss: mb('Pss'), anonymous: mb('Anonymous') };
+}
+
+function sizeClass(kb) {
+  if (kb >= 1024 * 1024) return '≥1 GiB';
+  if (kb >= 64 * 1024) return '64 MiB–1 GiB';
+  if (kb >= 4 * 1024) return '4–64 MiB';
+  if (kb >= 1024) return '1–4 MiB';
+  if (kb > 132) return '132 KiB–1 MiB';
+  return '≤132 KiB';
+}
+
+/** Anonymous memory by kind of mapping, in MB, with the number of mappings of each kind. */
+async function anonymousKinds(pid) {
+  const kinds = new Map();
+  let kind = null;
+  for (const line of (await readFile(`/proc/${pid}/smaps`, 'utf8').catch(() => '')).split('\n')) {
+    const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$/);
+    if (head) {
+      const [, from, to, perms, name] = head;
+      const kb = (parseInt(to, 16) - parseInt(from, 16)) / 1024;
+      kind = name === '' ? `anonymous ${perms} ${sizeClass(kb)}` : name.startsWith('/') ? 'written pages of mapped files' : name;
+      const entry = kinds.get(kind) ?? { mb: 0, count: 0 };
+      entry.count += 1;
+      kinds.set(kind, entry);
+      continue;
+    }
+    const anonymous = line.match(/^Anonymous:\s+(\d+)/);
+    if (anonymous && kind) kinds.get(kind).mb += Number(anonymous[1]) / 1024;
+  }
+  return kinds;
+}
+
+async function cpuTicks(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    ticks += Number(fields[11] ?? 0) + Number(fields[12] ?? 0);
+  }
+  return ticks;
+}
+
+const treeOf = async (pid) => [pid, ...(await descendants(pid, 'WebKit'))];
+
+/** Until the tree uses under 5% of one core for half a second, or 8 s. */
+async function idle(pid) {
+  const until = Date.now() + 8000;
+  let before = await cpuTicks(await treeOf(pid));
+  let at = Date.now();
+  while (Date.now() < until) {
+    await sleep(500);
+    const now = await cpuTicks(await treeOf(pid));
+    if (((now - before) * 10) / (Date.now() - at) < 0.05) return;
+    before = now;
+    at = Date.now();
+  }
+}
+
+async function readingOf(build, text, withKinds) {
+  const folders = await homeWith(text);
+  const box = build.bare ? '0,0,400,100' : '500,180,550,240';
+  const { stdout } = await run(path.join(options.tools, 'first-paint'), [box, build.binary], {
+    env: { ...process.env, ...folders.env },
+    timeout: 40000,
+  });
+  const pid = Number(stdout.trim().split(' ')[1]);
+  try {
+    await idle(pid);
+    await sleep(Number(options.settle));
+    const pids = await treeOf(pid);
+    let pss = 0;
+    let page = null;
+    let kinds = null;
+    for (const each of pids) {
+      const memory = await rollup(each);
+      pss += memory.pss;
+      const command = (await readFile(`/proc/${each}/cmdline`, 'utf8').catch(() => '')).split('\0')[0];
+      if (!command.endsWith('WebKitWebProcess')) continue;
+      page = memory;
+      if (withKinds) kinds = await anonymousKinds(each);
+    }
+    return { pss, page, kinds, pids };
+  } finally {
+    for (const each of await treeOf(pid)) {
+      try {
+        process.kill(each, 'SIGKILL');
+      } catch {
+        // Already gone.
+      }
+    }
+    await sleep(300);
+    await rm(folders.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+await buildTools();
+const text = options.script ? await readFile(options.script, 'utf8') : await longScript();
+const builds = positionals.map((given) => {
+  const at = given.indexOf('=');
+  if (at < 1) throw new Error(`${given}: expected LABEL=BINARY`);
+  return { label: given.slice(0, at), binary: path.resolve(given.slice(at + 1)), readings: [] };
+});
+if (options.bare) builds.unshift({ label: 'bare window', binary: path.join(options.tools, 'bare-window'), bare: true, readings: [] });
+
+for (let round = 0; round < Number(options.runs); round++) {
+  for (const build of builds) {
+    const reading = await readingOf(build, text, options.kinds && round === 0);
+    build.readings.push(reading);
+    console.error(`· ${build.label}, round ${round + 1}: PSS ${reading.pss.toFixed(1)} MB, page's anonymous ${reading.page?.anonymous.toFixed(1)} MB`);
+  }
+}
+
+const width = Math.max(...builds.map((b) => b.label.length));
+console.log(`${'build'.padEnd(width)}  PSS, all processes  page's process: anonymous  PSS`);
+for (const build of builds) {
+  const of = (pick) => median(build.readings.map(pick)).toFixed(1).padStart(6);
+  console.log(`${build.label.padEnd(width)}  ${of((r) => r.pss)} MB${' '.repeat(12)}${of((r) => r.page?.anonymous ?? 0)} MB${' '.repeat(12)}${of((r) => r.page?.pss ?? 0)} MB`);
+  const kinds = build.readings[0].kinds;
+  if (!kinds) continue;
+  for (const [kind, { mb, count }] of [...kinds].sort((a, b) => b[1].mb - a[1].mb)) {
+    if (mb >= 0.1) console.log(`    ${mb.toFixed(1).padStart(6)} MB in ${String(count).padStart(4)} mappings  ${kind}`);
+  }
+}
