@@ -1,10 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { defaultKeymap, history, historyKeymap, isolateHistory, undo } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, undo } from '@codemirror/commands';
 import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { countDocWords, wordCountField } from './liveFigures';
-import { largePasteExtension, pasteInSteps, PASTE_AT_ONCE } from './largePaste';
-import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
+import { holdInputExtension } from './heldInput';
+import { largePasteExtension, PASTE_AT_ONCE } from './largePaste';
+import { joinsUndoStep } from './replaceAll';
 
 const SCRIPT = ['INT. HALL - DAY', '', 'Mara waits by the door.', '', 'MARA', 'Where were you?', ''].join('\n');
 /** Scenes with single line breaks, just over `chars` long. */
@@ -17,8 +18,7 @@ function pasted(chars: number): string {
   }
   return lines.join('\n');
 }
-/** Three pieces' worth. */
-const LARGE = pasted(2 * PASTE_AT_ONCE + 1000);
+const LARGE = pasted(PASTE_AT_ONCE + 1000);
 
 const readOnly = new Compartment();
 let views: EditorView[] = [];
@@ -32,7 +32,7 @@ function createView(selection: EditorSelection) {
       selection,
       extensions: [
         history({ joinToEvent: joinsUndoStep }),
-        replaceAllInStepsExtension,
+        holdInputExtension,
         largePasteExtension,
         readOnly.of([]),
         wordCountField,
@@ -88,17 +88,11 @@ describe('a large paste', () => {
     paste(view, text);
     // Not in the paste's task: its text is built in steps.
     expect(view.state.doc.toString()).toBe(SCRIPT);
-    await until(() => view.state.doc.length === SCRIPT.length - (to - from) + text.replaceAll('\r\n', '\n').length);
+    await until(() => view.state.doc.length !== SCRIPT.length);
     const expected = SCRIPT.slice(0, from) + text.replaceAll('\r\n', '\n') + SCRIPT.slice(to);
     expect(view.state.doc.toString()).toBe(expected);
     expect(view.state.selection.main.head).toBe(expected.length - (SCRIPT.length - to));
-    // In pieces, the first a paste, each but the last telling that more follow.
-    const pieces = transactions.filter((tr) => tr.docChanged);
-    expect(pieces.map((tr) => [tr.isUserEvent('input.paste'), morePiecesFollow({ transactions: [tr] })])).toEqual([
-      [true, true],
-      [false, true],
-      [false, false],
-    ]);
+    expect(transactions.filter((tr) => tr.docChanged).map((tr) => tr.isUserEvent('input.paste'))).toEqual([true]);
     expect(view.state.field(wordCountField)).toBe(countDocWords(view.state.doc));
     undo(view);
     expect(view.state.doc.toString()).toBe(SCRIPT);
@@ -109,7 +103,7 @@ describe('a large paste', () => {
     paste(view, LARGE);
     for (const key of ['x', 'y', 'ArrowLeft', 'z']) press(view, key);
     expect(view.state.doc.toString()).toBe(SCRIPT);
-    await until(() => view.state.doc.length === SCRIPT.length + LARGE.length + 3);
+    await until(() => view.state.doc.length !== SCRIPT.length);
     const withPaste = SCRIPT + LARGE;
     expect(view.state.doc.toString()).toBe(`${withPaste}xzy`);
     for (const text of [`${withPaste}xy`, withPaste, SCRIPT]) {
@@ -118,39 +112,11 @@ describe('a large paste', () => {
     }
   });
 
-  /** Runs `act` once, before the second piece. */
-  const beforeSecondPiece = (view: EditorView, act: (view: EditorView) => void) => {
-    let pieces = 0;
-    return { pause: async () => undefined, piecePause: async () => void (pieces++ === 0 && act(view)) };
-  };
-
-  it.each<[string, (view: EditorView) => void, string, number]>([
-    // [what happens between the pieces, the text around the paste, the undo steps that take the paste back]
-    ['a click elsewhere', (view) => view.dispatch({ selection: EditorSelection.cursor(0), userEvent: 'select.pointer' }), SCRIPT, 1],
-    // Its own undo step, which the pieces before it and after it are not joined across.
-    ['text from elsewhere above it', (view) => view.dispatch({ changes: { from: 0, insert: 'FADE IN:\n' }, annotations: isolateHistory.of('full') }), `FADE IN:\n${SCRIPT}`, 3],
-  ])('comes in whole and in one place after %s', async (_, act, around, steps) => {
-    const { view } = createView(EditorSelection.single(SCRIPT.length));
-    await pasteInSteps(view, LARGE, beforeSecondPiece(view, act));
-    expect(view.state.doc.toString()).toBe(around + LARGE);
-    expect(view.state.selection.main.head).toBe(around.length + LARGE.length);
-    for (let step = 0; step < steps; step++) undo(view);
-    expect(view.state.doc.toString()).toBe(steps === 1 ? around : SCRIPT);
-  });
-
-  it('stops where it is, as one undo step, when the editor becomes read-only, and is not put in at all when it was before the first', async () => {
-    const { view } = createView(EditorSelection.single(SCRIPT.length));
-    const refuse = (v: EditorView) => v.dispatch({ effects: readOnly.reconfigure([EditorState.readOnly.of(true), EditorState.transactionFilter.of((tr) => (tr.docChanged ? [] : tr))]) });
-    expect(await pasteInSteps(view, LARGE, beforeSecondPiece(view, refuse))).toBe(true);
-    const partial = view.state.doc.toString();
-    expect(partial.length).toBeGreaterThan(SCRIPT.length);
-    expect(LARGE.startsWith(partial.slice(SCRIPT.length))).toBe(true);
-    view.dispatch({ effects: readOnly.reconfigure([]) });
-    undo(view);
-    expect(view.state.doc.toString()).toBe(SCRIPT);
-
-    refuse(view);
-    expect(await pasteInSteps(view, LARGE, { pause: async () => undefined })).toBe(false);
+  it('is not put in when the editor becomes read-only meanwhile', async () => {
+    const { view } = createView(EditorSelection.single(0));
+    paste(view, LARGE);
+    view.dispatch({ effects: readOnly.reconfigure([EditorState.readOnly.of(true)]) });
+    for (let task = 0; task < 50; task++) await new Promise((resolve) => setTimeout(resolve, 0));
     expect(view.state.doc.toString()).toBe(SCRIPT);
   });
 

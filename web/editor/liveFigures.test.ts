@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { EditorSelection, EditorState, type ChangeSpec, type Text } from '@codemirror/state';
+import { EditorSelection, EditorState, Text, type ChangeSpec } from '@codemirror/state';
 import { classifyTextLines } from '../screenplay/preview';
 import { countWords } from '../screenplay/textFigures';
 import { longScript } from '../screenplay/testing/longScript';
-import { readLiveFigures, wordCountField } from './liveFigures';
+import { readLiveFigures, wordCountField, wordsAddedByCounted } from './liveFigures';
+import { textInSlices } from './editorText';
 import { lineKindExtension } from './lineKinds';
 
 const SMALL = [
@@ -110,12 +111,17 @@ const LONG_CHANGES: Array<[string, string, number, number, string]> = [
 ];
 
 describe('the word count of long changes', () => {
-  it.each(LONG_CHANGES)('matches counting the whole text again: %s', (_, before, from, to, insert) => {
+  it.each(LONG_CHANGES)('matches counting the whole text again: %s', async (_, before, from, to, insert) => {
     const after = before.slice(0, from) + insert + before.slice(to);
     let state = start(before).update({ changes: { from, to, insert } }).state;
     expect(state.field(wordCountField)).toBe(countWords(after));
     // And taken back.
     state = state.update({ changes: { from, to: from + insert.length, insert: before.slice(from, to) } }).state;
     expect(state.field(wordCountField)).toBe(countWords(before));
+
+    // The same, from the words counted as the pasted text was built, its slices cut at line breaks.
+    const built = await textInSlices(insert, { sliceChars: 1000, pause: async () => undefined });
+    expect(built.doc.toString()).toBe(insert);
+    expect(countWords(before) + wordsAddedByCounted(Text.of(before.split('\n')), from, to, built.doc, built.words)).toBe(countWords(after));
   });
 });

@@ -112,6 +112,23 @@ export function wordsAddedBy(doc: Text, from: number, to: number, insert: string
 }
 
 /**
+ * How many words replacing `from` to `to` of `doc` with `insert` adds, given the words `insert`
+ * holds on its own (counted as it was built): only the characters at its ends are read again.
+ */
+export function wordsAddedByCounted(doc: Text, from: number, to: number, insert: Text, insertWords: number): number {
+  const reader = new ForwardReader(doc);
+  const spaceBefore = from === 0 || isSpace(reader.charAt(from - 1));
+  const next = to < doc.length ? reader.charAt(to) : -1;
+  const removed = reader.wordStarts(from, to, spaceBefore, next);
+  if (insert.length === 0) return wordStarts(spaceBefore, [], next) - removed;
+  const first = insert.sliceString(0, 1).charCodeAt(0);
+  const last = insert.sliceString(insert.length - 1).charCodeAt(0);
+  // Its first word runs on from the word before; the word after starts after its last space.
+  const added = insertWords - (!spaceBefore && !isSpace(first) ? 1 : 0) + (next >= 0 && !isSpace(next) && isSpace(last) ? 1 : 0);
+  return added - removed;
+}
+
+/**
  * Words an edit adds, worked out by whoever made it as it was made: a replace-all's changes take
  * in the text between its matches, and counting through them would read the whole script again.
  */

@@ -43,7 +43,7 @@ export interface StepOptions {
 const FRAME_WAIT_MS = 150;
 
 /** A task after the next frame is drawn, so that the window shows each piece; or after a while without one. */
-export const afterNextFrame = () =>
+const afterNextFrame = () =>
   new Promise<void>((resolve) => {
     const timer = setTimeout(resolve, FRAME_WAIT_MS);
     requestAnimationFrame(() => {
@@ -152,10 +152,10 @@ function announced(view: EditorView, count: number) {
 }
 
 /** Marks the pieces of a replace-all after its first, which the history joins to the one before. */
-export const laterPiece = Annotation.define<true>();
+const laterPiece = Annotation.define<true>();
 
 /** Marks the pieces of a replace-all before its last: another follows at once. */
-export const piecesFollow = Annotation.define<true>();
+const piecesFollow = Annotation.define<true>();
 
 /**
  * Whether `update` is a piece of a replace-all that another piece follows at once. What follows
@@ -170,7 +170,7 @@ export function joinsUndoStep(tr: Transaction, adjacent: boolean): boolean {
   return adjacent || tr.annotation(laterPiece) === true;
 }
 
-export const setUnderWay = StateEffect.define<boolean>();
+const setUnderWay = StateEffect.define<boolean>();
 
 /** Whether the pieces of a replace-all are being made: from its first piece until it is done. */
 const piecesUnderWay = StateField.define<boolean>({
