@@ -351,3 +351,52 @@ test('replace all on a script of megabytes is drawn in pieces that one undo take
     await program.stop();
   }
 });
+
+test('a paste of megabytes into a long script comes in whole, keys typed right after it follow it, and one undo takes it back', async () => {
+  const program = await Program.start();
+  running.add(program);
+  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+  // Compared in the page: the text is megabytes long.
+  const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
+  try {
+    await focusEditorEnd(program);
+    await program.execute(
+      `${view} const scene = (n) => 'INT. THE HOUSE ' + n + ' - NIGHT\\n\\nThe door opens. Theo sees the other door.\\n\\nTHE DRIVER\\nIs there anything in the car?\\n\\n';
+       const text = Array.from({ length: 40000 }, (_, n) => scene(n)).join('');
+       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: 'input.paste' });
+       window.qwBefore = text;
+       return true;`,
+    );
+    await waitForSceneList(program);
+    // 3 MB of scenes with single line breaks, pasted half way down as Ctrl+V does, then keys at once.
+    await program.execute(
+      `${view} const lines = [];
+       for (let n = 0, length = 0; length < 3e6; n++) {
+         const line = ['INT. KITCHEN ' + n + ' - NIGHT', 'MARA', 'It is scene ' + n + ' already.'][n % 3];
+         lines.push(line);
+         length += line.length + 1;
+       }
+       window.qwPasted = lines.join('\\n');
+       window.qwAt = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).from;
+       view.focus();
+       view.dispatch({ selection: { anchor: window.qwAt }, scrollIntoView: true });
+       const data = new DataTransfer();
+       data.setData('text/plain', window.qwPasted);
+       view.contentDOM.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+       return true;`,
+    );
+    await program.typeKeys(['x', 'y', 'z']);
+    const pasted = `window.qwBefore.slice(0, window.qwAt) + window.qwPasted + 'xyz' + window.qwBefore.slice(window.qwAt)`;
+    await waitFor(() => textIs(pasted), { what: 'the paste whole, and the keys after it' });
+
+    // The keys are an undo step of their own, and the paste one more.
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(() => textIs(pasted.replace(" + 'xyz'", '')), { what: 'the paste without the keys' });
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(() => textIs('window.qwBefore'), { what: 'the text as it was before the paste' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

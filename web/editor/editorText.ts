@@ -35,7 +35,7 @@ function sliceEnd(text: string, start: number, size: number): number {
   return found ? found.index + found[0].length : text.length;
 }
 
-interface BuildOptions {
+export interface BuildOptions {
   sliceChars?: number;
   stepMs?: number;
   atOnce?: number;
@@ -43,16 +43,15 @@ interface BuildOptions {
 }
 
 /**
- * Builds the editor's text of `text` in slices of about `sliceChars`, taking slices for about
- * `stepMs` and then calling `pause`, before the first and after the last too unless the text is no
- * longer than `atOnce`, and keeps it for the editor to take. Each slice but the last ends with a
- * line break, which its own text keeps as an empty last line, so joining the slices joins them at
- * that break.
+ * The editor's text of `text` and its word count, built in slices of about `sliceChars`, taking
+ * slices for about `stepMs` and then calling `pause`, before the first too unless the text is no
+ * longer than `atOnce`. Each slice but the last ends with a line break, which its own text keeps
+ * as an empty last line, so joining the slices joins them at that break.
  */
-export async function buildEditorText(
+export async function textInSlices(
   text: string,
   { sliceChars = SLICE_CHARS, stepMs = STEP_MS, atOnce = BUILT_AT_ONCE, pause = nextTask }: BuildOptions = {},
-): Promise<Text> {
+): Promise<{ doc: Text; words: number }> {
   const apart = text.length > atOnce;
   let doc: Text | null = null;
   let words = 0;
@@ -71,11 +70,20 @@ export async function buildEditorText(
     doc = doc === null ? slice : doc.append(slice);
     start = end;
   } while (start < text.length);
+  return { doc, words };
+}
+
+/**
+ * Builds the editor's text of `text` in slices (`textInSlices`), after the last one too pausing
+ * unless the text is no longer than `atOnce`, and keeps it for the editor to take.
+ */
+export async function buildEditorText(text: string, options: BuildOptions = {}): Promise<Text> {
+  const { doc, words } = await textInSlices(text, options);
   rememberString(doc, text);
   wordCounts.set(doc, words);
   built = { text, doc };
   // And whatever shows the text comes in a task of its own too.
-  if (apart) await pause();
+  if (text.length > (options.atOnce ?? BUILT_AT_ONCE)) await (options.pause ?? nextTask)();
   return doc;
 }
 

@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { EditorSelection, EditorState, type ChangeSpec, type Text } from '@codemirror/state';
+import { EditorSelection, EditorState, Text, type ChangeSpec } from '@codemirror/state';
 import { classifyTextLines } from '../screenplay/preview';
 import { countWords } from '../screenplay/textFigures';
 import { longScript } from '../screenplay/testing/longScript';
-import { readLiveFigures, wordCountField } from './liveFigures';
+import { readLiveFigures, wordCountField, wordsAddedByCounted } from './liveFigures';
+import { textInSlices } from './editorText';
 import { lineKindExtension } from './lineKinds';
 
 const SMALL = [
@@ -86,5 +87,41 @@ describe('the figures the editor keeps by each edit', () => {
       const moved = state.update({ selection: EditorSelection.cursor(state.doc.line(line).from) }).state;
       expect(readLiveFigures(moved, 0).kind, `line ${line}`).toBe(kinds[line - 1]);
     }
+  });
+});
+
+/** `count` lines of words, about 40 characters each: long enough that a change over them is read a line at a time. */
+const lines = (count: number, word = 'glass') => Array.from({ length: count }, (_, i) => `Rain runs down the ${word}; Ben watches ${i}.`).join('\n');
+/** One line of `count` words and no line break. */
+const oneLine = (count: number) => Array.from({ length: count }, (_, i) => `word${i}`).join(' ');
+const LONG = lines(400);
+
+// [what, the text before, the change's start and end in it, what it inserts]
+const LONG_CHANGES: Array<[string, string, number, number, string]> = [
+  ['a long paste between two words', LONG, LONG.indexOf(' down'), LONG.indexOf(' down'), ` ${lines(300, 'pane')} `],
+  ['a long paste inside a word, its ends joining the word', LONG, LONG.indexOf('lass'), LONG.indexOf('lass'), `${lines(300, 'pane')}x`],
+  ['a long paste starting and ending with spaces inside a word', LONG, LONG.indexOf('lass'), LONG.indexOf('lass'), ` \n${lines(300)}\n `],
+  ['a long paste at the very start', LONG, 0, 0, lines(300)],
+  ['a long paste at the very end, after a word', LONG, LONG.length, LONG.length, `more${lines(300)}`],
+  ['a long paste over a long selection, both ends inside words', LONG, 100, LONG.length - 100, oneLine(900)],
+  ['a long line with no break pasted over a word', LONG, LONG.indexOf('Rain', 500), LONG.indexOf('Rain', 500) + 4, oneLine(900)],
+  ['a long stretch taken away, joining two words', LONG, LONG.indexOf('Ben', 50) + 1, LONG.indexOf('Ben', 10000) + 1, ''],
+  ['a long paste of other white space', LONG, LONG.indexOf('glass'), LONG.indexOf('glass'), `\u00a0${lines(300).replaceAll(' ', '\u3000')}\u2003`],
+  ['a long paste of letters outside the first plane', LONG, 7, 7, `😀${'😀 é '.repeat(2000)}😀`],
+];
+
+describe('the word count of long changes', () => {
+  it.each(LONG_CHANGES)('matches counting the whole text again: %s', async (_, before, from, to, insert) => {
+    const after = before.slice(0, from) + insert + before.slice(to);
+    let state = start(before).update({ changes: { from, to, insert } }).state;
+    expect(state.field(wordCountField)).toBe(countWords(after));
+    // And taken back.
+    state = state.update({ changes: { from, to: from + insert.length, insert: before.slice(from, to) } }).state;
+    expect(state.field(wordCountField)).toBe(countWords(before));
+
+    // The same, from the words counted as the pasted text was built, its slices cut at line breaks.
+    const built = await textInSlices(insert, { sliceChars: 1000, pause: async () => undefined });
+    expect(built.doc.toString()).toBe(insert);
+    expect(countWords(before) + wordsAddedByCounted(Text.of(before.split('\n')), from, to, built.doc, built.words)).toBe(countWords(after));
   });
 });

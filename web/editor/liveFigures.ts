@@ -25,14 +25,20 @@ export function countDocWords(doc: Text): number {
   return words;
 }
 
-/** Word starts in `text` and at the character after it (`next`, -1 for none), after a space or not. */
-function wordStarts(spaceBefore: boolean, text: string, next: number): number {
+/**
+ * Word starts in `parts` read in turn, after a space or not, and at the character after them
+ * (`next`, -1 for none): a word is counted where it starts, so one running over from one part to
+ * the next is counted once.
+ */
+function wordStarts(spaceBefore: boolean, parts: Iterable<string>, next: number): number {
   let words = 0;
   let space = spaceBefore;
-  for (let at = 0; at < text.length; at++) {
-    const isSpaceHere = isSpace(text.charCodeAt(at));
-    if (!isSpaceHere && space) words++;
-    space = isSpaceHere;
+  for (const part of parts) {
+    for (let at = 0; at < part.length; at++) {
+      const isSpaceHere = isSpace(part.charCodeAt(at));
+      if (!isSpaceHere && space) words++;
+      space = isSpaceHere;
+    }
   }
   if (next >= 0 && !isSpace(next) && space) words++;
   return words;
@@ -55,6 +61,20 @@ class ForwardReader {
     }
     return this.block.slice(from - this.blockFrom, to - this.blockFrom);
   }
+
+  /** The code of the character at `at`. */
+  charAt(at: number): number {
+    return this.read(at, at + 1).charCodeAt(0);
+  }
+
+  /**
+   * Word starts from `from` to `to` (see `wordStarts`). A stretch longer than a block is walked a
+   * line at a time, never made one string: a pasted script is megabytes.
+   */
+  wordStarts(from: number, to: number, spaceBefore: boolean, next: number): number {
+    if (to - from <= READ_BLOCK) return wordStarts(spaceBefore, [this.read(from, to)], next);
+    return wordStarts(spaceBefore, this.doc.iterRange(from, to), next);
+  }
 }
 
 /**
@@ -71,12 +91,9 @@ export function updateDocWordCount(words: number, before: Text, after: Text, cha
   // Through the bare positions: going through the changes themselves builds each one's inserted
   // text. Changes that touch come merged, so the position just past one is never inside the next.
   changes.desc.iterChangedRanges((fromA, toA, fromB, toB) => {
-    const lead = fromA > 0 ? 1 : 0;
-    const trail = toA < before.length ? 1 : 0;
-    const around = removed.read(fromA - lead, toA + trail);
-    const spaceBefore = lead === 0 || isSpace(around.charCodeAt(0));
-    const next = trail ? around.charCodeAt(around.length - 1) : -1;
-    count += wordStarts(spaceBefore, inserted.read(fromB, toB), next) - wordStarts(spaceBefore, around.slice(lead, around.length - trail), next);
+    const spaceBefore = fromA === 0 || isSpace(removed.charAt(fromA - 1));
+    const next = toA < before.length ? removed.charAt(toA) : -1;
+    count += inserted.wordStarts(fromB, toB, spaceBefore, next) - removed.wordStarts(fromA, toA, spaceBefore, next);
   });
   return count;
 }
@@ -91,7 +108,24 @@ export function wordsAddedBy(doc: Text, from: number, to: number, insert: string
   const around = doc.sliceString(from - lead, to + trail);
   const spaceBefore = lead === 0 || isSpace(around.charCodeAt(0));
   const next = trail ? around.charCodeAt(around.length - 1) : -1;
-  return wordStarts(spaceBefore, insert, next) - wordStarts(spaceBefore, around.slice(lead, around.length - trail), next);
+  return wordStarts(spaceBefore, [insert], next) - wordStarts(spaceBefore, [around.slice(lead, around.length - trail)], next);
+}
+
+/**
+ * How many words replacing `from` to `to` of `doc` with `insert` adds, given the words `insert`
+ * holds on its own (counted as it was built): only the characters at its ends are read again.
+ */
+export function wordsAddedByCounted(doc: Text, from: number, to: number, insert: Text, insertWords: number): number {
+  const reader = new ForwardReader(doc);
+  const spaceBefore = from === 0 || isSpace(reader.charAt(from - 1));
+  const next = to < doc.length ? reader.charAt(to) : -1;
+  const removed = reader.wordStarts(from, to, spaceBefore, next);
+  if (insert.length === 0) return wordStarts(spaceBefore, [], next) - removed;
+  const first = insert.sliceString(0, 1).charCodeAt(0);
+  const last = insert.sliceString(insert.length - 1).charCodeAt(0);
+  // Its first word runs on from the word before; the word after starts after its last space.
+  const added = insertWords - (!spaceBefore && !isSpace(first) ? 1 : 0) + (next >= 0 && !isSpace(next) && isSpace(last) ? 1 : 0);
+  return added - removed;
 }
 
 /**

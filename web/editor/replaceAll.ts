@@ -10,12 +10,11 @@
 
 import { isolateHistory } from '@codemirror/commands';
 import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from '@codemirror/search';
-import { Annotation, EditorState, Prec, StateEffect, StateField, Transaction, type Extension, type Text } from '@codemirror/state';
-import { EditorView, ViewPlugin, runScopeHandlers } from '@codemirror/view';
-import { isTypingKey, type HeldKey } from '../shell/heldKeys';
+import { Annotation, EditorState, StateEffect, StateField, Transaction, type Extension, type Text } from '@codemirror/state';
+import { EditorView, ViewPlugin } from '@codemirror/view';
+import { holdInput, holdInputExtension, releaseInput } from './heldInput';
 import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
 import { wordsAdded } from './liveFigures';
-import { typeCharacter } from './typedCharacter';
 import { nextTask } from '../shell/nextTask';
 
 /** How long the search goes on before it gives way to the page. */
@@ -115,8 +114,7 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
   // Keys and pastes in the editor wait from the click until the replace-all is in. Typed into the
   // text being looked through, each would start the search again, and a writer who kept typing
   // would see the replace-all given up.
-  const held: HeldInput[] = [];
-  heldInputs.set(view, held);
+  holdInput(view);
   try {
     for (let attempt = 0; attempt <= RESTARTS; attempt++) {
       const { state } = view;
@@ -144,9 +142,8 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
     }
     return false;
   } finally {
-    heldInputs.delete(view);
     running.delete(view);
-    typeAgain(view, held);
+    releaseInput(view);
   }
 }
 
@@ -183,11 +180,6 @@ const piecesUnderWay = StateField.define<boolean>({
     return value;
   },
 });
-
-/** What the writer did in the editor while a replace-all was under way, to be done again once it is in. */
-type HeldInput = { key: HeldKey } | { paste: string };
-
-const heldInputs = new WeakMap<EditorView, HeldInput[]>();
 
 /**
  * Makes `pieces` of `changes` one after another, each in a task of its own, the first as the
@@ -235,31 +227,6 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
   return replaced;
 }
 
-/** Whether a key pressed in the editor while a replace-all is under way waits for it: typing, moving, undo and redo. */
-function waits(event: KeyboardEvent): boolean {
-  if (event.ctrlKey || event.metaKey) return !event.altKey && !event.isComposing && (event.key === 'z' || event.key === 'Z' || event.key === 'y');
-  return isTypingKey(event);
-}
-
-/** Does again, in order, what the writer did while the replace-all was under way, as if done now. */
-function typeAgain(view: EditorView, held: readonly HeldInput[]): void {
-  if (held.length === 0) return;
-  if (view.state.readOnly) {
-    // Not typed, but not unseen either: the first key goes where a refused key shows why.
-    const first = held.find((input) => 'key' in input);
-    if (first && 'key' in first) view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { ...first.key, bubbles: true, cancelable: true }));
-    return;
-  }
-  for (const input of held) {
-    if ('paste' in input) {
-      view.dispatch(view.state.update(view.state.replaceSelection(input.paste), { userEvent: 'input.paste', scrollIntoView: true }));
-    } else {
-      const event = new KeyboardEvent('keydown', { ...input.key, bubbles: true, cancelable: true });
-      if (!runScopeHandlers(view, event, 'editor') && [...input.key.key].length === 1) typeCharacter(view, input.key.key);
-    }
-  }
-}
-
 /**
  * While a replace-all is under way, keys and pastes in the editor are held; while its pieces are
  * made, cursor moves are not undo history. Anything else that changes the text (a cut, text from
@@ -270,25 +237,7 @@ const holdWhilePieces: Extension = [
   EditorState.transactionExtender.of((tr) =>
     tr.selection && tr.changes.empty && tr.startState.field(piecesUnderWay) ? { annotations: Transaction.addToHistory.of(false) } : null,
   ),
-  Prec.highest(
-    EditorView.domEventHandlers({
-      keydown(event, view) {
-        const held = heldInputs.get(view);
-        if (!held || !waits(event)) return false;
-        event.preventDefault();
-        const { key, code, shiftKey, ctrlKey, altKey, metaKey } = event;
-        held.push({ key: { key, code, shiftKey, ctrlKey, altKey, metaKey } });
-        return true;
-      },
-      paste(event, view) {
-        const held = heldInputs.get(view);
-        if (!held) return false;
-        event.preventDefault();
-        held.push({ paste: event.clipboardData?.getData('text/plain') ?? '' });
-        return true;
-      },
-    }),
-  ),
+  holdInputExtension,
 ];
 
 /** The find panel's "Replace all" button runs the replace-all in steps instead of its own command. */

@@ -20,6 +20,7 @@ import { ValueSync } from './valueSync';
 import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures } from '../screenplay/textSource';
 import { editorTextOf } from './editorText';
 import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
+import { largePasteExtension } from './largePaste';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -195,6 +196,7 @@ export class ScreenplayEditorView implements EditorHandle {
         ]),
         search({ top: true }),
         replaceAllInStepsExtension,
+        largePasteExtension,
         EditorState.phrases.of(SEARCH_PHRASES),
         EditorView.lineWrapping,
         indentUnit.of('  '),

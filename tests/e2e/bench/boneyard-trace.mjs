@@ -10,8 +10,9 @@
 //         for `watch` seconds, with the editor's own work inside each (the transaction, the view's
 //         update, the page's timers)
 //   pasted the same script, settled; then `paste-mb` MB of scenes with single line breaks (not one
-//         blank line) pasted half way down: every stretch over 40 ms for `watch` seconds, with the
-//         editor's work inside each
+//         blank line) pasted half way down through the editor's paste event: every stretch over
+//         40 ms for `watch` seconds from the frame before the paste, with the editor's work inside
+//         each, and whether the text came in whole
 import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -179,15 +180,32 @@ ${TIME_THE_EDITOR}
   view.dispatch({ changes: { from: 0, insert: '/*' }, selection: { anchor: 2 }, userEvent: 'input.type' });
   watchFrames(watchMs, done, firstFrame);`;
 
-// Pastes `text` at the start of the line half way down, as one edit, then answers every stretch
-// over 40 ms for `watchMs`, with the editor's own work inside each.
+// Puts the cursor at the start of the line half way down and, in a task after the next frame,
+// pastes `text` there through the editor's paste event, as Ctrl+V does; then answers every stretch
+// over 40 ms for `watchMs` from that frame on (the paste's own task too), with the editor's own
+// work inside each, and whether the pasted text came in whole where it was pasted.
 const PASTE_AND_WATCH = `
   const [text, watchMs, done] = arguments;
   const view = ${VIEW};
 ${TIME_THE_EDITOR}
   const from = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).from;
-  view.dispatch({ changes: { from, insert: text }, selection: { anchor: from + text.length }, scrollIntoView: true, userEvent: 'input.paste' });
-  watchFrames(watchMs, done);`;
+  const length = view.state.doc.length;
+  view.dispatch({ selection: { anchor: from }, scrollIntoView: true });
+  const paste = () => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    view.contentDOM.dispatchEvent(event);
+  };
+  requestAnimationFrame(() => {
+    watchFrames(watchMs, (seen) => {
+      const { doc } = view.state;
+      const whole = doc.length === length + text.length && doc.sliceString(from, from + 200) === text.slice(0, 200) &&
+        doc.sliceString(from + text.length - 200, from + text.length) === text.slice(-200);
+      done({ ...seen, whole });
+    });
+    setTimeout(paste, 0);
+  });`;
 
 /** About `bytes` of scenes with single line breaks: headings, cues and speeches with no blank line between. */
 function pasted(bytes) {
@@ -250,7 +268,8 @@ async function pastedCase(round) {
     const seen = await program.executeAsync(PASTE_AND_WATCH, [paste, WATCH_MS], WATCH_MS + 120000);
     console.log(
       `pasted ${f(paste.length / 1e6)} MB (${paste.split('\n').length - 1} lines, no blank line) half way down, round ${round}: ` +
-        `longest time between frames ${f(seen.longest)} ms; ${seen.steps} timers, the longest ${f(seen.longestStep)} ms`,
+        `longest time between frames ${f(seen.longest)} ms; ${seen.steps} timers, the longest ${f(seen.longestStep)} ms; ` +
+        `${seen.whole ? 'the text whole' : 'THE TEXT NOT WHOLE'}`,
     );
     printGaps(seen.gaps, seen.spans);
   } finally {
