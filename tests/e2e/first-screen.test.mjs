@@ -67,16 +67,19 @@ test('a click into the text while the first screen shows puts the caret there, a
 
   // Where the first screen draws the 6th character of its third line ("on the" in "Rain on the
   // windows"), and its "Character list" button: what the writer sees and clicks.
-  const places = await program.execute(`
+  // Waited for: the first screen's element can be in place a frame before its lines are drawn.
+  const places = await waitFor(() => program.execute(`
     const shadow = document.querySelector('[data-first-screen]')?.shadowRoot ?? document;
     const line = shadow.querySelectorAll('.cm-content .cm-line')[2];
+    const control = [...shadow.querySelectorAll('button')].find((each) => each.textContent === 'Character list');
+    if (!line?.firstChild || !control) return false;
     const range = document.createRange();
     range.setStart(line.firstChild, 5);
     range.setEnd(line.firstChild, 6);
     const character = range.getBoundingClientRect();
-    const button = [...shadow.querySelectorAll('button')].find((each) => each.textContent === 'Character list').getBoundingClientRect();
+    const button = control.getBoundingClientRect();
     return { text: { x: character.left + 1, y: character.top + character.height / 2 },
-             button: { x: button.left + button.width / 2, y: button.top + button.height / 2 } };`);
+             button: { x: button.left + button.width / 2, y: button.top + button.height / 2 } };`), { what: 'the script\'s lines and the buttons drawn' });
   await program.clickAt(places.text.x, places.text.y);
   await program.typeKeys(['Z']);
   await program.clickAt(places.button.x, places.button.y);
