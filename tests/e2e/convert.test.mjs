@@ -59,9 +59,10 @@ async function saveNewScript(program, file) {
   await waitFor(async () => file.endsWith(`${await headerTitle(program)}.fountain`), { what: `the script saved as ${file}` });
 }
 
-function wordFile() {
+/** A Word file of the given lines, one unstyled paragraph each, as a writer types them without styles. */
+function wordFile(lines = ['INT. GARAGE - NIGHT', 'Ben works on the car.', 'BEN', 'Almost there.']) {
   const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
-  const body = ['INT. GARAGE - NIGHT', 'Ben works on the car.', 'BEN', 'Almost there.'].map(para).join('');
+  const body = lines.map(para).join('');
   const xml =
     '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
     `<w:body>${body}</w:body></w:document>`;
@@ -119,6 +120,30 @@ test('a writer exports a script three ways and imports PDF, Word and Final Draft
   await waitFor(async () => (await editorText(program)).includes('INT. KITCHEN - NIGHT #4#'), { what: 'the Final Draft import' });
   assert.match(await editorText(program), /CARL \^\nRight side\./);
 
+  running.delete(program);
+  await program.stop();
+});
+
+test('a Word file of unstyled lines lists every scene it has, and only those', async () => {
+  const program = await startWithDialogs(running);
+  // Each scene ends in a line of capitals; some of them fall at the top of a page of the import's layout.
+  const headings = Array.from({ length: 12 }, (_, n) => `INT. ROOM ${n} - NIGHT`);
+  const lines = headings.flatMap((heading) => [
+    heading,
+    ...Array.from({ length: 8 }, (_, i) => (i % 2 ? 'Mara waits by the door and listens to the rain on the roof of the old house.' : 'Ben sleeps.')),
+    'SILENCE.',
+  ]);
+  const file = path.join(program.folders.home, 'rooms.docx');
+  await writeFile(file, wordFile(lines));
+  await importFile(program, file);
+  await noticeWith(program, 'Imported 8 pages: 12 scenes');
+  const listed = await waitFor(
+    () =>
+      program.execute(`const headings = [...document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__heading')];
+        return headings.length >= arguments[0] && headings.map((e) => e.textContent);`, [headings.length]),
+    { what: 'the scene list' },
+  );
+  assert.deepEqual(listed, headings);
   running.delete(program);
   await program.stop();
 });

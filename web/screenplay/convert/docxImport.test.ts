@@ -318,6 +318,16 @@ describe('Word documents drafted the common ways', () => {
     }
   });
 
+  // Scenes whose last line, in capitals, falls at the top of a page once the page before is full.
+  const scenesEndingInCapitals = Array.from({ length: 12 }, (_, scene): [string, string[]] => [
+    `INT. ROOM ${scene} - NIGHT`,
+    [
+      ...Array.from({ length: 8 }, (_, i) =>
+        i % 2 ? 'Mara waits by the door and listens to the rain on the roof of the old house.' : 'Ben sleeps.',
+      ),
+      'SILENCE.',
+    ],
+  ]);
   const veryLong = `THE ${'VERY '.repeat(12)}LONG NAME`;
   const longHeading = 'INT. THE OLD HOUSE AT THE END OF THE LONG ROAD BEHIND THE CHURCH - UPSTAIRS BEDROOM - NIGHT';
   const longerHeading = `INT. ${'LONG '.repeat(20)}SCENE HEADER.`;
@@ -371,6 +381,11 @@ describe('Word documents drafted the common ways', () => {
       'a heading not in capitals too long for one line',
       [para('Int. the old house at the end of the long road behind the church - upstairs bedroom - night'), para('Dark.'), indented('MARA', 2880), indented('Who?', 1440), indented('BEN', 2880), indented('Me.', 1440)],
       ['scene_heading: Int. the old house at the end of the long road behind the church - upstairs bedroom - night', 'action: Dark.', 'MARA: Who?', 'BEN: Me.'],
+    ],
+    [
+      'a line of capitals atop a page after a full page of widely spaced paragraphs',
+      scenesEndingInCapitals.flatMap(([heading, lines]) => [heading, ...lines].map((text) => para(text))),
+      scenesEndingInCapitals.flatMap(([heading, lines]) => [`scene_heading: ${heading}`, ...lines.map((text) => `action: ${text}`)]),
     ],
   ])('reads an unstyled document whole: %s', (_, paragraphs, reading) => {
     const result = docxToFountain(docxFile(paragraphs.join('')));

@@ -51,7 +51,8 @@ function elementText(element: PdfElement, first: boolean): string {
       const cue = element.cue.trim();
       const name = cue.replace(/\([^)]*\)/g, '').trim();
       const marked = element.dual ? `${cue} ^` : cue;
-      const lines = [isAllCaps(name) ? marked : `@${marked}`];
+      // A cue in capitals stands bare unless its first mark would make it another element ("#1 FAN").
+      const lines = [isAllCaps(name) && !FOUNTAIN_FORCE_START.test(cue) ? marked : `@${marked}`];
       for (const part of element.parts) lines.push(part.kind === 'dialogue' ? escapeFountainText(part.text) : part.text);
       return lines.join('\n');
     }

@@ -91,7 +91,7 @@ describe('pdfPagesToFountain', () => {
       'INT. HALL - NIGHT\n\nMARA\n(to Ben, who is not listening)\nOne line wrapped.\nA new thought.\n\nBEN\nFine.\n\nANNA\nGo.\n',
     ],
     [
-      'forcing marks for capitals, lower-case cues, headings and transitions',
+      'forcing marks for capitals, lower-case cues, cues opening with a mark, headings and transitions',
       [
         sheet(1, [
           HEADING,
@@ -104,6 +104,9 @@ describe('pdfPagesToFountain', () => {
           cue('BEN'),
           line('Me.'),
           null,
+          cue('#1 FAN'),
+          line('Sign this!'),
+          null,
           ['right', 'CUT TO:'],
           null,
           ['right', 'SLOW FADE'],
@@ -115,7 +118,7 @@ describe('pdfPagesToFountain', () => {
           ['center', 'THE END'],
         ]),
       ],
-      'INT. HALL - NIGHT\n\n!BANG!\n\n@Mara\nWho is there?\n\nBEN\nMe.\n\nCUT TO:\n\n> SLOW FADE\n\n!~ a tilde starts this\n\n' +
+      'INT. HALL - NIGHT\n\n!BANG!\n\n@Mara\nWho is there?\n\nBEN\nMe.\n\n@#1 FAN\nSign this!\n\nCUT TO:\n\n> SLOW FADE\n\n!~ a tilde starts this\n\n' +
         'Two \\*stars\\* and [ [brackets] ].\n\n> THE END <\n',
     ],
     [

@@ -10,6 +10,8 @@ export interface SceneSpacing {
   blanks: number | null;
   /** Learned from the script's own headings, so a line without that space opens no scene. */
   learned: boolean;
+  /** Empty lines between paragraphs; null when the script sets none. */
+  paragraph: number | null;
 }
 
 /** How many empty lines stand above a line; null at the top of a page. */
@@ -28,17 +30,17 @@ function mode(values: readonly number[]): number | null {
 export function measureSceneSpacing(lines: readonly PdfLine[], geometry: PageGeometry): SceneSpacing {
   const spaced = (line: PdfLine) => blankLinesAbove(line, geometry.lineHeight);
   const paragraph = mode(lines.map(spaced).filter((n): n is number => n !== null && n >= 1));
-  if (paragraph === null) return { blanks: null, learned: false };
+  if (paragraph === null) return { blanks: null, learned: false, paragraph: null };
   const headings = lines
     .filter((line) => SCENE_HEADING_START.test(line.text) && isNear(line.x, geometry.leftMargin, 12))
     .map(spaced)
     .filter((n): n is number => n !== null);
   // Without headings to learn from, a wider space than between paragraphs still says a scene opens.
-  if (headings.length === 0) return { blanks: paragraph + 1, learned: false };
+  if (headings.length === 0) return { blanks: paragraph + 1, learned: false, paragraph };
   const wider = headings.filter((n) => n > paragraph);
   // Most headings must keep the wider space for it to mean anything.
-  if (wider.length < 0.8 * headings.length) return { blanks: null, learned: false };
-  return { blanks: Math.min(...wider), learned: true };
+  if (wider.length < 0.8 * headings.length) return { blanks: null, learned: false, paragraph };
+  return { blanks: Math.min(...wider), learned: true, paragraph };
 }
 
 /**
@@ -57,9 +59,11 @@ export function bodyBottom(lines: readonly PdfLine[], lineHeight: number): numbe
  * Whether a line that tops a page was carried over with the space of a scene: the page before
  * stopped at least a scene's empty lines short of the body's bottom (two at least: room for an
  * empty line and a line), as a heading kept with what follows it, or one after a forced break,
- * leaves it. A paragraph of one line would have fitted there.
+ * leaves it. A paragraph of one line would have fitted there, with the space the script sets
+ * between paragraphs: a page of widely spaced paragraphs ends that far short when it is full.
  */
 export function followsShortPage(previous: PdfLine, bottom: number | null, spacing: SceneSpacing, lineHeight: number): boolean {
   if (bottom === null) return false;
-  return Math.round((previous.y - bottom) / lineHeight) >= Math.max(2, spacing.blanks ?? 2);
+  const room = Math.max(2, spacing.blanks ?? 2, (spacing.paragraph ?? 0) + 1);
+  return Math.round((previous.y - bottom) / lineHeight) >= room;
 }
