@@ -77,7 +77,8 @@ export async function utf8LengthOver(text: string, limit: number): Promise<boole
   const buffer = new Uint8Array(3 * (COUNTED_AT_ONCE + 1));
   let bytes = 0;
   for (let start = 0; start < text.length; ) {
-    if (start > 0) await nextTask();
+    // Not in the task that made the text, which may have copied all of it.
+    await nextTask();
     let end = Math.min(text.length, start + COUNTED_AT_ONCE);
     // A piece never ends between the two halves of a pair.
     const last = text.charCodeAt(end - 1);

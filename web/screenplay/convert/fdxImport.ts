@@ -1,6 +1,7 @@
 // A Final Draft document turned into Fountain text.
 
 import { rules } from 'fountain-js';
+import { nextTask } from '../../shell/nextTask';
 import { readFinalDraftInSteps, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
@@ -237,6 +238,11 @@ class TextInPieces {
     }
   }
 
+  /** Whether making it one string copies so much it is worth a task of its own. */
+  get long(): boolean {
+    return this.joined.length > 1;
+  }
+
   startsWith(prefix: string): boolean {
     return (this.joined[0] ?? this.parts[0] ?? '').startsWith(prefix);
   }
@@ -280,6 +286,7 @@ export async function fdxToFountain(xml: FdxText): Promise<string> {
     },
     documentEnd() {},
   });
+  if (output.long) await nextTask();
   if (title.fountain === null) return output.text();
   return output.text(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
 }
