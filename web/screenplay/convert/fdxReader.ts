@@ -284,24 +284,24 @@ export async function readFinalDraftInSteps(
     return;
   }
   const close = `</Content></${pieced.open.slice(1, pieced.open.search(/[\s>]/))}>`;
-  const window = new PartWindow(parts);
+  const held = new PartWindow(parts);
   let from = pieced.head.length;
   for (;;) {
-    window.holdFrom(from, 2 * pieceChars);
-    let piece = pieceEnd(window.text, from - window.offset, pieceChars);
-    while (piece === 'short' && window.more) {
-      window.extend();
-      piece = pieceEnd(window.text, from - window.offset, pieceChars);
+    held.holdFrom(from, 2 * pieceChars);
+    let piece = pieceEnd(held.text, from - held.offset, pieceChars);
+    while (piece === 'short' && held.more) {
+      held.extend();
+      piece = pieceEnd(held.text, from - held.offset, pieceChars);
     }
     if (typeof piece === 'string') throw new Error(FDX_PARSE_ERROR);
-    const end = window.offset + piece.end;
+    const end = held.offset + piece.end;
     await breathe();
-    const content = parsedOrThrow(pieced.open + window.text.slice(from - window.offset, piece.end) + close).documentElement.firstElementChild;
+    const content = parsedOrThrow(pieced.open + held.text.slice(from - held.offset, piece.end) + close).documentElement.firstElementChild;
     await breathe();
     if (content) await report(childElements(content), given);
     if (piece.last) {
       // The document without its paragraphs: the root, an empty `Content` and what follows it.
-      const rest = parsedOrThrow(pieced.head + window.rest(end));
+      const rest = parsedOrThrow(pieced.head + held.rest(end));
       finishDocument(rest.documentElement, given);
       return;
     }
