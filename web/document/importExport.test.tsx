@@ -89,9 +89,9 @@ describe('import as a new script', () => {
     expect(notices[3]).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
   });
 
-  it('counts a long text in pieces without splitting a pair of surrogates across two', async () => {
-    const text = `${'a'.repeat((1 << 20) - 1)}😀${'é'.repeat(1000)}`;
-    const bytes = (1 << 20) - 1 + 4 + 2000;
+  it('counts a long text in pieces without splitting a pair of surrogates across two, a lone half as three bytes', async () => {
+    const text = `${'a'.repeat((1 << 20) - 1)}😀${'é'.repeat(1000)}\uD800a\uDC00`;
+    const bytes = (1 << 20) - 1 + 4 + 2000 + 7;
     expect(utf8Length(text)).toBe(bytes);
     expect(await Promise.all([bytes, bytes - 1, text.length - 1, 3 * text.length].map((limit) => utf8LengthOver(text, limit)))).toEqual([
       false,

@@ -66,20 +66,24 @@ const COUNTED_AT_ONCE = 1 << 20;
 
 /**
  * Whether the text is over `limit` bytes in UTF-8. Only a text that could be either way is counted,
- * a piece a task, so a long import's result does not hold the page.
+ * a piece a task, by the platform's encoder into a buffer kept for the count, so a long import's
+ * result does not hold the page.
  */
 export async function utf8LengthOver(text: string, limit: number): Promise<boolean> {
   // A character takes one to three bytes for each of its UTF-16 units.
   if (text.length > limit) return true;
   if (text.length * 3 <= limit) return false;
+  const encoder = new TextEncoder();
+  const buffer = new Uint8Array(3 * (COUNTED_AT_ONCE + 1));
   let bytes = 0;
   for (let start = 0; start < text.length; ) {
-    if (start > 0) await nextTask();
+    // Not in the task that made the text, which may have copied all of it.
+    await nextTask();
     let end = Math.min(text.length, start + COUNTED_AT_ONCE);
     // A piece never ends between the two halves of a pair.
     const last = text.charCodeAt(end - 1);
     if (last >= 0xd800 && last <= 0xdbff && end < text.length) end++;
-    bytes += utf8Length(text, start, end);
+    bytes += encoder.encodeInto(text.slice(start, end), buffer).written;
     if (bytes > limit) return true;
     start = end;
   }

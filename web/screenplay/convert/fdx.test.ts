@@ -277,8 +277,10 @@ describe('readFinalDraftInSteps', () => {
   it('reports what the reader reports, letting the page in between paragraphs (never inside a dual group)', async () => {
     const { events, callbacks } = recorder();
     await readFinalDraftInSteps(MIXED, callbacks, { stepMs: 0, pause: async () => void events.push(['pause']) });
-    const pauses = events.flatMap((event, index) => (event[0] === 'pause' ? [index] : []));
-    expect(pauses).toEqual([4, 8]);
+    // Each pause by the number of events before it; the reader's own work before the first paragraph may pause too.
+    let reported = 0;
+    const pauses = events.flatMap((event) => (event[0] === 'pause' ? [reported] : (reported++, [])));
+    expect(pauses.filter((before) => before > 0)).toEqual([4, 7]);
     expect(events.filter((event) => event[0] !== 'pause')).toEqual(MIXED_EVENTS);
   });
 
@@ -316,17 +318,29 @@ describe('readFinalDraftInSteps, a piece of the paragraphs parsed at a time', ()
         `  </Content>\n  ${TITLE_PAGE}\n</FinalDraft>\n`,
     ],
     ['no paragraphs', `<FinalDraft><Content></Content>${TITLE_PAGE}</FinalDraft>`],
-    // Read whole: a comment could hide a "<".
+    // Read whole: a comment or character data could hide a "<", wherever it is.
     ['a comment', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph><!-- </Content> --><Paragraph Type="Action"><Text>b</Text></Paragraph>')],
+    [
+      'character data far on',
+      wrap(`${'<Paragraph Type="Action"><Text>a</Text></Paragraph>'.repeat(8)}<Paragraph Type="Action"><Text><![CDATA[</Text></Paragraph>]]></Text></Paragraph>`),
+    ],
+    ['an instruction after the start', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph><?note </Content>?><Paragraph/>')],
   ];
+
+  /** The text cut into parts of `size` characters, as a long file is decoded. */
+  const partsOf = (text: string, size: number) => Array.from({ length: Math.ceil(text.length / size) }, (_, i) => text.slice(i * size, (i + 1) * size));
 
   it.each(DOCUMENTS)('reports what the whole document reports: %s', async (_name, xml) => {
     const whole = recorder();
     readFinalDraft(xml, withTitlePage(whole.callbacks, whole.events));
-    for (const pieceChars of [1, 40, 200, 1 << 20]) {
-      const pieced = recorder();
-      await readFinalDraftInSteps(xml, withTitlePage(pieced.callbacks, pieced.events), { stepMs: 0, pieceChars, pause: async () => {} });
-      expect(pieced.events, `pieces of ${pieceChars}`).toEqual(whole.events);
+    // Parts of one character put every "<!" and "<?" across two parts, and every tag too.
+    for (const partChars of [1, 7, xml.length]) {
+      for (const pieceChars of [1, 40, 200, 1 << 20]) {
+        const pieced = recorder();
+        const text = partChars === xml.length ? xml : partsOf(xml, partChars);
+        await readFinalDraftInSteps(text, withTitlePage(pieced.callbacks, pieced.events), { stepMs: 0, pieceChars, pause: async () => {} });
+        expect(pieced.events, `parts of ${partChars}, pieces of ${pieceChars}`).toEqual(whole.events);
+      }
     }
   });
 
@@ -337,9 +351,13 @@ describe('readFinalDraftInSteps, a piece of the paragraphs parsed at a time', ()
     ['a broken title page', '<FinalDraft><Content><Paragraph/></Content><TitlePage><Content></TitlePage></FinalDraft>'],
     ['text after the root', `${wrap('<Paragraph/>')}<More/>`],
     ['an error element in a later piece', wrap(`${'<Paragraph/>'.repeat(5)}<Paragraph><parsererror>bad</parsererror></Paragraph>`)],
-  ])('refuses %s as unreadable, in pieces too', async (_name, xml) => {
+    ['a tag broken by a "<" where more text follows', wrap(`<Paragraph Type="Action"><Text a="<">b</Text></Paragraph>${'<Paragraph/>'.repeat(5)}`)],
+  ])('refuses %s as unreadable, in pieces and parts too', async (_name, xml) => {
     expect(() => readFinalDraft(xml, recorder().callbacks)).toThrow(FDX_PARSE_ERROR);
     await expect(readFinalDraftInSteps(xml, recorder().callbacks, { pieceChars: 30 })).rejects.toThrow(FDX_PARSE_ERROR);
+    for (const partChars of [1, 9]) {
+      await expect(readFinalDraftInSteps(partsOf(xml, partChars), recorder().callbacks, { pieceChars: 30 })).rejects.toThrow(FDX_PARSE_ERROR);
+    }
   });
 
   it('parses no more than about a piece in one go', async () => {

@@ -1,7 +1,8 @@
 // A Final Draft document turned into Fountain text.
 
 import { rules } from 'fountain-js';
-import { readFinalDraftInSteps, type FdxParagraphOptions, type FdxTitleLine } from './fdxReader';
+import { nextTask } from '../../shell/nextTask';
+import { readFinalDraftInSteps, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 const KNOWN_TYPES = new Set([
@@ -237,16 +238,27 @@ class TextInPieces {
     }
   }
 
-  text(): string {
-    return [...this.joined, ...this.parts].join('');
+  /** Whether making it one string copies so much it is worth a task of its own. */
+  get long(): boolean {
+    return this.joined.length > 1;
+  }
+
+  startsWith(prefix: string): boolean {
+    return (this.joined[0] ?? this.parts[0] ?? '').startsWith(prefix);
+  }
+
+  /** The text after `lead`, made one string in one go: a lead put before it later is copied again with it. */
+  text(lead = ''): string {
+    return [lead, ...this.joined, ...this.parts].join('');
   }
 }
 
 /**
- * Fails with the reader's error for a document it cannot read. The document is read in steps, so
- * a long one leaves the page free to paint and take input while it converts.
+ * Fails with the reader's error for a document it cannot read. The document (whole, or in the
+ * parts a long file was decoded in) is read in steps, so a long one leaves the page free to paint
+ * and take input while it converts.
  */
-export async function fdxToFountain(xml: string): Promise<string> {
+export async function fdxToFountain(xml: FdxText): Promise<string> {
   const output = new TextInPieces();
   let pending = '';
   let type = '';
@@ -274,7 +286,7 @@ export async function fdxToFountain(xml: string): Promise<string> {
     },
     documentEnd() {},
   });
-  const text = output.text();
-  if (title.fountain === null) return text;
-  return `${title.fountain}\n${text.startsWith('\n') ? '' : '\n'}${text}`;
+  if (output.long) await nextTask();
+  if (title.fountain === null) return output.text();
+  return output.text(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
 }

@@ -122,29 +122,99 @@ export const FDX_STEP_MS = 20;
  */
 export const FDX_PIECE_CHARS = 1 << 17;
 
+/**
+ * A document's text: one string, or the parts a long file was decoded in, in order. Parts are never
+ * joined into one string unless the document must be parsed whole.
+ */
+export type FdxText = string | readonly string[];
+
 // The document's start when it is read in pieces: an optional declaration, the root's start tag
 // and the `Content` start tag, nothing else between them.
 const PIECED_HEAD = /^\uFEFF?\s*(?:<\?xml\s[^?>]*\?>)?\s*(<FinalDraft(?:\s[^<>]*)?>)\s*(<Content(?:\s[^<>]*)?>)/;
 // One start, end or empty-element tag; quoted values may hold ">".
 const TAG = /<(\/?)[^\s/<>]+(?:\s+[^\s=/<>]+\s*=\s*(?:"[^"]*"|'[^']*'))*\s*(\/?)>/y;
+/** Characters of the start the head is looked for in; a longer head is parsed whole. */
+const HEAD_CHARS = 4096;
+
+/**
+ * The parts' text from some point on, held as one string only as far as the pieces need it: a long
+ * file's whole text made into one string holds the page for a long while.
+ */
+class PartWindow {
+  /** The window's text, which starts at `offset` in the whole. */
+  text = '';
+  offset = 0;
+  private next = 0;
+
+  constructor(private readonly parts: readonly string[]) {}
+
+  get more(): boolean {
+    return this.next < this.parts.length;
+  }
+
+  get end(): number {
+    return this.offset + this.text.length;
+  }
+
+  extend(): void {
+    this.text += this.parts[this.next++];
+  }
+
+  /** Holds at least `chars` characters from `from` on, or all there are, and none before it. */
+  holdFrom(from: number, chars: number): void {
+    this.dropBefore(from);
+    while (this.more && this.end - from < chars) {
+      this.extend();
+      this.dropBefore(from);
+    }
+  }
+
+  private dropBefore(at: number): void {
+    const drop = Math.min(at, this.end) - this.offset;
+    if (drop <= 0) return;
+    this.text = this.text.slice(drop);
+    this.offset += drop;
+  }
+
+  /** The text from `from` to the end of the document. */
+  rest(from: number): string {
+    return this.text.slice(from - this.offset) + this.parts.slice(this.next).join('');
+  }
+}
 
 interface PiecedDocument {
   /** The root's and `Content`'s start tags, which each piece is parsed inside. */
   open: string;
-  /** Where the paragraphs start. */
-  bodyStart: number;
+  /** The document's start up to where the paragraphs start. */
+  head: string;
+}
+
+/** Whether `text`, which starts at `offset` in the whole, holds a "<!", or a "<?" past the very start. */
+function opensOtherThanTag(text: string, offset: number): boolean {
+  return text.includes('<!') || text.indexOf('<?', Math.max(0, 1 - offset)) >= 0;
 }
 
 /**
  * The document read in pieces, or null where the whole must be parsed at once: where something
  * other than tags could hold a "<" (comments, character data sections, a document type,
- * instructions) the pieces could not be cut by its tags alone.
+ * instructions) the pieces could not be cut by its tags alone. Looks through one part a step.
  */
-function piecedDocument(xml: string): PiecedDocument | null {
-  const head = PIECED_HEAD.exec(xml);
+async function piecedDocument(parts: readonly string[], breathe: () => Promise<void>): Promise<PiecedDocument | null> {
+  const start = new PartWindow(parts);
+  start.holdFrom(0, HEAD_CHARS);
+  const head = PIECED_HEAD.exec(start.text);
   if (!head || head[2].endsWith('/>') || head[1].endsWith('/>')) return null;
-  if (xml.includes('<!') || xml.indexOf('<?', 1) >= 0) return null;
-  return { open: head[1] + head[2], bodyStart: head[0].length };
+  let offset = 0;
+  // The character before the part, for a "<" that ends one part and the "!" or "?" that starts the next.
+  let before = '';
+  for (const [index, part] of parts.entries()) {
+    if (index > 0) await breathe();
+    if (part === '') continue;
+    if (opensOtherThanTag(before + part.slice(0, 1), offset - before.length) || opensOtherThanTag(part, offset)) return null;
+    before = part.slice(-1);
+    offset += part.length;
+  }
+  return { open: head[1] + head[2], head: head[0] };
 }
 
 function parsedOrThrow(xml: string): Document {
@@ -156,18 +226,20 @@ function parsedOrThrow(xml: string): Document {
 
 /**
  * Where the piece that starts at `from` ends: at the first end of a paragraph (a tag closing at the
- * body's own level) at least `size` characters on, or at the end of the body; null when the text
- * ends first or closes more than it opened, as only broken XML does.
+ * body's own level) at least `size` characters on, or at the end of the body. 'short' when the
+ * text ends before that is known (the text after it may tell); 'broken' when a tag cannot be read
+ * or the text closes more than it opened, as only broken XML does.
  */
-function pieceEnd(xml: string, from: number, size: number): { end: number; last: boolean } | null {
+function pieceEnd(xml: string, from: number, size: number): { end: number; last: boolean } | 'short' | 'broken' {
   let depth = 0;
   let at = from;
   for (;;) {
     const lt = xml.indexOf('<', at);
-    if (lt < 0) return null;
+    if (lt < 0) return 'short';
     TAG.lastIndex = lt;
     const tag = TAG.exec(xml);
-    if (!tag) return null;
+    // A tag holds no other "<", so one cut by the text's end is the only one more text could mend.
+    if (!tag) return xml.indexOf('<', lt + 1) < 0 ? 'short' : 'broken';
     at = TAG.lastIndex;
     if (tag[1] === '/') {
       if (depth === 0) return { end: lt, last: true };
@@ -181,45 +253,58 @@ function pieceEnd(xml: string, from: number, size: number): { end: number; last:
  * `readFinalDraft` in steps, so a long script does not hold the page: its paragraphs are parsed a
  * piece of about `pieceChars` at a time, each in the root's and `Content`'s start tags, and reported
  * in stretches of about `stepMs`, each in its own task; the rest of the document (the title page)
- * is parsed around an empty `Content` once the paragraphs are done. Rejects with the same errors,
- * though paragraphs before a broken piece may have been reported.
+ * is parsed around an empty `Content` once the paragraphs are done. A text in parts is looked
+ * through a part a step and cut into pieces without ever being made one string. Rejects with the
+ * same errors, though paragraphs before a broken piece may have been reported.
  */
 export async function readFinalDraftInSteps(
-  xml: string,
+  text: FdxText,
   given: FdxCallbacks | null | undefined,
   { stepMs = FDX_STEP_MS, pieceChars = FDX_PIECE_CHARS, pause = nextTask }: { stepMs?: number; pieceChars?: number; pause?: () => Promise<void> } = {},
 ): Promise<void> {
-  const pieced = given ? piecedDocument(xml) : null;
+  const parts = typeof text === 'string' ? [text] : text;
   let stepStart = performance.now();
+  const breathe = async () => {
+    if (performance.now() - stepStart < stepMs) return;
+    await pause();
+    stepStart = performance.now();
+  };
   let index = 0;
   const report = async (children: Element[], callbacks: FdxCallbacks) => {
     for (const child of children) {
-      if (index++ > 0 && performance.now() - stepStart >= stepMs) {
-        await pause();
-        stepStart = performance.now();
-      }
+      if (index++ > 0) await breathe();
       for (const { paragraph, inherited } of paragraphsOf(child)) reportParagraph(paragraph, callbacks, inherited);
     }
   };
+  const pieced = given ? await piecedDocument(parts, breathe) : null;
   if (!pieced || !given) {
-    const { root, content, callbacks } = openDocument(xml, given);
+    const { root, content, callbacks } = openDocument(parts.join(''), given);
     await report(childElements(content), callbacks);
     finishDocument(root, callbacks);
     return;
   }
   const close = `</Content></${pieced.open.slice(1, pieced.open.search(/[\s>]/))}>`;
-  let from = pieced.bodyStart;
+  const held = new PartWindow(parts);
+  let from = pieced.head.length;
   for (;;) {
-    const piece = pieceEnd(xml, from, pieceChars);
-    if (!piece) throw new Error(FDX_PARSE_ERROR);
-    const content = parsedOrThrow(pieced.open + xml.slice(from, piece.end) + close).documentElement.firstElementChild;
+    held.holdFrom(from, 2 * pieceChars);
+    let piece = pieceEnd(held.text, from - held.offset, pieceChars);
+    while (piece === 'short' && held.more) {
+      held.extend();
+      piece = pieceEnd(held.text, from - held.offset, pieceChars);
+    }
+    if (typeof piece === 'string') throw new Error(FDX_PARSE_ERROR);
+    const end = held.offset + piece.end;
+    await breathe();
+    const content = parsedOrThrow(pieced.open + held.text.slice(from - held.offset, piece.end) + close).documentElement.firstElementChild;
+    await breathe();
     if (content) await report(childElements(content), given);
     if (piece.last) {
       // The document without its paragraphs: the root, an empty `Content` and what follows it.
-      const rest = parsedOrThrow(xml.slice(0, pieced.bodyStart) + xml.slice(piece.end));
+      const rest = parsedOrThrow(pieced.head + held.rest(end));
       finishDocument(rest.documentElement, given);
       return;
     }
-    from = piece.end;
+    from = end;
   }
 }

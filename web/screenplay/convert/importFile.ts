@@ -86,9 +86,12 @@ export function suggestedTitleOf(name: string): string {
 /** Bytes read and decoded in one task: a 16 MiB file's at once held the page for half a second. */
 export const TEXT_PIECE_BYTES = 1 << 20;
 
-/** The file's text, read and decoded a piece at a time when it is long and can be sliced. */
-async function readText(file: ImportFile): Promise<string> {
-  if (!file.slice || file.size <= TEXT_PIECE_BYTES) return new TextDecoder('utf-8').decode(await file.arrayBuffer());
+/**
+ * The file's text in the parts it was read and decoded in, a part a task when it is long and can be
+ * sliced: made one string, a 16 MiB file's text holds the page for a long while.
+ */
+async function readTextParts(file: ImportFile): Promise<string[]> {
+  if (!file.slice || file.size <= TEXT_PIECE_BYTES) return [new TextDecoder('utf-8').decode(await file.arrayBuffer())];
   const decoder = new TextDecoder('utf-8');
   const parts: string[] = [];
   for (let at = 0; at < file.size; at += TEXT_PIECE_BYTES) {
@@ -96,7 +99,7 @@ async function readText(file: ImportFile): Promise<string> {
     // A character cut between two pieces is kept back until the next one.
     parts.push(decoder.decode(bytes, { stream: at + TEXT_PIECE_BYTES < file.size }));
   }
-  return parts.join('');
+  return parts;
 }
 
 async function loadConverters<T>(load: () => Promise<T>, kind: 'PDF' | 'Word', message: string): Promise<T> {
@@ -139,8 +142,8 @@ export async function importScriptFile(file: ImportFile, options: ImportOptions)
     case 'docx':
       return { ...base, ...(await converters.docx(await readBytes(file, WORD_PARSE_MESSAGE))) };
     case 'fdx':
-      return { ...base, content: await fdxToFountain(await readText(file)) };
+      return { ...base, content: await fdxToFountain(await readTextParts(file)) };
     default:
-      return { ...base, content: await readText(file) };
+      return { ...base, content: (await readTextParts(file)).join('') };
   }
 }
