@@ -7,7 +7,7 @@
 //   await program.stop();
 
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -95,6 +95,19 @@ export async function freshHome() {
     logPath: path.join(home, 'state', 'com.quorvallen.writer', 'logs', 'quorvallen-writer.log'),
     dataPath: path.join(home, 'data', 'com.quorvallen.writer'),
   };
+}
+
+/**
+ * Puts `text` in the home of `folders` as `name`, the script the program reopens at start and the
+ * only one in its recent files. Answers the script's path.
+ */
+export async function setLastScript(folders, text, name = 'script.fountain') {
+  const script = path.join(folders.home, name);
+  await mkdir(folders.dataPath, { recursive: true });
+  await writeFile(script, text);
+  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
+  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  return script;
 }
 
 export async function readLog(logPath) {

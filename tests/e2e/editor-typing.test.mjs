@@ -302,6 +302,22 @@ test('a word typed with real keys at once after Ctrl+F on a long script lands wh
   }
 });
 
+/**
+ * Puts a script of megabytes (40,000 short scenes) in the editor as one paste over its text and
+ * keeps it as `window.qwBefore`, then waits for its scene list.
+ */
+async function pasteMegabyteScript(program) {
+  await program.execute(
+    `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+     const scene = (n) => 'INT. THE HOUSE ' + n + ' - NIGHT\\n\\nThe door opens. Theo sees the other door.\\n\\nTHE DRIVER\\nIs there anything in the car?\\n\\n';
+     const text = Array.from({ length: 40000 }, (_, n) => scene(n)).join('');
+     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: 'input.paste' });
+     window.qwBefore = text;
+     return true;`,
+  );
+  await waitForSceneList(program);
+}
+
 test('replace all on a script of megabytes is drawn in pieces that one undo takes back, and keys typed meanwhile follow it', async () => {
   const program = await Program.start();
   running.add(program);
@@ -311,15 +327,8 @@ test('replace all on a script of megabytes is drawn in pieces that one undo take
   try {
     await focusEditorEnd(program);
     // Well over a megabyte of text, so that the replacement is made in pieces.
-    await program.execute(
-      `${view} const scene = (n) => 'INT. THE HOUSE ' + n + ' - NIGHT\\n\\nThe door opens. Theo sees the other door.\\n\\nTHE DRIVER\\nIs there anything in the car?\\n\\n';
-       const text = Array.from({ length: 40000 }, (_, n) => scene(n)).join('');
-       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: 'input.paste' });
-       view.dispatch({ selection: { anchor: 0 }, scrollIntoView: true });
-       window.qwBefore = text;
-       return true;`,
-    );
-    await waitForSceneList(program);
+    await pasteMegabyteScript(program);
+    await program.execute(`${view} view.dispatch({ selection: { anchor: 0 }, scrollIntoView: true }); return true;`);
     await openSearchPanel(program);
     await setSearchQuery(program, 'the', 'a');
     // Whether a frame was drawn with the first matches replaced and the last not yet.
@@ -360,14 +369,7 @@ test('a paste of megabytes into a long script comes in whole, keys typed right a
   const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
   try {
     await focusEditorEnd(program);
-    await program.execute(
-      `${view} const scene = (n) => 'INT. THE HOUSE ' + n + ' - NIGHT\\n\\nThe door opens. Theo sees the other door.\\n\\nTHE DRIVER\\nIs there anything in the car?\\n\\n';
-       const text = Array.from({ length: 40000 }, (_, n) => scene(n)).join('');
-       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: 'input.paste' });
-       window.qwBefore = text;
-       return true;`,
-    );
-    await waitForSceneList(program);
+    await pasteMegabyteScript(program);
     // 3 MB of scenes with single line breaks, pasted half way down as Ctrl+V does, then keys at once.
     await program.execute(
       `${view} const lines = [];

@@ -1,11 +1,10 @@
 // The start with a last script: its first lines show before the editor has loaded, and keys typed
 // at once, before the editor holds the script, end up in it, in the order they were typed.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
-import path from 'node:path';
+import { readFile } from 'node:fs/promises';
 import { after, test } from 'node:test';
 
-import { Program, freshHome, waitFor } from './driver.mjs';
+import { Program, freshHome, setLastScript, waitFor } from './driver.mjs';
 
 const running = new Set();
 after(async () => {
@@ -25,12 +24,7 @@ const FIRST_SCREEN_OR_EDITOR = `document.querySelector('[data-first-screen]') !=
 /** A home whose last script is `text`. */
 async function homeWithLastScript(text) {
   const folders = await freshHome();
-  const script = path.join(folders.home, 'Held Keys.fountain');
-  await mkdir(folders.dataPath, { recursive: true });
-  await writeFile(script, text);
-  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
-  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
-  return { folders, script };
+  return { folders, script: await setLastScript(folders, text, 'Held Keys.fountain') };
 }
 
 test('keys typed while the first screen shows are typed into the script, in order, and saved', async (t) => {

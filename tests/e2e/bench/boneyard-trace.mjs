@@ -13,7 +13,6 @@
 //         blank line) pasted half way down through the editor's paste event: every stretch over
 //         40 ms for `watch` seconds from the frame before the paste, with the editor's work inside
 //         each, and whether the text came in whole
-import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -40,7 +39,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
+const { Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 
 const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 const WATCH_MS = Number(options.watch) * 1000;
@@ -67,11 +66,7 @@ function script(head) {
 
 async function start(text) {
   const folders = await freshHome();
-  const file = path.join(folders.home, 'Largest.fountain');
-  await mkdir(folders.dataPath, { recursive: true });
-  await writeFile(file, text);
-  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [file] }));
-  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: file }));
+  await setLastScript(folders, text, 'Largest.fountain');
   return Program.start({ binary: options.binary, folders, startTimeoutMs: 180000 });
 }
 

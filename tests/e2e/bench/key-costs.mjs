@@ -7,7 +7,7 @@
 // state's own update (fields and computed facets), the measure in the frame, and the time from the
 // key until the frame after it has been drawn.
 import { spawnSync, execFile } from 'node:child_process';
-import { mkdir, readdir, readFile, writeFile, rm } from 'node:fs/promises';
+import { readdir, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
@@ -36,7 +36,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { Program, freshHome, descendants, isAlive } = await import('../driver.mjs');
+const { Program, freshHome, descendants, isAlive, setLastScript } = await import('../driver.mjs');
 const { CURSOR_MID_SCRIPT, clickByText, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
 const run = promisify(execFile);
 const buildDir = path.resolve(options['build-dir']);
@@ -217,11 +217,7 @@ async function typeRound(program, what) {
 
 const text = scriptOfBytes(LARGEST_BYTES);
 const folders = await freshHome();
-const script = path.join(folders.home, 'largest.fountain');
-await mkdir(folders.dataPath, { recursive: true });
-await writeFile(script, text);
-await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
-await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+await setLastScript(folders, text, 'largest.fountain');
 const program = await Program.start({ binary, folders, startTimeoutMs: 180000 });
 try {
   for (let tries = 0; ; tries++) {

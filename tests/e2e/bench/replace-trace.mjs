@@ -12,7 +12,6 @@
 // --perf (needs perf, and the right to trace the page's process) each stretch also gets the page
 // thread's time by what it was doing, sampled from outside: the engine's memory poll, its
 // allocator, script, layout and paint, and how long the thread was off the CPU.
-import { mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -49,7 +48,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { clickByText, openSearchPanel, setSearchQuery } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
@@ -60,11 +59,7 @@ const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 
 async function homeWithScript() {
   const folders = await freshHome();
-  const script = path.join(folders.home, 'The Long Night.fountain');
-  await mkdir(folders.dataPath, { recursive: true });
-  await writeFile(script, scriptText);
-  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
-  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  await setLastScript(folders, scriptText, 'The Long Night.fountain');
   return folders;
 }
 

@@ -41,7 +41,7 @@ if (!process.env.QW_REST_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { descendants, freshHome } = await import('../driver.mjs');
+const { descendants, freshHome, setLastScript } = await import('../driver.mjs');
 const run = promisify(execFile);
 
 /** The helpers speed.mjs builds: the bare window and the first-paint watch. */
@@ -65,11 +65,7 @@ async function longScript() {
 
 async function homeWith(text) {
   const folders = await freshHome();
-  const script = path.join(folders.home, 'script.fountain');
-  await mkdir(folders.dataPath, { recursive: true });
-  await writeFile(script, text);
-  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
-  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  await setLastScript(folders, text);
   return folders;
 }
 

@@ -84,7 +84,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { KEY, Program, descendants, freshHome, isAlive, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { CURSOR_MID_SCRIPT, clickByText, openSearchPanel, setSearchQuery, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
@@ -245,12 +245,7 @@ function wholeFigures(text) {
  */
 async function homeWithScript(text = scriptText) {
   const folders = await freshHome();
-  const data = folders.dataPath;
-  const script = path.join(folders.home, path.basename(scriptPath));
-  await mkdir(data, { recursive: true });
-  await writeFile(script, text);
-  await writeFile(path.join(data, 'recent-files.json'), JSON.stringify({ paths: [script] }));
-  await writeFile(path.join(data, 'last-script.json'), JSON.stringify({ path: script }));
+  await setLastScript(folders, text, path.basename(scriptPath));
   return folders;
 }
 
@@ -1315,11 +1310,7 @@ async function conflictPass(samples) {
   await control.linkDefaults({ interval: 1 });
   const keyring = await startKeyring();
   const { folders } = await homeWithBrowser();
-  const script = path.join(folders.home, path.basename(scriptPath));
-  await mkdir(folders.dataPath, { recursive: true });
-  await writeFile(script, scriptText);
-  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
-  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  const script = await setLastScript(folders, scriptText, path.basename(scriptPath));
   const program = await Program.start({
     binary,
     folders,
