@@ -49,6 +49,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { idleFrom } = await import('./processIdle.mjs');
 const { clickByText, openSearchPanel, setSearchQuery } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
@@ -67,29 +68,6 @@ const inPage = (program, check, what, timeoutMs = 60000) =>
   waitFor(() => program.execute(`return Boolean(${check})`), { timeoutMs, what });
 const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
 
-
-async function cpuTicks(pids) {
-  const { readFile } = await import('node:fs/promises');
-  let ticks = 0;
-  for (const pid of pids) {
-    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    ticks += Number(fields[11] ?? 0) + Number(fields[12] ?? 0);
-  }
-  return ticks;
-}
-
-/** Waits until the program and its helpers use under 5% of a core over half a second. */
-async function idle(pid) {
-  const pids = [pid, ...(await descendants(pid, 'WebKit'))];
-  let before = await cpuTicks(pids);
-  for (let i = 0; i < 60; i++) {
-    await sleep(500);
-    const now = await cpuTicks(pids);
-    if ((now - before) * 10 / 500 < 0.05) return;
-    before = now;
-  }
-}
 
 // Times the editor's own work and the page's tasks from now on; every frame gap over 40 ms is kept.
 const INSTRUMENT = `
@@ -177,18 +155,18 @@ async function round(index) {
   });
   try {
     await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view?.state.doc.length === ${scriptText.length}`, 'the script', 180000);
-    await idle(program.pid);
+    await idleFrom(program.pid, 30000);
     if (options.spelling === 'on') {
       await clickByText(program, '[role=menubar] [role=menuitem]', 'View');
       await clickByText(program, MENU_ITEM, 'Check spelling');
       await inPage(program, `/misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`, 'spelling', 120000);
-      await idle(program.pid);
+      await idleFrom(program.pid, 30000);
     }
     if (options.views) {
       for (const [tab, mode] of [['Read', 'preview'], ['Cast', 'cast'], ['Locations', 'locations'], ['Write', 'write']]) {
         await clickByText(program, '.writer-pane__tab', tab);
         await inPage(program, `document.querySelector('.writer-pane[data-mode=${mode}]')`, tab);
-        await idle(program.pid);
+        await idleFrom(program.pid, 30000);
       }
     }
     await sleep(Number(options['wait-before']) * 1000);

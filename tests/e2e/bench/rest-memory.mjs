@@ -41,7 +41,8 @@ if (!process.env.QW_REST_UNDER_XVFB) {
   process.exit(again.status ?? 1);
 }
 
-const { descendants, freshHome, setLastScript } = await import('../driver.mjs');
+const { freshHome, setLastScript } = await import('../driver.mjs');
+const { idleFrom, processTree } = await import('./processIdle.mjs');
 const run = promisify(execFile);
 
 /** The helpers speed.mjs builds: the bare window and the first-paint watch. */
@@ -105,32 +106,6 @@ async function anonymousKinds(pid) {
   return kinds;
 }
 
-async function cpuTicks(pids) {
-  let ticks = 0;
-  for (const pid of pids) {
-    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    ticks += Number(fields[11] ?? 0) + Number(fields[12] ?? 0);
-  }
-  return ticks;
-}
-
-const treeOf = async (pid) => [pid, ...(await descendants(pid, 'WebKit'))];
-
-/** Until the tree uses under 5% of one core for half a second, or 8 s. */
-async function idle(pid) {
-  const until = Date.now() + 8000;
-  let before = await cpuTicks(await treeOf(pid));
-  let at = Date.now();
-  while (Date.now() < until) {
-    await sleep(500);
-    const now = await cpuTicks(await treeOf(pid));
-    if (((now - before) * 10) / (Date.now() - at) < 0.05) return;
-    before = now;
-    at = Date.now();
-  }
-}
-
 async function readingOf(build, text, withKinds) {
   const folders = await homeWith(text);
   const box = build.bare ? '0,0,400,100' : '500,180,550,240';
@@ -140,9 +115,9 @@ async function readingOf(build, text, withKinds) {
   });
   const pid = Number(stdout.trim().split(' ')[1]);
   try {
-    await idle(pid);
+    await idleFrom(pid, 8000);
     await sleep(Number(options.settle));
-    const pids = await treeOf(pid);
+    const pids = await processTree(pid);
     let pss = 0;
     let page = null;
     let kinds = null;
@@ -156,7 +131,7 @@ async function readingOf(build, text, withKinds) {
     }
     return { pss, page, kinds, pids };
   } finally {
-    for (const each of await treeOf(pid)) {
+    for (const each of await processTree(pid)) {
       try {
         process.kill(each, 'SIGKILL');
       } catch {

@@ -85,6 +85,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { idleFrom, procStat, processTree } = await import('./processIdle.mjs');
 const { CURSOR_MID_SCRIPT, clickByText, openSearchPanel, setSearchQuery, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
@@ -249,9 +250,6 @@ async function homeWithScript(text = scriptText) {
   return folders;
 }
 
-async function processTree(pid) {
-  return [pid, ...(await descendants(pid, 'WebKit'))];
-}
 
 /** The sum of the given fields of the processes' memory rollups, in MB. */
 async function rollupMb(pids, fields) {
@@ -325,39 +323,11 @@ async function aloneMb(pids) {
   return frames.size === 0 ? undefined : (frames.size * 4) / 1024;
 }
 
-function procStat(text) {
-  return text.slice(text.lastIndexOf(')') + 2).split(' ');
-}
-
-async function cpuTicks(pids) {
-  let ticks = 0;
-  for (const pid of pids) {
-    const fields = procStat(await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => ''));
-    ticks += Number(fields[11] ?? 0) + Number(fields[12] ?? 0);
-  }
-  return ticks;
-}
-
 /** When the process started, on the clock of Date.now() (to 10 ms). */
 async function startedAt(pid) {
   const startTicks = Number(procStat(await readFile(`/proc/${pid}/stat`, 'utf8'))[19]);
   const uptime = Number((await readFile('/proc/uptime', 'utf8')).split(' ')[0]);
   return Date.now() - (uptime - startTicks / 100) * 1000;
-}
-
-/** Waits until the process and its web processes use under 5% of one core for half a second; answers when that half second began. */
-async function idleFrom(pid, ceilingMs) {
-  const until = Date.now() + ceilingMs;
-  let before = await cpuTicks(await processTree(pid));
-  let at = Date.now();
-  while (Date.now() < until) {
-    await sleep(500);
-    const now = await cpuTicks(await processTree(pid));
-    if (((now - before) * 10) / (Date.now() - at) < 0.05) return at;
-    before = now;
-    at = Date.now();
-  }
-  return undefined;
 }
 
 async function stopPid(pid) {
