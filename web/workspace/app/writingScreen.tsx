@@ -8,12 +8,21 @@ import { DesktopApp } from './DesktopApp';
 import type { ShownFirstScreen } from './firstScreenStart';
 import { replayHeldKeys } from './heldKeyReplay';
 import { replayHeldPress } from './heldPressReplay';
+import type { HeldPress } from '../../shell/heldPresses';
 
 /**
  * How long the first screen waits at most for the editor to hold the script. Past it (a launch
- * that ended otherwise) the writing screen shows as it is.
+ * that ended otherwise, or a machine too busy to load the script in time) the writing screen shows
+ * as it is.
  */
 export const HAND_OVER_LIMIT_MS = 15_000;
+
+/**
+ * How long keys held on the first screen wait at most, past `HAND_OVER_LIMIT_MS`, for an editor
+ * that has no text yet to take the script: on a busy machine it comes late, and the writer's keys
+ * must not be lost on the way. An editor that shows other text, or a dialog, lets them go at once.
+ */
+export const KEYS_HELD_LIMIT_MS = 120_000;
 
 /**
  * Frames the first screen waits at most, once the editor holds the script, for the editor to lie
@@ -36,23 +45,39 @@ function editorView(element: HTMLElement): EditorView | null {
  * meanwhile again, in the order they came, so that frame shows the editor with the script's lines
  * where they were and the caret where the writer put it.
  */
-export function handOverWhenReady(element: HTMLElement, first: ShownFirstScreen, now: () => number = () => performance.now()): void {
+export function handOverWhenReady(
+  element: HTMLElement,
+  first: ShownFirstScreen,
+  now: () => number = () => performance.now(),
+  nextFrame: (check: () => void) => void = (check) => requestAnimationFrame(check),
+): void {
   const started = now();
   let settling = 0;
+  /** The clicks held on the first screen, once it has been taken away. */
+  let presses: HeldPress[] | null = null;
   const check = () => {
     const view = editorView(element);
     const holdsScript = view !== null && view.state.doc.length === first.scriptLength;
-    const exact = holdsScript && first.screen.sameAs(view.contentDOM);
+    // Only while the first screen is there to compare with.
+    const exact = presses === null && holdsScript && first.screen.sameAs(view.contentDOM);
     const settled = exact || (holdsScript && ++settling > SETTLING_FRAMES);
     const instead = element.querySelector(SHOWN_INSTEAD) !== null;
-    if (!settled && !instead && now() - started < HAND_OVER_LIMIT_MS) {
-      requestAnimationFrame(check);
+    const waited = now() - started;
+    if (!settled && !instead && waited < HAND_OVER_LIMIT_MS) {
+      nextFrame(check);
+      return;
+    }
+    if (presses === null) {
+      presses = first.screen.releasePresses();
+      // Taken away first, so that a click made again finds what lies under it.
+      first.screen.remove();
+    }
+    const stillLoading = !holdsScript && !instead && (view === null || view.state.doc.length === 0) && waited < KEYS_HELD_LIMIT_MS;
+    if (stillLoading) {
+      nextFrame(check);
       return;
     }
     const keys = first.keys.release();
-    const presses = first.screen.releasePresses();
-    // Taken away first, so that a click made again finds what lies under it.
-    first.screen.remove();
     if (!view || !holdsScript || instead) return;
     const doc = element.ownerDocument;
     // What the writer types next goes on where the held keys and clicks left off.
@@ -65,7 +90,7 @@ export function handOverWhenReady(element: HTMLElement, first: ShownFirstScreen,
     }
     replayHeldKeys(view, keys.slice(typed));
   };
-  requestAnimationFrame(check);
+  nextFrame(check);
 }
 
 export function mountWritingScreen(fileCommands: FileCommands, openedAhead: OpenedFile | null, first: ShownFirstScreen | null = null) {
