@@ -35,10 +35,24 @@ after(async () => {
   for (const program of running) await program.stop();
 });
 
-test('a scene typed with Tab and Enter gets its line kinds and columns', async () => {
+/**
+ * Runs `body` against a program started for it, then ends the program at once: the text typed is
+ * unsaved, and no close question should hold up the end of the run.
+ */
+async function withProgram(body) {
   const program = await Program.start();
   running.add(program);
   try {
+    await body(program);
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+}
+
+test('a scene typed with Tab and Enter gets its line kinds and columns', () =>
+  withProgram(async (program) => {
     await focusEditorEnd(program);
     // Enter ends each element with the breaks the next one needs; Tab on a blank line awaits a cue
     // (typed in capitals), Tab on dialogue makes it a parenthetical, Tab on action cycles it
@@ -103,19 +117,11 @@ test('a scene typed with Tab and Enter gets its line kinds and columns', async (
       /Scene 2\/2/);
 
     await saveScreenshot(program, 'editor-scene');
-  } finally {
-    running.delete(program);
-    // The typed scene is unsaved: no close question should hold up the end of the run.
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
-});
+  }));
 
-test('replace all from the find panel changes every match in one edit that one undo takes back', async () => {
-  const program = await Program.start();
-  running.add(program);
-  const doc = `return document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString()`;
-  try {
+test('replace all from the find panel changes every match in one edit that one undo takes back', () =>
+  withProgram(async (program) => {
+    const doc = `return document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString()`;
     await focusEditorEnd(program);
     await typeText(program, 'The cat sat on the mat.\n\nThey then left the hall, and THE END.');
     const before = await program.execute(doc);
@@ -130,23 +136,16 @@ test('replace all from the find panel changes every match in one edit that one u
     await program.click(await program.find('.cm-content'));
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
-});
+  }));
 
-test('replace all on a long script keeps the cursor and the lines in view, and one undo restores the text exactly', async () => {
-  const program = await Program.start();
-  running.add(program);
-  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
-  const doc = `${view} return view.state.doc.toString();`;
-  // Where the cursor is, and the first line drawn at the top of the editor's scroller.
-  const place = `${view}
-    const top = view.lineBlockAtHeight(view.scrollDOM.getBoundingClientRect().top - view.documentTop);
-    return { cursor: view.state.selection.main.head, topLine: view.state.doc.lineAt(top.from).number };`;
-  try {
+test('replace all on a long script keeps the cursor and the lines in view, and one undo restores the text exactly', () =>
+  withProgram(async (program) => {
+    const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+    const doc = `${view} return view.state.doc.toString();`;
+    // Where the cursor is, and the first line drawn at the top of the editor's scroller.
+    const place = `${view}
+      const top = view.lineBlockAtHeight(view.scrollDOM.getBoundingClientRect().top - view.documentTop);
+      return { cursor: view.state.selection.main.head, topLine: view.state.doc.lineAt(top.from).number };`;
     await focusEditorEnd(program);
     const scene = (n) => `INT. THE HOUSE ${n} - NIGHT\n\nThe door opens. Theo sees the other door, then the stairs.\n\nTHE DRIVER\nIs there anything in the car?\n\n`;
     const text = Array.from({ length: 300 }, (_, n) => scene(n)).join('');
@@ -176,21 +175,14 @@ test('replace all on a long script keeps the cursor and the lines in view, and o
     await program.execute(`${view} view.focus(); return true;`);
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
-});
+  }));
 
-test('replace all that opens a boneyard at the top of a very long script shows the lines in view as boneyard, and one undo takes it back', async () => {
-  const program = await Program.start();
-  running.add(program);
-  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
-  const doc = `${view} return view.state.doc.toString();`;
-  // The classes of the lines the editor has drawn.
-  const drawn = `return [...document.querySelectorAll('.writer-pane .cm-content .cm-line')].map((line) => line.className);`;
-  try {
+test('replace all that opens a boneyard at the top of a very long script shows the lines in view as boneyard, and one undo takes it back', () =>
+  withProgram(async (program) => {
+    const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+    const doc = `${view} return view.state.doc.toString();`;
+    // The classes of the lines the editor has drawn.
+    const drawn = `return [...document.querySelectorAll('.writer-pane .cm-content .cm-line')].map((line) => line.className);`;
     await focusEditorEnd(program);
     // Over ten thousand lines, so that the replacement's first and last places are far apart.
     const scene = (n) => `INT. HOUSE ${n} - NIGHT\n\nThe door opens.\n\nMARA\nIs anyone there?\n\n`;
@@ -230,38 +222,31 @@ test('replace all that opens a boneyard at the top of a very long script shows t
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(async () => (await program.execute(doc)) === before, { what: 'the text as it was before' });
     await waitFor(async () => (await program.execute(drawn)).some((kind) => kind.includes('cm-scene-heading')), { what: 'scenes in view again' });
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
-});
+  }));
 
-test('a word typed with real keys at once after Ctrl+F on a long script lands whole in the search field, clicked into or not', async (t) => {
-  const program = await Program.start();
-  running.add(program);
-  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
-  const field = '.cm-search input[name=search]';
-  const word = 'stairs';
-  // Sends the steps from the panel as `panel` says, the query empty and the cursor in the script;
-  // answers the field's text and how much the script grew once every key has been let go.
-  const typeAfter = async (panel, steps) => {
-    const length = await program.execute(
-      `${view} const input = document.querySelector(arguments[0]);
-       input.value = ''; input.dispatchEvent(new Event('change'));
-       if (arguments[1] === 'closed') document.querySelector('.cm-search button[name=close]').click();
-       view.focus(); window.qwKeysUp = 0; return view.state.doc.length;`,
-      [field, panel],
-    );
-    await typeOnDesktop(program, steps);
-    const modifiers = steps.filter((step) => step.includes('+')).length;
-    await waitFor(() => program.execute(`return window.qwKeysUp >= ${word.length + 2 * modifiers}`), { what: 'every key let go' });
-    return program.execute(
-      `${view} return { field: document.querySelector(arguments[0])?.value ?? null, grew: view.state.doc.length - arguments[1] };`,
-      [field, length],
-    );
-  };
-  try {
+test('a word typed with real keys at once after Ctrl+F on a long script lands whole in the search field, clicked into or not', (t) =>
+  withProgram(async (program) => {
+    const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+    const field = '.cm-search input[name=search]';
+    const word = 'stairs';
+    // Sends the steps from the panel as `panel` says, the query empty and the cursor in the script;
+    // answers the field's text and how much the script grew once every key has been let go.
+    const typeAfter = async (panel, steps) => {
+      const length = await program.execute(
+        `${view} const input = document.querySelector(arguments[0]);
+         input.value = ''; input.dispatchEvent(new Event('change'));
+         if (arguments[1] === 'closed') document.querySelector('.cm-search button[name=close]').click();
+         view.focus(); window.qwKeysUp = 0; return view.state.doc.length;`,
+        [field, panel],
+      );
+      await typeOnDesktop(program, steps);
+      const modifiers = steps.filter((step) => step.includes('+')).length;
+      await waitFor(() => program.execute(`return window.qwKeysUp >= ${word.length + 2 * modifiers}`), { what: 'every key let go' });
+      return program.execute(
+        `${view} return { field: document.querySelector(arguments[0])?.value ?? null, grew: view.state.doc.length - arguments[1] };`,
+        [field, length],
+      );
+    };
     await focusEditorEnd(program);
     const scene = (n) => `INT. THE HOUSE ${n} - NIGHT\n\nThe door opens. Theo sees the other door, then the stairs.\n\nTHE DRIVER\nIs there anything in the car?\n\n`;
     const text = Array.from({ length: 3000 }, (_, n) => scene(n)).join('');
@@ -295,12 +280,7 @@ test('a word typed with real keys at once after Ctrl+F on a long script lands wh
       );
       assert.deepEqual(await typeAfter('open', [moveAndClick, ...word]), { field: word, grew: 0 });
     });
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
-});
+  }));
 
 /**
  * Puts a script of megabytes (40,000 short scenes) in the editor as one paste over its text and
@@ -318,13 +298,11 @@ async function pasteMegabyteScript(program) {
   await waitForSceneList(program);
 }
 
-test('replace all on a script of megabytes is drawn in pieces that one undo takes back, and keys typed meanwhile follow it', async () => {
-  const program = await Program.start();
-  running.add(program);
-  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
-  // Compared in the page: the text is megabytes long.
-  const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
-  try {
+test('replace all on a script of megabytes is drawn in pieces that one undo takes back, and keys typed meanwhile follow it', () =>
+  withProgram(async (program) => {
+    const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+    // Compared in the page: the text is megabytes long.
+    const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
     await focusEditorEnd(program);
     // Well over a megabyte of text, so that the replacement is made in pieces.
     await pasteMegabyteScript(program);
@@ -354,20 +332,13 @@ test('replace all on a script of megabytes is drawn in pieces that one undo take
     await program.pressKeys([KEY.control, 'z']);
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(() => textIs('window.qwBefore'), { what: 'the text as it was before' });
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
-});
+  }));
 
-test('a paste of megabytes into a long script comes in whole, keys typed right after it follow it, and one undo takes it back', async () => {
-  const program = await Program.start();
-  running.add(program);
-  const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
-  // Compared in the page: the text is megabytes long.
-  const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
-  try {
+test('a paste of megabytes into a long script comes in whole, keys typed right after it follow it, and one undo takes it back', () =>
+  withProgram(async (program) => {
+    const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+    // Compared in the page: the text is megabytes long.
+    const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
     await focusEditorEnd(program);
     await pasteMegabyteScript(program);
     // 3 MB of scenes with single line breaks, pasted half way down as Ctrl+V does, then keys at once.
@@ -396,9 +367,4 @@ test('a paste of megabytes into a long script comes in whole, keys typed right a
     await waitFor(() => textIs(pasted.replace(" + 'xyz'", '')), { what: 'the paste without the keys' });
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(() => textIs('window.qwBefore'), { what: 'the text as it was before the paste' });
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
-});
+  }));
