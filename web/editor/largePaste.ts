@@ -119,7 +119,7 @@ async function insertInSteps<Counted>(
   text: string,
   options: StepOptions,
   count: (doc: Text, pause: () => Promise<void>) => Promise<Counted>,
-  edit: (state: EditorState, built: Text, builtWords: number, counted: Counted | undefined) => TransactionSpec | null,
+  edit: (state: EditorState, built: Text, builtWords: number, counted: Counted | undefined) => TransactionSpec,
 ): Promise<boolean> {
   holdInput(view);
   try {
@@ -131,9 +131,7 @@ async function insertInSteps<Counted>(
     await pause();
     const { state } = view;
     if (state.readOnly || !view.dom.isConnected) return false;
-    const spec = edit(state, doc, words, state.doc === counting ? counted : undefined);
-    if (spec === null) return false;
-    view.dispatch(spec, { annotations: isolateHistory.of('after') });
+    view.dispatch(edit(state, doc, words, state.doc === counting ? counted : undefined), { annotations: isolateHistory.of('after') });
     return true;
   } finally {
     releaseInput(view);

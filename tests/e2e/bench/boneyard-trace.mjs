@@ -222,21 +222,25 @@ ${TIME_THE_EDITOR}
   };
   ${setup}
   const expected = ${expected};
-  // Compared by length and ends first: the whole string only once those agree.
-  const isIn = () => {
+  // Made one flat string before the watch: the first look into a joined string would make it then.
+  if (expected !== null) expected.indexOf('\\u0001');
+  // While watching, by length and a few stretches: making the whole text one string and comparing
+  // it costs the page hundreds of milliseconds, which the frames would count. Whole once watched.
+  const samples = expected === null ? [] : Array.from({ length: 11 }, (_, n) => Math.max(0, Math.floor((expected.length * n) / 10) - 100));
+  const looksIn = () => {
     const doc = view.state.doc;
     if (expected === null) return doc === before;
-    if (doc.length !== expected.length || doc.sliceString(0, 200) !== expected.slice(0, 200) || doc.sliceString(doc.length - 200) !== expected.slice(-200)) return false;
-    return doc.toString() === expected;
+    return doc.length === expected.length && samples.every((at) => doc.sliceString(at, at + 100) === expected.slice(at, at + 100));
   };
+  const isWhole = () => (expected === null ? view.state.doc === before : view.state.doc.toString() === expected);
   let inAt = null;
   requestAnimationFrame(() => {
     const frameAt = performance.now();
     const look = () => {
-      if (inAt === null && view.state.doc !== before && isIn()) inAt = performance.now() - frameAt;
+      if (inAt === null && view.state.doc !== before && looksIn()) inAt = performance.now() - frameAt;
       if (inAt === null && performance.now() - frameAt < 100000) setTimeoutBefore(look, 50);
     };
-    watchFrames(watchMs, (seen) => done({ ...seen, inAt, whole: inAt !== null, error: window.qwActError }), undefined, () => inAt);
+    watchFrames(watchMs, (seen) => done({ ...seen, inAt, whole: inAt !== null && isWhole(), error: window.qwActError }), undefined, () => inAt);
     setTimeout(() => {
       try { ${act}; } catch (error) { window.qwActError = String(error); }
       look();
@@ -281,8 +285,8 @@ const PASTE_CASES = {
     setup: `const to = before.lineAt(Math.min(before.length, half + text.length)).from;
       const target = before.line(before.lineAt(to).number + 4).from;
       view.dispatch({ selection: { anchor: half, head: to }, scrollIntoView: true });
-      window.qwMove = { to, target };`,
-    act: 'drop(before.sliceString(half, window.qwMove.to), window.qwMove.target, true)',
+      window.qwMove = { to, target, text: before.sliceString(half, to) };`,
+    act: 'drop(window.qwMove.text, window.qwMove.target, true)',
     expected: `before.sliceString(0, half) + before.sliceString(window.qwMove.to, window.qwMove.target) + before.sliceString(half, window.qwMove.to) + before.sliceString(window.qwMove.target)`,
   },
   // A replace all of a phrase found once (its search over 16 MiB takes seconds) and, at once, a
