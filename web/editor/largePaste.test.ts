@@ -112,6 +112,7 @@ describe('a large paste or drop', () => {
     ['a paste over a selection made backwards', EditorSelection.single(inWords(9), inWords(0)), (view) => paste(view, TEXT)],
     ['a paste with Windows line breaks', EditorSelection.single(SCRIPT.length), (view) => paste(view, TEXT.replaceAll('\n', '\r\n'))],
     ['a short paste over everything, selected', EditorSelection.single(0, SCRIPT.length), (view) => paste(view, 'FADE IN:')],
+    ['a paste over a selection from inside a word to inside another', EditorSelection.single(inWords(2), SCENE + 2), (view) => paste(view, TEXT)],
     [
       'a paste into several selections',
       EditorSelection.create([EditorSelection.cursor(2), EditorSelection.range(inWords(0), inWords(5)), EditorSelection.cursor(SCENE)], 1),

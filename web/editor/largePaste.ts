@@ -102,10 +102,18 @@ function wordsAddedByPieces(doc: Text, pieces: readonly Piece[]): number {
   return added;
 }
 
-/** The words of each selected stretch of `doc` counted in steps; undefined for one too short to need it. */
-async function removedWordsInSteps(doc: Text, ranges: readonly SelectionRange[], pause: () => Promise<void>): Promise<(number | undefined)[]> {
+/** Up to this many characters a stretch's words are counted in the edit: no time worth a step. */
+const COUNTED_AT_ONCE = 1 << 16;
+
+/** The words of each selected stretch of `doc` counted in steps; undefined for one no longer than `atOnce`. */
+async function removedWordsInSteps(
+  doc: Text,
+  ranges: readonly SelectionRange[],
+  pause: () => Promise<void>,
+  atOnce = COUNTED_AT_ONCE,
+): Promise<(number | undefined)[]> {
   const counts: (number | undefined)[] = [];
-  for (const { from, to } of ranges) counts.push(to - from >= 1 << 16 ? await wordsInSteps(doc, from, to, pause) : undefined);
+  for (const { from, to } of ranges) counts.push(to - from > atOnce ? await wordsInSteps(doc, from, to, pause) : undefined);
   return counts;
 }
 
@@ -151,7 +159,7 @@ export async function pasteInSteps(view: EditorView, text: string, options: Step
       view,
       text,
       options,
-      (doc, pause) => removedWordsInSteps(doc, place.selection.ranges, pause),
+      (doc, pause) => removedWordsInSteps(doc, place.selection.ranges, pause, options.atOnce),
       (state, doc, words, removed) => {
         const { ranges } = place.selection;
         const byLine = ranges.length > 1 && doc.lines === ranges.length;
