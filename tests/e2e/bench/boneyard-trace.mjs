@@ -140,9 +140,21 @@ const TIME_THE_EDITOR = `
   if (${options.fine}) {
     // Inside the dispatch: the view's update, and each of the state's fields by the kind of its value.
     view.update = timed('view.update', view.update);
-    for (const [index, field] of (view.state.config?.fields ?? []).entries()) {
+    // The state's fields, found in its configuration's extensions.
+    const fields = new Set();
+    const seen = new Set();
+    const walk = (ext) => {
+      if (!ext || typeof ext !== 'object' || seen.has(ext)) return;
+      seen.add(ext);
+      if (typeof ext.updateF === 'function') fields.add(ext);
+      if (Array.isArray(ext)) ext.forEach(walk);
+      else for (const key of ['extension', 'inner', 'value']) walk(ext[key]);
+    };
+    walk(view.state.config?.base);
+    for (const compartment of view.state.config?.compartments?.values() ?? []) walk(compartment);
+    for (const [index, field] of [...fields].entries()) {
       const value = view.state.field(field, false);
-      const kind = value === null || value === undefined ? String(value) : Array.isArray(value) ? 'array' : value.constructor?.name ?? typeof value;
+      const kind = value === null || typeof value !== 'object' ? typeof value : Array.isArray(value) ? 'array' : Object.keys(value).slice(0, 3).join(' ');
       field.updateF = timed('field ' + index + ' (' + kind + ')', field.updateF);
     }
   }
