@@ -368,3 +368,37 @@ test('a paste of megabytes into a long script comes in whole, keys typed right a
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(() => textIs('window.qwBefore'), { what: 'the text as it was before the paste' });
   }));
+
+test('select all and a paste of megabytes over a long script: the text whole, keys typed right after it follow it, one undo brings the old text back', () =>
+  withProgram(async (program) => {
+    const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+    // Compared in the page: the text is megabytes long.
+    const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
+    await focusEditorEnd(program);
+    await pasteMegabyteScript(program);
+    await program.pressKeys([KEY.control, 'a']);
+    await waitFor(() => program.execute(`${view} const { from, to } = view.state.selection.main; return from === 0 && to === view.state.doc.length;`), {
+      what: 'the whole script selected',
+    });
+    // Another script of 3 MB pasted over it as Ctrl+V does, then keys at once.
+    await program.execute(
+      `${view} const lines = [];
+       for (let n = 0, length = 0; length < 3e6; n++) {
+         const line = ['INT. GARAGE ' + n + ' - DAY', 'NINA', 'The van is scene ' + n + '.', ''][n % 4];
+         lines.push(line);
+         length += line.length + 1;
+       }
+       window.qwPasted = lines.join('\\n');
+       const data = new DataTransfer();
+       data.setData('text/plain', window.qwPasted);
+       view.contentDOM.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+       return true;`,
+    );
+    await program.typeKeys(['x', 'y', 'z']);
+    await waitFor(() => textIs(`window.qwPasted + 'xyz'`), { what: 'the pasted script whole, and the keys after it' });
+
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(() => textIs('window.qwPasted'), { what: 'the pasted script without the keys' });
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(() => textIs('window.qwBefore'), { what: 'the script as it was before the paste' });
+  }));

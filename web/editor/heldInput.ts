@@ -2,7 +2,7 @@
 // and done again, in order, once it is in: typed into a text still being changed in steps, each
 // would land in the middle of it, or start it again.
 
-import { Prec, type Extension } from '@codemirror/state';
+import { Facet, Prec, type Extension } from '@codemirror/state';
 import { EditorView, runScopeHandlers } from '@codemirror/view';
 import { isTypingKey, type HeldKey } from '../shell/heldKeys';
 import { typeCharacter } from './typedCharacter';
@@ -33,6 +33,14 @@ export function releaseInput(view: EditorView): void {
   typeAgain(view, hold.inputs);
 }
 
+/**
+ * How a held paste is made again: by default into the selection at once; the editor's large-paste
+ * handling makes a long one in steps, holding what follows it in turn.
+ */
+export const heldPaste = Facet.define<(view: EditorView, text: string) => void, ((view: EditorView, text: string) => void) | null>({
+  combine: (handlers) => handlers[0] ?? null,
+});
+
 /** Whether a key pressed while input is held waits: typing, moving, undo and redo. */
 function waits(event: KeyboardEvent): boolean {
   if (event.ctrlKey || event.metaKey) return !event.altKey && !event.isComposing && (event.key === 'z' || event.key === 'Z' || event.key === 'y');
@@ -47,12 +55,20 @@ function typeAgain(view: EditorView, held: readonly HeldInput[]): void {
     if (first && 'key' in first) view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { ...first.key, bubbles: true, cancelable: true }));
     return;
   }
-  for (const input of held) {
+  for (const [index, input] of held.entries()) {
     if ('paste' in input) {
-      view.dispatch(view.state.update(view.state.replaceSelection(input.paste), { userEvent: 'input.paste', scrollIntoView: true }));
+      const paste = view.state.facet(heldPaste);
+      if (paste) paste(view, input.paste);
+      else view.dispatch(view.state.update(view.state.replaceSelection(input.paste), { userEvent: 'input.paste', scrollIntoView: true }));
     } else {
       const event = new KeyboardEvent('keydown', { ...input.key, bubbles: true, cancelable: true });
       if (!runScopeHandlers(view, event, 'editor') && [...input.key.key].length === 1) typeCharacter(view, input.key.key);
+    }
+    // What it started holds input in turn (a large paste): the rest waits for it too.
+    const hold = holds.get(view);
+    if (hold) {
+      hold.inputs.unshift(...held.slice(index + 1));
+      return;
     }
   }
 }

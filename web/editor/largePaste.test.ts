@@ -1,11 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { defaultKeymap, history, historyKeymap, undo } from '@codemirror/commands';
-import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
+import { search, SearchQuery, setSearchQuery } from '@codemirror/search';
+import { Compartment, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { countDocWords, wordCountField } from './liveFigures';
 import { holdInputExtension } from './heldInput';
-import { largePasteExtension, PASTE_AT_ONCE } from './largePaste';
-import { joinsUndoStep } from './replaceAll';
+import { largeInsertsExtension, largePasteExtension, PASTE_AT_ONCE } from './largePaste';
+import { joinsUndoStep, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
+import './testing/domShims';
 
 const SCRIPT = ['INT. HALL - DAY', '', 'Mara waits by the door.', '', 'MARA', 'Where were you?', ''].join('\n');
 /** Scenes with single line breaks, just over `chars` long. */
@@ -20,20 +22,24 @@ function pasted(chars: number): string {
 }
 const LARGE = pasted(PASTE_AT_ONCE + 1000);
 
+/** A low threshold and short slices, so that a few hundred characters are made in steps. */
+const SMALL_STEPS = { fromChars: 40, sliceChars: 16, atOnce: 16 };
+const TEXT = pasted(200);
+
 const readOnly = new Compartment();
 let views: EditorView[] = [];
 
-function createView(selection: EditorSelection) {
+function createView(selection: EditorSelection, inserts: Extension = largePasteExtension, doc = SCRIPT) {
   const transactions: Transaction[] = [];
   const view = new EditorView({
     parent: document.body.appendChild(document.createElement('div')),
     state: EditorState.create({
-      doc: SCRIPT,
+      doc,
       selection,
       extensions: [
         history({ joinToEvent: joinsUndoStep }),
         holdInputExtension,
-        largePasteExtension,
+        inserts,
         readOnly.of([]),
         wordCountField,
         keymap.of([...historyKeymap, ...defaultKeymap]),
@@ -60,6 +66,26 @@ function paste(view: EditorView, text: string) {
   view.contentDOM.dispatchEvent(event);
 }
 
+/** A drag event as the engine gives it, its data shared from dragstart to drop. */
+function drag(view: EditorView, type: string, data: Map<string, string>, init: { ctrlKey?: boolean } = {}) {
+  const event = new Event(type, { bubbles: true, cancelable: true });
+  const dataTransfer = { files: [], getData: (kind: string) => data.get(kind) ?? '', setData: (kind: string, value: string) => data.set(kind, value) };
+  Object.assign(event, { clientX: 0, clientY: 0, ctrlKey: init.ctrlKey ?? false });
+  Object.defineProperty(event, 'dataTransfer', { value: dataTransfer });
+  view.contentDOM.dispatchEvent(event);
+}
+
+/** Drops `text` from elsewhere at `at`; or, with `dragged`, the editor's own selection dragged there. */
+function drop(view: EditorView, at: number, text: string | null, init: { ctrlKey?: boolean } = {}) {
+  // No layout here: the drop's point is the position asked for.
+  view.posAtCoords = () => at;
+  const data = new Map<string, string>();
+  if (text === null) drag(view, 'dragstart', data);
+  else data.set('Text', text);
+  drag(view, 'drop', data, init);
+  if (text === null) drag(view, 'dragend', data);
+}
+
 /** A key as the engine gives it: typed into the text when nothing in the editor takes it. */
 function press(view: EditorView, key: string, init: KeyboardEventInit = {}) {
   if (view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })) && key.length === 1) {
@@ -74,37 +100,69 @@ async function until(done: () => boolean) {
 }
 
 const inWords = (at: number) => SCRIPT.indexOf('waits') + at;
+const SCENE = SCRIPT.indexOf('MARA');
 
-describe('a large paste', () => {
-  it.each<[string, EditorSelection, string]>([
-    // [what, the selection pasted over, the text pasted]
-    ['at a cursor inside a word', EditorSelection.single(inWords(2)), LARGE],
-    ['over a selection', EditorSelection.single(inWords(0), inWords(9)), LARGE],
-    ['over a selection made backwards', EditorSelection.single(inWords(9), inWords(0)), LARGE],
-    ['with Windows line breaks', EditorSelection.single(SCRIPT.length), LARGE.replaceAll('\n', '\r\n')],
-  ])('comes in whole %s after its task, as one undo step, the cursor after it', async (_, selection, text) => {
-    const { view, transactions } = createView(selection);
-    const { from, to } = selection.main;
-    paste(view, text);
-    // Not in the paste's task: its text is built in steps.
-    expect(view.state.doc.toString()).toBe(SCRIPT);
-    await until(() => view.state.doc.length !== SCRIPT.length);
-    const expected = SCRIPT.slice(0, from) + text.replaceAll('\r\n', '\n') + SCRIPT.slice(to);
-    expect(view.state.doc.toString()).toBe(expected);
-    expect(view.state.selection.main.head).toBe(expected.length - (SCRIPT.length - to));
-    expect(transactions.filter((tr) => tr.docChanged).map((tr) => tr.isUserEvent('input.paste'))).toEqual([true]);
+/** What the writer does in each case: paste or drop into `view`. */
+type Insert = (view: EditorView) => void;
+
+describe('a large paste or drop', () => {
+  it.each<[string, EditorSelection, Insert]>([
+    // [what, the selection before, what is done]
+    ['a paste at a cursor inside a word', EditorSelection.single(inWords(2)), (view) => paste(view, TEXT)],
+    ['a paste over a selection made backwards', EditorSelection.single(inWords(9), inWords(0)), (view) => paste(view, TEXT)],
+    ['a paste with Windows line breaks', EditorSelection.single(SCRIPT.length), (view) => paste(view, TEXT.replaceAll('\n', '\r\n'))],
+    ['a short paste over everything, selected', EditorSelection.single(0, SCRIPT.length), (view) => paste(view, 'FADE IN:')],
+    ['a paste over a selection from inside a word to inside another', EditorSelection.single(inWords(2), SCENE + 2), (view) => paste(view, TEXT)],
+    [
+      'a paste into several selections',
+      EditorSelection.create([EditorSelection.cursor(2), EditorSelection.range(inWords(0), inWords(5)), EditorSelection.cursor(SCENE)], 1),
+      (view) => paste(view, TEXT),
+    ],
+    [
+      'a paste of as many lines as selections, a line into each',
+      EditorSelection.create([EditorSelection.cursor(2), EditorSelection.cursor(SCENE)]),
+      (view) => paste(view, `${'a long line '.repeat(8)}\n${'another long line '.repeat(8)}`),
+    ],
+    ['a drop from elsewhere', EditorSelection.single(0), (view) => drop(view, inWords(2), TEXT)],
+    ['text dragged forward in the editor', EditorSelection.single(2, inWords(3)), (view) => drop(view, SCENE + 2, null)],
+    ['text dragged back in the editor', EditorSelection.single(SCENE, SCRIPT.length), (view) => drop(view, inWords(0), null)],
+    ['text dragged with Ctrl, copied', EditorSelection.single(2, SCENE), (view) => drop(view, SCENE + 2, null, { ctrlKey: true })],
+    ['text dragged onto itself', EditorSelection.single(2, SCENE), (view) => drop(view, inWords(0), null)],
+  ])('%s comes in after its task as the editor own would put it, as one undo step', async (_, selection, insert) => {
+    const doc = SCRIPT.repeat(2);
+    const { view: theirs, transactions: theirEdits } = createView(selection, [], doc);
+    insert(theirs);
+    const { view: ours, transactions } = createView(selection, largeInsertsExtension(SMALL_STEPS), doc);
+    insert(ours);
+    // Not in the task of the paste or drop: its text is built and counted in steps.
+    expect(ours.state.doc.toString()).toBe(doc);
+    await until(() => transactions.some((tr) => tr.docChanged));
+    expect(ours.state.doc.toString()).toBe(theirs.state.doc.toString());
+    expect(ours.state.selection.toJSON()).toEqual(theirs.state.selection.toJSON());
+    const events = (trs: Transaction[]) => trs.filter((tr) => tr.docChanged).map((tr) => tr.annotation(Transaction.userEvent));
+    expect(events(transactions)).toEqual(events(theirEdits));
+    expect(events(transactions)).toHaveLength(1);
+    expect(ours.state.field(wordCountField)).toBe(countDocWords(ours.state.doc));
+    undo(ours);
+    expect(ours.state.doc.toString()).toBe(doc);
+  });
+
+  it('of megabytes at the editor thresholds comes in whole, and a short one is the editor own, in its task', async () => {
+    const { view } = createView(EditorSelection.single(inWords(2)));
+    paste(view, pasted(PASTE_AT_ONCE - 100));
+    expect(view.state.doc.length).toBe(SCRIPT.length + pasted(PASTE_AT_ONCE - 100).length);
+    paste(view, LARGE);
+    await until(() => view.state.doc.toString().includes(LARGE));
     expect(view.state.field(wordCountField)).toBe(countDocWords(view.state.doc));
-    undo(view);
-    expect(view.state.doc.toString()).toBe(SCRIPT);
   });
 
   it('holds keys typed while its text is built, and types them after it as an undo step of their own', async () => {
-    const { view } = createView(EditorSelection.single(SCRIPT.length));
-    paste(view, LARGE);
+    const { view } = createView(EditorSelection.single(SCRIPT.length), largeInsertsExtension(SMALL_STEPS));
+    paste(view, TEXT);
     for (const key of ['x', 'y', 'ArrowLeft', 'z']) press(view, key);
     expect(view.state.doc.toString()).toBe(SCRIPT);
     await until(() => view.state.doc.length !== SCRIPT.length);
-    const withPaste = SCRIPT + LARGE;
+    const withPaste = SCRIPT + TEXT;
     expect(view.state.doc.toString()).toBe(`${withPaste}xzy`);
     for (const text of [`${withPaste}xy`, withPaste, SCRIPT]) {
       undo(view);
@@ -112,21 +170,46 @@ describe('a large paste', () => {
     }
   });
 
-  it('is not put in when the editor becomes read-only meanwhile', async () => {
-    const { view } = createView(EditorSelection.single(0));
-    paste(view, LARGE);
+  it('goes where it was pasted when text from elsewhere comes in meanwhile', async () => {
+    const { view } = createView(EditorSelection.single(inWords(0), inWords(5)), largeInsertsExtension(SMALL_STEPS));
+    paste(view, TEXT);
+    view.dispatch({ changes: { from: 0, insert: 'FADE IN:\n' } });
+    await until(() => view.state.doc.length > SCRIPT.length + 20);
+    const shifted = 'FADE IN:\n'.length;
+    expect(view.state.doc.toString()).toBe(`FADE IN:\n${SCRIPT.slice(0, inWords(0))}${TEXT}${SCRIPT.slice(inWords(5))}`);
+    expect(view.state.selection.main.head).toBe(shifted + inWords(0) + TEXT.length);
+  });
+
+  it.each<[string, Insert]>([
+    ['paste', (view) => paste(view, TEXT)],
+    ['drop', (view) => drop(view, 0, TEXT)],
+    ['move', (view) => drop(view, SCENE, null)],
+  ])('is not put in when the editor becomes read-only meanwhile: %s', async (_, insert) => {
+    const { view } = createView(EditorSelection.single(2, inWords(3)), largeInsertsExtension(SMALL_STEPS));
+    insert(view);
     view.dispatch({ effects: readOnly.reconfigure([EditorState.readOnly.of(true)]) });
     for (let task = 0; task < 50; task++) await new Promise((resolve) => setTimeout(resolve, 0));
     expect(view.state.doc.toString()).toBe(SCRIPT);
   });
 
-  it.each<[string, EditorSelection, string]>([
-    ['a paste under the limit', EditorSelection.single(inWords(2)), pasted(PASTE_AT_ONCE - 100)],
-    ['a large paste into several selections', EditorSelection.create([EditorSelection.cursor(0), EditorSelection.cursor(inWords(2))]), LARGE],
-  ])('is the editor own paste, in its task: %s', (_, selection, text) => {
-    const { view, transactions } = createView(selection);
-    paste(view, text);
-    expect(view.state.doc.length).toBe(SCRIPT.length + text.length * selection.ranges.length);
-    expect(transactions.filter((tr) => tr.docChanged)).toHaveLength(1);
+  it('held during a replace all or another large paste is made in steps after it, and keys after both', async () => {
+    const { view } = createView(EditorSelection.single(SCRIPT.length), [largeInsertsExtension(SMALL_STEPS), replaceAllInStepsExtension, search()]);
+    view.dispatch({ effects: setSearchQuery.of(new SearchQuery({ search: 'door', replace: 'gate' })) });
+    void replaceAllInSteps(view);
+    paste(view, TEXT);
+    paste(view, 'short');
+    paste(view, TEXT.toUpperCase());
+    press(view, 'x');
+    const replaced = SCRIPT.replace('door', 'gate');
+    await until(() => view.state.doc.toString().endsWith('x'));
+    const steps = [replaced, `${replaced}${TEXT}`, `${replaced}${TEXT}short`, `${replaced}${TEXT}short${TEXT.toUpperCase()}`];
+    expect(view.state.doc.toString()).toBe(`${steps[3]}x`);
+    expect(view.state.field(wordCountField)).toBe(countDocWords(view.state.doc));
+    // Each its own undo step: the large pastes were made as pastes, not typed in with the keys.
+    for (const text of [...steps].reverse()) {
+      undo(view);
+      expect(view.state.doc.toString()).toBe(text);
+    }
   });
 });
+

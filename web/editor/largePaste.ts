@@ -1,65 +1,315 @@
-// A paste of megabytes into the editor. Building the editor's text of the pasted string, and
-// counting its words, held the window for a few hundred milliseconds in the task of the paste; so
-// a large paste's text is built a slice at a time, each in a task of its own, its words counted
-// on the way, and then put in as one edit (one undo step) where the writer pasted. Keys typed
-// meanwhile are held and typed after it. Put in a piece a frame instead, as a long replace-all is,
-// each piece cost the window about what the one edit does in drawing the lines it moves, so a
-// paste of a few megabytes held it longer in all. A smaller paste is the editor's own.
+// A paste or drop of megabytes into the editor. Building the editor's text of the string, and
+// counting the words it adds and takes away, held the window for a few hundred milliseconds in the
+// task of the paste; so a large one's text is built a slice at a time, each in a task of its own,
+// its words counted on the way, and the words of the text it replaces counted in steps too. It then
+// goes in as one edit (one undo step), as the editor's own paste or drop would have made it. Keys
+// and pastes meanwhile are held and typed after it. Put in a piece a frame instead, as a long
+// replace-all is, each piece cost the window about what the one edit does in drawing the lines it
+// moves, so a paste of a few megabytes held it longer in all. A small one is the editor's own.
 
 import { isolateHistory } from '@codemirror/commands';
-import { EditorSelection } from '@codemirror/state';
+import { EditorSelection, Text, type ChangeSet, type EditorState, type SelectionRange, type TransactionSpec } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { textInSlices, type BuildOptions } from './editorText';
-import { holdInput, releaseInput } from './heldInput';
+import { heldPaste, holdInput, releaseInput } from './heldInput';
 import { wordsAdded, wordsAddedByCounted } from './liveFigures';
+import { isSpace } from '../screenplay/textFigures';
 import { nextTask } from '../shell/nextTask';
 
-/** A paste of fewer characters than this is made at once, by the editor's own paste. */
+/** A paste or drop that puts in and takes out fewer characters than this is made at once, as the editor's own. */
 export const PASTE_AT_ONCE = 1 << 18;
 
+/** How long counting the words of a stretch goes on before it gives way. */
+const STEP_MS = 12;
+
+export interface StepOptions extends BuildOptions {
+  /** Characters put in and taken out from which an insert is made in steps. */
+  fromChars?: number;
+}
+
+/** A selection kept through the edits made while a large insert is under way: where it goes. */
+interface KeptSelection {
+  selection: EditorSelection;
+}
+
+const kept = new WeakMap<EditorView, Set<KeptSelection>>();
+
+function keep(view: EditorView, selection: EditorSelection): KeptSelection {
+  const place = { selection };
+  let places = kept.get(view);
+  if (!places) kept.set(view, (places = new Set()));
+  places.add(place);
+  return place;
+}
+
+function letGo(view: EditorView, place: KeptSelection | undefined): void {
+  if (place) kept.get(view)?.delete(place);
+}
+
+/** Keys wait, but text from elsewhere, a cut or a click still change the text meanwhile. */
+const keepPlaces = EditorView.updateListener.of((update) => {
+  if (!update.docChanged) return;
+  for (const place of kept.get(update.view) ?? []) place.selection = place.selection.map(update.changes);
+});
+
+/** The text from the editor's selection dragged out of it, while the drag lasts. */
+const dragged = new WeakMap<EditorView, KeptSelection>();
+
+/** Words in `doc` from `from` to `to`, read on their own, counted a line at a time and giving way every `stepMs`. */
+async function wordsInSteps(doc: Text, from: number, to: number, pause: () => Promise<void>, stepMs = STEP_MS): Promise<number> {
+  let words = 0;
+  let inWord = false;
+  let stepStart = performance.now();
+  const chunks = doc.iterRange(from, to);
+  for (let read = 0; !chunks.next().done; ) {
+    const chunk = chunks.value;
+    for (let at = 0; at < chunk.length; at++) {
+      const space = isSpace(chunk.charCodeAt(at));
+      if (!space && !inWord) words++;
+      inWord = !space;
+    }
+    read += chunk.length;
+    if (read >= 1 << 14) {
+      read = 0;
+      if (performance.now() - stepStart >= stepMs) {
+        await pause();
+        stepStart = performance.now();
+      }
+    }
+  }
+  return words;
+}
+
+/** One stretch of an edit: `from` to `to` replaced with `insert`, the words of each counted ahead. */
+interface Piece {
+  from: number;
+  to: number;
+  insert: Text;
+  insertWords: number;
+  removedWords?: number;
+}
+
+/** Words an edit of `pieces` (in order, none overlapping, positions in `doc`) adds, given their counts. */
+function wordsAddedByPieces(doc: Text, pieces: readonly Piece[]): number {
+  let added = 0;
+  let shift = 0;
+  let text = doc;
+  for (const { from, to, insert, insertWords, removedWords } of pieces) {
+    added += wordsAddedByCounted(text, from + shift, to + shift, insert, insertWords, removedWords);
+    text = text.replace(from + shift, to + shift, insert);
+    shift += insert.length - (to - from);
+  }
+  return added;
+}
+
+/** Up to this many characters a stretch's words are counted in the edit: no time worth a step. */
+const COUNTED_AT_ONCE = 1 << 16;
+
+/** The words of each selected stretch of `doc` counted in steps; undefined for one no longer than `atOnce`. */
+async function removedWordsInSteps(
+  doc: Text,
+  ranges: readonly SelectionRange[],
+  pause: () => Promise<void>,
+  atOnce = COUNTED_AT_ONCE,
+): Promise<(number | undefined)[]> {
+  const counts: (number | undefined)[] = [];
+  for (const { from, to } of ranges) counts.push(to - from > atOnce ? await wordsInSteps(doc, from, to, pause) : undefined);
+  return counts;
+}
+
 /**
- * Pastes `text` over the main selection as it is now: its text built in steps, then one edit.
- * Answers whether it was put in; not when the editor became read-only or was closed meanwhile.
+ * Holds input, builds `text` and `count`s what it needs of the editor's text, in steps; then, unless
+ * the editor became read-only or was closed meanwhile, dispatches `edit`, given the counts if the
+ * text is still the one counted. Keys held meanwhile are typed after it as an undo step of their own.
  */
-export async function pasteInSteps(view: EditorView, text: string, options: BuildOptions = {}): Promise<boolean> {
-  const { from, to } = view.state.selection.main;
-  const startDoc = view.state.doc;
+async function insertInSteps<Counted>(
+  view: EditorView,
+  text: string,
+  options: StepOptions,
+  count: (doc: Text, pause: () => Promise<void>) => Promise<Counted>,
+  edit: (state: EditorState, built: Text, builtWords: number, counted: Counted | undefined) => TransactionSpec,
+): Promise<boolean> {
   holdInput(view);
   try {
     const pause = options.pause ?? nextTask;
     const { doc, words } = await textInSlices(text, { ...options, pause });
-    // The edit in a task of its own, not after the last slices.
+    const counting = view.state.doc;
+    const counted = await count(counting, pause);
+    // The edit in a task of its own, not after the last steps.
     await pause();
     const { state } = view;
     if (state.readOnly || !view.dom.isConnected) return false;
-    // Keys wait, so only text from elsewhere moves the place; then it goes where the cursor is.
-    const at = state.doc === startDoc ? { from, to } : state.selection.main;
-    view.dispatch({
-      changes: { from: at.from, to: at.to, insert: doc },
-      selection: EditorSelection.cursor(at.from + doc.length),
-      scrollIntoView: true,
-      userEvent: 'input.paste',
-      // The keys held meanwhile are typed as an undo step of their own.
-      annotations: [wordsAdded.of(wordsAddedByCounted(state.doc, at.from, at.to, doc, words)), isolateHistory.of('after')],
-    });
+    view.dispatch(edit(state, doc, words, state.doc === counting ? counted : undefined), { annotations: isolateHistory.of('after') });
     return true;
   } finally {
     releaseInput(view);
   }
 }
 
-/** Whether a paste of `text` into `view` is built in steps: a long one over one selection range. */
-function pastedInSteps(view: EditorView, text: string): boolean {
-  return text.length >= PASTE_AT_ONCE && view.state.selection.ranges.length === 1 && !view.state.readOnly;
+/**
+ * Pastes `text` over the selection as it was (its ranges kept through edits from elsewhere
+ * meanwhile) as the editor's paste does: with as many lines as ranges, a line into each; otherwise
+ * all of it into each. Its text is built in steps, then one edit. Answers whether it was put in;
+ * not when the editor became read-only or was closed meanwhile.
+ */
+export async function pasteInSteps(view: EditorView, text: string, options: StepOptions = {}): Promise<boolean> {
+  const place = keep(view, view.state.selection);
+  try {
+    return await insertInSteps(
+      view,
+      text,
+      options,
+      (doc, pause) => removedWordsInSteps(doc, place.selection.ranges, pause, options.atOnce),
+      (state, doc, words, removed) => {
+        const { ranges } = place.selection;
+        const byLine = ranges.length > 1 && doc.lines === ranges.length;
+        // Ranges as the editor's own paste takes them: on a state with the kept selection.
+        const at = state.selection.eq(place.selection) ? state : state.update({ selection: place.selection }).state;
+        let line = 1;
+        const { changes, selection } = at.changeByRange((range) => {
+          const insert = byLine ? Text.of([doc.line(line++).text]) : doc;
+          return { changes: { from: range.from, to: range.to, insert }, range: EditorSelection.cursor(range.from + insert.length, byLine ? -1 : 0) };
+        });
+        // A line each is left to the editor to count: it is rare, and the lines were never counted apart.
+        const pieces = byLine ? null : ranges.map((range, index) => ({ from: range.from, to: range.to, insert: doc, insertWords: words, removedWords: removed?.[index] }));
+        return {
+          changes,
+          selection,
+          scrollIntoView: true,
+          userEvent: 'input.paste',
+          annotations: pieces ? wordsAdded.of(wordsAddedByPieces(state.doc, pieces)) : [],
+        };
+      },
+    );
+  } finally {
+    letGo(view, place);
+  }
 }
 
-/** Takes the editor's large pastes, before its own paste handling builds their text at once. */
-export const largePasteExtension = EditorView.domEventHandlers({
-  paste(event, view) {
-    const text = event.clipboardData?.getData('text/plain') ?? '';
-    if (!pastedInSteps(view, text)) return false;
-    event.preventDefault();
-    void pasteInSteps(view, text);
-    return true;
-  },
-});
+/**
+ * Drops `text` at `at` as the editor's drop does, selected once in. `source` is the editor's own
+ * selection dragged out of it, if it was: its text is put in again rather than built, and taken
+ * from where it was in the same edit when the drop `moves` it. Other text is built in steps.
+ */
+export async function dropInSteps(
+  view: EditorView,
+  text: string,
+  at: number,
+  source: SelectionRange | null,
+  moves: boolean,
+  options: StepOptions = {},
+): Promise<boolean> {
+  // Dragged out of this editor: the same characters are in its text already.
+  const fromHere = source !== null && source.to - source.from === text.length;
+  const place = keep(view, EditorSelection.single(at));
+  const from = source && keep(view, EditorSelection.create([source]));
+  try {
+    return await insertInSteps(
+      view,
+      fromHere ? '' : text,
+      options,
+      (doc, pause) => (from && fromHere ? wordsInSteps(doc, from.selection.main.from, from.selection.main.to, pause) : Promise.resolve(undefined)),
+      (state, built, builtWords, counted) => {
+        const dropAt = place.selection.main.from;
+        const dragged = from?.selection.main ?? null;
+        const taken = moves ? dragged : null;
+        const insert = fromHere && dragged ? state.doc.slice(dragged.from, dragged.to) : built;
+        const words = fromHere ? counted : builtWords;
+        // As the editor's own drop makes them: the text taken first, and a drop inside it put where it was.
+        const changes: ChangeSet = state.changes(taken ? [{ from: taken.from, to: taken.to }, { from: dropAt, insert }] : { from: dropAt, insert });
+        const pieces: Piece[] = [{ from: dropAt, to: dropAt, insert, insertWords: words ?? 0 }];
+        if (taken) pieces.splice(dropAt <= taken.from ? 1 : 0, 0, { from: taken.from, to: taken.to, insert: Text.empty, insertWords: 0, removedWords: words });
+        // Left to the editor to count when the text changed under the count, or the drop is inside what it moves.
+        const counts = words !== undefined && !(taken && dropAt > taken.from && dropAt < taken.to);
+        view.focus();
+        return {
+          changes,
+          selection: { anchor: changes.mapPos(dropAt, -1), head: changes.mapPos(dropAt, 1) },
+          userEvent: taken ? 'move.drop' : 'input.drop',
+          annotations: counts ? wordsAdded.of(wordsAddedByPieces(state.doc, pieces)) : [],
+        };
+      },
+    );
+  } finally {
+    letGo(view, place);
+    letGo(view, from ?? undefined);
+  }
+}
+
+/** Characters a paste of `length` characters over the selection takes out and puts in. */
+function pasteSize(state: EditorState, length: number): number {
+  let size = 0;
+  for (const range of state.selection.ranges) size += length + range.to - range.from;
+  return size;
+}
+
+/** The clipboard's text as the editor takes it, through its input filters. */
+function filtered(state: EditorState, text: string): string {
+  for (const filter of state.facet(EditorView.clipboardInputFilter)) text = filter(text, state);
+  return text;
+}
+
+/** Whether a drop moves what is dragged rather than copying it, as the editor decides. */
+function dropMoves(state: EditorState, event: DragEvent): boolean {
+  const rule = state.facet(EditorView.dragMovesSelection);
+  return rule.length > 0 ? rule[0](event) : !event.ctrlKey;
+}
+
+/** A paste as the editor makes it: at once, or in steps when it puts in or takes out much. */
+function pasteText(view: EditorView, text: string, fromChars: number, options: StepOptions): void {
+  if (pasteSize(view.state, text.length) >= fromChars) {
+    void pasteInSteps(view, text, options);
+    return;
+  }
+  view.dispatch(view.state.replaceSelection(text), { userEvent: 'input.paste', scrollIntoView: true });
+}
+
+/**
+ * Takes the editor's large pastes and drops, before its own handling builds their text at once;
+ * and a paste held during a long edit, made as the paste would have been.
+ */
+export function largeInsertsExtension(options: StepOptions = {}) {
+  const fromChars = options.fromChars ?? PASTE_AT_ONCE;
+  return [
+    keepPlaces,
+    heldPaste.of((view, text) => pasteText(view, filtered(view.state, text), fromChars, options)),
+    EditorView.domEventHandlers({
+      paste(event, view) {
+        if (view.state.readOnly) return false;
+        const text = filtered(view.state, event.clipboardData?.getData('text/plain') || event.clipboardData?.getData('text/uri-list') || '');
+        if (pasteSize(view.state, text.length) < fromChars) return false;
+        event.preventDefault();
+        void pasteInSteps(view, text, options);
+        return true;
+      },
+      dragstart(_event, view) {
+        letGo(view, dragged.get(view));
+        dragged.set(view, keep(view, EditorSelection.create([view.state.selection.main])));
+        return false;
+      },
+      dragend(_event, view) {
+        letGo(view, dragged.get(view));
+        dragged.delete(view);
+        return false;
+      },
+      drop(event, view) {
+        const data = event.dataTransfer;
+        // Files are read by the editor's own drop, which then drops their text.
+        if (view.state.readOnly || !data || data.files.length > 0) return false;
+        const text = filtered(view.state, data.getData('Text'));
+        const source = dragged.get(view)?.selection.main ?? null;
+        const moves = source !== null && dropMoves(view.state, event);
+        if (!text || text.length + (moves ? source.to - source.from : 0) < fromChars) return false;
+        const at = view.posAtCoords({ x: event.clientX, y: event.clientY }, false);
+        event.preventDefault();
+        letGo(view, dragged.get(view));
+        dragged.delete(view);
+        void dropInSteps(view, text, at, source, moves, options);
+        return true;
+      },
+    }),
+  ];
+}
+
+/** Large pastes and drops at the editor's thresholds. */
+export const largePasteExtension = largeInsertsExtension();

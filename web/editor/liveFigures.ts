@@ -111,21 +111,29 @@ export function wordsAddedBy(doc: Text, from: number, to: number, insert: string
   return wordStarts(spaceBefore, [insert], next) - wordStarts(spaceBefore, [around.slice(lead, around.length - trail)], next);
 }
 
+/** Word starts in a text of `words` words on its own, from `first` to `last`, between the given neighbours. */
+function wordStartsOfCounted(words: number, first: number, last: number, spaceBefore: boolean, next: number): number {
+  // Its first word runs on from the word before; the word after starts after its last space.
+  return words - (!spaceBefore && !isSpace(first) ? 1 : 0) + (next >= 0 && !isSpace(next) && isSpace(last) ? 1 : 0);
+}
+
 /**
  * How many words replacing `from` to `to` of `doc` with `insert` adds, given the words `insert`
- * holds on its own (counted as it was built): only the characters at its ends are read again.
+ * holds on its own (counted as it was built), and those of the stretch replaced if counted ahead:
+ * only the characters at their ends are read again.
  */
-export function wordsAddedByCounted(doc: Text, from: number, to: number, insert: Text, insertWords: number): number {
+export function wordsAddedByCounted(doc: Text, from: number, to: number, insert: Text, insertWords: number, removedWords?: number): number {
   const reader = new ForwardReader(doc);
   const spaceBefore = from === 0 || isSpace(reader.charAt(from - 1));
   const next = to < doc.length ? reader.charAt(to) : -1;
-  const removed = reader.wordStarts(from, to, spaceBefore, next);
+  const removed =
+    removedWords === undefined || to === from
+      ? reader.wordStarts(from, to, spaceBefore, next)
+      : wordStartsOfCounted(removedWords, reader.charAt(from), reader.charAt(to - 1), spaceBefore, next);
   if (insert.length === 0) return wordStarts(spaceBefore, [], next) - removed;
   const first = insert.sliceString(0, 1).charCodeAt(0);
   const last = insert.sliceString(insert.length - 1).charCodeAt(0);
-  // Its first word runs on from the word before; the word after starts after its last space.
-  const added = insertWords - (!spaceBefore && !isSpace(first) ? 1 : 0) + (next >= 0 && !isSpace(next) && isSpace(last) ? 1 : 0);
-  return added - removed;
+  return wordStartsOfCounted(insertWords, first, last, spaceBefore, next) - removed;
 }
 
 /**
