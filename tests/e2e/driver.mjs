@@ -387,6 +387,17 @@ export class Program {
     });
   }
 
+  /**
+   * Runs the pointer's (`'mouse'`) or the keyboard's (`'keyboard'`) input actions as one request. A
+   * button or key left down stays down until a later request lets it go.
+   */
+  perform(source, actions) {
+    const pointer = source === 'mouse';
+    return this.#request('POST', this.#sessionRoute('/actions'), {
+      actions: [{ type: pointer ? 'pointer' : 'key', id: source, ...(pointer ? { parameters: { pointerType: 'mouse' } } : {}), actions }],
+    });
+  }
+
   /** Types `text` into an element; for a file input, `text` is the path of the file to choose. */
   sendKeys(element, text) {
     return this.#request('POST', this.#sessionRoute(`/element/${element}/value`), { text });

@@ -1,5 +1,7 @@
 // The start with a last script: its first lines show before the editor has loaded, and keys typed
-// at once, before the editor holds the script, end up in it, in the order they were typed.
+// at once, before the editor holds the script, end up in it, in the order they were typed. Clicks
+// on the first lines are made again on the editor; a press held down across the hand-over is let
+// finish on the first screen.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, test } from 'node:test';
@@ -90,5 +92,70 @@ test('a click into the text while the first screen shows puts the caret there, a
   );
   assert.deepEqual(third, { text: 'Rain Zon the windows, and a kettle that will not boil however long it is watched.', caret: 6 });
   assert.equal(await program.execute(`return document.querySelector('nav[aria-label="Characters"]') !== null`), true);
-  assert.equal(await program.execute(`${view} return view.hasFocus`), true);
+  // Made on the real button, a click leaves the focus on it, as it does in the writing screen.
+  if (onCover) assert.equal(await program.execute(`${view} return view.hasFocus`), true);
 });
+
+/** Where the first screen draws the 6th character of its third line, and its "Character list" button. */
+const FIRST_SCREEN_PLACES = `
+  const shadow = document.querySelector('[data-first-screen]')?.shadowRoot;
+  const line = shadow?.querySelectorAll('.cm-content .cm-line')[2];
+  const control = [...(shadow?.querySelectorAll('button') ?? [])].find((each) => each.textContent === 'Character list');
+  if (!line?.firstChild || !control) return false;
+  const range = document.createRange();
+  range.setStart(line.firstChild, 5);
+  range.setEnd(line.firstChild, 6);
+  const character = range.getBoundingClientRect();
+  const button = control.getBoundingClientRect();
+  return { text: { x: Math.round(character.left + 1), y: Math.round(character.top + character.height / 2) },
+           button: { x: Math.round(button.left + button.width / 2), y: Math.round(button.top + button.height / 2) } };`;
+
+const PRESSES_ACROSS = [
+  { name: 'a press on a line puts the caret where it was made once let go', from: 'text', to: 'text', caret: { line: 3, column: 5 }, rail: false },
+  { name: 'a press on a button presses it once let go', from: 'button', to: 'button', caret: { line: 1, column: 0 }, rail: true },
+  { name: 'a drag from a line onto a button selects nothing and presses nothing', from: 'text', to: 'button', caret: { line: 1, column: 0 }, rail: false },
+];
+
+for (const { name, from, to, caret, rail } of PRESSES_ACROSS) {
+  test(`held down while the editor takes the script: ${name}`, async (t) => {
+    const scene = 'INT. HOUSE - DAY\n\nRain on the windows, and a kettle that will not boil however long it is watched.\n\n';
+    const text = scene.repeat(Math.ceil((3 * 1024 * 1024) / scene.length));
+    const { folders } = await homeWithLastScript(text);
+    const program = await Program.start({ folders, ready: FIRST_SCREEN_OR_EDITOR });
+    running.add(program);
+    // Waited for: the first screen's element can be in place a frame before its lines are drawn.
+    const places = await waitFor(
+      () => program.execute(`if (!document.querySelector('[data-first-screen]')) return 'gone'; ${FIRST_SCREEN_PLACES}`),
+      { what: 'the script\'s lines and the buttons drawn' },
+    );
+    if (places === 'gone') {
+      t.skip('the editor took over before the first look');
+      return;
+    }
+    await program.perform('mouse', [
+      { type: 'pointerMove', origin: 'viewport', ...places[from] },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerMove', origin: 'viewport', ...places[to], duration: 100 },
+    ]);
+    const onCover = await program.execute(`return document.querySelector('[data-first-screen]') !== null`);
+    const view = `const view = document.querySelector('.writer-pane .cm-content')?.cmTile.root.view;`;
+    // The editor holds the script and has had its frames to settle: but for the press, the first
+    // screen would be gone.
+    await waitFor(() => program.execute(`${view} return view?.state.doc.length === ${text.length}`), { what: 'the editor to hold the script' });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    t.diagnostic(`first screen up while the press is held: ${await program.execute(`return document.querySelector('[data-first-screen]') !== null`)}`);
+    await program.perform('mouse', [{ type: 'pointerUp', button: 0 }]);
+    if (!onCover) {
+      t.skip('the editor took over before the press');
+      return;
+    }
+    await waitFor(() => program.execute(`return document.querySelector('[data-first-screen]') === null`), { what: 'the editor to take over' });
+    // What the release did is done in the frame the first screen goes.
+    const shown = await waitFor(() => program.execute(`${view}
+      const { anchor, head } = view.state.selection.main;
+      const line = view.state.doc.lineAt(head);
+      return { line: line.number, column: head - line.from, selected: head - anchor,
+               rail: document.querySelector('nav[aria-label="Characters"]') !== null };`));
+    assert.deepEqual(shown, { ...caret, selected: 0, rail });
+  });
+}

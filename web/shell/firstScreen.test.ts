@@ -1,6 +1,6 @@
 // The first screen lies over the page in a shadow root of its own: the page's own queries never
 // find it, the script's text is text, and it wears the page's rules for what it draws.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { drawFirstScreen, type FirstScreenFrame } from './firstScreen';
 
 afterEach(() => {
@@ -82,28 +82,41 @@ describe('drawFirstScreen', () => {
 });
 
 describe('clicks on the first screen', () => {
-  /** A press and release of `button` on `element`, the release `moved` pixels away. */
-  function click(element: Element, { button = 0, moved = 0, detail = 1, shiftKey = false } = {}): void {
-    const at = { clientX: 40, clientY: 60, button, detail, shiftKey, bubbles: true, composed: true, cancelable: true };
-    element.dispatchEvent(new MouseEvent('mousedown', at));
-    element.dispatchEvent(new MouseEvent('mouseup', { ...at, clientX: at.clientX + moved }));
+  const AT = { clientX: 40, clientY: 60 };
+  function mouse(kind: string, at: EventTarget, { button = 0, buttons = 0, moved = 0, detail = 1, shiftKey = false } = {}): MouseEvent {
+    const event = new MouseEvent(kind, { ...AT, clientX: AT.clientX + moved, button, buttons, detail, shiftKey, bubbles: true, composed: true, cancelable: true });
+    at.dispatchEvent(event);
+    return event;
+  }
+  /** A press and release of `button` on `element`, the release `moved` pixels away on `releasedOn`. */
+  function click(element: Element, { button = 0, moved = 0, detail = 1, shiftKey = false, releasedOn = element } = {}): void {
+    mouse('mousedown', element, { button, detail, shiftKey });
+    mouse('mouseup', releasedOn, { button, moved, detail, shiftKey });
+  }
+  function drawn() {
+    const shadow = document.querySelector('[data-first-screen]')!.shadowRoot!;
+    const lines = shadow.querySelectorAll('.cm-content .cm-line');
+    const buttons = Array.from(shadow.querySelectorAll('button'));
+    const button = (label: string) => buttons.find((each) => each.textContent === label)!;
+    return { shadow, lines, button };
   }
 
   it('holds each click with what it was made on, in order with the keys, and lets drags and other buttons go', () => {
     let keys = 0;
     const screen = drawFirstScreen(FRAME, document, () => keys);
-    const shadow = document.querySelector('[data-first-screen]')!.shadowRoot!;
-    const lines = shadow.querySelectorAll('.cm-content .cm-line');
-    const button = Array.from(shadow.querySelectorAll('button')).find((each) => each.textContent === 'Character list')!;
+    const { shadow, lines, button } = drawn();
 
     click(lines[2]);
     keys = 2;
     click(lines[0], { detail: 2, shiftKey: true });
-    click(button);
+    click(button('Character list'));
     click(shadow.querySelector('.cm-content')!);
     click(shadow.querySelector('.writer-status')!);
     click(lines[2], { moved: 30 });
     click(lines[2], { button: 2 });
+    // A button is pressed on release over it, however far the pointer went on the way; elsewhere it is not.
+    click(button('Location list'), { moved: 30 });
+    click(button('Location list'), { releasedOn: button('Character list'), shiftKey: true });
 
     expect(screen.releasePresses()).toEqual([
       { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 0, target: { kind: 'text', line: { index: 2, text: FRAME.lines[2].text } } },
@@ -111,9 +124,51 @@ describe('clicks on the first screen', () => {
       { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 2, target: { kind: 'control', label: 'Character list' } },
       { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 2, target: { kind: 'text', line: null } },
       { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 2, target: { kind: 'other' } },
+      { x: 40, y: 60, clicks: 1, shiftKey: false, keysBefore: 2, target: { kind: 'control', label: 'Location list' } },
     ]);
     click(lines[1]);
     expect(screen.releasePresses()).toEqual([]);
+    screen.remove();
+  });
+
+  it.each([
+    // Heard on the window: the click is held.
+    ['let go outside the first screen', 1, (release: () => void) => release()],
+    ['let go where the page never heard it', 0, () => void mouse('mousemove', window, { buttons: 0 })],
+    ['the window losing the pointer', 0, () => void window.dispatchEvent(new FocusEvent('blur'))],
+  ])('a press held down is the first screen\'s until %s', (_, clicks, end) => {
+    const screen = drawFirstScreen(FRAME);
+    const { lines } = drawn();
+    mouse('mousedown', lines[2]);
+    mouse('mousemove', window, { buttons: 1, moved: 2 });
+    expect(screen.pressing()).toBe(true);
+    end(() => void mouse('mouseup', document.body, { moved: 2 }));
+    expect(screen.pressing()).toBe(false);
+    expect(screen.releasePresses()).toHaveLength(clicks);
+    screen.remove();
+  });
+
+  it('a press still held down when the first screen goes is let go: its release presses nothing on the page under it', () => {
+    const screen = drawFirstScreen(FRAME);
+    const { lines } = drawn();
+    const page = document.createElement('button');
+    document.body.append(page);
+    const heard = vi.fn();
+    for (const kind of ['mousedown', 'mouseup', 'click']) page.addEventListener(kind, (event) => heard(event.type));
+
+    mouse('mousedown', lines[2]);
+    screen.remove();
+    expect(screen.pressing()).toBe(false);
+    expect(screen.releasePresses()).toEqual([]);
+    const release = mouse('mouseup', page);
+    mouse('click', page);
+    expect(heard).not.toHaveBeenCalled();
+    expect(release.defaultPrevented).toBe(true);
+
+    // The next press is the page's, as ever.
+    click(page);
+    mouse('click', page);
+    expect(heard.mock.calls.map(([kind]) => kind)).toEqual(['mousedown', 'mouseup', 'click']);
   });
 
   it('draws the scene list\'s switch only for a script known to have scenes', () => {

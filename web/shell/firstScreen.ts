@@ -46,7 +46,12 @@ export interface FirstScreen {
    * taken away then, the first screen leaves the script's lines where they were.
    */
   sameAs(content: Element): boolean;
-  /** Stops holding clicks and answers those made on the first screen, in order. */
+  /** Whether a press begun on the first screen is held down now: it is the first screen's until let go. */
+  pressing(): boolean;
+  /**
+   * Stops holding clicks and answers those made on the first screen, in order. A press still held
+   * down is let go, its release pressing nothing.
+   */
   releasePresses(): HeldPress[];
   /** Takes the first screen away; the page under it shows in the same frame. */
   remove(): void;
@@ -271,6 +276,7 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
     showAutosave: (text) => {
       autosave.textContent = text;
     },
+    pressing: () => presses.pressing(),
     releasePresses: () => presses.release(),
     remove: () => {
       presses.release();

@@ -44,11 +44,17 @@ export interface KeyHold {
   count(): number;
 }
 
-/** Holds typing keys pressed in `target` from now until `release`. */
-export function holdKeys(target: Pick<Window, 'addEventListener' | 'removeEventListener'> = window): KeyHold {
+/**
+ * Holds typing keys pressed in `target` from now until `release`, those `aimed` says are aimed
+ * where they are to be typed (by default all).
+ */
+export function holdKeys(
+  target: Pick<Window, 'addEventListener' | 'removeEventListener'> = window,
+  aimed: (at: EventTarget | null) => boolean = () => true,
+): KeyHold {
   const held: HeldKey[] = [];
   const onKey = (event: KeyboardEvent) => {
-    if (!isTypingKey(event)) return;
+    if (!isTypingKey(event) || !aimed(event.target)) return;
     event.preventDefault();
     event.stopImmediatePropagation();
     const { key, code, shiftKey, ctrlKey, altKey, metaKey } = event;

@@ -1,7 +1,10 @@
 // The first screen's part of the page's start, run from the page's entry: keys are held from the
 // start, and once the last script and the editor's faces are here the script's first screen is
-// drawn, unless the writing screen is already in. Any other answer of the launch (an unsaved copy
-// to offer, no script, a notice, an error) draws nothing, and the writing screen starts as ever.
+// drawn, unless the writing screen is already in. Keys stay held until the editor holds the script,
+// first screen or not: on a busy machine the writing screen can come before the first screen is
+// drawn, and keys typed meanwhile must not be lost. Any other answer of the launch (an unsaved copy
+// to offer, no script, a notice, an error) draws nothing and lets the keys go, and the writing
+// screen starts as ever.
 import type { OpenedFile } from '../../document/records';
 import { drawFirstScreen, type FirstScreen } from '../../shell/firstScreen';
 import { EARLY_WEIGHTS, SCREENPLAY_FAMILY } from '../../shell/earlyFaces';
@@ -9,11 +12,18 @@ import { holdKeys, type KeyHold } from '../../shell/heldKeys';
 import { localPreferenceStore, warnOncePreferenceStore } from '../../shell/preferences';
 import { firstScreenOf, linesToFill, openedAutosave } from './firstScreenLayout';
 
-/** The first screen up, for the writing screen to take over from. */
-export interface ShownFirstScreen {
-  /** The script's length as the editor holds it: once the editor's text is this long, it holds the script. */
-  scriptLength: number;
-  screen: FirstScreen;
+/**
+ * What the page's start knows of the script the editor is to hold: still asked, none (the launch
+ * does something else), or the script's length as the editor holds it (once the editor's text is
+ * this long, it holds the script).
+ */
+export type AwaitedScript = 'asked' | 'none' | { length: number };
+
+/** The start's held keys and first screen, for the writing screen to take over from. */
+export interface HeldStart {
+  script(): AwaitedScript;
+  /** The first screen, when it was drawn before the writing screen came; null otherwise. */
+  screen: FirstScreen | null;
   keys: KeyHold;
 }
 
@@ -25,8 +35,11 @@ export interface FirstScreenStart {
    * waits for would wait behind it.
    */
   settled: Promise<void>;
-  /** The first screen if it is up; from this call on, none is drawn. */
-  take(): ShownFirstScreen | null;
+  /**
+   * The keys held and the first screen if it is up, while the last script is coming; null when
+   * it is known none is (the keys are let go then). From this call on, no first screen is drawn.
+   */
+  take(): HeldStart | null;
   /** The page did not start: the first screen goes, so the page's message shows, and keys pass again. */
   abandon(): void;
 }
@@ -64,41 +77,60 @@ function facesLoaded(doc: Document): Promise<unknown> {
   return Promise.all(EARLY_WEIGHTS.map((weight) => fonts.load(`${weight} 16px ${SCREENPLAY_FAMILY}`).catch(() => undefined)));
 }
 
+/** Whether a key is aimed where held keys go: at no element in particular, or at the editor. */
+function aimedAtText(target: EventTarget | null): boolean {
+  if (!(target instanceof Element)) return true;
+  const doc = target.ownerDocument;
+  return target === doc.body || target === doc.documentElement || target.closest('.cm-editor') !== null;
+}
+
 export function startFirstScreen(lastScript: Promise<OpenedFile | null>, doc: Document = document): FirstScreenStart {
   const view = doc.defaultView ?? window;
-  const keys = holdKeys(view);
+  // Keys aimed elsewhere (a menu or a button of the writing screen shown before the script) pass.
+  const keys = holdKeys(view, aimedAtText);
   let taken = false;
-  let shown: ShownFirstScreen | null = null;
+  let screen: FirstScreen | null = null;
+  let script: AwaitedScript = 'asked';
+  const noScript = () => {
+    script = 'none';
+    keys.release();
+  };
 
   const drawn = lastScript
     .then(async (opened) => {
-      // An empty script shows the editor's placeholder, which is the editor's to draw.
-      if (opened === null || opened.contents === '') return;
+      // An empty script shows the editor's placeholder, which is the editor's to draw; whether the
+      // editor holds it or has yet to take it cannot be told from its length.
+      if (opened === null || opened.contents === '') {
+        noScript();
+        return;
+      }
+      script = { length: editorLength(opened.contents) };
       await Promise.all([stylesLoaded(doc), facesLoaded(doc)]);
       if (taken) return;
       const rem = Number.parseFloat(view.getComputedStyle(doc.documentElement).fontSize) || 16;
       const frame = firstScreenOf(opened, warnOncePreferenceStore(localPreferenceStore), linesToFill(view.innerHeight, rem));
-      const screen = drawFirstScreen(frame, doc, () => keys.count());
-      shown = { scriptLength: editorLength(opened.contents), screen, keys };
+      const drawnScreen = drawFirstScreen(frame, doc, () => keys.count());
+      screen = drawnScreen;
       await afterPaint(view);
-      screen.showAutosave(openedAutosave(opened));
+      drawnScreen.showAutosave(openedAutosave(opened));
     })
-    .catch((error: unknown) => console.error('page: the first screen was not drawn', error))
-    .finally(() => {
-      if (!shown) keys.release();
+    .catch((error: unknown) => {
+      console.error('page: the first screen was not drawn', error);
+      // Keys are held for a script known to be coming, first screen or not.
+      if (script === 'asked') noScript();
     });
   const waited = new Promise<void>((resolve) => view.setTimeout(resolve, FIRST_SCREEN_WAIT_MS));
 
-  const take = () => {
+  const take = (): HeldStart | null => {
     taken = true;
-    if (!shown) keys.release();
-    return shown;
+    if (script === 'none') return null;
+    return { script: () => script, screen, keys };
   };
   return {
     settled: Promise.race([drawn, waited]),
     take,
     abandon() {
-      take()?.screen.remove();
+      take()?.screen?.remove();
       keys.release();
     },
   };

@@ -5,7 +5,7 @@ import type { OpenedFile } from '../../document/records';
 import type { FileCommands } from '../../document/fileCommands';
 import { renderRoot } from '../../shell/renderRoot';
 import { DesktopApp } from './DesktopApp';
-import type { ShownFirstScreen } from './firstScreenStart';
+import type { HeldStart } from './firstScreenStart';
 import { replayHeldKeys } from './heldKeyReplay';
 import { replayHeldPress } from './heldPressReplay';
 import type { HeldPress } from '../../shell/heldPresses';
@@ -20,7 +20,8 @@ export const HAND_OVER_LIMIT_MS = 15_000;
 /**
  * How long keys held on the first screen wait at most, past `HAND_OVER_LIMIT_MS`, for an editor
  * that has no text yet to take the script: on a busy machine it comes late, and the writer's keys
- * must not be lost on the way. An editor that shows other text, or a dialog, lets them go at once.
+ * must not be lost on the way. An editor that shows other text, a dialog, or a failure shown
+ * before the script lets them go.
  */
 export const KEYS_HELD_LIMIT_MS = 120_000;
 
@@ -31,8 +32,10 @@ export const KEYS_HELD_LIMIT_MS = 120_000;
  */
 export const SETTLING_FRAMES = 30;
 
-/** What the writing screen shows instead of the script's text: the first screen then steps aside at once. */
-const SHOWN_INSTEAD = '[role=dialog], [role=alertdialog], .writer-notice';
+/** A dialog: keys held for the script are not what the writer aims at it. */
+const DIALOG = '[role=dialog], [role=alertdialog]';
+/** A failure shown in the notices: with no script in the editor, none is coming. */
+const FAILURE = '.writer-notice--error';
 
 function editorView(element: HTMLElement): EditorView | null {
   const editor = element.querySelector<HTMLElement>('.writer-pane__editor-layer .cm-editor');
@@ -43,47 +46,58 @@ function editorView(element: HTMLElement): EditorView | null {
  * Checks before each frame whether the editor holds the script and lies where the first screen's
  * lines do; in the frame it does, takes the first screen away and makes the clicks and keys held
  * meanwhile again, in the order they came, so that frame shows the editor with the script's lines
- * where they were and the caret where the writer put it.
+ * where they were and the caret where the writer put it. A press held down on the first screen
+ * keeps it there until it is let go. With no first screen (the writing screen came first), the
+ * keys are typed in the frame the editor holds the script.
  */
 export function handOverWhenReady(
   element: HTMLElement,
-  first: ShownFirstScreen,
+  first: HeldStart,
   now: () => number = () => performance.now(),
   nextFrame: (check: () => void) => void = (check) => requestAnimationFrame(check),
 ): void {
   const started = now();
   let settling = 0;
-  /** The clicks held on the first screen, once it has been taken away. */
-  let presses: HeldPress[] | null = null;
+  /** Whether the editor's text lay where the first screen's did when it was taken away. */
+  let exact = false;
+  /** The clicks held on the first screen, once it has been taken away (none without one). */
+  let presses: HeldPress[] | null = first.screen === null ? [] : null;
   const check = () => {
     const view = editorView(element);
-    const holdsScript = view !== null && view.state.doc.length === first.scriptLength;
-    // Only while the first screen is there to compare with.
-    const exact = presses === null && holdsScript && first.screen.sameAs(view.contentDOM);
-    const settled = exact || (holdsScript && ++settling > SETTLING_FRAMES);
-    const instead = element.querySelector(SHOWN_INSTEAD) !== null;
+    const script = first.script();
+    const holdsScript = view !== null && typeof script === 'object' && view.state.doc.length === script.length;
+    const dialog = element.querySelector(DIALOG) !== null;
+    const noScript = script === 'none' || (!holdsScript && element.querySelector(FAILURE) !== null);
     const waited = now() - started;
-    if (!settled && !instead && waited < HAND_OVER_LIMIT_MS) {
-      nextFrame(check);
-      return;
-    }
-    if (presses === null) {
-      presses = first.screen.releasePresses();
+    if (presses === null && first.screen !== null) {
+      const { screen } = first;
+      // Only while the first screen is there to compare with.
+      const lined = holdsScript && screen.sameAs(view.contentDOM);
+      const settled = holdsScript && (lined || ++settling > SETTLING_FRAMES) && !screen.pressing();
+      if (!settled && !dialog && !noScript && waited < HAND_OVER_LIMIT_MS) {
+        nextFrame(check);
+        return;
+      }
+      exact = lined;
+      presses = screen.releasePresses();
       // Taken away first, so that a click made again finds what lies under it.
-      first.screen.remove();
+      screen.remove();
     }
-    const stillLoading = !holdsScript && !instead && (view === null || view.state.doc.length === 0) && waited < KEYS_HELD_LIMIT_MS;
+    const empty = view === null || view.state.doc.length === 0;
+    const stillLoading =
+      !holdsScript && !dialog && !noScript && (waited < HAND_OVER_LIMIT_MS || (empty && waited < KEYS_HELD_LIMIT_MS));
     if (stillLoading) {
       nextFrame(check);
       return;
     }
     const keys = first.keys.release();
-    if (!view || !holdsScript || instead) return;
+    const clicks = presses ?? [];
+    if (!view || !holdsScript || dialog) return;
     const doc = element.ownerDocument;
     // What the writer types next goes on where the held keys and clicks left off.
-    if (keys.length > 0 || presses.length > 0 || doc.activeElement === doc.body) view.focus();
+    if (keys.length > 0 || clicks.length > 0 || doc.activeElement === doc.body) view.focus();
     let typed = 0;
-    for (const press of presses) {
+    for (const press of clicks) {
       replayHeldKeys(view, keys.slice(typed, press.keysBefore));
       typed = Math.max(typed, press.keysBefore);
       replayHeldPress(view, press, exact);
@@ -93,7 +107,7 @@ export function handOverWhenReady(
   nextFrame(check);
 }
 
-export function mountWritingScreen(fileCommands: FileCommands, openedAhead: OpenedFile | null, first: ShownFirstScreen | null = null) {
+export function mountWritingScreen(fileCommands: FileCommands, openedAhead: OpenedFile | null, first: HeldStart | null = null) {
   return (element: HTMLElement): void => {
     try {
       renderRoot(element, function WritingScreen() {
@@ -102,7 +116,7 @@ export function mountWritingScreen(fileCommands: FileCommands, openedAhead: Open
     } catch (error) {
       // The page's message that it did not start shows, not the script's first lines.
       first?.keys.release();
-      first?.screen.remove();
+      first?.screen?.remove();
       throw error;
     }
     if (first) handOverWhenReady(element, first);
