@@ -39,6 +39,7 @@ describe('the matches of a plain query', () => {
     ['a plain query matching characters outside ASCII', 'a\u00a0b a b', { search: 'a b' }],
     ['a plain query on a line with other scripts', 'Ｔｈｅ the \u212Aey key', { search: 'key' }],
     ['a ligature that folds to the query', '\ufb01ne fine', { search: 'fi' }],
+    ['a query that folds to plain letters', '\ufb01ne fine FINE', { search: '\ufb01' }],
     ['a query outside ASCII in plain lines', 'naive\nnaïve\nnaive', { search: 'naïve' }],
     ['an escaped tab', 'a\tb a b', { search: 'a\\tb' }],
     ['a query across a line break', 'one\ntwo\none\n\ntwo one\ntwo', { search: 'e\\nt' }],

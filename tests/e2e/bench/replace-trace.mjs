@@ -244,7 +244,13 @@ async function round(index) {
       await gone(search, replacement);
       await sleep(Number(options.after) * 1000);
       const seen = await program.execute(COLLECT);
-      const samples = sampler ? await sampler.stop() : null;
+      // perf now and then leaves an empty file on a busy machine: that replace goes without samples.
+      const samples = sampler
+        ? await sampler.stop().catch((error) => {
+            console.log(`  (no thread samples: ${String(error.message).split('\n')[0]})`);
+            return null;
+          })
+        : null;
       await sleep(200);
       const gcs = engineCollections(log.slice(logFrom)).map(([what, s, e]) => [what, s - origin, e - origin]);
       console.log(`round ${index + 1}, ${search} → ${replacement}: longest ${f(seen.longest)} ms; collections meanwhile: ${gcs.length}`);
