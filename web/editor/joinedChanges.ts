@@ -244,16 +244,19 @@ export class JoinedChanges {
     const from = this.fromOf(first);
     const to = this.toOf(end - 1);
     const lines: string[] = [];
-    let line = '';
-    const add = (text: string) => {
-      line = line === '' ? text : line + text;
+    // The line being built, in parts joined once it ends: one flat string, not a chain of joins
+    // that whoever reads it first pays for.
+    const parts: string[] = [];
+    const endLine = () => {
+      lines.push(parts.length === 1 ? parts[0] : parts.join(''));
+      parts.length = 0;
     };
     const addInsert = () => {
       const insertLines = this.insertLines;
-      add(insertLines[0]);
+      parts.push(insertLines[0]);
       for (let n = 1; n < insertLines.length; n++) {
-        lines.push(line);
-        line = insertLines[n];
+        endLine();
+        parts.push(insertLines[n]);
       }
     };
     let match = first;
@@ -275,17 +278,13 @@ export class JoinedChanges {
           continue;
         }
         const stop = match < end ? Math.min(matchFrom, chunkTo) : chunkTo;
-        if (chunks.lineBreak) {
-          lines.push(line);
-          line = '';
-        } else {
-          add(pos === chunkFrom && stop === chunkTo ? chunk : chunk.slice(pos - chunkFrom, stop - chunkFrom));
-        }
+        if (chunks.lineBreak) endLine();
+        else parts.push(pos === chunkFrom && stop === chunkTo ? chunk : chunk.slice(pos - chunkFrom, stop - chunkFrom));
         pos = stop;
       }
       chunkFrom = chunkTo;
     }
-    lines.push(line);
+    endLine();
     return Text.of(lines);
   }
 
