@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { ChangeSet, Text } from '@codemirror/state';
 import { JoinedChanges } from './joinedChanges';
+import { longScript } from '../screenplay/testing/longScript';
 import { countDocWords } from './liveFigures';
+import { spansOf } from './testing/matchSpans';
 
 describe('the changes of a replace all', () => {
   const doc = Text.of(['a the b the c', 'the d', '', 'e the the f the']);
@@ -20,7 +22,7 @@ describe('the changes of a replace all', () => {
     ['a stretch in view keeps each of its matches alone', [{ from: 14, to: text.length }], far, 5],
   ])('%s, with the same text and the same positions where it matters', (_, apart, limits, count) => {
     const joined = new JoinedChanges(doc, 'X', limits);
-    for (const match of matches) joined.add(match);
+    for (const match of matches) joined.add(match.from, match.to);
     expect(joined.matchCount).toBe(matches.length);
     const changes = joined.changes(apart);
     expect(changes).toHaveLength(count);
@@ -31,6 +33,28 @@ describe('the changes of a replace all', () => {
       for (let pos = range.from; pos <= range.to; pos++) {
         for (const assoc of [-1, 1]) expect(set.mapPos(pos, assoc)).toBe(oneEach.mapPos(pos, assoc));
       }
+    }
+  });
+});
+
+describe('the text of joined changes', () => {
+  const LONG = `${longScript(40)}the end`;
+  it.each<[string, string, RegExp, string]>([
+    // [case, text, matches, replacement]
+    ['a common word over a long text held in many parts', LONG, /the/g, 'te'],
+    ['a replacement that breaks lines', LONG, /the/g, 'a\nb\n'],
+    ['matches across line breaks, taken away', LONG, /\n\n/g, ''],
+    ['matches across line breaks, replaced by a line break', LONG, /\.\n/g, '\n'],
+    ['matches at the start and end, and touching', 'thethe the\nthethe', /the/g, 'X'],
+    ['empty lines kept between matches', 'the\n\n\nthe\n\n', /the/g, ''],
+  ])('comes out as a plain replace over the string: %s', (_, text, pattern, insert) => {
+    const doc = Text.of(text.split('\n'));
+    for (const limits of [{ longest: 1 << 20, between: 1 << 20 }, { longest: 300, between: 40 }]) {
+      const joined = new JoinedChanges(doc, insert, limits);
+      for (const match of text.matchAll(pattern)) joined.add(match.index, match.index + match[0].length);
+      const after = ChangeSet.of(joined.changes([]), doc.length).apply(doc);
+      expect(after.toString()).toBe(text.replace(pattern, insert));
+      expect(countDocWords(doc) + joined.wordsAdded).toBe(countDocWords(after));
     }
   });
 });
@@ -47,7 +71,7 @@ describe('the words a replace all adds', () => {
   ])('%s', (_, text, pattern, insert) => {
     const doc = Text.of(text.split('\n'));
     const joined = new JoinedChanges(doc, insert);
-    for (const match of text.matchAll(pattern)) joined.add({ from: match.index, to: match.index + match[0].length });
+    for (const match of text.matchAll(pattern)) joined.add(match.index, match.index + match[0].length);
     const after = ChangeSet.of(joined.changes([]), doc.length).apply(doc);
     expect(countDocWords(doc) + joined.wordsAdded).toBe(countDocWords(after));
   });
@@ -64,7 +88,7 @@ describe('a replace all in pieces', () => {
   ])('%s: each piece, made after the ones before, does its share and tells it right', (_, text, pattern, insert, chars) => {
     const doc = Text.of(text.split('\n'));
     const joined = new JoinedChanges(doc, insert, { longest: 4, between: 2 });
-    for (const match of text.matchAll(pattern)) joined.add({ from: match.index, to: match.index + match[0].length });
+    for (const match of text.matchAll(pattern)) joined.add(match.index, match.index + match[0].length);
     const pieces = joined.pieces(chars);
     expect(pieces.length).toBeGreaterThan(1);
     let current = doc;
@@ -73,9 +97,9 @@ describe('a replace all in pieces', () => {
       const after = ChangeSet.of(piece.changes, current.length).apply(current);
       expect(countDocWords(current) + piece.wordsAdded).toBe(countDocWords(after));
       // Its matches, in the text before it, are what it replaced.
-      const byMatches = ChangeSet.of(piece.replaced.matches.map((m) => ({ ...m, insert })), current.length).apply(current);
+      const byMatches = ChangeSet.of(spansOf(piece.replaced.positions).map((m) => ({ ...m, insert })), current.length).apply(current);
       expect(byMatches.toString()).toBe(after.toString());
-      for (const m of piece.replaced.matches) expect(current.sliceString(m.from, m.to)).toBe(piece.replaced.matched);
+      for (const m of spansOf(piece.replaced.positions)) expect(current.sliceString(m.from, m.to)).toBe(piece.replaced.matched);
       current = after;
     }
     expect(current.toString()).toBe(text.replace(pattern, insert));
@@ -85,14 +109,14 @@ describe('a replace all in pieces', () => {
     const doc = Text.of(['the a the b the c the d the']);
     const text = doc.toString();
     const joined = new JoinedChanges(doc, 'longer', { longest: 12, between: 1000 });
-    for (const m of text.matchAll(/the/g)) joined.add({ from: m.index, to: m.index + 3 });
+    for (const m of text.matchAll(/the/g)) joined.add(m.index, m.index + 3);
     const [first, second] = joined.pieces(10);
     const afterFirst = ChangeSet.of(joined.piece(first, []).changes, doc.length).apply(doc);
     // Between the second piece's two matches, in the text the first piece left.
     const cursor = afterFirst.toString().indexOf(' c ') + 1;
     const piece = joined.piece(second, [{ from: cursor, to: cursor }]);
     const changes = ChangeSet.of(piece.changes, afterFirst.length);
-    const oneEach = ChangeSet.of(piece.replaced.matches.map((m) => ({ ...m, insert: 'longer' })), afterFirst.length);
+    const oneEach = ChangeSet.of(spansOf(piece.replaced.positions).map((m) => ({ ...m, insert: 'longer' })), afterFirst.length);
     expect(changes.apply(afterFirst).toString()).toBe(oneEach.apply(afterFirst).toString());
     for (const assoc of [-1, 1]) expect(changes.mapPos(cursor, assoc)).toBe(oneEach.mapPos(cursor, assoc));
   });

@@ -3,9 +3,12 @@
 // every field, decoration and mark. So neighbouring matches are replaced as one change over the
 // text between them, which comes out the same; where positions must map exactly (what the editor
 // draws, the selection) each match keeps a change of its own.
+// A common word has hundreds of thousands of matches in the longest script, so they are kept as
+// positions in typed arrays, and each change's text is built from the lines the editor already
+// holds, never first made one string.
 
-import { Annotation, Text, type ChangeSpec } from '@codemirror/state';
-import { wordsAddedBy } from './liveFigures';
+import { Annotation, Text, type ChangeSpec, type TextIterator } from '@codemirror/state';
+import { isSpace } from '../screenplay/textFigures';
 
 export interface Span {
   from: number;
@@ -36,7 +39,8 @@ export function joinLimits(doc: Text): JoinLimits {
  * case. Lets what is carried over the edit skip the unchanged text a joined change takes in.
  */
 export interface ReplacedMatches {
-  matches: readonly Span[];
+  /** The matches in order: the start of the i-th at 2i, its end at 2i + 1. */
+  positions: Int32Array;
   matched: string;
   insert: string;
 }
@@ -45,16 +49,6 @@ export const replacedMatches = Annotation.define<ReplacedMatches>();
 
 /** The editor's own line breaks. */
 const LINE_BREAK = /\r\n?|\n/;
-
-interface Joined extends Span {
-  /** The change's text so far: the replacements and the text between them. */
-  parts: string[];
-  /** Its text as the editor holds text, made once no more matches join it (a long script's take a while). */
-  text?: Text;
-  matches: Span[];
-  /** Words the matches before it add, or null when its first match touches the one before: no piece starts there. */
-  wordsBefore: number | null;
-}
 
 /** A run of joined changes, from `first` up to `end`, to be made as an edit of its own. */
 export interface PieceBounds {
@@ -69,79 +63,229 @@ export interface Piece {
   wordsAdded: number;
 }
 
-function textOf(joined: Joined): Text {
-  if (!joined.text) {
-    joined.text = Text.of(joined.parts.join('').split(LINE_BREAK));
-    joined.parts = [];
+/** Numbers kept in a typed array that grows as they are added. */
+class Growing<T extends Int32Array | Float64Array> {
+  length = 0;
+
+  constructor(
+    public values: T,
+    private readonly grown: (length: number) => T,
+  ) {}
+
+  push(value: number) {
+    if (this.length === this.values.length) {
+      const more = this.grown(this.values.length * 2);
+      more.set(this.values);
+      this.values = more;
+    }
+    this.values[this.length++] = value;
   }
-  return joined.text;
+}
+
+const ints = () => new Growing(new Int32Array(64), (length) => new Int32Array(length));
+
+/** Reads a text's characters forward, through the strings it holds, making none. */
+class CharReader {
+  private chunks: TextIterator;
+  private chunk = '';
+  private chunkFrom = 0;
+
+  constructor(private readonly doc: Text) {
+    this.chunks = doc.iter();
+  }
+
+  /** The code of the character at `pos`; reads after an earlier one cost the characters between. */
+  charAt(pos: number): number {
+    if (pos < this.chunkFrom) {
+      this.chunks = this.doc.iterRange(pos);
+      this.chunkFrom = pos;
+      this.chunk = '';
+    }
+    while (pos >= this.chunkFrom + this.chunk.length) {
+      this.chunkFrom += this.chunk.length;
+      this.chunks.next();
+      if (this.chunks.done) return -1;
+      this.chunk = this.chunks.value;
+    }
+    return this.chunk.charCodeAt(pos - this.chunkFrom);
+  }
 }
 
 /** Matches, taken in order as they are found, gathered into the changes that replace them. */
 export class JoinedChanges {
-  private readonly joined: Joined[] = [];
+  /** Each match's start and end, in turn. */
+  private readonly positions = ints();
+  /** Each joined change's first match; it takes in the matches up to the next one's first. */
+  private readonly joinedFirst = ints();
+  /** Words the matches before each joined change add, or NaN when its first match touches the one before: no piece starts there. */
+  private readonly wordsBefore = new Growing(new Float64Array(64), (length) => new Float64Array(length));
+  /** Each joined change's text, made once no more matches join it (a long script's take a while), until it is used. */
+  private readonly texts: Array<Text | undefined> = [];
+  private readonly reader: CharReader;
+  private readonly insertLines: readonly string[];
 
   constructor(
     private readonly doc: Text,
     private readonly insert: string,
     private readonly limits: JoinLimits = joinLimits(doc),
-  ) {}
+  ) {
+    this.reader = new CharReader(doc);
+    this.insertLines = insert.split(LINE_BREAK);
+  }
 
   /** Matches that touch, counted as one stretch for the words they add: the character after one is the next's. */
-  private touching: { from: number; to: number; count: number } | null = null;
+  private runFrom = -1;
+  private runTo = -1;
+  private runCount = 0;
   private wordsSoFar = 0;
 
   get matchCount(): number {
-    return this.joined.reduce((count, joined) => count + joined.matches.length, 0);
+    return this.positions.length >> 1;
   }
 
-  /** Every match taken, in order. */
-  get matches(): Span[] {
-    return this.joined.flatMap((joined) => joined.matches);
+  private get joinedCount(): number {
+    return this.joinedFirst.length;
+  }
+
+  private fromOf(match: number): number {
+    return this.positions.values[match << 1];
+  }
+
+  private toOf(match: number): number {
+    return this.positions.values[(match << 1) + 1];
+  }
+
+  /** The first match of joined change `at`, or the match count past the last. */
+  private firstOf(at: number): number {
+    return at < this.joinedCount ? this.joinedFirst.values[at] : this.matchCount;
   }
 
   /** What the changes do, match by match; null without a match. */
   get replaced(): ReplacedMatches | null {
-    if (this.joined.length === 0) return null;
-    return { matches: this.matches, matched: this.matched(), insert: this.insert };
+    if (this.matchCount === 0) return null;
+    return { positions: this.positions.values.slice(0, this.positions.length), matched: this.matched(), insert: this.insert };
   }
 
   /** What the first match reads; the others read the same but for letter case. */
   private matched(): string {
-    const first = this.joined[0].matches[0];
-    return this.doc.sliceString(first.from, first.to);
+    return this.doc.sliceString(this.fromOf(0), this.toOf(0));
   }
 
   /** Words the changes add (fewer than none when they take some away), counted match by match. */
   get wordsAdded(): number {
-    const run = this.touching;
-    return this.wordsSoFar + (run ? wordsAddedBy(this.doc, run.from, run.to, this.insert.repeat(run.count)) : 0);
+    return this.wordsSoFar + (this.runCount > 0 ? this.runWords(this.runFrom, this.runTo, this.runCount) : 0);
   }
 
-  private countWords(match: Span) {
-    const run = this.touching;
-    if (run && run.to === match.from) {
-      run.to = match.to;
-      run.count++;
+  /** Words replacing the touching matches from `from` to `to`, `count` of them, adds. */
+  private runWords(from: number, to: number, count: number): number {
+    const reader = this.reader;
+    // Read in order: the reader goes forward.
+    const spaceBefore = from === 0 || isSpace(reader.charAt(from - 1));
+    let removed = 0;
+    let space = spaceBefore;
+    for (let pos = from; pos < to; pos++) {
+      const here = isSpace(reader.charAt(pos));
+      if (!here && space) removed++;
+      space = here;
+    }
+    const next = to < this.doc.length ? reader.charAt(to) : -1;
+    // A word is counted where it starts: at a character that is no space, after one that is.
+    const startsAfter = (spaceLast: boolean) => (next >= 0 && !isSpace(next) && spaceLast ? 1 : 0);
+    removed += startsAfter(space);
+    let added = 0;
+    space = spaceBefore;
+    for (let n = 0; n < count; n++) {
+      for (let at = 0; at < this.insert.length; at++) {
+        const here = isSpace(this.insert.charCodeAt(at));
+        if (!here && space) added++;
+        space = here;
+      }
+    }
+    return added + startsAfter(space) - removed;
+  }
+
+  private countWords(from: number, to: number) {
+    if (this.runCount > 0 && this.runTo === from) {
+      this.runTo = to;
+      this.runCount++;
       return;
     }
-    if (run) this.wordsSoFar += wordsAddedBy(this.doc, run.from, run.to, this.insert.repeat(run.count));
-    this.touching = { from: match.from, to: match.to, count: 1 };
+    if (this.runCount > 0) this.wordsSoFar += this.runWords(this.runFrom, this.runTo, this.runCount);
+    this.runFrom = from;
+    this.runTo = to;
+    this.runCount = 1;
   }
 
-  /** Takes the next match, after and apart from the ones before. */
-  add(match: Span) {
-    this.countWords(match);
-    const last = this.joined.at(-1);
-    if (last && match.from - last.to <= this.limits.between && match.to - last.from <= this.limits.longest) {
-      last.parts.push(this.doc.sliceString(last.to, match.from), this.insert);
-      last.to = match.to;
-      last.matches.push(match);
-    } else {
-      if (last) textOf(last);
-      const startsRun = this.touching?.count === 1;
-      this.joined.push({ from: match.from, to: match.to, parts: [this.insert], matches: [match], wordsBefore: startsRun ? this.wordsSoFar : null });
+  /** Takes the next match, from `from` to `to`, after and apart from the ones before. */
+  add(from: number, to: number) {
+    this.countWords(from, to);
+    const joined = this.joinedCount;
+    const lastFrom = joined > 0 ? this.fromOf(this.joinedFirst.values[joined - 1]) : 0;
+    const lastTo = joined > 0 ? this.toOf(this.matchCount - 1) : 0;
+    const joins = joined > 0 && from - lastTo <= this.limits.between && to - lastFrom <= this.limits.longest;
+    // The change before is whole when this match starts another.
+    if (!joins && joined > 0) this.texts.push(this.textOf(joined - 1));
+    this.positions.push(from);
+    this.positions.push(to);
+    if (joins) return;
+    this.joinedFirst.push(this.matchCount - 1);
+    this.wordsBefore.push(this.runCount === 1 ? this.wordsSoFar : Number.NaN);
+  }
+
+  /**
+   * The text of joined change `at`: the text it covers with each of its matches replaced. Built a
+   * line at a time: a line without a match is the text's own string.
+   */
+  private textOf(at: number): Text {
+    const made = this.texts[at];
+    if (made) return made;
+    const first = this.firstOf(at);
+    const end = this.firstOf(at + 1);
+    const from = this.fromOf(first);
+    const to = this.toOf(end - 1);
+    const lines: string[] = [];
+    // The line being built, in parts joined once it ends: one flat string, not a chain of joins
+    // that whoever reads it first pays for.
+    const parts: string[] = [];
+    const endLine = () => {
+      lines.push(parts.length === 1 ? parts[0] : parts.join(''));
+      parts.length = 0;
+    };
+    const addInsert = () => {
+      const insertLines = this.insertLines;
+      parts.push(insertLines[0]);
+      for (let n = 1; n < insertLines.length; n++) {
+        endLine();
+        parts.push(insertLines[n]);
+      }
+    };
+    let match = first;
+    let matchFrom = this.fromOf(match);
+    let matchTo = this.toOf(match);
+    let chunkFrom = from;
+    for (const chunks = this.doc.iterRange(from, to); !chunks.next().done; ) {
+      const chunk = chunks.value;
+      const chunkTo = chunkFrom + chunk.length;
+      for (let pos = chunkFrom; pos < chunkTo; ) {
+        if (match < end && pos >= matchFrom) {
+          // Inside a match: its replacement stands for all of it.
+          if (pos === matchFrom) addInsert();
+          pos = Math.min(matchTo, chunkTo);
+          if (pos === matchTo && ++match < end) {
+            matchFrom = this.fromOf(match);
+            matchTo = this.toOf(match);
+          }
+          continue;
+        }
+        const stop = match < end ? Math.min(matchFrom, chunkTo) : chunkTo;
+        if (chunks.lineBreak) endLine();
+        else parts.push(pos === chunkFrom && stop === chunkTo ? chunk : chunk.slice(pos - chunkFrom, stop - chunkFrom));
+        pos = stop;
+      }
+      chunkFrom = chunkTo;
     }
+    endLine();
+    return Text.of(lines);
   }
 
   /**
@@ -150,12 +294,12 @@ export class JoinedChanges {
    * replaced alone.
    */
   changes(apart: readonly Span[]): ChangeSpec[] {
-    return this.changesOf({ first: 0, end: this.joined.length }, apart, 0);
+    return this.changesOf({ first: 0, end: this.joinedCount }, apart, 0);
   }
 
   /** Text the joined changes from `first` up to `end` cover, from the first's start to the last's end. */
   private covered(first: number, end: number): number {
-    return this.joined[end - 1].to - this.joined[first].from;
+    return this.toOf(this.firstOf(end) - 1) - this.fromOf(this.firstOf(first));
   }
 
   /**
@@ -165,20 +309,20 @@ export class JoinedChanges {
   pieces(chars: number): PieceBounds[] {
     const bounds: PieceBounds[] = [];
     let first = 0;
-    for (let at = 1; at < this.joined.length; at++) {
-      if (this.joined[at].wordsBefore !== null && this.covered(first, at + 1) > chars) {
+    for (let at = 1; at < this.joinedCount; at++) {
+      if (!Number.isNaN(this.wordsBefore.values[at]) && this.covered(first, at + 1) > chars) {
         bounds.push({ first, end: at });
         first = at;
       }
     }
-    if (this.joined.length > 0) bounds.push({ first, end: this.joined.length });
+    if (this.joinedCount > 0) bounds.push({ first, end: this.joinedCount });
     return bounds;
   }
 
-  /** How far the pieces before `first` moved the text after them. */
-  private shiftBefore(first: number): number {
+  /** How far the matches before match `end` moved the text after them. */
+  private shiftBefore(end: number): number {
     let shift = 0;
-    for (let at = 0; at < first; at++) for (const match of this.joined[at].matches) shift += this.insert.length - (match.to - match.from);
+    for (let match = 0; match < end; match++) shift += this.insert.length - (this.toOf(match) - this.fromOf(match));
     return shift;
   }
 
@@ -187,16 +331,15 @@ export class JoinedChanges {
    * as are the ranges of `apart`.
    */
   piece(bounds: PieceBounds, apart: readonly Span[]): Piece {
-    const shift = this.shiftBefore(bounds.first);
-    const matches = this.joined.slice(bounds.first, bounds.end).flatMap((joined) => joined.matches);
-    const wordsAt = (at: number) => (at === this.joined.length ? this.wordsAdded : (this.joined[at].wordsBefore as number));
+    const firstMatch = this.firstOf(bounds.first);
+    const endMatch = this.firstOf(bounds.end);
+    const shift = this.shiftBefore(firstMatch);
+    const positions = this.positions.values.slice(firstMatch << 1, endMatch << 1);
+    for (let at = 0; at < positions.length; at++) positions[at] += shift;
+    const wordsAt = (at: number) => (at === this.joinedCount ? this.wordsAdded : this.wordsBefore.values[at]);
     return {
       changes: this.changesOf(bounds, apart.map((range) => ({ from: range.from - shift, to: range.to - shift })), shift),
-      replaced: {
-        matches: matches.map((match) => ({ from: match.from + shift, to: match.to + shift })),
-        matched: this.matched(),
-        insert: this.insert,
-      },
+      replaced: { positions, matched: this.matched(), insert: this.insert },
       wordsAdded: wordsAt(bounds.end) - wordsAt(bounds.first),
     };
   }
@@ -204,26 +347,32 @@ export class JoinedChanges {
   private changesOf({ first, end }: PieceBounds, apart: readonly Span[], shift: number): ChangeSpec[] {
     const touches = (from: number, to: number) => apart.some((range) => range.from <= to && range.to >= from);
     const changes: ChangeSpec[] = [];
-    for (const joined of this.joined.slice(first, end)) {
-      if (!touches(joined.from, joined.to)) changes.push({ from: joined.from + shift, to: joined.to + shift, insert: textOf(joined) });
-      else this.split(joined.matches, touches, changes, shift);
+    for (let at = first; at < end; at++) {
+      const from = this.fromOf(this.firstOf(at));
+      const to = this.toOf(this.firstOf(at + 1) - 1);
+      if (!touches(from, to)) {
+        changes.push({ from: from + shift, to: to + shift, insert: this.textOf(at) });
+        // Made once: held no longer than its piece.
+        this.texts[at] = undefined;
+      } else this.split(this.firstOf(at), this.firstOf(at + 1), touches, changes, shift);
     }
     return changes;
   }
 
-  private split(matches: readonly Span[], touches: (from: number, to: number) => boolean, changes: ChangeSpec[], shift: number) {
-    let at = 0;
-    while (at < matches.length) {
-      const first = matches[at++];
+  /** Matches `first` up to `end` as changes, one of its own for each that touches a range kept apart. */
+  private split(first: number, end: number, touches: (from: number, to: number) => boolean, changes: ChangeSpec[], shift: number) {
+    let at = first;
+    while (at < end) {
+      const start = at++;
       const parts = [this.insert];
-      let last = first;
-      if (!touches(first.from, first.to)) {
-        for (; at < matches.length && !touches(last.to, matches[at].to); at++) {
-          parts.push(this.doc.sliceString(last.to, matches[at].from), this.insert);
-          last = matches[at];
+      let last = start;
+      if (!touches(this.fromOf(start), this.toOf(start))) {
+        for (; at < end && !touches(this.toOf(last), this.toOf(at)); at++) {
+          parts.push(this.doc.sliceString(this.toOf(last), this.fromOf(at)), this.insert);
+          last = at;
         }
       }
-      changes.push({ from: first.from + shift, to: last.to + shift, insert: parts.join('') });
+      changes.push({ from: this.fromOf(start) + shift, to: this.toOf(last) + shift, insert: parts.join('') });
     }
   }
 }

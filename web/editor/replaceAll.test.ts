@@ -4,6 +4,7 @@ import { openSearchPanel, replaceAll, search, SearchQuery, setSearchQuery } from
 import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { replacedMatches } from './joinedChanges';
+import { spansOf } from './testing/matchSpans';
 import { countDocWords, wordCountField } from './liveFigures';
 import { joinsUndoStep, morePiecesFollow, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 
@@ -74,6 +75,13 @@ describe('replace all in steps', () => {
     expect(transactions.filter((tr) => tr.docChanged).length).toBe(ours.state.doc.toString() === SCRIPT ? 0 : 1);
     undo(ours);
     expect(ours.state.doc.toString()).toBe(SCRIPT);
+  });
+
+  it('gives way to the page while it looks through a long text without a match', async () => {
+    const { view } = createView(Array.from({ length: 200 }, () => SCRIPT).join('\n\n'), { search: 'zebra', replace: 'x' });
+    let pauses = 0;
+    expect(await replaceAllInSteps(view, everyMatch(() => pauses++))).toBe(false);
+    expect(pauses).toBeGreaterThan(10);
   });
 
   it.each<[string, EditorSelection]>([
@@ -189,7 +197,7 @@ describe('a long replace all, made in pieces', () => {
     for (const piece of pieces) {
       // What each piece tells the spelling marks it did is what it did.
       const told = piece.annotation(replacedMatches)!;
-      const byMatches = piece.startState.update({ changes: told.matches.map((m) => ({ ...m, insert: told.insert })) });
+      const byMatches = piece.startState.update({ changes: spansOf(told.positions).map((m) => ({ ...m, insert: told.insert })) });
       expect(byMatches.newDoc.toString()).toBe(piece.newDoc.toString());
     }
     const words = () => [ours.state.field(wordCountField), countDocWords(ours.state.doc)];

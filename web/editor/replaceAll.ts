@@ -14,6 +14,7 @@ import { Annotation, EditorState, StateEffect, StateField, Transaction, type Ext
 import { EditorView, ViewPlugin } from '@codemirror/view';
 import { holdInput, holdInputExtension, releaseInput } from './heldInput';
 import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
+import { QueryMatches } from './queryMatches';
 import { wordsAdded } from './liveFigures';
 import { nextTask } from '../shell/nextTask';
 
@@ -66,13 +67,6 @@ function plainReplacement(query: SearchQuery): string | null {
   return query.replace;
 }
 
-interface Match {
-  from: number;
-  to: number;
-  /** False when the match covers part of a character that case folding expands. */
-  precise?: boolean;
-}
-
 /** Every match in `state` to replace, found in steps and joined into changes; null if the text changed meanwhile. */
 async function changesInSteps(
   view: EditorView,
@@ -82,20 +76,18 @@ async function changesInSteps(
   { stepMs = STEP_MS, pause = nextTask }: StepOptions,
 ): Promise<JoinedChanges | null> {
   const doc: Text = state.doc;
-  const cursor = query.getCursor(state);
+  const matches = new QueryMatches(state, query);
   const changes = new JoinedChanges(doc, insert);
-  let stepStart = performance.now();
-  for (let next = cursor.next(); !next.done; next = cursor.next()) {
-    const match = next.value as Match;
-    // The panel's own command leaves such a match alone too.
-    if (match.precise !== false) changes.add({ from: match.from, to: match.to });
-    if (performance.now() - stepStart >= stepMs) {
-      await pause();
-      if (view.state.doc !== doc) return null;
-      stepStart = performance.now();
+  for (;;) {
+    const deadline = performance.now() + stepMs;
+    while (matches.next(deadline)) {
+      changes.add(matches.from, matches.to);
+      if (performance.now() >= deadline) break;
     }
+    if (matches.done) return changes;
+    await pause();
+    if (view.state.doc !== doc) return null;
   }
-  return changes;
 }
 
 /** Where positions must map as if each match were replaced alone: what the editor draws, and the selection. */
@@ -215,7 +207,7 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
       // A filter may have refused it.
       if (view.state.doc === before) break;
       expected = view.state.doc;
-      replaced += piece.replaced.matches.length;
+      replaced += piece.replaced.positions.length >> 1;
     }
   } finally {
     // Typing after it starts an undo step of its own.

@@ -2,6 +2,7 @@
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
 //        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads] [--perf]
+//        [--after 1.5] [--summary]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
@@ -12,6 +13,12 @@
 // --perf (needs perf, and the right to trace the page's process) each stretch also gets the page
 // thread's time by what it was doing, sampled from outside: the engine's memory poll, its
 // allocator, script, layout and paint, and how long the thread was off the CPU.
+// Each replace ends with its phases: the search (the click until the first edit of the text), the
+// pieces (the first edit until the last), the longest stretch in each and in the `after` seconds
+// that follow the last piece, and what the engine's collections freed meanwhile (the garbage the
+// page made, about); with --perf also the search's and the pieces' whole time on the page's thread
+// by what it did. --summary prints only these lines and the five longest stretches after the last
+// piece.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -37,6 +44,9 @@ const { values: options } = parseArgs({
     // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
     'wait-before': { type: 'string', default: '0' },
     perf: { type: 'boolean', default: false },
+    // Seconds watched after the text stopped changing.
+    after: { type: 'string', default: '1.5' },
+    summary: { type: 'boolean', default: false },
   },
 });
 
@@ -84,6 +94,13 @@ const INSTRUMENT = `
     statePrototype.update = timed('state.update (transaction)', statePrototype.update);
     statePrototype.applyTransaction = timed('state.applyTransaction (fields)', statePrototype.applyTransaction);
     view.dispatch = timed('view.dispatch', view.dispatch);
+    // When the text changed: the first and last pieces of a replace-all.
+    const dispatchTimed = view.dispatch;
+    view.dispatch = function (...args) {
+      const before = view.state.doc;
+      const start = performance.now();
+      try { return dispatchTimed.apply(this, args); } finally { if (view.state.doc !== before) trace.changes.push([start, performance.now()]); }
+    };
     view.update = timed('view.update', view.update);
     view.measure = timed('view.measure', view.measure);
   }
@@ -125,6 +142,7 @@ const INSTRUMENT = `
   }
   trace.spans = [];
   trace.gaps = [];
+  trace.changes = [];
   trace.start = performance.now();
   let last = performance.now();
   trace.longest = 0;
@@ -142,7 +160,33 @@ const INSTRUMENT = `
 const COLLECT = `
   const trace = window.__qwTrace;
   trace.stop = true;
-  return { longest: trace.longest, gaps: trace.gaps, start: trace.start, spans: trace.spans.filter(([, s, e]) => e - s >= 1) };`;
+  return { longest: trace.longest, gaps: trace.gaps, start: trace.start, clickAt: trace.clickAt, changes: trace.changes,
+    spans: trace.spans.filter(([, s, e]) => e - s >= 1) };`;
+
+/** What a collection freed, in MB, from its line in the engine's log ("… 35→1 MB …"). */
+const freedMb = (what) => {
+  const sizes = /(\d+)→(\d+) MB/.exec(what);
+  return sizes ? Math.max(0, Number(sizes[1]) - Number(sizes[2])) : 0;
+};
+
+/** The phases of one replace: search, pieces and after, each with its longest stretch and collections. */
+function phases(seen, gcs) {
+  const first = seen.changes[0];
+  const last = seen.changes.at(-1);
+  if (!first) return null;
+  const spans = [
+    ['search', seen.clickAt, first[0]],
+    ['pieces', first[0], last[1]],
+    ['after', last[1], Infinity],
+  ];
+  return spans.map(([name, from, to]) => {
+    // A stretch belongs to the phase it ends in.
+    const gaps = seen.gaps.filter(([, end]) => end > from && end <= to);
+    const longest = gaps.reduce((most, [s, e]) => Math.max(most, e - s), 0);
+    const inPhase = gcs.filter(([, s]) => s >= from && s < to);
+    return { name, from, to, gaps, longest, collections: inPhase.length, freed: inPhase.reduce((sum, [what]) => sum + freedMb(what), 0) };
+  });
+}
 
 async function round(index) {
   const log = [];
@@ -196,26 +240,62 @@ async function round(index) {
         : null;
       // perf takes a moment to attach.
       if (sampler) await sleep(500);
-      await program.execute(`document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`);
+      await program.execute(`window.__qwTrace.clickAt = performance.now(); document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`);
       await gone(search, replacement);
-      await sleep(1500);
+      await sleep(Number(options.after) * 1000);
       const seen = await program.execute(COLLECT);
-      const samples = sampler ? await sampler.stop() : null;
+      // perf now and then leaves an empty file on a busy machine: that replace goes without samples.
+      const samples = sampler
+        ? await sampler.stop().catch((error) => {
+            console.log(`  (no thread samples: ${String(error.message).split('\n')[0]})`);
+            return null;
+          })
+        : null;
       await sleep(200);
       const gcs = engineCollections(log.slice(logFrom)).map(([what, s, e]) => [what, s - origin, e - origin]);
       console.log(`round ${index + 1}, ${search} → ${replacement}: longest ${f(seen.longest)} ms; collections meanwhile: ${gcs.length}`);
-      for (const [what, s] of gcs) console.log(`    at ${f(s - seen.start)} ms: ${what}`);
-      for (const [from, to] of seen.gaps) {
-        console.log(`  gap ${f(from - seen.start)}–${f(to - seen.start)} ms (${f(to - from)} ms)`);
-        for (const [name, s, e] of seen.spans) {
-          if (e >= from - 2 && s <= to + 2) console.log(`    ${f(s - seen.start)} +${f(e - s)} ms  ${name}`);
+      const perfSplit = (from, to) => {
+        if (!samples) return '';
+        const { kinds, offCpu } = threadTimeBetween(samples, origin + from, origin + to);
+        return `    the page's thread: ${[...kinds.map(([kind, ms]) => `${kind} ${f(ms)}`), `off the CPU ${f(offCpu)}`].join(', ')} (ms)`;
+      };
+      if (!options.summary) {
+        for (const [what, s] of gcs) console.log(`    at ${f(s - seen.start)} ms: ${what}`);
+        for (const [from, to] of seen.gaps) {
+          console.log(`  gap ${f(from - seen.start)}–${f(to - seen.start)} ms (${f(to - from)} ms)`);
+          for (const [name, s, e] of seen.spans) {
+            if (e >= from - 2 && s <= to + 2) console.log(`    ${f(s - seen.start)} +${f(e - s)} ms  ${name}`);
+          }
+          for (const [what, s, e] of gcs) {
+            if (e >= from - 5 && s <= to + 5) console.log(`    ${f(s - seen.start)} to ${f(e - seen.start)} ms  collection: ${what}`);
+          }
+          if (samples) console.log(perfSplit(from, to));
         }
-        for (const [what, s, e] of gcs) {
-          if (e >= from - 5 && s <= to + 5) console.log(`    ${f(s - seen.start)} to ${f(e - seen.start)} ms  collection: ${what}`);
-        }
-        if (samples) {
-          const { kinds, offCpu } = threadTimeBetween(samples, origin + from, origin + to);
-          console.log(`    the page's thread: ${[...kinds.map(([kind, ms]) => `${kind} ${f(ms)}`), `off the CPU ${f(offCpu)}`].join(', ')} (ms)`);
+      }
+      const parts = phases(seen, gcs);
+      if (!parts) {
+        console.log('  the text never changed');
+        continue;
+      }
+      const [searching, pieces, after] = parts;
+      console.log(
+        `  search ${f(searching.to - searching.from)} ms, pieces ${f(pieces.to - pieces.from)} ms (${seen.changes.length} edits), ` +
+          `total ${f(pieces.to - searching.from)} ms`,
+      );
+      for (const part of parts) {
+        console.log(
+          `  ${part.name}: longest stretch ${f(part.longest)} ms, ${part.gaps.length} over 40 ms; ` +
+            `${part.collections} collections freed ${part.freed} MB`,
+        );
+        // The whole phase's time on the page's thread, by what it did.
+        if (samples && part.name !== 'after') console.log(perfSplit(part.from, part.to));
+      }
+      if (options.summary) {
+        // The five longest, in the order they came.
+        const longest = [...after.gaps].sort(([s1, e1], [s2, e2]) => e2 - s2 - (e1 - s1)).slice(0, 5);
+        for (const [from, to] of longest.sort(([s1], [s2]) => s1 - s2)) {
+          console.log(`  after the last piece, at +${f(from - after.from)} ms: ${f(to - from)} ms`);
+          if (samples) console.log(perfSplit(from, to));
         }
       }
     }

@@ -434,7 +434,7 @@ describe('proofreader checking in parts', () => {
     }
     const doc = view.state.doc;
     const joined = new JoinedChanges(doc, insert);
-    for (const found of doc.toString().matchAll(new RegExp(word, 'g'))) joined.add({ from: found.index, to: found.index + word.length });
+    for (const found of doc.toString().matchAll(new RegExp(word, 'g'))) joined.add(found.index, found.index + word.length);
     view.dispatch({ changes: joined.changes([]), annotations: replacedMatches.of(joined.replaced as ReplacedMatches) });
     await settled(view);
   });

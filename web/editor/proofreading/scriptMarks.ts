@@ -176,14 +176,14 @@ const MARK_CHARACTER = /[[\]/*]/;
  * was, moved by what the matches before it added; an empty replacement could join two halves.
  */
 export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches): ScriptMarks | null {
-  const { matches, matched, insert } = replaced;
+  const { positions, matched, insert } = replaced;
   if (insert === '' || MARK_CHARACTER.test(insert) || MARK_CHARACTER.test(matched)) return null;
   const builder = new RangeSetBuilder<MarkValue>();
   let next = 0;
   let shift = 0;
   for (const iter = marks.iter(); iter.value !== null; iter.next()) {
     // A mark's characters are never inside a match, so the matches before it are those ending by it.
-    for (; next < matches.length && matches[next].to <= iter.from; next++) shift += insert.length - (matches[next].to - matches[next].from);
+    for (; next < positions.length && positions[next + 1] <= iter.from; next += 2) shift += insert.length - (positions[next + 1] - positions[next]);
     builder.add(iter.from + shift, iter.from + shift, iter.value);
   }
   return builder.finish();

@@ -136,7 +136,7 @@ describe('keeping the note and boneyard marks over a replace-all', () => {
   ])('%s', (_name, word, insert, apart, moved, fromMatchesAlone) => {
     const before = doc(CLOSE);
     const joined = new JoinedChanges(before, insert);
-    for (const found of CLOSE.matchAll(new RegExp(word.replace(/[[\]/*]/g, '\\$&'), 'g'))) joined.add({ from: found.index, to: found.index + word.length });
+    for (const found of CLOSE.matchAll(new RegExp(word.replace(/[[\]/*]/g, '\\$&'), 'g'))) joined.add(found.index, found.index + word.length);
     const changes = ChangeSet.of(joined.changes(apart), before.length);
     // The fixture shows a joined change only if the changes are fewer than the matches.
     let count = 0;
