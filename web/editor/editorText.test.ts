@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { Text } from '@codemirror/state';
 import { buildEditorText, countedWords, editorTextOf } from './editorText';
 import { countDocWords } from './liveFigures';
-import { contentString, givenString, sameContent } from '../screenplay/textSource';
+import { contentReader, contentString, givenString, sameContent } from '../screenplay/textSource';
 
 const now = async () => undefined;
 
@@ -73,17 +73,20 @@ describe('the editor text built from the parts a file was read in', () => {
       const whole = Text.of(text.split(/\r\n?|\n/));
       expect(doc.eq(whole)).toBe(true);
       expect(countedWords(doc)).toBe(countDocWords(whole));
-      // The file's own line breaks are kept: the joined string when it holds a "\r", else none is made.
+      // It reads as given, line breaks and all, a slice at a time too; no string of it is made until asked.
+      expect(givenString(doc)).toBeUndefined();
+      const reader = contentReader(doc);
+      expect(Array.from({ length: text.length }, (_, at) => reader.slice(at, at + 3)).join('|')).toBe(
+        Array.from({ length: text.length }, (_, at) => text.slice(at, at + 3)).join('|'),
+      );
       expect(contentString(doc)).toBe(text);
-      expect(givenString(doc)).toBe(text.includes('\r') ? text : undefined);
       expect(editorTextOf(doc)).toBe(doc);
     }
   });
 
   it('never splits or searches a string longer than a part', async () => {
     const line = 'INT. HALL - NIGHT. Rain on the windows, and the caf\u00e9 shut.\n';
-    // Without a "\r": a text with one is made one string, to keep its line breaks.
-    const parts = Array.from({ length: 6 }, (_, i) => (i % 2 ? '\n' : '') + line.repeat(2000) + 'half a li');
+    const parts = Array.from({ length: 6 }, (_, i) => (i % 2 ? '\r\n' : '') + line.repeat(2000) + 'half a li\r');
     const partChars = Math.max(...parts.map((part) => part.length));
     let longest = 0;
     const watched = ['split', 'includes', 'indexOf', 'slice'] as const;

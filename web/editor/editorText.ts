@@ -5,7 +5,7 @@
 
 import { Text } from '@codemirror/state';
 import { countWords, isSpace } from '../screenplay/textFigures';
-import { rememberString } from '../screenplay/textSource';
+import { rememberParts, rememberString } from '../screenplay/textSource';
 import { nextTask } from '../shell/nextTask';
 
 /** The editor's own line breaks. */
@@ -53,17 +53,16 @@ const RETURN = 13;
  * the first too unless the text is no longer than `atOnce`. Within a part each slice but the part's
  * last ends with a line break, which its own text keeps as an empty last line, so joining the
  * slices joins them at that break; a part's last slice may end inside a line, which the next slice
- * goes on with. Answers too whether the text holds a "\r", which the editor's text does not keep.
+ * goes on with.
  */
 export async function textInSlices(
   text: string | TextParts,
   { sliceChars = SLICE_CHARS, stepMs = STEP_MS, atOnce = BUILT_AT_ONCE, pause = nextTask }: BuildOptions = {},
-): Promise<{ doc: Text; words: number; returns: boolean }> {
+): Promise<{ doc: Text; words: number }> {
   const parts = typeof text === 'string' ? [text] : text;
   const apart = parts.reduce((length, part) => length + part.length, 0) > atOnce;
   let doc: Text | null = null;
   let words = 0;
-  let returns = false;
   let stepStart = -Infinity;
   /** Whether the last slice ended inside a word, which the next may go on with. */
   let inWord = false;
@@ -80,7 +79,6 @@ export async function textInSlices(
   };
   for (let p = 0; p < parts.length; p++) {
     const part = parts[p];
-    returns ||= part.includes('\r');
     const lastPart = p === parts.length - 1;
     // A part's closing "\r" waits for the next part's first character.
     const end = !lastPart && part.charCodeAt(part.length - 1) === RETURN ? part.length - 1 : part.length;
@@ -98,28 +96,23 @@ export async function textInSlices(
     }
     if (end < part.length) heldReturn = true;
   }
-  return { doc: doc ?? Text.empty, words, returns };
+  return { doc: doc ?? Text.empty, words };
 }
 
 /**
  * Builds the editor's text of `text` in slices (`textInSlices`), after the last one too pausing
- * unless the text is no longer than `atOnce`, and keeps it for the editor to take. Parts are joined
- * only when they hold a "\r": the editor's text reads with "\n" alone, and the file's own line
- * breaks are kept in its string, made once in a task of its own.
+ * unless the text is no longer than `atOnce`, and keeps it for the editor to take. Parts are kept
+ * as they are for the text to read as given (its "\r\n" too), never joined here.
  */
 export async function buildEditorText(text: string | TextParts, options: BuildOptions = {}): Promise<Text> {
-  const { doc, words, returns } = await textInSlices(text, options);
+  const { doc, words } = await textInSlices(text, options);
   const long = (typeof text === 'string' ? text.length : doc.length) > (options.atOnce ?? BUILT_AT_ONCE);
-  const pause = options.pause ?? nextTask;
   if (typeof text === 'string') rememberString(doc, text);
-  else if (returns) {
-    if (long) await pause();
-    rememberString(doc, text.join(''));
-  }
+  else rememberParts(doc, text);
   wordCounts.set(doc, words);
   built = typeof text === 'string' ? { text, doc } : null;
   // And whatever shows the text comes in a task of its own too.
-  if (long) await pause();
+  if (long) await (options.pause ?? nextTask)();
   return doc;
 }
 
