@@ -235,7 +235,37 @@ export function contentDifference(a: TextContent, b: TextContent): number {
     const prefix = sharedRun(a, b, 1);
     return longer - prefix - Math.min(sharedRun(a, b, -1), shorter - prefix);
   }
+  // A text given in parts is compared a slice at a time: made one string, it would hold the page.
+  if ((typeof a !== 'string' && givenParts.has(a)) || (typeof b !== 'string' && givenParts.has(b))) {
+    // Read with its own line breaks, which may make it longer than the editor's text.
+    const [x, y] = [contentReader(a), contentReader(b)];
+    const least = Math.min(x.length, y.length);
+    const prefix = sharedReadRun(x, y, 1, least);
+    return Math.max(x.length, y.length) - prefix - sharedReadRun(x, y, -1, least - prefix);
+  }
   return textDifference(contentString(a), contentString(b));
+}
+
+/** Characters compared a slice at a time by `sharedReadRun`. */
+const COMPARED_AT_ONCE = 1 << 16;
+
+/** How many characters, up to `most`, two readers share at their start (`direction` 1) or end (-1). */
+function sharedReadRun(a: ContentReader, b: ContentReader, direction: 1 | -1, most: number): number {
+  let run = 0;
+  while (run < most) {
+    const size = Math.min(COMPARED_AT_ONCE, most - run);
+    const [x, y] =
+      direction === 1
+        ? [a.slice(run, run + size), b.slice(run, run + size)]
+        : [a.slice(a.length - run - size, a.length - run), b.slice(b.length - run - size, b.length - run)];
+    if (x !== y) {
+      let same = 0;
+      while (same < size && (direction === 1 ? x.charCodeAt(same) === y.charCodeAt(same) : x.charCodeAt(size - 1 - same) === y.charCodeAt(size - 1 - same))) same++;
+      return run + same;
+    }
+    run += size;
+  }
+  return run;
 }
 
 /** The 0-based line that `offset` stands on; a line ends at "\n", "\r\n" or "\r", as in the editor. */
