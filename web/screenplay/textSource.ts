@@ -138,7 +138,8 @@ export interface ContentReader {
 export function contentReader(content: TextContent): ContentReader {
   const text = typeof content === 'string' ? content : keptBreaks.has(content) ? given.get(content) : undefined;
   if (text !== undefined) return { length: text.length, slice: (from, to) => text.slice(from, to) };
-  const parts = keptBreaks.has(content as Text) ? givenParts.get(content as Text) : undefined;
+  // Parts as read from a file are sliced as cheaply as a string, the editor's lines are not.
+  const parts = givenParts.get(content as Text);
   if (parts !== undefined) return partsReader(parts);
   const doc = content as Text;
   return { length: doc.length, slice: (from, to) => doc.sliceString(from, to) };
