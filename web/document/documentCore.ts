@@ -246,7 +246,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   }
 
   /** Shows `text` as the open script, saved as it is unless `savedText` says otherwise (an import: ''). */
-  private takeDocument(text: string, file: FileRecord | null, draftName: string | null, savedText?: TextContent): void {
+  private takeDocument(text: TextContent, file: FileRecord | null, draftName: string | null, savedText?: TextContent): void {
     this.batch(() => {
       this.update({ autosaveSuspended: false, draftName });
       this.showText(text, 0);
@@ -260,7 +260,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     });
   }
 
-  showText(text: string, cursor: number): void {
+  showText(text: TextContent, cursor: number): void {
     this.batch(() => {
       // The editor reports the new text as its own; without one the text is kept as given.
       const version = this.text.snapshot().version;
@@ -317,10 +317,12 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       if (!(await this.confirmDiscardIfDirty())) return;
       const converted = await conversion();
       if (!converted) return;
-      await buildEditorText(converted.content);
+      const { content } = converted;
+      const built = await buildEditorText(content);
       if (!sameContent(this.content(), before) && !(await this.confirmDiscardIfDirty())) return;
-      // Shown once, as a new script not saved yet.
-      this.takeDocument(converted.content, null, converted.title !== '' ? converted.title : null, '');
+      // Shown once, as a new script not saved yet. A text read in parts is never made one string:
+      // the editor's own text stands for it.
+      this.takeDocument(typeof content === 'string' ? content : built, null, converted.title !== '' ? converted.title : null, '');
     });
 
   // ----- saving -----

@@ -19,7 +19,7 @@ export interface DocumentHost {
   /** Puts a whole new, clean document in place. */
   loadDocument(text: string, file: FileRecord | null): void;
   /** Gives the editor a text as if typed, the cursor at `cursor`. */
-  showText(text: string, cursor: number): void;
+  showText(text: TextContent, cursor: number): void;
   /** The editor's cursor, or the last reported one without an editor. */
   editorCursor(): number;
   confirmDiscardIfDirty(): Promise<boolean>;

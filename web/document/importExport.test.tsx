@@ -2,7 +2,18 @@ import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ConvertedDocument, ImportConversion } from './types';
 import type { Notice } from './notice';
-import { ImportError, importScriptFile, type ImportFile, type ImportResult } from '../screenplay/convert/importFile';
+import { Text } from '@codemirror/state';
+import { buildEditorText } from '../editor/editorText';
+import { contentString } from '../screenplay/textSource';
+import {
+  EMPTY_FILE_MESSAGE,
+  ImportError,
+  importScriptFile,
+  TEXT_PIECE_BYTES,
+  wholeText,
+  type ImportFile,
+  type ImportResult,
+} from '../screenplay/convert/importFile';
 import {
   exportFdx,
   exportFileName,
@@ -57,6 +68,54 @@ const result = (content: string, notice: string | null = null): ImportResult => 
   notice,
 });
 
+/** A file the platform lets be read a slice at a time. */
+function slicedFile(name: string, bytes: Uint8Array): ImportFile {
+  return {
+    name,
+    size: bytes.length,
+    arrayBuffer: async () => bytes.slice().buffer,
+    slice: (start, end) => ({ arrayBuffer: async () => bytes.slice(start, end).buffer }),
+  };
+}
+
+describe('a Fountain or text file imported', () => {
+  const piece = TEXT_PIECE_BYTES;
+  const encode = (text: string) => new TextEncoder().encode(text);
+  const long = (at: number, cut: string) => `${'a'.repeat(at)}${cut}INT. HALL\n${'b'.repeat(piece)}\nEnd.`;
+
+  it.each<[string, Uint8Array, string]>([
+    ['a short file', encode('INT. HALL\r\n\nCafé.'), 'INT. HALL\r\n\nCafé.'],
+    ['with a byte order mark, which is dropped', encode('\uFEFFINT. HALL\n'), 'INT. HALL\n'],
+    ['"é" across the first piece end', encode(long(piece - 1, 'é')), long(piece - 1, 'é')],
+    ['"😀" across the first piece end', encode(long(piece - 2, '😀')), long(piece - 2, '😀')],
+    ['"\\r\\n" across the first piece end', encode(long(piece - 1, '\r\n')), long(piece - 1, '\r\n')],
+    ['a byte order mark, and one inside kept', encode(`\uFEFF${long(piece, '\uFEFF')}`), long(piece, '\uFEFF')],
+    ['a byte that is no UTF-8, as U+FFFD', new Uint8Array([...encode(long(piece - 1, '')), 0xff, 0x41]), `${long(piece - 1, '')}\uFFFDA`],
+  ])('reads in the editor as the file decoded as UTF-8: %s', async (_name, bytes, text) => {
+    const { context, imported } = harness({ importFile: importScriptFile });
+    await importAsNewScript(slicedFile('Pilot.fountain', bytes), context);
+    const { content } = imported[0] ?? { content: '' };
+    // A long one comes in the parts it was read in.
+    expect(typeof content === 'string').toBe(bytes.length <= piece);
+    const doc = await buildEditorText(content, { pause: async () => undefined });
+    expect(contentString(doc)).toBe(text);
+    expect(doc.eq(Text.of(text.split(/\r\n?|\n/)))).toBe(true);
+  });
+
+  it('refuses an empty file, and a text over 16 MiB of UTF-8 in parts as whole', async () => {
+    const { context, imported, notices } = harness({ importFile: importScriptFile });
+    await importAsNewScript(slicedFile('Empty.txt', new Uint8Array()), context);
+    expect(notices[notices.length - 1]).toEqual({ kind: 'error', message: EMPTY_FILE_MESSAGE });
+    // The limit falls inside the last part; one more byte is over it.
+    const exact = new Uint8Array(IMPORT_RESULT_LIMIT).fill(0x61);
+    const over = new Uint8Array(IMPORT_RESULT_LIMIT + 1).fill(0x61);
+    await importAsNewScript(slicedFile('Exact.txt', exact), context);
+    await importAsNewScript(slicedFile('Over.txt', over), context);
+    expect(imported.map((document) => (document ? wholeText(document.content).length : null))).toEqual([null, IMPORT_RESULT_LIMIT, null]);
+    expect(notices[notices.length - 1]).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
+  }, 30_000);
+});
+
 describe('import as a new script', () => {
   it('opens the converted text named after the file, with the converter notice or none', async () => {
     const { context, notices, imported } = harness({
@@ -93,12 +152,16 @@ describe('import as a new script', () => {
     const text = `${'a'.repeat((1 << 20) - 1)}😀${'é'.repeat(1000)}\uD800a\uDC00`;
     const bytes = (1 << 20) - 1 + 4 + 2000 + 7;
     expect(utf8Length(text)).toBe(bytes);
-    expect(await Promise.all([bytes, bytes - 1, text.length - 1, 3 * text.length].map((limit) => utf8LengthOver(text, limit)))).toEqual([
-      false,
-      true,
-      true,
-      false,
-    ]);
+    // Whole, and in parts cut between the pair's halves and beside the lone ones.
+    const cut = (...at: number[]) => [0, ...at].map((from, i) => text.slice(from, [...at, text.length][i]));
+    for (const read of [text, cut(1 << 20), cut(1 << 20, text.length - 2), cut(5, text.length - 3), cut(text.length - 1)]) {
+      expect(await Promise.all([bytes, bytes - 1, text.length - 1, 3 * text.length].map((limit) => utf8LengthOver(read, limit)))).toEqual([
+        false,
+        true,
+        true,
+        false,
+      ]);
+    }
   });
 
   it('refuses a 70 MB file before any conversion', async () => {

@@ -64,30 +64,40 @@ export function utf8Length(text: string, start = 0, end = text.length): number {
 /** Characters counted in one task. */
 const COUNTED_AT_ONCE = 1 << 20;
 
+const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
+
 /**
- * Whether the text is over `limit` bytes in UTF-8. Only a text that could be either way is counted,
- * a piece a task, by the platform's encoder into a buffer kept for the count, so a long import's
- * result does not hold the page.
+ * Whether the text (a string, or parts that joined read as it) is over `limit` bytes in UTF-8. Only
+ * a text that could be either way is counted, a piece a task, by the platform's encoder into a
+ * buffer kept for the count, so a long import's result does not hold the page.
  */
-export async function utf8LengthOver(text: string, limit: number): Promise<boolean> {
+export async function utf8LengthOver(text: string | readonly string[], limit: number): Promise<boolean> {
+  const parts = typeof text === 'string' ? [text] : text;
+  const length = parts.reduce((sum, part) => sum + part.length, 0);
   // A character takes one to three bytes for each of its UTF-16 units.
-  if (text.length > limit) return true;
-  if (text.length * 3 <= limit) return false;
+  if (length > limit) return true;
+  if (length * 3 <= limit) return false;
   const encoder = new TextEncoder();
   const buffer = new Uint8Array(3 * (COUNTED_AT_ONCE + 1));
   let bytes = 0;
-  for (let start = 0; start < text.length; ) {
-    // Not in the task that made the text, which may have copied all of it.
-    await nextTask();
-    let end = Math.min(text.length, start + COUNTED_AT_ONCE);
-    // A piece never ends between the two halves of a pair.
-    const last = text.charCodeAt(end - 1);
-    if (last >= 0xd800 && last <= 0xdbff && end < text.length) end++;
-    bytes += encoder.encodeInto(text.slice(start, end), buffer).written;
-    if (bytes > limit) return true;
-    start = end;
+  let endedHigh = false;
+  for (const part of parts) {
+    // A pair cut between two parts is counted as two halves of three bytes each, not as its four.
+    if (endedHigh && isLowSurrogate(part.charCodeAt(0))) bytes -= 2;
+    for (let start = 0; start < part.length; ) {
+      // Not in the task that made the text, which may have copied all of it.
+      await nextTask();
+      let end = Math.min(part.length, start + COUNTED_AT_ONCE);
+      // A piece never ends between the two halves of a pair.
+      if (isHighSurrogate(part.charCodeAt(end - 1)) && end < part.length) end++;
+      bytes += encoder.encodeInto(part.slice(start, end), buffer).written;
+      if (bytes > limit) return true;
+      start = end;
+    }
+    endedHigh = part.length > 0 && isHighSurrogate(part.charCodeAt(part.length - 1));
   }
-  return false;
+  return bytes > limit;
 }
 
 export function errorMessage(error: unknown): string {

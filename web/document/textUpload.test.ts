@@ -1,7 +1,7 @@
 import { Text } from '@codemirror/state';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
-import { contentString, rememberString, type TextContent } from '../screenplay/textSource';
+import { contentString, rememberParts, rememberString, type TextContent } from '../screenplay/textSource';
 import { desktopFileCommands } from './fileCommands';
 import { LONG_TEXT_UNITS, PIECE_BUDGET_MS, textArgument, uploadText, type UploadChannel, type UploadPurpose } from './textUpload';
 
@@ -43,6 +43,13 @@ function givenText(text: string): Text {
   return doc;
 }
 
+/** A text read from a file in parts, as a long import is. */
+function givenParts(parts: string[]): Text {
+  const doc = Text.of(parts.join('').split(/\r\n|\r|\n/));
+  rememberParts(doc, parts);
+  return doc;
+}
+
 const EMOJI = '\u{1F3AC}';
 const cases: Array<[string, () => TextContent]> = [
   ['an editor text', () => editorText('INT. HOUSE - DAY\n\nShe waits.\n'.repeat(40))],
@@ -51,6 +58,7 @@ const cases: Array<[string, () => TextContent]> = [
   ['accents and dashes across lines', () => editorText('caf\u00e9 \u2014 na\u00efve\n'.repeat(90))],
   ['a text read with CRLF kept', () => givenText('FADE IN:\r\n\r\nINT. BANK\r\n'.repeat(50))],
   ['a lone CR kept', () => givenText('A\rB\r\nC\n'.repeat(70))],
+  ['a text read in parts with CRLF kept, one cut in two', () => givenParts(['FADE IN:\r', `\n\r\n${'INT. BANK\r\n'.repeat(30)}`, `caf\u00e9${EMOJI}\r`])],
   ['a string', () => `${EMOJI}x`.repeat(200)],
   ['empty', () => editorText('')],
 ];

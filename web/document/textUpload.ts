@@ -2,7 +2,7 @@
 // grows with the script: each piece is read from the editor's own lines and encoded in a task of
 // its own, and the command that uses the text names the upload instead of carrying it.
 import type { Text } from '@codemirror/state';
-import { contentString, givenString, type TextContent } from '../screenplay/textSource';
+import { contentString, givenPieces, type TextContent } from '../screenplay/textSource';
 import { nextTask } from '../shell/nextTask';
 
 /** Texts up to this many UTF-16 units still go whole in one request. */
@@ -46,15 +46,28 @@ function stringChunks(text: string): Chunks {
   };
 }
 
+/** The chunks of each piece in turn: pieces as a file was read, which keep a character whole. */
+function piecesChunks(pieces: readonly string[]): Chunks {
+  let at = 0;
+  let chunks = stringChunks(pieces[0] ?? '');
+  return () => {
+    for (;;) {
+      const chunk = chunks();
+      if (chunk !== null || ++at >= pieces.length) return chunk;
+      chunks = stringChunks(pieces[at]);
+    }
+  };
+}
+
 /**
  * An editor text is read line by line from its own lines, so reading makes no new strings: no
  * slice of the script to build and collect. One read with its line breaks kept ("\r\n") reads as
- * the string it was given.
+ * the string or the parts it was given.
  */
 function chunksOf(content: TextContent): Chunks {
   if (typeof content === 'string') return stringChunks(content);
-  const given = givenString(content);
-  if (given !== undefined && given.includes('\r')) return stringChunks(given);
+  const given = givenPieces(content);
+  if (given !== undefined && given.some((piece) => piece.includes('\r'))) return piecesChunks(given);
   const lines = (content as Text).iter();
   return () => {
     lines.next();

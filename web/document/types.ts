@@ -1,6 +1,7 @@
 // The open document as the screens and the sync controller see it.
 import type { RecentFile, ReopenResult, SavedFile } from './records';
 import type { LiveFigures, TextContent, TextSource } from '../screenplay/textSource';
+import type { TextParts } from '../editor/editorText';
 
 export interface FileRecord {
   path: string;
@@ -55,7 +56,8 @@ export type DocumentPatch = Partial<DocumentState> & { savedText?: TextContent }
 
 /** An import's converted text and its title, or nothing when there is nothing to import. */
 export interface ConvertedDocument {
-  content: string;
+  /** The text, or for a long one the parts it was read in, which joined read as it. */
+  content: string | TextParts;
   title: string;
 }
 

@@ -1,5 +1,7 @@
 // What the editor offers the screens around it.
 
+import type { TextContent } from '../screenplay/textSource';
+
 export interface EditorHistoryState {
   canUndo: boolean;
   canRedo: boolean;
@@ -19,7 +21,8 @@ export interface EditorHandle {
   getCursor(): number;
   setCursor(offset: number): void;
   jumpToLine(line: number, options?: JumpToLineOptions): void;
-  replaceDocument(text: string, cursor?: number, options?: ReplaceDocumentOptions): void;
+  /** A whole new text: a string, or an editor text built ahead. */
+  replaceDocument(text: TextContent, cursor?: number, options?: ReplaceDocumentOptions): void;
   undo(): void;
   redo(): void;
   getHistoryState(): EditorHistoryState;

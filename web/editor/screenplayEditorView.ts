@@ -17,7 +17,7 @@ import { screenplayLayoutExtension } from './screenplayLayout';
 import { plainTypingExtension, screenplayTypingExtension } from './screenplayTyping';
 import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './readOnlyNotice';
 import { ValueSync } from './valueSync';
-import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures } from '../screenplay/textSource';
+import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures, type TextContent } from '../screenplay/textSource';
 import { editorTextOf } from './editorText';
 import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
 import { largePasteExtension } from './largePaste';
@@ -169,7 +169,7 @@ export class ScreenplayEditorView implements EditorHandle {
   }
 
   /** A state with the current settings in place of the ones the editor was created with. */
-  private createState(text: string, cursor: number): EditorState {
+  private createState(text: TextContent, cursor: number): EditorState {
     const { settings } = this;
     const doc = editorTextOf(text);
     return EditorState.create({
@@ -308,7 +308,7 @@ export class ScreenplayEditorView implements EditorHandle {
     if (options.focus !== false) this.view.focus();
   }
 
-  replaceDocument(text: string, cursor?: number, options: ReplaceDocumentOptions = {}) {
+  replaceDocument(text: TextContent, cursor?: number, options: ReplaceDocumentOptions = {}) {
     if (this.destroyed) return;
     if (this.settings.readOnly && options.allowWhileReadOnly !== true) return;
     const offset = clamp(cursor ?? 0, 0, text.length);
@@ -321,7 +321,7 @@ export class ScreenplayEditorView implements EditorHandle {
     const callbacks = this.callbacks();
     // Its figures come along, so that nobody counts the whole new text again.
     callbacks.onTextChange?.(doc, offset, readLiveFigures(this.view.state, WHOLE_NEW_TEXT));
-    callbacks.onChange?.(text, offset);
+    callbacks.onChange?.(typeof text === 'string' ? text : contentString(doc), offset);
   }
 
   undo() {

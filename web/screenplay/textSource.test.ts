@@ -7,6 +7,7 @@ import {
   contentString,
   lineAtOffset,
   rememberEdit,
+  rememberParts,
   rememberString,
   sameContent,
   TextStore,
@@ -143,6 +144,15 @@ describe('contentDifference', () => {
       const apart = Text.of(last.toString().split('\n'));
       expect(contentDifference(first, apart)).toBe(expected);
       expect(contentDifference(apart, first)).toBe(expected);
+      // Given in parts as a file is read, "\n" or "\r\n" kept, compared without making it one string.
+      for (const lineBreak of ['\n', '\r\n']) {
+        const [a, b] = [first.toString(), last.toString()].map((text) => text.replaceAll('\n', lineBreak));
+        const third = Math.floor(b.length / 3);
+        const parts = Text.of(b.split(/\r?\n/));
+        rememberParts(parts, [b.slice(0, third), b.slice(third, 2 * third), b.slice(2 * third)]);
+        expect(contentDifference(a, parts)).toBe(textDifference(a, b));
+        expect(contentDifference(parts, a)).toBe(textDifference(a, b));
+      }
     });
   });
 });

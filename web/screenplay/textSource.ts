@@ -31,6 +31,8 @@ export type TextContent = string | Text;
 
 /** Editor texts given from outside, as given (a string with "\r\n" stays one). */
 const given = new WeakMap<Text, string>();
+/** Editor texts given from outside as parts, as read from a file: joined, they read as the text. */
+const givenParts = new WeakMap<Text, readonly string[]>();
 /** Editor texts that read as a string with other line breaks than the editor's own "\n". */
 const keptBreaks = new WeakSet<Text>();
 /** The last text turned into a string; only this one is kept, so old versions are never held. */
@@ -42,6 +44,21 @@ let lastEdit: { after: Text; before: Text; changes: ChangeSet } | null = null;
 export function rememberString(doc: Text, text: string): void {
   given.set(doc, text);
   if (text.includes('\r')) keptBreaks.add(doc);
+}
+
+/**
+ * Records that `doc` reads as `parts` joined, exactly (line breaks and all). They are joined only
+ * when the text is read whole: a 16 MiB join holds the page for a long while.
+ */
+export function rememberParts(doc: Text, parts: readonly string[]): void {
+  givenParts.set(doc, parts);
+  if (parts.some((part) => part.includes('\r'))) keptBreaks.add(doc);
+}
+
+/** The strings `doc` was given as, which joined read as it, if it was given from outside. */
+export function givenPieces(doc: Text): readonly string[] | undefined {
+  const text = given.get(doc);
+  return text !== undefined ? [text] : givenParts.get(doc);
 }
 
 /** The string `doc` was given as, if it was given from outside. */
@@ -72,7 +89,7 @@ function applyEdit(previous: string, changes: ChangeSet): string {
 export function contentString(content: TextContent): string {
   if (typeof content === 'string') return content;
   if (last !== null && last.doc === content) return last.text;
-  let text = given.get(content);
+  let text = given.get(content) ?? givenParts.get(content)?.join('');
   if (text === undefined) {
     const edit = lastEdit;
     const previous = last;
@@ -102,6 +119,8 @@ export function sameContent(a: TextContent, b: TextContent): boolean {
     if (given.get(doc) === text) return true;
     // Read with "\n" alone, an editor text is as long as its string.
     if (!keptBreaks.has(doc) && doc.length !== text.length) return false;
+    const parts = givenParts.get(doc);
+    if (parts !== undefined && partsLength(parts) !== text.length) return false;
   }
   return contentString(a) === contentString(b);
 }
@@ -119,8 +138,41 @@ export interface ContentReader {
 export function contentReader(content: TextContent): ContentReader {
   const text = typeof content === 'string' ? content : keptBreaks.has(content) ? given.get(content) : undefined;
   if (text !== undefined) return { length: text.length, slice: (from, to) => text.slice(from, to) };
+  // Parts as read from a file are sliced as cheaply as a string, the editor's lines are not.
+  const parts = givenParts.get(content as Text);
+  if (parts !== undefined) return partsReader(parts);
   const doc = content as Text;
   return { length: doc.length, slice: (from, to) => doc.sliceString(from, to) };
+}
+
+function partsLength(parts: readonly string[]): number {
+  return parts.reduce((length, part) => length + part.length, 0);
+}
+
+/** Reads parts as their joined string would read, a slice at a time, never joining them whole. */
+function partsReader(parts: readonly string[]): ContentReader {
+  const starts: number[] = [];
+  let length = 0;
+  for (const part of parts) {
+    starts.push(length);
+    length += part.length;
+  }
+  return {
+    length,
+    slice(from, to) {
+      // The last part starting at or before `from`.
+      let low = 0;
+      let high = parts.length - 1;
+      while (low < high) {
+        const middle = (low + high + 1) >> 1;
+        if (starts[middle] <= from) low = middle;
+        else high = middle - 1;
+      }
+      let text = '';
+      for (let i = low; i < parts.length && starts[i] < to; i++) text += parts[i].slice(Math.max(0, from - starts[i]), to - starts[i]);
+      return text;
+    },
+  };
 }
 
 /** A stretch of an editor text still to compare: a part of its tree, or the rest of a leaf's string. */
@@ -184,7 +236,37 @@ export function contentDifference(a: TextContent, b: TextContent): number {
     const prefix = sharedRun(a, b, 1);
     return longer - prefix - Math.min(sharedRun(a, b, -1), shorter - prefix);
   }
+  // A text given in parts is compared a slice at a time: made one string, it would hold the page.
+  if ((typeof a !== 'string' && givenParts.has(a)) || (typeof b !== 'string' && givenParts.has(b))) {
+    // Read with its own line breaks, which may make it longer than the editor's text.
+    const [x, y] = [contentReader(a), contentReader(b)];
+    const least = Math.min(x.length, y.length);
+    const prefix = sharedReadRun(x, y, 1, least);
+    return Math.max(x.length, y.length) - prefix - sharedReadRun(x, y, -1, least - prefix);
+  }
   return textDifference(contentString(a), contentString(b));
+}
+
+/** Characters compared a slice at a time by `sharedReadRun`. */
+const COMPARED_AT_ONCE = 1 << 16;
+
+/** How many characters, up to `most`, two readers share at their start (`direction` 1) or end (-1). */
+function sharedReadRun(a: ContentReader, b: ContentReader, direction: 1 | -1, most: number): number {
+  let run = 0;
+  while (run < most) {
+    const size = Math.min(COMPARED_AT_ONCE, most - run);
+    const [x, y] =
+      direction === 1
+        ? [a.slice(run, run + size), b.slice(run, run + size)]
+        : [a.slice(a.length - run - size, a.length - run), b.slice(b.length - run - size, b.length - run)];
+    if (x !== y) {
+      let same = 0;
+      while (same < size && (direction === 1 ? x.charCodeAt(same) === y.charCodeAt(same) : x.charCodeAt(size - 1 - same) === y.charCodeAt(size - 1 - same))) same++;
+      return run + same;
+    }
+    run += size;
+  }
+  return run;
 }
 
 /** The 0-based line that `offset` stands on; a line ends at "\n", "\r\n" or "\r", as in the editor. */

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { unzipSync } from 'fflate';
 import { JSDOM } from 'jsdom';
 import { fountainToFdx } from '../screenplay/convert/fdxExport';
-import { ImportError, importScriptFile, type ImportFile, type ImportLoaders } from '../screenplay/convert/importFile';
+import { ImportError, importScriptFile, wholeText, type ImportFile, type ImportLoaders } from '../screenplay/convert/importFile';
 import { extractPdfPages } from '../screenplay/convert/pdf_extract.client';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { diskFonts } from '../screenplay/pages/testing/diskFonts';
@@ -196,7 +196,7 @@ async function measure(pair: Pair): Promise<Row> {
   };
   try {
     const result = await importScriptFile(importFile(pair.file), { maxBytes: MAX_BYTES, loaders: LOADERS });
-    const imported = scriptFigures(result.content);
+    const imported = scriptFigures(wholeText(result.content));
     return { pair, source, imported, comparison: compare(imported), failure: null, absent, plain: false };
   } catch (error) {
     const failure = error instanceof Error ? error.message : String(error);

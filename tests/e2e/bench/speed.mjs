@@ -36,9 +36,10 @@
 //      scene jumps while reading, exports, spelling on and off, find and replace all, imports of
 //      PDF, Word and Final Draft files of the long script (from the chosen file until the imported
 //      script is whole), of the real scripts' PDF and Final Draft files (shown, not judged), and of
-//      a 16 MiB Final Draft file and a large Word file (longest gap ≤ 100 ms, text editable within
-//      10 s); the same window left idle as long is the yardstick of what the busy machine alone
-//      costs. --i-parts actions,conflict,imports picks among them
+//      a 16 MiB Final Draft file, a large Word file and 16 MiB Fountain and text files (longest gap
+//      ≤ 100 ms, text editable within 10 s); the same window left idle as long is the yardstick of
+//      what the busy machine alone costs. --i-parts actions,conflict,imports picks among them
+//      (largest: of the imports only the largest files)
 import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import { mkdir, mkdtemp, open, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -63,7 +64,8 @@ const { values: options } = parseArgs({
     // the script is then neither typed into nor measured for memory.
     trace: { type: 'boolean', default: false },
     only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
-    // Which parts of figure i to run: the writer's actions, the sync conflict, the imports.
+    // Which parts of figure i to run: the writer's actions, the sync conflict, the imports ('largest':
+    // only the largest files).
     'i-parts': { type: 'string', default: 'actions,conflict,imports' },
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
     // The real scripts kept beside the checkout (beside a worktree's folder of worktrees too).
@@ -1354,6 +1356,18 @@ async function wordFileOf(text) {
   return zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(xml) });
 }
 
+/**
+ * The long script as a text file a word processor on Windows writes, just under `bytes`: a byte
+ * order mark, "\r\n" line breaks and typographic apostrophes (three bytes each in UTF-8).
+ */
+function windowsTextOfBytes(bytes) {
+  const windows = (text) => `\uFEFF${text.replaceAll("'", '\u2019').replaceAll('\n', '\r\n')}`;
+  let size = bytes;
+  let text = windows(scriptOfBytes(size));
+  while (Buffer.byteLength(text) > bytes) text = windows(scriptOfBytes((size -= Buffer.byteLength(text) - bytes + 4096)));
+  return text;
+}
+
 /** The Final Draft file `xml` with its body written again until it is about `bytes` long. */
 function finalDraftOfBytes(xml, bytes) {
   const start = xml.indexOf('<Content>') + '<Content>'.length;
@@ -1465,11 +1479,12 @@ async function importPass({ samples, realFiles, largest }, folder) {
     await writeFile(word, await wordFileOf(scriptText));
     const scenes = tasks.sceneLines(scriptText).length;
     await sleep(2000);
-    for (const [label, file] of [['PDF', exported.pdf], ['Word', word], ['Final Draft', exported.fdx]]) {
+    for (const [label, file] of [['PDF', exported.pdf], ['Word', word], ['Final Draft', exported.fdx]].filter(() => I_PARTS.has('imports'))) {
       add(samples, `i File ▸ Import ▸ ${label}, 120 pages`, (await timedImport(program, file, scenes)).longest);
       await saveImported(program, folder);
     }
-    for (const name of (await readdir(options['real-scripts'])).filter((name) => /\.(pdf|fdx)$/.test(name)).sort()) {
+    const realNames = I_PARTS.has('imports') ? await readdir(options['real-scripts']) : [];
+    for (const name of realNames.filter((name) => /\.(pdf|fdx)$/.test(name)).sort()) {
       const kind = name.endsWith('.pdf') ? 'PDF' : 'Final Draft';
       const { longest, refused } = await timedImport(program, path.join(options['real-scripts'], name), null);
       add(realFiles, `i File ▸ Import ▸ ${kind}, each of the real scripts' files`, longest);
@@ -1480,7 +1495,16 @@ async function importPass({ samples, realFiles, largest }, folder) {
     await writeFile(largestFdx, finalDraftOfBytes(await readFile(exported.fdx, 'utf8'), LARGEST_BYTES));
     const largestWord = path.join(folder, 'The Long Night large.docx');
     await writeFile(largestWord, await wordFileOf(scriptOfBytes(IMPORT_WORD_BYTES)));
-    for (const [label, file] of [['Final Draft, 16 MiB', largestFdx], [`Word, ${(IMPORT_WORD_BYTES / 2 ** 20).toFixed(0)} MiB of text`, largestWord]]) {
+    const largestFountain = path.join(folder, 'The Long Night 16 MiB.fountain');
+    await writeFile(largestFountain, scriptOfBytes(LARGEST_BYTES));
+    const largestText = path.join(folder, 'The Long Night 16 MiB.txt');
+    await writeFile(largestText, windowsTextOfBytes(LARGEST_BYTES));
+    for (const [label, file] of [
+      ['Final Draft, 16 MiB', largestFdx],
+      [`Word, ${(IMPORT_WORD_BYTES / 2 ** 20).toFixed(0)} MiB of text`, largestWord],
+      ['Fountain, 16 MiB', largestFountain],
+      ['text, 16 MiB, Windows line breaks', largestText],
+    ]) {
       const { longest, editableMs, refused } = await timedImport(program, file, null);
       add(largest, `i File ▸ Import ▸ ${label}: longest time between two frames`, longest);
       if (editableMs !== null) add(largest, `i File ▸ Import ▸ ${label}: file chosen → text editable`, editableMs);
@@ -1508,7 +1532,7 @@ async function actionRounds() {
         step(`a sync conflict on the long script, round ${i + 1}`);
         await attempt('the sync conflict', () => conflictPass(samples));
       }
-      if (I_PARTS.has('imports')) {
+      if (I_PARTS.has('imports') || I_PARTS.has('largest')) {
         step(`imports, round ${i + 1}`);
         await attempt('the imports', () => importPass(imports, folder));
       }

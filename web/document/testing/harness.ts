@@ -2,6 +2,7 @@
 // under fake timers.
 import type { EditorHandle, ReplaceDocumentOptions } from '../../editor/editorHandle';
 import { NO_HISTORY } from '../../editor/editorHandle';
+import { contentString, type TextContent } from '../../screenplay/textSource';
 import { DocumentCore } from '../documentCore';
 import type { FileRecord } from '../types';
 import { createFakeFileCommands, type FakeFileCommands } from './fakeFileCommands';
@@ -13,7 +14,8 @@ export class FakeEditor implements EditorHandle {
   readonly replaced: Array<{ text: string; cursor: number | undefined; options?: ReplaceDocumentOptions }> = [];
   onChange: ((text: string, cursor: number) => void) | null = null;
 
-  replaceDocument(text: string, cursor?: number, options?: ReplaceDocumentOptions): void {
+  replaceDocument(content: TextContent, cursor?: number, options?: ReplaceDocumentOptions): void {
+    const text = contentString(content);
     this.replaced.push({ text, cursor, options });
     this.text = text;
     this.cursor = Math.min(Math.max(cursor ?? 0, 0), text.length);

@@ -8,6 +8,7 @@ import type { ExportKind } from '../../document/records';
 import type { ImportConversion } from '../../document/types';
 import { useImportExport } from '../../document/useImportExport';
 import { useImportPicker } from '../../document/useImportPicker';
+import { wholeText } from '../../screenplay/convert/importFile';
 
 interface SavedExport {
   kind: ExportKind;
@@ -75,7 +76,7 @@ function Harness() {
   const pickFile = useImportPicker(inputRef);
   const importDocument = useCallback(async (conversion: ImportConversion) => {
     const converted = await conversion();
-    if (converted) setImported(converted);
+    if (converted) setImported({ ...converted, content: wholeText(converted.content) });
   }, []);
   const { notice, onImportInputChange, exportPdf, exportFdx, exportFountain } = useImportExport({
     commands,

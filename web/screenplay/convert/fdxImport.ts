@@ -238,27 +238,23 @@ class TextInPieces {
     }
   }
 
-  /** Whether making it one string copies so much it is worth a task of its own. */
-  get long(): boolean {
-    return this.joined.length > 1;
-  }
-
   startsWith(prefix: string): boolean {
     return (this.joined[0] ?? this.parts[0] ?? '').startsWith(prefix);
   }
 
-  /** The text after `lead`, made one string in one go: a lead put before it later is copied again with it. */
-  text(lead = ''): string {
-    return [lead, ...this.joined, ...this.parts].join('');
+  /** The text after `lead`, in parts that joined read as it. */
+  inParts(lead = ''): string[] {
+    return [lead, ...this.joined, this.parts.join('')].filter((part) => part !== '');
   }
 }
 
 /**
- * Fails with the reader's error for a document it cannot read. The document (whole, or in the
- * parts a long file was decoded in) is read in steps, so a long one leaves the page free to paint
- * and take input while it converts.
+ * The Fountain text in parts that joined read as it, never made one string: a long script's is made
+ * by the editor's text of it. Fails with the reader's error for a document it cannot read. The
+ * document (whole, or in the parts a long file was decoded in) is read in steps, so a long one
+ * leaves the page free to paint and take input while it converts.
  */
-export async function fdxToFountain(xml: FdxText): Promise<string> {
+export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
   const output = new TextInPieces();
   let pending = '';
   let type = '';
@@ -286,7 +282,13 @@ export async function fdxToFountain(xml: FdxText): Promise<string> {
     },
     documentEnd() {},
   });
-  if (output.long) await nextTask();
-  if (title.fountain === null) return output.text();
-  return output.text(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
+  if (title.fountain === null) return output.inParts();
+  return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
+}
+
+/** `fdxToFountainInParts` made one string, a long one in a task of its own. */
+export async function fdxToFountain(xml: FdxText): Promise<string> {
+  const parts = await fdxToFountainInParts(xml);
+  if (parts.length > 2) await nextTask();
+  return parts.join('');
 }

@@ -18,6 +18,7 @@ import {
   type ImportLoaders,
   type ImportResult,
   type PdfExtractModule,
+  wholeText,
 } from './importFile';
 import * as pdfModule from './pdf_to_fountain';
 import type { PdfPage } from './pdfTypes';
@@ -106,7 +107,9 @@ describe('importScriptFile: names and sizes', () => {
       },
     };
     const result = await importScriptFile(sliced, { maxBytes: MAX, loaders: loaders() });
-    expect(result.content).toBe(text.slice(1));
+    // In the parts it was read in, never joined.
+    expect(result.content).toHaveLength(3);
+    expect(wholeText(result.content)).toBe(text.slice(1));
     expect(whole).not.toHaveBeenCalled();
     expect(slices).toEqual([piece, piece, piece]);
   });
@@ -239,7 +242,8 @@ describe('importScriptFile: converters', () => {
     } finally {
       watched.forEach(([owner, name], i) => Object.assign(owner, { [name]: originals[i] }));
     }
-    expect(result.content).toBe(whole);
+    expect(typeof result.content).not.toBe('string');
+    expect(wholeText(result.content)).toBe(whole);
     expect(whole).toMatch(/^Title: RAIN\n\n\.?INT\. ROOM 0 - NIGHT é 😀 rain/);
     const bound = TEXT_PIECE_BYTES + 2 * FDX_PIECE_CHARS + 4096;
     expect(longest).toBeLessThan(bound);

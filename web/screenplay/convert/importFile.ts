@@ -2,7 +2,7 @@
 // converters are fetched only when such a file is imported, and run in a worker of their own.
 
 import { convertersInWorkers } from './convertInWorker';
-import { fdxToFountain } from './fdxImport';
+import { fdxToFountainInParts } from './fdxImport';
 import {
   convertDocxBytes,
   convertPdfBytes,
@@ -36,7 +36,8 @@ export {
 export const IMPORT_ACCEPT = '.fountain,.fdx,.pdf,.docx,.txt';
 
 export interface ImportResult {
-  content: string;
+  /** The text; a long one read from a file in the parts it was read in, which joined read as it. */
+  content: string | readonly string[];
   suggestedTitle: string;
   summary: PdfImportSummary | null;
   notice: string | null;
@@ -88,7 +89,8 @@ export const TEXT_PIECE_BYTES = 1 << 20;
 
 /**
  * The file's text in the parts it was read and decoded in, a part a task when it is long and can be
- * sliced: made one string, a 16 MiB file's text holds the page for a long while.
+ * sliced. They are never joined here: made one string, a 16 MiB file's text held the page for
+ * 0.1–0.6 s under load, the most of it for fresh memory to copy into.
  */
 async function readTextParts(file: ImportFile): Promise<string[]> {
   if (!file.slice || file.size <= TEXT_PIECE_BYTES) return [new TextDecoder('utf-8').decode(await file.arrayBuffer())];
@@ -100,6 +102,17 @@ async function readTextParts(file: ImportFile): Promise<string[]> {
     parts.push(decoder.decode(bytes, { stream: at + TEXT_PIECE_BYTES < file.size }));
   }
   return parts;
+}
+
+/** An imported text made one string, for a reader that needs it whole at once. */
+export function wholeText(content: string | readonly string[]): string {
+  return typeof content === 'string' ? content : content.join('');
+}
+
+/** A text of one part (a short one) as its string. */
+function oneIfOne(parts: readonly string[]): string | readonly string[] {
+  if (parts.length === 0) return '';
+  return parts.length === 1 ? parts[0] : parts;
 }
 
 async function loadConverters<T>(load: () => Promise<T>, kind: 'PDF' | 'Word', message: string): Promise<T> {
@@ -142,8 +155,8 @@ export async function importScriptFile(file: ImportFile, options: ImportOptions)
     case 'docx':
       return { ...base, ...(await converters.docx(await readBytes(file, WORD_PARSE_MESSAGE))) };
     case 'fdx':
-      return { ...base, content: await fdxToFountain(await readTextParts(file)) };
+      return { ...base, content: oneIfOne(await fdxToFountainInParts(await readTextParts(file))) };
     default:
-      return { ...base, content: (await readTextParts(file)).join('') };
+      return { ...base, content: oneIfOne(await readTextParts(file)) };
   }
 }
