@@ -1,12 +1,17 @@
-// What each key costs the page's main thread in the largest script, with spelling off and on, in turn:
+// What each key costs the page's main thread in a large script, with spelling off and on, in turn:
 //   node tests/e2e/bench/key-costs.mjs [--keys 40] [--rounds 2] [--build-dir build/release] [--script largest]
+//        [--settle] [--threads] [--collections] [--probe-text] [--perf] [--style CSS]
 // Run speed.mjs once first (with --skip-build) so its tools are built. Opens a script in the release
 // program (--script: `largest`, the generated script of just under 16 MiB; `long`, the generated
-// 120-page script; a number of bytes, the generated script cut to that size; or a file's path), then types `keys` real keys with spelling off, then on,
-// `rounds` times. For each key it prints, besides the time from sent to painted (X damage), what the
-// page's clock saw: the editor's update, its plugins' share (one line each, the costliest), the
-// state's own update (fields and computed facets), the measure in the frame, and the time from the
-// key until the frame after it has been drawn.
+// 120-page script; a number of bytes, the generated script cut to that size; or a file's path), then
+// types `keys` real keys with spelling off, then on, `rounds` times. For each key it prints, besides
+// the time from sent to painted (X damage), what the page's clock saw: the editor's update, its
+// plugins' share (one line each, the costliest), the state's own update (fields and computed facets),
+// the measure in the frame, and the time from the key until the frame after it has been drawn.
+// Outside the page's clock: --collections the engine's collections while typing (JSC_logGC), --perf
+// where each thread's time went (perf, compiled code named through JSC_useJITDump; the samples are
+// kept in the system's temporary folder), --probe-text the editor text's reads per key by caller (a
+// page built unminified names the callers).
 import { spawn, spawnSync, execFile } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdir, readdir, readFile, rename, rm } from 'node:fs/promises';
