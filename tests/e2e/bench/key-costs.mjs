@@ -1,6 +1,6 @@
 // What each key costs the page's main thread in a large script, with spelling off and on, in turn:
 //   node tests/e2e/bench/key-costs.mjs [--keys 40] [--rounds 2] [--build-dir build/release] [--script largest]
-//        [--settle] [--threads] [--collections] [--probe-text] [--perf] [--style CSS]
+//        [--settle] [--threads] [--collections] [--probe-text] [--perf] [--style CSS] [--engine-env NAME=VALUE]
 // Run speed.mjs once first (with --skip-build) so its tools are built. Opens a script in the release
 // program (--script: `largest`, the generated script of just under 16 MiB; `long`, the generated
 // 120-page script; a number of bytes, the generated script cut to that size; or a file's path), then
@@ -40,6 +40,8 @@ const { values: options } = parseArgs({
     perf: { type: 'boolean', default: false },
     // Counts the calls that read the editor's text (lines, slices, whole strings, walks) per key, by caller.
     'probe-text': { type: 'boolean', default: false },
+    // Engine settings for the page's process, NAME=VALUE, each passed as a user's own (repeatable).
+    'engine-env': { type: 'string', multiple: true, default: [] },
   },
 });
 
@@ -319,6 +321,7 @@ const program = await Program.start({
   env: {
     ...(options.collections ? { JSC_logGC: '1' } : {}),
     ...(options.perf ? { JSC_useJITDump: '1', JSC_jitDumpDirectory: jitDumps } : {}),
+    ...Object.fromEntries(options['engine-env'].map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)])),
   },
   ...(options.collections ? { onOutput: (piece, at) => engineLog.push({ text: piece, at }) } : {}),
 });
