@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
 import { contentString, rememberParts, rememberString, type TextContent } from '../screenplay/textSource';
 import { desktopFileCommands } from './fileCommands';
-import { LONG_TEXT_UNITS, PIECE_BUDGET_MS, textArgument, uploadText, type UploadChannel, type UploadPurpose } from './textUpload';
+import { LONG_TEXT_UNITS, PIECE_BUDGET_MS, STRING_CHUNK_UNITS, textArgument, uploadText, type UploadChannel, type UploadPurpose } from './textUpload';
 
 /** A native side that keeps every upload's pieces, as the real one does. */
 function recordingChannel() {
@@ -91,10 +91,24 @@ describe('uploadText', () => {
   it('ends a piece when its time is up, and the pieces still join into the text', async () => {
     const { channel, uploads, joined } = recordingChannel();
     let clock = 0;
-    // Each reading of the clock finds a piece's whole time gone: a piece holds one line, or one break.
-    const id = await uploadText(editorText('INT. HOUSE\nShe waits.'), 'save', channel, 1 << 20, () => (clock += PIECE_BUDGET_MS));
-    expect(uploads.get(id)?.pieces.map((piece) => new TextDecoder().decode(piece))).toEqual(['INT. HOUSE', '\n', 'She waits.']);
-    expect(joined(id)).toBe('INT. HOUSE\nShe waits.');
+    // Each reading of the clock finds a piece's whole time gone: a piece holds one block read.
+    const text = 'INT. HOUSE\nShe waits.\n'.repeat(Math.ceil((2.5 * STRING_CHUNK_UNITS) / 22));
+    const id = await uploadText(editorText(text), 'save', channel, 1 << 20, () => (clock += PIECE_BUDGET_MS));
+    expect(uploads.get(id)?.pieces.map((piece) => piece.length)).toEqual([STRING_CHUNK_UNITS, STRING_CHUNK_UNITS, text.length - 2 * STRING_CHUNK_UNITS]);
+    expect(joined(id)).toBe(text);
+  });
+
+  it('reads an editor text of many lines a block at a time, not a line at a time', async () => {
+    const doc = editorText('INT. HOUSE - DAY\n\nShe waits.\n'.repeat(20_000));
+    const { channel } = recordingChannel();
+    const encodeInto = vi.spyOn(TextEncoder.prototype, 'encodeInto');
+    try {
+      await uploadText(doc, 'save', channel);
+      // 60,001 lines, 640,000 units: ten blocks, where a line at a time took 120,001 calls.
+      expect(encodeInto.mock.calls.length).toBeLessThanOrEqual(Math.ceil(doc.length / STRING_CHUNK_UNITS) + 2);
+    } finally {
+      encodeInto.mockRestore();
+    }
   });
 
   it('sends each piece after the last one was taken', async () => {

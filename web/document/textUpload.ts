@@ -11,8 +11,8 @@ export const LONG_TEXT_UNITS = 256 * 1024;
 export const PIECE_BYTES = 1024 * 1024;
 /** How long one task may read and encode a piece; a piece whose time is up is sent as it is. */
 export const PIECE_BUDGET_MS = 8;
-/** A string is read this many units at a time. */
-const STRING_CHUNK_UNITS = 64 * 1024;
+/** A text is read this many units at a time. */
+export const STRING_CHUNK_UNITS = 64 * 1024;
 
 /** What the upload is for: a newer upload for the same purpose replaces the older one. */
 export type UploadPurpose = 'save' | 'recovery';
@@ -60,18 +60,28 @@ function piecesChunks(pieces: readonly string[]): Chunks {
 }
 
 /**
- * An editor text is read line by line from its own lines, so reading makes no new strings: no
- * slice of the script to build and collect. One read with its line breaks kept ("\r\n") reads as
- * the string or the parts it was given.
+ * An editor text is read from its own lines a block at a time, never made one string. A line at a
+ * time cost an encoder call and a view of the buffer per line, 800,000 of each for the largest
+ * script, about a second of the page's thread in every autosave while the writer typed. One read
+ * with its line breaks kept ("\r\n") reads as the string or the parts it was given.
  */
 function chunksOf(content: TextContent): Chunks {
   if (typeof content === 'string') return stringChunks(content);
   const given = givenPieces(content);
   if (given !== undefined && given.some((piece) => piece.includes('\r'))) return piecesChunks(given);
-  const lines = (content as Text).iter();
+  const doc = content as Text;
+  let from = 0;
   return () => {
-    lines.next();
-    return lines.done ? null : lines.value;
+    if (from >= doc.length) return null;
+    let to = Math.min(doc.length, from + STRING_CHUNK_UNITS);
+    let chunk = doc.sliceString(from, to);
+    // A character written as two units stays whole: the encoder would turn a lone half into U+FFFD.
+    if (to < doc.length && isHighSurrogate(chunk.charCodeAt(chunk.length - 1))) {
+      to -= 1;
+      chunk = chunk.slice(0, -1);
+    }
+    from = to;
+    return chunk;
   };
 }
 

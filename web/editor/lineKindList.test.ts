@@ -20,6 +20,7 @@ function expectSame(list: LineKindList, kinds: readonly LineKind[], next: (limit
     const index = next(kinds.length + 2);
     expect(list.at(index)).toBe(kinds[index]);
     expect(list.sceneStartsBefore(index)).toBe(kinds.slice(0, index).filter((kind) => kind === 'scene-heading').length);
+    expect(list.hasSceneStartBefore(index)).toBe(kinds.slice(0, index).includes('scene-heading'));
     expect(list.lastBefore(index, 'empty')).toBe(kinds.slice(0, index).lastIndexOf('empty'));
     const to = Math.min(kinds.length, index + next(40));
     expect([...list.kinds(index, to)]).toEqual(kinds.slice(index, to));

@@ -140,6 +140,23 @@ export class LineKindList {
     return count;
   }
 
+  /** Whether a line before `index` starts a scene: stops at the first chunk that has one. */
+  hasSceneStartBefore(index: number): boolean {
+    let start = 0;
+    for (const chunk of this.chunks) {
+      if (start >= index) return false;
+      const size = chunk.kinds.length;
+      if (index >= start + size) {
+        if (chunk.sceneStarts > 0) return true;
+      } else {
+        for (let at = 0; at < index - start; at++) if (startsScene(chunk.kinds[at])) return true;
+        return false;
+      }
+      start += size;
+    }
+    return false;
+  }
+
   /** The kinds of lines `from` up to `to` (exclusive), in order. */
   *kinds(from = 0, to = this.length): Generator<LineKind> {
     let start = 0;

@@ -8,6 +8,7 @@ import type { LineKinds } from './reclassify';
  * null while no classified line is one but some lines still wait for their step.
  */
 export function sceneHeadingsKnown({ list, classified }: LineKinds): boolean | null {
-  if (list.sceneStartsBefore(Math.min(classified, list.length)) > 0) return true;
+  // Asked after every edit: the first heading ends the look, where counting them all walked the list.
+  if (list.hasSceneStartBefore(Math.min(classified, list.length))) return true;
   return classified >= list.length ? false : null;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildPageTable, computeWriterStats, cursorLineIndex, lineStarts, linePreview, textDifference } from './preview';
+import { buildPageTable, computeWriterStats, cursorLineIndex, lineStarts, linePreview, sceneAtLine, textDifference, writerStatsAt } from './preview';
 import type { PreviewLayout, SceneEntry } from './previewTypes';
 
 describe('textDifference', () => {
@@ -91,6 +91,42 @@ describe('computeWriterStats', () => {
     ['never beyond the page count', { pageCount: 2, scenePages: { 2: 3 } }, 2],
   ])('takes the page %s', (_, extra, page) => {
     expect(stats(text.length, extra).currentPage).toBe(page);
+  });
+});
+
+describe('sceneAtLine', () => {
+  const scene = (sceneNo: number, lineNumber: number): SceneEntry => ({ sceneNo, heading: `S${sceneNo}`, anchor: `scene-${sceneNo}`, lineNumber });
+  /** The rule itself: of the scenes at or above the line, the one with the highest line; the later on a tie. */
+  const byRule = (scenes: readonly SceneEntry[], line: number) => {
+    let found: SceneEntry | undefined;
+    for (const entry of scenes) if (entry.lineNumber <= line && entry.lineNumber >= (found?.lineNumber ?? -1)) found = entry;
+    return found;
+  };
+  const lists: [string, SceneEntry[]][] = [
+    ['none', []],
+    ['in line order', [scene(1, 3), scene(2, 10), scene(3, 40)]],
+    ['two on one line', [scene(1, 3), scene(2, 10), scene(3, 10), scene(4, 12)]],
+    ['lines not known (0, -1) and far below', [scene(1, -5), scene(2, -1), scene(3, 0), scene(4, 7)]],
+    ['out of order', [scene(1, 30), scene(2, 5), scene(3, 18), scene(4, 5)]],
+  ];
+  it.each(lists)('finds the scene the rule finds at every line (%s)', (_, scenes) => {
+    for (let line = -6; line <= 45; line++) expect(sceneAtLine(scenes, line)).toBe(byRule(scenes, line));
+  });
+
+  it('looks at a few scenes per keystroke in a script of 24,000 scenes, not at every one', () => {
+    let reads = 0;
+    const scenes = Array.from({ length: 24_000 }, (_, at) => {
+      const entry = scene(at + 1, 10 + at * 30);
+      return { ...entry, get lineNumber() { reads++; return entry.lineNumber; } };
+    });
+    const sceneOfStatusBar = (line: number) =>
+      writerStatsAt({ totalLines: 900_000, currentLine: line, charCount: 0, wordCount: 0 }, { scenes, pageCount: 0, scenePages: {}, pageTable: [] }).currentScene;
+    expect(sceneOfStatusBar(1)).toBe(0);
+    for (const line of [10, 12_345, 719_999, 900_000]) {
+      reads = 0;
+      expect(sceneOfStatusBar(line)).toBe(Math.min(24_000, Math.floor((line - 10) / 30) + 1));
+      expect(reads).toBeLessThanOrEqual(2 * Math.ceil(Math.log2(24_000)) + 2);
+    }
   });
 });
 

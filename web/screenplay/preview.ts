@@ -115,6 +115,42 @@ export interface TextPosition {
   wordCount: number;
 }
 
+/** Whether each scene's line is at or below the one before it; asked once per list. */
+const inLineOrder = new WeakMap<readonly SceneEntry[], boolean>();
+
+function scenesInLineOrder(scenes: readonly SceneEntry[]): boolean {
+  let ordered = inLineOrder.get(scenes);
+  if (ordered === undefined) {
+    ordered = scenes.every((scene, at) => at === 0 || scenes[at - 1].lineNumber <= scene.lineNumber);
+    inLineOrder.set(scenes, ordered);
+  }
+  return ordered;
+}
+
+/**
+ * The scene `line` (1-based) is in: the last one with the highest heading line at or above it.
+ * The parse lists scenes in line order, so each keystroke looks at a few of them, not at all of
+ * the 24,000 scenes of the largest script.
+ */
+export function sceneAtLine(scenes: readonly SceneEntry[], line: number): SceneEntry | undefined {
+  let found: SceneEntry | undefined;
+  if (!scenesInLineOrder(scenes)) {
+    for (const scene of scenes) {
+      if (scene.lineNumber <= line && scene.lineNumber >= (found?.lineNumber ?? -1)) found = scene;
+    }
+    return found;
+  }
+  let low = 0;
+  let high = scenes.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (scenes[middle].lineNumber <= line) low = middle + 1;
+    else high = middle;
+  }
+  found = scenes[low - 1];
+  return found && found.lineNumber >= -1 ? found : undefined;
+}
+
 /** The figures at `position`, with its scene and page from the last parse. */
 export function writerStatsAt(
   position: TextPosition,
@@ -123,14 +159,7 @@ export function writerStatsAt(
   const { scenes, pageCount, scenePages, pageTable } = parsed;
   const { currentLine } = position;
 
-  let currentScene = 0;
-  let currentSceneLine = -1;
-  for (const scene of scenes) {
-    if (scene.lineNumber <= currentLine && scene.lineNumber >= currentSceneLine) {
-      currentScene = scene.sceneNo;
-      currentSceneLine = scene.lineNumber;
-    }
-  }
+  const currentScene = sceneAtLine(scenes, currentLine)?.sceneNo ?? 0;
 
   let currentPage: number;
   if (pageTable.length > 0) {

@@ -1,13 +1,21 @@
-// What each key costs the page's main thread in the largest script, with spelling off and on, in turn:
-//   node tests/e2e/bench/key-costs.mjs [--keys 40] [--rounds 2] [--build-dir build/release]
-// Run speed.mjs once first (with --skip-build) so its tools are built. Opens the generated script of
-// just under 16 MiB in the release program, then types `keys` real keys with spelling off, then on,
-// `rounds` times. For each key it prints, besides the time from sent to painted (X damage), what the
-// page's clock saw: the editor's update, its plugins' share (one line each, the costliest), the
-// state's own update (fields and computed facets), the measure in the frame, and the time from the
-// key until the frame after it has been drawn.
-import { spawnSync, execFile } from 'node:child_process';
-import { readdir, readFile, rm } from 'node:fs/promises';
+// What each key costs the page's main thread in a large script, with spelling off and on, in turn:
+//   node tests/e2e/bench/key-costs.mjs [--keys 40] [--rounds 2] [--build-dir build/release] [--script largest]
+//        [--settle] [--threads] [--collections] [--probe-text] [--perf] [--style CSS] [--engine-env NAME=VALUE]
+// Run speed.mjs once first (with --skip-build) so its tools are built. Opens a script in the release
+// program (--script: `largest`, the generated script of just under 16 MiB; `long`, the generated
+// 120-page script; a number of bytes, the generated script cut to that size; or a file's path), then
+// types `keys` real keys with spelling off, then on, `rounds` times. For each key it prints, besides
+// the time from sent to painted (X damage), what the page's clock saw: the editor's update, its
+// plugins' share (one line each, the costliest), the state's own update (fields and computed facets),
+// the measure in the frame, and the time from the key until the frame after it has been drawn.
+// Outside the page's clock: --collections the engine's collections while typing (JSC_logGC), --perf
+// where each thread's time went (perf, compiled code named through JSC_useJITDump; the samples are
+// kept in the system's temporary folder), --probe-text the editor text's reads per key by caller (a
+// page built unminified names the callers).
+import { spawn, spawnSync, execFile } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdir, readdir, readFile, rename, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
@@ -25,6 +33,15 @@ const { values: options } = parseArgs({
     threads: { type: 'boolean', default: false },
     // Waits before each round until the page's process has been idle (under 5% of a core) for 0.5 s.
     settle: { type: 'boolean', default: false },
+    script: { type: 'string', default: 'largest' },
+    // Prints the engine's collections during each round's typing (from its log).
+    collections: { type: 'boolean', default: false },
+    // Samples the page's process with perf while it types and prints where each thread's time went.
+    perf: { type: 'boolean', default: false },
+    // Counts the calls that read the editor's text (lines, slices, whole strings, walks) per key, by caller.
+    'probe-text': { type: 'boolean', default: false },
+    // Engine settings for the page's process, NAME=VALUE, each passed as a user's own (repeatable).
+    'engine-env': { type: 'string', multiple: true, default: [] },
   },
 });
 
@@ -37,6 +54,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 }
 
 const { Program, freshHome, descendants, isAlive, setLastScript } = await import('../driver.mjs');
+const { engineCollections } = await import('./engineLog.mjs');
 const { CURSOR_MID_SCRIPT, clickByText, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
 const run = promisify(execFile);
 const buildDir = path.resolve(options['build-dir']);
@@ -106,7 +124,38 @@ const INSTRUMENT = `
       return 'plugin ' + (view.plugins.indexOf(instance)) + ' {' + own + '}';
     };
     timed(Object.getPrototypeOf(view.plugins[0]), 'update', label);
+    if (window.__probeText) {
+      // Counts the editor text's reads per key, outermost calls only, with where they came from.
+      const reads = (window.__textReads = new Map());
+      let depth = 0;
+      let leaf = view.state.doc;
+      while (leaf.children) leaf = leaf.children[0];
+      for (const proto of new Set([Object.getPrototypeOf(view.state.doc), Object.getPrototypeOf(leaf)])) {
+        for (const key of ['line', 'lineAt', 'sliceString', 'toString', 'iter', 'iterRange', 'iterLines', 'eq', 'slice']) {
+          const original = proto[key];
+          if (typeof original !== 'function') continue;
+          proto[key] = function (...args) {
+            if (depth > 0 || !costs.current) return original.apply(this, args);
+            depth++;
+            try {
+              const result = original.apply(this, args);
+              const chars = key === 'toString' ? this.length : key === 'sliceString' || key === 'slice' ? (args[1] ?? this.length) - (args[0] ?? 0) : key === 'iter' ? this.length : 0;
+              const where = (new Error().stack ?? '').split('\\n').slice(1, 5).map((f) => f.replace(/@.*$/, '')).join(' < ');
+              const name = key + ' ← ' + where;
+              const seen = reads.get(name) ?? { calls: 0, chars: 0 };
+              seen.calls++;
+              seen.chars += chars;
+              reads.set(name, seen);
+              return result;
+            } finally {
+              depth--;
+            }
+          };
+        }
+      }
+    }
   }
+  window.__textReads?.clear();
   costs.keys = [];
   return view.plugins.length;`;
 
@@ -168,12 +217,19 @@ async function typeRound(program, what) {
     const [page] = await descendants(program.pid, 'WebKitWebProcess');
     console.log(`\n(the page went idle after ${await idle(page)} ms)`);
   }
+  if (options['probe-text']) await program.execute('window.__probeText = true; return true;');
   const plugins = await program.execute(INSTRUMENT);
   const box = await program.execute(CURSOR_MID_SCRIPT, ['.writer-pane .cm-content']);
   await sleep(500);
   await program.execute('window.__keyCosts.keys = []; return true;');
   const [page] = await descendants(program.pid, 'WebKitWebProcess');
   const before = await threadTimes(page);
+  const logFrom = engineLog.length;
+  const perfFile = path.join(tmpdir(), `key-costs-${path.basename(options.script)}-${what.replace(/\W+/g, "-")}.perf`);
+  const recorder = options.perf
+    ? spawn('perf', ['record', '-q', '-k', 'mono', '-F', '999', '-g', '-o', perfFile, '-p', String(page)], { stdio: ['ignore', 'ignore', 'inherit'] })
+    : null;
+  if (recorder) await sleep(500);
   const timeline = [];
   let watching = true;
   const watch = (async () => {
@@ -191,9 +247,16 @@ async function typeRound(program, what) {
   await sleep(300);
   const painted = stdout.trim().split('\n').filter(Boolean).map((line) => (line === 'timeout' ? 10000 : Number(line)));
   const after = await threadTimes(page);
+  if (recorder) {
+    const ended = once(recorder, 'exit');
+    recorder.kill('SIGINT');
+    await ended;
+  }
   watching = false;
   await watch;
   const seen = await program.execute(COLLECT);
+  const collections = engineCollections(engineLog.slice(logFrom));
+  const textReads = options['probe-text'] ? await program.execute(`return [...(window.__textReads ?? new Map())].map(([name, v]) => [name, v.calls, v.chars]);`) : [];
   console.log(`\n${what} (${plugins} plugins): sent → painted median ${f(median(painted))} ms; key → frame drawn median ${f(median(seen.map((k) => k.framed)))} ms, key → frame start ${f(median(seen.map((k) => k.raf)))} ms, frame start → drawn mean ${f(mean(seen.map((k) => k.framed - k.raf)))} ms`);
   const names = new Set(seen.flatMap((k) => Object.keys(k.parts)));
   const rows = [...names].map((name) => {
@@ -205,6 +268,17 @@ async function typeRound(program, what) {
   const byName = new Map();
   for (const t of threads) byName.set(t.name, (byName.get(t.name) ?? 0) + t.ms);
   console.log(`  CPU per key, by thread: ${[...byName].sort((a, b) => b[1] - a[1]).map(([name, ms]) => `${name} ${f(ms / painted.length)}`).join(', ')} ms`);
+  if (textReads.length) {
+    console.log(`  reads of the editor's text per key (calls, characters), by caller:`);
+    textReads.sort((a, b) => b[2] - a[2] || b[1] - a[1]);
+    for (const [name, calls, chars] of textReads.slice(0, 12)) console.log(`    ${f(calls / painted.length)} calls, ${f(chars / painted.length)} chars: ${name}`);
+  }
+  if (options.collections) {
+    const cycles = collections.map(([what]) => Number(/cycle ([\d.]+) ms/.exec(what)?.[1] ?? 0));
+    const pauses = collections.map(([what]) => Number(/pauses ([\d.]+) ms/.exec(what)?.[1] ?? 0));
+    console.log(`  collections while typing: ${collections.length}, pauses ${f(pauses.reduce((a, b) => a + b, 0))} ms, cycles ${f(cycles.reduce((a, b) => a + b, 0))} ms in all`);
+    for (const [what] of collections.slice(0, 8)) console.log(`    ${what}`);
+  }
   if (options.threads) for (const line of timeline) console.log(`    ${line}`);
   if (options.threads) {
     console.log(`    page: keys from ${seen[0]?.at} to ${seen[seen.length - 1]?.at}`);
@@ -212,13 +286,45 @@ async function typeRound(program, what) {
     for (const line of events.slice(0, 6)) console.log(`    page: ${line}`);
     if (events.length > 6) console.log(`    page: … ${events.length - 7} more … ${events[events.length - 1]}`);
   }
+  if (recorder) {
+    // The engine's compiled code is named from the records it wrote (JSC_useJITDump).
+    await run('perf', ['inject', '--jit', '-i', perfFile, '-o', `${perfFile}.named`], { maxBuffer: 1 << 28 });
+    await rename(`${perfFile}.named`, perfFile);
+    console.log(`  sampled into ${perfFile}`);
+    // Every thread by library, then the page's main thread alone by function.
+    for (const [sort, only] of [['pid,dso', []], ['dso,sym', ['--tid', String(page)]]]) {
+      const { stdout: report } = await run('perf', ['report', '-i', perfFile, '--stdio', '--no-children', '-g', 'none', '--percent-limit', '0.7', '--sort', sort, ...only], { maxBuffer: 1 << 28 });
+      console.log(report.split('\n').filter((line) => line.trim() && !line.startsWith('#')).map((line) => `    ${line}`).join('\n'));
+    }
+  }
   for (const row of rows.slice(0, 14)) console.log(`  ${row.name.padEnd(60)} median ${f(row.median)}  mean ${f(row.mean)}  max ${f(row.max)} ms`);
 }
 
-const text = scriptOfBytes(LARGEST_BYTES);
+async function scriptToOpen(which) {
+  if (which === 'largest') return scriptOfBytes(LARGEST_BYTES);
+  if (which === 'long') return tasks.longScript();
+  if (/^\d+$/.test(which)) return scriptOfBytes(Number(which));
+  return (await readFile(which, 'utf8')).replace(/\r\n?/g, '\n');
+}
+
+const text = await scriptToOpen(options.script);
+console.log(`script: ${options.script}, ${text.length} characters, ${text.split('\n').length} lines`);
 const folders = await freshHome();
 await setLastScript(folders, text, 'largest.fountain');
-const program = await Program.start({ binary, folders, startTimeoutMs: 180000 });
+const engineLog = [];
+const jitDumps = path.join(tmpdir(), 'key-costs-jit');
+await mkdir(jitDumps, { recursive: true });
+const program = await Program.start({
+  binary,
+  folders,
+  startTimeoutMs: 180000,
+  env: {
+    ...(options.collections ? { JSC_logGC: '1' } : {}),
+    ...(options.perf ? { JSC_useJITDump: '1', JSC_jitDumpDirectory: jitDumps } : {}),
+    ...Object.fromEntries(options['engine-env'].map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)])),
+  },
+  ...(options.collections ? { onOutput: (piece, at) => engineLog.push({ text: piece, at }) } : {}),
+});
 try {
   for (let tries = 0; ; tries++) {
     const length = await program.execute(`return document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length ?? -1`).catch(() => -1);
