@@ -64,18 +64,7 @@ test('a click into the text while the first screen shows puts the caret there, a
   // Where the first screen draws the 6th character of its third line ("on the" in "Rain on the
   // windows"), and its "Character list" button: what the writer sees and clicks.
   // Waited for: the first screen's element can be in place a frame before its lines are drawn.
-  const places = await waitFor(() => program.execute(`
-    const shadow = document.querySelector('[data-first-screen]')?.shadowRoot ?? document;
-    const line = shadow.querySelectorAll('.cm-content .cm-line')[2];
-    const control = [...shadow.querySelectorAll('button')].find((each) => each.textContent === 'Character list');
-    if (!line?.firstChild || !control) return false;
-    const range = document.createRange();
-    range.setStart(line.firstChild, 5);
-    range.setEnd(line.firstChild, 6);
-    const character = range.getBoundingClientRect();
-    const button = control.getBoundingClientRect();
-    return { text: { x: character.left + 1, y: character.top + character.height / 2 },
-             button: { x: button.left + button.width / 2, y: button.top + button.height / 2 } };`), { what: 'the script\'s lines and the buttons drawn' });
+  const places = await waitFor(() => program.execute(placesOn(`document.querySelector('[data-first-screen]')?.shadowRoot ?? document`)), { what: 'the script\'s lines and the buttons drawn' });
   await program.clickAt(places.text.x, places.text.y);
   await program.typeKeys(['Z']);
   await program.clickAt(places.button.x, places.button.y);
@@ -96,9 +85,13 @@ test('a click into the text while the first screen shows puts the caret there, a
   if (onCover) assert.equal(await program.execute(`${view} return view.hasFocus`), true);
 });
 
-/** Where the first screen draws the 6th character of its third line, and its "Character list" button. */
-const FIRST_SCREEN_PLACES = `
-  const shadow = document.querySelector('[data-first-screen]')?.shadowRoot;
+/**
+ * Where `root` (an expression: the first screen's own tree, or the page) draws the 6th character of
+ * its third line ("on the" in "Rain on the windows"), and its "Character list" button.
+ */
+function placesOn(root) {
+  return `
+  const shadow = ${root};
   const line = shadow?.querySelectorAll('.cm-content .cm-line')[2];
   const control = [...(shadow?.querySelectorAll('button') ?? [])].find((each) => each.textContent === 'Character list');
   if (!line?.firstChild || !control) return false;
@@ -109,6 +102,7 @@ const FIRST_SCREEN_PLACES = `
   const button = control.getBoundingClientRect();
   return { text: { x: Math.round(character.left + 1), y: Math.round(character.top + character.height / 2) },
            button: { x: Math.round(button.left + button.width / 2), y: Math.round(button.top + button.height / 2) } };`;
+}
 
 const PRESSES_ACROSS = [
   { name: 'a press on a line puts the caret where it was made once let go', from: 'text', to: 'text', caret: { line: 3, column: 5 }, rail: false },
@@ -125,7 +119,7 @@ for (const { name, from, to, caret, rail } of PRESSES_ACROSS) {
     running.add(program);
     // Waited for: the first screen's element can be in place a frame before its lines are drawn.
     const places = await waitFor(
-      () => program.execute(`if (!document.querySelector('[data-first-screen]')) return 'gone'; ${FIRST_SCREEN_PLACES}`),
+      () => program.execute(`if (!document.querySelector('[data-first-screen]')) return 'gone'; ${placesOn(`document.querySelector('[data-first-screen]')?.shadowRoot`)}`),
       { what: 'the script\'s lines and the buttons drawn' },
     );
     if (places === 'gone') {

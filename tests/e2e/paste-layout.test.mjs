@@ -31,6 +31,8 @@ test('the text column does not move after a pasted script has shown', async () =
         if (!window.__qwColumnStop) requestAnimationFrame(watch);
       };
       requestAnimationFrame(watch);`);
+    // The empty window's own frame first, so the frame the paste shows in has one before it.
+    await waitFor(() => program.execute(`return window.__qwColumn.length > 0`), { what: 'a frame of the empty window' });
     // A paste as the clipboard hands it to the editor.
     await program.execute(`
       const data = new DataTransfer();
