@@ -125,3 +125,28 @@ describe('the word count of long changes', () => {
     expect(countWords(before) + wordsAddedByCounted(Text.of(before.split('\n')), from, to, built.doc, built.words)).toBe(countWords(after));
   });
 });
+
+describe('the word count when most of the text goes', () => {
+  const BIG = lines(20000);
+  // [what, what is left of the text before, start and end of what goes, what goes in]
+  const TAKEN: Array<[string, number, number, string]> = [
+    ['everything taken away', 0, BIG.length, ''],
+    ['everything but a word taken away', BIG.indexOf('Ben') + 3, BIG.length, ''],
+    ['everything replaced by a key', 0, BIG.length, 'x'],
+    ['all but the first and last lines replaced, joining words', 20, BIG.length - 20, 'mid word'],
+  ];
+  it.each(TAKEN)('counts what is left, never reading what went: %s', (_, from, to, insert) => {
+    const state = start(BIG);
+    const before = state.doc;
+    // What went is never read again.
+    let read = 0;
+    const own = before as Text & { iterRange: Text['iterRange']; sliceString: Text['sliceString'] };
+    const { iterRange, sliceString } = own;
+    own.iterRange = (a, b) => ((read += Math.abs((b ?? before.length) - a)), iterRange.call(before, a, b));
+    own.sliceString = (a, b, sep) => ((read += (b ?? before.length) - a), sliceString.call(before, a, b, sep));
+    const after = state.update({ changes: { from, to, insert } }).state;
+    const text = BIG.slice(0, from) + insert + BIG.slice(to);
+    expect(after.field(wordCountField)).toBe(countWords(text));
+    expect(read).toBeLessThan(BIG.length / 100);
+  });
+});

@@ -85,6 +85,13 @@ class ForwardReader {
  * replace-all in thousands of places costing its changes.
  */
 export function updateDocWordCount(words: number, before: Text, after: Text, changes: ChangeSet): number {
+  // An edit that takes away most of the text (select all, then a key) is cheaper counted over what
+  // is left than over what went: the largest script's 16 MiB were walked for one key.
+  let changed = 0;
+  changes.desc.iterChangedRanges((fromA, toA, fromB, toB) => {
+    changed += toA - fromA + (toB - fromB);
+  });
+  if (changed > after.length) return countDocWords(after);
   let count = words;
   const removed = new ForwardReader(before);
   const inserted = new ForwardReader(after);
