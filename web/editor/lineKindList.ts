@@ -5,6 +5,7 @@
 
 import { startsScene } from '../screenplay/sceneLines';
 import type { LineKind } from '../screenplay/lineTypes';
+import { lastAtOrBefore } from '../screenplay/lastAtOrBefore';
 
 /** Chunks are split above this size; an edit's run is cut into chunks of half of it. */
 const CHUNK_LIMIT = 1024;
@@ -62,13 +63,7 @@ export class LineKindList {
     }
     const { starts } = this;
     if (index >= this.length) return { chunk: this.chunks.length, start: this.length };
-    let low = 0;
-    let high = starts.length - 1;
-    while (low < high) {
-      const middle = (low + high + 1) >> 1;
-      if (starts[middle] <= index) low = middle;
-      else high = middle - 1;
-    }
+    const low = lastAtOrBefore(starts, index);
     return { chunk: low, start: starts[low] };
   }
 

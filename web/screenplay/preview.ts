@@ -3,6 +3,7 @@
 
 import { classifyLine, createLineState } from './classifier';
 import { countWords } from './textFigures';
+import { lastAtOrBefore } from './lastAtOrBefore';
 import type { LineKind } from './lineTypes';
 import type { ElementTypeLabel, PreviewLayout, PreviewLayoutPage, SceneEntry, WriterStats } from './previewTypes';
 
@@ -26,15 +27,8 @@ export function lineStarts(text: string): number[] {
 /** The 0-based line whose span, from its first character to just after its last, holds the cursor; -1 when none does. */
 export function cursorLineIndex(starts: readonly number[], textLength: number, cursor: number): number {
   if (!Number.isFinite(cursor) || cursor < 0 || cursor > textLength) return -1;
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {
-    const middle = (low + high + 1) >> 1;
-    if (starts[middle] <= cursor) low = middle;
-    else high = middle - 1;
-  }
   // Spans never overlap: a line ends just before the next one starts.
-  return low;
+  return lastAtOrBefore(starts, cursor);
 }
 
 /**

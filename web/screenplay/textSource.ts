@@ -6,6 +6,7 @@
 import type { ChangeSet, Text } from '@codemirror/state';
 import type { LineKind } from './lineTypes';
 import { textDifference } from './preview';
+import { lastAtOrBefore } from './lastAtOrBefore';
 
 /** Figures of the text the editor keeps up to date by each edit, so nobody recounts the whole text. */
 export interface LiveFigures {
@@ -161,13 +162,7 @@ function partsReader(parts: readonly string[]): ContentReader {
     length,
     slice(from, to) {
       // The last part starting at or before `from`.
-      let low = 0;
-      let high = parts.length - 1;
-      while (low < high) {
-        const middle = (low + high + 1) >> 1;
-        if (starts[middle] <= from) low = middle;
-        else high = middle - 1;
-      }
+      const low = lastAtOrBefore(starts, from);
       let text = '';
       for (let i = low; i < parts.length && starts[i] < to; i++) text += parts[i].slice(Math.max(0, from - starts[i]), to - starts[i]);
       return text;
