@@ -13,6 +13,7 @@ import { EditorView } from '@codemirror/view';
 import { textInSlices, type BuildOptions } from './editorText';
 import { heldPaste, holdInput, releaseInput } from './heldInput';
 import { wordsAdded, wordsAddedByCounted } from './liveFigures';
+import { holdsNoBoneyardMark, insertsNoBoneyardMark } from './markFreeLines';
 import { isSpace } from '../screenplay/textFigures';
 import { nextTask } from '../shell/nextTask';
 
@@ -154,6 +155,7 @@ async function insertInSteps<Counted>(
  */
 export async function pasteInSteps(view: EditorView, text: string, options: StepOptions = {}): Promise<boolean> {
   const place = keep(view, view.state.selection);
+  const markFree = holdsNoBoneyardMark(text) ? [insertsNoBoneyardMark.of(true)] : [];
   try {
     return await insertInSteps(
       view,
@@ -177,7 +179,7 @@ export async function pasteInSteps(view: EditorView, text: string, options: Step
           selection,
           scrollIntoView: true,
           userEvent: 'input.paste',
-          annotations: pieces ? wordsAdded.of(wordsAddedByPieces(state.doc, pieces)) : [],
+          annotations: [...(pieces ? [wordsAdded.of(wordsAddedByPieces(state.doc, pieces))] : []), ...markFree],
         };
       },
     );
@@ -202,6 +204,8 @@ export async function dropInSteps(
   // Dragged out of this editor: the same characters are in its text already.
   const fromHere = source !== null && source.to - source.from === text.length;
   const place = keep(view, EditorSelection.single(at));
+  // The editor's own dragged text is the same characters as `text`.
+  const markFree = holdsNoBoneyardMark(text) ? [insertsNoBoneyardMark.of(true)] : [];
   const from = source && keep(view, EditorSelection.create([source]));
   try {
     return await insertInSteps(
@@ -226,7 +230,8 @@ export async function dropInSteps(
           changes,
           selection: { anchor: changes.mapPos(dropAt, -1), head: changes.mapPos(dropAt, 1) },
           userEvent: taken ? 'move.drop' : 'input.drop',
-          annotations: counts ? wordsAdded.of(wordsAddedByPieces(state.doc, pieces)) : [],
+          // The editor's own text, unless it changed since: then it may no longer be what was checked.
+          annotations: [...(counts ? [wordsAdded.of(wordsAddedByPieces(state.doc, pieces))] : []), ...(fromHere && counted === undefined ? [] : markFree)],
         };
       },
     );

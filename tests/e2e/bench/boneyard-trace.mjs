@@ -157,6 +157,25 @@ const TIME_THE_EDITOR = `
       const kind = value === null || typeof value !== 'object' ? typeof value : Array.isArray(value) ? 'array' : Object.keys(value).slice(0, 3).join(' ');
       field.updateF = timed('field ' + index + ' (' + kind + ')', field.updateF);
     }
+    // The parts of the view's update: the new state, the heights and viewport, the plugins (each by
+    // its class), the lines drawn, the selection drawn.
+    const stateProto = Object.getPrototypeOf(view.state);
+    stateProto.applyTransaction = timed('state.applyTransaction', stateProto.applyTransaction);
+    view.viewState.update = timed('viewState.update', view.viewState.update);
+    view.docView.update = timed('docView.update', view.docView.update);
+    view.docView.updateSelection = timed('docView.updateSelection', view.docView.updateSelection);
+    view.updatePlugins = timed('view.updatePlugins', view.updatePlugins);
+    view.inputState.update = timed('inputState.update', view.inputState.update);
+    // The update listeners, in place in the facet's array, which later states of the same configuration share.
+    const listeners = view.state.facet(view.constructor.updateListener);
+    for (const [index, listener] of listeners.entries()) listeners[index] = timed('listener ' + index, listener);
+    for (const [index, plugin] of view.plugins.entries()) {
+      const value = plugin.value;
+      if (value && typeof value.update === 'function') {
+        const kind = value.constructor?.name && value.constructor.name !== 'Object' ? value.constructor.name : Object.keys(value).slice(0, 3).join(' ');
+        value.update = timed('plugin ' + index + ' (' + kind + ')', value.update);
+      }
+    }
   }
   const setTimeoutBefore = window.setTimeout;
   window.setTimeout = function (fn, ...rest) {
