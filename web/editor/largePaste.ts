@@ -241,6 +241,45 @@ export async function dropInSteps(
   }
 }
 
+/** A file's text as the editor's own file drop takes it; null for one unreadable or that looks binary. */
+function fileText(file: File): Promise<string | null> {
+  return new Promise((resolve) => {
+    // Read and decoded by the engine off the page's thread, as the editor's own drop reads it.
+    const reader = new FileReader();
+    reader.onerror = () => resolve(null);
+    reader.onload = () => {
+      const text = typeof reader.result === 'string' ? reader.result : '';
+      resolve(/[\x00-\x08\x0e-\x1f]{2}/.test(text) ? null : text);
+    };
+    reader.readAsText(file);
+  });
+}
+
+/**
+ * Drops the text of `files` at `at` as the editor's own file drop does (joined by line breaks,
+ * through the clipboard filters, selected once in), `at` kept through edits made while they are
+ * read; a long text in steps.
+ */
+async function dropFiles(view: EditorView, files: readonly File[], at: number, fromChars: number, options: StepOptions): Promise<void> {
+  const place = keep(view, EditorSelection.single(at));
+  let text: string;
+  try {
+    const texts = await Promise.all(files.map(fileText));
+    if (!view.dom.isConnected || view.state.readOnly) return;
+    text = filtered(view.state, texts.filter((read) => read !== null).join(view.state.lineBreak));
+  } finally {
+    letGo(view, place);
+  }
+  const dropAt = place.selection.main.from;
+  if (!text) return;
+  if (text.length >= fromChars) {
+    await dropInSteps(view, text, dropAt, null, false, options);
+    return;
+  }
+  view.focus();
+  view.dispatch({ changes: { from: dropAt, insert: text }, selection: { anchor: dropAt, head: dropAt + text.length }, userEvent: 'input.drop' });
+}
+
 /** Characters a paste of `length` characters over the selection takes out and puts in. */
 function pasteSize(state: EditorState, length: number): number {
   let size = 0;
@@ -299,8 +338,15 @@ export function largeInsertsExtension(options: StepOptions = {}) {
       },
       drop(event, view) {
         const data = event.dataTransfer;
-        // Files are read by the editor's own drop, which then drops their text.
-        if (view.state.readOnly || !data || data.files.length > 0) return false;
+        if (view.state.readOnly || !data) return false;
+        if (data.files.length > 0) {
+          // Files the editor's own drop would read into a text too long to make at once.
+          const files = [...data.files];
+          if (files.reduce((bytes, file) => bytes + file.size, 0) < fromChars) return false;
+          event.preventDefault();
+          void dropFiles(view, files, view.posAtCoords({ x: event.clientX, y: event.clientY }, false), fromChars, options);
+          return true;
+        }
         const text = filtered(view.state, data.getData('Text'));
         const source = dragged.get(view)?.selection.main ?? null;
         const moves = source !== null && dropMoves(view.state, event);
