@@ -15,6 +15,7 @@
 //   over-all        over the whole script, selected
 //   short-over-all  one scene (the editor's own paste) over the whole script, selected
 //   dropped         dropped half way down from elsewhere
+//   file-dropped    the same, as a file dropped from outside
 //   moved           as much of the script, selected from half way down, dragged a few lines up
 //   held            half way down just after a replace all was started (a phrase found once; its
 //                   search runs seconds), which holds it until it is done
@@ -251,6 +252,13 @@ ${TIME_THE_EDITOR}
     view.contentDOM.dispatchEvent(new DragEvent('drop', point));
     if (dragged !== null) view.contentDOM.dispatchEvent(new DragEvent('dragend', { bubbles: true }));
   };
+  // Drops \`file\` at \`at\` as a file from outside. Made before the watch: encoding megabytes is not the page's own work.
+  const dropFile = (file, at) => {
+    const data = new DataTransfer();
+    data.items.add(file);
+    const box = view.coordsAtPos(at);
+    view.contentDOM.dispatchEvent(new DragEvent('drop', { clientX: box.left + 1, clientY: (box.top + box.bottom) / 2, bubbles: true, cancelable: true, dataTransfer: data }));
+  };
   ${setup}
   const expected = ${expected};
   // Made one flat string before the watch: the first look into a joined string would make it then.
@@ -307,6 +315,13 @@ const PASTE_CASES = {
     what: 'dropped half way down from elsewhere',
     setup: 'view.dispatch({ selection: { anchor: half }, scrollIntoView: true });',
     act: 'drop(text, half)',
+    expected: 'before.sliceString(0, half) + text + before.sliceString(half)',
+  },
+  // The same as a file dropped from outside.
+  'file-dropped': {
+    what: 'dropped half way down as a file from outside',
+    setup: "view.dispatch({ selection: { anchor: half }, scrollIntoView: true }); window.qwFile = new File([text], 'scenes.txt', { type: 'text/plain' });",
+    act: 'dropFile(window.qwFile, half)',
     expected: 'before.sliceString(0, half) + text + before.sliceString(half)',
   },
   // As much of the script as `text` is long selected from half way down and dragged a few lines
