@@ -402,3 +402,39 @@ test('select all and a paste of megabytes over a long script: the text whole, ke
     await program.pressKeys([KEY.control, 'z']);
     await waitFor(() => textIs('window.qwBefore'), { what: 'the script as it was before the paste' });
   }));
+
+test('a file of megabytes dropped onto a long script from outside comes in whole where it was dropped, selected, and one undo takes it back', () =>
+  withProgram(async (program) => {
+    const view = `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;`;
+    // Compared in the page: the text is megabytes long.
+    const textIs = (expression) => program.execute(`${view} return view.state.doc.toString() === (${expression});`);
+    await focusEditorEnd(program);
+    await pasteMegabyteScript(program);
+    // 3 MB of scenes in a file, dropped half way down as the engine gives a file dragged in.
+    await program.execute(
+      `${view} const lines = [];
+       for (let n = 0, length = 0; length < 3e6; n++) {
+         const line = ['EXT. PIER ' + n + ' - DAWN', 'BEN', 'The boat is scene ' + n + '.'][n % 3];
+         lines.push(line);
+         length += line.length + 1;
+       }
+       window.qwDropped = lines.join('\\n');
+       window.qwAt = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).from;
+       view.dispatch({ selection: { anchor: window.qwAt }, scrollIntoView: true });
+       requestAnimationFrame(() => {
+         const data = new DataTransfer();
+         data.items.add(new File([window.qwDropped], 'pier.txt', { type: 'text/plain' }));
+         const box = view.coordsAtPos(window.qwAt);
+         view.contentDOM.dispatchEvent(new DragEvent('drop', { clientX: box.left + 1, clientY: (box.top + box.bottom) / 2, bubbles: true, cancelable: true, dataTransfer: data }));
+       });
+       return true;`,
+    );
+    const dropped = `window.qwBefore.slice(0, window.qwAt) + window.qwDropped + window.qwBefore.slice(window.qwAt)`;
+    await waitFor(() => textIs(dropped), { what: 'the file whole where it was dropped' });
+    assert.deepEqual(
+      await program.execute(`${view} const { anchor, head } = view.state.selection.main; return [anchor - window.qwAt, head - window.qwAt];`),
+      [0, await program.execute('return window.qwDropped.length')],
+    );
+    await program.pressKeys([KEY.control, 'z']);
+    await waitFor(() => textIs('window.qwBefore'), { what: 'the text as it was before the drop' });
+  }));

@@ -180,6 +180,50 @@ describe('a large paste or drop', () => {
     expect(view.state.selection.main.head).toBe(shifted + inWords(0) + TEXT.length);
   });
 
+  it.each<[string, string[], number]>([
+    // [what, the files' texts, where they are dropped]
+    ['one file', [TEXT], inWords(2)],
+    ['two files, joined by a line break', [TEXT, TEXT.toUpperCase()], SCENE],
+    ['a file that looks binary, left out', ['\u0001\u0002 not text', TEXT], 0],
+    ['only files that look binary: nothing', ['\u0001\u0002'.repeat(40)], 0],
+  ])('of files dropped from outside is read off the task of the drop and put in as the editor own would: %s', async (_, texts, at) => {
+    const dropFiles = (view: EditorView) => {
+      view.posAtCoords = () => at;
+      const event = new Event('drop', { bubbles: true, cancelable: true });
+      const files = texts.map((text, n) => new File([text], `scene${n}.txt`, { type: 'text/plain' }));
+      Object.assign(event, { clientX: 0, clientY: 0 });
+      Object.defineProperty(event, 'dataTransfer', { value: { files, getData: () => '' } });
+      view.contentDOM.dispatchEvent(event);
+    };
+    const { view: theirs, transactions: theirEdits } = createView(EditorSelection.single(0), []);
+    dropFiles(theirs);
+    const { view: ours, transactions } = createView(EditorSelection.single(0), largeInsertsExtension(SMALL_STEPS));
+    dropFiles(ours);
+    expect(ours.state.doc.toString()).toBe(SCRIPT);
+    const events = (trs: Transaction[]) => trs.filter((tr) => tr.docChanged).map((tr) => tr.annotation(Transaction.userEvent));
+    const dropsText = texts.some((text) => !text.startsWith('\u0001'));
+    await until(() => !dropsText || (events(theirEdits).length > 0 && events(transactions).length > 0));
+    for (let task = 0; task < 20; task++) await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(ours.state.doc.toString()).toBe(theirs.state.doc.toString());
+    expect(ours.state.selection.toJSON()).toEqual(theirs.state.selection.toJSON());
+    expect(events(transactions)).toEqual(events(theirEdits));
+    expect(ours.state.field(wordCountField)).toBe(countDocWords(ours.state.doc));
+    undo(ours);
+    expect(ours.state.doc.toString()).toBe(SCRIPT);
+  });
+
+  it('of a file goes where it was dropped when text comes in while the file is read', async () => {
+    const { view } = createView(EditorSelection.single(0), largeInsertsExtension(SMALL_STEPS));
+    view.posAtCoords = () => SCENE;
+    const event = new Event('drop', { bubbles: true, cancelable: true });
+    Object.assign(event, { clientX: 0, clientY: 0 });
+    Object.defineProperty(event, 'dataTransfer', { value: { files: [new File([TEXT], 'scene.txt')], getData: () => '' } });
+    view.contentDOM.dispatchEvent(event);
+    view.dispatch({ changes: { from: 0, insert: 'FADE IN:\n' } });
+    await until(() => view.state.doc.length > SCRIPT.length + 20);
+    expect(view.state.doc.toString()).toBe(`FADE IN:\n${SCRIPT.slice(0, SCENE)}${TEXT}${SCRIPT.slice(SCENE)}`);
+  });
+
   it.each<[string, Insert]>([
     ['paste', (view) => paste(view, TEXT)],
     ['drop', (view) => drop(view, 0, TEXT)],

@@ -13,6 +13,7 @@ import { EditorView } from '@codemirror/view';
 import { textInSlices, type BuildOptions } from './editorText';
 import { heldPaste, holdInput, releaseInput } from './heldInput';
 import { wordsAdded, wordsAddedByCounted } from './liveFigures';
+import { holdsNoBoneyardMark, insertsNoBoneyardMark } from './markFreeLines';
 import { isSpace } from '../screenplay/textFigures';
 import { nextTask } from '../shell/nextTask';
 
@@ -154,6 +155,7 @@ async function insertInSteps<Counted>(
  */
 export async function pasteInSteps(view: EditorView, text: string, options: StepOptions = {}): Promise<boolean> {
   const place = keep(view, view.state.selection);
+  const markFree = holdsNoBoneyardMark(text) ? [insertsNoBoneyardMark.of(true)] : [];
   try {
     return await insertInSteps(
       view,
@@ -177,7 +179,7 @@ export async function pasteInSteps(view: EditorView, text: string, options: Step
           selection,
           scrollIntoView: true,
           userEvent: 'input.paste',
-          annotations: pieces ? wordsAdded.of(wordsAddedByPieces(state.doc, pieces)) : [],
+          annotations: [...(pieces ? [wordsAdded.of(wordsAddedByPieces(state.doc, pieces))] : []), ...markFree],
         };
       },
     );
@@ -202,6 +204,8 @@ export async function dropInSteps(
   // Dragged out of this editor: the same characters are in its text already.
   const fromHere = source !== null && source.to - source.from === text.length;
   const place = keep(view, EditorSelection.single(at));
+  // The editor's own dragged text is the same characters as `text`.
+  const markFree = holdsNoBoneyardMark(text) ? [insertsNoBoneyardMark.of(true)] : [];
   const from = source && keep(view, EditorSelection.create([source]));
   try {
     return await insertInSteps(
@@ -226,7 +230,8 @@ export async function dropInSteps(
           changes,
           selection: { anchor: changes.mapPos(dropAt, -1), head: changes.mapPos(dropAt, 1) },
           userEvent: taken ? 'move.drop' : 'input.drop',
-          annotations: counts ? wordsAdded.of(wordsAddedByPieces(state.doc, pieces)) : [],
+          // The editor's own text, unless it changed since: then it may no longer be what was checked.
+          annotations: [...(counts ? [wordsAdded.of(wordsAddedByPieces(state.doc, pieces))] : []), ...(fromHere && counted === undefined ? [] : markFree)],
         };
       },
     );
@@ -234,6 +239,45 @@ export async function dropInSteps(
     letGo(view, place);
     letGo(view, from ?? undefined);
   }
+}
+
+/** A file's text as the editor's own file drop takes it; null for one unreadable or that looks binary. */
+function fileText(file: File): Promise<string | null> {
+  return new Promise((resolve) => {
+    // Read and decoded by the engine off the page's thread, as the editor's own drop reads it.
+    const reader = new FileReader();
+    reader.onerror = () => resolve(null);
+    reader.onload = () => {
+      const text = typeof reader.result === 'string' ? reader.result : '';
+      resolve(/[\x00-\x08\x0e-\x1f]{2}/.test(text) ? null : text);
+    };
+    reader.readAsText(file);
+  });
+}
+
+/**
+ * Drops the text of `files` at `at` as the editor's own file drop does (joined by line breaks,
+ * through the clipboard filters, selected once in), `at` kept through edits made while they are
+ * read; a long text in steps.
+ */
+async function dropFiles(view: EditorView, files: readonly File[], at: number, fromChars: number, options: StepOptions): Promise<void> {
+  const place = keep(view, EditorSelection.single(at));
+  let text: string;
+  try {
+    const texts = await Promise.all(files.map(fileText));
+    if (!view.dom.isConnected || view.state.readOnly) return;
+    text = filtered(view.state, texts.filter((read) => read !== null).join(view.state.lineBreak));
+  } finally {
+    letGo(view, place);
+  }
+  const dropAt = place.selection.main.from;
+  if (!text) return;
+  if (text.length >= fromChars) {
+    await dropInSteps(view, text, dropAt, null, false, options);
+    return;
+  }
+  view.focus();
+  view.dispatch({ changes: { from: dropAt, insert: text }, selection: { anchor: dropAt, head: dropAt + text.length }, userEvent: 'input.drop' });
 }
 
 /** Characters a paste of `length` characters over the selection takes out and puts in. */
@@ -294,8 +338,15 @@ export function largeInsertsExtension(options: StepOptions = {}) {
       },
       drop(event, view) {
         const data = event.dataTransfer;
-        // Files are read by the editor's own drop, which then drops their text.
-        if (view.state.readOnly || !data || data.files.length > 0) return false;
+        if (view.state.readOnly || !data) return false;
+        if (data.files.length > 0) {
+          // Files the editor's own drop would read into a text too long to make at once.
+          const files = [...data.files];
+          if (files.reduce((bytes, file) => bytes + file.size, 0) < fromChars) return false;
+          event.preventDefault();
+          void dropFiles(view, files, view.posAtCoords({ x: event.clientX, y: event.clientY }, false), fromChars, options);
+          return true;
+        }
         const text = filtered(view.state, data.getData('Text'));
         const source = dragged.get(view)?.selection.main ?? null;
         const moves = source !== null && dropMoves(view.state, event);

@@ -9,6 +9,7 @@ import { classifyLines, isLoneCue } from '../screenplay/classifier';
 import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
+import { markFreeLines, noteMarkFreeLines } from './markFreeLines';
 import type { LineKind } from '../screenplay/lineTypes';
 
 export type { LineKinds } from './reclassify';
@@ -34,6 +35,7 @@ function isNextToLoneCue(state: EditorState, index: number): boolean {
 const classifiedStep = StateEffect.define<{ start: number; kinds: readonly LineKind[] }>();
 
 function updateKinds(kinds: LineKinds, tr: Transaction): LineKinds {
+  noteMarkFreeLines(tr);
   let next = kinds;
   if (tr.docChanged) next = reclassify(kinds, tr);
   else if (tr.selection) {
@@ -74,6 +76,21 @@ interface BoneyardAt {
 /** The last answer for each text, carried over edits after it, so that scrolling and typing below it do not scan again. */
 const boneyardAnswers = new WeakMap<Text, BoneyardAt>();
 
+/** Whether a boneyard is open after lines `from` to `to` (0-based, `to` not included), given whether one is before them. */
+function boneyardOpenAfter(doc: Text, from: number, to: number, open: boolean): boolean {
+  const lines = doc.iterLines(from + 1, to + 1);
+  for (let next = lines.next(); !next.done; next = lines.next()) {
+    const line = next.value;
+    if (open) {
+      if (line.includes('*/')) open = false;
+    } else if (line.includes('/*')) {
+      const text = line.trimStart();
+      if (text.startsWith('/*')) open = text.indexOf('*/', 2) < 0;
+    }
+  }
+  return open;
+}
+
 /**
  * Whether a boneyard is open where line `index` starts, looking only at the boneyard marks of the
  * lines from `fresh` (a line where one is open or not as `openAtFresh` says) on. Lines without a
@@ -85,18 +102,13 @@ function boneyardOpenAt(doc: Text, fresh: number, openAtFresh: boolean, index: n
   let open = openAtFresh;
   let from = fresh;
   if (known && known.line <= index && known.line >= fresh) ({ line: from, open } = known);
-  if (from < index) {
-    const lines = doc.iterLines(from + 1, index + 1);
-    for (let next = lines.next(); !next.done; next = lines.next()) {
-      const line = next.value;
-      if (open) {
-        if (line.includes('*/')) open = false;
-      } else if (line.includes('/*')) {
-        const text = line.trimStart();
-        if (text.startsWith('/*')) open = text.indexOf('*/', 2) < 0;
-      }
-    }
+  // Lines a paste or drop put in with no mark leave it as it is: stepped over, not read.
+  for (const { first, last } of markFreeLines(doc)) {
+    if (last < from || first >= index) continue;
+    if (first > from) open = boneyardOpenAfter(doc, from, first, open);
+    from = last + 1;
   }
+  if (from < index) open = boneyardOpenAfter(doc, from, index, open);
   boneyardAnswers.set(doc, { line: index, from: doc.line(index + 1).from, open });
   return open;
 }

@@ -15,6 +15,7 @@
 //   over-all        over the whole script, selected
 //   short-over-all  one scene (the editor's own paste) over the whole script, selected
 //   dropped         dropped half way down from elsewhere
+//   file-dropped    the same, as a file dropped from outside
 //   moved           as much of the script, selected from half way down, dragged a few lines up
 //   held            half way down just after a replace all was started (a phrase found once; its
 //                   search runs seconds), which holds it until it is done
@@ -157,6 +158,25 @@ const TIME_THE_EDITOR = `
       const kind = value === null || typeof value !== 'object' ? typeof value : Array.isArray(value) ? 'array' : Object.keys(value).slice(0, 3).join(' ');
       field.updateF = timed('field ' + index + ' (' + kind + ')', field.updateF);
     }
+    // The parts of the view's update: the new state, the heights and viewport, the plugins (each by
+    // its class), the lines drawn, the selection drawn.
+    const stateProto = Object.getPrototypeOf(view.state);
+    stateProto.applyTransaction = timed('state.applyTransaction', stateProto.applyTransaction);
+    view.viewState.update = timed('viewState.update', view.viewState.update);
+    view.docView.update = timed('docView.update', view.docView.update);
+    view.docView.updateSelection = timed('docView.updateSelection', view.docView.updateSelection);
+    view.updatePlugins = timed('view.updatePlugins', view.updatePlugins);
+    view.inputState.update = timed('inputState.update', view.inputState.update);
+    // The update listeners, in place in the facet's array, which later states of the same configuration share.
+    const listeners = view.state.facet(view.constructor.updateListener);
+    for (const [index, listener] of listeners.entries()) listeners[index] = timed('listener ' + index, listener);
+    for (const [index, plugin] of view.plugins.entries()) {
+      const value = plugin.value;
+      if (value && typeof value.update === 'function') {
+        const kind = value.constructor?.name && value.constructor.name !== 'Object' ? value.constructor.name : Object.keys(value).slice(0, 3).join(' ');
+        value.update = timed('plugin ' + index + ' (' + kind + ')', value.update);
+      }
+    }
   }
   const setTimeoutBefore = window.setTimeout;
   window.setTimeout = function (fn, ...rest) {
@@ -232,6 +252,13 @@ ${TIME_THE_EDITOR}
     view.contentDOM.dispatchEvent(new DragEvent('drop', point));
     if (dragged !== null) view.contentDOM.dispatchEvent(new DragEvent('dragend', { bubbles: true }));
   };
+  // Drops \`file\` at \`at\` as a file from outside. Made before the watch: encoding megabytes is not the page's own work.
+  const dropFile = (file, at) => {
+    const data = new DataTransfer();
+    data.items.add(file);
+    const box = view.coordsAtPos(at);
+    view.contentDOM.dispatchEvent(new DragEvent('drop', { clientX: box.left + 1, clientY: (box.top + box.bottom) / 2, bubbles: true, cancelable: true, dataTransfer: data }));
+  };
   ${setup}
   const expected = ${expected};
   // Made one flat string before the watch: the first look into a joined string would make it then.
@@ -288,6 +315,13 @@ const PASTE_CASES = {
     what: 'dropped half way down from elsewhere',
     setup: 'view.dispatch({ selection: { anchor: half }, scrollIntoView: true });',
     act: 'drop(text, half)',
+    expected: 'before.sliceString(0, half) + text + before.sliceString(half)',
+  },
+  // The same as a file dropped from outside.
+  'file-dropped': {
+    what: 'dropped half way down as a file from outside',
+    setup: "view.dispatch({ selection: { anchor: half }, scrollIntoView: true }); window.qwFile = new File([text], 'scenes.txt', { type: 'text/plain' });",
+    act: 'dropFile(window.qwFile, half)',
     expected: 'before.sliceString(0, half) + text + before.sliceString(half)',
   },
   // As much of the script as `text` is long selected from half way down and dragged a few lines
