@@ -258,6 +258,29 @@ describe('docxToFountain', () => {
     expect(readingOf(result.fountain)).toEqual(reading);
   });
 
+  // A script's own text typed or pasted into plain paragraphs, a line each.
+  it.each<[string, string[], string[]]>([
+    [
+      'a forced heading before a paragraph of action, blank lines dropped',
+      ['.WNĘTRZE. PRZEDPOKÓJ - DZIEŃ', 'Do środka wpada HANIA.', '.TITLE CARD:', 'Rok później.', 'MAREK', 'Jestem.'],
+      ['scene_heading: WNĘTRZE. PRZEDPOKÓJ - DZIEŃ', 'action: Do środka wpada HANIA.', 'scene_heading: TITLE CARD:', 'action: Rok później.', 'MAREK: Jestem.'],
+    ],
+    [
+      'a forced heading among empty paragraphs',
+      ['INT. HALL - DAY', '', 'Rain.', '', ".INSERT - ROSIE'S HAND", '', 'A ring.', '', 'ROSIE', 'Mine.'],
+      ['scene_heading: INT. HALL - DAY', 'action: Rain.', "scene_heading: INSERT - ROSIE'S HAND", 'action: A ring.', 'ROSIE: Mine.'],
+    ],
+    [
+      'an ellipsis and a dot in a sentence stay action',
+      ['INT. HALL - DAY', '...and then nothing.', '. . . silence', 'MARA', 'Well.'],
+      ['scene_heading: INT. HALL - DAY', 'action: ...and then nothing.', 'action: . . . silence', 'MARA: Well.'],
+    ],
+  ])('reads the marks of a script typed into plain paragraphs: %s', (_, lines, reading) => {
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(line))).join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual(reading);
+  });
+
   it('imports a document without screenplay structure as plain text', () => {
     const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
     expect(docxToFountain(docxFile(body))).toEqual({

@@ -69,14 +69,26 @@ function cleanLine(line: string): string {
     .trim();
 }
 
+/**
+ * A scene heading forced the way the script's own text forces one: a full stop before it. A writer
+ * who drafts in plain paragraphs types it so; read by shape, it passed for action or a speaker.
+ */
+const FORCED_HEADING = /^\.[^\s.]/;
+
 export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagraph {
   const raw = paragraph.text.split('\n');
   const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
+  const lines = raw.map(cleanLine).filter((line) => line !== '');
+  let style = styleKind(paragraph.styleId);
+  if (style === null && lines.length === 1 && FORCED_HEADING.test(lines[0])) {
+    style = 'scene_heading';
+    lines[0] = lines[0].slice(1);
+  }
   return {
-    lines: raw.map(cleanLine).filter((line) => line !== ''),
+    lines,
     indent: Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs,
     align: paragraph.align,
-    style: styleKind(paragraph.styleId),
+    style,
     pageBreakBefore: paragraph.pageBreakBefore,
     pageBreakAfter: paragraph.pageBreakAfter,
   };
