@@ -271,12 +271,18 @@ describe('docxToFountain', () => {
       ['scene_heading: INT. HALL - DAY', 'action: Rain.', "scene_heading: INSERT - ROSIE'S HAND", 'action: A ring.', 'ROSIE: Mine.'],
     ],
     [
+      'a forced transition and centred text',
+      ['INT. HALL - DAY', 'MARA', 'Go.', '> FADE TO GREEN.', '> THE END <'],
+      ['scene_heading: INT. HALL - DAY', 'MARA: Go.', 'transition: FADE TO GREEN.', 'centered: THE END'],
+    ],
+    [
       'an ellipsis and a dot in a sentence stay action',
       ['INT. HALL - DAY', '...and then nothing.', '. . . silence', 'MARA', 'Well.'],
       ['scene_heading: INT. HALL - DAY', 'action: ...and then nothing.', 'action: . . . silence', 'MARA: Well.'],
     ],
   ])('reads the marks of a script typed into plain paragraphs: %s', (_, lines, reading) => {
-    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(line))).join('')));
+    const escaped = (line: string) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(escaped(line)))).join('')));
     expect(result.mode).toBe('layout');
     expect(readingOf(result.fountain)).toEqual(reading);
   });

@@ -70,19 +70,33 @@ function cleanLine(line: string): string {
 }
 
 /**
- * A scene heading forced the way the script's own text forces one: a full stop before it. A writer
- * who drafts in plain paragraphs types it so; read by shape, it passed for action or a speaker.
+ * Elements forced the way the script's own text forces them, as a writer who drafts in plain
+ * paragraphs types them: a full stop before a scene heading, ">" before a transition, "> <" around
+ * centred text. Read by shape, they passed for action, or for a speaker whose speech then took in
+ * the next paragraph.
  */
-const FORCED_HEADING = /^\.[^\s.]/;
+const FORCED_HEADING = /^\.([^\s.].*)$/;
+const FORCED_CENTRED = /^>\s*(\S.*?)\s*<$/;
+const FORCED_TRANSITION = /^>\s*(\S.*)$/;
+
+function forcedElement(line: string): { style: DocxElementKind; text: string } | null {
+  const heading = FORCED_HEADING.exec(line);
+  if (heading) return { style: 'scene_heading', text: heading[1] };
+  const centred = FORCED_CENTRED.exec(line);
+  if (centred) return { style: 'centered', text: centred[1] };
+  const transition = FORCED_TRANSITION.exec(line);
+  return transition ? { style: 'transition', text: transition[1] } : null;
+}
 
 export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagraph {
   const raw = paragraph.text.split('\n');
   const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
   const lines = raw.map(cleanLine).filter((line) => line !== '');
   let style = styleKind(paragraph.styleId);
-  if (style === null && lines.length === 1 && FORCED_HEADING.test(lines[0])) {
-    style = 'scene_heading';
-    lines[0] = lines[0].slice(1);
+  const forced = style === null && lines.length === 1 ? forcedElement(lines[0]) : null;
+  if (forced) {
+    style = forced.style;
+    lines[0] = forced.text;
   }
   return {
     lines,
