@@ -18,7 +18,7 @@ import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { diskFonts } from '../screenplay/pages/testing/diskFonts';
 import { WORD_WAYS, wordScript } from '../screenplay/convert/testing/wordScripts';
 import { docxFile } from '../screenplay/convert/testing/docxFiles';
-import { compareFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
+import { compareFigures, fdxFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
 
 // The Final Draft reader parses XML with the platform's parser, which Node lacks.
 globalThis.DOMParser ??= new JSDOM('').window.DOMParser;
@@ -44,9 +44,9 @@ interface Options {
 
 interface Pair {
   name: string;
-  /** The source's folder and file name. */
+  /** The source's folder and file name; none for a Final Draft file measured against its own paragraphs. */
   folder: string;
-  source: string;
+  source: string | null;
   /** What is imported: a file's name and bytes. */
   file: { name: string; bytes: Uint8Array };
   label: string;
@@ -99,6 +99,8 @@ async function pairsOf(options: Options): Promise<Pair[]> {
     if (!(IMPORTED_KINDS as readonly string[]).includes(extOf(file))) continue;
     const source = sourceFor(file, sources);
     if (source) pairs.push({ name: stemOf(source), folder: options.folder, source, file: { name: file, bytes: read(file) }, label: extOf(file) });
+    // A Final Draft file names each paragraph's element: those are what its import must keep.
+    else if (extOf(file) === 'fdx') pairs.push({ name: stemOf(file), folder: options.folder, source: null, file: { name: file, bytes: read(file) }, label: 'fdx (own)' });
   }
   if (options.own) {
     const fonts = diskFonts();
@@ -210,7 +212,10 @@ interface Row {
 }
 
 async function measure(pair: Pair): Promise<Row> {
-  const source = scriptFigures(readFileSync(path.join(pair.folder, pair.source), 'utf8'));
+  const source =
+    pair.source === null
+      ? fdxFigures(new TextDecoder().decode(pair.file.bytes))
+      : scriptFigures(readFileSync(path.join(pair.folder, pair.source), 'utf8'));
   const absent = missingFrom(
     source.words.map((w) => w.word),
     await fileWords(pair.file).catch(() => []),
@@ -265,10 +270,11 @@ function printRow(row: Row): void {
     comparison.headingsMissing.length === 0 &&
     comparison.cuesMissing.length === 0 &&
     comparison.wordsLost.length === 0 &&
-    comparison.kindChanges.length === 0;
+    comparison.kindChanges.length === 0 &&
+    comparison.outOfOrder === 0;
   console.log(
     `${head} ${padLeft(headings, 9)} ${padLeft(cues, 9)} ${padLeft(source.words.length, 7)} ${padLeft(row.absent.length, 6)} ` +
-      `${padLeft(imported.words.length, 7)} ${padLeft(comparison.wordsLost.length, 5)} ${padLeft(comparison.wordsAdded.length, 5)} ${padLeft(comparison.kindChanges.length, 5)}  ${whole ? 'whole' : '-'}`,
+      `${padLeft(imported.words.length, 7)} ${padLeft(comparison.wordsLost.length, 5)} ${padLeft(comparison.wordsAdded.length, 5)} ${padLeft(comparison.kindChanges.length, 5)} ${padLeft(comparison.outOfOrder, 5)}  ${whole ? 'whole' : '-'}`,
   );
 }
 
@@ -298,7 +304,7 @@ export async function main(argv: readonly string[]): Promise<void> {
   const pairs = await pairsOf(options);
   console.log(
     `${pad('script', 34)} ${pad('file', 11)} ${padLeft('headings', 9)} ${padLeft('cues', 9)} ${padLeft('words', 7)} ` +
-      `${padLeft('absent', 6)} ${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)}`,
+      `${padLeft('absent', 6)} ${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)} ${padLeft('order', 5)}`,
   );
   const plainRows: string[] = [];
   for (const pair of pairs) {
