@@ -287,6 +287,21 @@ describe('docxToFountain', () => {
     expect(readingOf(result.fountain)).toEqual(reading);
   });
 
+  it.each<[string, string[], string[]]>([
+    [
+      'a parenthetical between two lines of speech',
+      ['INT. HALL - DAY', 'KATE', 'I told him--', '(waves at the TV)', '-- but he would not listen.', 'Kate cries.'],
+      ['scene_heading: INT. HALL - DAY', 'KATE: I told him-- | (waves at the TV) | -- but he would not listen.', 'action: Kate cries.'],
+    ],
+    [
+      'two parentheticals in a row, and action straight after the speech',
+      ['INT. HALL - DAY', 'KATE', '(low)', 'Go.', '(beat)', '(louder)', 'Now.', 'She goes.', 'BEN', 'No.'],
+      ['scene_heading: INT. HALL - DAY', 'KATE: (low) | Go. | (beat) | (louder) | Now.', 'action: She goes.', 'BEN: No.'],
+    ],
+  ])('keeps a speech whole in plain paragraphs without empty ones: %s', (_, lines, reading) => {
+    expect(readingOf(docxToFountain(docxFile(lines.map((line) => para(line)).join(''))).fountain)).toEqual(reading);
+  });
+
   it('imports a document without screenplay structure as plain text', () => {
     const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
     expect(docxToFountain(docxFile(body))).toEqual({

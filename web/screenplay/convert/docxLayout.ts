@@ -180,6 +180,8 @@ function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
 // ---------------------------------------------------------------------------
 // Positions
 
+const isParentheticalLine = (line: string) => line.startsWith('(') && line.endsWith(')');
+
 const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
   character: { kind: 'left', x: COLUMN.character, cue: true },
   dialogue: { kind: 'left', x: COLUMN.dialogue },
@@ -225,9 +227,12 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     if (speechUntil !== null && paragraph.indent === 0) {
       if (readsAsHeading(first) || looksLikeTransition(paragraph)) speechUntil = null;
       else if (!looksLikeCue(paragraph, next)) {
-        const parenthetical = first.startsWith('(') && first.endsWith(')');
+        const parenthetical = isParentheticalLine(first);
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
-        if (!blankSeparated) speechUntil = parenthetical ? i + 1 : null;
+        // A parenthetical goes on to the speech's next line; so does a line of speech with a
+        // parenthetical straight after it, which no action paragraph is.
+        const followed = paragraphs[i + 1]?.lines.length === 1 && paragraphs[i + 1].indent === 0 && isParentheticalLine(paragraphs[i + 1].lines[0]);
+        if (!blankSeparated) speechUntil = parenthetical || followed ? i + 1 : null;
         return;
       }
     }
