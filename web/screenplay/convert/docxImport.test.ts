@@ -298,6 +298,11 @@ describe('docxToFountain', () => {
       ['INT. HALL - DAY', 'KATE', '(low)', 'Go.', '(beat)', '(louder)', 'Now.', 'She goes.', 'BEN', 'No.'],
       ['scene_heading: INT. HALL - DAY', 'KATE: (low) | Go. | (beat) | (louder) | Now.', 'action: She goes.', 'BEN: No.'],
     ],
+    [
+      'a line of capitals straight under a cue',
+      ['INT. HALL - DAY', 'He hits print.', "MIKE (CONT'D)", 'OK...OK...', 'Mike waits.'],
+      ['scene_heading: INT. HALL - DAY', 'action: He hits print.', 'MIKE: OK...OK...', 'action: Mike waits.'],
+    ],
   ])('keeps a speech whole in plain paragraphs without empty ones: %s', (_, lines, reading) => {
     expect(readingOf(docxToFountain(docxFile(lines.map((line) => para(line)).join(''))).fountain)).toEqual(reading);
   });

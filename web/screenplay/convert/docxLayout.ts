@@ -181,6 +181,7 @@ function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
 // Positions
 
 const isParentheticalLine = (line: string) => line.startsWith('(') && line.endsWith(')');
+const isCuePosition = (position: Position | undefined) => position?.kind === 'left' && position.cue === true;
 
 const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
   character: { kind: 'left', x: COLUMN.character, cue: true },
@@ -226,7 +227,8 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     const first = paragraph.lines[0];
     if (speechUntil !== null && paragraph.indent === 0) {
       if (readsAsHeading(first) || looksLikeTransition(paragraph)) speechUntil = null;
-      else if (!looksLikeCue(paragraph, next)) {
+      // Straight under a cue comes its speech, even a line of capitals shaped like a name ("OK...OK...").
+      else if (isCuePosition(positions[i - 1]) || !looksLikeCue(paragraph, next)) {
         const parenthetical = isParentheticalLine(first);
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
         // A parenthetical goes on to the speech's next line; so does a line of speech with a
