@@ -307,6 +307,33 @@ describe('docxToFountain', () => {
     expect(readingOf(docxToFountain(docxFile(lines.map((line) => para(line)).join(''))).fountain)).toEqual(reading);
   });
 
+  it.each<[string, string[], string, Record<string, unknown> | null]>([
+    [
+      'entries with an indented line, then the script after an empty paragraph',
+      ['Title: Sunflower', 'Author: Piotr Jamróz', 'Source:', '    NYC Midnight Challenge', '', 'EXT. OUTSIDE - DAY', '', 'CHRIS', 'Hello.'],
+      'Title: Sunflower\nAuthor: Piotr Jamróz\nSource:\n    NYC Midnight Challenge\n\nEXT. OUTSIDE - DAY\n\nCHRIS\nHello.\n',
+      { title: 'Sunflower', authors: ['Piotr Jamróz'], source: 'NYC Midnight Challenge' },
+    ],
+    [
+      'entries with the script straight after them',
+      ['Title: Mistrzostwa', 'Contact: pm@example.com', 'FADE IN:', '.WNĘTRZE. WYSYPISKO - DZIEŃ', 'Cisza.'],
+      'Title: Mistrzostwa\nContact: pm@example.com\n\n!FADE IN:\n\n.WNĘTRZE. WYSYPISKO - DZIEŃ\n\nCisza.\n',
+      { title: 'Mistrzostwa', contact: 'pm@example.com' },
+    ],
+    [
+      'a script opening with another entry is laid out as it stands',
+      ['Notes: cut scene 2', 'INT. HALL - DAY', 'MARA', 'Hi.'],
+      '!Notes: cut scene 2\n\nINT. HALL - DAY\n\nMARA\nHi.\n',
+      null,
+    ],
+  ])('keeps a title page typed as the script writes one: %s', (_, lines, fountain, titlePage) => {
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(line))).join('')));
+    expect(result).toMatchObject({ fountain, mode: 'layout' });
+    const read = groupScriptBlocks(parseFountainDocument(result.fountain).tokens).titlePage;
+    if (titlePage) expect(read).toMatchObject(titlePage);
+    else expect(read).toBeNull();
+  });
+
   it('imports a document without screenplay structure as plain text', () => {
     const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
     expect(docxToFountain(docxFile(body))).toEqual({
