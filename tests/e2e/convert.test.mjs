@@ -148,6 +148,43 @@ test('a Word file of unstyled lines lists every scene it has, and only those', a
   await program.stop();
 });
 
+test('a Word file of a script typed as its own text, headings forced with a full stop, lists those scenes and keeps their action', async () => {
+  const program = await startWithDialogs(running);
+  // A script drafted in plain paragraphs, blank lines left out: a forced heading in capitals
+  // before a sentence has a speaker's shape.
+  const lines = [
+    'FADE IN:',
+    '.WNĘTRZE. PRZEDPOKÓJ MIESZKANIA - DZIEŃ',
+    'Do środka wpada zdyszana HANIA. Szuka czegoś bardzo nerwowo.',
+    '.PLENER. ULICA - DZIEŃ',
+    'Hania biegnie dumnie przez ulicę.',
+    '.TITLE CARD:',
+    'Rok później.',
+    'MAREK',
+    'Jestem.',
+  ];
+  const file = path.join(program.folders.home, 'droga.docx');
+  await writeFile(file, wordFile(lines));
+  await importFile(program, file);
+  await noticeWith(program, 'Imported 1 page: 3 scenes');
+  const listed = await waitFor(
+    () =>
+      program.execute(`const headings = [...document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__heading')];
+        return headings.length >= 3 && headings.map((e) => e.textContent);`),
+    { what: 'the scene list' },
+  );
+  assert.deepEqual(listed, ['WNĘTRZE. PRZEDPOKÓJ MIESZKANIA - DZIEŃ', 'PLENER. ULICA - DZIEŃ', 'TITLE CARD:']);
+  // Each action paragraph stands on the line after its heading's blank, not under a speaker.
+  const kinds = await program.execute(`return [...document.querySelectorAll('.writer-pane .cm-line')]
+    .filter((line) => /^(Do środka|Hania biegnie|Rok później|Jestem)/.test(line.textContent))
+    .map((line) => line.textContent.slice(0, 12) + ': ' + line.className);`);
+  assert.equal(kinds.length, 4, kinds.join('; '));
+  for (const kind of kinds.slice(0, 3)) assert.match(kind, /action/, kind);
+  assert.match(kinds[3], /dialogue/, kinds[3]);
+  running.delete(program);
+  await program.stop();
+});
+
 /** A Final Draft file of `scenes` numbered scenes (each a heading and an action) after a title page. */
 function longFinalDraft(scenes) {
   const body = [];

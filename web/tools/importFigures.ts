@@ -17,7 +17,8 @@ import { extractPdfPages } from '../screenplay/convert/pdf_extract.client';
 import { renderScriptPdf } from '../screenplay/pages/pdfExport';
 import { diskFonts } from '../screenplay/pages/testing/diskFonts';
 import { WORD_WAYS, wordScript } from '../screenplay/convert/testing/wordScripts';
-import { compareFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
+import { docxFile } from '../screenplay/convert/testing/docxFiles';
+import { compareFigures, fdxFigures, missingFrom, scriptFigures, wordsOf, type Comparison, type ScriptFigures } from './scriptFigures';
 
 // The Final Draft reader parses XML with the platform's parser, which Node lacks.
 globalThis.DOMParser ??= new JSDOM('').window.DOMParser;
@@ -34,6 +35,8 @@ interface Options {
   folder: string;
   own: boolean;
   detail: boolean;
+  /** Print each import's text. */
+  show: boolean;
   only: string | null;
   /** Where to write each source as a Word file made each common way, beside a copy of the source. */
   word: string | null;
@@ -41,9 +44,9 @@ interface Options {
 
 interface Pair {
   name: string;
-  /** The source's folder and file name. */
+  /** The source's folder and file name; none for a Final Draft file measured against its own paragraphs. */
   folder: string;
-  source: string;
+  source: string | null;
   /** What is imported: a file's name and bytes. */
   file: { name: string; bytes: Uint8Array };
   label: string;
@@ -55,11 +58,12 @@ function usage(): never {
 }
 
 function parseOptions(argv: readonly string[]): Options {
-  const options: Options = { folder: '', own: false, detail: false, only: null, word: null };
+  const options: Options = { folder: '', own: false, detail: false, show: false, only: null, word: null };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === '--own') options.own = true;
     else if (arg === '--detail') options.detail = true;
+    else if (arg === '--show') options.show = true;
     else if (arg === '--only') options.only = argv[++i] ?? usage();
     else if (arg === '--word') options.word = path.resolve(argv[++i] ?? usage());
     else if (arg.startsWith('--')) usage();
@@ -95,6 +99,8 @@ async function pairsOf(options: Options): Promise<Pair[]> {
     if (!(IMPORTED_KINDS as readonly string[]).includes(extOf(file))) continue;
     const source = sourceFor(file, sources);
     if (source) pairs.push({ name: stemOf(source), folder: options.folder, source, file: { name: file, bytes: read(file) }, label: extOf(file) });
+    // A Final Draft file names each paragraph's element: those are what its import must keep.
+    else if (extOf(file) === 'fdx') pairs.push({ name: stemOf(file), folder: options.folder, source: null, file: { name: file, bytes: read(file) }, label: 'fdx (own)' });
   }
   if (options.own) {
     const fonts = diskFonts();
@@ -127,7 +133,27 @@ async function wordPairs(folder: string, from: string, sources: readonly string[
       pairs.push({ name: stem, folder: wayFolder, source, file: { name: `${stem}.docx`, bytes }, label: way.name });
     }
   }
+  // The Fountain text typed or pasted into a word processor as it stands: a paragraph a line,
+  // no styles, with its blank lines kept as empty paragraphs or dropped.
+  for (const [label, keepBlanks] of [['text-lines', true], ['text-dense', false]] as const) {
+    for (const source of sources) {
+      const stem = stemOf(source);
+      const bytes = fountainLinesDocx(readFileSync(path.join(from, source), 'utf8'), keepBlanks);
+      pairs.push({ name: stem, folder: from, source, file: { name: `${stem}.docx`, bytes }, label });
+    }
+  }
   return pairs;
+}
+
+function fountainLinesDocx(text: string, keepBlanks: boolean): Uint8Array {
+  const escape = (line: string) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const body = text
+    .replace(/\r\n?/g, '\n')
+    .split('\n')
+    .filter((line) => keepBlanks || line.trim() !== '')
+    .map((line) => `<w:p><w:r><w:t xml:space="preserve">${escape(line)}</w:t></w:r></w:p>`)
+    .join('');
+  return docxFile(body);
 }
 
 function importFile({ name, bytes }: Pair['file']): ImportFile {
@@ -181,10 +207,15 @@ interface Row {
   absent: string[];
   /** The import offered the file as plain text instead, and that is what was measured. */
   plain: boolean;
+  /** The imported text, as measured. */
+  text: string | null;
 }
 
 async function measure(pair: Pair): Promise<Row> {
-  const source = scriptFigures(readFileSync(path.join(pair.folder, pair.source), 'utf8'));
+  const source =
+    pair.source === null
+      ? fdxFigures(new TextDecoder().decode(pair.file.bytes))
+      : scriptFigures(readFileSync(path.join(pair.folder, pair.source), 'utf8'));
   const absent = missingFrom(
     source.words.map((w) => w.word),
     await fileWords(pair.file).catch(() => []),
@@ -196,16 +227,18 @@ async function measure(pair: Pair): Promise<Row> {
   };
   try {
     const result = await importScriptFile(importFile(pair.file), { maxBytes: MAX_BYTES, loaders: LOADERS });
-    const imported = scriptFigures(wholeText(result.content));
-    return { pair, source, imported, comparison: compare(imported), failure: null, absent, plain: false };
+    const text = wholeText(result.content);
+    const imported = scriptFigures(text);
+    return { pair, source, imported, comparison: compare(imported), failure: null, absent, plain: false, text };
   } catch (error) {
     const failure = error instanceof Error ? error.message : String(error);
     // The writer is offered the text as written: measure what that keeps.
     if (error instanceof ImportError && error.plainText !== undefined) {
-      const imported = scriptFigures(plainAsAction(error.plainText));
-      return { pair, source, imported, comparison: compare(imported), failure, absent, plain: true };
+      const text = plainAsAction(error.plainText);
+      const imported = scriptFigures(text);
+      return { pair, source, imported, comparison: compare(imported), failure, absent, plain: true, text };
     }
-    return { pair, source, imported: null, comparison: null, failure, absent, plain: false };
+    return { pair, source, imported: null, comparison: null, failure, absent, plain: false, text: null };
   }
 }
 
@@ -237,10 +270,11 @@ function printRow(row: Row): void {
     comparison.headingsMissing.length === 0 &&
     comparison.cuesMissing.length === 0 &&
     comparison.wordsLost.length === 0 &&
-    comparison.kindChanges.length === 0;
+    comparison.kindChanges.length === 0 &&
+    comparison.outOfOrder === 0;
   console.log(
     `${head} ${padLeft(headings, 9)} ${padLeft(cues, 9)} ${padLeft(source.words.length, 7)} ${padLeft(row.absent.length, 6)} ` +
-      `${padLeft(imported.words.length, 7)} ${padLeft(comparison.wordsLost.length, 5)} ${padLeft(comparison.wordsAdded.length, 5)} ${padLeft(comparison.kindChanges.length, 5)}  ${whole ? 'whole' : '-'}`,
+      `${padLeft(imported.words.length, 7)} ${padLeft(comparison.wordsLost.length, 5)} ${padLeft(comparison.wordsAdded.length, 5)} ${padLeft(comparison.kindChanges.length, 5)} ${padLeft(comparison.outOfOrder, 5)}  ${whole ? 'whole' : '-'}`,
   );
 }
 
@@ -270,13 +304,14 @@ export async function main(argv: readonly string[]): Promise<void> {
   const pairs = await pairsOf(options);
   console.log(
     `${pad('script', 34)} ${pad('file', 11)} ${padLeft('headings', 9)} ${padLeft('cues', 9)} ${padLeft('words', 7)} ` +
-      `${padLeft('absent', 6)} ${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)}`,
+      `${padLeft('absent', 6)} ${padLeft('import', 7)} ${padLeft('lost', 5)} ${padLeft('added', 5)} ${padLeft('kind', 5)} ${padLeft('order', 5)}`,
   );
   const plainRows: string[] = [];
   for (const pair of pairs) {
     const row = await measure(pair);
     printRow(row);
     if (options.detail) printDetail(row);
+    if (options.show && row.text !== null) console.log(row.text.replace(/^/gm, '    | '));
     if (row.plain) plainRows.push(`${pair.name} ${pair.label}: ${row.failure}`);
   }
   if (plainRows.length > 0) console.log(`\n* not read as a screenplay; the plain text it offered instead was measured:\n  ${plainRows.join('\n  ')}`);

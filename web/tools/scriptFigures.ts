@@ -14,7 +14,10 @@ export type WordKind =
   | 'parenthetical'
   | 'dialogue'
   | 'transition'
-  | 'centered';
+  | 'centered'
+  | 'lyrics'
+  | 'note'
+  | 'section';
 
 export interface ScriptFigures {
   headings: string[];
@@ -58,7 +61,10 @@ const ELEMENT_KINDS: Readonly<Record<string, WordKind>> = {
   shot: 'action',
   transition: 'transition',
   centered: 'centered',
-  lyrics: 'dialogue',
+  lyrics: 'lyrics',
+  note: 'note',
+  section: 'section',
+  synopsis: 'section',
 };
 
 export function scriptFigures(fountain: string): ScriptFigures {
@@ -74,7 +80,9 @@ export function scriptFigures(fountain: string): ScriptFigures {
       figures.cues.push(collapse(unit.characterName));
       add(unit.character.text ?? '', 'cue');
     }
-    for (const part of unit.parts) add(part.text ?? '', part.type === 'parenthetical' ? 'parenthetical' : 'dialogue');
+    for (const part of unit.parts) {
+      add(part.text ?? '', part.type === 'parenthetical' ? 'parenthetical' : part.type === 'lyrics' ? 'lyrics' : 'dialogue');
+    }
   };
   const addBlock = (block: ScriptBlock) => {
     if (block.kind === 'dialogue') addUnit(block.unit);
@@ -118,6 +126,30 @@ export interface Comparison {
   wordsAdded: string[];
   /** Words found in both but standing in another kind of element, as "word: from>to". */
   kindChanges: string[];
+  /** Words found in both that are not in the source's order: both counts less their longest common run in order. */
+  outOfOrder: number;
+}
+
+/** Length of the longest common subsequence, by the greedy diff over edit distance (fast when the two mostly agree). */
+export function commonInOrder(a: readonly string[], b: readonly string[]): number {
+  const n = a.length;
+  const m = b.length;
+  const max = n + m;
+  const offset = max + 1;
+  const v = new Int32Array(2 * max + 3);
+  for (let d = 0; d <= max; d++) {
+    for (let k = -d; k <= d; k += 2) {
+      let x = k === -d || (k !== d && v[offset + k - 1] < v[offset + k + 1]) ? v[offset + k + 1] : v[offset + k - 1] + 1;
+      let y = x - k;
+      while (x < n && y < m && a[x] === b[y]) {
+        x++;
+        y++;
+      }
+      v[offset + k] = x;
+      if (x >= n && y >= m) return (n + m - d) / 2;
+    }
+  }
+  return 0;
 }
 
 export function compareFigures(source: ScriptFigures, imported: ScriptFigures): Comparison {
@@ -130,6 +162,8 @@ export function compareFigures(source: ScriptFigures, imported: ScriptFigures): 
     return map;
   };
   const importedKinds = byWord(imported.words);
+  const wordsLost = missingFrom(sourceWords, importedWords);
+  const inBoth = sourceWords.length - wordsLost.length;
   const kindChanges: string[] = [];
   for (const [word, kinds] of byWord(source.words)) {
     const other = importedKinds.get(word) ?? [];
@@ -142,8 +176,41 @@ export function compareFigures(source: ScriptFigures, imported: ScriptFigures): 
     headingsAdded: missingFrom(imported.headings, source.headings),
     cuesMissing: missingFrom(source.cues, imported.cues),
     cuesAdded: missingFrom(imported.cues, source.cues),
-    wordsLost: missingFrom(sourceWords, importedWords),
+    wordsLost,
     wordsAdded: missingFrom(importedWords, sourceWords),
     kindChanges,
+    outOfOrder: inBoth - commonInOrder(sourceWords, importedWords),
   };
+}
+
+const FDX_KINDS: Readonly<Record<string, WordKind>> = {
+  'Scene Heading': 'heading',
+  Action: 'action',
+  General: 'action',
+  Shot: 'action',
+  Character: 'cue',
+  Dialogue: 'dialogue',
+  Parenthetical: 'parenthetical',
+  Transition: 'transition',
+  Lyrics: 'lyrics',
+};
+
+/** A Final Draft file's own paragraphs, each in the kind of element its type names; title-page paragraphs as the title. */
+export function fdxFigures(xml: string): ScriptFigures {
+  const document = new DOMParser().parseFromString(xml, 'application/xml');
+  const figures: ScriptFigures = { headings: [], cues: [], words: [] };
+  const paragraphs = (parent: string) =>
+    [...document.querySelectorAll(`${parent} > Paragraph`)].map((paragraph) => ({
+      type: paragraph.getAttribute('Type') ?? '',
+      centred: paragraph.getAttribute('Alignment') === 'Center',
+      text: [...paragraph.querySelectorAll(':scope > Text')].map((text) => text.textContent ?? '').join(''),
+    }));
+  for (const { text } of paragraphs('TitlePage > Content')) for (const word of wordsOf(text)) figures.words.push({ word, kind: 'title' });
+  for (const { type, centred, text } of paragraphs('FinalDraft > Content')) {
+    const kind = centred && (type === 'Action' || type === 'General') ? 'centered' : (FDX_KINDS[type] ?? 'action');
+    if (kind === 'heading') figures.headings.push(collapse(text));
+    if (kind === 'cue') figures.cues.push(collapse(text.replace(/\s*\([^()]*\)\s*$/, '')));
+    for (const word of wordsOf(text)) figures.words.push({ word, kind });
+  }
+  return figures;
 }

@@ -258,6 +258,82 @@ describe('docxToFountain', () => {
     expect(readingOf(result.fountain)).toEqual(reading);
   });
 
+  // A script's own text typed or pasted into plain paragraphs, a line each.
+  it.each<[string, string[], string[]]>([
+    [
+      'a forced heading before a paragraph of action, blank lines dropped',
+      ['.WNĘTRZE. PRZEDPOKÓJ - DZIEŃ', 'Do środka wpada HANIA.', '.TITLE CARD:', 'Rok później.', 'MAREK', 'Jestem.'],
+      ['scene_heading: WNĘTRZE. PRZEDPOKÓJ - DZIEŃ', 'action: Do środka wpada HANIA.', 'scene_heading: TITLE CARD:', 'action: Rok później.', 'MAREK: Jestem.'],
+    ],
+    [
+      'a forced heading among empty paragraphs',
+      ['INT. HALL - DAY', '', 'Rain.', '', ".INSERT - ROSIE'S HAND", '', 'A ring.', '', 'ROSIE', 'Mine.'],
+      ['scene_heading: INT. HALL - DAY', 'action: Rain.', "scene_heading: INSERT - ROSIE'S HAND", 'action: A ring.', 'ROSIE: Mine.'],
+    ],
+    [
+      'a forced transition and centred text',
+      ['INT. HALL - DAY', 'MARA', 'Go.', '> FADE TO GREEN.', '> THE END <'],
+      ['scene_heading: INT. HALL - DAY', 'MARA: Go.', 'transition: FADE TO GREEN.', 'centered: THE END'],
+    ],
+    [
+      'an ellipsis and a dot in a sentence stay action',
+      ['INT. HALL - DAY', '...and then nothing.', '. . . silence', 'MARA', 'Well.'],
+      ['scene_heading: INT. HALL - DAY', 'action: ...and then nothing.', 'action: . . . silence', 'MARA: Well.'],
+    ],
+  ])('reads the marks of a script typed into plain paragraphs: %s', (_, lines, reading) => {
+    const escaped = (line: string) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(escaped(line)))).join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual(reading);
+  });
+
+  it.each<[string, string[], string[]]>([
+    [
+      'a parenthetical between two lines of speech',
+      ['INT. HALL - DAY', 'KATE', 'I told him--', '(waves at the TV)', '-- but he would not listen.', 'Kate cries.'],
+      ['scene_heading: INT. HALL - DAY', 'KATE: I told him-- | (waves at the TV) | -- but he would not listen.', 'action: Kate cries.'],
+    ],
+    [
+      'two parentheticals in a row, and action straight after the speech',
+      ['INT. HALL - DAY', 'KATE', '(low)', 'Go.', '(beat)', '(louder)', 'Now.', 'She goes.', 'BEN', 'No.'],
+      ['scene_heading: INT. HALL - DAY', 'KATE: (low) | Go. | (beat) | (louder) | Now.', 'action: She goes.', 'BEN: No.'],
+    ],
+    [
+      'a line of capitals straight under a cue',
+      ['INT. HALL - DAY', 'He hits print.', "MIKE (CONT'D)", 'OK...OK...', 'Mike waits.'],
+      ['scene_heading: INT. HALL - DAY', 'action: He hits print.', 'MIKE: OK...OK...', 'action: Mike waits.'],
+    ],
+  ])('keeps a speech whole in plain paragraphs without empty ones: %s', (_, lines, reading) => {
+    expect(readingOf(docxToFountain(docxFile(lines.map((line) => para(line)).join(''))).fountain)).toEqual(reading);
+  });
+
+  it.each<[string, string[], string, Record<string, unknown> | null]>([
+    [
+      'entries with an indented line, then the script after an empty paragraph',
+      ['Title: Sunflower', 'Author: Piotr Jamróz', 'Source:', '    NYC Midnight Challenge', '', 'EXT. OUTSIDE - DAY', '', 'CHRIS', 'Hello.'],
+      'Title: Sunflower\nAuthor: Piotr Jamróz\nSource:\n    NYC Midnight Challenge\n\nEXT. OUTSIDE - DAY\n\nCHRIS\nHello.\n',
+      { title: 'Sunflower', authors: ['Piotr Jamróz'], source: 'NYC Midnight Challenge' },
+    ],
+    [
+      'entries with the script straight after them',
+      ['Title: Mistrzostwa', 'Contact: pm@example.com', 'FADE IN:', '.WNĘTRZE. WYSYPISKO - DZIEŃ', 'Cisza.'],
+      'Title: Mistrzostwa\nContact: pm@example.com\n\n!FADE IN:\n\n.WNĘTRZE. WYSYPISKO - DZIEŃ\n\nCisza.\n',
+      { title: 'Mistrzostwa', contact: 'pm@example.com' },
+    ],
+    [
+      'a script opening with another entry is laid out as it stands',
+      ['Notes: cut scene 2', 'INT. HALL - DAY', 'MARA', 'Hi.'],
+      '!Notes: cut scene 2\n\nINT. HALL - DAY\n\nMARA\nHi.\n',
+      null,
+    ],
+  ])('keeps a title page typed as the script writes one: %s', (_, lines, fountain, titlePage) => {
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(line))).join('')));
+    expect(result).toMatchObject({ fountain, mode: 'layout' });
+    const read = groupScriptBlocks(parseFountainDocument(result.fountain).tokens).titlePage;
+    if (titlePage) expect(read).toMatchObject(titlePage);
+    else expect(read).toBeNull();
+  });
+
   it('imports a document without screenplay structure as plain text', () => {
     const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
     expect(docxToFountain(docxFile(body))).toEqual({

@@ -69,14 +69,40 @@ function cleanLine(line: string): string {
     .trim();
 }
 
+/**
+ * Elements forced the way the script's own text forces them, as a writer who drafts in plain
+ * paragraphs types them: a full stop before a scene heading, ">" before a transition, "> <" around
+ * centred text. Read by shape, they passed for action, or for a speaker whose speech then took in
+ * the next paragraph.
+ */
+const FORCED_HEADING = /^\.([^\s.].*)$/;
+const FORCED_CENTRED = /^>\s*(\S.*?)\s*<$/;
+const FORCED_TRANSITION = /^>\s*(\S.*)$/;
+
+function forcedElement(line: string): { style: DocxElementKind; text: string } | null {
+  const heading = FORCED_HEADING.exec(line);
+  if (heading) return { style: 'scene_heading', text: heading[1] };
+  const centred = FORCED_CENTRED.exec(line);
+  if (centred) return { style: 'centered', text: centred[1] };
+  const transition = FORCED_TRANSITION.exec(line);
+  return transition ? { style: 'transition', text: transition[1] } : null;
+}
+
 export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagraph {
   const raw = paragraph.text.split('\n');
   const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
+  const lines = raw.map(cleanLine).filter((line) => line !== '');
+  let style = styleKind(paragraph.styleId);
+  const forced = style === null && lines.length === 1 ? forcedElement(lines[0]) : null;
+  if (forced) {
+    style = forced.style;
+    lines[0] = forced.text;
+  }
   return {
-    lines: raw.map(cleanLine).filter((line) => line !== ''),
+    lines,
     indent: Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs,
     align: paragraph.align,
-    style: styleKind(paragraph.styleId),
+    style,
     pageBreakBefore: paragraph.pageBreakBefore,
     pageBreakAfter: paragraph.pageBreakAfter,
   };
@@ -154,6 +180,9 @@ function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
 // ---------------------------------------------------------------------------
 // Positions
 
+const isParentheticalLine = (line: string) => line.startsWith('(') && line.endsWith(')');
+const isCuePosition = (position: Position | undefined) => position?.kind === 'left' && position.cue === true;
+
 const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
   character: { kind: 'left', x: COLUMN.character, cue: true },
   dialogue: { kind: 'left', x: COLUMN.dialogue },
@@ -198,10 +227,14 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     const first = paragraph.lines[0];
     if (speechUntil !== null && paragraph.indent === 0) {
       if (readsAsHeading(first) || looksLikeTransition(paragraph)) speechUntil = null;
-      else if (!looksLikeCue(paragraph, next)) {
-        const parenthetical = first.startsWith('(') && first.endsWith(')');
+      // Straight under a cue comes its speech, even a line of capitals shaped like a name ("OK...OK...").
+      else if (isCuePosition(positions[i - 1]) || !looksLikeCue(paragraph, next)) {
+        const parenthetical = isParentheticalLine(first);
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
-        if (!blankSeparated) speechUntil = parenthetical ? i + 1 : null;
+        // A parenthetical goes on to the speech's next line; so does a line of speech with a
+        // parenthetical straight after it, which no action paragraph is.
+        const followed = paragraphs[i + 1]?.lines.length === 1 && paragraphs[i + 1].indent === 0 && isParentheticalLine(paragraphs[i + 1].lines[0]);
+        if (!blankSeparated) speechUntil = parenthetical || followed ? i + 1 : null;
         return;
       }
     }

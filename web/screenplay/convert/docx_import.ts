@@ -2,7 +2,7 @@
 // pages and read like a printed script. Loaded on first use.
 
 import { readDocumentXml, readStylesXml } from './docxArchive';
-import { assignPositions, layoutDocxPages, normalizeParagraph } from './docxLayout';
+import { assignPositions, layoutDocxPages, normalizeParagraph, styleKind } from './docxLayout';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
 import { parseStyles } from './docxStyles';
@@ -37,17 +37,40 @@ export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]):
   return `${out.join('\n')}\n`;
 }
 
+/** A title-page entry as the script's own text writes one: a known key and a colon. */
+const TITLE_ENTRY = /^(?:title|credit|authors?|source|notes|draft date|date|contact|copyright|revisions?)\s*:/i;
+
+/**
+ * The script's own title page typed at the top of an unstyled document: "Title:" and the entries
+ * after it, each a key and a colon or a line indented under one, up to the first empty paragraph
+ * or other line. Kept as typed: laid out on a page, its entries read as lines of action.
+ */
+function typedTitlePage(paragraphs: readonly DocxParagraph[]): { lines: string[]; bodyFrom: number } | null {
+  const lines: string[] = [];
+  let at = 0;
+  for (; at < paragraphs.length; at++) {
+    const paragraph = paragraphs[at];
+    if (styleKind(paragraph.styleId) !== null) break;
+    const raw = paragraph.text.split('\n').map((line) => line.replace(/\s+$/, ''));
+    const entry = raw.every((line, i) => TITLE_ENTRY.test(line.trim()) || (line.trim() !== '' && (i > 0 || lines.length > 0) && /^\s/.test(line)));
+    if (!entry || raw.every((line) => line === '')) break;
+    for (const line of raw) lines.push(TITLE_ENTRY.test(line.trim()) ? line.trim() : `    ${line.trim()}`);
+  }
+  return lines.length > 0 && /^title\s*:/i.test(lines[0]) ? { lines, bodyFrom: at } : null;
+}
+
 export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): DocxFountain {
   const normalized = paragraphs.map(normalizeParagraph);
   if (!normalized.some((paragraph) => paragraph.lines.length > 0)) throw new DocxImportError('empty_document');
-  const pages = layoutDocxPages(normalized, assignPositions(normalized));
+  const title = typedTitlePage(paragraphs);
+  const body = title ? normalized.slice(title.bodyFrom) : normalized;
+  const plain = (): DocxFountain => ({ fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: 'plain' });
+  if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
   try {
-    const { fountain, summary } = pdfPagesToFountain(pages);
-    return { fountain, summary, mode: 'layout' };
+    const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)));
+    return { fountain: title ? `${title.lines.join('\n')}\n\n${fountain}` : fountain, summary, mode: 'layout' };
   } catch (error) {
-    if (error instanceof PdfImportError && error.code === 'no_screenplay_structure') {
-      return { fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: 'plain' };
-    }
+    if (error instanceof PdfImportError && error.code === 'no_screenplay_structure') return plain();
     throw error;
   }
 }

@@ -449,6 +449,49 @@ describe('fdxToFountain', () => {
     expect(elements(back)).toEqual(elements(script));
   });
 
+  const note = (text: string) => `<ScriptNote ID="1"><Paragraph><Text>${text}</Text></Paragraph></ScriptNote>`;
+  it.each<[string, string, Array<[string, string]>]>([
+    [
+      'a note on a heading and a scene summary',
+      `<Paragraph Type="Scene Heading">${note('Check the lights.')}<SceneProperties><Summary><Paragraph><Text>Mara waits.</Text></Paragraph>` +
+        '<Paragraph><Text>Ben comes late.</Text></Paragraph></Summary></SceneProperties><Text>INT. HALL - DAY</Text></Paragraph>' +
+        '<Paragraph Type="Action"><Text>Rain.</Text></Paragraph>',
+      [
+        ['scene_heading', 'INT. HALL - DAY'],
+        ['note', 'Check the lights.'],
+        ['synopsis', 'Mara waits.'],
+        ['synopsis', 'Ben comes late.'],
+        ['action', 'Rain.'],
+      ],
+    ],
+    [
+      'a note on action, holding brackets',
+      `<Paragraph Type="Action">${note('Cut [[this]]?')}<Text>Rain.</Text></Paragraph><Paragraph Type="Action"><Text>Wind.</Text></Paragraph>`,
+      [
+        ['action', 'Rain.'],
+        ['note', 'Cut [ [this] ]?'],
+        ['action', 'Wind.'],
+      ],
+    ],
+    [
+      'a note inside a speech, kept after it so the speech stays whole',
+      '<Paragraph Type="Character"><Text>MARA</Text></Paragraph>' +
+        `<Paragraph Type="Dialogue">${note('Softer?')}<Text>Go.</Text></Paragraph><Paragraph Type="Parenthetical"><Text>(beat)</Text></Paragraph>` +
+        '<Paragraph Type="Dialogue"><Text>Now.</Text></Paragraph><Paragraph Type="Character"><Text>BEN</Text></Paragraph><Paragraph Type="Dialogue"><Text>No.</Text></Paragraph>',
+      [
+        ['character', 'MARA'],
+        ['dialogue', 'Go.'],
+        ['parenthetical', '(beat)'],
+        ['dialogue', 'Now.'],
+        ['note', 'Softer?'],
+        ['character', 'BEN'],
+        ['dialogue', 'No.'],
+      ],
+    ],
+  ])('keeps what the writer noted: %s', async (_, body, reading) => {
+    expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
+  });
+
   it('reads a title page spaced with empty paragraphs and styled runs', async () => {
     const xml =
       '<?xml version="1.0"?><FinalDraft><Content><Paragraph Type="Action"><Text>Go.</Text></Paragraph></Content><TitlePage><Content>' +

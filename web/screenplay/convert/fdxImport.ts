@@ -95,6 +95,18 @@ function paragraphText(type: string, text: string, previousType: string, options
   }
 }
 
+const SPEECH_TYPES = new Set(['Character', 'Parenthetical', 'Dialogue']);
+
+/**
+ * A writer's note kept as a note, and a scene's summary as its synopsis, each a paragraph of its
+ * own: neither prints, and neither is lost. Brackets that would close the note early are broken.
+ */
+function asideText(text: string, kind: 'note' | 'summary'): string {
+  const lines = text.split('\n').map((line) => line.trim().replace(/\]\]/g, '] ]').replace(/\[\[/g, '[ ['));
+  if (kind === 'note') return `[[${lines.join('\n')}]]\n\n`;
+  return lines.map((line) => `= ${line}\n\n`).join('');
+}
+
 const SOURCE_LINE = /^(?:based on|adapted from|inspired by|from)\b/i;
 const COPYRIGHT_LINE = /^(?:\u00A9|\(c\)|copyright\b)/i;
 
@@ -260,9 +272,18 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
   let type = '';
   let previousType = '';
   let options: FdxParagraphOptions = {};
+  let asides = '';
+  let endsBlank = false;
+  const flushAsides = () => {
+    if (asides === '') return;
+    output.add(`${endsBlank ? '' : '\n'}${asides}`);
+    asides = '';
+    endsBlank = true;
+  };
   const title: { fountain: string | null } = { fountain: null };
   await readFinalDraftInSteps(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
+      if (paragraphType !== 'Parenthetical' && paragraphType !== 'Dialogue') flushAsides();
       previousType = type;
       // A paragraph of a type we do not write stands as its own action paragraph.
       type = KNOWN_TYPES.has(paragraphType) ? paragraphType : 'Action';
@@ -273,14 +294,23 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       if (type === 'Action' && text === '') pending += '\n';
       else pending += wrapStyled(text, style);
     },
+    aside(text, kind) {
+      asides += asideText(text, kind);
+    },
     paragraphEnd() {
-      output.add(paragraphText(type, pending, previousType, options));
+      const written = paragraphText(type, pending, previousType, options);
+      output.add(written);
       pending = '';
+      endsBlank = written.endsWith('\n\n');
+      // Inside a speech an aside of its own would end it: it waits for the speech's end.
+      if (!SPEECH_TYPES.has(type)) flushAsides();
     },
     titlePage(lines) {
       title.fountain = titlePageFountain(lines);
     },
-    documentEnd() {},
+    documentEnd() {
+      flushAsides();
+    },
   });
   if (title.fountain === null) return output.inParts();
   return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);

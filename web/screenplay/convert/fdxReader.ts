@@ -20,6 +20,11 @@ export interface FdxCallbacks {
   paragraphStart(type: string, options?: FdxParagraphOptions): void;
   text(text: string, style?: string): void;
   paragraphEnd(): void;
+  /**
+   * A writer's note on the paragraph, or the scene's summary on a heading: text the script does not
+   * print but the writer wrote. Reported before `paragraphEnd`.
+   */
+  aside?(text: string, kind: 'note' | 'summary'): void;
   /** The title page's paragraphs, in order; called before `documentEnd` when the document has one. */
   titlePage?(lines: FdxTitleLine[]): void;
   documentEnd(): void;
@@ -43,13 +48,32 @@ function reportParagraph(paragraph: Element, callbacks: FdxCallbacks, inherited:
   if (number && type === 'Scene Heading') options.number = number;
   if (Object.keys(options).length > 0) callbacks.paragraphStart(type, options);
   else callbacks.paragraphStart(type);
+  const asides: Array<[string, 'note' | 'summary']> = [];
   for (const text of childElements(paragraph)) {
+    if (text.tagName === 'ScriptNote') asides.push([innerParagraphsText(text), 'note']);
+    else if (text.tagName === 'SceneProperties') {
+      for (const summary of childElements(text, 'Summary')) asides.push([innerParagraphsText(summary), 'summary']);
+    }
     if (text.tagName !== 'Text') continue;
     const style = text.getAttribute('Style');
     if (style === null) callbacks.text(text.textContent ?? '');
     else callbacks.text(text.textContent ?? '', style);
   }
+  if (callbacks.aside) for (const [text, kind] of asides) if (text !== '') callbacks.aside(text, kind);
   callbacks.paragraphEnd();
+}
+
+/** The text of a note's or summary's own paragraphs, a line each. */
+function innerParagraphsText(holder: Element): string {
+  return childElements(holder, 'Paragraph')
+    .map((paragraph) =>
+      childElements(paragraph, 'Text')
+        .map((text) => text.textContent ?? '')
+        .join('')
+        .trim(),
+    )
+    .filter((line) => line !== '')
+    .join('\n');
 }
 
 /** One paragraph to report, with the options its wrapper passes down. */
