@@ -55,6 +55,8 @@ class Steps {
   }
 
   async pause(): Promise<boolean> {
+    // The panel shows that it is still looking.
+    busy(this.view, true);
     await (this.options.pause ?? nextTask)();
     this.deadline = performance.now() + (this.options.stepMs ?? STEP_MS);
     const { state } = this.view;
@@ -236,6 +238,12 @@ function select(view: EditorView, found: Match) {
   selectSearchInput(view);
 }
 
+function busy(view: EditorView, looking: boolean) {
+  const panel = view.dom.querySelector('.cm-search');
+  if (looking) panel?.setAttribute('aria-busy', 'true');
+  else panel?.removeAttribute('aria-busy');
+}
+
 const atOnce: Record<Kind, Command> = { next: findNext, previous: findPrevious, replace: replaceNext };
 
 /**
@@ -259,7 +267,9 @@ export function findInSteps(view: EditorView, kind: Kind, options: FindStepOptio
       own.waiting.delete(kind);
       return run(view, kind, options);
     })
-    .finally(() => own.active--);
+    .finally(() => {
+      if (--own.active === 0) busy(view, false);
+    });
   own.last = result.catch(() => undefined);
   return result;
 }
