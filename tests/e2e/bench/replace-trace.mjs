@@ -52,6 +52,8 @@ const { values: options } = parseArgs({
     after: { type: 'string', default: '1.5' },
     summary: { type: 'boolean', default: false },
     find: { type: 'boolean', default: false },
+    // With --find: only the cases whose name holds this.
+    case: { type: 'string', default: '' },
   },
 });
 
@@ -220,7 +222,7 @@ const FIND_CASES = [
 async function findRound(program) {
   const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
   await openSearchPanel(program);
-  for (const [what, search, replacement, flags, where, button] of FIND_CASES) {
+  for (const [what, search, replacement, flags, where, button] of FIND_CASES.filter(([name]) => name.includes(options.case))) {
     await program.execute(
       `for (const name of ['case', 're', 'word']) { const box = document.querySelector('.cm-search input[name=' + name + ']');
          if (box.checked !== arguments[0].includes(name)) box.click(); } return true;`,
@@ -245,6 +247,12 @@ async function findRound(program) {
     const inSearch = seen.gaps.filter(([, end]) => end > seen.clickAt);
     const longest = inSearch.reduce((most, [s, e]) => Math.max(most, e - s), 0);
     console.log(`${what}: longest ${f(Math.max(longest, 0))} ms (${inSearch.length} over 40 ms), about ${tookMs} ms to done; ${before} → ${after}`);
+    if (!options.summary) {
+      for (const [from, to] of inSearch.filter(([s, e]) => e - s > 100)) {
+        console.log(`  gap ${f(from - seen.clickAt)}–${f(to - seen.clickAt)} ms after the click (${f(to - from)} ms)`);
+        for (const [name, s, e] of seen.spans) if (e >= from - 2 && s <= to + 2 && e - s >= 5) console.log(`    ${f(s - seen.clickAt)} +${f(e - s)} ms  ${name}`);
+      }
+    }
   }
 }
 
