@@ -1,12 +1,14 @@
 // The largest script the program opens (just under the file commands' 16 MiB), in the real window:
 // opened from the File menu, typed into at its end and at its start, and what was typed reaches the
-// file on disk, by autosave and by Save. Every wait is for a state, with the driver's long ceiling.
+// file on disk, by autosave and by Save; find next from the start lands on the one match at its end,
+// the window drawing frames while it looks. Every wait is for a state, with the driver's long ceiling.
+import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { KEY, descendants, isAlive, waitFor } from './driver.mjs';
-import { editorText, focusEditorEnd, runFileMenu, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
+import { editorText, focusEditorEnd, openSearchPanel, runFileMenu, setSearchQuery, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
 const running = new Set();
 after(async () => {
@@ -114,4 +116,26 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
     await program.pressKeys([KEY.control, 's']);
   });
   await waitForFile(file, `Draft ${typedAtEnd}`, 'the typing at the start saved');
+
+  // Ctrl+G from the start looks through the whole script for the one match at its end, in steps.
+  await during('find next to the end', async () => {
+    const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+    await openSearchPanel(program);
+    await setSearchQuery(program, 'mara hums', '');
+    await program.execute(`${VIEW}.dispatch({ selection: { anchor: 0 } });
+      const seen = (window.__qwFind = { framesWhileLooking: 0, stop: false });
+      const frame = () => {
+        if (document.querySelector('.cm-search[aria-busy]')) seen.framesWhileLooking++;
+        if (!seen.stop) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      return true;`);
+    await program.pressKeys([KEY.control, 'g']);
+    const at = `Draft ${typedAtEnd}`.indexOf('Mara hums');
+    await waitFor(() => program.execute(`const { from, to } = ${VIEW}.state.selection.main; return from === ${at} && to === ${at + 9}`), {
+      what: 'the match at the end selected',
+    });
+    const frames = await program.execute(`window.__qwFind.stop = true; return window.__qwFind.framesWhileLooking`);
+    assert.ok(frames > 0, 'no frame was drawn while find next looked through the script');
+  });
 });

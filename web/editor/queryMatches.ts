@@ -11,13 +11,16 @@ import type { EditorState, TextIterator } from '@codemirror/state';
 /** Any character outside ASCII: the cursor's folding of it may differ from a plain lower-casing. */
 const NOT_ASCII = /[^\0-\x7f]/;
 
-/** The search text as the query looks for it: unless literal, `\n`, `\r`, `\t` and `\\` stand for what they name. */
-function unquoted(query: SearchQuery): string {
-  if (query.literal) return query.search;
-  return query.search.replace(/\\([nrt\\])/g, (_, code: string) => (code === 'n' ? '\n' : code === 'r' ? '\r' : code === 't' ? '\t' : '\\'));
+/** A field's text as the query takes it: unless literal, `\n`, `\r`, `\t` and `\\` stand for what they name. */
+export function unquote(query: SearchQuery, text: string): string {
+  if (query.literal) return text;
+  return text.replace(/\\([nrt\\])/g, (_, code: string) => (code === 'n' ? '\n' : code === 'r' ? '\r' : code === 't' ? '\t' : '\\'));
 }
 
 /** The query as the cursor compares it: decomposed as the cursor does, and lower-cased unless case matters. */
+/** The search text as the query looks for it. */
+export const unquoted = (query: SearchQuery) => unquote(query, query.search);
+
 function foldedQuery(query: SearchQuery): string {
   const decomposed = unquoted(query).normalize('NFKD');
   return query.caseSensitive ? decomposed : decomposed.toLowerCase();
@@ -28,10 +31,17 @@ const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 type Cursor = Iterator<{ from: number; to: number; precise?: boolean }>;
 
 /**
- * The matches of a plain (not regular expression) query, in order, as its cursor over the whole
- * text would give them; a match the cursor marks imprecise (part of a character that folding
- * expands) is left out, as the panel's own replace leaves it. Found a match at a time, each search
- * stopping at a deadline so that the page can be given way to.
+ * A query spanning lines is looked through in spans of this much text, each a little longer so
+ * that a match starting in it ends in it: one run of the cursor over the whole text could not be
+ * stopped between matches.
+ */
+const SPAN_CHARS = 1 << 14;
+
+/**
+ * The matches of a plain (not regular expression) query, in order, as its cursor over the text
+ * (or the part `from`–`to` of it) would give them; a match the cursor marks imprecise (part of a
+ * character that folding expands) is left out, as the panel's own replace leaves it. Found a match
+ * at a time, each search stopping at a deadline so that the page can be given way to.
  */
 export class QueryMatches {
   /** The match found last. */
@@ -43,28 +53,34 @@ export class QueryMatches {
   private readonly folded: string;
   /** Where the folded query is in an ASCII line; null when no ASCII line can hold a match. */
   private readonly candidate: RegExp | null;
-  /** The whole text's cursor, for a query that spans lines. */
-  private readonly whole: Cursor | null;
-  private readonly lines: TextIterator;
-  /** The line looked through and where it starts; null between lines. */
+  /** How much longer than its span a query spanning lines is looked for in; 0 for a query within lines. */
+  private readonly overlap: number;
+  private readonly lines: TextIterator | null;
+  /** The line (or span) looked through and where it starts; null between lines. */
   private line: string | null = null;
   private lineFrom = 0;
+  /** A match must start before this much of the line: the rest is the next span's. */
+  private lineKeep = 0;
   /** Where in the line to look on from. */
   private at = 0;
   /** The cursor over the line, when the line is not plain ASCII. */
   private lineCursor: Cursor | null = null;
-  /** Where the next line starts. */
-  private pos = 0;
+  /** Where the next line (or span) starts. */
+  private pos: number;
 
   constructor(
     private readonly state: EditorState,
     private readonly query: SearchQuery,
+    rangeFrom = 0,
+    private readonly rangeTo = state.doc.length,
   ) {
     this.folded = foldedQuery(query);
-    this.lines = state.doc.iter();
+    this.pos = rangeFrom;
     const spansLines = /[\n\r]/.test(this.folded);
-    this.whole = spansLines ? query.getCursor(state) : null;
-    this.candidate = spansLines || this.folded === '' || NOT_ASCII.test(this.folded) ? null : new RegExp(escaped(this.folded), query.caseSensitive ? 'g' : 'gi');
+    // A match never takes more of the text than twice its folded length (a character folds to at least one unit).
+    this.overlap = spansLines ? 2 * this.folded.length + 2 : 0;
+    this.lines = spansLines ? null : state.doc.iterRange(rangeFrom, rangeTo);
+    this.candidate = this.folded === '' || NOT_ASCII.test(this.folded) ? null : new RegExp(escaped(this.folded), query.caseSensitive ? 'g' : 'gi');
   }
 
   /**
@@ -72,12 +88,12 @@ export class QueryMatches {
    * one (`from`, `to`); false when it stopped first or the text is all searched (`done`).
    */
   next(deadline = Infinity): boolean {
-    if (this.whole) return this.fromCursor(this.whole, true);
     for (let lines = 0; !this.done; lines++) {
       if (this.line !== null && this.inLine()) return true;
       // The clock is read only now and then: most lines take far less than a read of it.
-      if ((lines & 63) === 63 && performance.now() >= deadline) return false;
-      this.nextLine();
+      if ((this.overlap > 0 ? lines > 0 : (lines & 63) === 63) && performance.now() >= deadline) return false;
+      if (this.lines) this.nextLine(this.lines);
+      else this.nextSpan();
     }
     return false;
   }
@@ -86,19 +102,21 @@ export class QueryMatches {
   private inLine(): boolean {
     const line = this.line as string;
     if (this.lineCursor) {
-      if (this.fromCursor(this.lineCursor, false)) return true;
+      if (this.fromCursor(this.lineCursor)) return true;
     } else if (this.candidate) {
       const candidate = this.candidate;
       for (;;) {
         candidate.lastIndex = this.at;
         if (!candidate.test(line)) break;
-        const from = this.lineFrom + candidate.lastIndex - this.folded.length;
+        const at = candidate.lastIndex - this.folded.length;
+        if (at >= this.lineKeep) break;
+        const from = this.lineFrom + at;
         // The cursor has the last word (whole words, the query's own test).
-        if (this.fromCursor(this.query.getCursor(this.state, from, from + this.folded.length), false)) {
+        if (from >= this.to && this.fromCursor(this.query.getCursor(this.state, from, from + this.folded.length))) {
           this.at = candidate.lastIndex;
           return true;
         }
-        this.at = candidate.lastIndex - this.folded.length + 1;
+        this.at = at + 1;
       }
     }
     this.line = null;
@@ -106,8 +124,7 @@ export class QueryMatches {
     return false;
   }
 
-  private nextLine() {
-    const lines = this.lines;
+  private nextLine(lines: TextIterator) {
     lines.next();
     if (lines.done) {
       this.done = true;
@@ -120,21 +137,44 @@ export class QueryMatches {
     const line = lines.value;
     this.line = line;
     this.lineFrom = this.pos;
+    this.lineKeep = line.length;
     this.pos += line.length;
     this.at = 0;
     if (NOT_ASCII.test(line)) this.lineCursor = this.query.getCursor(this.state, this.lineFrom, this.pos);
     else if (!this.candidate) this.line = null;
   }
 
-  /** The cursor's next precise match, if any; `last` when it is the whole text's, which ends the search. */
-  private fromCursor(cursor: Cursor, last: boolean): boolean {
+  /** The next span of a query spanning lines, with as much after it as a match starting in it can take. */
+  private nextSpan() {
+    if (this.pos >= this.rangeTo) {
+      this.done = true;
+      return;
+    }
+    const keep = Math.min(this.rangeTo, this.pos + SPAN_CHARS);
+    const end = keep === this.rangeTo ? keep : Math.min(this.rangeTo, keep + this.overlap);
+    const span = this.state.doc.sliceString(this.pos, end);
+    this.line = span;
+    this.lineFrom = this.pos;
+    this.lineKeep = keep === this.rangeTo ? Infinity : keep - this.pos;
+    this.pos = keep;
+    this.at = 0;
+    if (NOT_ASCII.test(span)) this.lineCursor = this.query.getCursor(this.state, this.lineFrom, end);
+    else if (!this.candidate) this.line = null;
+  }
+
+  /**
+   * The cursor's next precise match in the line, if any. One that starts in the next span is left
+   * to it; one overlapping the match before (a span's overlap) was passed over by the whole cursor.
+   */
+  private fromCursor(cursor: Cursor): boolean {
     for (let step = cursor.next(); step.done !== true; step = cursor.next()) {
-      if (step.value.precise === false) continue;
-      this.from = step.value.from;
-      this.to = step.value.to;
+      const { from, to, precise } = step.value;
+      if (from - this.lineFrom >= this.lineKeep) return false;
+      if (precise === false || from < this.to) continue;
+      this.from = from;
+      this.to = to;
       return true;
     }
-    if (last) this.done = true;
     return false;
   }
 }

@@ -63,6 +63,7 @@ describe('replace all in steps', () => {
     ['a name, case matched', { search: 'Mara', replace: 'Maya', caseSensitive: true }],
     ['whole words only', { search: 'the', replace: 'a', wholeWord: true }],
     ['a replacement with an escape', { search: 'door', replace: 'gate\\n' }],
+    ['a query and its replacement spanning lines', { search: 'stairs.\\n\\nthe', replace: 'stairs.\\n\\tthe\\n' }],
     ['a literal replacement with a backslash', { search: 'car', replace: 'c\\nar', literal: true }],
     ['a regular expression with a group', { search: '(m)ara', replace: '$1aya', regexp: true }],
     ['nothing to replace', { search: 'zebra', replace: 'x' }],
@@ -77,8 +78,8 @@ describe('replace all in steps', () => {
     expect(ours.state.doc.toString()).toBe(SCRIPT);
   });
 
-  it('gives way to the page while it looks through a long text without a match', async () => {
-    const { view } = createView(Array.from({ length: 200 }, () => SCRIPT).join('\n\n'), { search: 'zebra', replace: 'x' });
+  it.each([['a query within lines', 'zebra'], ['a query spanning lines', 'zebra\\n\\nthe']])('gives way to the page while it looks through a long text without a match: %s', async (_, search) => {
+    const { view } = createView(Array.from({ length: 2000 }, () => SCRIPT).join('\n\n'), { search, replace: 'x' });
     let pauses = 0;
     expect(await replaceAllInSteps(view, everyMatch(() => pauses++))).toBe(false);
     expect(pauses).toBeGreaterThan(10);

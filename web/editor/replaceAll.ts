@@ -14,7 +14,7 @@ import { Annotation, EditorState, StateEffect, StateField, Transaction, type Ext
 import { EditorView, ViewPlugin } from '@codemirror/view';
 import { holdInput, holdInputExtension, releaseInput } from './heldInput';
 import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
-import { QueryMatches } from './queryMatches';
+import { QueryMatches, unquote } from './queryMatches';
 import { wordsAdded } from './liveFigures';
 import { nextTask } from '../shell/nextTask';
 
@@ -57,14 +57,12 @@ const afterNextFrame = () =>
 const running = new WeakSet<EditorView>();
 
 /**
- * The text each match of `query` is replaced with, when it is the same for all of them and is the
- * replace field as typed: a plain query whose replacement has no escapes. Null otherwise (a regular
- * expression refers to its groups), for the panel's own command to handle.
+ * The text each match of `query` is replaced with, when it is the same for all of them: the replace
+ * field as the query reads it (escapes such as `\n` unquoted). Null for a regular expression, which
+ * refers to its groups, for the panel's own command to handle.
  */
 function plainReplacement(query: SearchQuery): string | null {
-  if (query.regexp) return null;
-  if (!query.literal && query.replace.includes('\\')) return null;
-  return query.replace;
+  return query.regexp ? null : unquote(query, query.replace);
 }
 
 /** Every match in `state` to replace, found in steps and joined into changes; null if the text changed meanwhile. */

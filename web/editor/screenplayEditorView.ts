@@ -21,6 +21,7 @@ import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures, type Tex
 import { editorTextOf } from './editorText';
 import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
 import { largePasteExtension } from './largePaste';
+import { findInStepsExtension } from './findInSteps';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -195,6 +196,8 @@ export class ScreenplayEditorView implements EditorHandle {
           ...defaultKeymap,
         ]),
         search({ top: true }),
+        // Ahead of the panel's own keys (Prec.high): find next, previous and replace in steps.
+        findInStepsExtension,
         replaceAllInStepsExtension,
         largePasteExtension,
         EditorState.phrases.of(SEARCH_PHRASES),

@@ -2,7 +2,7 @@
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
 //        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads] [--perf]
-//        [--after 1.5] [--summary]
+//        [--after 1.5] [--summary] [--find]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
@@ -19,6 +19,10 @@
 // page made, about); with --perf also the search's and the pieces' whole time on the page's thread
 // by what it did. --summary prints only these lines and the five longest stretches after the last
 // piece.
+// --find instead times the find panel's other commands, each from a place in the script: find next
+// and previous of a query found nowhere, once far away and often, with case, whole words and a
+// regular expression, a query spanning lines, replace (one), and replace all of a query spanning
+// lines. Each prints the longest time between two frames from the click until the search is done.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -47,6 +51,9 @@ const { values: options } = parseArgs({
     // Seconds watched after the text stopped changing.
     after: { type: 'string', default: '1.5' },
     summary: { type: 'boolean', default: false },
+    find: { type: 'boolean', default: false },
+    // With --find: only the cases whose name holds this.
+    case: { type: 'string', default: '' },
   },
 });
 
@@ -64,7 +71,10 @@ const { clickByText, openSearchPanel, setSearchQuery } = await import('./pageAct
 const { engineCollections } = await import('./engineLog.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
 const tasks = await import(path.resolve(options.tasks));
-const scriptText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
+const MARKER = 'Zebrafish swim by.';
+const baseText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
+// Find's far match: one place, at the very end.
+const scriptText = options.find ? `${baseText}\n${MARKER}\n` : baseText;
 
 const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 
@@ -188,6 +198,64 @@ function phases(seen, gcs) {
   });
 }
 
+/** [what, search, replace, flags, where the cursor is (a fraction of the text, or 'marker'), the panel's button]. */
+const FIND_CASES = [
+  ['find next, found nowhere', 'quixotic zeal', '', [], 0, 'next'],
+  ['find previous, found nowhere', 'quixotic zeal', '', [], 1, 'prev'],
+  ['find next, found once far away', 'zebrafish', '', [], 0, 'next'],
+  ['find previous, found once far away (round from the end)', 'zebrafish', '', [], 'marker', 'prev'],
+  ['find next, found often', 'the', '', [], 0.5, 'next'],
+  ['find previous, found often', 'the', '', [], 0.5, 'prev'],
+  ['find next, case matched, found nowhere', 'ZEBRAFISH', '', ['case'], 0, 'next'],
+  ['find next, whole word, found once far away', 'zebrafish', '', ['word'], 0, 'next'],
+  ['find previous, whole word, found nowhere', 'quixotic', '', ['word'], 1, 'prev'],
+  ['find next, regular expression, found once far away', 'zebra\\w+ swim', '', ['re'], 0, 'next'],
+  ['find previous, regular expression, found nowhere', 'quix\\w+ zeal', '', ['re'], 1, 'prev'],
+  ['find next, a query spanning lines, found nowhere', 'zeal.\\n\\nquixotic', '', [], 0, 'next'],
+  ['find next, a query spanning lines, found once far away', '\\nzebrafish', '', [], 0, 'next'],
+  ['replace (one), found once far away', 'zebrafish', 'Goldfish', [], 0, 'replace'],
+  ['replace (one), regular expression, found once far away', 'zebra(fish)', 'gold$1', ['re'], 0, 'replace'],
+  ['replace all, a query spanning lines, found nowhere', 'zeal.\\n\\nquixotic', 'x', [], 0, 'replaceAll'],
+  ['replace all, a query spanning lines, found once', '\\nzebrafish', '\\ngoldfish', [], 0, 'replaceAll'],
+];
+
+async function findRound(program) {
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  await openSearchPanel(program);
+  for (const [what, search, replacement, flags, where, button] of FIND_CASES.filter(([name]) => name.includes(options.case))) {
+    await program.execute(
+      `for (const name of ['case', 're', 'word']) { const box = document.querySelector('.cm-search input[name=' + name + ']');
+         if (box.checked !== arguments[0].includes(name)) box.click(); } return true;`,
+      [flags],
+    );
+    await setSearchQuery(program, search, replacement);
+    const length = await program.execute(`return ${VIEW}.state.doc.length`);
+    const pos = where === 'marker' ? length - MARKER.length - 1 : Math.round(where * length);
+    await program.execute(`${VIEW}.dispatch({ selection: { anchor: arguments[0] } }); return true;`, [pos]);
+    await sleep(500);
+    await program.execute(INSTRUMENT);
+    const before = await program.execute(`return [${VIEW}.state.doc.length, ${VIEW}.state.selection.main.from, ${VIEW}.state.selection.main.to].join()`);
+    const started = Date.now();
+    await program.execute(`window.__qwTrace.clickAt = performance.now(); document.querySelector('.cm-search button[name=${button}]').click(); return true;`);
+    // Done when the panel no longer says it is looking (a build that looks in one go is done at once); a replace all, once the text holds.
+    await waitFor(() => program.execute(`return !document.querySelector('.cm-search[aria-busy]')`), { timeoutMs: 600000, what: 'the search' });
+    if (button === 'replaceAll') await sleep(Number(options.after) * 4000);
+    const tookMs = Date.now() - started;
+    await sleep(Number(options.after) * 1000);
+    const seen = await program.execute(COLLECT);
+    const after = await program.execute(`return [${VIEW}.state.doc.length, ${VIEW}.state.selection.main.from, ${VIEW}.state.selection.main.to].join()`);
+    const inSearch = seen.gaps.filter(([, end]) => end > seen.clickAt);
+    const longest = inSearch.reduce((most, [s, e]) => Math.max(most, e - s), 0);
+    console.log(`${what}: longest ${f(Math.max(longest, 0))} ms (${inSearch.length} over 40 ms), about ${tookMs} ms to done; ${before} → ${after}`);
+    if (!options.summary) {
+      for (const [from, to] of inSearch.filter(([s, e]) => e - s > 100)) {
+        console.log(`  gap ${f(from - seen.clickAt)}–${f(to - seen.clickAt)} ms after the click (${f(to - from)} ms)`);
+        for (const [name, s, e] of seen.spans) if (e >= from - 2 && s <= to + 2 && e - s >= 5) console.log(`    ${f(s - seen.clickAt)} +${f(e - s)} ms  ${name}`);
+      }
+    }
+  }
+}
+
 async function round(index) {
   const log = [];
   const folders = await homeWithScript();
@@ -214,6 +282,10 @@ async function round(index) {
       }
     }
     await sleep(Number(options['wait-before']) * 1000);
+    if (options.find) {
+      await findRound(program);
+      return;
+    }
     await openSearchPanel(program);
     const query = (search, replacement) => setSearchQuery(program, search, replacement);
     const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;

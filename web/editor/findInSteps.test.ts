@@ -1,0 +1,142 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { findNext, findPrevious, openSearchPanel, replaceNext, search, SearchQuery, setSearchQuery } from '@codemirror/search';
+import { EditorSelection, EditorState, Transaction } from '@codemirror/state';
+import './testing/domShims';
+import { EditorView, type Command } from '@codemirror/view';
+import { longScript } from '../screenplay/testing/longScript';
+import { findInSteps, findInStepsExtension } from './findInSteps';
+
+type QuerySpec = ConstructorParameters<typeof SearchQuery>[0];
+type Kind = 'next' | 'previous' | 'replace';
+
+let views: EditorView[] = [];
+
+function createView(doc: string, query: QuerySpec, selection: EditorSelection, steps = true) {
+  const transactions: Transaction[] = [];
+  const view = new EditorView({
+    parent: document.body.appendChild(document.createElement('div')),
+    state: EditorState.create({ doc, selection, extensions: [search({ top: true }), steps ? findInStepsExtension : []] }),
+    dispatchTransactions: (trs, target) => {
+      transactions.push(...trs);
+      target.update(trs);
+    },
+  });
+  view.dispatch({ effects: setSearchQuery.of(new SearchQuery(query)) });
+  transactions.length = 0;
+  views.push(view);
+  return { view, transactions };
+}
+
+afterEach(() => {
+  for (const view of views) view.destroy();
+  views = [];
+});
+
+/** A pause at every look at the clock, with `between` run in it as the page's other work would be. */
+const everyStep = (between: () => void = () => undefined) => ({ stepMs: 0, pause: async () => between() });
+
+const panelCommand: Record<Kind, Command> = { next: findNext, previous: findPrevious, replace: replaceNext };
+
+/** What a command left: the text, the selection and the user event of each transaction. */
+const outcome = (view: EditorView, transactions: Transaction[]) => ({
+  doc: view.state.doc.toString(),
+  selection: view.state.selection.ranges.map((range) => [range.anchor, range.head]),
+  // Each with its announcement and its scroll to the match, as many as the panel's.
+  events: transactions.map((tr) => [tr.annotation(Transaction.userEvent) ?? null, tr.effects.length]),
+});
+
+/** The panel's own command and the same in steps, from the same place, give the same outcome. */
+async function expectSameAsPanel(doc: string, spec: QuerySpec, selection: EditorSelection, kind: Kind) {
+  const own = createView(doc, spec, selection, false);
+  const ownAnswer = panelCommand[kind](own.view);
+  const stepped = createView(doc, spec, selection);
+  const answer = await findInSteps(stepped.view, kind, everyStep());
+  expect(outcome(stepped.view, stepped.transactions)).toEqual(outcome(own.view, own.transactions));
+  expect(answer).toBe(ownAnswer);
+}
+
+const TEXT = ['INT. HOUSE - NIGHT', '', 'The door opens. Theo sees the other door.', '', 'MARA', 'Is there anything in the car?', '', 'Mara waits. mara.'].join('\n');
+const at = (pos: number) => EditorSelection.single(pos);
+const on = (word: string, nth = 0) => {
+  let from = -1;
+  for (let i = 0; i <= nth; i++) from = TEXT.indexOf(word, from + 1);
+  return EditorSelection.single(from, from + word.length);
+};
+
+describe('find next, previous and replace in steps', () => {
+  it.each<[string, QuerySpec, EditorSelection]>([
+    ['a match after the cursor', { search: 'door' }, at(0)],
+    ['round to the start', { search: 'house' }, at(TEXT.length - 3)],
+    ['no match', { search: 'zebra' }, at(10)],
+    ['the only match, already selected', { search: 'anything' }, on('anything')],
+    ['case matched', { search: 'Mara', caseSensitive: true }, at(0)],
+    ['whole words only', { search: 'the', wholeWord: true }, at(0)],
+    ['a regular expression', { search: 'd[a-z]+r', regexp: true }, at(30)],
+    ['a regular expression anchored to the line', { search: '^m\\w+', regexp: true }, at(60)],
+    ['a regular expression with a group to replace', { search: '(m)ara', regexp: true, replace: '$1ia' }, on('mara')],
+    ['a query across lines', { search: 'door.\\n\\nmara' }, at(0)],
+    ['a plain query over a line outside ASCII', { search: 'café' }, at(0)],
+    ['a match selected, replaced and the next selected', { search: 'door', replace: 'gate' }, on('door')],
+    ['a selection that is not a match', { search: 'door', replace: 'gate' }, on('Theo')],
+  ])('are the panel’s own: %s', async (_, spec, selection) => {
+    for (const kind of ['next', 'previous', 'replace'] as const) await expectSameAsPanel(`${TEXT}\ncafé Café`, spec, selection, kind);
+  });
+
+  it.each<[string, QuerySpec]>([
+    ['a common word', { search: 'the' }],
+    ['a word found once, far away', { search: 'zebra end' }],
+    ['a regular expression', { search: 'mara\\b', regexp: true }],
+    ['across lines', { search: '\\n\\nmara' }],
+  ])('on a long script, in many steps, are the panel’s own: %s', async (_, spec) => {
+    const doc = `${longScript(40)}Zebra end.`;
+    for (const pos of [0, Math.floor(doc.length / 3), doc.length]) {
+      for (const kind of ['next', 'previous'] as const) await expectSameAsPanel(doc, spec, at(pos), kind);
+    }
+  });
+
+  it('drops the search when a key is typed, the cursor moved or the query changed meanwhile; then it finds from where things are', async () => {
+    for (const meanwhile of [
+      (view: EditorView) => view.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' }),
+      (view: EditorView) => view.dispatch({ selection: at(5) }),
+      (view: EditorView) => view.dispatch({ effects: setSearchQuery.of(new SearchQuery({ search: 'Zebra', caseSensitive: true })) }),
+    ]) {
+      const { view } = createView(`${longScript(10)}Zebra`, { search: 'zebra' }, at(0));
+      let once = true;
+      const found = await findInSteps(view, 'next', everyStep(() => (once ? meanwhile(view) : undefined, (once = false))));
+      expect(found).toBe(false);
+      expect(view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to)).toBe('');
+      expect(await findInSteps(view, 'next', everyStep())).toBe(true);
+      expect(view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to)).toBe('Zebra');
+    }
+  });
+
+  it('runs a second find after the one under way, and lets a third of the same kind go', async () => {
+    const { view } = createView(TEXT, { search: 'door' }, at(0));
+    const runs = [findInSteps(view, 'next', everyStep()), findInSteps(view, 'next', everyStep()), findInSteps(view, 'next', everyStep())];
+    expect(await Promise.all(runs)).toEqual([true, true, false]);
+    expect(view.state.selection.main.from).toBe(on('door', 1).main.from);
+  });
+
+  it('answers the panel’s buttons, Enter in its fields and F3, and scrolls the match into view', async () => {
+    const { view, transactions } = createView(TEXT, { search: 'mara', replace: 'Mia' }, at(0));
+    openSearchPanel(view);
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+    const selected = () => view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to);
+    view.dom.querySelector<HTMLButtonElement>('.cm-search button[name=next]')?.click();
+    await settle();
+    expect([view.state.selection.main.from, selected()]).toEqual([TEXT.indexOf('MARA'), 'MARA']);
+    expect(transactions.at(-1)?.effects).toHaveLength(2);
+    const field = view.dom.querySelector<HTMLInputElement>('.cm-search [main-field]') as HTMLInputElement;
+    field.focus();
+    field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 13, bubbles: true, cancelable: true }));
+    await settle();
+    expect([view.state.selection.main.from, selected()]).toEqual([TEXT.indexOf('Mara'), 'Mara']);
+    view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'F3', keyCode: 114, shiftKey: true, bubbles: true, cancelable: true }));
+    await settle();
+    expect(view.state.selection.main.from).toBe(TEXT.indexOf('MARA'));
+    view.dom.querySelector<HTMLButtonElement>('.cm-search button[name=replace]')?.click();
+    await settle();
+    expect(view.state.doc.toString()).toBe(TEXT.replace('MARA', 'Mia'));
+    expect(selected()).toBe('Mara');
+  });
+});
