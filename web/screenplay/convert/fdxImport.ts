@@ -249,6 +249,14 @@ class TextInPieces {
 }
 
 /**
+ * An import parses a long document a smaller piece at a time, and steps more briefly, than the
+ * reader's defaults: a parse of 128K characters, which cannot be split, held the page for 30–200 ms
+ * of a 16 MiB import's frames, on top of the collections of the parsed pieces it leaves behind.
+ */
+export const FDX_IMPORT_PIECE_CHARS = 1 << 15;
+export const FDX_IMPORT_STEP_MS = 8;
+
+/**
  * The Fountain text in parts that joined read as it, never made one string: a long script's is made
  * by the editor's text of it. Fails with the reader's error for a document it cannot read. The
  * document (whole, or in the parts a long file was decoded in) is read in steps, so a long one
@@ -281,7 +289,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       title.fountain = titlePageFountain(lines);
     },
     documentEnd() {},
-  });
+  }, { pieceChars: FDX_IMPORT_PIECE_CHARS, stepMs: FDX_IMPORT_STEP_MS });
   if (title.fountain === null) return output.inParts();
   return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
 }
