@@ -249,12 +249,12 @@ class TextInPieces {
 }
 
 /**
- * An import parses a long document a smaller piece at a time, and steps more briefly, than the
- * reader's defaults: a parse of 128K characters, which cannot be split, held the page for 30–200 ms
- * of a 16 MiB import's frames, on top of the collections of the parsed pieces it leaves behind.
+ * An import parses a long document a smaller piece at a time than the reader's default: a parse of
+ * 128K characters, which cannot be split, held the page for 30–200 ms of a 16 MiB import's frames,
+ * on top of the collections of the parsed pieces it leaves behind. (Shorter steps as well made the
+ * import half as fast again for no shorter stretch.)
  */
 export const FDX_IMPORT_PIECE_CHARS = 1 << 15;
-export const FDX_IMPORT_STEP_MS = 8;
 
 /**
  * The Fountain text in parts that joined read as it, never made one string: a long script's is made
@@ -289,7 +289,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       title.fountain = titlePageFountain(lines);
     },
     documentEnd() {},
-  }, { pieceChars: FDX_IMPORT_PIECE_CHARS, stepMs: FDX_IMPORT_STEP_MS });
+  }, { pieceChars: FDX_IMPORT_PIECE_CHARS });
   if (title.fountain === null) return output.inParts();
   return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
 }
