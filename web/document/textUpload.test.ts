@@ -88,6 +88,18 @@ describe('uploadText', () => {
     expect(joined(await uploadText(make(text), 'save', channel))).toBe(text);
   });
 
+  it.each([
+    ['an editor text', (text: string) => editorText(text)],
+    ['a string', (text: string) => text],
+  ])('%s with lone halves of pairs arrives as the platform encodes it, at every piece size', async (_, make) => {
+    const text = `\uD83C${EMOJI}\uDFAC\n\u00e9\uD800x\n${EMOJI}\uDC00\n\uDBFF`;
+    for (const size of [4, 5, 6, 7, 1 << 20]) {
+      const { channel, uploads } = recordingChannel();
+      const pieces = uploads.get(await uploadText(make(text), 'save', channel, size))?.pieces ?? [];
+      expect(Buffer.concat(pieces)).toEqual(Buffer.from(new TextEncoder().encode(text)));
+    }
+  });
+
   it('ends a piece when its time is up, and the pieces still join into the text', async () => {
     const { channel, uploads, joined } = recordingChannel();
     let clock = 0;

@@ -11,7 +11,7 @@ export const LONG_TEXT_UNITS = 256 * 1024;
 export const PIECE_BYTES = 1024 * 1024;
 /** How long one task may read and encode a piece; a piece whose time is up is sent as it is. */
 export const PIECE_BUDGET_MS = 8;
-/** A text is read this many units at a time. */
+/** Units encoded between two readings of the clock. */
 export const STRING_CHUNK_UNITS = 64 * 1024;
 
 /** What the upload is for: a newer upload for the same purpose replaces the older one. */
@@ -27,65 +27,92 @@ export interface UploadChannel {
 export type TextArgument = { contents: string } | { uploadId: number };
 
 /** The strings that, joined, read as the text, one at a time; null at the end. */
-type Chunks = () => string | null;
+type Strings = () => string | null;
 
-function isHighSurrogate(code: number): boolean {
-  return code >= 0xd800 && code <= 0xdbff;
-}
-
-function stringChunks(text: string): Chunks {
-  let from = 0;
+function oneString(text: string): Strings {
+  let read = false;
   return () => {
-    if (from >= text.length) return null;
-    let to = Math.min(text.length, from + STRING_CHUNK_UNITS);
-    // A character written as two units stays whole: the encoder would turn a lone half into U+FFFD.
-    if (to < text.length && isHighSurrogate(text.charCodeAt(to - 1))) to -= 1;
-    const chunk = text.slice(from, to);
-    from = to;
-    return chunk;
+    if (read) return null;
+    read = true;
+    return text;
   };
 }
 
-/** The chunks of each piece in turn: pieces as a file was read, which keep a character whole. */
-function piecesChunks(pieces: readonly string[]): Chunks {
+function eachOf(pieces: readonly string[]): Strings {
   let at = 0;
-  let chunks = stringChunks(pieces[0] ?? '');
-  return () => {
-    for (;;) {
-      const chunk = chunks();
-      if (chunk !== null || ++at >= pieces.length) return chunk;
-      chunks = stringChunks(pieces[at]);
-    }
-  };
+  return () => (at < pieces.length ? pieces[at++] : null);
 }
 
 /**
- * An editor text is read from its own lines a block at a time, never made one string. A line at a
- * time cost an encoder call and a view of the buffer per line, 800,000 of each for the largest
- * script, about a second of the page's thread in every autosave while the writer typed. One read
- * with its line breaks kept ("\r\n") reads as the string or the parts it was given.
+ * An editor text is read as the strings it already holds, its lines and the breaks between them;
+ * one given with its line breaks kept ("\r\n") as the string or the parts it was given. Nothing is
+ * sliced or joined: the 64K strings an autosave of the largest script used to make came to 16 MB
+ * for the engine to collect each time.
  */
-function chunksOf(content: TextContent): Chunks {
-  if (typeof content === 'string') return stringChunks(content);
+function stringsOf(content: TextContent): Strings {
+  if (typeof content === 'string') return oneString(content);
   const given = givenPieces(content);
-  if (given !== undefined && given.some((piece) => piece.includes('\r'))) return piecesChunks(given);
-  const doc = content as Text;
-  let from = 0;
+  if (given !== undefined && given.some((piece) => piece.includes('\r'))) return eachOf(given);
+  const lines = (content as Text).iter();
   return () => {
-    if (from >= doc.length) return null;
-    let to = Math.min(doc.length, from + STRING_CHUNK_UNITS);
-    let chunk = doc.sliceString(from, to);
-    // A character written as two units stays whole: the encoder would turn a lone half into U+FFFD.
-    if (to < doc.length && isHighSurrogate(chunk.charCodeAt(chunk.length - 1))) {
-      to -= 1;
-      chunk = chunk.slice(0, -1);
-    }
-    from = to;
-    return chunk;
+    lines.next();
+    return lines.done ? null : lines.value;
   };
 }
 
-/** Sends `content` a piece at a time, each awaited before the next is read; resolves to the upload's id. */
+const REPLACEMENT = 0xfffd;
+
+/**
+ * Writes `text` from unit `from` into `out` from byte `at` as UTF-8, as the platform's encoder
+ * would (a lone half of a pair as U+FFFD), until `units` are read or the next character does not
+ * fit; never cuts a character. Answers the unit it stopped at; `written.bytes` the byte.
+ */
+function encodeUnits(text: string, from: number, units: number, out: Uint8Array, at: number, written: { bytes: number }): number {
+  const end = Math.min(text.length, from + units);
+  let i = from;
+  let o = at;
+  const room = out.length;
+  while (i < end) {
+    let code = text.charCodeAt(i);
+    if (code < 0x80) {
+      if (o >= room) break;
+      out[o++] = code;
+      i++;
+      continue;
+    }
+    let width = 1;
+    if (code >= 0xd800 && code <= 0xdfff) {
+      const low = code <= 0xdbff && i + 1 < text.length ? text.charCodeAt(i + 1) : 0;
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+        width = 2;
+      } else code = REPLACEMENT;
+    }
+    if (code < 0x800) {
+      if (o + 2 > room) break;
+      out[o++] = 0xc0 | (code >> 6);
+    } else if (code < 0x10000) {
+      if (o + 3 > room) break;
+      out[o++] = 0xe0 | (code >> 12);
+      out[o++] = 0x80 | ((code >> 6) & 0x3f);
+    } else {
+      if (o + 4 > room) break;
+      out[o++] = 0xf0 | (code >> 18);
+      out[o++] = 0x80 | ((code >> 12) & 0x3f);
+      out[o++] = 0x80 | ((code >> 6) & 0x3f);
+    }
+    out[o++] = 0x80 | (code & 0x3f);
+    i += width;
+  }
+  written.bytes = o;
+  return i;
+}
+
+/**
+ * Sends `content` a piece at a time, each awaited before the next is read; resolves to the upload's
+ * id. The text is encoded from the strings it holds straight into one buffer, so an autosave makes
+ * no strings and leaves nothing to collect but a few small objects.
+ */
 export async function uploadText(
   content: TextContent,
   purpose: UploadPurpose,
@@ -93,26 +120,36 @@ export async function uploadText(
   pieceBytes = PIECE_BYTES,
   now: () => number = () => performance.now(),
 ): Promise<number> {
-  const next = chunksOf(content);
-  const encoder = new TextEncoder();
+  const next = stringsOf(content);
   // One buffer for every piece (room for a character of four bytes at least): each piece is
-  // answered before the next is read into it, so an autosave leaves no megabytes to collect.
+  // answered before the next is read into it.
   const buffer = new Uint8Array(Math.max(4, pieceBytes));
+  const written = { bytes: 0 };
   const id = await channel.begin(purpose);
-  let rest = next();
-  while (rest !== null) {
+  let text = next();
+  let at = 0;
+  while (text !== null) {
     const started = now();
     let filled = 0;
-    while (rest !== null) {
-      const { read = 0, written = 0 } = encoder.encodeInto(rest, buffer.subarray(filled));
-      filled += written;
-      if (read < rest.length) {
-        // Full: the rest of this string begins the next piece (a character is never cut).
-        rest = rest.slice(read);
+    // The clock is read every block of units, and a piece whose time is up is sent as it is.
+    let block = STRING_CHUNK_UNITS;
+    while (text !== null) {
+      const stopped = encodeUnits(text, at, block, buffer, filled, written);
+      block -= stopped - at;
+      filled = written.bytes;
+      const ended = stopped >= text.length;
+      at = stopped;
+      if (ended) {
+        text = next();
+        at = 0;
+      } else if (block > 0) {
+        // Full: the rest of this string begins the next piece.
         break;
       }
-      rest = next();
-      if (now() - started >= PIECE_BUDGET_MS) break;
+      if (block <= 0) {
+        if (now() - started >= PIECE_BUDGET_MS) break;
+        block = STRING_CHUNK_UNITS;
+      }
     }
     if (filled === 0) continue;
     // Reading and encoding a piece is one task, handing it to the request another.

@@ -1,5 +1,5 @@
 // Speed of the program a writer runs, side by side with yardsticks, every figure with its goal:
-//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--keys 200] [--autosaves 3] [--skip-build] [--only a,b,c,d,e,f,g,h]
+//   node tests/e2e/bench/speed.mjs [--runs 7] [--use-minutes 30] [--keys 200] [--autosaves 3] [--skip-build] [--trace [--import-perf]] [--only a,b,c,d,e,f,g,h]
 // Builds the release program (with the automation option on, so WebKitWebDriver can place the
 // cursor and read the page; the first paint runs without it), then, under Xvfb at 1280×860,
 // alternates the program and its yardsticks `runs` times each and prints every figure's median,
@@ -63,6 +63,9 @@ const { values: options } = parseArgs({
     // Prints each main-thread stretch over 50 ms of the 16 MiB script's figures, with the page's marks;
     // the script is then neither typed into nor measured for memory.
     trace: { type: 'boolean', default: false },
+    // With --trace, samples the page's process with perf through each of figure i's largest imports and
+    // prints where its main thread's time went (compiled code named through JSC_useJITDump).
+    'import-perf': { type: 'boolean', default: false },
     only: { type: 'string', default: 'a,b,c,d,e,f,g,h,i' },
     // Which parts of figure i to run: the writer's actions, the sync conflict, the imports ('largest':
     // only the largest files).
@@ -460,7 +463,10 @@ async function startProgram(text = scriptText, { textOnly = false, ceilingMs = 1
   await writeFile(answers, '');
   // Traced, the engine logs its collections, read back against the page's stretches.
   const engineLog = [];
-  const traced = options.trace ? { env: { JSC_logGC: '1' }, onOutput: (text, at) => engineLog.push({ text, at }) } : {};
+  const jitDumps = path.join(tmpdir(), 'qw-speed-jit');
+  if (options['import-perf']) await mkdir(jitDumps, { recursive: true });
+  const sampled = options['import-perf'] ? { JSC_useJITDump: '1', JSC_jitDumpDirectory: jitDumps } : {};
+  const traced = options.trace ? { env: { JSC_logGC: '1', ...sampled }, onOutput: (text, at) => engineLog.push({ text, at }) } : {};
   const program = await Program.start({ binary, folders, ...traced, env: { QW_TEST_DIALOG_ANSWERS: answers, ...traced.env }, startTimeoutMs: ceilingMs });
   program.engineLog = engineLog;
   program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
@@ -900,6 +906,12 @@ const MARK_WORKER_MESSAGES = `
   MessagePort.prototype.postMessage = function (...args) {
     if (args[0] === null) performance.measure('task slice asked', { start: performance.now(), end: performance.now() });
     return portPost.apply(this, args);
+  };
+  // The Final Draft reader's parses, each one step it cannot split.
+  const parse = DOMParser.prototype.parseFromString;
+  DOMParser.prototype.parseFromString = function (text, ...rest) {
+    const from = performance.now();
+    try { return parse.call(this, text, ...rest); } finally { mark('xml parse ' + text.length, from); }
   };
   window.__qwDomOps = 0;
   for (const method of ['insertBefore', 'appendChild', 'removeChild']) {
@@ -1406,11 +1418,13 @@ const IMPORT_OUTCOME = `
  * automation the engine hands file inputs to the driver), and answers the longest frame gap from
  * the pick until the imported script is whole and a while after, and when its text was editable.
  */
-async function timedImport(program, file, scenes) {
+async function timedImport(program, file, scenes, { sample = false } = {}) {
   const title = path.basename(file).replace(/\.[^.]*$/, '');
   const input = await program.find('input[type=file]');
   if (options.trace) await program.execute(MARK_WORKER_MESSAGES);
   await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+  const logFrom = program.engineLog.length;
+  const sampler = sample && options.trace && options['import-perf'] ? await startSampling(program, path.basename(file)) : null;
   const picked = Date.now();
   await program.sendKeys(input, file);
   const outcome = await waitFor(() => program.execute(IMPORT_OUTCOME, [title]), {
@@ -1425,20 +1439,86 @@ async function timedImport(program, file, scenes) {
     : Date.now();
   await sleep(SETTLE_AFTER_MS);
   const longest = await program.execute(LONGEST_FRAME_GAP);
+  if (sampler) await sampler.stop();
   if (options.trace) {
-    const [gaps, marks] = await program.execute(`const probe = window.__qwFrames;
+    const [gaps, marks, origin] = await program.execute(`const probe = window.__qwFrames;
       const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start && (m.duration >= 4 || m.name.startsWith('worker ')))
         .map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
       performance.clearMeasures();
-      return [probe.gaps, marks];`);
+      return [probe.gaps, marks, performance.timeOrigin + probe.start];`);
+    // The engine's collections on the same clock (the log's arrival, so a little late).
+    const gcs = engineCollections(program.engineLog.slice(logFrom)).map(([name, s, e]) => [name, s - origin, e - origin]);
     for (const [from, to] of gaps) {
       const inside = marks.filter(([, at, ms]) => at + ms >= from - 5 && at <= to + 5).map(([name, at, ms]) => `${name} @${at} ${ms} ms`);
       step(`    ${from}–${to} ms (${to - from}): ${inside.join('; ') || 'no marks'}`);
+      for (const [name, s, e] of gcs) if (e >= from - 20 && s <= to + 20) step(`      collection logged ${f(s)}–${f(e)} ms: ${name}`);
     }
+    const full = gcs.filter(([name]) => name.startsWith('Full') || Number(/pauses ([\d.]+)/.exec(name)?.[1]) >= 10);
+    step(`    collections: ${gcs.length}, of which full or pausing ≥ 10 ms: ${full.map(([name, s]) => `@${f(s)} ${name}`).join('; ') || 'none'}`);
   }
   const notice = await program.execute(`return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).join(' | ')`);
   step(`  ${path.basename(file)}: longest ${f(longest)} ms between frames, text editable at ${editableMs ?? '–'} ms, whole at ${wholeBy - picked} ms; ${notice || 'no notice'}`);
   return { longest, editableMs, refused: outcome !== 'text' };
+}
+
+/** Samples the page's process with perf until `stop`, then prints where its main thread's time went. */
+async function startSampling(program, what) {
+  const [page] = await descendants(program.pid, 'WebKitWebProcess');
+  const file = path.join(tmpdir(), `qw-speed-import-${what.replace(/\W+/g, '-')}.perf`);
+  const { spawn } = await import('node:child_process');
+  const recorder = spawn('perf', ['record', '-q', '-k', 'mono', '-F', '999', '-g', '-o', file, '-p', String(page)], { stdio: ['ignore', 'ignore', 'inherit'] });
+  await sleep(300);
+  return {
+    async stop() {
+      const ended = new Promise((resolve) => recorder.once('exit', resolve));
+      recorder.kill('SIGINT');
+      await ended;
+      const run = promisify(execFile);
+      await run('perf', ['inject', '--jit', '-i', file, '-o', `${file}.named`], { maxBuffer: 1 << 28 });
+      step(`    sampled into ${file}.named; the page's main thread by library and function:`);
+      const { stdout } = await run('perf', ['report', '-i', `${file}.named`, '--stdio', '--no-children', '-g', 'none', '--percent-limit', '1', '--sort', 'dso,sym', '--tid', String(page)], { maxBuffer: 1 << 28 });
+      for (const line of stdout.split('\n').filter((l) => l.trim() && !l.startsWith('#')).slice(0, 30)) step(`      ${line.trim()}`);
+      await busyRuns(run, `${file}.named`, page);
+    },
+  };
+}
+
+/**
+ * The main thread's runs of work over 80 ms as its samples show them (no gap over 5 ms between two),
+ * each with its costliest innermost functions and compiled script functions: a long stretch between
+ * frames with no run behind it was time off the core.
+ */
+async function busyRuns(run, file, page) {
+  const { stdout } = await run('perf', ['script', '-i', file, '--tid', String(page), '-F', 'time,ip,sym,dso'], { maxBuffer: 1 << 30 });
+  const samples = [];
+  for (const block of stdout.split(/\n\s*\n/)) {
+    const lines = block.split('\n').filter((l) => l.trim());
+    const at = /([\d.]+):/.exec(lines[0] ?? '');
+    if (!at) continue;
+    const frames = lines.slice(1).map((l) => /^\s*[0-9a-f]+\s+(.*?)\s+\((.*)\)\s*$/.exec(l)).filter(Boolean).map(([, sym, dso]) => ({ sym, dso: path.basename(dso) }));
+    samples.push({ ms: Number(at[1]) * 1000, frames });
+  }
+  const runs = [];
+  let current = null;
+  for (const sample of samples) {
+    if (current && sample.ms - current.to <= 5) {
+      current.to = sample.ms;
+      current.samples.push(sample);
+    } else {
+      if (current) runs.push(current);
+      current = { from: sample.ms, to: sample.ms, samples: [sample] };
+    }
+  }
+  if (current) runs.push(current);
+  const first = samples[0]?.ms ?? 0;
+  const top = (names) => [...names.reduce((m, n) => m.set(n, (m.get(n) ?? 0) + 1), new Map())].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([n, c]) => `${n} ×${c}`).join(', ');
+  for (const busy of runs.filter((r) => r.to - r.from >= 80)) {
+    const leaf = busy.samples.map((s) => (s.frames[0] ? `${s.frames[0].sym} (${s.frames[0].dso})` : '?'));
+    const script = busy.samples.map((s) => s.frames.find((frame) => frame.dso.startsWith('jitted-'))?.sym ?? 'no script frame');
+    step(`    main thread busy ${f(busy.from - first)}–${f(busy.to - first)} ms (${f(busy.to - busy.from)}), ${busy.samples.length} samples`);
+    step(`      innermost: ${top(leaf)}`);
+    step(`      script: ${top(script)}`);
+  }
 }
 
 const DISMISS_ERROR = `document.querySelector('[role=alert] .writer-notice__dismiss')?.click(); return true;`;
@@ -1505,7 +1585,7 @@ async function importPass({ samples, realFiles, largest }, folder) {
       ['Fountain, 16 MiB', largestFountain],
       ['text, 16 MiB, Windows line breaks', largestText],
     ]) {
-      const { longest, editableMs, refused } = await timedImport(program, file, null);
+      const { longest, editableMs, refused } = await timedImport(program, file, null, { sample: true });
       add(largest, `i File ▸ Import ▸ ${label}: longest time between two frames`, longest);
       if (editableMs !== null) add(largest, `i File ▸ Import ▸ ${label}: file chosen → text editable`, editableMs);
       if (refused) await program.execute(DISMISS_ERROR);

@@ -184,7 +184,7 @@ class PartWindow {
     this.text += this.parts[this.next++];
   }
 
-  /** Holds at least `chars` characters from `from` on, or all there are, and none before it. */
+  /** Holds at least `chars` characters from `from` on, or all there are, and few before it. */
   holdFrom(from: number, chars: number): void {
     this.dropBefore(from);
     while (this.more && this.end - from < chars) {
@@ -195,7 +195,8 @@ class PartWindow {
 
   private dropBefore(at: number): void {
     const drop = Math.min(at, this.end) - this.offset;
-    if (drop <= 0) return;
+    // Only once it is most of the window: each drop copies what is kept, a part's worth a piece.
+    if (drop <= 0 || drop < this.text.length / 2) return;
     this.text = this.text.slice(drop);
     this.offset += drop;
   }

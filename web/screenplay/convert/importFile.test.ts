@@ -1,7 +1,7 @@
 import { strToU8 } from 'fflate';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as docxModule from './docx_import';
-import { fdxToFountain } from './fdxImport';
+import { FDX_IMPORT_PIECE_CHARS, fdxToFountain } from './fdxImport';
 import { FDX_PIECE_CHARS, FDX_ROOT_ERROR } from './fdxReader';
 import {
   EMPTY_FILE_MESSAGE,
@@ -219,6 +219,8 @@ describe('importScriptFile: converters', () => {
     const whole = await fdxToFountain(xml);
     // The longest string searched, matched or parsed while the file converts.
     let longest = 0;
+    // The longest document the platform's parser took at once: each parse is a step that cannot be split.
+    let longestParse = 0;
     const watched = [
       [String.prototype, 'includes'],
       [String.prototype, 'indexOf'],
@@ -232,6 +234,7 @@ describe('importScriptFile: converters', () => {
         [name](this: unknown, ...args: unknown[]) {
           const looked = owner === String.prototype ? this : args[0];
           if (typeof looked === 'string' || looked instanceof String) longest = Math.max(longest, looked.length);
+          if (name === 'parseFromString') longestParse = Math.max(longestParse, String(args[0]).length);
           return original.apply(this, args);
         },
       });
@@ -248,5 +251,7 @@ describe('importScriptFile: converters', () => {
     const bound = TEXT_PIECE_BYTES + 2 * FDX_PIECE_CHARS + 4096;
     expect(longest).toBeLessThan(bound);
     expect(xml.length).toBeGreaterThan(bound);
+    expect(longestParse).toBeGreaterThan(0);
+    expect(longestParse).toBeLessThan(FDX_IMPORT_PIECE_CHARS + 4096);
   }, 60_000);
 });
