@@ -1,11 +1,13 @@
 #pragma once
-// The program's connection to the session bus, opened at start on the bus library's own threads
-// and held for the program's life. The window's toolkit and the page's engine each ask for the
-// session bus on the main thread while the window is built, and the engine starts the page's
-// process only after its answer. With no bus named in the environment each connection starts the
-// bus's launcher for the display, a process of its own (40-150 ms); and the toolkit's connection,
-// let go by its users, was made again for the engine. Held here, every later request gets this
-// connection at once, or waits only for the rest of it when it is still under way.
+// The program's connection to the session bus, opened at start off the main thread and held for
+// the program's life. The window's toolkit and the page's engine each ask for the session bus on
+// the main thread while the window is built, and the engine starts the page's process only after
+// its answer. With no bus named in the environment each connection starts the bus's launcher for
+// the display, a process of its own (40-150 ms), and the bus library waits for it on the thread
+// that asks, even when asked for an answer later; and the toolkit's connection, let go by its
+// users, was made again for the engine. Asked for here on a thread of its own, the main thread
+// goes on building the program meanwhile, and every later request gets this connection at once,
+// or waits only for the rest of it when it is still under way.
 
 #include <gio/gio.h>
 
@@ -18,8 +20,9 @@ namespace qw::shell {
 
 class SessionBus {
  public:
-  // Starts connecting and returns at once. The connection reads the environment on a thread of
-  // its own: start it once the environment is set.
+  // Starts connecting and returns at once, without waiting for a launcher. The connection reads
+  // the environment on a thread of its own: start it once the environment is set. The answer is
+  // taken on the main context of the thread that made this object.
   SessionBus();
 
   // Main thread. Whether the answer has come (it is taken on the main loop).

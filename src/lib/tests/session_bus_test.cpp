@@ -2,6 +2,10 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace qw::shell {
@@ -42,6 +46,40 @@ TEST(SessionBus, WithoutABusItSaysWhyAndHoldsNothing) {
   ASSERT_TRUE(bus.settled());
   EXPECT_EQ(bus.connection(), nullptr);
   EXPECT_FALSE(bus.failure().empty());
+}
+
+// With no bus named, the bus library starts the display's bus launcher and waits for it. A stand-in
+// launcher that answers only once told to shows the start does not wait for it.
+TEST(SessionBus, StartingTheBusLauncherDoesNotHoldUpTheCaller) {
+  char pattern[] = "/tmp/qw-session-bus-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  const std::filesystem::path go = folder / "go";
+  const std::filesystem::path answered = folder / "answered";
+  {
+    std::ofstream launcher(folder / "dbus-launch");
+    launcher << "#!/bin/sh\n"
+             << "i=0; while [ ! -e '" << go.string() << "' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
+             << "touch '" << answered.string() << "'\nexit 1\n";
+  }
+  std::filesystem::permissions(folder / "dbus-launch", std::filesystem::perms::owner_all);
+  const char* path = ::getenv("PATH");
+  const std::string old_path = path ? path : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);  // no bus socket there
+  ::setenv("DISPLAY", ":97", 1);
+  ::setenv("PATH", (folder.string() + ":" + old_path).c_str(), 1);
+
+  SessionBus bus;
+  EXPECT_FALSE(std::filesystem::exists(answered));
+  EXPECT_FALSE(bus.settled());
+  std::ofstream(go).put('\n');
+  wait_until_settled(bus);
+  ASSERT_TRUE(bus.settled());
+  EXPECT_EQ(bus.connection(), nullptr);
+  EXPECT_FALSE(bus.failure().empty());
+
+  ::setenv("PATH", old_path.c_str(), 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
