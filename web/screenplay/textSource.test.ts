@@ -79,6 +79,64 @@ describe('sameContent', () => {
   });
 });
 
+/** The leaves of an editor text's tree, in order. */
+function leavesOf(doc: Text, into: Text[] = []): Text[] {
+  if (doc.children === null) into.push(doc);
+  else for (const child of doc.children) leavesOf(child, into);
+  return into;
+}
+
+/** Counts every read of the lines of `leaves` from now on. */
+function countLineReads(leaves: readonly Text[]): { reads: number } {
+  const counter = { reads: 0 };
+  for (const leaf of leaves) {
+    const lines = (leaf as unknown as { text: string[] }).text;
+    Object.defineProperty(leaf, 'text', {
+      get() {
+        counter.reads++;
+        return lines;
+      },
+    });
+  }
+  return counter;
+}
+
+/** A long script as a file's text reaches the editor: its slices appended, each at a line break. */
+function builtInSlices(lines: number, slices: number): Text {
+  let doc = Text.empty;
+  const each = Math.ceil(lines / slices);
+  for (let start = 0; start < lines; start += each) {
+    const slice = Text.of([...Array.from({ length: Math.min(each, lines - start) }, (_, n) => `Line ${start + n} of the script.`), '']);
+    doc = doc.length === 0 ? slice : doc.replace(doc.length - 1, doc.length, slice);
+  }
+  return doc;
+}
+
+describe('sameContent after a large edit of the same length', () => {
+  // A move leaves the length and the line count as they were, and regroups the tree around it.
+  const MOVES: Array<[string, (doc: Text) => Array<{ from: number; to?: number; insert?: Text | string }>, boolean]> = [
+    ['a block dragged a few lines up', (doc) => [{ from: doc.line(29996).from, insert: doc.slice(doc.line(30001).from, doc.line(40001).from) }, { from: doc.line(30001).from, to: doc.line(40001).from }], false],
+    ['a block dragged far down', (doc) => [{ from: doc.line(5001).from, to: doc.line(15001).from }, { from: doc.line(50001).from, insert: doc.slice(doc.line(5001).from, doc.line(15001).from) }], false],
+    ['a block dragged onto itself', (doc) => [{ from: doc.line(30001).from, to: doc.line(40001).from, insert: doc.slice(doc.line(30001).from, doc.line(40001).from) }], true],
+    ['five characters retyped as others', (doc) => [{ from: doc.line(30001).from, to: doc.line(30001).from + 5, insert: 'LINE!' }], false],
+  ];
+
+  it.each(MOVES)('%s: answers as the whole strings do, reading none of the lines both share', (_, changes, same) => {
+    const saved = builtInSlices(60000, 20);
+    const moved = EditorState.create({ doc: saved }).update({ changes: changes(saved) }).state.doc;
+    expect(moved.length).toBe(saved.length);
+    const kept = new Set(leavesOf(saved));
+    const shared = leavesOf(moved).filter((leaf) => kept.has(leaf));
+    expect(shared.length).toBeGreaterThan(kept.size * 0.9);
+    const counter = countLineReads(shared);
+    expect(sameContent(moved, saved)).toBe(same);
+    expect(sameContent(saved, moved)).toBe(same);
+    // Only the leaves where the two trees part may be read; the editor's own comparison read over 100,000.
+    expect(counter.reads).toBeLessThan(20);
+    expect(moved.toString() === saved.toString()).toBe(same);
+  });
+});
+
 /** A text given from outside as the editor keeps it: its lines, with the string it came as. */
 function given(text: string): Text {
   const doc = Text.of(text.split(/\r\n?|\n/));

@@ -104,8 +104,8 @@ export function contentString(content: TextContent): string {
 }
 
 /**
- * Whether two texts are the same. Two editor texts share what an edit left alone, so comparing them
- * costs about the size of the edits between them, not the size of the script.
+ * Whether two texts are the same. Two editor texts share what an edit left alone, skipped whole, so
+ * comparing them costs about the size of the edits between them, not the size of the script.
  */
 export function sameContent(a: TextContent, b: TextContent): boolean {
   if (a === b) return true;
@@ -114,7 +114,9 @@ export function sameContent(a: TextContent, b: TextContent): boolean {
     const keptA = keptBreaks.has(a);
     // A text read with "\r" never equals one the editor joined with "\n" alone.
     if (keptA !== keptBreaks.has(b)) return false;
-    if (!keptA) return a.eq(b);
+    // Not the editor's own `eq`: it stops skipping shared parts where the two trees are grouped
+    // differently, as after a large edit, and then reads every line up to the first change.
+    if (!keptA) return a.length === b.length && a.lines === b.lines && sharedRun(a, b, 1) === a.length;
   } else {
     const [doc, text] = typeof a === 'string' ? [b as Text, a] : [a, b];
     if (given.get(doc) === text) return true;
@@ -206,6 +208,10 @@ function sharedRun(a: Text, b: Text, direction: 1 | -1): number {
       // Two leaves (or what is left of them): at most a few dozen lines each.
       const xs = typeof x === 'string' ? x : x.sliceString(0);
       const ys = typeof y === 'string' ? y : y.sliceString(0);
+      if (xs === ys) {
+        run += xs.length;
+        continue;
+      }
       const both = Math.min(xs.length, ys.length);
       for (let i = 0; i < both; i++) {
         const cx = direction === 1 ? xs.charCodeAt(i) : xs.charCodeAt(xs.length - 1 - i);
