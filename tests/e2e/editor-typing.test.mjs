@@ -51,6 +51,18 @@ async function withProgram(body) {
   }
 }
 
+/** Page code that sets `window[name]` to about 3 MB of lines, the given line expressions (over `n`) in turn. */
+function megabyteOfScenes(name, lineExpressions) {
+  return `const lines = [];
+       for (let n = 0, length = 0; length < 3e6; n++) {
+         const kinds = [${lineExpressions}];
+         const line = kinds[n % kinds.length];
+         lines.push(line);
+         length += line.length + 1;
+       }
+       window.${name} = lines.join('\\n');`;
+}
+
 test('a scene typed with Tab and Enter gets its line kinds and columns', () =>
   withProgram(async (program) => {
     await focusEditorEnd(program);
@@ -343,13 +355,7 @@ test('a paste of megabytes into a long script comes in whole, keys typed right a
     await pasteMegabyteScript(program);
     // 3 MB of scenes with single line breaks, pasted half way down as Ctrl+V does, then keys at once.
     await program.execute(
-      `${view} const lines = [];
-       for (let n = 0, length = 0; length < 3e6; n++) {
-         const line = ['INT. KITCHEN ' + n + ' - NIGHT', 'MARA', 'It is scene ' + n + ' already.'][n % 3];
-         lines.push(line);
-         length += line.length + 1;
-       }
-       window.qwPasted = lines.join('\\n');
+      `${view} ${megabyteOfScenes('qwPasted', `'INT. KITCHEN ' + n + ' - NIGHT', 'MARA', 'It is scene ' + n + ' already.'`)}
        window.qwAt = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).from;
        view.focus();
        view.dispatch({ selection: { anchor: window.qwAt }, scrollIntoView: true });
@@ -382,13 +388,7 @@ test('select all and a paste of megabytes over a long script: the text whole, ke
     });
     // Another script of 3 MB pasted over it as Ctrl+V does, then keys at once.
     await program.execute(
-      `${view} const lines = [];
-       for (let n = 0, length = 0; length < 3e6; n++) {
-         const line = ['INT. GARAGE ' + n + ' - DAY', 'NINA', 'The van is scene ' + n + '.', ''][n % 4];
-         lines.push(line);
-         length += line.length + 1;
-       }
-       window.qwPasted = lines.join('\\n');
+      `${view} ${megabyteOfScenes('qwPasted', `'INT. GARAGE ' + n + ' - DAY', 'NINA', 'The van is scene ' + n + '.', ''`)}
        const data = new DataTransfer();
        data.setData('text/plain', window.qwPasted);
        view.contentDOM.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
@@ -412,13 +412,7 @@ test('a file of megabytes dropped onto a long script from outside comes in whole
     await pasteMegabyteScript(program);
     // 3 MB of scenes in a file, dropped half way down as the engine gives a file dragged in.
     await program.execute(
-      `${view} const lines = [];
-       for (let n = 0, length = 0; length < 3e6; n++) {
-         const line = ['EXT. PIER ' + n + ' - DAWN', 'BEN', 'The boat is scene ' + n + '.'][n % 3];
-         lines.push(line);
-         length += line.length + 1;
-       }
-       window.qwDropped = lines.join('\\n');
+      `${view} ${megabyteOfScenes('qwDropped', `'EXT. PIER ' + n + ' - DAWN', 'BEN', 'The boat is scene ' + n + '.'`)}
        window.qwAt = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).from;
        view.dispatch({ selection: { anchor: window.qwAt }, scrollIntoView: true });
        requestAnimationFrame(() => {
