@@ -11,4 +11,5 @@ if ! cmake -S "$root" -B "$build_dir" -G Ninja "$@" >"$build_dir/configure.log" 
   echo "build.sh: configuring failed (the output above is kept in $build_dir/configure.log)" >&2
   exit 1
 fi
-cmake --build "$build_dir" -j "$(nproc)" ${QW_BUILD_TARGET:+--target "$QW_BUILD_TARGET"}
+# A level set for cmake is kept: engineers sharing the machine build with fewer jobs.
+cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${QW_BUILD_TARGET:+--target "$QW_BUILD_TARGET"}
