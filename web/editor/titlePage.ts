@@ -1,11 +1,7 @@
 // The title page at the top of a script: a first line that starts with a title key and a colon,
 // and every line after it up to the first blank line.
 
-const TITLE_KEY = /^\s*(?:title|credit|authors?|source|notes|draft ?date|date|contact|copyright|revisions?)\s*:/i;
-
-export function startsWithTitleKey(line: string): boolean {
-  return TITLE_KEY.test(line);
-}
+import { startsWithTitleKey } from '../screenplay/titleKeys';
 
 /** How many lines at the start form the title page (0 when the script has none). */
 export function titlePageLineCount(lineAt: (index: number) => string, lineCount: number): number {

@@ -8,6 +8,7 @@ import { DocxImportError } from './docxTypes';
 import { parseStyles } from './docxStyles';
 import { parseDocumentXml } from './docxXml';
 import { PdfImportError, pdfPagesToFountain, type PdfImportSummary } from './pdf_to_fountain';
+import { startsWithTitleKey } from '../titleKeys';
 
 export { MAX_DOCUMENT_XML_BYTES, readDocumentXml, readStylesXml } from './docxArchive';
 export { parseStyles } from './docxStyles';
@@ -37,9 +38,6 @@ export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]):
   return `${out.join('\n')}\n`;
 }
 
-/** A title-page entry as the script's own text writes one: a known key and a colon. */
-const TITLE_ENTRY = /^(?:title|credit|authors?|source|notes|draft date|date|contact|copyright|revisions?)\s*:/i;
-
 /**
  * The script's own title page typed at the top of an unstyled document: "Title:" and the entries
  * after it, each a key and a colon or a line indented under one, up to the first empty paragraph
@@ -52,9 +50,9 @@ function typedTitlePage(paragraphs: readonly DocxParagraph[]): { lines: string[]
     const paragraph = paragraphs[at];
     if (styleKind(paragraph.styleId) !== null) break;
     const raw = paragraph.text.split('\n').map((line) => line.replace(/\s+$/, ''));
-    const entry = raw.every((line, i) => TITLE_ENTRY.test(line.trim()) || (line.trim() !== '' && (i > 0 || lines.length > 0) && /^\s/.test(line)));
+    const entry = raw.every((line, i) => startsWithTitleKey(line) || (line.trim() !== '' && (i > 0 || lines.length > 0) && /^\s/.test(line)));
     if (!entry || raw.every((line) => line === '')) break;
-    for (const line of raw) lines.push(TITLE_ENTRY.test(line.trim()) ? line.trim() : `    ${line.trim()}`);
+    for (const line of raw) lines.push(startsWithTitleKey(line) ? line.trim() : `    ${line.trim()}`);
   }
   return lines.length > 0 && /^title\s*:/i.test(lines[0]) ? { lines, bodyFrom: at } : null;
 }

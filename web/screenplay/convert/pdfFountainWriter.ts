@@ -3,6 +3,7 @@
 
 import { FOUNTAIN_FORCE_START, isAllCaps, SCENE_HEADING_START, TRANSITION_END } from './pdfPatterns';
 import type { PdfTitlePage } from './pdfTypes';
+import { startsWithTitleKey } from '../titleKeys';
 
 export interface SpeechPart {
   kind: 'parenthetical' | 'dialogue';
@@ -24,8 +25,6 @@ export function escapeFountainText(text: string): string {
     .replace(/\]\]/g, '] ]');
 }
 
-/** How a script's text opens a title page: one of its keys and a colon. */
-const TITLE_KEY_START = /^\s*(?:title|credit|authors?|source|notes|draft date|date|contact|copyright|revisions?)\s*:/i;
 
 /** A title-page entry: its first line after the key, each further line indented under it. */
 function titleEntry(key: string, lines: readonly string[]): string[] {
@@ -70,7 +69,7 @@ function elementText(element: PdfElement, first: boolean): string {
         FOUNTAIN_FORCE_START.test(text) ||
         (isAllCaps(text) && text.length <= 60) ||
         SCENE_HEADING_START.test(text) ||
-        (first && TITLE_KEY_START.test(text));
+        (first && startsWithTitleKey(text));
       return `${forced ? '!' : ''}${escapeFountainText(text)}`;
     }
   }
