@@ -17,10 +17,10 @@ export function unquote(query: SearchQuery, text: string): string {
   return text.replace(/\\([nrt\\])/g, (_, code: string) => (code === 'n' ? '\n' : code === 'r' ? '\r' : code === 't' ? '\t' : '\\'));
 }
 
-/** The query as the cursor compares it: decomposed as the cursor does, and lower-cased unless case matters. */
 /** The search text as the query looks for it. */
 export const unquoted = (query: SearchQuery) => unquote(query, query.search);
 
+/** The query as the cursor compares it: decomposed as the cursor does, and lower-cased unless case matters. */
 function foldedQuery(query: SearchQuery): string {
   const decomposed = unquoted(query).normalize('NFKD');
   return query.caseSensitive ? decomposed : decomposed.toLowerCase();
