@@ -1,18 +1,22 @@
-// PDF and Word files converted in a worker of their own, so a long import leaves the page free
+// PDF, Word and Final Draft files converted in a worker of their own, so a long import leaves the page free
 // to paint. Each kind has its own worker file, fetched on its first import, and each import
 // gets a fresh worker that ends with it.
 
 import {
+  FDX_LOADER_MESSAGE,
   ImportError,
   PDF_LOADER_MESSAGE,
   PDF_PARSE_MESSAGE,
   WORD_LOADER_MESSAGE,
   WORD_PARSE_MESSAGE,
+  type ConvertedFdx,
   type ConvertedFile,
   type FileConverters,
   type ImportErrorCode,
 } from './fileConversion';
+import { FDX_PARSE_ERROR } from './fdxReader';
 import docxImportWorkerUrl from './docxImportWorker?worker&url';
+import fdxImportWorkerUrl from './fdxImportWorker?worker&url';
 import pdfImportWorkerUrl from './pdfImportWorker?worker&url';
 import { startWorkerFrom } from './workerScript';
 import { runWorkerTask, WorkerStoppedError, WorkerTaskError, type TaskWorker } from './workerTask';
@@ -24,15 +28,17 @@ export interface ConvertRequest {
 export interface ConverterWorkers {
   pdf(): Promise<TaskWorker>;
   docx(): Promise<TaskWorker>;
+  fdx(): Promise<TaskWorker>;
 }
 
 export const importWorkers: ConverterWorkers = {
   pdf: () => startWorkerFrom(pdfImportWorkerUrl, 'pdf-import'),
   docx: () => startWorkerFrom(docxImportWorkerUrl, 'word-import'),
+  fdx: () => startWorkerFrom(fdxImportWorkerUrl, 'final-draft-import'),
 };
 
 interface KindWords {
-  bundle: 'PDF' | 'Word';
+  bundle: 'PDF' | 'Word' | 'Final Draft';
   loaderMessage: string;
   parseMessage: string;
 }
@@ -40,6 +46,7 @@ interface KindWords {
 const WORDS: Readonly<Record<keyof ConverterWorkers, KindWords>> = {
   pdf: { bundle: 'PDF', loaderMessage: PDF_LOADER_MESSAGE, parseMessage: PDF_PARSE_MESSAGE },
   docx: { bundle: 'Word', loaderMessage: WORD_LOADER_MESSAGE, parseMessage: WORD_PARSE_MESSAGE },
+  fdx: { bundle: 'Final Draft', loaderMessage: FDX_LOADER_MESSAGE, parseMessage: FDX_PARSE_ERROR },
 };
 
 /** Hands the bytes over rather than copying them, when they fill their own buffer. */
@@ -48,7 +55,7 @@ function handOver(bytes: Uint8Array): Transferable[] {
   return buffer instanceof ArrayBuffer && bytes.byteOffset === 0 && bytes.byteLength === buffer.byteLength ? [buffer] : [];
 }
 
-async function convertIn(start: () => Promise<TaskWorker>, words: KindWords, bytes: Uint8Array): Promise<ConvertedFile> {
+async function convertIn<Converted>(start: () => Promise<TaskWorker>, words: KindWords, bytes: Uint8Array): Promise<Converted> {
   const loaderFailed = (error: unknown) => {
     console.error(`Failed to load the ${words.bundle} import bundle`, error);
     return new ImportError('loader_failed', words.loaderMessage);
@@ -60,7 +67,7 @@ async function convertIn(start: () => Promise<TaskWorker>, words: KindWords, byt
     throw loaderFailed(error);
   }
   try {
-    return await runWorkerTask<ConvertRequest, ConvertedFile>(worker, { bytes }, { transfer: handOver(bytes) });
+    return await runWorkerTask<ConvertRequest, Converted>(worker, { bytes }, { transfer: handOver(bytes) });
   } catch (error) {
     if (error instanceof WorkerTaskError && error.fault.name === 'ImportError' && error.fault.code !== undefined) {
       throw new ImportError(error.fault.code as ImportErrorCode, error.fault.message, error.fault.plainText);
@@ -74,8 +81,9 @@ async function convertIn(start: () => Promise<TaskWorker>, words: KindWords, byt
 /** Converts each kind in a fresh worker from `workers`; every failure is an `ImportError` worded as on the page. */
 export function workerConverters(workers: ConverterWorkers = importWorkers): FileConverters {
   return {
-    pdf: (bytes) => convertIn(workers.pdf, WORDS.pdf, bytes),
-    docx: (bytes) => convertIn(workers.docx, WORDS.docx, bytes),
+    pdf: (bytes) => convertIn<ConvertedFile>(workers.pdf, WORDS.pdf, bytes),
+    docx: (bytes) => convertIn<ConvertedFile>(workers.docx, WORDS.docx, bytes),
+    fdx: (bytes) => convertIn<ConvertedFdx>(workers.fdx, WORDS.fdx, bytes),
   };
 }
 
