@@ -13,7 +13,7 @@ import { fdxImportWork } from './fdxImportWorker';
 import { FDX_CONTENT_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxReader';
 import {
   convertDocxBytes,
-  convertFdxBytes,
+  convertFdxFile,
   convertPdfBytes,
   FDX_LOADER_MESSAGE,
   ImportError,
@@ -111,8 +111,9 @@ describe('converting in a worker', () => {
     ['a file that is not XML', LETTER, FDX_PARSE_ERROR],
   ])('gives what the page itself gives for %s, in the reader\'s words', async (_name, text, refusal) => {
     const bytes = strToU8(text);
-    const onPage = await outcome(convertFdxBytes(bytes, fdxModule));
+    const onPage = await outcome(convertFdxFile(bytes, fdxModule));
     expect(await outcome(workerConverters(workers).fdx(bytes.slice()))).toEqual(onPage);
+    expect(await outcome(workerConverters(workers).fdx(new Blob([bytes])))).toEqual(onPage);
     if (refusal === null) expect((onPage as ConvertedFdx).content.join('')).toBe(await fdxModule.fdxToFountain(text));
     else expect(onPage).toEqual({ code: 'parse_failed', message: refusal, plainText: undefined });
   });

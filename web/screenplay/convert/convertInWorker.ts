@@ -11,6 +11,7 @@ import {
   WORD_PARSE_MESSAGE,
   type ConvertedFdx,
   type ConvertedFile,
+  type FdxSource,
   type FileConverters,
   type ImportErrorCode,
 } from './fileConversion';
@@ -23,6 +24,10 @@ import { runWorkerTask, WorkerStoppedError, WorkerTaskError, type TaskWorker } f
 
 export interface ConvertRequest {
   bytes: Uint8Array;
+}
+
+export interface FdxConvertRequest {
+  file: FdxSource;
 }
 
 export interface ConverterWorkers {
@@ -55,7 +60,12 @@ function handOver(bytes: Uint8Array): Transferable[] {
   return buffer instanceof ArrayBuffer && bytes.byteOffset === 0 && bytes.byteLength === buffer.byteLength ? [buffer] : [];
 }
 
-async function convertIn<Converted>(start: () => Promise<TaskWorker>, words: KindWords, bytes: Uint8Array): Promise<Converted> {
+async function convertIn<Request, Converted>(
+  start: () => Promise<TaskWorker>,
+  words: KindWords,
+  request: Request,
+  transfer: Transferable[],
+): Promise<Converted> {
   const loaderFailed = (error: unknown) => {
     console.error(`Failed to load the ${words.bundle} import bundle`, error);
     return new ImportError('loader_failed', words.loaderMessage);
@@ -67,7 +77,7 @@ async function convertIn<Converted>(start: () => Promise<TaskWorker>, words: Kin
     throw loaderFailed(error);
   }
   try {
-    return await runWorkerTask<ConvertRequest, Converted>(worker, { bytes }, { transfer: handOver(bytes) });
+    return await runWorkerTask<Request, Converted>(worker, request, { transfer });
   } catch (error) {
     if (error instanceof WorkerTaskError && error.fault.name === 'ImportError' && error.fault.code !== undefined) {
       throw new ImportError(error.fault.code as ImportErrorCode, error.fault.message, error.fault.plainText);
@@ -81,9 +91,10 @@ async function convertIn<Converted>(start: () => Promise<TaskWorker>, words: Kin
 /** Converts each kind in a fresh worker from `workers`; every failure is an `ImportError` worded as on the page. */
 export function workerConverters(workers: ConverterWorkers = importWorkers): FileConverters {
   return {
-    pdf: (bytes) => convertIn<ConvertedFile>(workers.pdf, WORDS.pdf, bytes),
-    docx: (bytes) => convertIn<ConvertedFile>(workers.docx, WORDS.docx, bytes),
-    fdx: (bytes) => convertIn<ConvertedFdx>(workers.fdx, WORDS.fdx, bytes),
+    pdf: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.pdf, WORDS.pdf, { bytes }, handOver(bytes)),
+    docx: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.docx, WORDS.docx, { bytes }, handOver(bytes)),
+    fdx: (file) =>
+      convertIn<FdxConvertRequest, ConvertedFdx>(workers.fdx, WORDS.fdx, { file }, file instanceof Uint8Array ? handOver(file) : []),
   };
 }
 

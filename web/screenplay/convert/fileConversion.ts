@@ -51,6 +51,9 @@ export interface ConvertedFile {
   notice: string | null;
 }
 
+/** A Final Draft file: its bytes, or the file itself for the converter to read. */
+export type FdxSource = Uint8Array | Blob;
+
 /** A Final Draft file's Fountain text, in parts that joined read as it. */
 export interface ConvertedFdx {
   content: string[];
@@ -60,7 +63,8 @@ export interface ConvertedFdx {
 export interface FileConverters {
   pdf(bytes: Uint8Array): Promise<ConvertedFile>;
   docx(bytes: Uint8Array): Promise<ConvertedFile>;
-  fdx(bytes: Uint8Array): Promise<ConvertedFdx>;
+  /** A file the page holds is handed over unread: its bytes never enter the page's memory. */
+  fdx(file: FdxSource): Promise<ConvertedFdx>;
 }
 
 /** Fails with an `ImportError` only. */
@@ -105,8 +109,9 @@ export async function convertDocxBytes(
  */
 const FDX_READER_ERRORS: readonly string[] = [FDX_PARSE_ERROR, FDX_ROOT_ERROR, FDX_CONTENT_ERROR];
 
-export async function convertFdxBytes(bytes: Uint8Array, fdx: FdxImportModule): Promise<ConvertedFdx> {
+export async function convertFdxFile(file: FdxSource, fdx: FdxImportModule): Promise<ConvertedFdx> {
   try {
+    const bytes = file instanceof Uint8Array ? file : new Uint8Array(await file.arrayBuffer());
     return { content: await fdx.fdxToFountainInParts(new TextDecoder('utf-8').decode(bytes)) };
   } catch (error) {
     const message = error instanceof Error && FDX_READER_ERRORS.includes(error.message) ? error.message : null;

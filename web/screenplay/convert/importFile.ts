@@ -4,7 +4,7 @@
 import { convertersInWorkers } from './convertInWorker';
 import {
   convertDocxBytes,
-  convertFdxBytes,
+  convertFdxFile,
   convertPdfBytes,
   ImportError,
   PDF_LOADER_MESSAGE,
@@ -130,7 +130,7 @@ export function convertersOnPage(loaders: ImportLoaders): FileConverters {
   return {
     pdf: async (bytes) => convertPdfBytes(bytes, await loadConverters(loaders.pdf, 'PDF', PDF_LOADER_MESSAGE)),
     docx: async (bytes) => convertDocxBytes(bytes, await loadConverters(loaders.docx, 'Word', WORD_LOADER_MESSAGE)),
-    fdx: async (bytes) => convertFdxBytes(bytes, await import('./fdxImport')),
+    fdx: async (file) => convertFdxFile(file, await import('./fdxImport')),
   };
 }
 
@@ -157,7 +157,9 @@ export async function importScriptFile(file: ImportFile, options: ImportOptions)
     case 'docx':
       return { ...base, ...(await converters.docx(await readBytes(file, WORD_PARSE_MESSAGE))) };
     case 'fdx':
-      return { ...base, content: oneIfOne((await converters.fdx(await readBytes(file, FDX_PARSE_ERROR))).content) };
+      // The platform's file goes to the converter unread; a blob crosses to a worker without its bytes.
+      const source = typeof Blob !== 'undefined' && file instanceof Blob ? file : await readBytes(file, FDX_PARSE_ERROR);
+      return { ...base, content: oneIfOne((await converters.fdx(source)).content) };
     default:
       return { ...base, content: oneIfOne(await readTextParts(file)) };
   }
