@@ -15,7 +15,7 @@ import {
   type FileConverters,
   type ImportErrorCode,
 } from './fileConversion';
-import { FDX_PARSE_ERROR } from './fdxReader';
+import { FDX_PARSE_ERROR } from './fdxMessages';
 import docxImportWorkerUrl from './docxImportWorker?worker&url';
 import fdxImportWorkerUrl from './fdxImportWorker?worker&url';
 import pdfImportWorkerUrl from './pdfImportWorker?worker&url';

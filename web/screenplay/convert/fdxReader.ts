@@ -2,6 +2,7 @@
 // document is read by a tag scanner, so it can be read in a worker, where the platform's XML
 // parser is missing; only one child of `Content` at a time is held as elements.
 
+import { FDX_CONTENT_ERROR, FDX_NO_CALLBACKS_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxMessages';
 import { scanXml, XmlSyntaxError, type XmlAttributes } from './xmlScanner';
 
 export interface FdxParagraphOptions {
@@ -32,10 +33,7 @@ export interface FdxCallbacks {
   documentEnd(): void;
 }
 
-export const FDX_PARSE_ERROR = 'Could not parse the final draft document.';
-export const FDX_ROOT_ERROR = 'Not FinalDraft document. Root is not FinalDraft.';
-export const FDX_CONTENT_ERROR = 'Not FinalDraft document. Content is not a child of FinalDraft.';
-export const FDX_NO_CALLBACKS_ERROR = 'No callbacks passed.';
+export { FDX_CONTENT_ERROR, FDX_NO_CALLBACKS_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR };
 
 /**
  * A document's text: one string, or the parts a long file was decoded in, in order.

@@ -1,7 +1,7 @@
 // The bytes of a PDF, Word or Final Draft file turned into Fountain text, every failure worded for the writer.
 // The same steps run in the import's workers and, given the converter modules, on the page itself.
 
-import { FDX_CONTENT_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxReader';
+import { FDX_CONTENT_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxMessages';
 import type { PdfImportSummary } from './pdfTypes';
 
 export type ImportErrorCode =

@@ -16,7 +16,7 @@ import {
   type PdfExtractModule,
   type PdfToFountainModule,
 } from './fileConversion';
-import { FDX_PARSE_ERROR } from './fdxReader';
+import { FDX_PARSE_ERROR } from './fdxMessages';
 import type { PdfImportSummary } from './pdfTypes';
 
 export {
