@@ -103,12 +103,12 @@ export async function convertDocxBytes(
   }
 }
 
+const FDX_READER_ERRORS: readonly string[] = [FDX_PARSE_ERROR, FDX_ROOT_ERROR, FDX_CONTENT_ERROR];
+
 /**
  * Fails with an `ImportError` only, worded as the Final Draft reader words it. The bytes are read
  * as UTF-8 whatever the document declares, as the import always has.
  */
-const FDX_READER_ERRORS: readonly string[] = [FDX_PARSE_ERROR, FDX_ROOT_ERROR, FDX_CONTENT_ERROR];
-
 export async function convertFdxFile(file: FdxSource, fdx: FdxImportModule): Promise<ConvertedFdx> {
   try {
     const bytes = file instanceof Uint8Array ? file : new Uint8Array(await file.arrayBuffer());
