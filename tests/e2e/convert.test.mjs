@@ -201,9 +201,16 @@ function longFinalDraft(scenes) {
   );
 }
 
-test('a long Final Draft file, read a piece at a time, is imported whole and in order', async () => {
+test('a long Final Draft file, read in a worker, is imported whole and in order; one cut short is refused and loses nothing', async () => {
   const program = await startWithDialogs(running);
   const scenes = 6000;
+  // A file cut short is refused in the reader's words, and the open script stays as it was.
+  const before = [await headerTitle(program), await editorText(program)];
+  const cut = path.join(program.folders.home, 'cut.fdx');
+  await writeFile(cut, longFinalDraft(scenes).slice(0, 100000));
+  await importFile(program, cut);
+  await noticeWith(program, 'Could not parse the final draft document.');
+  assert.deepEqual([await headerTitle(program), await editorText(program)], before);
   const file = path.join(program.folders.home, 'long.fdx');
   await writeFile(file, longFinalDraft(scenes));
   await importFile(program, file);

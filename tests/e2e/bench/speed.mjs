@@ -907,12 +907,6 @@ const MARK_WORKER_MESSAGES = `
     if (args[0] === null) performance.measure('task slice asked', { start: performance.now(), end: performance.now() });
     return portPost.apply(this, args);
   };
-  // The Final Draft reader's parses, each one step it cannot split.
-  const parse = DOMParser.prototype.parseFromString;
-  DOMParser.prototype.parseFromString = function (text, ...rest) {
-    const from = performance.now();
-    try { return parse.call(this, text, ...rest); } finally { mark('xml parse ' + text.length, from); }
-  };
   window.__qwDomOps = 0;
   for (const method of ['insertBefore', 'appendChild', 'removeChild']) {
     const original = Node.prototype[method];

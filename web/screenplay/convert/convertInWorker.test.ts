@@ -7,14 +7,21 @@ import { diskFonts } from '../pages/testing/diskFonts';
 import { workerConverters, type ConverterWorkers } from './convertInWorker';
 import * as docxModule from './docx_import';
 import { docxImportWork } from './docxImportWorker';
+import { fountainToFdx } from './fdxExport';
+import * as fdxModule from './fdxImport';
+import { fdxImportWork } from './fdxImportWorker';
+import { FDX_CONTENT_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxReader';
 import {
   convertDocxBytes,
+  convertFdxFile,
   convertPdfBytes,
+  FDX_LOADER_MESSAGE,
   ImportError,
   PDF_LOADER_MESSAGE,
   PDF_PARSE_MESSAGE,
   WORD_LOADER_MESSAGE,
   WORD_PARSE_MESSAGE,
+  type ConvertedFdx,
   type ConvertedFile,
 } from './fileConversion';
 import * as extractModule from './pdf_extract.client';
@@ -50,10 +57,15 @@ const workers: ConverterWorkers = {
     started.push(worker);
     return worker;
   },
+  fdx: async () => {
+    const worker = channelWorker(fdxImportWork);
+    started.push(worker);
+    return worker;
+  },
 };
 
 /** What a conversion gives, or the error it fails with, in a form to compare. */
-async function outcome(conversion: Promise<ConvertedFile>): Promise<ConvertedFile | Record<string, unknown>> {
+async function outcome<Converted extends ConvertedFile | ConvertedFdx>(conversion: Promise<Converted>): Promise<Converted | Record<string, unknown>> {
   try {
     return await conversion;
   } catch (error) {
@@ -91,6 +103,21 @@ describe('converting in a worker', () => {
     expect(await outcome(workerConverters(workers).docx(bytes.slice()))).toEqual(onPage);
   });
 
+  it.each<[string, string, string | null]>([
+    ['a Final Draft script with a title page', fountainToFdx(`Title: Night\n\n${SCRIPT.replace('Title: Night Shift\n', '')}`).xml, null],
+    ['a file cut short', fountainToFdx(SCRIPT).xml.slice(0, 200), FDX_PARSE_ERROR],
+    ['another kind of XML', '<?xml version="1.0"?><Script><Content/></Script>', FDX_ROOT_ERROR],
+    ['a Final Draft file without its paragraphs', '<FinalDraft><TitlePage/></FinalDraft>', FDX_CONTENT_ERROR],
+    ['a file that is not XML', LETTER, FDX_PARSE_ERROR],
+  ])('gives what the page itself gives for %s, in the reader\'s words', async (_name, text, refusal) => {
+    const bytes = strToU8(text);
+    const onPage = await outcome(convertFdxFile(bytes, fdxModule));
+    expect(await outcome(workerConverters(workers).fdx(bytes.slice()))).toEqual(onPage);
+    expect(await outcome(workerConverters(workers).fdx(new Blob([bytes])))).toEqual(onPage);
+    if (refusal === null) expect((onPage as ConvertedFdx).content.join('')).toBe(await fdxModule.fdxToFountain(text));
+    else expect(onPage).toEqual({ code: 'parse_failed', message: refusal, plainText: undefined });
+  });
+
   it('hands the bytes to the worker instead of copying them', async () => {
     const bytes = await pdfOf(SCRIPT);
     const mine = bytes.slice();
@@ -101,10 +128,12 @@ describe('converting in a worker', () => {
   it.each([
     ['pdf', 'PDF', PDF_LOADER_MESSAGE, PDF_PARSE_MESSAGE],
     ['docx', 'Word', WORD_LOADER_MESSAGE, WORD_PARSE_MESSAGE],
+    ['fdx', 'Final Draft', FDX_LOADER_MESSAGE, FDX_PARSE_ERROR],
   ] as const)('tells the writer when the %s worker fails, in the words of the page', async (kind, bundle, loaderMessage, parseMessage) => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const bytes = () => strToU8('x');
-    const fails = (start: ConverterWorkers['pdf']) => outcome(workerConverters({ ...workers, [kind]: start })[kind](bytes()));
+    const fails = (start: ConverterWorkers['pdf']) =>
+      outcome<ConvertedFile | ConvertedFdx>(workerConverters({ ...workers, [kind]: start })[kind](bytes()));
 
     expect(await fails(() => Promise.reject(new TypeError('Importing a module script failed.')))).toEqual({
       code: 'loader_failed',

@@ -1,18 +1,23 @@
-// PDF and Word files converted in a worker of their own, so a long import leaves the page free
+// PDF, Word and Final Draft files converted in a worker of their own, so a long import leaves the page free
 // to paint. Each kind has its own worker file, fetched on its first import, and each import
 // gets a fresh worker that ends with it.
 
 import {
+  FDX_LOADER_MESSAGE,
   ImportError,
   PDF_LOADER_MESSAGE,
   PDF_PARSE_MESSAGE,
   WORD_LOADER_MESSAGE,
   WORD_PARSE_MESSAGE,
+  type ConvertedFdx,
   type ConvertedFile,
+  type FdxSource,
   type FileConverters,
   type ImportErrorCode,
 } from './fileConversion';
+import { FDX_PARSE_ERROR } from './fdxMessages';
 import docxImportWorkerUrl from './docxImportWorker?worker&url';
+import fdxImportWorkerUrl from './fdxImportWorker?worker&url';
 import pdfImportWorkerUrl from './pdfImportWorker?worker&url';
 import { startWorkerFrom } from './workerScript';
 import { runWorkerTask, WorkerStoppedError, WorkerTaskError, type TaskWorker } from './workerTask';
@@ -21,18 +26,24 @@ export interface ConvertRequest {
   bytes: Uint8Array;
 }
 
+export interface FdxConvertRequest {
+  file: FdxSource;
+}
+
 export interface ConverterWorkers {
   pdf(): Promise<TaskWorker>;
   docx(): Promise<TaskWorker>;
+  fdx(): Promise<TaskWorker>;
 }
 
 export const importWorkers: ConverterWorkers = {
   pdf: () => startWorkerFrom(pdfImportWorkerUrl, 'pdf-import'),
   docx: () => startWorkerFrom(docxImportWorkerUrl, 'word-import'),
+  fdx: () => startWorkerFrom(fdxImportWorkerUrl, 'final-draft-import'),
 };
 
 interface KindWords {
-  bundle: 'PDF' | 'Word';
+  bundle: 'PDF' | 'Word' | 'Final Draft';
   loaderMessage: string;
   parseMessage: string;
 }
@@ -40,6 +51,7 @@ interface KindWords {
 const WORDS: Readonly<Record<keyof ConverterWorkers, KindWords>> = {
   pdf: { bundle: 'PDF', loaderMessage: PDF_LOADER_MESSAGE, parseMessage: PDF_PARSE_MESSAGE },
   docx: { bundle: 'Word', loaderMessage: WORD_LOADER_MESSAGE, parseMessage: WORD_PARSE_MESSAGE },
+  fdx: { bundle: 'Final Draft', loaderMessage: FDX_LOADER_MESSAGE, parseMessage: FDX_PARSE_ERROR },
 };
 
 /** Hands the bytes over rather than copying them, when they fill their own buffer. */
@@ -48,7 +60,12 @@ function handOver(bytes: Uint8Array): Transferable[] {
   return buffer instanceof ArrayBuffer && bytes.byteOffset === 0 && bytes.byteLength === buffer.byteLength ? [buffer] : [];
 }
 
-async function convertIn(start: () => Promise<TaskWorker>, words: KindWords, bytes: Uint8Array): Promise<ConvertedFile> {
+async function convertIn<Request, Converted>(
+  start: () => Promise<TaskWorker>,
+  words: KindWords,
+  request: Request,
+  transfer: Transferable[],
+): Promise<Converted> {
   const loaderFailed = (error: unknown) => {
     console.error(`Failed to load the ${words.bundle} import bundle`, error);
     return new ImportError('loader_failed', words.loaderMessage);
@@ -60,7 +77,7 @@ async function convertIn(start: () => Promise<TaskWorker>, words: KindWords, byt
     throw loaderFailed(error);
   }
   try {
-    return await runWorkerTask<ConvertRequest, ConvertedFile>(worker, { bytes }, { transfer: handOver(bytes) });
+    return await runWorkerTask<Request, Converted>(worker, request, { transfer });
   } catch (error) {
     if (error instanceof WorkerTaskError && error.fault.name === 'ImportError' && error.fault.code !== undefined) {
       throw new ImportError(error.fault.code as ImportErrorCode, error.fault.message, error.fault.plainText);
@@ -74,8 +91,10 @@ async function convertIn(start: () => Promise<TaskWorker>, words: KindWords, byt
 /** Converts each kind in a fresh worker from `workers`; every failure is an `ImportError` worded as on the page. */
 export function workerConverters(workers: ConverterWorkers = importWorkers): FileConverters {
   return {
-    pdf: (bytes) => convertIn(workers.pdf, WORDS.pdf, bytes),
-    docx: (bytes) => convertIn(workers.docx, WORDS.docx, bytes),
+    pdf: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.pdf, WORDS.pdf, { bytes }, handOver(bytes)),
+    docx: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.docx, WORDS.docx, { bytes }, handOver(bytes)),
+    fdx: (file) =>
+      convertIn<FdxConvertRequest, ConvertedFdx>(workers.fdx, WORDS.fdx, { file }, file instanceof Uint8Array ? handOver(file) : []),
   };
 }
 

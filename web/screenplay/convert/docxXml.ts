@@ -3,24 +3,12 @@
 
 import { NO_STYLES, type DocxStyles } from './docxStyles';
 import type { DocxAlign, DocxParagraph } from './docxTypes';
+import { decodeXmlEntities } from './xmlEntities';
+
+export { decodeXmlEntities };
 
 /** Subtrees whose text is not part of the document as it reads. */
 const SKIPPED = new Set(['w:delText', 'w:instrText', 'mc:Fallback', 'w:del', 'w:moveFrom']);
-
-const NAMED_ENTITIES: Readonly<Record<string, string>> = { quot: '"', apos: "'", lt: '<', gt: '>' };
-
-export function decodeXmlEntities(text: string): string {
-  if (!text.includes('&')) return text;
-  return text
-    .replace(/&#x([0-9a-fA-F]+);/g, (whole, hex: string) => codePoint(parseInt(hex, 16), whole))
-    .replace(/&#([0-9]+);/g, (whole, decimal: string) => codePoint(parseInt(decimal, 10), whole))
-    .replace(/&(quot|apos|lt|gt);/g, (_whole, name: string) => NAMED_ENTITIES[name])
-    .replace(/&amp;/g, '&');
-}
-
-function codePoint(value: number, whole: string): string {
-  return Number.isInteger(value) && value >= 0 && value <= 0x10ffff ? String.fromCodePoint(value) : whole;
-}
 
 const isOff = (value: string | undefined) => value !== undefined && /^(?:0|false|off)$/i.test(value);
 

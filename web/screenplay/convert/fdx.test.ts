@@ -11,7 +11,6 @@ import {
   FDX_PARSE_ERROR,
   FDX_ROOT_ERROR,
   readFinalDraft,
-  readFinalDraftInSteps,
   type FdxCallbacks,
 } from './fdxReader';
 
@@ -273,104 +272,88 @@ const MIXED_EVENTS = [
       ['done'],
 ];
 
-describe('readFinalDraftInSteps', () => {
-  it('reports what the reader reports, letting the page in between paragraphs (never inside a dual group)', async () => {
+describe('readFinalDraft, the tag scanner', () => {
+  const withTitlePage = (xml: string) => {
     const { events, callbacks } = recorder();
-    await readFinalDraftInSteps(MIXED, callbacks, { stepMs: 0, pause: async () => void events.push(['pause']) });
-    // Each pause by the number of events before it; the reader's own work before the first paragraph may pause too.
-    let reported = 0;
-    const pauses = events.flatMap((event) => (event[0] === 'pause' ? [reported] : (reported++, [])));
-    expect(pauses.filter((before) => before > 0)).toEqual([4, 7]);
-    expect(events.filter((event) => event[0] !== 'pause')).toEqual(MIXED_EVENTS);
-  });
+    readFinalDraft(xml, { ...callbacks, titlePage: (lines) => events.push(['title', lines]) });
+    return events;
+  };
 
-  it('works on without a pause while its step lasts', async () => {
-    const { events, callbacks } = recorder();
-    await readFinalDraftInSteps(MIXED, callbacks, { stepMs: 60_000, pause: async () => void events.push(['pause']) });
-    expect(events).toEqual(MIXED_EVENTS);
-  });
-
-  it.each(REFUSED)('refuses %s with the same error', async (_name, xml, message) => {
-    await expect(readFinalDraftInSteps(xml, recorder().callbacks)).rejects.toThrow(message);
-  });
-
-  it('needs callbacks', async () => {
-    await expect(readFinalDraftInSteps(wrap(''), null)).rejects.toThrow(FDX_NO_CALLBACKS_ERROR);
-  });
-});
-
-describe('readFinalDraftInSteps, a piece of the paragraphs parsed at a time', () => {
-  const withTitlePage = (callbacks: FdxCallbacks, events: unknown[][]): FdxCallbacks => ({
-    ...callbacks,
-    titlePage: (lines) => events.push(['title', lines]),
-  });
-  const TITLE_PAGE =
-    '<TitlePage><Content><Paragraph Alignment="Center"><Text>NIGHT</Text></Paragraph>' +
-    '<Paragraph><Text>Ann &amp; Ben</Text></Paragraph></Content></TitlePage>';
-  const DOCUMENTS: Array<[string, string]> = [
-    ['paragraphs with a dual group', MIXED],
+  it.each<[string, string, unknown[][]]>([
     [
-      'quoted values holding ">" and "/>", empty elements, a title page whose own Content follows',
-      '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>\n<FinalDraft DocumentType="Script" Version="5">\n  <Content>\n' +
-        '    <Paragraph Type="Action" Note=\'a > b\'><Text Style="x/>y">One &lt;two&gt;</Text></Paragraph>\n' +
-        '    <Paragraph Type="Character"><Text>ANN</Text><SceneProperties Length="1/8" /></Paragraph>\n' +
-        '    <Paragraph Type="Dialogue"/>\n    <Paragraph Type = "Dialogue" ><Text>Hi.</Text></Paragraph >\n' +
-        `  </Content>\n  ${TITLE_PAGE}\n</FinalDraft>\n`,
+      'a declaration, a document type, comments, instructions and white space around the root',
+      '\uFEFF<?xml version="1.0" encoding="UTF-8" standalone="no" ?>\n<!DOCTYPE FinalDraft [ <!ELEMENT x (#PCDATA)> ]>\n<!-- a > b -->' +
+        '<FinalDraft Version="5">\n  <Content>\n    <?note </Content>?><!-- </Content> -->\n' +
+        '    <Paragraph Type="Action"><Text>a</Text></Paragraph>\n  </Content>\n</FinalDraft>\n<!-- after -->\n',
+      [['start', 'Action'], ['text', 'a'], ['end'], ['done']],
     ],
-    ['no paragraphs', `<FinalDraft><Content></Content>${TITLE_PAGE}</FinalDraft>`],
-    // Read whole: a comment or character data could hide a "<", wherever it is.
-    ['a comment', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph><!-- </Content> --><Paragraph Type="Action"><Text>b</Text></Paragraph>')],
     [
-      'character data far on',
-      wrap(`${'<Paragraph Type="Action"><Text>a</Text></Paragraph>'.repeat(8)}<Paragraph Type="Action"><Text><![CDATA[</Text></Paragraph>]]></Text></Paragraph>`),
+      'references, character data and line breaks in text; quoted ">" and "/>", white space made spaces in values',
+      wrap(
+        '<Paragraph Type = "Scene\tHeading" Number=\'1\r\n2 &#9;3\' Note=\'a > b\'>' +
+          '<Text Style="x/>y">One &lt;two&gt; &amp;lt; &#38;amp; &#x1F600;\r\nA\rB&#13;</Text>' +
+          '<Text><![CDATA[<i>&amp;</i>]]></Text><Text>a<b>c</b>d</Text><Text/></Paragraph>',
+      ),
+      [
+        ['start', 'Scene Heading', { number: '1 2 \t3' }],
+        ['text', 'One <two> &lt; &amp; \u{1F600}\nA\nB\r', 'x/>y'],
+        ['text', '<i>&amp;</i>'],
+        ['text', 'acd'],
+        ['text', ''],
+        ['end'],
+        ['done'],
+      ],
     ],
-    ['an instruction after the start', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph><?note </Content>?><Paragraph/>')],
-  ];
-
-  /** The text cut into parts of `size` characters, as a long file is decoded. */
-  const partsOf = (text: string, size: number) => Array.from({ length: Math.ceil(text.length / size) }, (_, i) => text.slice(i * size, (i + 1) * size));
-
-  it.each(DOCUMENTS)('reports what the whole document reports: %s', async (_name, xml) => {
-    const whole = recorder();
-    readFinalDraft(xml, withTitlePage(whole.callbacks, whole.events));
-    // Parts of one character put every "<!" and "<?" across two parts, and every tag too.
-    for (const partChars of [1, 7, xml.length]) {
-      for (const pieceChars of [1, 40, 200, 1 << 20]) {
-        const pieced = recorder();
-        const text = partChars === xml.length ? xml : partsOf(xml, partChars);
-        await readFinalDraftInSteps(text, withTitlePage(pieced.callbacks, pieced.events), { stepMs: 0, pieceChars, pause: async () => {} });
-        expect(pieced.events, `parts of ${partChars}, pieces of ${pieceChars}`).toEqual(whole.events);
-      }
-    }
+    [
+      'a title page after the paragraphs, a second one and a second Content left out',
+      '<FinalDraft><Content><Paragraph Type="Action"><Text>Go.</Text></Paragraph></Content><Content><Paragraph/></Content>' +
+        '<TitlePage><Content><Paragraph Alignment="Center"><Text Style="Bold">NIGHT</Text></Paragraph>' +
+        '<Paragraph><Text>Ann &amp; Ben</Text><Text>!</Text></Paragraph></Content></TitlePage>' +
+        '<TitlePage><Content><Paragraph><Text>Other</Text></Paragraph></Content></TitlePage></FinalDraft>',
+      [
+        ['start', 'Action'],
+        ['text', 'Go.'],
+        ['end'],
+        ['title', [{ center: true, runs: [{ text: 'NIGHT', style: 'Bold' }] }, { center: false, runs: [{ text: 'Ann & Ben' }, { text: '!' }] }]],
+        ['done'],
+      ],
+    ],
+    [
+      'any child of Content read as a paragraph, and a dual group inside one',
+      wrap('<Shot Type="Shot"><Text>WIDE</Text></Shot><Paragraph Type="Action"><Text>lost</Text><DualDialogue>' +
+        '<Paragraph Type="Character"><Text>A</Text></Paragraph><Note/><Paragraph Type="Character"><Text>B</Text></Paragraph></DualDialogue></Paragraph>'),
+      [
+        ['start', 'Shot'], ['text', 'WIDE'], ['end'],
+        ['start', 'Character'], ['text', 'A'], ['end'],
+        ['start', 'Character', { dualRight: true }], ['text', 'B'], ['end'],
+        ['done'],
+      ],
+    ],
+  ])('reads %s', (_name, xml, events) => {
+    expect(withTitlePage(xml)).toEqual(events);
   });
 
   it.each([
-    ['a broken paragraph far on', wrap(`${'<Paragraph Type="Action"><Text>a</Text></Paragraph>'.repeat(20)}<Paragraph><Text>b</Paragraph>`)],
+    ['an unclosed tag', wrap('<Paragraph Type="Action"><Text>a</Paragraph>')],
+    ['an element never closed', '<FinalDraft><Content><Paragraph Type="Action"><Text>a</Text></Paragraph>'],
+    ['a file cut short inside a tag', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph>').slice(0, 60)],
     ['a paragraph closed twice', wrap('<Paragraph Type="Action"><Text>a</Text></Paragraph></Paragraph><Paragraph/>')],
-    ['no end to the paragraphs', '<FinalDraft><Content><Paragraph Type="Action"><Text>a</Text></Paragraph>'],
-    ['a broken title page', '<FinalDraft><Content><Paragraph/></Content><TitlePage><Content></TitlePage></FinalDraft>'],
+    ['a bare "&"', wrap('<Paragraph><Text>a & b</Text></Paragraph>')],
+    ['a reference to no character', wrap('<Paragraph><Text>a &#0; b</Text></Paragraph>')],
+    ['a "<" inside a value', wrap('<Paragraph Type="<"/>')],
+    ['an attribute given twice', wrap('<Paragraph Type="A" Type="B"/>')],
+    ['a character XML does not allow', wrap('<Paragraph><Text>a \u0001 b</Text></Paragraph>')],
     ['text after the root', `${wrap('<Paragraph/>')}<More/>`],
-    ['an error element in a later piece', wrap(`${'<Paragraph/>'.repeat(5)}<Paragraph><parsererror>bad</parsererror></Paragraph>`)],
-    ['a tag broken by a "<" where more text follows', wrap(`<Paragraph Type="Action"><Text a="<">b</Text></Paragraph>${'<Paragraph/>'.repeat(5)}`)],
-  ])('refuses %s as unreadable, in pieces and parts too', async (_name, xml) => {
+    ['words after the root', `${wrap('<Paragraph/>')} x`],
+    ['a declaration after the start', ` ${wrap('')}`.replace('<FinalDraft>', '<?xml version="1.0"?><FinalDraft>')],
+    ['"--" inside a comment', wrap('<!-- a -- b -->')],
+    ['a broken title page', '<FinalDraft><Content><Paragraph/></Content><TitlePage><Content></TitlePage></FinalDraft>'],
+    ['plain text', 'INT. HALL - NIGHT\n\nMara waits.\n'],
+    ['an empty file', ''],
+    ['a file of another kind, read as text', '%PDF-1.7\n%\u00E2\u00E3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n\u0000\u0007'],
+    ['a broken document whose root is not FinalDraft', '<Script><Content/></Script><More/>'],
+  ])('refuses %s as unreadable', (_name, xml) => {
     expect(() => readFinalDraft(xml, recorder().callbacks)).toThrow(FDX_PARSE_ERROR);
-    await expect(readFinalDraftInSteps(xml, recorder().callbacks, { pieceChars: 30 })).rejects.toThrow(FDX_PARSE_ERROR);
-    for (const partChars of [1, 9]) {
-      await expect(readFinalDraftInSteps(partsOf(xml, partChars), recorder().callbacks, { pieceChars: 30 })).rejects.toThrow(FDX_PARSE_ERROR);
-    }
-  });
-
-  it('parses no more than about a piece in one go', async () => {
-    const paragraph = '<Paragraph Type="Action"><Text>The rain keeps falling on the roof.</Text></Paragraph>';
-    const parse = vi.spyOn(DOMParser.prototype, 'parseFromString');
-    try {
-      await readFinalDraftInSteps(wrap(paragraph.repeat(2000)), recorder().callbacks, { pieceChars: 4096, pause: async () => {} });
-      const longest = Math.max(...parse.mock.calls.map(([text]) => text.length));
-      expect(parse.mock.calls.length).toBeGreaterThan(2000 * paragraph.length / 4096);
-      expect(longest).toBeLessThan(4096 + paragraph.length + 100);
-    } finally {
-      parse.mockRestore();
-    }
   });
 });
 

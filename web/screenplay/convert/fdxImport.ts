@@ -2,7 +2,7 @@
 
 import { rules } from 'fountain-js';
 import { nextTask } from '../../shell/nextTask';
-import { readFinalDraftInSteps, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
+import { readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 const KNOWN_TYPES = new Set([
@@ -261,18 +261,9 @@ class TextInPieces {
 }
 
 /**
- * An import parses a long document a smaller piece at a time than the reader's default: a parse of
- * 128K characters, which cannot be split, held the page for 30–200 ms of a 16 MiB import's frames,
- * on top of the collections of the parsed pieces it leaves behind. (Shorter steps as well made the
- * import half as fast again for no shorter stretch.)
- */
-export const FDX_IMPORT_PIECE_CHARS = 1 << 15;
-
-/**
  * The Fountain text in parts that joined read as it, never made one string: a long script's is made
  * by the editor's text of it. Fails with the reader's error for a document it cannot read. The
- * document (whole, or in the parts a long file was decoded in) is read in steps, so a long one
- * leaves the page free to paint and take input while it converts.
+ * document is read in one go: a long one is imported in a worker, which leaves the page free.
  */
 export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
   const output = new TextInPieces();
@@ -289,7 +280,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     endsBlank = true;
   };
   const title: { fountain: string | null } = { fountain: null };
-  await readFinalDraftInSteps(xml, {
+  readFinalDraft(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
       if (paragraphType !== 'Parenthetical' && paragraphType !== 'Dialogue') flushAsides();
       previousType = type;
@@ -319,7 +310,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     documentEnd() {
       flushAsides();
     },
-  }, { pieceChars: FDX_IMPORT_PIECE_CHARS });
+  });
   if (title.fountain === null) return output.inParts();
   return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
 }

@@ -1,6 +1,9 @@
-// Walks a Final Draft XML document paragraph by paragraph, reporting each to callbacks.
+// Walks a Final Draft XML document paragraph by paragraph, reporting each to callbacks. The
+// document is read by a tag scanner, so it can be read in a worker, where the platform's XML
+// parser is missing; only one child of `Content` at a time is held as elements.
 
-import { nextTask } from '../../shell/nextTask';
+import { FDX_CONTENT_ERROR, FDX_NO_CALLBACKS_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxMessages';
+import { scanXml, XmlSyntaxError, type XmlAttributes } from './xmlScanner';
 
 export interface FdxParagraphOptions {
   dualRight?: true;
@@ -30,306 +33,152 @@ export interface FdxCallbacks {
   documentEnd(): void;
 }
 
-export const FDX_PARSE_ERROR = 'Could not parse the final draft document.';
-export const FDX_ROOT_ERROR = 'Not FinalDraft document. Root is not FinalDraft.';
-export const FDX_CONTENT_ERROR = 'Not FinalDraft document. Content is not a child of FinalDraft.';
-export const FDX_NO_CALLBACKS_ERROR = 'No callbacks passed.';
+export { FDX_CONTENT_ERROR, FDX_NO_CALLBACKS_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR };
 
-function childElements(parent: Element, localName?: string): Element[] {
-  return Array.from(parent.children).filter((child) => localName === undefined || child.localName === localName);
+/**
+ * A document's text: one string, or the parts a long file was decoded in, in order.
+ */
+export type FdxText = string | readonly string[];
+
+/** An element of the part of the document being read: its name without a prefix, attributes and content. */
+interface FdxElement {
+  name: string;
+  attributes: XmlAttributes;
+  children: Array<FdxElement | string>;
 }
 
-function reportParagraph(paragraph: Element, callbacks: FdxCallbacks, inherited: FdxParagraphOptions): void {
-  const type = paragraph.getAttribute('Type') ?? '';
+function childElements(parent: FdxElement, name?: string): FdxElement[] {
+  return parent.children.filter((child): child is FdxElement => typeof child !== 'string' && (name === undefined || child.name === name));
+}
+
+function textContent(element: FdxElement): string {
+  return element.children.map((child) => (typeof child === 'string' ? child : textContent(child))).join('');
+}
+
+function reportParagraph(paragraph: FdxElement, callbacks: FdxCallbacks, inherited: FdxParagraphOptions): void {
+  const type = paragraph.attributes.Type ?? '';
   const options: FdxParagraphOptions = { ...inherited };
-  if (paragraph.getAttribute('Alignment') === 'Center') options.center = true;
-  if (paragraph.getAttribute('StartsNewPage') === 'Yes') options.newPage = true;
-  const number = paragraph.getAttribute('Number');
+  if (paragraph.attributes.Alignment === 'Center') options.center = true;
+  if (paragraph.attributes.StartsNewPage === 'Yes') options.newPage = true;
+  const number = paragraph.attributes.Number;
   if (number && type === 'Scene Heading') options.number = number;
   if (Object.keys(options).length > 0) callbacks.paragraphStart(type, options);
   else callbacks.paragraphStart(type);
   const asides: Array<[string, 'note' | 'summary']> = [];
-  for (const text of childElements(paragraph)) {
-    if (text.tagName === 'ScriptNote') asides.push([innerParagraphsText(text), 'note']);
-    else if (text.tagName === 'SceneProperties') {
-      for (const summary of childElements(text, 'Summary')) asides.push([innerParagraphsText(summary), 'summary']);
+  for (const child of childElements(paragraph)) {
+    if (child.name === 'ScriptNote') asides.push([innerParagraphsText(child), 'note']);
+    else if (child.name === 'SceneProperties') {
+      for (const summary of childElements(child, 'Summary')) asides.push([innerParagraphsText(summary), 'summary']);
     }
-    if (text.tagName !== 'Text') continue;
-    const style = text.getAttribute('Style');
-    if (style === null) callbacks.text(text.textContent ?? '');
-    else callbacks.text(text.textContent ?? '', style);
+    if (child.name !== 'Text') continue;
+    const style = child.attributes.Style;
+    if (style === undefined) callbacks.text(textContent(child));
+    else callbacks.text(textContent(child), style);
   }
   if (callbacks.aside) for (const [text, kind] of asides) if (text !== '') callbacks.aside(text, kind);
   callbacks.paragraphEnd();
 }
 
 /** The text of a note's or summary's own paragraphs, a line each. */
-function innerParagraphsText(holder: Element): string {
+function innerParagraphsText(holder: FdxElement): string {
   return childElements(holder, 'Paragraph')
-    .map((paragraph) =>
-      childElements(paragraph, 'Text')
-        .map((text) => text.textContent ?? '')
-        .join('')
-        .trim(),
-    )
+    .map((paragraph) => childElements(paragraph, 'Text').map(textContent).join('').trim())
     .filter((line) => line !== '')
     .join('\n');
 }
 
-/** One paragraph to report, with the options its wrapper passes down. */
-interface PendingParagraph {
-  paragraph: Element;
-  inherited: FdxParagraphOptions;
-}
-
-/** The paragraphs of one child of `Content`: a dual-dialogue group's own paragraphs, or the child itself. */
-function paragraphsOf(child: Element): PendingParagraph[] {
+/** A child of `Content`: a dual-dialogue group's own paragraphs, or the child itself as one paragraph. */
+function reportContentChild(child: FdxElement, callbacks: FdxCallbacks): void {
   const dual = childElements(child, 'DualDialogue')[0];
-  if (!dual) return [{ paragraph: child, inherited: {} }];
+  if (!dual) {
+    reportParagraph(child, callbacks, {});
+    return;
+  }
   let cues = 0;
-  return childElements(dual, 'Paragraph').map((paragraph, index) => {
+  childElements(dual, 'Paragraph').forEach((paragraph, index) => {
     const inherited: FdxParagraphOptions = {};
-    if (paragraph.getAttribute('Type') === 'Character' && ++cues >= 2) inherited.dualRight = true;
-    if (index === 0 && child.getAttribute('StartsNewPage') === 'Yes') inherited.newPage = true;
-    return { paragraph, inherited };
+    if (paragraph.attributes.Type === 'Character' && ++cues >= 2) inherited.dualRight = true;
+    if (index === 0 && child.attributes.StartsNewPage === 'Yes') inherited.newPage = true;
+    reportParagraph(paragraph, callbacks, inherited);
   });
 }
 
-function readTitlePage(root: Element): FdxTitleLine[] | null {
-  const page = childElements(root, 'TitlePage')[0];
-  const content = page ? childElements(page, 'Content')[0] : undefined;
+function titlePageLines(page: FdxElement): FdxTitleLine[] | null {
+  const content = childElements(page, 'Content')[0];
   if (!content) return null;
   return childElements(content, 'Paragraph').map((paragraph) => ({
-    center: paragraph.getAttribute('Alignment') === 'Center',
+    center: paragraph.attributes.Alignment === 'Center',
     runs: childElements(paragraph, 'Text').map((text) => {
-      const style = text.getAttribute('Style');
-      return style === null ? { text: text.textContent ?? '' } : { text: text.textContent ?? '', style };
+      const style = text.attributes.Style;
+      return style === undefined ? { text: textContent(text) } : { text: textContent(text), style };
     }),
   }));
 }
 
-/** The document's root and its `Content`, or an Error carrying one of the messages above. */
-function openDocument(
-  xml: string,
-  given: FdxCallbacks | null | undefined,
-): { root: Element; content: Element; callbacks: FdxCallbacks } {
-  const doc = parsedOrThrow(xml);
-  const root = doc.documentElement;
-  if (!root || root.localName !== 'FinalDraft') throw new Error(FDX_ROOT_ERROR);
-  const content = root.firstElementChild;
-  if (!content || content.localName !== 'Content') throw new Error(FDX_CONTENT_ERROR);
-  if (!given) throw new Error(FDX_NO_CALLBACKS_ERROR);
-  return { root, content, callbacks: given };
-}
-
-function finishDocument(root: Element, callbacks: FdxCallbacks): void {
-  const titlePage = callbacks.titlePage ? readTitlePage(root) : null;
-  if (titlePage) callbacks.titlePage?.(titlePage);
-  callbacks.documentEnd();
-}
-
-/** Throws an Error carrying one of the messages above. */
-export function readFinalDraft(xml: string, given: FdxCallbacks | null | undefined): void {
-  const { root, content, callbacks } = openDocument(xml, given);
-  for (const child of childElements(content)) {
-    for (const { paragraph, inherited } of paragraphsOf(child)) reportParagraph(paragraph, callbacks, inherited);
-  }
-  finishDocument(root, callbacks);
-}
-
-/** How long the reader works before it lets the page paint and take input. */
-export const FDX_STEP_MS = 20;
+const localName = (name: string) => name.slice(name.indexOf(':') + 1);
 
 /**
- * Characters of the script's paragraphs parsed at a time: the platform's parser takes a whole
- * string in one go, and a long script's at once holds the page for seconds.
+ * Reads the document in one go, reporting each child of `Content` as soon as it is read. Throws an
+ * Error carrying one of the messages above, in their order: a document that is not well formed is
+ * refused as unreadable whatever else is wrong with it, and paragraphs read before the fault
+ * may have been reported.
  */
-export const FDX_PIECE_CHARS = 1 << 17;
-
-/**
- * A document's text: one string, or the parts a long file was decoded in, in order. Parts are never
- * joined into one string unless the document must be parsed whole.
- */
-export type FdxText = string | readonly string[];
-
-// The document's start when it is read in pieces: an optional declaration, the root's start tag
-// and the `Content` start tag, nothing else between them.
-const PIECED_HEAD = /^\uFEFF?\s*(?:<\?xml\s[^?>]*\?>)?\s*(<FinalDraft(?:\s[^<>]*)?>)\s*(<Content(?:\s[^<>]*)?>)/;
-// One start, end or empty-element tag; quoted values may hold ">".
-const TAG = /<(\/?)[^\s/<>]+(?:\s+[^\s=/<>]+\s*=\s*(?:"[^"]*"|'[^']*'))*\s*(\/?)>/y;
-/** Characters of the start the head is looked for in; a longer head is parsed whole. */
-const HEAD_CHARS = 4096;
-
-/**
- * The parts' text from some point on, held as one string only as far as the pieces need it: a long
- * file's whole text made into one string holds the page for a long while.
- */
-class PartWindow {
-  /** The window's text, which starts at `offset` in the whole. */
-  text = '';
-  offset = 0;
-  private next = 0;
-
-  constructor(private readonly parts: readonly string[]) {}
-
-  get more(): boolean {
-    return this.next < this.parts.length;
-  }
-
-  get end(): number {
-    return this.offset + this.text.length;
-  }
-
-  extend(): void {
-    this.text += this.parts[this.next++];
-  }
-
-  /** Holds at least `chars` characters from `from` on, or all there are, and few before it. */
-  holdFrom(from: number, chars: number): void {
-    this.dropBefore(from);
-    while (this.more && this.end - from < chars) {
-      this.extend();
-      this.dropBefore(from);
-    }
-  }
-
-  private dropBefore(at: number): void {
-    const drop = Math.min(at, this.end) - this.offset;
-    // Only once it is most of the window: each drop copies what is kept, a part's worth a piece.
-    if (drop <= 0 || drop < this.text.length / 2) return;
-    this.text = this.text.slice(drop);
-    this.offset += drop;
-  }
-
-  /** The text from `from` to the end of the document. */
-  rest(from: number): string {
-    return this.text.slice(from - this.offset) + this.parts.slice(this.next).join('');
-  }
-}
-
-interface PiecedDocument {
-  /** The root's and `Content`'s start tags, which each piece is parsed inside. */
-  open: string;
-  /** The document's start up to where the paragraphs start. */
-  head: string;
-}
-
-/** Whether `text`, which starts at `offset` in the whole, holds a "<!", or a "<?" past the very start. */
-function opensOtherThanTag(text: string, offset: number): boolean {
-  return text.includes('<!') || text.indexOf('<?', Math.max(0, 1 - offset)) >= 0;
-}
-
-/**
- * The document read in pieces, or null where the whole must be parsed at once: where something
- * other than tags could hold a "<" (comments, character data sections, a document type,
- * instructions) the pieces could not be cut by its tags alone. Looks through one part a step.
- */
-async function piecedDocument(parts: readonly string[], breathe: () => Promise<void>): Promise<PiecedDocument | null> {
-  const start = new PartWindow(parts);
-  start.holdFrom(0, HEAD_CHARS);
-  const head = PIECED_HEAD.exec(start.text);
-  if (!head || head[2].endsWith('/>') || head[1].endsWith('/>')) return null;
-  let offset = 0;
-  // The character before the part, for a "<" that ends one part and the "!" or "?" that starts the next.
-  let before = '';
-  for (const [index, part] of parts.entries()) {
-    if (index > 0) await breathe();
-    if (part === '') continue;
-    if (opensOtherThanTag(before + part.slice(0, 1), offset - before.length) || opensOtherThanTag(part, offset)) return null;
-    before = part.slice(-1);
-    offset += part.length;
-  }
-  return { open: head[1] + head[2], head: head[0] };
-}
-
-function parsedOrThrow(xml: string): Document {
-  // Browsers differ in where they put the error element: as the root, or nested inside what was read.
-  const doc = new DOMParser().parseFromString(xml, 'application/xml');
-  if (doc.getElementsByTagName('parsererror').length > 0) throw new Error(FDX_PARSE_ERROR);
-  return doc;
-}
-
-/**
- * Where the piece that starts at `from` ends: at the first end of a paragraph (a tag closing at the
- * body's own level) at least `size` characters on, or at the end of the body. 'short' when the
- * text ends before that is known (the text after it may tell); 'broken' when a tag cannot be read
- * or the text closes more than it opened, as only broken XML does.
- */
-function pieceEnd(xml: string, from: number, size: number): { end: number; last: boolean } | 'short' | 'broken' {
+export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undefined): void {
+  const xml = typeof text === 'string' ? text : text.join('');
+  // The first fault of the document's shape; the rest of it is still read, for a syntax error.
+  let refusal: string | null = null;
+  let rootChildren = 0;
+  /** The open elements of the child of `Content` being read, or of the first title page. */
+  const held: FdxElement[] = [];
+  let holding: 'content' | 'title' | null = null;
+  let titlePage: FdxElement | null = null;
   let depth = 0;
-  let at = from;
-  for (;;) {
-    const lt = xml.indexOf('<', at);
-    if (lt < 0) return 'short';
-    TAG.lastIndex = lt;
-    const tag = TAG.exec(xml);
-    // A tag holds no other "<", so one cut by the text's end is the only one more text could mend.
-    if (!tag) return xml.indexOf('<', lt + 1) < 0 ? 'short' : 'broken';
-    at = TAG.lastIndex;
-    if (tag[1] === '/') {
-      if (depth === 0) return { end: lt, last: true };
-      depth--;
-    } else if (tag[2] !== '/') depth++;
-    if (depth === 0 && at - from >= size) return { end: at, last: false };
-  }
-}
+  const callbacks = given ?? null;
 
-/**
- * `readFinalDraft` in steps, so a long script does not hold the page: its paragraphs are parsed a
- * piece of about `pieceChars` at a time, each in the root's and `Content`'s start tags, and reported
- * in stretches of about `stepMs`, each in its own task; the rest of the document (the title page)
- * is parsed around an empty `Content` once the paragraphs are done. A text in parts is looked
- * through a part a step and cut into pieces without ever being made one string. Rejects with the
- * same errors, though paragraphs before a broken piece may have been reported.
- */
-export async function readFinalDraftInSteps(
-  text: FdxText,
-  given: FdxCallbacks | null | undefined,
-  { stepMs = FDX_STEP_MS, pieceChars = FDX_PIECE_CHARS, pause = nextTask }: { stepMs?: number; pieceChars?: number; pause?: () => Promise<void> } = {},
-): Promise<void> {
-  const parts = typeof text === 'string' ? [text] : text;
-  let stepStart = performance.now();
-  const breathe = async () => {
-    if (performance.now() - stepStart < stepMs) return;
-    await pause();
-    stepStart = performance.now();
-  };
-  let index = 0;
-  const report = async (children: Element[], callbacks: FdxCallbacks) => {
-    for (const child of children) {
-      if (index++ > 0) await breathe();
-      for (const { paragraph, inherited } of paragraphsOf(child)) reportParagraph(paragraph, callbacks, inherited);
-    }
-  };
-  const pieced = given ? await piecedDocument(parts, breathe) : null;
-  if (!pieced || !given) {
-    const { root, content, callbacks } = openDocument(parts.join(''), given);
-    await report(childElements(content), callbacks);
-    finishDocument(root, callbacks);
-    return;
+  try {
+    scanXml(xml, {
+      start(name, attributes) {
+        // Engines report their own errors as this element; a document holding one is refused the same way.
+        if (name === 'parsererror') throw new XmlSyntaxError('an error element', 0);
+        const local = localName(name);
+        if (depth === 0 && local !== 'FinalDraft') refusal ??= FDX_ROOT_ERROR;
+        if (depth === 1 && rootChildren++ === 0) {
+          if (local === 'Content') holding = 'content';
+          else refusal ??= FDX_CONTENT_ERROR;
+        } else if (depth === 1 && local === 'TitlePage' && titlePage === null) {
+          holding = 'title';
+        }
+        // `Content` itself is not held: only one child of it at a time.
+        if (depth++ === 1 && holding === 'content') return;
+        if (holding === null || refusal !== null) return;
+        const element: FdxElement = { name: local, attributes, children: [] };
+        held[held.length - 1]?.children.push(element);
+        held.push(element);
+      },
+      end() {
+        depth--;
+        if (depth === 1) {
+          if (holding === 'title' && refusal === null) titlePage = held[0] ?? null;
+          holding = null;
+          held.length = 0;
+          return;
+        }
+        if (holding === null || refusal !== null) return;
+        const element = held.pop();
+        if (holding === 'content' && depth === 2 && element && callbacks) reportContentChild(element, callbacks);
+      },
+      text(content) {
+        if (holding !== null && held.length > 0) held[held.length - 1].children.push(content);
+      },
+    });
+  } catch (error) {
+    if (error instanceof XmlSyntaxError) throw new Error(FDX_PARSE_ERROR);
+    throw error;
   }
-  const close = `</Content></${pieced.open.slice(1, pieced.open.search(/[\s>]/))}>`;
-  const held = new PartWindow(parts);
-  let from = pieced.head.length;
-  for (;;) {
-    held.holdFrom(from, 2 * pieceChars);
-    let piece = pieceEnd(held.text, from - held.offset, pieceChars);
-    while (piece === 'short' && held.more) {
-      held.extend();
-      piece = pieceEnd(held.text, from - held.offset, pieceChars);
-    }
-    if (typeof piece === 'string') throw new Error(FDX_PARSE_ERROR);
-    const end = held.offset + piece.end;
-    await breathe();
-    const content = parsedOrThrow(pieced.open + held.text.slice(from - held.offset, piece.end) + close).documentElement.firstElementChild;
-    await breathe();
-    if (content) await report(childElements(content), given);
-    if (piece.last) {
-      // The document without its paragraphs: the root, an empty `Content` and what follows it.
-      const rest = parsedOrThrow(pieced.head + held.rest(end));
-      finishDocument(rest.documentElement, given);
-      return;
-    }
-    from = end;
-  }
+  if (rootChildren === 0) refusal ??= FDX_CONTENT_ERROR;
+  if (refusal !== null) throw new Error(refusal);
+  if (!callbacks) throw new Error(FDX_NO_CALLBACKS_ERROR);
+  const lines = callbacks.titlePage && titlePage ? titlePageLines(titlePage) : null;
+  if (lines) callbacks.titlePage?.(lines);
+  callbacks.documentEnd();
 }

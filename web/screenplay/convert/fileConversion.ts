@@ -1,6 +1,7 @@
-// The bytes of a PDF or Word file turned into Fountain text, every failure worded for the writer.
+// The bytes of a PDF, Word or Final Draft file turned into Fountain text, every failure worded for the writer.
 // The same steps run in the import's workers and, given the converter modules, on the page itself.
 
+import { FDX_CONTENT_ERROR, FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxMessages';
 import type { PdfImportSummary } from './pdfTypes';
 
 export type ImportErrorCode =
@@ -30,6 +31,7 @@ export class ImportError extends Error {
 
 export const PDF_LOADER_MESSAGE = 'PDF support could not be loaded. Check your connection and try again.';
 export const WORD_LOADER_MESSAGE = 'Word support could not be loaded. Check your connection and try again.';
+export const FDX_LOADER_MESSAGE = 'Final Draft support could not be loaded. Check your connection and try again.';
 export const PDF_PARSE_MESSAGE =
   'That PDF could not be read. Save it again from the program that made it, upload a .docx or .fountain instead, or paste the text.';
 export const WORD_PARSE_MESSAGE =
@@ -40,6 +42,7 @@ export const PLAIN_TEXT_NOTICE =
 export type PdfExtractModule = typeof import('./pdf_extract.client');
 export type PdfToFountainModule = typeof import('./pdf_to_fountain');
 export type DocxImportModule = typeof import('./docx_import');
+export type FdxImportModule = typeof import('./fdxImport');
 
 /** A PDF or Word file as text for a new script, with what the import found. */
 export interface ConvertedFile {
@@ -48,10 +51,20 @@ export interface ConvertedFile {
   notice: string | null;
 }
 
-/** Where PDF and Word files are converted; each fails with an `ImportError` only. */
+/** A Final Draft file: its bytes, or the file itself for the converter to read. */
+export type FdxSource = Uint8Array | Blob;
+
+/** A Final Draft file's Fountain text, in parts that joined read as it. */
+export interface ConvertedFdx {
+  content: string[];
+}
+
+/** Where PDF, Word and Final Draft files are converted; each fails with an `ImportError` only. */
 export interface FileConverters {
   pdf(bytes: Uint8Array): Promise<ConvertedFile>;
   docx(bytes: Uint8Array): Promise<ConvertedFile>;
+  /** A file the page holds is handed over unread: its bytes never enter the page's memory. */
+  fdx(file: FdxSource): Promise<ConvertedFdx>;
 }
 
 /** Fails with an `ImportError` only. */
@@ -87,5 +100,22 @@ export async function convertDocxBytes(
   } catch (error) {
     if (error instanceof docx.DocxImportError) throw new ImportError(error.code, error.message);
     throw new ImportError('parse_failed', WORD_PARSE_MESSAGE);
+  }
+}
+
+const FDX_READER_ERRORS: readonly string[] = [FDX_PARSE_ERROR, FDX_ROOT_ERROR, FDX_CONTENT_ERROR];
+
+/**
+ * Fails with an `ImportError` only, worded as the Final Draft reader words it. The bytes are read
+ * as UTF-8 whatever the document declares, as the import always has.
+ */
+export async function convertFdxFile(file: FdxSource, fdx: FdxImportModule): Promise<ConvertedFdx> {
+  try {
+    const bytes = file instanceof Uint8Array ? file : new Uint8Array(await file.arrayBuffer());
+    return { content: await fdx.fdxToFountainInParts(new TextDecoder('utf-8').decode(bytes)) };
+  } catch (error) {
+    const message = error instanceof Error && FDX_READER_ERRORS.includes(error.message) ? error.message : null;
+    if (message === null) console.error('The Final Draft import failed', error);
+    throw new ImportError('parse_failed', message ?? FDX_PARSE_ERROR);
   }
 }

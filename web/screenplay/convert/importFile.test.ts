@@ -1,8 +1,8 @@
 import { strToU8 } from 'fflate';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as docxModule from './docx_import';
-import { FDX_IMPORT_PIECE_CHARS, fdxToFountain } from './fdxImport';
-import { FDX_PIECE_CHARS, FDX_ROOT_ERROR } from './fdxReader';
+import { fdxToFountain } from './fdxImport';
+import { FDX_PARSE_ERROR, FDX_ROOT_ERROR } from './fdxReader';
 import {
   EMPTY_FILE_MESSAGE,
   ImportError,
@@ -199,8 +199,8 @@ describe('importScriptFile: converters', () => {
     await expect(importScriptFile(file('x.fdx', '<Script/>'), { maxBytes: MAX, loaders: loaders() })).rejects.toThrow(FDX_ROOT_ERROR);
   });
 
-  it('converts a long Final Draft file as its whole text converts, never looking through more than a slice and two pieces', async () => {
-    // Two slices of paragraphs, "é" and "😀" falling across slice ends, and a title page after them.
+  it('converts a long Final Draft file as its whole text converts, handing the text back in parts', async () => {
+    // Characters of two and four bytes, and a title page after the paragraphs.
     const paragraphs: string[] = [];
     for (let i = 0, length = 0; length < 1.6 * TEXT_PIECE_BYTES; i++) {
       paragraphs.push(`<Paragraph Type="${i % 3 ? 'Action' : 'Scene Heading'}"><Text>INT. ROOM ${i} - NIGHT é 😀 rain</Text></Paragraph>\n`);
@@ -209,49 +209,18 @@ describe('importScriptFile: converters', () => {
     const xml =
       `<?xml version="1.0" encoding="UTF-8"?>\n<FinalDraft DocumentType="Script"><Content>\n${paragraphs.join('')}</Content>` +
       '<TitlePage><Content><Paragraph Alignment="Center"><Text>RAIN</Text></Paragraph></Content></TitlePage></FinalDraft>\n';
-    const bytes = strToU8(xml);
-    const sliced: ImportFile = {
-      name: 'Rain.fdx',
-      size: bytes.length,
-      arrayBuffer: async () => bytes.slice().buffer,
-      slice: (start, end) => ({ arrayBuffer: async () => bytes.slice(start, end).buffer }),
-    };
     const whole = await fdxToFountain(xml);
-    // The longest string searched, matched or parsed while the file converts.
-    let longest = 0;
-    // The longest document the platform's parser took at once: each parse is a step that cannot be split.
-    let longestParse = 0;
-    const watched = [
-      [String.prototype, 'includes'],
-      [String.prototype, 'indexOf'],
-      [RegExp.prototype, 'exec'],
-      [DOMParser.prototype, 'parseFromString'],
-    ] as const;
-    const originals = watched.map(([owner, name]) => owner[name as keyof typeof owner] as (...args: unknown[]) => unknown);
-    watched.forEach(([owner, name], i) => {
-      const original = originals[i];
-      Object.assign(owner, {
-        [name](this: unknown, ...args: unknown[]) {
-          const looked = owner === String.prototype ? this : args[0];
-          if (typeof looked === 'string' || looked instanceof String) longest = Math.max(longest, looked.length);
-          if (name === 'parseFromString') longestParse = Math.max(longestParse, String(args[0]).length);
-          return original.apply(this, args);
-        },
-      });
-    });
-    let result: ImportResult;
-    try {
-      result = await importScriptFile(sliced, { maxBytes: MAX, loaders: loaders() });
-    } finally {
-      watched.forEach(([owner, name], i) => Object.assign(owner, { [name]: originals[i] }));
-    }
+    const result = await importScriptFile(file('Rain.fdx', xml), { maxBytes: MAX, loaders: loaders() });
     expect(typeof result.content).not.toBe('string');
     expect(wholeText(result.content)).toBe(whole);
     expect(whole).toMatch(/^Title: RAIN\n\n\.?INT\. ROOM 0 - NIGHT é 😀 rain/);
-    const bound = TEXT_PIECE_BYTES + 2 * FDX_PIECE_CHARS + 4096;
-    expect(longest).toBeLessThan(bound);
-    expect(xml.length).toBeGreaterThan(bound);
-    expect(longestParse).toBeGreaterThan(0);
-    expect(longestParse).toBeLessThan(FDX_IMPORT_PIECE_CHARS + 4096);
   }, 60_000);
+
+  it('refuses a Final Draft file it cannot read in its reader\'s words', async () => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const refused = (text: string) => importFailure(importScriptFile(file('x.fdx', text), { maxBytes: MAX, loaders: loaders() }));
+    expect(await refused('<FinalDraft><Content><Paragraph>')).toMatchObject({ code: 'parse_failed', message: FDX_PARSE_ERROR });
+    expect(await refused('\uFEFF<Script/>')).toMatchObject({ code: 'parse_failed', message: FDX_ROOT_ERROR });
+    expect(log).not.toHaveBeenCalled();
+  });
 });

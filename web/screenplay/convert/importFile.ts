@@ -1,10 +1,10 @@
-// A file the writer picked turned into Fountain text for a new script. The PDF and Word
-// converters are fetched only when such a file is imported, and run in a worker of their own.
+// A file the writer picked turned into Fountain text for a new script. The PDF, Word and Final
+// Draft converters are fetched only when such a file is imported, and run in a worker of their own.
 
 import { convertersInWorkers } from './convertInWorker';
-import { fdxToFountainInParts } from './fdxImport';
 import {
   convertDocxBytes,
+  convertFdxFile,
   convertPdfBytes,
   ImportError,
   PDF_LOADER_MESSAGE,
@@ -16,6 +16,7 @@ import {
   type PdfExtractModule,
   type PdfToFountainModule,
 } from './fileConversion';
+import { FDX_PARSE_ERROR } from './fdxMessages';
 import type { PdfImportSummary } from './pdfTypes';
 
 export {
@@ -129,6 +130,7 @@ export function convertersOnPage(loaders: ImportLoaders): FileConverters {
   return {
     pdf: async (bytes) => convertPdfBytes(bytes, await loadConverters(loaders.pdf, 'PDF', PDF_LOADER_MESSAGE)),
     docx: async (bytes) => convertDocxBytes(bytes, await loadConverters(loaders.docx, 'Word', WORD_LOADER_MESSAGE)),
+    fdx: async (file) => convertFdxFile(file, await import('./fdxImport')),
   };
 }
 
@@ -141,7 +143,7 @@ async function readBytes(file: ImportFile, message: string): Promise<Uint8Array>
   }
 }
 
-/** Fails with an `ImportError`, or for a Final Draft file with the Final Draft reader's error. */
+/** Fails with an `ImportError`; a Final Draft file's worded by its reader. */
 export async function importScriptFile(file: ImportFile, options: ImportOptions): Promise<ImportResult> {
   const kind = kindOf(file.name);
   if (kind === null) throw new ImportError('invalid_file_type', UNSUPPORTED_TYPE_MESSAGE);
@@ -155,7 +157,9 @@ export async function importScriptFile(file: ImportFile, options: ImportOptions)
     case 'docx':
       return { ...base, ...(await converters.docx(await readBytes(file, WORD_PARSE_MESSAGE))) };
     case 'fdx':
-      return { ...base, content: oneIfOne(await fdxToFountainInParts(await readTextParts(file))) };
+      // The platform's file goes to the converter unread; a blob crosses to a worker without its bytes.
+      const source = typeof Blob !== 'undefined' && file instanceof Blob ? file : await readBytes(file, FDX_PARSE_ERROR);
+      return { ...base, content: oneIfOne((await converters.fdx(source)).content) };
     default:
       return { ...base, content: oneIfOne(await readTextParts(file)) };
   }
