@@ -37,6 +37,7 @@ function titleBlock(page: PdfTitlePage): string | null {
     ['Title', page.title],
     ['Credit', page.credit],
     ['Author', page.author],
+    ['Source', page.source],
     ['Draft date', page.draftDate],
   ];
   for (const [key, value] of fields) if (value !== null) lines.push(...titleEntry(key, value.split('\n')));

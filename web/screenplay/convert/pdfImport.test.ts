@@ -192,7 +192,25 @@ describe('pdfPagesToFountain', () => {
         ]),
         sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
       ],
-      'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee\nDraft date: 1 May 2025\nContact: Ben Cho\n\tAnn Lee\n\tann@example.com\n\n' +
+      'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee\nSource: Ben Cho\nDraft date: 1 May 2025\nContact: Ann Lee\n\tann@example.com\n\n' +
+        'INT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+    [
+      // As another program prints one: the source two lines under the author, the date over the contact.
+      'a title page with a source of two lines under the author',
+      [
+        sheet(1, [], [
+          textRun(273.6, 531.7, 'SUNFLOWER'),
+          textRun(262.8, 483.7, 'Piotr Jamroz'),
+          textRun(158.4, 423.7, 'NYC Midnight Screenwriting Challenge 2020'),
+          textRun(75.6, 411.6, 'Round 1 / Heat 63 - Drama / Getting married / An insurance agent'),
+          textRun(360, 171.7, '25/04/2020'),
+          textRun(360, 159.7, 'pm@example.com'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: SUNFLOWER\nAuthor: Piotr Jamroz\nSource: NYC Midnight Screenwriting Challenge 2020\n' +
+        '\tRound 1 / Heat 63 - Drama / Getting married / An insurance agent\nDraft date: 25/04/2020\nContact: pm@example.com\n\n' +
         'INT. HALL - NIGHT\n\nMARA\nHi.\n',
     ],
     [

@@ -51,17 +51,18 @@ function entries(lines: readonly PdfLine[]): Entry[] {
 
 const BY_LINE = /^by\s+/i;
 
-type Field = 'title' | 'credit' | 'author' | 'draftDate';
+type Field = 'title' | 'credit' | 'author' | 'source' | 'draftDate';
 
 const append = (value: string | null, text: string) => (value === null ? text : `${value}\n${text}`);
 
 /**
  * Every line of the page lands somewhere: a line set directly under another (no empty line
- * between, by the body's line height) continues that line's field, a title or an author over two lines; the rest fill the
- * fields in the usual order and whatever is left over is kept as contact.
+ * between, by the body's line height) continues that line's field, a title or an author over two
+ * lines; the rest fill the fields in the usual order. Lines further down the upper part, past the
+ * authors, are the source, printed there under them; the page's foot holds the date and the contact.
  */
 export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lineHeight = DEFAULT_LINE_HEIGHT): PdfTitlePage {
-  const page: PdfTitlePage = { title: null, credit: null, author: null, draftDate: null, contact: [] };
+  const page: PdfTitlePage = { title: null, credit: null, author: null, source: null, draftDate: null, contact: [] };
   const all = entries(lines);
   const upper = all.filter((line) => line.y >= 0.28 * pageHeight);
   const lower: string[] = [];
@@ -98,9 +99,8 @@ export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lin
       page.author = text.replace(BY_LINE, '');
       field = 'author';
     } else {
-      // Anything more is kept with the contact rather than lost.
-      page.contact.push(text);
-      field = null;
+      page.source = append(page.source, text);
+      field = 'source';
     }
   }
   page.contact.push(...lower);
