@@ -42,6 +42,7 @@ function titleBlock(page: PdfTitlePage): string | null {
   ];
   for (const [key, value] of fields) if (value !== null) lines.push(...titleEntry(key, value.split('\n')));
   if (page.contact.length > 0) lines.push(...titleEntry('Contact', page.contact));
+  if (page.copyright !== null) lines.push(...titleEntry('Copyright', page.copyright.split('\n')));
   return lines.length > 0 ? lines.join('\n') : null;
 }
 

@@ -43,32 +43,49 @@ const FAR_APART = /\s{3,}/;
 interface Entry {
   y: number;
   text: string;
+  /** Set about the page's middle; a piece of a line parted by a wide gap is not. */
+  centred: boolean;
 }
 
-function entries(lines: readonly PdfLine[]): Entry[] {
-  return lines.flatMap((line) => line.text.split(FAR_APART).map((text) => ({ y: line.y, text })));
+const CENTRING_TOLERANCE = 40;
+
+function entries(lines: readonly PdfLine[], pageWidth: number): Entry[] {
+  return lines.flatMap((line) => {
+    const pieces = line.text.split(FAR_APART);
+    const centred = pieces.length === 1 && Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= CENTRING_TOLERANCE;
+    return pieces.map((text) => ({ y: line.y, text, centred }));
+  });
 }
 
 const BY_LINE = /^by\s+/i;
+const COPYRIGHT_LINE = /^(?:\u00A9|\(c\)|copyright\b)/i;
 
-type Field = 'title' | 'credit' | 'author' | 'source' | 'draftDate';
+type Field = 'title' | 'credit' | 'author' | 'source' | 'draftDate' | 'copyright';
 
 const append = (value: string | null, text: string) => (value === null ? text : `${value}\n${text}`);
+
+export interface TitleSheet {
+  width: number;
+  height: number;
+}
 
 /**
  * Every line of the page lands somewhere: a line set directly under another (no empty line
  * between, by the body's line height) continues that line's field, a title or an author over two
- * lines; the rest fill the fields in the usual order. Lines further down the upper part, past the
- * authors, are the source, printed there under them; the page's foot holds the date and the contact.
+ * lines; the rest fill the fields in the usual order. Centred lines past the authors are the
+ * source, printed under them; a copyright line is the copyright wherever it stands; the first
+ * date at the page's foot is the draft date, and whatever else is off the middle is the contact.
  */
-export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lineHeight = DEFAULT_LINE_HEIGHT): PdfTitlePage {
-  const page: PdfTitlePage = { title: null, credit: null, author: null, source: null, draftDate: null, contact: [] };
-  const all = entries(lines);
-  const upper = all.filter((line) => line.y >= 0.28 * pageHeight);
+export function readTitlePage(lines: readonly PdfLine[], sheet: TitleSheet, lineHeight = DEFAULT_LINE_HEIGHT): PdfTitlePage {
+  const page: PdfTitlePage = { title: null, credit: null, author: null, source: null, draftDate: null, contact: [], copyright: null };
+  const all = entries(lines, sheet.width);
+  const foot = 0.28 * sheet.height;
+  const upper = all.filter((line) => line.y >= foot);
   const lower: string[] = [];
   for (const line of all) {
-    if (line.y >= 0.28 * pageHeight) continue;
-    if (page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = line.text;
+    if (line.y >= foot) continue;
+    if (COPYRIGHT_LINE.test(line.text)) page.copyright = append(page.copyright, line.text);
+    else if (page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = line.text;
     else lower.push(line.text);
   }
   let field: Field | null = null;
@@ -88,6 +105,9 @@ export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lin
     } else if (page.author === null && page.title !== null && BY_LINE.test(text)) {
       page.author = text.replace(BY_LINE, '');
       field = 'author';
+    } else if (page.title !== null && COPYRIGHT_LINE.test(text)) {
+      page.copyright = append(page.copyright, text);
+      field = 'copyright';
     } else if (page.title !== null && page.draftDate === null && DATE_OR_DRAFT.test(text)) {
       page.draftDate = text;
       field = 'draftDate';
@@ -98,9 +118,13 @@ export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lin
     } else if (page.author === null) {
       page.author = text.replace(BY_LINE, '');
       field = 'author';
-    } else {
+    } else if (upper[i].centred) {
       page.source = append(page.source, text);
       field = 'source';
+    } else {
+      // Off the middle, past the authors: an address block set high on the page.
+      page.contact.push(text);
+      field = null;
     }
   }
   page.contact.push(...lower);

@@ -91,4 +91,5 @@ export interface PdfTitlePage {
   source: string | null;
   draftDate: string | null;
   contact: string[];
+  copyright: string | null;
 }

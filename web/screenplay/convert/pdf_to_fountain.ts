@@ -356,7 +356,7 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
   const titleLines = firstPage.filter((line) => reasons.get(line) !== 'repeated');
   const isTitlePage = detectTitlePage(titleLines, pageWidth, later.length > 0 ? bodyLeft : null);
   const titlePage = isTitlePage
-    ? readTitlePage(titleLines, first.height || DEFAULT_PAGE_HEIGHT, later.length > 0 ? estimateLineHeight(later) : undefined)
+    ? readTitlePage(titleLines, { width: pageWidth, height: first.height || DEFAULT_PAGE_HEIGHT }, later.length > 0 ? estimateLineHeight(later) : undefined)
     : null;
 
   const candidates = lines.filter((line) => !(titlePage && line.page === first.number));
