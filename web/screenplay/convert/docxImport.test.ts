@@ -334,6 +334,32 @@ describe('docxToFountain', () => {
     else expect(read).toBeNull();
   });
 
+  it('reads a centred title page on a page of its own: a title over two paragraphs, the source, the contact at the left', () => {
+    const centred = (text: string) => para(text, '<w:jc w:val="center"/>');
+    const body = [
+      centred('THE LONG'),
+      centred('NIGHT'),
+      '<w:p/>',
+      centred('Written by'),
+      '<w:p/>',
+      centred('Ann Lee'),
+      '<w:p/>',
+      centred('Based on the novel'),
+      '<w:p/>',
+      para('01/12/2010'),
+      para('ann@example.com'),
+      '<w:p><w:r><w:br w:type="page"/></w:r></w:p>',
+      para('INT. HALL - DAY'),
+      para('Mara waits.'),
+      indented('MARA', 3168),
+      indented('Hi.', 1440),
+    ].join('');
+    expect(docxToFountain(docxFile(body)).fountain).toBe(
+      'Title: THE LONG\n\tNIGHT\nCredit: Written by\nAuthor: Ann Lee\nSource: Based on the novel\nDraft date: 01/12/2010\nContact: ann@example.com\n\n' +
+        'INT. HALL - DAY\n\nMara waits.\n\nMARA\nHi.\n',
+    );
+  });
+
   it('imports a document without screenplay structure as plain text', () => {
     const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
     expect(docxToFountain(docxFile(body))).toEqual({

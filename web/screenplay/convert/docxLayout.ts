@@ -298,6 +298,21 @@ function knownKind(paragraph: NormalizedParagraph): KnownKind | undefined {
   return style;
 }
 
+/**
+ * The paragraphs before the document's first page break, where they hold no speech or heading
+ * (a title page of its own); 0 when there is none.
+ */
+function titlePageEnd(paragraphs: readonly NormalizedParagraph[]): number {
+  for (let i = 0; i < paragraphs.length; i++) {
+    const paragraph = paragraphs[i];
+    if (paragraph.pageBreakBefore) return i;
+    if (paragraph.style === 'scene_heading' || paragraph.style === 'character' || paragraph.style === 'dialogue') return 0;
+    if (paragraph.lines.length > 0 && readsAsHeading(paragraph.lines[0])) return 0;
+    if (paragraph.pageBreakAfter) return i + 1;
+  }
+  return 0;
+}
+
 export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], positions: readonly Position[]): PdfPage[] {
   const pages: PdfPage[] = [];
   let runs: TextRun[] = [];
@@ -310,6 +325,7 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
     hasContent = false;
   };
 
+  const titleEnd = titlePageEnd(paragraphs);
   paragraphs.forEach((paragraph, i) => {
     const position = positions[i];
     if (paragraph.pageBreakBefore && hasContent) closePage();
@@ -317,7 +333,10 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
       if (paragraph.pageBreakAfter && hasContent) closePage();
       return;
     }
-    const gap = hasContent ? PARAGRAPH_GAP : 0;
+    // On a title page, centred paragraphs with no empty one between are the lines of one entry
+    // (a title over two lines): set straight under each other, they read as one.
+    const entryGoesOn = i < titleEnd && position.kind === 'center' && positions[i - 1]?.kind === 'center' && paragraphs[i - 1].lines.length > 0;
+    const gap = hasContent && !entryGoesOn ? PARAGRAPH_GAP : 0;
     const isCue = position.kind === 'left' && position.cue === true;
     // The cue and the first lines of its speech stand together; the speech's first
     // paragraph comes a paragraph gap below the cue.
