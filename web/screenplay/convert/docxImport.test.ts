@@ -289,6 +289,22 @@ describe('docxToFountain', () => {
 
   it.each<[string, string[], string[]]>([
     [
+      'without empty paragraphs',
+      ['EXT. OUTSIDE - DAY', 'Chris closes his eyes.', 'TITLE CARD:', '"SUNFLOWER"', 'KNOCK, KNOCK.', "INSERT - ROSIE'S HAND", 'A ring.'],
+      ['scene_heading: EXT. OUTSIDE - DAY', 'action: Chris closes his eyes.', 'scene_heading: TITLE CARD:', 'action: "SUNFLOWER"', 'action: KNOCK, KNOCK.', "scene_heading: INSERT - ROSIE'S HAND", 'action: A ring.'],
+    ],
+    [
+      'among empty paragraphs, beside action that opens with the same words',
+      ['INT. HALL - DAY', '', 'MONTAGE - MARA TRAINS', '', 'Insert the key.', '', 'INSERTS THE KEY.', '', 'MARA', 'Done.'],
+      ['scene_heading: INT. HALL - DAY', 'scene_heading: MONTAGE - MARA TRAINS', 'action: Insert the key.', 'action: INSERTS THE KEY.', 'MARA: Done.'],
+    ],
+  ])('reads a heading that names no place, typed in capitals in a plain paragraph: %s', (_, lines, reading) => {
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(line))).join('')));
+    expect(readingOf(result.fountain)).toEqual(reading);
+  });
+
+  it.each<[string, string[], string[]]>([
+    [
       'a parenthetical between two lines of speech',
       ['INT. HALL - DAY', 'KATE', 'I told him--', '(waves at the TV)', '-- but he would not listen.', 'Kate cries.'],
       ['scene_heading: INT. HALL - DAY', 'KATE: I told him-- | (waves at the TV) | -- but he would not listen.', 'action: Kate cries.'],

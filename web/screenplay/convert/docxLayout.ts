@@ -88,19 +88,30 @@ function forcedElement(line: string): { style: DocxElementKind; text: string } |
   return transition ? { style: 'transition', text: transition[1] } : null;
 }
 
+/**
+ * A heading that names no place, typed in capitals at the margin as a scene opens on it: an insert,
+ * a title card, a montage. Its first words say so; no line of action opens with them in capitals.
+ */
+const PLACELESS_HEADING = /^(?:INSERT|TITLE CARD|MONTAGE|SERIES OF SHOTS)(?:\s*$|\s*[-:\u2013\u2014]|\s+(?:OF|ON)\b)/;
+
+function isPlacelessHeading(line: string, paragraph: DocxParagraph, indent: number): boolean {
+  return indent === 0 && paragraph.align !== 'center' && paragraph.align !== 'right' && line.length <= 60 && isAllCaps(line) && PLACELESS_HEADING.test(line);
+}
+
 export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagraph {
   const raw = paragraph.text.split('\n');
   const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
   const lines = raw.map(cleanLine).filter((line) => line !== '');
+  const indent = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs;
   let style = styleKind(paragraph.styleId);
   const forced = style === null && lines.length === 1 ? forcedElement(lines[0]) : null;
   if (forced) {
     style = forced.style;
     lines[0] = forced.text;
-  }
+  } else if (style === null && lines.length === 1 && isPlacelessHeading(lines[0], paragraph, indent)) style = 'scene_heading';
   return {
     lines,
-    indent: Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs,
+    indent,
     align: paragraph.align,
     style,
     pageBreakBefore: paragraph.pageBreakBefore,
