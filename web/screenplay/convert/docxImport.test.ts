@@ -276,6 +276,22 @@ describe('docxToFountain', () => {
       ['scene_heading: INT. HALL - DAY', 'MARA: Go.', 'transition: FADE TO GREEN.', 'centered: THE END'],
     ],
     [
+      'a cue forced with "@", its lyrics and action forced with "!", blank lines dropped',
+      ['INT. HALL - DAY', '!INT. ACTION', '@McCABE', '~Happy birthday to you!', '~Happy birthday, dear Ann.', 'He stops.', '@mara posts a photo.'],
+      [
+        'scene_heading: INT. HALL - DAY',
+        'action: INT. ACTION',
+        'McCABE: Happy birthday to you!\nHappy birthday, dear Ann.',
+        'action: He stops.',
+        'action: @mara posts a photo.',
+      ],
+    ],
+    [
+      'a cue forced with "@" among empty paragraphs',
+      ['INT. HALL - DAY', '', '@McCABE', '~Happy birthday to you!', 'Thanks.', '', 'He stops.'],
+      ['scene_heading: INT. HALL - DAY', 'McCABE: Happy birthday to you! | Thanks.', 'action: He stops.'],
+    ],
+    [
       'an ellipsis and a dot in a sentence stay action',
       ['INT. HALL - DAY', '...and then nothing.', '. . . silence', 'MARA', 'Well.'],
       ['scene_heading: INT. HALL - DAY', 'action: ...and then nothing.', 'action: . . . silence', 'MARA: Well.'],

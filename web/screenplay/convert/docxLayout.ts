@@ -12,6 +12,8 @@ export interface NormalizedParagraph {
   indent: number;
   align: DocxAlign | null;
   style: DocxElementKind | null;
+  /** The kind came from a mark typed before the text ("@", "!"), not from a style. */
+  typed?: true;
   pageBreakBefore: boolean;
   pageBreakAfter: boolean;
 }
@@ -72,12 +74,16 @@ function cleanLine(line: string): string {
 /**
  * Elements forced the way the script's own text forces them, as a writer who drafts in plain
  * paragraphs types them: a full stop before a scene heading, ">" before a transition, "> <" around
- * centred text. Read by shape, they passed for action, or for a speaker whose speech then took in
- * the next paragraph.
+ * centred text, "@" before a speaker's name, "!" before action. Read by shape, they passed for
+ * action, or for a speaker whose speech then took in the next paragraph; a name not in capitals
+ * lost its speech, and a mark kept as text printed.
  */
 const FORCED_HEADING = /^\.([^\s.].*)$/;
 const FORCED_CENTRED = /^>\s*(\S.*?)\s*<$/;
 const FORCED_TRANSITION = /^>\s*(\S.*)$/;
+/** A name, not a sentence: no full stop, question or exclamation mark at its end. */
+const FORCED_CUE = /^@([^\s@].{0,59}?)$/;
+const FORCED_ACTION = /^!([^\s!].*)$/;
 
 function forcedElement(line: string): { style: DocxElementKind; text: string } | null {
   const heading = FORCED_HEADING.exec(line);
@@ -85,7 +91,11 @@ function forcedElement(line: string): { style: DocxElementKind; text: string } |
   const centred = FORCED_CENTRED.exec(line);
   if (centred) return { style: 'centered', text: centred[1] };
   const transition = FORCED_TRANSITION.exec(line);
-  return transition ? { style: 'transition', text: transition[1] } : null;
+  if (transition) return { style: 'transition', text: transition[1] };
+  const cue = FORCED_CUE.exec(line);
+  if (cue && !/[.!?]$/.test(cue[1])) return { style: 'character', text: cue[1] };
+  const action = FORCED_ACTION.exec(line);
+  return action ? { style: 'action', text: action[1] } : null;
 }
 
 /**
@@ -114,6 +124,7 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
     indent,
     align: paragraph.align,
     style,
+    ...(forced ? { typed: true as const } : {}),
     pageBreakBefore: paragraph.pageBreakBefore,
     pageBreakAfter: paragraph.pageBreakAfter,
   };
@@ -192,6 +203,8 @@ function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
 // Positions
 
 const isParentheticalLine = (line: string) => line.startsWith('(') && line.endsWith(')');
+/** A line of lyrics as the script's text marks one; kept with its mark, it reads as lyrics in the speech. */
+const isLyricLine = (line: string) => line.startsWith('~');
 const isCuePosition = (position: Position | undefined) => position?.kind === 'left' && position.cue === true;
 
 const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
@@ -231,7 +244,8 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
       // Alignment set on the paragraph itself wins over an action style's.
       const aligned = paragraph.style === 'action' && (paragraph.align === 'center' || paragraph.align === 'right');
       positions.push(aligned ? { kind: paragraph.align === 'center' ? 'center' : 'right' } : STYLE_POSITIONS[paragraph.style]);
-      speechUntil = null;
+      // A typed cue opens its speech as a cue read by shape does; a styled one's speech has styles of its own.
+      speechUntil = paragraph.typed && paragraph.style === 'character' ? (blankSeparated ? Infinity : i + 1) : null;
       return;
     }
     const next = nextText(i);
@@ -243,8 +257,11 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
         const parenthetical = isParentheticalLine(first);
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
         // A parenthetical goes on to the speech's next line; so does a line of speech with a
-        // parenthetical straight after it, which no action paragraph is.
-        const followed = paragraphs[i + 1]?.lines.length === 1 && paragraphs[i + 1].indent === 0 && isParentheticalLine(paragraphs[i + 1].lines[0]);
+        // parenthetical straight after it, which no action paragraph is, and a line of lyrics
+        // ("~" typed before it) with another after it.
+        const after = paragraphs[i + 1];
+        const followed =
+          after?.lines.length === 1 && after.indent === 0 && (isParentheticalLine(after.lines[0]) || (isLyricLine(first) && isLyricLine(after.lines[0])));
         if (!blankSeparated) speechUntil = parenthetical || followed ? i + 1 : null;
         return;
       }
