@@ -353,6 +353,12 @@ describe('docxToFountain', () => {
       { title: 'Mistrzostwa', contact: 'pm@example.com' },
     ],
     [
+      "the script's text after them, read by its rules: a heading by its full stop, not by its shape",
+      ['Title: Лорем ипсум', 'ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ', 'Тихо.', 'МАША', 'Да.', '.ИНТ. КВАРТИРА – НОЧЬ', 'Темно.'],
+      'Title: Лорем ипсум\n\n!ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ\n\nТихо.\n\nМАША\nДа.\n\n.ИНТ. КВАРТИРА – НОЧЬ\n\nТемно.\n',
+      { title: 'Лорем ипсум' },
+    ],
+    [
       'a script opening with another entry is laid out as it stands',
       ['Notes: cut scene 2', 'INT. HALL - DAY', 'MARA', 'Hi.'],
       '!Notes: cut scene 2\n\nINT. HALL - DAY\n\nMARA\nHi.\n',
@@ -390,6 +396,22 @@ describe('docxToFountain', () => {
       'Title: THE LONG\n\tNIGHT\nCredit: Written by\nAuthor: Ann Lee\nSource: Based on the novel\nDraft date: 01/12/2010\nContact: ann@example.com\n\n' +
         'INT. HALL - DAY\n\nMara waits.\n\nMARA\nHi.\n',
     );
+  });
+
+  it('reads a one-page script in another alphabet, typed without empty paragraphs, as a script and not a title page', () => {
+    // Lines of action as wide as the page stand as near its middle as a title's.
+    const action = 'Вел еи оратио инермис, сумо порро нусяуам сит еу. Цонсул абхорреант еа хас. '.repeat(3).trim();
+    const lines = ['ИНТ. КВАРТИРА МАШИ – СТОЛОВАЯ – ДЕНЬ', action, 'МАША', 'Сит хабео еррорибус.', action, 'ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ', action];
+    const result = docxToFountain(docxFile(lines.map((line) => para(line)).join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual([
+      'scene_heading: ИНТ. КВАРТИРА МАШИ – СТОЛОВАЯ – ДЕНЬ',
+      `action: ${action}`,
+      'МАША: Сит хабео еррорибус.',
+      `action: ${action}`,
+      'scene_heading: ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ',
+      `action: ${action}`,
+    ]);
   });
 
   it('imports a document without screenplay structure as plain text', () => {

@@ -1,7 +1,7 @@
 // A screenplay's title page: a first page of a few centred lines.
 
 import { DEFAULT_LINE_HEIGHT } from './pdfLines';
-import { CREDIT_LINE, cueKey, DATE_OR_DRAFT, isCueCase, isNear, SCENE_HEADING_START } from './pdfPatterns';
+import { CREDIT_LINE, cueKey, DATE_OR_DRAFT, isCueCase, isNear, SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { PdfLine, PdfTitlePage } from './pdfTypes';
 
 /**
@@ -11,8 +11,12 @@ import type { PdfLine, PdfTitlePage } from './pdfTypes';
  */
 export function detectTitlePage(lines: readonly PdfLine[], pageWidth: number, bodyLeft: number | null = null): boolean {
   if (lines.length === 0 || lines.length > 25) return false;
-  if (lines.some((line) => SCENE_HEADING_START.test(line.text))) return false;
   const isCentred = (line: PdfLine) => Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= 40;
+  // A heading in another language by its shape, in capitals and not centred: a script's first
+  // page, whose lines of action, as wide as the page, are as near its middle as a title.
+  const opensScene = (line: PdfLine) =>
+    SCENE_HEADING_START.test(line.text) || (SCENE_HEADING_SHAPE.test(line.text) && isCueCase(line.text) && !isCentred(line));
+  if (lines.some(opensScene)) return false;
   if (holdsSpeech(lines, isCentred)) return false;
   const half = Math.ceil(lines.length / 2);
   if (lines.filter(isCentred).length >= half) return true;
