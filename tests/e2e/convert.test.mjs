@@ -4,7 +4,7 @@
 // input. Under automation the engine hands file inputs to the driver, not to the program's chooser,
 // so the file is given the way drivers upload one.
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { copyFile, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
@@ -181,6 +181,31 @@ test('a Word file of a script typed as its own text, headings forced with a full
   assert.equal(kinds.length, 4, kinds.join('; '));
   for (const kind of kinds.slice(0, 3)) assert.match(kind, /action/, kind);
   assert.match(kinds[3], /dialogue/, kinds[3]);
+  running.delete(program);
+  await program.stop();
+});
+
+// A script another program printed, from the real scripts: its title page sets the source under
+// the author and the date over the contact at the page's foot.
+const PRINTED_ELSEWHERE = process.env.QW_PRINTED_SCRIPT ?? '/work/shared/real-scripts/sunflower.pdf';
+
+test("a PDF another program printed keeps its title page's entries where the writer put them", async () => {
+  const program = await startWithDialogs(running);
+  const file = path.join(program.folders.home, 'sunflower.pdf');
+  await copyFile(PRINTED_ELSEWHERE, file);
+  await importFile(program, file);
+  await noticeWith(program, '26 scenes');
+  const top = (await editorText(program)).split('\n').slice(0, 7);
+  // The source came in under Contact before, with the date ahead of it.
+  assert.deepEqual(top, [
+    'Title: SUNFLOWER',
+    'Author: Piotr Jamróz',
+    'Source: NYC Midnight Screenwriting Challenge 2020',
+    '\tRound 1 / Heat 63 - Drama / Getting married / An insurance agent',
+    'Draft date: 25/04/2020',
+    'Contact: pm.jamroz@gmail.com',
+    '',
+  ]);
   running.delete(program);
   await program.stop();
 });

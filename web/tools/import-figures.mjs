@@ -14,7 +14,9 @@
 // them the file itself lacks (left out by the program that made it), the import's words; source words
 // the file holds but the import lost; words the import added; words that came back in an element of
 // another kind (kinds: title, heading, action, cue, parenthetical, dialogue, transition, centered,
-// lyrics, note, section); words found in both but out of the source's order. "whole" marks a file
+// lyrics, note, section; a title-page word under another key than the source's, "title (source)>
+// title (contact)"); words found in both but out of the source's order (a title page's keyed entries
+// print where their keys put them, so each is counted within itself). "whole" marks a file
 // whose headings and cues all came back with no word lost, moved to another kind or out of order.
 import { fileURLToPath } from 'node:url';
 import { createServer, createServerModuleRunner } from 'vite';

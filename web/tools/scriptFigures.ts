@@ -19,11 +19,22 @@ export type WordKind =
   | 'note'
   | 'section';
 
+export interface FigureWord {
+  word: string;
+  kind: WordKind;
+  /**
+   * A title word's entry (the same number for each word of one entry) and, where the text gives
+   * it, the entry's key ("source", "contact"): keyed entries print by their key, not their order.
+   */
+  entry?: number;
+  field?: string;
+}
+
 export interface ScriptFigures {
   headings: string[];
   cues: string[];
   /** Every printed word, tagged with the kind of element it stands in. */
-  words: Array<{ word: string; kind: WordKind }>;
+  words: FigureWord[];
 }
 
 /** Counted one each: a script without blanks between its words would otherwise count by line. */
@@ -47,11 +58,19 @@ const collapse = (text: string) => stripMarkup(text).replace(/\s+/g, ' ').trim()
  * The title-page fields a printed title page shows, and any entry under a key of the writer's own
  * (a "Theme:" line under the source prints with it).
  */
-function titleTexts(page: TitlePage): string[] {
-  const own = Object.entries(page.rest).map(([key, value]) => `${key} ${value}`);
-  return [page.title, page.credit, ...page.authors, page.source, page.draftDate, page.contact, page.revision, page.copyright, ...own].filter(
-    (text): text is string => text !== null,
-  );
+function titleTexts(page: TitlePage): Array<{ field: string; text: string }> {
+  const entries: Array<[string, string | null]> = [
+    ['title', page.title],
+    ['credit', page.credit],
+    ...page.authors.map((author): [string, string] => ['author', author]),
+    ['source', page.source],
+    ['draft date', page.draftDate],
+    ['contact', page.contact],
+    ['revision', page.revision],
+    ['copyright', page.copyright],
+    ...Object.entries(page.rest).map(([key, value]): [string, string] => [key, `${key} ${value}`]),
+  ];
+  return entries.flatMap(([field, text]) => (text === null ? [] : [{ field, text }]));
 }
 
 const ELEMENT_KINDS: Readonly<Record<string, WordKind>> = {
@@ -73,7 +92,11 @@ export function scriptFigures(fountain: string): ScriptFigures {
   const add = (text: string, kind: WordKind) => {
     for (const word of wordsOf(text)) figures.words.push({ word, kind });
   };
-  if (titlePage) for (const text of titleTexts(titlePage)) add(text, 'title');
+  if (titlePage) {
+    titleTexts(titlePage).forEach(({ field, text }, entry) => {
+      for (const word of wordsOf(text)) figures.words.push({ word, kind: 'title', entry, field });
+    });
+  }
 
   const addUnit = (unit: DialogueUnit) => {
     if (unit.character) {
@@ -126,7 +149,7 @@ export interface Comparison {
   wordsAdded: string[];
   /** Words found in both but standing in another kind of element, as "word: from>to". */
   kindChanges: string[];
-  /** Words found in both that are not in the source's order: both counts less their longest common run in order. */
+  /** Words found in both that are not in the source's order: both counts less their longest common run in order (see `outOfOrder`). */
   outOfOrder: number;
 }
 
@@ -152,18 +175,40 @@ export function commonInOrder(a: readonly string[], b: readonly string[]): numbe
   return 0;
 }
 
+/** Where a word stands: its kind, and for a title word whose source names its key, the key too. */
+function placeOf(word: FigureWord, keyed: boolean): string {
+  return keyed && word.kind === 'title' && word.field !== undefined ? `title (${word.field})` : word.kind;
+}
+
+/**
+ * Words found in both but out of the source's order. The body is counted as a whole; a title
+ * page's entries, each printed in the place its key gives it, are counted each within itself.
+ */
+function outOfOrder(source: readonly FigureWord[], imported: readonly FigureWord[]): number {
+  const isTitle = (word: FigureWord) => word.kind === 'title';
+  const words = (list: readonly FigureWord[]) => list.map((w) => w.word);
+  const inOrder = (a: readonly string[], b: readonly string[]) => a.length - missingFrom(a, b).length - commonInOrder(a, b);
+  const importedTitle = words(imported.filter(isTitle));
+  const entries = new Map<number, string[]>();
+  for (const word of source.filter(isTitle)) entries.set(word.entry ?? -1, [...(entries.get(word.entry ?? -1) ?? []), word.word]);
+  let count = inOrder(words(source.filter((w) => !isTitle(w))), words(imported.filter((w) => !isTitle(w))));
+  for (const entry of entries.values()) count += inOrder(entry, importedTitle);
+  return count;
+}
+
 export function compareFigures(source: ScriptFigures, imported: ScriptFigures): Comparison {
   const sourceWords = source.words.map((w) => w.word);
   const importedWords = imported.words.map((w) => w.word);
-  // Pair each word's kinds: same kinds first, then whatever is left changed its kind.
+  // A title word under another key than the source's is misplaced, where the source has keys.
+  const keyed = source.words.some((w) => w.field !== undefined);
+  // Pair each word's places: same places first, then whatever is left changed its place.
   const byWord = (list: ScriptFigures['words']) => {
-    const map = new Map<string, WordKind[]>();
-    for (const { word, kind } of list) map.set(word, [...(map.get(word) ?? []), kind]);
+    const map = new Map<string, string[]>();
+    for (const word of list) map.set(word.word, [...(map.get(word.word) ?? []), placeOf(word, keyed)]);
     return map;
   };
   const importedKinds = byWord(imported.words);
   const wordsLost = missingFrom(sourceWords, importedWords);
-  const inBoth = sourceWords.length - wordsLost.length;
   const kindChanges: string[] = [];
   for (const [word, kinds] of byWord(source.words)) {
     const other = importedKinds.get(word) ?? [];
@@ -179,7 +224,7 @@ export function compareFigures(source: ScriptFigures, imported: ScriptFigures): 
     wordsLost,
     wordsAdded: missingFrom(importedWords, sourceWords),
     kindChanges,
-    outOfOrder: inBoth - commonInOrder(sourceWords, importedWords),
+    outOfOrder: outOfOrder(source.words, imported.words),
   };
 }
 
@@ -205,7 +250,10 @@ export function fdxFigures(xml: string): ScriptFigures {
       centred: paragraph.getAttribute('Alignment') === 'Center',
       text: [...paragraph.querySelectorAll(':scope > Text')].map((text) => text.textContent ?? '').join(''),
     }));
-  for (const { text } of paragraphs('TitlePage > Content')) for (const word of wordsOf(text)) figures.words.push({ word, kind: 'title' });
+  // The file's title page has no keys: each paragraph is an entry, set where the file sets it.
+  paragraphs('TitlePage > Content').forEach(({ text }, entry) => {
+    for (const word of wordsOf(text)) figures.words.push({ word, kind: 'title', entry });
+  });
   for (const { type, centred, text } of paragraphs('FinalDraft > Content')) {
     const kind = centred && (type === 'Action' || type === 'General') ? 'centered' : (FDX_KINDS[type] ?? 'action');
     if (kind === 'heading') figures.headings.push(collapse(text));

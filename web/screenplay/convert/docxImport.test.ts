@@ -276,6 +276,22 @@ describe('docxToFountain', () => {
       ['scene_heading: INT. HALL - DAY', 'MARA: Go.', 'transition: FADE TO GREEN.', 'centered: THE END'],
     ],
     [
+      'a cue forced with "@", its lyrics and action forced with "!", blank lines dropped',
+      ['INT. HALL - DAY', '!INT. ACTION', '@McCABE', '~Happy birthday to you!', '~Happy birthday, dear Ann.', 'He stops.', '@mara posts a photo.'],
+      [
+        'scene_heading: INT. HALL - DAY',
+        'action: INT. ACTION',
+        'McCABE: Happy birthday to you!\nHappy birthday, dear Ann.',
+        'action: He stops.',
+        'action: @mara posts a photo.',
+      ],
+    ],
+    [
+      'a cue forced with "@" among empty paragraphs',
+      ['INT. HALL - DAY', '', '@McCABE', '~Happy birthday to you!', 'Thanks.', '', 'He stops.'],
+      ['scene_heading: INT. HALL - DAY', 'McCABE: Happy birthday to you! | Thanks.', 'action: He stops.'],
+    ],
+    [
       'an ellipsis and a dot in a sentence stay action',
       ['INT. HALL - DAY', '...and then nothing.', '. . . silence', 'MARA', 'Well.'],
       ['scene_heading: INT. HALL - DAY', 'action: ...and then nothing.', 'action: . . . silence', 'MARA: Well.'],
@@ -284,6 +300,22 @@ describe('docxToFountain', () => {
     const escaped = (line: string) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
     const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(escaped(line)))).join('')));
     expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual(reading);
+  });
+
+  it.each<[string, string[], string[]]>([
+    [
+      'without empty paragraphs',
+      ['EXT. OUTSIDE - DAY', 'Chris closes his eyes.', 'TITLE CARD:', '"SUNFLOWER"', 'KNOCK, KNOCK.', "INSERT - ROSIE'S HAND", 'A ring.'],
+      ['scene_heading: EXT. OUTSIDE - DAY', 'action: Chris closes his eyes.', 'scene_heading: TITLE CARD:', 'action: "SUNFLOWER"', 'action: KNOCK, KNOCK.', "scene_heading: INSERT - ROSIE'S HAND", 'action: A ring.'],
+    ],
+    [
+      'among empty paragraphs, beside action that opens with the same words',
+      ['INT. HALL - DAY', '', 'MONTAGE - MARA TRAINS', '', 'Insert the key.', '', 'INSERTS THE KEY.', '', 'MARA', 'Done.'],
+      ['scene_heading: INT. HALL - DAY', 'scene_heading: MONTAGE - MARA TRAINS', 'action: Insert the key.', 'action: INSERTS THE KEY.', 'MARA: Done.'],
+    ],
+  ])('reads a heading that names no place, typed in capitals in a plain paragraph: %s', (_, lines, reading) => {
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(line))).join('')));
     expect(readingOf(result.fountain)).toEqual(reading);
   });
 
@@ -321,6 +353,12 @@ describe('docxToFountain', () => {
       { title: 'Mistrzostwa', contact: 'pm@example.com' },
     ],
     [
+      "the script's text after them, read by its rules: a heading by its full stop, not by its shape",
+      ['Title: Лорем ипсум', 'ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ', 'Тихо.', 'МАША', 'Да.', '.ИНТ. КВАРТИРА – НОЧЬ', 'Темно.'],
+      'Title: Лорем ипсум\n\n!ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ\n\nТихо.\n\nМАША\nДа.\n\n.ИНТ. КВАРТИРА – НОЧЬ\n\nТемно.\n',
+      { title: 'Лорем ипсум' },
+    ],
+    [
       'a script opening with another entry is laid out as it stands',
       ['Notes: cut scene 2', 'INT. HALL - DAY', 'MARA', 'Hi.'],
       '!Notes: cut scene 2\n\nINT. HALL - DAY\n\nMARA\nHi.\n',
@@ -332,6 +370,48 @@ describe('docxToFountain', () => {
     const read = groupScriptBlocks(parseFountainDocument(result.fountain).tokens).titlePage;
     if (titlePage) expect(read).toMatchObject(titlePage);
     else expect(read).toBeNull();
+  });
+
+  it('reads a centred title page on a page of its own: a title over two paragraphs, the source, the contact at the left', () => {
+    const centred = (text: string) => para(text, '<w:jc w:val="center"/>');
+    const body = [
+      centred('THE LONG'),
+      centred('NIGHT'),
+      '<w:p/>',
+      centred('Written by'),
+      '<w:p/>',
+      centred('Ann Lee'),
+      '<w:p/>',
+      centred('Based on the novel'),
+      '<w:p/>',
+      para('01/12/2010'),
+      para('ann@example.com'),
+      '<w:p><w:r><w:br w:type="page"/></w:r></w:p>',
+      para('INT. HALL - DAY'),
+      para('Mara waits.'),
+      indented('MARA', 3168),
+      indented('Hi.', 1440),
+    ].join('');
+    expect(docxToFountain(docxFile(body)).fountain).toBe(
+      'Title: THE LONG\n\tNIGHT\nCredit: Written by\nAuthor: Ann Lee\nSource: Based on the novel\nDraft date: 01/12/2010\nContact: ann@example.com\n\n' +
+        'INT. HALL - DAY\n\nMara waits.\n\nMARA\nHi.\n',
+    );
+  });
+
+  it('reads a one-page script in another alphabet, typed without empty paragraphs, as a script and not a title page', () => {
+    // Lines of action as wide as the page stand as near its middle as a title's.
+    const action = 'Вел еи оратио инермис, сумо порро нусяуам сит еу. Цонсул абхорреант еа хас. '.repeat(3).trim();
+    const lines = ['ИНТ. КВАРТИРА МАШИ – СТОЛОВАЯ – ДЕНЬ', action, 'МАША', 'Сит хабео еррорибус.', action, 'ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ', action];
+    const result = docxToFountain(docxFile(lines.map((line) => para(line)).join('')));
+    expect(result.mode).toBe('layout');
+    expect(readingOf(result.fountain)).toEqual([
+      'scene_heading: ИНТ. КВАРТИРА МАШИ – СТОЛОВАЯ – ДЕНЬ',
+      `action: ${action}`,
+      'МАША: Сит хабео еррорибус.',
+      `action: ${action}`,
+      'scene_heading: ИНТ. КВАРТИРА МАШИ – КУХНЯ – ДЕНЬ',
+      `action: ${action}`,
+    ]);
   });
 
   it('imports a document without screenplay structure as plain text', () => {

@@ -12,6 +12,8 @@ export interface NormalizedParagraph {
   indent: number;
   align: DocxAlign | null;
   style: DocxElementKind | null;
+  /** The kind came from a mark typed before the text ("@", "!"), not from a style. */
+  typed?: true;
   pageBreakBefore: boolean;
   pageBreakAfter: boolean;
 }
@@ -72,12 +74,16 @@ function cleanLine(line: string): string {
 /**
  * Elements forced the way the script's own text forces them, as a writer who drafts in plain
  * paragraphs types them: a full stop before a scene heading, ">" before a transition, "> <" around
- * centred text. Read by shape, they passed for action, or for a speaker whose speech then took in
- * the next paragraph.
+ * centred text, "@" before a speaker's name, "!" before action. Read by shape, they passed for
+ * action, or for a speaker whose speech then took in the next paragraph; a name not in capitals
+ * lost its speech, and a mark kept as text printed.
  */
 const FORCED_HEADING = /^\.([^\s.].*)$/;
 const FORCED_CENTRED = /^>\s*(\S.*?)\s*<$/;
 const FORCED_TRANSITION = /^>\s*(\S.*)$/;
+/** A name, not a sentence: no full stop, question or exclamation mark at its end. */
+const FORCED_CUE = /^@([^\s@].{0,59}?)$/;
+const FORCED_ACTION = /^!([^\s!].*)$/;
 
 function forcedElement(line: string): { style: DocxElementKind; text: string } | null {
   const heading = FORCED_HEADING.exec(line);
@@ -85,24 +91,40 @@ function forcedElement(line: string): { style: DocxElementKind; text: string } |
   const centred = FORCED_CENTRED.exec(line);
   if (centred) return { style: 'centered', text: centred[1] };
   const transition = FORCED_TRANSITION.exec(line);
-  return transition ? { style: 'transition', text: transition[1] } : null;
+  if (transition) return { style: 'transition', text: transition[1] };
+  const cue = FORCED_CUE.exec(line);
+  if (cue && !/[.!?]$/.test(cue[1])) return { style: 'character', text: cue[1] };
+  const action = FORCED_ACTION.exec(line);
+  return action ? { style: 'action', text: action[1] } : null;
+}
+
+/**
+ * A heading that names no place, typed in capitals at the margin as a scene opens on it: an insert,
+ * a title card, a montage. Its first words say so; no line of action opens with them in capitals.
+ */
+const PLACELESS_HEADING = /^(?:INSERT|TITLE CARD|MONTAGE|SERIES OF SHOTS)(?:\s*$|\s*[-:\u2013\u2014]|\s+(?:OF|ON)\b)/;
+
+function isPlacelessHeading(line: string, paragraph: DocxParagraph, indent: number): boolean {
+  return indent === 0 && paragraph.align !== 'center' && paragraph.align !== 'right' && line.length <= 60 && isAllCaps(line) && PLACELESS_HEADING.test(line);
 }
 
 export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagraph {
   const raw = paragraph.text.split('\n');
   const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
   const lines = raw.map(cleanLine).filter((line) => line !== '');
+  const indent = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs;
   let style = styleKind(paragraph.styleId);
   const forced = style === null && lines.length === 1 ? forcedElement(lines[0]) : null;
   if (forced) {
     style = forced.style;
     lines[0] = forced.text;
-  }
+  } else if (style === null && lines.length === 1 && isPlacelessHeading(lines[0], paragraph, indent)) style = 'scene_heading';
   return {
     lines,
-    indent: Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs,
+    indent,
     align: paragraph.align,
     style,
+    ...(forced ? { typed: true as const } : {}),
     pageBreakBefore: paragraph.pageBreakBefore,
     pageBreakAfter: paragraph.pageBreakAfter,
   };
@@ -181,6 +203,8 @@ function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
 // Positions
 
 const isParentheticalLine = (line: string) => line.startsWith('(') && line.endsWith(')');
+/** A line of lyrics as the script's text marks one; kept with its mark, it reads as lyrics in the speech. */
+const isLyricLine = (line: string) => line.startsWith('~');
 const isCuePosition = (position: Position | undefined) => position?.kind === 'left' && position.cue === true;
 
 const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
@@ -220,7 +244,8 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
       // Alignment set on the paragraph itself wins over an action style's.
       const aligned = paragraph.style === 'action' && (paragraph.align === 'center' || paragraph.align === 'right');
       positions.push(aligned ? { kind: paragraph.align === 'center' ? 'center' : 'right' } : STYLE_POSITIONS[paragraph.style]);
-      speechUntil = null;
+      // A typed cue opens its speech as a cue read by shape does; a styled one's speech has styles of its own.
+      speechUntil = paragraph.typed && paragraph.style === 'character' ? (blankSeparated ? Infinity : i + 1) : null;
       return;
     }
     const next = nextText(i);
@@ -232,8 +257,11 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
         const parenthetical = isParentheticalLine(first);
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
         // A parenthetical goes on to the speech's next line; so does a line of speech with a
-        // parenthetical straight after it, which no action paragraph is.
-        const followed = paragraphs[i + 1]?.lines.length === 1 && paragraphs[i + 1].indent === 0 && isParentheticalLine(paragraphs[i + 1].lines[0]);
+        // parenthetical straight after it, which no action paragraph is, and a line of lyrics
+        // ("~" typed before it) with another after it.
+        const after = paragraphs[i + 1];
+        const followed =
+          after?.lines.length === 1 && after.indent === 0 && (isParentheticalLine(after.lines[0]) || (isLyricLine(first) && isLyricLine(after.lines[0])));
         if (!blankSeparated) speechUntil = parenthetical || followed ? i + 1 : null;
         return;
       }
@@ -298,6 +326,21 @@ function knownKind(paragraph: NormalizedParagraph): KnownKind | undefined {
   return style;
 }
 
+/**
+ * The paragraphs before the document's first page break, where they hold no speech or heading
+ * (a title page of its own); 0 when there is none.
+ */
+function titlePageEnd(paragraphs: readonly NormalizedParagraph[]): number {
+  for (let i = 0; i < paragraphs.length; i++) {
+    const paragraph = paragraphs[i];
+    if (paragraph.pageBreakBefore) return i;
+    if (paragraph.style === 'scene_heading' || paragraph.style === 'character' || paragraph.style === 'dialogue') return 0;
+    if (paragraph.lines.length > 0 && readsAsHeading(paragraph.lines[0])) return 0;
+    if (paragraph.pageBreakAfter) return i + 1;
+  }
+  return 0;
+}
+
 export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], positions: readonly Position[]): PdfPage[] {
   const pages: PdfPage[] = [];
   let runs: TextRun[] = [];
@@ -310,6 +353,7 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
     hasContent = false;
   };
 
+  const titleEnd = titlePageEnd(paragraphs);
   paragraphs.forEach((paragraph, i) => {
     const position = positions[i];
     if (paragraph.pageBreakBefore && hasContent) closePage();
@@ -317,7 +361,10 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
       if (paragraph.pageBreakAfter && hasContent) closePage();
       return;
     }
-    const gap = hasContent ? PARAGRAPH_GAP : 0;
+    // On a title page, centred paragraphs with no empty one between are the lines of one entry
+    // (a title over two lines): set straight under each other, they read as one.
+    const entryGoesOn = i < titleEnd && position.kind === 'center' && positions[i - 1]?.kind === 'center' && paragraphs[i - 1].lines.length > 0;
+    const gap = hasContent && !entryGoesOn ? PARAGRAPH_GAP : 0;
     const isCue = position.kind === 'left' && position.cue === true;
     // The cue and the first lines of its speech stand together; the speech's first
     // paragraph comes a paragraph gap below the cue.

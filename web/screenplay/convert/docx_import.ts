@@ -2,7 +2,8 @@
 // pages and read like a printed script. Loaded on first use.
 
 import { readDocumentXml, readStylesXml } from './docxArchive';
-import { assignPositions, layoutDocxPages, normalizeParagraph, styleKind } from './docxLayout';
+import { assignPositions, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
+import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
 import { parseStyles } from './docxStyles';
@@ -57,11 +58,22 @@ function typedTitlePage(paragraphs: readonly DocxParagraph[]): { lines: string[]
   return lines.length > 0 && /^title\s*:/i.test(lines[0]) ? { lines, bodyFrom: at } : null;
 }
 
+/**
+ * A document that opens with the script's own title page is the script's own text, read by its
+ * rules: a line is a heading by its opening (INT., EXT.) or a full stop typed before it, not by a
+ * heading's shape in another language, which the script's text reads as action.
+ */
+function byTheScriptsRules(paragraph: NormalizedParagraph): NormalizedParagraph {
+  if (paragraph.style !== null || paragraph.lines.length !== 1) return paragraph;
+  const line = paragraph.lines[0];
+  return SCENE_HEADING_SHAPE.test(line) && !SCENE_HEADING_START.test(line) ? { ...paragraph, style: 'action' } : paragraph;
+}
+
 export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): DocxFountain {
   const normalized = paragraphs.map(normalizeParagraph);
   if (!normalized.some((paragraph) => paragraph.lines.length > 0)) throw new DocxImportError('empty_document');
   const title = typedTitlePage(paragraphs);
-  const body = title ? normalized.slice(title.bodyFrom) : normalized;
+  const body = title ? normalized.slice(title.bodyFrom).map(byTheScriptsRules) : normalized;
   const plain = (): DocxFountain => ({ fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: 'plain' });
   if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
   try {

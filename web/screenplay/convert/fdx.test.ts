@@ -377,6 +377,13 @@ describe('fdxToFountain', () => {
     ['an act', '<Paragraph Type="New Act"><Text>ACT ONE</Text></Paragraph>', '\n# ACT ONE\n\n'],
     ['a shot', '<Paragraph Type="Shot"><Text>ANGLE ON MARA</Text></Paragraph>', '\nANGLE ON MARA\n\n'],
     [
+      'lyrics sung in a speech and lyrics of their own',
+      '<Paragraph Type="Character"><Text>ANN</Text></Paragraph><Paragraph Type="Lyrics"><Text>Happy birthday</Text><Text/><Text>to you!</Text></Paragraph>' +
+        '<Paragraph Type="Dialogue"><Text>Thanks.</Text></Paragraph><Paragraph Type="Action"><Text>Silence.</Text></Paragraph>' +
+        '<Paragraph Type="Lyrics"><Text>La la la.</Text></Paragraph>',
+      '\nANN\n~Happy birthday\n~to you!\nThanks.\n\nSilence.\n\n~La la la.\n\n',
+    ],
+    [
       'an unknown type as its own action paragraph',
       '<Paragraph Type="General"><Text>Loose note.</Text></Paragraph><Paragraph Type="Character"><Text>ANN</Text></Paragraph>' +
         '<Paragraph Type="Dialogue"><Text>Hi.</Text></Paragraph>',

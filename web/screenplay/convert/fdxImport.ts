@@ -12,6 +12,7 @@ const KNOWN_TYPES = new Set([
   'Transition',
   'Dialogue',
   'Parenthetical',
+  'Lyrics',
   'New Act',
   'End of Act',
   'Shot',
@@ -87,6 +88,11 @@ function paragraphText(type: string, text: string, previousType: string, options
     case 'Parenthetical':
     case 'Dialogue':
       return `${text}\n`;
+    case 'Lyrics': {
+      // Each line marked, in the speech it sings in or as lyrics of their own.
+      const sung = text.split('\n').map((line) => `~${line}`).join('\n');
+      return SPEECH_TYPES.has(previousType) ? `${sung}\n` : `\n${sung}\n\n`;
+    }
     case 'New Act':
     case 'End of Act':
       return `\n# ${text}\n\n`;
@@ -95,7 +101,7 @@ function paragraphText(type: string, text: string, previousType: string, options
   }
 }
 
-const SPEECH_TYPES = new Set(['Character', 'Parenthetical', 'Dialogue']);
+const SPEECH_TYPES = new Set(['Character', 'Parenthetical', 'Dialogue', 'Lyrics']);
 
 /**
  * A writer's note kept as a note, and a scene's summary as its synopsis, each a paragraph of its
@@ -282,7 +288,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
   const title: { fountain: string | null } = { fountain: null };
   readFinalDraft(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
-      if (paragraphType !== 'Parenthetical' && paragraphType !== 'Dialogue') flushAsides();
+      if (paragraphType !== 'Parenthetical' && paragraphType !== 'Dialogue' && paragraphType !== 'Lyrics') flushAsides();
       previousType = type;
       // A paragraph of a type we do not write stands as its own action paragraph.
       type = KNOWN_TYPES.has(paragraphType) ? paragraphType : 'Action';
@@ -290,7 +296,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       if (options.newPage) output.add('\n===\n');
     },
     text(text, style) {
-      if (type === 'Action' && text === '') pending += '\n';
+      if ((type === 'Action' || type === 'Lyrics') && text === '') pending += '\n';
       else pending += wrapStyled(text, style);
     },
     aside(text, kind) {

@@ -37,10 +37,12 @@ function titleBlock(page: PdfTitlePage): string | null {
     ['Title', page.title],
     ['Credit', page.credit],
     ['Author', page.author],
+    ['Source', page.source],
     ['Draft date', page.draftDate],
   ];
   for (const [key, value] of fields) if (value !== null) lines.push(...titleEntry(key, value.split('\n')));
   if (page.contact.length > 0) lines.push(...titleEntry('Contact', page.contact));
+  if (page.copyright !== null) lines.push(...titleEntry('Copyright', page.copyright.split('\n')));
   return lines.length > 0 ? lines.join('\n') : null;
 }
 

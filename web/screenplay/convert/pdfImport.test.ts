@@ -192,8 +192,56 @@ describe('pdfPagesToFountain', () => {
         ]),
         sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
       ],
-      'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee\nDraft date: 1 May 2025\nContact: Ben Cho\n\tAnn Lee\n\tann@example.com\n\n' +
+      'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee\nSource: Ben Cho\nDraft date: 1 May 2025\nContact: Ann Lee\n\tann@example.com\n\n' +
         'INT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+    [
+      // As another program prints one: the source two lines under the author, the date over the contact.
+      'a title page with a source of two lines under the author',
+      [
+        sheet(1, [], [
+          textRun(273.6, 531.7, 'SUNFLOWER'),
+          textRun(262.8, 483.7, 'Piotr Jamroz'),
+          textRun(158.4, 423.7, 'NYC Midnight Screenwriting Challenge 2020'),
+          textRun(75.6, 411.6, 'Round 1 / Heat 63 - Drama / Getting married / An insurance agent'),
+          textRun(360, 171.7, '25/04/2020'),
+          textRun(360, 159.7, 'pm@example.com'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: SUNFLOWER\nAuthor: Piotr Jamroz\nSource: NYC Midnight Screenwriting Challenge 2020\n' +
+        '\tRound 1 / Heat 63 - Drama / Getting married / An insurance agent\nDraft date: 25/04/2020\nContact: pm@example.com\n\n' +
+        'INT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+    [
+      'a title page with the copyright in the corner under the date',
+      [
+        sheet(1, [], [
+          textRun(248.4, 500, 'MY LIVING MEMORY'),
+          textRun(298.8, 476, 'by'),
+          textRun(270, 464, 'Dan Rahmel'),
+          textRun(108, 100, 'dan@example.com'),
+          textRun(468, 100, '1 May 2006'),
+          textRun(324, 88, '(c) Copyright Dan Rahmel 2006'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: MY LIVING MEMORY\nCredit: by\nAuthor: Dan Rahmel\nDraft date: 1 May 2006\nContact: dan@example.com\n' +
+        'Copyright: (c) Copyright Dan Rahmel 2006\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+    [
+      'a title page with its contact set at the left margin under the centred lines',
+      [
+        sheet(1, [], [
+          textRun(270, 500, 'NIGHT'),
+          textRun(270, 476, 'Ann Lee'),
+          textRun(241.2, 452, 'Based on the novel'),
+          textRun(108, 428, 'Ann Lee'),
+          textRun(108, 416, 'ann@example.com'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: NIGHT\nAuthor: Ann Lee\nSource: Based on the novel\nContact: Ann Lee\n\tann@example.com\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n',
     ],
     [
       'in a script that sets scenes apart by space, a heading after a transition without it and capitals atop a full page',

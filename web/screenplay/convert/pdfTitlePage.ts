@@ -1,7 +1,7 @@
 // A screenplay's title page: a first page of a few centred lines.
 
 import { DEFAULT_LINE_HEIGHT } from './pdfLines';
-import { CREDIT_LINE, cueKey, DATE_OR_DRAFT, isCueCase, isNear, SCENE_HEADING_START } from './pdfPatterns';
+import { CREDIT_LINE, cueKey, DATE_OR_DRAFT, isCueCase, isNear, SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { PdfLine, PdfTitlePage } from './pdfTypes';
 
 /**
@@ -11,8 +11,12 @@ import type { PdfLine, PdfTitlePage } from './pdfTypes';
  */
 export function detectTitlePage(lines: readonly PdfLine[], pageWidth: number, bodyLeft: number | null = null): boolean {
   if (lines.length === 0 || lines.length > 25) return false;
-  if (lines.some((line) => SCENE_HEADING_START.test(line.text))) return false;
   const isCentred = (line: PdfLine) => Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= 40;
+  // A heading in another language by its shape, in capitals and not centred: a script's first
+  // page, whose lines of action, as wide as the page, are as near its middle as a title.
+  const opensScene = (line: PdfLine) =>
+    SCENE_HEADING_START.test(line.text) || (SCENE_HEADING_SHAPE.test(line.text) && isCueCase(line.text) && !isCentred(line));
+  if (lines.some(opensScene)) return false;
   if (holdsSpeech(lines, isCentred)) return false;
   const half = Math.ceil(lines.length / 2);
   if (lines.filter(isCentred).length >= half) return true;
@@ -43,31 +47,49 @@ const FAR_APART = /\s{3,}/;
 interface Entry {
   y: number;
   text: string;
+  /** Set about the page's middle; a piece of a line parted by a wide gap is not. */
+  centred: boolean;
 }
 
-function entries(lines: readonly PdfLine[]): Entry[] {
-  return lines.flatMap((line) => line.text.split(FAR_APART).map((text) => ({ y: line.y, text })));
+const CENTRING_TOLERANCE = 40;
+
+function entries(lines: readonly PdfLine[], pageWidth: number): Entry[] {
+  return lines.flatMap((line) => {
+    const pieces = line.text.split(FAR_APART);
+    const centred = pieces.length === 1 && Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= CENTRING_TOLERANCE;
+    return pieces.map((text) => ({ y: line.y, text, centred }));
+  });
 }
 
 const BY_LINE = /^by\s+/i;
+const COPYRIGHT_LINE = /^(?:\u00A9|\(c\)|copyright\b)/i;
 
-type Field = 'title' | 'credit' | 'author' | 'draftDate';
+type Field = 'title' | 'credit' | 'author' | 'source' | 'draftDate' | 'copyright';
 
 const append = (value: string | null, text: string) => (value === null ? text : `${value}\n${text}`);
 
+export interface TitleSheet {
+  width: number;
+  height: number;
+}
+
 /**
  * Every line of the page lands somewhere: a line set directly under another (no empty line
- * between, by the body's line height) continues that line's field, a title or an author over two lines; the rest fill the
- * fields in the usual order and whatever is left over is kept as contact.
+ * between, by the body's line height) continues that line's field, a title or an author over two
+ * lines; the rest fill the fields in the usual order. Centred lines past the authors are the
+ * source, printed under them; a copyright line is the copyright wherever it stands; the first
+ * date at the page's foot is the draft date, and whatever else is off the middle is the contact.
  */
-export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lineHeight = DEFAULT_LINE_HEIGHT): PdfTitlePage {
-  const page: PdfTitlePage = { title: null, credit: null, author: null, draftDate: null, contact: [] };
-  const all = entries(lines);
-  const upper = all.filter((line) => line.y >= 0.28 * pageHeight);
+export function readTitlePage(lines: readonly PdfLine[], sheet: TitleSheet, lineHeight = DEFAULT_LINE_HEIGHT): PdfTitlePage {
+  const page: PdfTitlePage = { title: null, credit: null, author: null, source: null, draftDate: null, contact: [], copyright: null };
+  const all = entries(lines, sheet.width);
+  const foot = 0.28 * sheet.height;
+  const upper = all.filter((line) => line.y >= foot);
   const lower: string[] = [];
   for (const line of all) {
-    if (line.y >= 0.28 * pageHeight) continue;
-    if (page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = line.text;
+    if (line.y >= foot) continue;
+    if (COPYRIGHT_LINE.test(line.text)) page.copyright = append(page.copyright, line.text);
+    else if (page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = line.text;
     else lower.push(line.text);
   }
   let field: Field | null = null;
@@ -87,6 +109,9 @@ export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lin
     } else if (page.author === null && page.title !== null && BY_LINE.test(text)) {
       page.author = text.replace(BY_LINE, '');
       field = 'author';
+    } else if (page.title !== null && COPYRIGHT_LINE.test(text)) {
+      page.copyright = append(page.copyright, text);
+      field = 'copyright';
     } else if (page.title !== null && page.draftDate === null && DATE_OR_DRAFT.test(text)) {
       page.draftDate = text;
       field = 'draftDate';
@@ -97,8 +122,11 @@ export function readTitlePage(lines: readonly PdfLine[], pageHeight: number, lin
     } else if (page.author === null) {
       page.author = text.replace(BY_LINE, '');
       field = 'author';
+    } else if (upper[i].centred) {
+      page.source = append(page.source, text);
+      field = 'source';
     } else {
-      // Anything more is kept with the contact rather than lost.
+      // Off the middle, past the authors: an address block set high on the page.
       page.contact.push(text);
       field = null;
     }

@@ -87,6 +87,9 @@ export interface PdfTitlePage {
   title: string | null;
   credit: string | null;
   author: string | null;
+  /** Centred lines under the authors: what the script is based on, a contest, a series. */
+  source: string | null;
   draftDate: string | null;
   contact: string[];
+  copyright: string | null;
 }

@@ -338,6 +338,16 @@ function atColumn(line: PdfLine, geometry: PageGeometry): boolean {
 }
 
 /**
+ * The line height the pages state, where all state the same (pages laid out from a document's
+ * paragraphs): where every paragraph is a single line, the gaps alone would take a paragraph's
+ * space for a line's.
+ */
+function statedLineHeight(pages: readonly PdfPage[]): number | null {
+  const stated = pages[0].lineHeight;
+  return stated && pages.every((page) => page.lineHeight === stated) ? stated : null;
+}
+
+/**
  * Separates the title page, the page furniture and the body. The action margin and the columns
  * are measured on the body pages only, so a title block set elsewhere cannot move them. A text
  * repeated at the top or bottom of pages is furniture only when the columns do not place it as a
@@ -356,7 +366,11 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
   const titleLines = firstPage.filter((line) => reasons.get(line) !== 'repeated');
   const isTitlePage = detectTitlePage(titleLines, pageWidth, later.length > 0 ? bodyLeft : null);
   const titlePage = isTitlePage
-    ? readTitlePage(titleLines, first.height || DEFAULT_PAGE_HEIGHT, later.length > 0 ? estimateLineHeight(later) : undefined)
+    ? readTitlePage(
+        titleLines,
+        { width: pageWidth, height: first.height || DEFAULT_PAGE_HEIGHT },
+        statedLineHeight(pages) ?? (later.length > 0 ? estimateLineHeight(later) : undefined),
+      )
     : null;
 
   const candidates = lines.filter((line) => !(titlePage && line.page === first.number));
@@ -397,9 +411,8 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
 
   const pageWidth = pages[0].width || DEFAULT_PAGE_WIDTH;
   const measured = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
-  // Where every paragraph is a single line, the gaps alone would take a paragraph's space for a line's.
-  const stated = pages[0].lineHeight;
-  const geometry = stated && pages.every((page) => page.lineHeight === stated) ? { ...measured, lineHeight: stated } : measured;
+  const stated = statedLineHeight(pages);
+  const geometry = stated ? { ...measured, lineHeight: stated } : measured;
   const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight));
   builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
