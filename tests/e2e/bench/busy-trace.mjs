@@ -181,7 +181,17 @@ const INSTRUMENT = `
   const view = content?.cmTile?.root?.view;
   if (view && trace.view !== view) {
     trace.view = view;
-    view.dispatch = timed('editor dispatch', view.dispatch);
+    // Each dispatch named by what it carries: a key's input, a worker's answer (effects), a selection.
+    const kind = (spec) => {
+      if (!spec) return '?';
+      if (typeof spec.isUserEvent === 'function') {
+        const event = ['input', 'delete', 'undo', 'redo', 'select', 'move'].find((name) => spec.isUserEvent(name));
+        return event ?? ((spec.docChanged ? 'changes' : '') + (spec.effects?.length ? ' effects ×' + spec.effects.length : '') || 'selection or annotation');
+      }
+      return spec.userEvent ?? Object.keys(spec).join('+');
+    };
+    const dispatch = view.dispatch;
+    view.dispatch = function (...args) { return timed('editor dispatch (' + kind(args[0]) + ')', dispatch).apply(this, args); };
     view.update = timed('editor view update', view.update);
     view.measure = timed('editor measure', view.measure);
     const listeners = view.state.facet(view.constructor.updateListener);

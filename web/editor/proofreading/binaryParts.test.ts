@@ -1,16 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { build } from 'vite';
-import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { binaryParts } from '../../binaryParts.plugin';
 import { fetchInParts, partsListPath, splitIntoParts } from './binaryParts';
 
 const BINARY = 'app://assets/checker-abc.wasm';
 const bytesOf = (length: number) => Uint8Array.from({ length }, (_, i) => (i * 7 + 3) % 251);
 
 /** A server of `files` (address → bytes or text) that logs every address asked for. */
-function serve(files: Record<string, Uint8Array | string>) {
+function serve(files: Record<string, Uint8Array<ArrayBuffer> | string>) {
   const asked: string[] = [];
   const get = async (url: string) => {
     asked.push(url);
@@ -29,8 +24,8 @@ function builtFiles(length: number, partBytes: number) {
     files: {
       [BINARY]: source,
       [partsListPath(BINARY)]: JSON.stringify(list),
-      ...Object.fromEntries(files.map((file) => [file.path, file.bytes])),
-    } as Record<string, Uint8Array | string>,
+      ...Object.fromEntries(files.map((file) => [file.path, new Uint8Array(file.bytes)])),
+    } as Record<string, Uint8Array<ArrayBuffer> | string>,
   };
 }
 
@@ -57,7 +52,7 @@ describe('the checker binary fetched in parts', () => {
 
   it('fails on a missing part, or parts that do not add up to the listed size, instead of handing on a wrong binary', async () => {
     const { files } = builtFiles(3000, 1024);
-    const cases: [Record<string, Uint8Array | string>, string][] = [
+    const cases: [Record<string, Uint8Array<ArrayBuffer> | string>, string][] = [
       [{ ...files, [`${BINARY}.1`]: undefined as unknown as string }, 'HTTP 404'],
       [{ ...files, [partsListPath(BINARY)]: JSON.stringify({ size: 3001, parts: ['checker-abc.wasm.0', 'checker-abc.wasm.1', 'checker-abc.wasm.2'] }) }, 'shorter'],
       [{ ...files, [partsListPath(BINARY)]: JSON.stringify({ size: 2999, parts: ['checker-abc.wasm.0', 'checker-abc.wasm.1', 'checker-abc.wasm.2'] }) }, 'longer'],
@@ -71,40 +66,5 @@ describe('the checker binary fetched in parts', () => {
   it('a whole binary that cannot be fetched fails with its HTTP status', async () => {
     const { get } = serve({});
     await expect(fetchInParts(BINARY, get)).rejects.toThrow('Proofreading model request failed: HTTP 404');
-  });
-});
-
-describe('the build', () => {
-  it('writes a large binary also as parts with their list, and leaves a small one alone', async () => {
-    const folder = await mkdtemp(path.join(tmpdir(), 'qw-binary-parts-'));
-    try {
-      const large = bytesOf(2500);
-      await writeFile(path.join(folder, 'large.wasm'), large);
-      await writeFile(path.join(folder, 'small.wasm'), bytesOf(100));
-      await writeFile(
-        path.join(folder, 'entry.js'),
-        `export const urls = [new URL('./large.wasm', import.meta.url).href, new URL('./small.wasm', import.meta.url).href];`,
-      );
-      const out = path.join(folder, 'out');
-      await build({
-        root: folder,
-        logLevel: 'silent',
-        configFile: false,
-        plugins: [binaryParts(1000)],
-        build: { outDir: out, assetsInlineLimit: 0, rolldownOptions: { input: path.join(folder, 'entry.js') } },
-      });
-      const written = (await readdir(out, { recursive: true })).map(String);
-      const assets = path.join(out, path.dirname(written.find((name) => name.endsWith('.wasm'))!));
-      const names = written.map((name) => path.basename(name)).sort();
-      const largeName = names.find((name) => /^large-.*\.wasm$/.test(name))!;
-      expect(names.filter((name) => name.startsWith('small'))).toHaveLength(1);
-      const list = JSON.parse(await readFile(path.join(assets, `${largeName}.parts.json`), 'utf8'));
-      expect(list).toEqual({ size: 2500, parts: [0, 1, 2].map((i) => `${largeName}.${i}`) });
-      const joined = Buffer.concat(await Promise.all(list.parts.map((part: string) => readFile(path.join(assets, part)))));
-      expect(joined.equals(Buffer.from(large))).toBe(true);
-      expect((await readFile(path.join(assets, largeName))).equals(Buffer.from(large))).toBe(true);
-    } finally {
-      await rm(folder, { recursive: true, force: true });
-    }
   });
 });

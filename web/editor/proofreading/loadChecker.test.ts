@@ -44,7 +44,11 @@ describe('the checker binary a worker is handed', () => {
     const url = 'app://assets/checker-parts.wasm';
     const source = Uint8Array.from({ length: 3000 }, (_, i) => i % 253);
     const { list, files } = splitIntoParts(url, source, 1024);
-    const served = new Map<string, Uint8Array | string>([[url, source], [partsListPath(url), JSON.stringify(list)], ...files.map((file) => [file.path, file.bytes] as const)]);
+    const served = new Map<string, Uint8Array<ArrayBuffer> | string>([
+      [url, source],
+      [partsListPath(url), JSON.stringify(list)],
+      ...files.map((file) => [file.path, new Uint8Array(file.bytes)] as const),
+    ]);
     const asked: string[] = [];
     vi.stubGlobal('fetch', async (address: string) => {
       asked.push(String(address));
