@@ -216,7 +216,7 @@ const COLLECT = `
   return { gaps, spans, now: performance.now() };`;
 
 /** Prints each gap over `overMs` since `from`, with what ran inside it; answers the longest gap. */
-function printGaps({ what, seen, from, overMs, logFrom, logTo, share }, { origin, log, samples, poller }) {
+function printGaps({ what, seen, from, overMs, logFrom, logTo, share }, { origin, log, samples, poller, windowPoller }) {
   const gcs = engineCollections(log.slice(logFrom, logTo)).map(([name, s, e]) => [name, s - origin, e - origin]);
   const longest = seen.gaps.reduce((most, [s, e]) => Math.max(most, e - s), 0);
   const over = seen.gaps.filter(([s, e]) => e - s > overMs);
@@ -230,6 +230,10 @@ function printGaps({ what, seen, from, overMs, logFrom, logTo, share }, { origin
     for (const [name, a, b] of gcs) if (b >= s - 10 && a <= e + 10) console.log(`    ${f(a - from)} to ${f(b - from)} ms  collection: ${name}`);
     const split = poller.between(origin + s, origin + e);
     if (split) console.log(`    the page's thread (schedstat): on a core ${f(split[0])}, waiting for a core ${f(split[1])}, asleep ${f(split[2])} (ms)`);
+    // The page draws through the window's process: a page thread asleep while its frames stop may be
+    // waiting for the window's main thread.
+    const shell = windowPoller.between(origin + s, origin + e);
+    if (shell) console.log(`    the window's main thread (schedstat): on a core ${f(shell[0])}, waiting for a core ${f(shell[1])}, asleep ${f(shell[2])} (ms)`);
     if (samples) {
       const { kinds, offCpu } = threadTimeBetween(samples, origin + s, origin + e);
       console.log(`    the page's thread: ${[...kinds.map(([kind, ms]) => `${kind} ${f(ms)}`), `off the CPU ${f(offCpu)}`].join(', ')} (ms)`);
@@ -396,6 +400,7 @@ async function round(index, text) {
     context.origin = await program.execute(INSTRUMENT);
     [context.page] = await descendants(program.pid, 'WebKitWebProcess');
     context.poller = pollThread(context.page);
+    context.windowPoller = pollThread(program.pid);
     if (options.perf) {
       sampler = sampleThreads([context.page], path.join(folders.home, `threads-${index}.data`));
       await sleep(500);
@@ -414,6 +419,7 @@ async function round(index, text) {
   } finally {
     // The stretches are printed once the samples are in (perf now and then leaves an empty file on a busy machine).
     context.poller?.stop();
+    context.windowPoller?.stop();
     if (sampler) context.samples = await sampler.stop().catch((error) => console.log(`(no thread samples: ${String(error.message).split('\n')[0]})`) ?? null);
     const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
     await program.stop();
