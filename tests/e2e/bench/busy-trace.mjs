@@ -1,19 +1,23 @@
-// Where the window freezes on a busy machine: the writer's actions of figure i on the long script, and
-// typing with pauses, each stretch between two of the page's frames over a limit named by what ran in it.
+// Where the window freezes on a busy machine: the writer's actions of figure i on the long script, a
+// sync conflict, and typing with pauses, each stretch between two of the page's frames over a limit
+// named by what ran in it.
 //   node tests/e2e/bench/busy-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--load 6]
-//        [--over 200] [--typing-over 100] [--parts actions,typing] [--script long|real] [--times 1]
+//        [--over 200] [--typing-over 100] [--parts actions,conflict,typing] [--script long|real] [--times 1]
 //        [--spelling off|on] [--perf] [--rounds 1] [--only NAME]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). --load starts
-// so many busy processes of its own for the run (a fixed load on top of whatever else runs), and the
-// load average is printed before and after each round. Each action is timed from its click until it
-// shows and 1.5 s after; typing is keys in bursts through the X server with pauses between them longer
-// than the one after which the page parses the script again (key sent → pixels changed, X damage).
+// so many busy processes of its own for the run (a fixed load on top of whatever else runs); the load
+// average is printed before and after each round. Each action is timed from its click until it shows
+// and 1.5 s after; typing is keys in bursts through the X server with pauses between them longer than
+// the one after which the page parses the script again (key sent → pixels changed, X damage).
 // Inside each stretch over the limit it lists the page's own work it can wrap once the page runs: the
-// editor's transactions, view updates and measures, the page's timers and frames, the messages sent
-// to its workers, the UI library's slices asked, the action's own task; and the engine's collections
-// (JSC_logGC). With --perf each stretch also gets the page thread's time by what it was doing, sampled
-// from outside: script, the page engine (style, layout, paint), the memory poll, and how long the
-// thread was off the CPU (the busy machine's share).
+// editor's dispatches (named by what they carry: a key's input, a worker's answer as effects), view
+// updates, plugins, update listeners and measures, the page's timers and frames, listeners added
+// since, the messages sent to its workers, the UI library's slices asked, the action's own task; the
+// engine's collections (JSC_logGC); and from the kernel's schedstat, read every 10 ms, the page's and
+// the window's main threads' time on a core, waiting for a core (the busy machine's share) and asleep.
+// With --perf each stretch also gets the page thread's time by what it was doing, sampled from
+// outside (script, the page engine's style, layout and paint, the memory poll, native copies), with
+// its innermost frames.
 import { execFile, spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
