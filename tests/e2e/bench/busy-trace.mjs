@@ -124,8 +124,10 @@ async function scriptText() {
   if (options.script === 'long') return Array(Number(options.times)).fill(tasks.longScript()).join('\n\n');
   const folder = options['real-scripts'];
   const names = (await readdir(folder)).filter((name) => name.endsWith('.fountain')).sort();
-  const once = (await Promise.all(names.map((name) => readFile(path.join(folder, name), 'utf8')))).join('\n\n');
-  return Array(Number(options.times)).fill(once).join('\n\n');
+  // As figure a puts them end to end: no byte order marks, "\n" line breaks.
+  const texts = await Promise.all(names.map((name) => readFile(path.join(folder, name), 'utf8')));
+  const once = texts.map((text) => text.replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n').trimEnd()).join('\n\n');
+  return `${Array(Number(options.times)).fill(once).join('\n\n')}\n`;
 }
 
 const inPage = (program, check, what, timeoutMs = 60000) =>
