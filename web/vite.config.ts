@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
+import { binaryParts } from './binaryParts.plugin';
 
 const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 
@@ -37,7 +38,7 @@ function linkWritingScreenStyles(): Plugin {
 // so every asset must be addressed relative to the page's root, and no inline
 // script may appear (the content security policy allows only hashed or external scripts).
 export default defineConfig({
-  plugins: [react(), screenplayFontFiles(), linkWritingScreenStyles()],
+  plugins: [react(), screenplayFontFiles(), linkWritingScreenStyles(), binaryParts()],
   base: '/',
   // Scripts in ASCII, other characters escaped: the engine holds a script's text for the page's
   // life at one byte a character only while every character fits in one.

@@ -36,6 +36,31 @@ describe('loading the checker in its worker', () => {
   });
 });
 
+describe('the checker binary a worker is handed', () => {
+  it('comes in its built parts, never as one whole fetch the window could not paint through', async () => {
+    vi.resetModules();
+    const { binaryCopy } = await import('./loadChecker');
+    const { partsListPath, splitIntoParts } = await import('./binaryParts');
+    const url = 'app://assets/checker-parts.wasm';
+    const source = Uint8Array.from({ length: 3000 }, (_, i) => i % 253);
+    const { list, files } = splitIntoParts(url, source, 1024);
+    const served = new Map<string, Uint8Array<ArrayBuffer> | string>([
+      [url, source],
+      [partsListPath(url), JSON.stringify(list)],
+      ...files.map((file) => [file.path, new Uint8Array(file.bytes)] as const),
+    ]);
+    const asked: string[] = [];
+    vi.stubGlobal('fetch', async (address: string) => {
+      asked.push(String(address));
+      const body = served.get(String(address));
+      return body === undefined ? new Response('missing', { status: 404 }) : new Response(body);
+    });
+    expect([...new Uint8Array(await binaryCopy(url))]).toEqual([...source]);
+    expect(asked).not.toContain(url);
+    expect(asked).toHaveLength(1 + files.length);
+  });
+});
+
 describe('pageSettled', () => {
   afterEach(() => {
     vi.useRealTimers();

@@ -1,11 +1,12 @@
 // Loads the real checker in a worker made from an object URL (the page's security policy allows
 // workers from blob URLs only). The worker compiles the slim WebAssembly binary itself, so its
 // compilation never runs on the page's main thread. The binary's 16 MB are fetched once and kept:
-// any fetch, a worker's too, is delivered through the main thread, in stretches of 100-700 ms
-// that stop the window painting, and the checker is let go after a pause and loaded again as the
+// any fetch, a worker's too, is delivered through the main thread in one stretch that stops the
+// window painting (so it comes in parts, see binaryParts.ts), and the checker is let go after a pause and loaded again as the
 // writer types on, and replaced by a fresh one when its memory has grown; each new checker is
 // handed a copy of the kept bytes instead.
 
+import { fetchInParts } from './binaryParts';
 import type { CheckerLoader } from './checker';
 import { createRenewingChecker } from './renewingChecker';
 import { createWorkerChecker, type WorkerChecker } from './workerChecker';
@@ -77,14 +78,8 @@ export function pageSettled(
 /** The checker's binary, fetched on the first load and kept for the page's life; a failed fetch is tried again. */
 let keptBinary: { url: string; bytes: Promise<ArrayBuffer> } | null = null;
 
-async function fetchBinary(url: string): Promise<ArrayBuffer> {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`Proofreading model request failed: HTTP ${response.status}`);
-  return response.arrayBuffer();
-}
-
 /** A copy of the binary at `url`, to hand over to a worker. */
-export async function binaryCopy(url: string, fetchBytes: (url: string) => Promise<ArrayBuffer> = fetchBinary): Promise<ArrayBuffer> {
+export async function binaryCopy(url: string, fetchBytes: (url: string) => Promise<ArrayBuffer> = fetchInParts): Promise<ArrayBuffer> {
   if (!keptBinary || keptBinary.url !== url) {
     const kept = { url, bytes: fetchBytes(url) };
     keptBinary = kept;

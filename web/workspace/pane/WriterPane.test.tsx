@@ -211,6 +211,23 @@ describe('WriterPane', () => {
     expect(centred.map((run) => (run as HTMLElement).dataset.line)).toEqual(['11', '11']);
   });
 
+  it('the hidden Cast sheet is not drawn again as the script changes while writing, and shows the script as it is when opened', async () => {
+    render(<Host initialText={castScript(2)} />);
+    choose('Cast');
+    choose('Write');
+    const cards = () => [...layer('cast').querySelectorAll('.writer-card__name')].map((name) => name.textContent);
+    expect(cards()).toEqual(['PERSON 1', 'PERSON 2']);
+    const sheet = layer('cast').querySelector('.writer-sheet');
+    act(() => probe.setText(castScript(3)));
+    // The rail follows the script at once; the hidden sheet is left as it was.
+    fireEvent.click(screen.getByRole('button', { name: 'Toggle character list' }));
+    await waitFor(() => expect(within(screen.getByRole('navigation', { name: 'Characters' })).queryByText('PERSON 3')).not.toBeNull());
+    expect(cards()).toEqual(['PERSON 1', 'PERSON 2']);
+    expect(layer('cast').querySelector('.writer-sheet')).toBe(sheet);
+    choose('Cast');
+    expect(cards()).toEqual(['PERSON 1', 'PERSON 2', 'PERSON 3']);
+  });
+
   it('a character chosen on its rail opens Cast and centres its card', () => {
     render(<Host />);
     fireEvent.click(screen.getByRole('button', { name: 'Toggle character list' }));

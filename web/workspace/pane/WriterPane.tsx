@@ -26,6 +26,7 @@ import { INITIAL_PANE_STATE, paneReducer, type Rail } from './paneState';
 import { SideRail, useRailRoom } from './SideRail';
 import { useSceneHeadings } from './useSceneHeadings';
 import { StageLayer } from './stageParts';
+import { useHeldWhileHidden } from './heldWhileHidden';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
 import { useSceneJump } from './useSceneJump';
 import '../../shell/page.css';
@@ -80,6 +81,7 @@ export function WriterPane({
     [breakdown, characterProfiles.profiles],
   );
   const locationsShowing = mode === 'locations' || rail === 'locations';
+  const castBreakdown = useHeldWhileHidden(breakdown, mode === 'cast');
   const locationIndex = useMemo(() => (locationsShowing ? indexLocations(scenes) : null), [locationsShowing, scenes]);
 
   const { selectScene, selectSceneFromLocations, selectRun } = useSceneJump({
@@ -226,7 +228,7 @@ export function WriterPane({
           </StageLayer>
           <StageLayer visible={mode === 'cast'} className="writer-pane__cast-layer">
             <CastPanel
-              breakdown={breakdown}
+              breakdown={castBreakdown}
               highlightedCharacter={highlightedCharacter}
               isActive={mode === 'cast'}
               profiles={characterProfiles.profiles}
