@@ -8,7 +8,7 @@ import { binaryParts } from './binaryParts.plugin';
 const bytesOf = (length: number) => Uint8Array.from({ length }, (_, i) => (i * 7 + 3) % 251);
 
 describe('the build', () => {
-  it('writes a large binary also as parts with their list, and leaves a small one alone', async () => {
+  it('writes a large binary as parts with their list instead of whole, and leaves a small one alone', async () => {
     const folder = await mkdtemp(path.join(tmpdir(), 'qw-binary-parts-'));
     try {
       const large = bytesOf(2500);
@@ -27,15 +27,16 @@ describe('the build', () => {
         build: { outDir: out, assetsInlineLimit: 0, rolldownOptions: { input: path.join(folder, 'entry.js') } },
       });
       const written = (await readdir(out, { recursive: true })).map(String);
-      const assets = path.join(out, path.dirname(written.find((name) => name.endsWith('.wasm'))!));
+      const listName = written.find((name) => name.endsWith('.wasm.parts.json'))!;
+      const assets = path.join(out, path.dirname(listName));
       const names = written.map((name) => path.basename(name)).sort();
-      const largeName = names.find((name) => /^large-.*\.wasm$/.test(name))!;
+      const largeName = path.basename(listName, '.parts.json');
+      expect(names).not.toContain(largeName);
       expect(names.filter((name) => name.startsWith('small'))).toHaveLength(1);
       const list = JSON.parse(await readFile(path.join(assets, `${largeName}.parts.json`), 'utf8'));
       expect(list).toEqual({ size: 2500, parts: [0, 1, 2].map((i) => `${largeName}.${i}`) });
       const joined = Buffer.concat(await Promise.all(list.parts.map((part: string) => readFile(path.join(assets, part)))));
       expect(joined.equals(Buffer.from(large))).toBe(true);
-      expect((await readFile(path.join(assets, largeName))).equals(Buffer.from(large))).toBe(true);
     } finally {
       await rm(folder, { recursive: true, force: true });
     }

@@ -1,5 +1,6 @@
-// Writes each WebAssembly binary over a megabyte also as parts with a list beside it, so the page
-// can fetch it a part at a time (editor/proofreading/binaryParts.ts says why).
+// Writes each WebAssembly binary over a megabyte as parts with a list beside it, so the page can
+// fetch it a part at a time (editor/proofreading/binaryParts.ts says why). The whole file is left
+// out: the page never fetches it where a list is, and it would be packed into the program twice.
 import type { Plugin } from 'vite';
 import { BINARY_PART_BYTES, partsListPath, splitIntoParts } from './editor/proofreading/binaryParts';
 
@@ -14,6 +15,7 @@ export function binaryParts(partBytes = BINARY_PART_BYTES): Plugin {
         const { list, files } = splitIntoParts(output.fileName, output.source, partBytes);
         for (const file of files) this.emitFile({ type: 'asset', fileName: file.path, source: file.bytes });
         this.emitFile({ type: 'asset', fileName: partsListPath(output.fileName), source: JSON.stringify(list) });
+        delete bundle[output.fileName];
       }
     },
   };
