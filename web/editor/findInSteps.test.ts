@@ -89,8 +89,14 @@ describe('find next, previous and replace in steps', () => {
     ['a regular expression', { search: 'mara\\b', regexp: true }],
     ['across lines', { search: '\\n\\nmara' }],
     ['a regular expression across lines', { search: 'mara\\s+\\w+', regexp: true }],
+    // Looked back for in parts growing from the cursor; past the last match, passed over.
+    ['a regular expression across lines, found once far away', { search: 'zebra\\s+end', regexp: true }],
+    ['a regular expression across lines, found near the start', { search: 'long\\s+night', regexp: true }],
+    ['a regular expression across lines, whole words, found nowhere', { search: 'zebrafish\\s+end', regexp: true, wholeWord: true }],
+    ['a regular expression across lines, with a negative look-ahead', { search: 'night(?![^]*zebra)', regexp: true }],
+    ['a regular expression across lines, with a line start', { search: '^\\s*zebra', regexp: true }],
   ])('on a long script, in many steps, are the panel’s own: %s', async (_, spec) => {
-    const doc = `${longScript(40)}Zebra end.`;
+    const doc = `${longScript(120)}Zebra end.`;
     for (const pos of [0, Math.floor(doc.length / 3), doc.length]) {
       for (const kind of ['next', 'previous'] as const) await expectSameAsPanel(doc, spec, at(pos), kind, spanning());
     }

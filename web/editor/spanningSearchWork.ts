@@ -73,12 +73,60 @@ interface PanelMatch {
  */
 interface PanelSearch {
   nextMatch(state: EditorState, curFrom: number, curTo: number): PanelMatch | null;
-  prevMatch(state: EditorState, curFrom: number, curTo: number): PanelMatch | null;
   matchAll(state: EditorState, limit: number): readonly PanelMatch[] | null;
   getReplacement(match: PanelMatch): string;
 }
 
 const panelSearch = (fields: QueryFields) => (new SearchQuery(fields) as unknown as { create(): PanelSearch }).create();
+
+/** The panel's look back takes parts growing by this much from the cursor. */
+const BACK_PART_CHARS = 10000;
+
+/**
+ * Whether an expression only ever reads at and after where a match starts, and a look at a part of
+ * the text can only find what a look at more of it finds: no `^`, `\b`, `\B`, look-behind or
+ * negative look-ahead. Told from its source, erring towards no.
+ */
+const readsOnlyAhead = (source: string) => !/\^|\\[bB]|\(\?<[=!]|\(\?!/.test(source.replace(/(^|[^\\])\[\^/g, '$1['));
+
+/**
+ * The panel's own find previous (its `prevMatch`), with one shortcut. It looks back from the cursor
+ * in parts growing by 10,000 characters, each looked through whole from its start: found nowhere in
+ * 16 MiB, that is 1,700 looks and about a minute. For an expression that reads only ahead, a part
+ * starting past the end of the last match in the whole range holds no match either (each position
+ * reads the same text, the part's end being a line's end or the range's), so those parts are
+ * passed over after one look through the whole range.
+ */
+function prevMatch(state: EditorState, fields: QueryFields, curFrom: number, curTo: number): PanelMatch | null {
+  return prevMatchInRange(state, fields, 0, curFrom) ?? prevMatchInRange(state, fields, curTo, state.doc.length);
+}
+
+function prevMatchInRange(state: EditorState, fields: QueryFields, from: number, to: number): PanelMatch | null {
+  const query = new SearchQuery(fields);
+  // Parts starting at or after this hold no match.
+  let quiet = Infinity;
+  for (let size = 1; ; size++) {
+    const start = Math.max(from, to - size * BACK_PART_CHARS);
+    if (size === 3 && readsOnlyAhead(fields.search)) quiet = quietFrom(state, fields, from, to);
+    if (start >= quiet) {
+      if (start === from) return null;
+      continue;
+    }
+    const cursor = query.getCursor(state, start, to);
+    let range: PanelMatch | null = null;
+    for (let step = cursor.next(); !step.done; step = cursor.next()) range = step.value;
+    if (range && (start === from || range.from > start + 10)) return range;
+    if (start === from) return null;
+  }
+}
+
+/** Past the end of the last match in `from`–`to`, whole words or not (a margin for a character pair). */
+function quietFrom(state: EditorState, fields: QueryFields, from: number, to: number): number {
+  const cursor = new SearchQuery({ ...fields, wholeWord: false }).getCursor(state, from, to);
+  let quiet = from;
+  for (let step = cursor.next(); !step.done; step = cursor.next()) quiet = step.value.to + (step.value.from === step.value.to ? 1 : 0) + 2;
+  return quiet;
+}
 
 function found(state: EditorState, match: PanelMatch | null, groups: boolean): FoundMatch | null {
   if (!match) return null;
@@ -112,9 +160,10 @@ export function createSpanningSearchHandler(reply: (message: FromSearchWorker) =
         return;
       case 'find': {
         const state = stateFor(message.head);
-        const search = panelSearch(message.query);
         const match =
-          message.direction === 'next' ? search.nextMatch(state, message.curFrom, message.curTo) : search.prevMatch(state, message.curFrom, message.curTo);
+          message.direction === 'next'
+            ? panelSearch(message.query).nextMatch(state, message.curFrom, message.curTo)
+            : prevMatch(state, message.query, message.curFrom, message.curTo);
         reply({ type: 'found', id: message.id, length: text.length, match: found(state, match, message.groups) });
         return;
       }
