@@ -220,13 +220,13 @@ const FIND_CASES = [
   ['replace all, a query spanning lines, found nowhere', 'zeal.\\n\\nquixotic', 'x', [], 0, 'replaceAll'],
   ['replace all, a query spanning lines, found once', '\\nzebrafish', '\\ngoldfish', [], 0, 'replaceAll'],
   // A regular expression that can span lines (\s, [^, \n, ...): its match has no length limit. The
-  // replace all just before made the far match "goldfish swim by.".
+  // replace all just before made the far match "goldfish swim by.". --case "spanning lines," picks them.
   ['find next, a regular expression spanning lines, found nowhere', 'INT\\.\\s+HOUSE', '', ['re'], 0, 'next'],
   ['find next, a regular expression spanning lines, found nowhere, again', 'INT\\.\\s+HOUSE', '', ['re'], 0, 'next'],
   ['find next, a regular expression spanning lines, found once far away', 'fish\\s+swim', '', ['re'], 0, 'next'],
   ['find previous, a regular expression spanning lines, found once far away (round from the end)', 'fish\\s+swim', '', ['re'], 'marker', 'prev'],
-  ['find next, three line breaks or more, found often', '\\n{3,}', '', ['re'], 0.5, 'next'],
-  ['find next, a class with [^ taking the whole script', '[^%]*swim by', '', ['re'], 0, 'next'],
+  ['find next, a regular expression spanning lines, three line breaks or more, found often', '\\n{3,}', '', ['re'], 0.5, 'next'],
+  ['find next, a regular expression spanning lines, a class with [^ taking the whole script', '[^%]*swim by', '', ['re'], 0, 'next'],
   ['replace (one), a regular expression spanning lines, found once far away', '(fish)\\s+swim', '$1 swims', ['re'], 0, 'replace'],
   ['replace all, a regular expression spanning lines, found once', '(fish)\\s+swim', '$1 swims', ['re'], 0, 'replaceAll'],
   ['replace all, a regular expression spanning lines, found often', '\\n{3,}', '\\n\\n', ['re'], 0, 'replaceAll'],
