@@ -84,10 +84,12 @@ async function matchInWorker(
   [curFrom, curTo]: [number, number],
   steps: Steps,
   options: FindStepOptions,
+  groups: boolean,
 ): Promise<Found | 'failed'> {
   busy(view, true);
   const search = spanningSearchOf(view, options.spanning);
-  const request = { type: 'find', direction, curFrom, curTo, groups: true } as const;
+  // A match's groups (all of a long match's text) cross back only when a replace needs them.
+  const request = { type: 'find', direction, curFrom, curTo, groups } as const;
   const reply = await search.ask(state, query, request, steps, (now) => steps.asks(now));
   if (reply === 'dropped' || reply === 'failed') return reply;
   if (!steps.asks(view.state)) return 'dropped';
@@ -212,9 +214,9 @@ async function run(view: EditorView, kind: Kind, options: FindStepOptions): Prom
   const steps = new Steps(view, { doc: state.doc, selection, query }, options);
   const inWorker = spansLines(query);
   const after = (curFrom: number, curTo: number) =>
-    inWorker ? matchInWorker(view, state, query, 'next', [curFrom, curTo], steps, options) : matchAfter(state, query, curFrom, curTo, steps);
+    inWorker ? matchInWorker(view, state, query, 'next', [curFrom, curTo], steps, options, kind === 'replace') : matchAfter(state, query, curFrom, curTo, steps);
   const before = (curFrom: number, curTo: number) =>
-    inWorker ? matchInWorker(view, state, query, 'previous', [curFrom, curTo], steps, options) : matchBefore(state, query, curFrom, curTo, steps);
+    inWorker ? matchInWorker(view, state, query, 'previous', [curFrom, curTo], steps, options, false) : matchBefore(state, query, curFrom, curTo, steps);
   // Should the worker fail, the panel's own command, at once, while the search still answers what was asked.
   const atOnceIfAsked = () => steps.asks(view.state) && atOnce[kind](view);
   const { from, to } = selection.main;

@@ -226,7 +226,7 @@ const FIND_CASES = [
   ['find next, a regular expression spanning lines, found once far away', 'fish\\s+swim', '', ['re'], 0, 'next'],
   ['find previous, a regular expression spanning lines, found once far away (round from the end)', 'fish\\s+swim', '', ['re'], 'marker', 'prev'],
   ['find next, a regular expression spanning lines, three line breaks or more, found often', '\\n{3,}', '', ['re'], 0.5, 'next'],
-  ['find next, a regular expression spanning lines, a class with [^ taking the whole script', '[^%]*swim by', '', ['re'], 0, 'next'],
+  ['find next, a regular expression spanning lines, a class with [^ taking the whole script', 'FADE IN[^%]*', '', ['re'], 0, 'next'],
   ['replace (one), a regular expression spanning lines, found once far away', '(fish)\\s+swim', '$1 swims', ['re'], 0, 'replace'],
   ['replace all, a regular expression spanning lines, found once', '(fish)\\s+swim', '$1 swims', ['re'], 0, 'replaceAll'],
   ['replace all, a regular expression spanning lines, found often', '\\n{3,}', '\\n\\n', ['re'], 0, 'replaceAll'],
