@@ -30,8 +30,11 @@ export interface SpanningSearchOptions {
 const LONG_CHARS = 1 << 18;
 /** The copy is sent in pieces of this much text, one or more a step. */
 const PIECE_CHARS = 1 << 18;
-/** Past this many edits since the copy was sent, a new copy costs less than the edits. */
-const MOST_EDITS = 5000;
+/**
+ * Past this many changed places since the copy was sent, a new copy, sent in steps, costs the page
+ * less than the edits made into one message (a replace all of a common match has tens of thousands).
+ */
+const MOST_EDITS = 2000;
 /** A worker dropped after this long at a search is ended rather than left to finish it. */
 const ABANDON_MS = 200;
 /** A worker not asked anything for this long is ended, and its copy with it. */
@@ -59,6 +62,7 @@ class SpanningSearch {
   /** The editor's text the worker holds once `unsent` is sent; null when it holds none worth keeping. */
   private held: Text | null = null;
   private unsent: ChangeSet[] = [];
+  private unsentPlaces = 0;
   private readonly waiting = new Map<number, Waiting>();
   private nextId = 1;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
@@ -68,8 +72,11 @@ class SpanningSearch {
   /** Keeps up with the editor's changes, and drops a search no longer asked. */
   update(startDoc: Text, state: EditorState, changes: ChangeSet, docChanged: boolean) {
     if (docChanged && this.held !== null) {
-      if (this.held === startDoc && this.unsent.length < MOST_EDITS) {
+      let places = this.unsentPlaces;
+      if (this.held === startDoc) changes.iterChangedRanges(() => places++);
+      if (this.held === startDoc && places < MOST_EDITS) {
         this.unsent.push(changes);
+        this.unsentPlaces = places;
         this.held = state.doc;
       } else this.forget();
     }
@@ -118,6 +125,7 @@ class SpanningSearch {
   forget() {
     this.held = null;
     this.unsent = [];
+    this.unsentPlaces = 0;
   }
 
   end() {
@@ -157,6 +165,7 @@ class SpanningSearch {
     if (this.held === doc) {
       if (this.unsent.length > 0) port.postMessage({ type: 'changes', changes: this.unsent.map((changes) => changes.toJSON()) });
       this.unsent = [];
+      this.unsentPlaces = 0;
       return true;
     }
     this.forget();
