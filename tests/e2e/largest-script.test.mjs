@@ -138,4 +138,28 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
     const frames = await program.execute(`window.__qwFind.stop = true; return window.__qwFind.framesWhileLooking`);
     assert.ok(frames > 0, 'no frame was drawn while find next looked through the script');
   });
+
+  // A regular expression that can span lines: looked for off the page's thread, the same match.
+  await during('a regular expression spanning lines, found at the end', async () => {
+    const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+    await program.execute(`document.querySelector('.cm-search input[name=re]').click(); return true;`);
+    await setSearchQuery(program, 'closed\\.\\s+mara hums', '');
+    await program.execute(`${VIEW}.dispatch({ selection: { anchor: 0 } });
+      const seen = (window.__qwFind = { framesWhileLooking: 0, stop: false });
+      const frame = () => {
+        if (document.querySelector('.cm-search[aria-busy]')) seen.framesWhileLooking++;
+        if (!seen.stop) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      return true;`);
+    await program.pressKeys([KEY.control, 'g']);
+    const whole = `Draft ${typedAtEnd}`;
+    const to = whole.indexOf('Mara hums') + 9;
+    const from = whole.lastIndexOf('closed.', to);
+    await waitFor(() => program.execute(`const { from, to } = ${VIEW}.state.selection.main; return from === ${from} && to === ${to}`), {
+      what: 'the match spanning lines at the end selected',
+    });
+    const frames = await program.execute(`window.__qwFind.stop = true; return window.__qwFind.framesWhileLooking`);
+    assert.ok(frames > 0, 'no frame was drawn while the regular expression was looked for');
+  });
 });

@@ -4,7 +4,8 @@ import { EditorSelection, EditorState, Transaction } from '@codemirror/state';
 import './testing/domShims';
 import { EditorView, type Command } from '@codemirror/view';
 import { longScript } from '../screenplay/testing/longScript';
-import { findInSteps, findInStepsExtension } from './findInSteps';
+import { findInSteps, findInStepsExtension, type FindStepOptions } from './findInSteps';
+import { inPlaceSpanningSearch, type InPlaceSearchWorker } from './testing/inPlaceSearchWorker';
 
 type QuerySpec = ConstructorParameters<typeof SearchQuery>[0];
 type Kind = 'next' | 'previous' | 'replace';
@@ -46,11 +47,11 @@ const outcome = (view: EditorView, transactions: Transaction[]) => ({
 });
 
 /** The panel's own command and the same in steps, from the same place, give the same outcome. */
-async function expectSameAsPanel(doc: string, spec: QuerySpec, selection: EditorSelection, kind: Kind) {
+async function expectSameAsPanel(doc: string, spec: QuerySpec, selection: EditorSelection, kind: Kind, options: FindStepOptions = {}) {
   const own = createView(doc, spec, selection, false);
   const ownAnswer = panelCommand[kind](own.view);
   const stepped = createView(doc, spec, selection);
-  const answer = await findInSteps(stepped.view, kind, everyStep());
+  const answer = await findInSteps(stepped.view, kind, { ...everyStep(), ...options });
   expect(outcome(stepped.view, stepped.transactions)).toEqual(outcome(own.view, own.transactions));
   expect(answer).toBe(ownAnswer);
 }
@@ -87,11 +88,68 @@ describe('find next, previous and replace in steps', () => {
     ['a word found once, far away', { search: 'zebra end' }],
     ['a regular expression', { search: 'mara\\b', regexp: true }],
     ['across lines', { search: '\\n\\nmara' }],
+    ['a regular expression across lines', { search: 'mara\\s+\\w+', regexp: true }],
+    // Looked back for in parts growing from the cursor; past the last match, passed over.
+    ['a regular expression across lines, found once far away', { search: 'zebra\\s+end', regexp: true }],
+    ['a regular expression across lines, found near the start', { search: 'long\\s+night', regexp: true }],
+    ['a regular expression across lines, whole words, found nowhere', { search: 'zebrafish\\s+end', regexp: true, wholeWord: true }],
+    ['a regular expression across lines, with a negative look-ahead', { search: 'night(?![^]*zebra)', regexp: true }],
+    ['a regular expression across lines, with a line start', { search: '^\\s*zebra', regexp: true }],
   ])('on a long script, in many steps, are the panel’s own: %s', async (_, spec) => {
-    const doc = `${longScript(40)}Zebra end.`;
+    const doc = `${longScript(120)}Zebra end.`;
     for (const pos of [0, Math.floor(doc.length / 3), doc.length]) {
-      for (const kind of ['next', 'previous'] as const) await expectSameAsPanel(doc, spec, at(pos), kind);
+      for (const kind of ['next', 'previous'] as const) await expectSameAsPanel(doc, spec, at(pos), kind, spanning());
     }
+  });
+
+  // Far enough apart that the panel's cursor reads them in more than one look (it looks 5,000 characters on first).
+  const FAR = `${TEXT}\n\n\n\nEXT. YARD - DAY\n \t \n\nTheo runs.\n${'  \n'.repeat(2600)}\nINT.\n\n  HOUSE\n\n\nmara`;
+  const spanning = () => ({ spanning: inPlaceSpanningSearch([], 997) });
+  it.each<[string, QuerySpec]>([
+    ['greedy white space across many lines, past the first look', { search: 'INT\\.\\s+HOUSE', regexp: true }],
+    ['a class with [^ reaching to the end', { search: 'yard[^x]*', regexp: true }],
+    ['three line breaks or more', { search: '\\n{3,}', regexp: true }],
+    ['a look-ahead across lines', { search: 'mara(?=[^]*runs)', regexp: true }],
+    ['an empty match', { search: '(?=\\n\\n)', regexp: true }],
+    ['groups to replace across lines', { search: '(\\w+)\\.\\n\\n(\\w+)', regexp: true, replace: '$2 $1 $3' }],
+    ['whole words', { search: 'the\\s+\\w+', regexp: true, wholeWord: true }],
+    ['case matched, and found nowhere', { search: 'MARA\\s+x', regexp: true, caseSensitive: true }],
+  ])('a regular expression that can span lines, found in the worker, is the panel’s own: %s', async (_, spec) => {
+    for (const pos of [0, TEXT.indexOf('Theo'), FAR.indexOf('INT.', 10), FAR.length - 2]) {
+      for (const kind of ['next', 'previous', 'replace'] as const) await expectSameAsPanel(FAR, spec, at(pos), kind, spanning());
+    }
+    for (const kind of ['next', 'replace'] as const) await expectSameAsPanel(FAR, spec, on('door'), kind, spanning());
+  });
+
+  it('keeps the worker’s copy of the text, sends it only the edits since, and finds as the panel does after them', async () => {
+    const workers: InPlaceSearchWorker[] = [];
+    const spec = { search: 'door\\.\\s+\\w+', regexp: true };
+    const { view } = createView(TEXT, spec, at(0));
+    const options = { ...everyStep(), spanning: inPlaceSpanningSearch(workers, 16) };
+    expect(await findInSteps(view, 'next', options)).toBe(true);
+    view.dispatch({ changes: { from: TEXT.indexOf('MARA'), insert: 'door.\n\nTHEO\n' }, selection: at(0) });
+    view.dispatch({ changes: { from: 0, insert: 'FADE IN:\n' } });
+    expect(await findInSteps(view, 'next', options)).toBe(true);
+    expect(workers).toHaveLength(1);
+    expect(workers[0].sent.map((message) => message.type)).toEqual([...Array(Math.ceil(TEXT.length / 16)).fill('piece'), 'find', 'changes', 'find']);
+    const own = createView(view.state.doc.toString(), spec, at(0), false);
+    findNext(own.view);
+    expect(view.state.selection.eq(own.view.state.selection)).toBe(true);
+  });
+
+  it('drops a regular expression spanning lines when a key is typed while the worker looks', async () => {
+    const workers: InPlaceSearchWorker[] = [];
+    const { view } = createView(`${longScript(10)}Zebra\n\nend`, { search: 'zebra\\s+end', regexp: true }, at(0));
+    const options = { ...everyStep(), spanning: inPlaceSpanningSearch(workers) };
+    const found = findInSteps(view, 'next', options);
+    // The worker answers a task later; the key comes first.
+    await new Promise((resolve) => queueMicrotask(() => resolve(undefined)));
+    await Promise.resolve();
+    view.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' });
+    expect(await found).toBe(false);
+    expect(view.state.selection.main.empty).toBe(true);
+    expect(await findInSteps(view, 'next', options)).toBe(true);
+    expect(view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to)).toBe('Zebra\n\nend');
   });
 
   it('drops the search when a key is typed, the cursor moved or the query changed meanwhile; then it finds from where things are', async () => {

@@ -10,6 +10,7 @@ import { findNext, findPrevious, getSearchQuery, replaceNext, type SearchQuery }
 import { EditorSelection, Prec, type EditorState, type Extension, type Text } from '@codemirror/state';
 import { EditorView, keymap, ViewPlugin, type Command } from '@codemirror/view';
 import { QueryMatches, unquote, unquoted } from './queryMatches';
+import { readsAsFound, searchedInWorker, spanningSearchExtension, spanningSearchOf, type SpanningSearchOptions } from './spanningSearch';
 import { nextTask } from '../shell/nextTask';
 
 /** How long a search goes on before it gives way to the page. */
@@ -22,16 +23,20 @@ const REGEXP_CHARS = 1 << 16;
 export interface FindStepOptions {
   stepMs?: number;
   pause?: () => Promise<void>;
+  spanning?: SpanningSearchOptions;
 }
 
 interface Match {
   from: number;
   to: number;
   precise?: boolean;
-  match?: RegExpExecArray;
+  match?: readonly (string | undefined)[];
 }
 
-/** A regular expression the cursor runs over many lines at once; its matches have no bound, so it is left to the panel's command. */
+/**
+ * A regular expression the cursor runs over many lines at once: its matches have no bound, and the
+ * cursor's one run over the text cannot be cut into steps, so it is looked for in the search worker.
+ */
 const spansLines = (query: SearchQuery) => query.regexp && /\\[sWDnr]|\n|\r|\[\^/.test(query.search);
 
 /** Gives way to the page now and then; false once the search no longer answers what was asked. */
@@ -59,12 +64,44 @@ class Steps {
     busy(this.view, true);
     await (this.options.pause ?? nextTask)();
     this.deadline = performance.now() + (this.options.stepMs ?? STEP_MS);
-    const { state } = this.view;
+    return this.asks(this.view.state);
+  }
+
+  /** Whether `state` still asks what was asked. */
+  asks(state: EditorState): boolean {
     return state.doc === this.asked.doc && state.selection.eq(this.asked.selection) && getSearchQuery(state).eq(this.asked.query);
   }
 }
 
 type Found = Match | null | 'dropped';
+
+/** The panel's next (or previous) match from `curFrom`–`curTo`, as the search worker finds it; 'failed' when it could not. */
+async function matchInWorker(
+  view: EditorView,
+  state: EditorState,
+  query: SearchQuery,
+  direction: 'next' | 'previous',
+  [curFrom, curTo]: [number, number],
+  steps: Steps,
+  options: FindStepOptions,
+  groups: boolean,
+): Promise<Found | 'failed'> {
+  busy(view, true);
+  const search = spanningSearchOf(view, options.spanning);
+  // A match's groups (all of a long match's text) cross back only when a replace needs them.
+  const request = { type: 'find', direction, curFrom, curTo, groups } as const;
+  const reply = await search.ask(state, query, request, steps, (now) => steps.asks(now));
+  if (reply === 'dropped' || reply === 'failed') return reply;
+  if (!steps.asks(view.state)) return 'dropped';
+  const { match } = reply;
+  if (!match) return null;
+  // The page checks the worker's match against its own text there.
+  if (!readsAsFound(state.doc, match.from, match.to, match.edges)) {
+    search.forget();
+    return 'failed';
+  }
+  return { from: match.from, to: match.to, precise: match.precise, match: match.groups };
+}
 
 /** The first match the cursor over `from`–`to` gives. */
 async function firstMatch(state: EditorState, query: SearchQuery, from: number, to: number, steps: Steps): Promise<Found> {
@@ -175,32 +212,36 @@ async function run(view: EditorView, kind: Kind, options: FindStepOptions): Prom
   const query = getSearchQuery(state);
   const selection = state.selection;
   const steps = new Steps(view, { doc: state.doc, selection, query }, options);
+  const inWorker = spansLines(query);
+  const after = (curFrom: number, curTo: number) =>
+    inWorker ? matchInWorker(view, state, query, 'next', [curFrom, curTo], steps, options, kind === 'replace') : matchAfter(state, query, curFrom, curTo, steps);
+  const before = (curFrom: number, curTo: number) =>
+    inWorker ? matchInWorker(view, state, query, 'previous', [curFrom, curTo], steps, options, false) : matchBefore(state, query, curFrom, curTo, steps);
+  // Should the worker fail, the panel's own command, at once, while the search still answers what was asked.
+  const atOnceIfAsked = () => steps.asks(view.state) && atOnce[kind](view);
   const { from, to } = selection.main;
-  if (kind === 'next') {
-    const found = await matchAfter(state, query, to, to, steps);
-    if (found === null || found === 'dropped') return false;
-    select(view, found);
-    return true;
-  }
-  if (kind === 'previous') {
-    const found = await matchBefore(state, query, from, from, steps);
+  if (kind === 'next' || kind === 'previous') {
+    const found = kind === 'next' ? await after(to, to) : await before(from, from);
+    if (found === 'failed') return atOnceIfAsked();
     if (found === null || found === 'dropped') return false;
     select(view, found);
     return true;
   }
   if (state.readOnly) return false;
-  const match = await matchAfter(state, query, from, from, steps);
+  const match = await after(from, from);
+  if (match === 'failed') return atOnceIfAsked();
   if (match === null || match === 'dropped') return false;
-  let next: Found = match;
+  let next: Found | 'failed' = match;
   const changes = [];
   const effects = [];
   if (!match.precise && match.precise !== undefined) {
-    next = await matchAfter(state, query, match.from, match.to, steps);
+    next = await after(match.from, match.to);
   } else if (match.from === from && match.to === to) {
     changes.push({ from: match.from, to: match.to, insert: state.toText(replacement(query, match)) });
-    next = await matchAfter(state, query, match.from, match.to, steps);
+    next = await after(match.from, match.to);
     effects.push(EditorView.announce.of(`${state.phrase('replaced match on line $', state.doc.lineAt(from).number)}.`));
   }
+  if (next === 'failed') return atOnceIfAsked();
   if (next === 'dropped') return false;
   const changeSet = state.changes(changes);
   let nextSelection: EditorSelection | undefined;
@@ -218,11 +259,12 @@ function replacement(query: SearchQuery, found: Match): string {
   if (!query.regexp || !found.match) return text;
   const match = found.match;
   return text.replace(/\$([$&]|\d+)/g, (whole, ref: string) => {
-    if (ref === '&') return match[0];
+    if (ref === '&') return String(match[0]);
     if (ref === '$') return '$';
     for (let length = ref.length; length > 0; length--) {
       const group = Number(ref.slice(0, length));
-      if (group > 0 && group < match.length) return match[group] + ref.slice(length);
+      // A group that took no part reads "undefined", as in the panel's own replace.
+      if (group > 0 && group < match.length) return String(match[group]) + ref.slice(length);
     }
     return whole;
   });
@@ -249,11 +291,11 @@ const atOnce: Record<Kind, Command> = { next: findNext, previous: findPrevious, 
 /**
  * Runs a find of `kind` in steps, after the one under way if any. Answers when it is done: true if
  * it selected (or replaced) a match. A query the panel's own command must handle (none yet, or a
- * regular expression spanning lines) goes to that command at once.
+ * regular expression spanning lines in a short text) goes to that command at once.
  */
 export function findInSteps(view: EditorView, kind: Kind, options: FindStepOptions = {}): Promise<boolean> {
   const query = getSearchQuery(view.state);
-  if (!query.valid || spansLines(query)) return Promise.resolve(atOnce[kind](view));
+  if (!query.valid || (spansLines(query) && !searchedInWorker(view.state, query, options.spanning))) return Promise.resolve(atOnce[kind](view));
   let queue = queues.get(view);
   if (!queue) queues.set(view, (queue = { last: Promise.resolve(), active: 0, waiting: new Set() }));
   const own = queue;
@@ -321,4 +363,5 @@ export const findInStepsExtension: Extension = [
     { key: 'Enter', run: enterInPanel(false), shift: enterInPanel(true), scope: 'search-panel' },
   ])),
   panelButtons,
+  spanningSearchExtension,
 ];

@@ -7,6 +7,7 @@ import { replacedMatches } from './joinedChanges';
 import { spansOf } from './testing/matchSpans';
 import { countDocWords, wordCountField } from './liveFigures';
 import { joinsUndoStep, morePiecesFollow, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
+import { inPlaceSpanningSearch } from './testing/inPlaceSearchWorker';
 
 const SCRIPT = [
   'INT. THE HOUSE - NIGHT',
@@ -54,8 +55,11 @@ afterEach(() => {
   views = [];
 });
 
-/** Pauses that each let `between` run once, as the page's other work would between steps. */
-const everyMatch = (between: () => void = () => undefined) => ({ stepMs: 0, pause: async () => between() });
+/**
+ * Pauses that each let `between` run once, as the page's other work would between steps; the
+ * search worker, run in the page, looks for regular expressions whatever the text's length.
+ */
+const everyMatch = (between: () => void = () => undefined) => ({ stepMs: 0, pause: async () => between(), spanning: inPlaceSpanningSearch([], 50) });
 
 describe('replace all in steps', () => {
   it.each<[string, ConstructorParameters<typeof SearchQuery>[0]]>([
@@ -67,6 +71,12 @@ describe('replace all in steps', () => {
     ['a literal replacement with a backslash', { search: 'car', replace: 'c\\nar', literal: true }],
     ['a regular expression with a group', { search: '(m)ara', replace: '$1aya', regexp: true }],
     ['nothing to replace', { search: 'zebra', replace: 'x' }],
+    ['a regular expression spanning lines: greedy white space', { search: 'door,?\\s+', replace: '[$&]', regexp: true }],
+    ['a regular expression spanning lines: line breaks, two or more', { search: '\\n{2,}', replace: '\\n', regexp: true }],
+    ['a regular expression spanning lines: a class with [^ reaching far', { search: 'theo[^?]*', replace: '', regexp: true }],
+    ['a regular expression spanning lines: an empty match', { search: '(?=\\n)', replace: '|', regexp: true }],
+    ['a regular expression spanning lines: a look-ahead, groups', { search: '(\\w+)(?=\\s+THE)', replace: '<$1$2>', regexp: true }],
+    ['a regular expression spanning lines, whole words', { search: 'the\\s\\w+', replace: '_', regexp: true, wholeWord: true }],
   ])('makes the same text as the panel replacing all at once, in one undo step: %s', async (_, query) => {
     const { view: ours, transactions } = createView(SCRIPT, query);
     const { view: theirs } = createView(SCRIPT, query);
@@ -78,8 +88,12 @@ describe('replace all in steps', () => {
     expect(ours.state.doc.toString()).toBe(SCRIPT);
   });
 
-  it.each([['a query within lines', 'zebra'], ['a query spanning lines', 'zebra\\n\\nthe']])('gives way to the page while it looks through a long text without a match: %s', async (_, search) => {
-    const { view } = createView(Array.from({ length: 2000 }, () => SCRIPT).join('\n\n'), { search, replace: 'x' });
+  it.each([
+    ['a query within lines', { search: 'zebra' }],
+    ['a query spanning lines', { search: 'zebra\\n\\nthe' }],
+    ['a regular expression spanning lines, looked for in the worker', { search: 'zebra\\s+the', regexp: true }],
+  ])('gives way to the page while it looks through a long text without a match: %s', async (_, spec) => {
+    const { view } = createView(Array.from({ length: 2000 }, () => SCRIPT).join('\n\n'), { ...spec, replace: 'x' });
     let pauses = 0;
     expect(await replaceAllInSteps(view, everyMatch(() => pauses++))).toBe(false);
     expect(pauses).toBeGreaterThan(10);
@@ -102,8 +116,11 @@ describe('replace all in steps', () => {
     expect(ours.state.selection.eq(theirs.state.selection)).toBe(true);
   });
 
-  it('looks again when the text changes while it looks, and replaces in the text as it then is', async () => {
-    const { view } = createView(SCRIPT, { search: 'the', replace: 'teh' });
+  it.each<[string, ConstructorParameters<typeof SearchQuery>[0], RegExp]>([
+    ['a word', { search: 'the', replace: 'teh' }, /the/gi],
+    ['a regular expression spanning lines', { search: 'the\\s+', replace: 'teh_', regexp: true }, /the\s+/gi],
+  ])('looks again when the text changes while it looks, and replaces in the text as it then is: %s', async (_, query, expression) => {
+    const { view } = createView(SCRIPT, query);
     let typed = false;
     const replaced = await replaceAllInSteps(
       view,
@@ -114,7 +131,7 @@ describe('replace all in steps', () => {
       }),
     );
     expect(replaced).toBe(true);
-    expect(view.state.doc.toString()).toBe(`${SCRIPT} And the end.`.replace(/the/gi, 'teh'));
+    expect(view.state.doc.toString()).toBe(`${SCRIPT} And the end.`.replace(expression, query.replace ?? ''));
   });
 
   it('types keys pressed while it looks after the replace all, as an undo step of their own, however many', async () => {

@@ -15,6 +15,7 @@ import { EditorView, ViewPlugin } from '@codemirror/view';
 import { holdInput, holdInputExtension, releaseInput } from './heldInput';
 import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
 import { QueryMatches, unquote } from './queryMatches';
+import { readsAsFound, searchedInWorker, spanningSearchExtension, spanningSearchOf, type SpanningSearchOptions } from './spanningSearch';
 import { wordsAdded } from './liveFigures';
 import { nextTask } from '../shell/nextTask';
 
@@ -35,6 +36,7 @@ export interface StepOptions {
   stepMs?: number;
   pause?: () => Promise<void>;
   pieceChars?: number;
+  spanning?: SpanningSearchOptions;
 }
 
 /**
@@ -59,7 +61,7 @@ const running = new WeakSet<EditorView>();
 /**
  * The text each match of `query` is replaced with, when it is the same for all of them: the replace
  * field as the query reads it (escapes such as `\n` unquoted). Null for a regular expression, which
- * refers to its groups, for the panel's own command to handle.
+ * refers to its groups: over a long text the search worker finds its matches and their replacements.
  */
 function plainReplacement(query: SearchQuery): string | null {
   return query.regexp ? null : unquote(query, query.replace);
@@ -88,6 +90,42 @@ async function changesInSteps(
   }
 }
 
+/**
+ * The changes of a regular expression's replace-all, as the panel's own command makes them, from
+ * the search worker: one edit, built off the page's thread. 'dropped' when the text or the query
+ * changed meanwhile; 'failed' when the worker could not answer or read otherwise than the text.
+ */
+async function regexpChangesInWorker(
+  view: EditorView,
+  state: EditorState,
+  query: SearchQuery,
+  { stepMs = STEP_MS, pause = nextTask, spanning }: StepOptions,
+): Promise<{ from: number; to: number; insert: string }[] | 'dropped' | 'failed'> {
+  let deadline = performance.now() + stepMs;
+  const steps = {
+    due: () => performance.now() >= deadline,
+    pause: async () => {
+      await pause();
+      deadline = performance.now() + stepMs;
+      return view.state.doc === state.doc;
+    },
+  };
+  const search = spanningSearchOf(view, spanning);
+  const stillAsked = (now: EditorState) => now.doc === state.doc && getSearchQuery(now).eq(query);
+  const reply = await search.ask(state, query, { type: 'all' }, steps, stillAsked);
+  if (reply === 'dropped' || reply === 'failed') return reply;
+  if (!stillAsked(view.state)) return 'dropped';
+  const { positions, inserts, edges } = reply;
+  const count = inserts.length;
+  const ends = count === 0 ? [] : [0, count - 1];
+  // The page checks the first and the last match against its own text there.
+  if (!ends.every((i, n) => readsAsFound(state.doc, positions[2 * i], positions[2 * i + 1], edges[n]))) {
+    search.forget();
+    return 'failed';
+  }
+  return inserts.map((insert, i) => ({ from: positions[2 * i], to: positions[2 * i + 1], insert }));
+}
+
 /** Where positions must map as if each match were replaced alone: what the editor draws, and the selection. */
 function keptApart(view: EditorView): Span[] {
   return [view.viewport, ...view.state.selection.ranges];
@@ -111,7 +149,20 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       const query = getSearchQuery(state);
       if (state.readOnly || !query.valid) return false;
       const insert = plainReplacement(query);
-      if (insert === null) return replaceAllAtOnce(view);
+      if (insert === null) {
+        if (!searchedInWorker(state, query, options.spanning)) return replaceAllAtOnce(view);
+        const changes = await regexpChangesInWorker(view, state, query, options);
+        if (changes === 'failed') return getSearchQuery(view.state).eq(query) && replaceAllAtOnce(view);
+        if (changes === 'dropped') continue;
+        if (changes.length === 0 || view.state.readOnly) return false;
+        view.dispatch({
+          changes,
+          effects: announced(view, changes.length),
+          annotations: isolateHistory.of('after'),
+          userEvent: 'input.replace.all',
+        });
+        return true;
+      }
       const changes = await changesInSteps(view, state, query, insert, options);
       // The writer may have changed the query or the text meanwhile, or the editor become read-only.
       if (changes === null || !getSearchQuery(view.state).eq(query)) continue;
@@ -249,4 +300,4 @@ const replaceAllButton = ViewPlugin.define((view) => {
   };
 });
 
-export const replaceAllInStepsExtension: Extension = [replaceAllButton, holdWhilePieces];
+export const replaceAllInStepsExtension: Extension = [replaceAllButton, holdWhilePieces, spanningSearchExtension];

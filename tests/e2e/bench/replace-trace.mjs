@@ -22,7 +22,9 @@
 // --find instead times the find panel's other commands, each from a place in the script: find next
 // and previous of a query found nowhere, once far away and often, with case, whole words and a
 // regular expression, a query spanning lines, replace (one), and replace all of a query spanning
-// lines. Each prints the longest time between two frames from the click until the search is done.
+// lines, and regular expressions that can span lines (found nowhere, far away, often, a match taking
+// the whole script, replace and replace all). --case picks the cases whose name holds its text.
+// Each prints the longest time between two frames from the click until the search is done.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -217,6 +219,19 @@ const FIND_CASES = [
   ['replace (one), regular expression, found once far away', 'zebra(fish)', 'gold$1', ['re'], 0, 'replace'],
   ['replace all, a query spanning lines, found nowhere', 'zeal.\\n\\nquixotic', 'x', [], 0, 'replaceAll'],
   ['replace all, a query spanning lines, found once', '\\nzebrafish', '\\ngoldfish', [], 0, 'replaceAll'],
+  // A regular expression that can span lines (\s, [^, \n, ...): its match has no length limit. The
+  // replace all just before made the far match "goldfish swim by.". --case "spanning lines," picks them.
+  ['find next, a regular expression spanning lines, found nowhere', 'INT\\.\\s+HOUSE', '', ['re'], 0, 'next'],
+  ['find next, a regular expression spanning lines, found nowhere, again', 'INT\\.\\s+HOUSE', '', ['re'], 0, 'next'],
+  ['find next, a regular expression spanning lines, found once far away', 'fish\\s+swim', '', ['re'], 0, 'next'],
+  ['find previous, a regular expression spanning lines, found once far away (round from the end)', 'fish\\s+swim', '', ['re'], 'marker', 'prev'],
+  ['find next, a regular expression spanning lines, three line breaks or more, found often', '\\n{3,}', '', ['re'], 0.5, 'next'],
+  ['find next, a regular expression spanning lines, a class with [^ taking the whole script', 'FADE IN[^%]*', '', ['re'], 0, 'next'],
+  ['replace (one), a regular expression spanning lines, found once far away', '(fish)\\s+swim', '$1 swims', ['re'], 0, 'replace'],
+  ['replace all, a regular expression spanning lines, found once', '(fish)\\s+swim', '$1 swims', ['re'], 0, 'replaceAll'],
+  ['replace all, a regular expression spanning lines, found often', '\\n{3,}', '\\n\\n', ['re'], 0, 'replaceAll'],
+  // Last: the panel's own look back is quadratic in the text (parts growing from the cursor), about a minute at 16 MiB.
+  ['find previous, a regular expression spanning lines, found nowhere', 'quix\\w+\\s+zeal', '', ['re'], 1, 'prev'],
 ];
 
 async function findRound(program) {
