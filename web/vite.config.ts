@@ -2,6 +2,9 @@ import { defineConfig } from 'vitest/config';
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
+import { FIRST_SCREEN_STYLE_ID, firstScreenRules } from './shell/firstScreenRules';
+import { FIRST_SCREEN_EDITOR_STYLE } from './shell/firstScreenStyle';
+import { FIRST_SCREEN_CLASSES } from './workspace/app/firstScreenClasses';
 
 const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 
@@ -9,24 +12,42 @@ const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 // screen's styles itself, as the first screen wears them. Its chunk is not named: a module
 // preloaded is compiled on the page's main thread as soon as it arrives, which held up the
 // answers and the drawing the first screen waits for, and the chunk comes at once when asked.
-function linkWritingScreenStyles(): Plugin {
+// The first screen's own style element is put in the page too, in a template: the editor's base
+// rules and, of the sheets the page links, the rules that can style what it draws, worked out here
+// once rather than read out of the page's sheets at every start.
+function pageStartStyles(): Plugin {
   return {
-    name: 'link-writing-screen-styles',
+    name: 'page-start-styles',
     apply: 'build',
     transformIndexHtml: {
       order: 'post',
       handler(_html, context): HtmlTagDescriptor[] {
-        const chunk = Object.values(context.bundle ?? {}).find(
-          (output) => output.type === 'chunk' && output.facadeModuleId?.endsWith(WRITING_SCREEN),
-        );
-        if (!chunk || chunk.type !== 'chunk') throw new Error(`the page has no chunk for ${WRITING_SCREEN}`);
-        const styles = [...(chunk.viteMetadata?.importedCss ?? [])];
+        const bundle = context.bundle ?? {};
+        const chunks = Object.values(bundle).filter((output) => output.type === 'chunk');
+        const chunk = chunks.find((output) => output.facadeModuleId?.endsWith(WRITING_SCREEN));
+        if (!chunk) throw new Error(`the page has no chunk for ${WRITING_SCREEN}`);
+        // The entry's own sheets are linked by the build before these.
+        const entrySheets = chunks.filter((output) => output.isEntry).flatMap((entry) => [...(entry.viteMetadata?.importedCss ?? [])]);
+        const screenSheets = [...(chunk.viteMetadata?.importedCss ?? [])].filter((file) => !entrySheets.includes(file));
+        const linkedText = [...entrySheets, ...screenSheets].map((file) => {
+          const sheet = bundle[file];
+          if (sheet?.type !== 'asset') throw new Error(`the page has no style sheet ${file}`);
+          return typeof sheet.source === 'string' ? sheet.source : new TextDecoder().decode(sheet.source);
+        });
+        const style = `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(linkedText.join('\n'), FIRST_SCREEN_CLASSES)}`;
+        if (/<\/style/i.test(style)) throw new Error('the first screen\'s rules would end their style element early');
         return [
-          ...styles.map((file): HtmlTagDescriptor => ({
+          ...screenSheets.map((file): HtmlTagDescriptor => ({
             tag: 'link',
             attrs: { rel: 'stylesheet', href: `/${file}`, crossorigin: true },
             injectTo: 'head',
           })),
+          {
+            tag: 'template',
+            attrs: { id: FIRST_SCREEN_STYLE_ID },
+            children: [{ tag: 'style', children: style }],
+            injectTo: 'body',
+          },
         ];
       },
     },
@@ -37,7 +58,7 @@ function linkWritingScreenStyles(): Plugin {
 // so every asset must be addressed relative to the page's root, and no inline
 // script may appear (the content security policy allows only hashed or external scripts).
 export default defineConfig({
-  plugins: [react(), screenplayFontFiles(), linkWritingScreenStyles()],
+  plugins: [react(), screenplayFontFiles(), pageStartStyles()],
   base: '/',
   // Scripts in ASCII, other characters escaped: the engine holds a script's text for the page's
   // life at one byte a character only while every character fits in one.
