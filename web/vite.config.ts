@@ -4,7 +4,7 @@ import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
 import { FIRST_SCREEN_STYLE_ID, firstScreenRules } from './shell/firstScreenRules';
 import { FIRST_SCREEN_EDITOR_STYLE } from './shell/firstScreenStyle';
-import { FIRST_SCREEN_CLASSES } from './workspace/app/firstScreenClasses';
+import { firstScreenClasses } from './workspace/app/firstScreenClasses';
 
 const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 
@@ -34,7 +34,7 @@ function pageStartStyles(): Plugin {
           if (sheet?.type !== 'asset') throw new Error(`the page has no style sheet ${file}`);
           return typeof sheet.source === 'string' ? sheet.source : new TextDecoder().decode(sheet.source);
         });
-        const style = `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(linkedText.join('\n'), FIRST_SCREEN_CLASSES)}`;
+        const style = `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(linkedText.join('\n'), firstScreenClasses())}`;
         if (/<\/style/i.test(style)) throw new Error('the first screen\'s rules would end their style element early');
         return [
           ...screenSheets.map((file): HtmlTagDescriptor => ({

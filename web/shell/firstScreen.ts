@@ -132,9 +132,10 @@ const ASKED_FRAME_CLASSES = [
 ];
 
 /** Every class the frame can wear, its lines' classes aside. */
-export const FRAME_CLASSES: readonly string[] = [
-  ...new Set([...Array.from(FRAME.matchAll(/class="([^"]*)"/g), ([, list]) => list.split(/\s+/)).flat(), ...ASKED_FRAME_CLASSES]),
-].filter((name) => name !== '');
+export function frameClasses(): string[] {
+  const written = Array.from(FRAME.matchAll(/class="([^"]*)"/g), ([, list]) => list.split(/\s+/)).flat();
+  return [...new Set([...written, ...ASKED_FRAME_CLASSES])].filter((name) => name !== '');
+}
 
 /** The page's own style sheets as text; one the page may not read (another origin's) is left out. */
 function pageSheetsText(doc: Document): string {
@@ -151,15 +152,18 @@ function pageSheetsText(doc: Document): string {
 
 /**
  * The first screen's style element: the one the page's build put in the page (the editor's base
- * rules and the page's rules for what the first screen can draw), or, in a page served without a
- * build, one made now from the page's style sheets for what it has drawn.
+ * rules and the page's rules for what the first screen can draw), or, in a page served by the
+ * development server, one made now from the page's style sheets for what it has drawn. The built
+ * page leaves that code out.
  */
 function firstScreenStyle(doc: Document, shadow: ShadowRoot): HTMLStyleElement {
   const built = doc.getElementById(FIRST_SCREEN_STYLE_ID);
   const prepared = built instanceof HTMLTemplateElement ? built.content.querySelector('style') : null;
   if (prepared) return doc.importNode(prepared, true);
   const style = doc.createElement('style');
-  style.textContent = `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(pageSheetsText(doc), drawnClasses(shadow))}`;
+  if (import.meta.env.DEV) {
+    style.textContent = `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(pageSheetsText(doc), drawnClasses(shadow))}`;
+  }
   return style;
 }
 

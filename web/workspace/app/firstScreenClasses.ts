@@ -1,7 +1,7 @@
 // Every class the first screen can draw: its frame's and its lines'. The page's build keeps, of the
 // page's style rules, those that can style one of them (vite.config.ts), so this is the whole list.
 import type { LineKind } from '../../screenplay/lineTypes';
-import { FRAME_CLASSES } from '../../shell/firstScreen';
+import { frameClasses } from '../../shell/firstScreen';
 
 // Each kind once: a kind added to the editor's without being added here fails to compile.
 const LINE_KINDS: Record<LineKind, true> = {
@@ -26,7 +26,10 @@ export function lineClasses(kind: LineKind, titlePage: boolean): string {
   return `cm-line cm-${kind}${titlePage ? ` ${TITLE_PAGE_CLASS}` : ''}`;
 }
 
-export const FIRST_SCREEN_CLASSES: ReadonlySet<string> = new Set([
-  ...FRAME_CLASSES,
-  ...(Object.keys(LINE_KINDS) as LineKind[]).flatMap((kind) => lineClasses(kind, true).split(' ')),
-]);
+/** Every class the first screen can draw. */
+export function firstScreenClasses(): ReadonlySet<string> {
+  return new Set([
+    ...frameClasses(),
+    ...(Object.keys(LINE_KINDS) as LineKind[]).flatMap((kind) => lineClasses(kind, true).split(' ')),
+  ]);
+}

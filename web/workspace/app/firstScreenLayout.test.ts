@@ -11,7 +11,7 @@ import { editorLength } from './firstScreenStart';
 import { OPENING_CLASSIFIED_LINES, firstScreenLines, firstScreenOf, leadingLines, openingSceneHeadings } from './firstScreenLayout';
 import { sceneHeadingsKnown } from '../../editor/sceneHeadingsKnown';
 import { drawFirstScreen } from '../../shell/firstScreen';
-import { FIRST_SCREEN_CLASSES } from './firstScreenClasses';
+import { firstScreenClasses } from './firstScreenClasses';
 
 let view: EditorView | null = null;
 afterEach(() => {
@@ -76,7 +76,8 @@ describe('the classes the first screen draws', () => {
           screen.remove();
         }
     vi.unstubAllGlobals();
-    expect([...drawn].filter((name) => !FIRST_SCREEN_CLASSES.has(name))).toEqual([]);
+    const listed = firstScreenClasses();
+    expect([...drawn].filter((name) => !listed.has(name))).toEqual([]);
     // The frame's variants and the lines' kinds came up, so the list was put to the test.
     for (const name of ['cm-screenplay-layout', 'writer-cm6-shell--fit', 'cm-gutterElement', 'cm-title-page', 'cm-lyrics', 'cm-boneyard'])
       expect(drawn.has(name)).toBe(true);
