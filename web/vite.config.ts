@@ -2,7 +2,7 @@ import { defineConfig } from 'vitest/config';
 import type { HtmlTagDescriptor, Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from './fonts/fontFiles.js';
-import { FIRST_SCREEN_STYLE_ID, firstScreenRules } from './shell/firstScreenRules';
+import { FIRST_SCREEN_STYLE_MARK, firstScreenRules } from './shell/firstScreenRules';
 import { FIRST_SCREEN_EDITOR_STYLE } from './shell/firstScreenStyle';
 import { firstScreenClasses } from './workspace/app/firstScreenClasses';
 
@@ -12,9 +12,10 @@ const WRITING_SCREEN = '/workspace/app/writingScreen.tsx';
 // screen's styles itself, as the first screen wears them. Its chunk is not named: a module
 // preloaded is compiled on the page's main thread as soon as it arrives, which held up the
 // answers and the drawing the first screen waits for, and the chunk comes at once when asked.
-// The first screen's own style element is put in the page too, in a template: the editor's base
-// rules and, of the sheets the page links, the rules that can style what it draws, worked out here
-// once rather than read out of the page's sheets at every start.
+// The first screen's style text is put in the entry: the editor's base rules and, of the sheets the
+// page links, the rules that can style what it draws, worked out here once rather than read out of
+// the page's sheets at every start. In the entry rather than the document: the document is read in
+// pieces of 8 KB, and the entry runs only once the whole of it is in.
 function pageStartStyles(): Plugin {
   return {
     name: 'page-start-styles',
@@ -35,20 +36,17 @@ function pageStartStyles(): Plugin {
           return typeof sheet.source === 'string' ? sheet.source : new TextDecoder().decode(sheet.source);
         });
         const style = `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(linkedText.join('\n'), firstScreenClasses())}`;
-        if (/<\/style/i.test(style)) throw new Error('the first screen\'s rules would end their style element early');
-        return [
-          ...screenSheets.map((file): HtmlTagDescriptor => ({
-            tag: 'link',
-            attrs: { rel: 'stylesheet', href: `/${file}`, crossorigin: true },
-            injectTo: 'head',
-          })),
-          {
-            tag: 'template',
-            attrs: { id: FIRST_SCREEN_STYLE_ID },
-            children: [{ tag: 'style', children: style }],
-            injectTo: 'body',
-          },
-        ];
+        // As a string in the entry's code, in ASCII as the rest of it.
+        const literal = JSON.stringify(style).replace(/[\u007f-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+        const mark = new RegExp(`(["'\`])${FIRST_SCREEN_STYLE_MARK}\\1`, 'g');
+        const places = chunks.filter((output) => output.isEntry).flatMap((entry) => Array.from(entry.code.matchAll(mark), () => entry));
+        if (places.length !== 1) throw new Error(`the first screen's style text has ${places.length} places in the entry, not one`);
+        places[0].code = places[0].code.replace(mark, () => literal);
+        return screenSheets.map((file): HtmlTagDescriptor => ({
+          tag: 'link',
+          attrs: { rel: 'stylesheet', href: `/${file}`, crossorigin: true },
+          injectTo: 'head',
+        }));
       },
     },
   };

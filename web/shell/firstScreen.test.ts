@@ -2,7 +2,6 @@
 // find it, the script's text is text, and it wears the page's rules for what it draws.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { drawFirstScreen, type FirstScreenFrame } from './firstScreen';
-import { FIRST_SCREEN_STYLE_ID } from './firstScreenRules';
 
 afterEach(() => {
   document.head.replaceChildren();
@@ -79,19 +78,6 @@ describe('drawFirstScreen', () => {
     expect(style).toContain('button');
     expect(style).not.toContain('margin: 2px');
     expect(style).not.toContain('@font-face');
-  });
-
-  it("wears the rules the page's build put in the page, when it did, without reading the page's sheets", () => {
-    pageStyle('.writer-pane__tab { padding: 1px; }');
-    const built = document.createElement('template');
-    built.id = FIRST_SCREEN_STYLE_ID;
-    built.innerHTML = '<style>.writer-pane__tab { padding: 3px; }</style>';
-    document.body.append(built);
-    drawFirstScreen(FRAME);
-    const styles = document.querySelector('[data-first-screen]')!.shadowRoot!.querySelectorAll('style');
-    expect(Array.from(styles, (style) => style.textContent)).toEqual(['.writer-pane__tab { padding: 3px; }']);
-    // The template stays for the next time the page draws one.
-    expect(built.content.querySelector('style')).not.toBeNull();
   });
 });
 

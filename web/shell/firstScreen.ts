@@ -4,7 +4,7 @@
 // the script, and is then taken away in one go, so the window goes from it to the editor without a
 // blank frame between. It is drawn in a shadow root of its own with the page's own style sheets,
 // so it wears the writing screen's classes, and what the page looks for finds only the real screen.
-import { FIRST_SCREEN_STYLE_ID, firstScreenRules } from './firstScreenRules';
+import { FIRST_SCREEN_STYLE_MARK, firstScreenRules } from './firstScreenRules';
 import { FIRST_SCREEN_EDITOR_STYLE } from './firstScreenStyle';
 import { holdPresses, type HeldPress } from './heldPresses';
 
@@ -151,20 +151,13 @@ function pageSheetsText(doc: Document): string {
 }
 
 /**
- * The first screen's style element: the one the page's build put in the page (the editor's base
- * rules and the page's rules for what the first screen can draw), or, in a page served by the
- * development server, one made now from the page's style sheets for what it has drawn. The built
- * page leaves that code out.
+ * The first screen's style text: the editor's base rules and the page's rules for what the first
+ * screen can draw, put in the built entry by the page's build; in a page served by the development
+ * server, made now from the page's style sheets for what it has drawn.
  */
-function firstScreenStyle(doc: Document, shadow: ShadowRoot): HTMLStyleElement {
-  const built = doc.getElementById(FIRST_SCREEN_STYLE_ID);
-  const prepared = built instanceof HTMLTemplateElement ? built.content.querySelector('style') : null;
-  if (prepared) return doc.importNode(prepared, true);
-  const style = doc.createElement('style');
-  if (import.meta.env.DEV) {
-    style.textContent = `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(pageSheetsText(doc), drawnClasses(shadow))}`;
-  }
-  return style;
+function firstScreenStyleText(doc: Document, shadow: ShadowRoot): string {
+  if (!import.meta.env.DEV) return FIRST_SCREEN_STYLE_MARK;
+  return `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(pageSheetsText(doc), drawnClasses(shadow))}`;
 }
 
 /** Every class an element under `root` wears. */
@@ -254,7 +247,9 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
   const content = slot(shadow, 'content');
   const drawn = frame.lines.map((line) => lineElement(doc, line));
   content.append(...drawn);
-  shadow.prepend(firstScreenStyle(doc, shadow));
+  const style = doc.createElement('style');
+  style.textContent = firstScreenStyleText(doc, shadow);
+  shadow.prepend(style);
   (doc.body ?? doc.documentElement).append(host);
   if (frame.layoutStyle !== null) placeSceneNumbers(doc, slot(shadow, 'gutter'), frame.lines, drawn);
 

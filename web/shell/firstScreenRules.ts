@@ -1,11 +1,12 @@
 // Of a style sheet's text, the rules that can style an element of the first screen: a style rule
 // one of whose selectors names only classes it draws, and what holds such rules. The page's build
-// works them out once (vite.config.ts) and puts them in the page, so the start only parses them.
+// works them out once (vite.config.ts) and puts them in the page's entry, so the start only parses
+// them.
 // Plain text in, plain text out: the build runs it on the built style sheets, and the page served
 // by the development server on its own sheets' text.
 
-/** The id of the template, in the built page, holding the first screen's style element. */
-export const FIRST_SCREEN_STYLE_ID = 'first-screen-style';
+/** Stands in the built entry's code for the first screen's style text, which the build puts there. */
+export const FIRST_SCREEN_STYLE_MARK = '__QW_FIRST_SCREEN_STYLE__';
 
 /** Rules whose body is more rules, kept when one of those is. */
 const GROUPING = /^@(media|supports|container|layer|scope|document|-moz-document)\b/i;
