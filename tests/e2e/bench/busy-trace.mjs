@@ -61,7 +61,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
-const { CURSOR_MID_SCRIPT, clickByText } = await import('./pageActions.mjs');
+const { CURSOR_MID_SCRIPT, clickByText, dialogShown, headerSays, inPage, putScriptOnService } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
 const tasks = await import(path.join(options.tools, 'node/speedTasks.mjs'));
@@ -130,8 +130,6 @@ async function scriptText() {
   return `${Array(Number(options.times)).fill(once).join('\n\n')}\n`;
 }
 
-const inPage = (program, check, what, timeoutMs = 60000) =>
-  waitFor(() => program.execute(`return Boolean(${check})`), { timeoutMs, what });
 const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
 const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
 
@@ -342,20 +340,9 @@ async function typingRound(program, context, label) {
 // A sync conflict on the script, against the local stand-in of the service: its dialog opened from the
 // header and each of the three choices (as figure i's conflict pass).
 async function conflictRound(program, context, control, script) {
-  const header = (label) => inPage(program, `document.querySelector('.writer-header__status')?.textContent === ${JSON.stringify(label)}`, `the header to say ${label}`);
-  const dialog = (title) => inPage(program, `[...document.querySelectorAll('[role=dialog] h2')].some((h) => h.textContent === ${JSON.stringify(title)})`, `the ${title} dialog`);
-  await header('Not connected');
-  await clickByText(program, '.writer-header__status', 'Not connected');
-  await clickByText(program, 'button', 'Connect in browser');
-  await waitFor(async () => (await control.links()).some((link) => link.state === 'pending'), { what: 'a link to approve' });
-  await control.settleLink('approve');
-  await dialog('Quorvallen account');
-  await program.pressKeys([KEY.escape]);
-  await header('Not on Quorvallen');
-  await clickByText(program, '.writer-header__status', 'Not on Quorvallen');
-  await clickByText(program, 'button', 'Put on Quorvallen');
-  await header('Synced');
-  const draftId = await program.execute(`return window.__QUORVALLEN_ENGINE__.sync.snapshot.link.draftId`);
+  const header = (label) => headerSays(program, label);
+  const dialog = (title) => dialogShown(program, title);
+  const draftId = await putScriptOnService(program, control);
   const timed = async (name, script, shown) => {
     await sleep(500);
     context.logFrom = context.log.length;

@@ -37,6 +37,37 @@ export const CURSOR_MID_SCRIPT = `
 
 export { openSearchPanel, setSearchQuery } from '../writing.mjs';
 
+/** Waits until `check`, an expression in the page, holds. */
+export const inPage = (program, check, what, timeoutMs = 60000) =>
+  waitFor(() => program.execute(`return Boolean(${check})`), { timeoutMs, what });
+
+/** Waits until the header's sync status reads `label`. */
+export const headerSays = (program, label) =>
+  inPage(program, `document.querySelector('.writer-header__status')?.textContent === ${JSON.stringify(label)}`, `the header to say ${label}`);
+
+/** Waits until a dialog titled `title` shows (or, with `shown` false, until none does). */
+export const dialogShown = (program, title, shown = true) =>
+  inPage(program, `${shown ? '' : '!'}[...document.querySelectorAll('[role=dialog] h2')].some((h) => h.textContent === ${JSON.stringify(title)})`, `the ${title} dialog`);
+
+/**
+ * Links the account through the local stand-in of the service (`control`) and puts the open script
+ * on it, from the header as a writer does; answers the draft's id.
+ */
+export async function putScriptOnService(program, control) {
+  await headerSays(program, 'Not connected');
+  await clickByText(program, '.writer-header__status', 'Not connected');
+  await clickByText(program, 'button', 'Connect in browser');
+  await waitFor(async () => (await control.links()).some((link) => link.state === 'pending'), { what: 'a link to approve' });
+  await control.settleLink('approve');
+  await dialogShown(program, 'Quorvallen account');
+  await program.pressKeys([KEY.escape]);
+  await headerSays(program, 'Not on Quorvallen');
+  await clickByText(program, '.writer-header__status', 'Not on Quorvallen');
+  await clickByText(program, 'button', 'Put on Quorvallen');
+  await headerSays(program, 'Synced');
+  return program.execute(`return window.__QUORVALLEN_ENGINE__.sync.snapshot.link.draftId`);
+}
+
 /** The generated script (`longScript(scenes)`) with as many scenes as fit in `bytes` (its text is plain ASCII). */
 export function scriptOfBytes(longScript, bytes) {
   const once = longScript();

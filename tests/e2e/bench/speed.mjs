@@ -91,7 +91,17 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom, procStat, processTree } = await import('./processIdle.mjs');
-const { CURSOR_MID_SCRIPT, clickByText, openSearchPanel, setSearchQuery, scriptOfBytes: scriptOfBytesFrom } = await import('./pageActions.mjs');
+const {
+  CURSOR_MID_SCRIPT,
+  clickByText,
+  dialogShown,
+  headerSays,
+  inPage,
+  openSearchPanel,
+  putScriptOnService,
+  setSearchQuery,
+  scriptOfBytes: scriptOfBytesFrom,
+} = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
 const run = promisify(execFile);
@@ -1182,8 +1192,6 @@ const click = (selector, text) => [
   [selector, text],
 ];
 const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
-const inPage = (program, check, what, timeoutMs = 60000) =>
-  waitFor(() => program.execute(`return Boolean(${check})`), { timeoutMs, what });
 const READ_SHOWN = `document.querySelector('.writer-read[aria-busy=false]') && document.querySelector('.writer-read__run')`;
 
 /** Runs one action in the page and answers the longest frame gap from it until `settled` and a while after. */
@@ -1295,23 +1303,11 @@ async function conflictPass(samples) {
     env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address },
   });
   const add = (name, ms) => (samples[name] ??= []).push(ms);
-  const header = (label) => inPage(program, `document.querySelector('.writer-header__status')?.textContent === ${JSON.stringify(label)}`, `the header to say ${label}`);
-  const dialog = (title, shown = true) =>
-    inPage(program, `${shown ? '' : '!'}[...document.querySelectorAll('[role=dialog] h2')].some((h) => h.textContent === ${JSON.stringify(title)})`, `the ${title} dialog`);
+  const header = (label) => headerSays(program, label);
+  const dialog = (title, shown = true) => dialogShown(program, title, shown);
   try {
     await program.executeAsync(WHOLE, [wholeFigures(scriptText), scriptText.length], 120000);
-    await header('Not connected');
-    await clickByText(program, '.writer-header__status', 'Not connected');
-    await clickByText(program, 'button', 'Connect in browser');
-    await waitFor(async () => (await control.links()).some((link) => link.state === 'pending'), { what: 'a link to approve' });
-    await control.settleLink('approve');
-    await dialog('Quorvallen account');
-    await program.pressKeys([KEY.escape]);
-    await header('Not on Quorvallen');
-    await clickByText(program, '.writer-header__status', 'Not on Quorvallen');
-    await clickByText(program, 'button', 'Put on Quorvallen');
-    await header('Synced');
-    const draftId = await program.execute(`return window.__QUORVALLEN_ENGINE__.sync.snapshot.link.draftId`);
+    const draftId = await putScriptOnService(program, control);
     for (const choice of ["Keep this computer's", "Keep the website's", "Save the website's as a copy"]) {
       const theirs = `${await readFile(script, 'utf8')}\n\nA TRUCKER enters.\n`;
       await program.execute(
