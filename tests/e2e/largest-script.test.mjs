@@ -117,11 +117,10 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
   });
   await waitForFile(file, `Draft ${typedAtEnd}`, 'the typing at the start saved');
 
-  // Ctrl+G from the start looks through the whole script for the one match at its end, in steps.
-  await during('find next to the end', async () => {
-    const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
-    await openSearchPanel(program);
-    await setSearchQuery(program, 'mara hums', '');
+  // Ctrl+G from the start of the script until [from, to) is selected; answers the frames drawn
+  // while the search panel said it was looking.
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  const findNextFromStart = async (from, to, what) => {
     await program.execute(`${VIEW}.dispatch({ selection: { anchor: 0 } });
       const seen = (window.__qwFind = { framesWhileLooking: 0, stop: false });
       const frame = () => {
@@ -131,35 +130,26 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
       requestAnimationFrame(frame);
       return true;`);
     await program.pressKeys([KEY.control, 'g']);
-    const at = `Draft ${typedAtEnd}`.indexOf('Mara hums');
-    await waitFor(() => program.execute(`const { from, to } = ${VIEW}.state.selection.main; return from === ${at} && to === ${at + 9}`), {
-      what: 'the match at the end selected',
-    });
-    const frames = await program.execute(`window.__qwFind.stop = true; return window.__qwFind.framesWhileLooking`);
+    await waitFor(() => program.execute(`const { from, to } = ${VIEW}.state.selection.main; return from === ${from} && to === ${to}`), { what });
+    return program.execute(`window.__qwFind.stop = true; return window.__qwFind.framesWhileLooking`);
+  };
+  const saved = `Draft ${typedAtEnd}`;
+
+  // Ctrl+G from the start looks through the whole script for the one match at its end, in steps.
+  await during('find next to the end', async () => {
+    await openSearchPanel(program);
+    await setSearchQuery(program, 'mara hums', '');
+    const at = saved.indexOf('Mara hums');
+    const frames = await findNextFromStart(at, at + 9, 'the match at the end selected');
     assert.ok(frames > 0, 'no frame was drawn while find next looked through the script');
   });
 
   // A regular expression that can span lines: looked for off the page's thread, the same match.
   await during('a regular expression spanning lines, found at the end', async () => {
-    const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
     await program.execute(`document.querySelector('.cm-search input[name=re]').click(); return true;`);
     await setSearchQuery(program, 'closed\\.\\s+mara hums', '');
-    await program.execute(`${VIEW}.dispatch({ selection: { anchor: 0 } });
-      const seen = (window.__qwFind = { framesWhileLooking: 0, stop: false });
-      const frame = () => {
-        if (document.querySelector('.cm-search[aria-busy]')) seen.framesWhileLooking++;
-        if (!seen.stop) requestAnimationFrame(frame);
-      };
-      requestAnimationFrame(frame);
-      return true;`);
-    await program.pressKeys([KEY.control, 'g']);
-    const whole = `Draft ${typedAtEnd}`;
-    const to = whole.indexOf('Mara hums') + 9;
-    const from = whole.lastIndexOf('closed.', to);
-    await waitFor(() => program.execute(`const { from, to } = ${VIEW}.state.selection.main; return from === ${from} && to === ${to}`), {
-      what: 'the match spanning lines at the end selected',
-    });
-    const frames = await program.execute(`window.__qwFind.stop = true; return window.__qwFind.framesWhileLooking`);
+    const to = saved.indexOf('Mara hums') + 9;
+    const frames = await findNextFromStart(saved.lastIndexOf('closed.', to), to, 'the match spanning lines at the end selected');
     assert.ok(frames > 0, 'no frame was drawn while the regular expression was looked for');
   });
 });
