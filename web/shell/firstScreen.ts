@@ -4,7 +4,6 @@
 // the script, and is then taken away in one go, so the window goes from it to the editor without a
 // blank frame between. It is drawn in a shadow root of its own with the page's own style sheets,
 // so it wears the writing screen's classes, and what the page looks for finds only the real screen.
-import { FIRST_SCREEN_STYLE_MARK, firstScreenRules } from './firstScreenRules';
 import { FIRST_SCREEN_EDITOR_STYLE } from './firstScreenStyle';
 import { holdPresses, type HeldPress } from './heldPresses';
 
@@ -121,43 +120,50 @@ const FRAME = `
   </div>
 </div>`;
 
-/** Classes `drawFirstScreen` puts on the frame as the frame asks for them. */
-const ASKED_FRAME_CLASSES = [
-  'writer-pane__stage--railed',
-  'writer-rail',
-  'writer-cm6-shell--fit',
-  'cm-screenplay-layout',
-  'cm-gutterElement',
-  'writer-status__kind--accent',
-];
-
-/** Every class the frame can wear, its lines' classes aside. */
-export function frameClasses(): string[] {
-  const written = Array.from(FRAME.matchAll(/class="([^"]*)"/g), ([, list]) => list.split(/\s+/)).flat();
-  return [...new Set([...written, ...ASKED_FRAME_CLASSES])].filter((name) => name !== '');
-}
-
-/** The page's own style sheets as text; one the page may not read (another origin's) is left out. */
-function pageSheetsText(doc: Document): string {
-  const texts: string[] = [];
-  for (const sheet of Array.from(doc.styleSheets)) {
-    try {
-      texts.push(Array.from(sheet.cssRules, (rule) => rule.cssText).join('\n'));
-    } catch {
-      // Not readable: not the page's own.
+/** The selectors of a list, split at its commas but not at those inside brackets. */
+function selectorAlternatives(list: string): string[] {
+  const alternatives: string[] = [];
+  let depth = 0;
+  let start = 0;
+  for (let at = 0; at < list.length; at++) {
+    const character = list[at];
+    if (character === '(' || character === '[') depth++;
+    else if (character === ')' || character === ']') depth--;
+    else if (character === ',' && depth === 0) {
+      alternatives.push(list.slice(start, at));
+      start = at + 1;
     }
   }
-  return texts.join('\n');
+  alternatives.push(list.slice(start));
+  return alternatives;
+}
+
+const CLASS_NAME = /\.(-?[_a-zA-Z][\w-]*)/g;
+
+/** Whether a rule can style an element of the first screen: one of its selectors names only classes it draws. */
+function stylesDrawn(rule: CSSRule, drawn: ReadonlySet<string>): boolean {
+  if (!(rule instanceof CSSStyleRule)) return !rule.cssText.startsWith('@font-face');
+  return selectorAlternatives(rule.selectorText).some((selector) =>
+    Array.from(selector.matchAll(CLASS_NAME)).every(([, name]) => drawn.has(name)),
+  );
 }
 
 /**
- * The first screen's style text: the editor's base rules and the page's rules for what the first
- * screen can draw, put in the built entry by the page's build; in a page served by the development
- * server, made now from the page's style sheets for what it has drawn.
+ * The page's own style sheets as text, the rules that can style the first screen only (the rest
+ * would be parsed and matched for nothing). Font faces stay the document's.
  */
-function firstScreenStyleText(doc: Document, shadow: ShadowRoot): string {
-  if (!import.meta.env.DEV) return FIRST_SCREEN_STYLE_MARK;
-  return `${FIRST_SCREEN_EDITOR_STYLE}\n${firstScreenRules(pageSheetsText(doc), drawnClasses(shadow))}`;
+function pageStyles(doc: Document, drawn: ReadonlySet<string>): string {
+  const rules: string[] = [];
+  for (const sheet of Array.from(doc.styleSheets)) {
+    let list: CSSRuleList;
+    try {
+      list = sheet.cssRules;
+    } catch {
+      continue;
+    }
+    for (const rule of Array.from(list)) if (stylesDrawn(rule, drawn)) rules.push(rule.cssText);
+  }
+  return rules.join('\n');
 }
 
 /** Every class an element under `root` wears. */
@@ -248,7 +254,7 @@ export function drawFirstScreen(frame: FirstScreenFrame, doc: Document = documen
   const drawn = frame.lines.map((line) => lineElement(doc, line));
   content.append(...drawn);
   const style = doc.createElement('style');
-  style.textContent = firstScreenStyleText(doc, shadow);
+  style.textContent = `${FIRST_SCREEN_EDITOR_STYLE}\n${pageStyles(doc, drawnClasses(shadow))}`;
   shadow.prepend(style);
   (doc.body ?? doc.documentElement).append(host);
   if (frame.layoutStyle !== null) placeSceneNumbers(doc, slot(shadow, 'gutter'), frame.lines, drawn);

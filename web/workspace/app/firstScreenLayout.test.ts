@@ -1,6 +1,6 @@
 // The first screen gives each of a script's first lines the classes and scene number the editor
 // gives it when it opens the script, so the hand-over to the editor moves nothing.
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { lineKindExtension, lineKindField } from '../../editor/lineKinds';
@@ -10,8 +10,6 @@ import { PREFERENCE_KEYS } from '../../shell/preferences';
 import { editorLength } from './firstScreenStart';
 import { OPENING_CLASSIFIED_LINES, firstScreenLines, firstScreenOf, leadingLines, openingSceneHeadings } from './firstScreenLayout';
 import { sceneHeadingsKnown } from '../../editor/sceneHeadingsKnown';
-import { drawFirstScreen } from '../../shell/firstScreen';
-import { firstScreenClasses } from './firstScreenClasses';
 
 let view: EditorView | null = null;
 afterEach(() => {
@@ -58,32 +56,6 @@ const SCRIPTS: Array<[string, string]> = [
   ['a boneyard across a heading', 'INT. A - DAY\n\n/*\nINT. B - DAY\n\n*/\n\nINT. C - DAY'],
   ['carriage returns', 'INT. A - DAY\r\n\r\nMARA\r\nHi.\r\n\rINT. B - DAY'],
 ];
-
-// The page's build keeps the style rules that can style these classes only: a class drawn and not
-// listed would go without its rules.
-describe('the classes the first screen draws', () => {
-  it.each([true, false])('are all listed for the build, the window wide: %s', (wide) => {
-    vi.stubGlobal('matchMedia', (query: string) => ({ matches: wide, media: query }));
-    const drawn = new Set<string>();
-    const text = SCRIPTS.map(([, script]) => script).join('\n\n');
-    for (const layout of [true, false])
-      for (const sceneHeadings of [true, false, null])
-        for (const fitColumns of [60, null]) {
-          const frame = firstScreenOf({ path: '/s.fountain', name: 's.fountain', contents: text, modifiedMs: 0 }, memoryStore(), 200);
-          const screen = drawFirstScreen({ ...frame, layoutStyle: layout ? frame.layoutStyle ?? '' : null, sceneHeadings, fitColumns, lines: firstScreenLines(text, 200, layout) });
-          const shadow = document.querySelector('[data-first-screen]')!.shadowRoot!;
-          for (const element of Array.from(shadow.querySelectorAll('[class]'))) element.classList.forEach((name) => drawn.add(name));
-          screen.remove();
-        }
-    vi.unstubAllGlobals();
-    const listed = firstScreenClasses();
-    expect([...drawn].filter((name) => !listed.has(name))).toEqual([]);
-    // The frame's variants and the lines' kinds came up, so the list was put to the test.
-    for (const name of ['cm-screenplay-layout', 'writer-cm6-shell--fit', 'cm-gutterElement', 'cm-title-page', 'cm-lyrics', 'cm-boneyard'])
-      expect(drawn.has(name)).toBe(true);
-    expect(drawn.has('writer-rail')).toBe(wide);
-  });
-});
 
 describe('the first screen lines against the editor', () => {
   it.each(SCRIPTS)('%s, layout on', (_, text) => {

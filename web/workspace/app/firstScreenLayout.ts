@@ -3,6 +3,7 @@
 // the editor gives it when it opens the script (cursor at the top). Pure, and small enough for the
 // page's entry: nothing here may bring in the editor library or React.
 import { classifyLine, classifyLines, createLineState } from '../../screenplay/classifier';
+import type { LineKind } from '../../screenplay/lineTypes';
 import { sceneStarts, startsScene } from '../../screenplay/sceneLines';
 import { titlePageLineCount } from '../../editor/titlePage';
 import { FIT_WIDTH_PREF, PAGE_COLUMNS, SCREENPLAY_LAYOUT_PREF, layoutStyle } from '../../editor/layoutColumns';
@@ -12,7 +13,6 @@ import type { OpenedFile } from '../../document/records';
 import { readBooleanPreference, type PreferenceStore } from '../../shell/preferences';
 import type { FirstScreenFrame, FirstScreenLine } from '../../shell/firstScreen';
 import { autosaveText } from '../header/autosave';
-import { lineClasses } from './firstScreenClasses';
 
 /** Lines drawn at most, whatever the window's height. */
 export const FIRST_SCREEN_LINES = 120;
@@ -76,6 +76,10 @@ export function openingSceneHeadings(text: string): boolean | null {
   if (lines.some((line) => startsScene(classifyLine(line, state)))) return true;
   const whole = lines.length <= OPENING_CLASSIFIED_LINES && text.length <= FIRST_SCREEN_CHARS;
   return whole ? false : null;
+}
+
+function lineClasses(kind: LineKind, titlePage: boolean): string {
+  return `cm-line cm-${kind}${titlePage ? ' cm-title-page' : ''}`;
 }
 
 function storedTheme(store: PreferenceStore): string {
