@@ -121,3 +121,48 @@ describe('a replace all in pieces', () => {
     for (const assoc of [-1, 1]) expect(changes.mapPos(cursor, assoc)).toBe(oneEach.mapPos(cursor, assoc));
   });
 });
+
+describe('matches each with a replacement of its own', () => {
+  const LONG = `${longScript(40)}the end`;
+  /** The text with each match of `pattern` spliced out for what `replacer` makes of it. */
+  const spliced = (text: string, pattern: RegExp, replacer: (m: RegExpMatchArray) => string) => {
+    let out = '';
+    let last = 0;
+    for (const m of text.matchAll(pattern)) {
+      out += text.slice(last, m.index) + replacer(m);
+      last = m.index + m[0].length;
+    }
+    return out + text.slice(last);
+  };
+  it.each<[string, string, RegExp, (m: RegExpMatchArray) => string]>([
+    // [case, text, matches, each match's replacement]
+    ['groups, replacements of different lengths', LONG, /(\w+) (\w+)\./g, (m) => `${m[2]} ${m[1]}!`],
+    ['the whole match kept, across line breaks', LONG, /\s+the\b/gi, (m) => `[${m[0]}]`],
+    ['line breaks made fewer', LONG, /\n{2,}/g, () => '\n'],
+    ['empty matches at every line end and the text end', LONG, /(?=\n)|$/g, () => '|'],
+    ['an empty match touching the one before it, others taken away', 'thethe the\nthe', /the|(?=\s)/g, (m) => (m[0] ? '' : '<>')],
+    ['empty matches only, lines kept', 'a\n\n\nb\n', /^/gm, () => '> '],
+  ])('come out as the string spliced: %s', (_, text, pattern, replacer) => {
+    const doc = Text.of(text.split('\n'));
+    const expected = spliced(text, pattern, replacer);
+    for (const limits of [{ longest: 1 << 20, between: 1 << 20 }, { longest: 300, between: 40 }, { longest: 4, between: 2 }]) {
+      const joined = new JoinedChanges(doc, null, limits);
+      for (const m of text.matchAll(pattern)) joined.add(m.index, m.index + m[0].length, replacer(m));
+      const after = ChangeSet.of(joined.changes([]), doc.length).apply(doc);
+      expect(after.toString()).toBe(expected);
+      expect(countDocWords(doc) + joined.wordsAdded).toBe(countDocWords(after));
+      // In pieces, each told right in the text the ones before it left.
+      let current = doc;
+      for (const bounds of joined.pieces(64)) {
+        const { changes, replaced, wordsAdded } = joined.piece(bounds, []);
+        const next = ChangeSet.of(changes, current.length).apply(current);
+        const byMatches = ChangeSet.of(spansOf(replaced.positions).map((m, at) => ({ ...m, insert: replaced.inserts[at] })), current.length);
+        expect(byMatches.apply(current).toString()).toBe(next.toString());
+        expect(countDocWords(current) + wordsAdded).toBe(countDocWords(next));
+        expect(replaced.matched).toBeNull();
+        current = next;
+      }
+      expect(current.toString()).toBe(expected);
+    }
+  });
+});

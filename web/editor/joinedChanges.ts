@@ -35,14 +35,16 @@ export function joinLimits(doc: Text): JoinLimits {
 
 /**
  * What a replace-all's edit did, match by match, whatever changes it was made of: every match (in
- * the text before it, in order) replaced by `insert`, each match reading `matched` but for letter
- * case. Lets what is carried over the edit skip the unchanged text a joined change takes in.
+ * the text before it, in order) replaced by its own insert. Lets what is carried over the edit skip
+ * the unchanged text a joined change takes in.
  */
 export interface ReplacedMatches {
   /** The matches in order: the start of the i-th at 2i, its end at 2i + 1. */
   positions: Int32Array;
-  matched: string;
-  insert: string;
+  /** What each match reads but for letter case, when they all read alike (a plain query); null when they may differ. */
+  matched: string | null;
+  /** The i-th match's replacement; a plain query's are all one string. */
+  inserts: readonly string[];
 }
 
 export const replacedMatches = Annotation.define<ReplacedMatches>();
@@ -121,16 +123,32 @@ export class JoinedChanges {
   private readonly wordsBefore = new Growing(new Float64Array(64), (length) => new Float64Array(length));
   /** Each joined change's text, made once no more matches join it (a long script's take a while), until it is used. */
   private readonly texts: Array<Text | undefined> = [];
+  /** Each match's replacement. */
+  private readonly inserts: string[] = [];
   private readonly reader: CharReader;
-  private readonly insertLines: readonly string[];
+  /** The last replacement split into lines, which a plain query's matches all share. */
+  private splitInsert = '';
+  private splitLines: readonly string[] = [''];
 
+  /**
+   * `replacement` is every match's, and the matches read alike but for letter case (a plain
+   * query); null when each match brings its own to `add` (a regular expression's, filled in from
+   * its groups).
+   */
   constructor(
     private readonly doc: Text,
-    private readonly insert: string,
+    private readonly replacement: string | null,
     private readonly limits: JoinLimits = joinLimits(doc),
   ) {
     this.reader = new CharReader(doc);
-    this.insertLines = insert.split(LINE_BREAK);
+  }
+
+  private linesOf(insert: string): readonly string[] {
+    if (insert !== this.splitInsert) {
+      this.splitInsert = insert;
+      this.splitLines = insert.split(LINE_BREAK);
+    }
+    return this.splitLines;
   }
 
   /** Matches that touch, counted as one stretch for the words they add: the character after one is the next's. */
@@ -163,12 +181,12 @@ export class JoinedChanges {
   /** What the changes do, match by match; null without a match. */
   get replaced(): ReplacedMatches | null {
     if (this.matchCount === 0) return null;
-    return { positions: this.positions.values.slice(0, this.positions.length), matched: this.matched(), insert: this.insert };
+    return { positions: this.positions.values.slice(0, this.positions.length), matched: this.matched(), inserts: this.inserts.slice() };
   }
 
-  /** What the first match reads; the others read the same but for letter case. */
-  private matched(): string {
-    return this.doc.sliceString(this.fromOf(0), this.toOf(0));
+  /** What the first match reads, when the others read the same but for letter case. */
+  private matched(): string | null {
+    return this.replacement === null ? null : this.doc.sliceString(this.fromOf(0), this.toOf(0));
   }
 
   /** Words the changes add (fewer than none when they take some away), counted match by match. */
@@ -176,7 +194,7 @@ export class JoinedChanges {
     return this.wordsSoFar + (this.runCount > 0 ? this.runWords(this.runFrom, this.runTo, this.runCount) : 0);
   }
 
-  /** Words replacing the touching matches from `from` to `to`, `count` of them, adds. */
+  /** Words replacing the touching matches from `from` to `to`, the last `count` of those taken, adds. */
   private runWords(from: number, to: number, count: number): number {
     const reader = this.reader;
     // Read in order: the reader goes forward.
@@ -194,9 +212,10 @@ export class JoinedChanges {
     removed += startsAfter(space);
     let added = 0;
     space = spaceBefore;
-    for (let n = 0; n < count; n++) {
-      for (let at = 0; at < this.insert.length; at++) {
-        const here = isSpace(this.insert.charCodeAt(at));
+    for (let match = this.matchCount - count; match < this.matchCount; match++) {
+      const insert = this.inserts[match];
+      for (let at = 0; at < insert.length; at++) {
+        const here = isSpace(insert.charCodeAt(at));
         if (!here && space) added++;
         space = here;
       }
@@ -216,8 +235,12 @@ export class JoinedChanges {
     this.runCount = 1;
   }
 
-  /** Takes the next match, from `from` to `to`, after and apart from the ones before. */
-  add(from: number, to: number) {
+  /**
+   * Takes the next match, from `from` to `to`, after and apart from the ones before (an empty match
+   * may sit where the one before ends), to be replaced by `insert`.
+   */
+  add(from: number, to: number, insert: string = this.replacement ?? '') {
+    // Its run of touching matches ends before it is counted: their words are counted with their inserts.
     this.countWords(from, to);
     const joined = this.joinedCount;
     const lastFrom = joined > 0 ? this.fromOf(this.joinedFirst.values[joined - 1]) : 0;
@@ -227,6 +250,7 @@ export class JoinedChanges {
     if (!joins && joined > 0) this.texts.push(this.textOf(joined - 1));
     this.positions.push(from);
     this.positions.push(to);
+    this.inserts.push(insert);
     if (joins) return;
     this.joinedFirst.push(this.matchCount - 1);
     this.wordsBefore.push(this.runCount === 1 ? this.wordsSoFar : Number.NaN);
@@ -251,8 +275,8 @@ export class JoinedChanges {
       lines.push(parts.length === 1 ? parts[0] : parts.join(''));
       parts.length = 0;
     };
-    const addInsert = () => {
-      const insertLines = this.insertLines;
+    const addInsert = (match: number) => {
+      const insertLines = this.linesOf(this.inserts[match]);
       parts.push(insertLines[0]);
       for (let n = 1; n < insertLines.length; n++) {
         endLine();
@@ -269,7 +293,7 @@ export class JoinedChanges {
       for (let pos = chunkFrom; pos < chunkTo; ) {
         if (match < end && pos >= matchFrom) {
           // Inside a match: its replacement stands for all of it.
-          if (pos === matchFrom) addInsert();
+          if (pos === matchFrom) addInsert(match);
           pos = Math.min(matchTo, chunkTo);
           if (pos === matchTo && ++match < end) {
             matchFrom = this.fromOf(match);
@@ -284,6 +308,8 @@ export class JoinedChanges {
       }
       chunkFrom = chunkTo;
     }
+    // Empty matches where the covered text ends.
+    for (; match < end; match++) addInsert(match);
     endLine();
     return Text.of(lines);
   }
@@ -322,7 +348,7 @@ export class JoinedChanges {
   /** How far the matches before match `end` moved the text after them. */
   private shiftBefore(end: number): number {
     let shift = 0;
-    for (let match = 0; match < end; match++) shift += this.insert.length - (this.toOf(match) - this.fromOf(match));
+    for (let match = 0; match < end; match++) shift += this.inserts[match].length - (this.toOf(match) - this.fromOf(match));
     return shift;
   }
 
@@ -339,7 +365,7 @@ export class JoinedChanges {
     const wordsAt = (at: number) => (at === this.joinedCount ? this.wordsAdded : this.wordsBefore.values[at]);
     return {
       changes: this.changesOf(bounds, apart.map((range) => ({ from: range.from - shift, to: range.to - shift })), shift),
-      replaced: { positions, matched: this.matched(), insert: this.insert },
+      replaced: { positions, matched: this.matched(), inserts: this.inserts.slice(firstMatch, endMatch) },
       wordsAdded: wordsAt(bounds.end) - wordsAt(bounds.first),
     };
   }
@@ -364,11 +390,11 @@ export class JoinedChanges {
     let at = first;
     while (at < end) {
       const start = at++;
-      const parts = [this.insert];
+      const parts = [this.inserts[start]];
       let last = start;
       if (!touches(this.fromOf(start), this.toOf(start))) {
         for (; at < end && !touches(this.toOf(last), this.toOf(at)); at++) {
-          parts.push(this.doc.sliceString(this.toOf(last), this.fromOf(at)), this.insert);
+          parts.push(this.doc.sliceString(this.toOf(last), this.fromOf(at)), this.inserts[at]);
           last = at;
         }
       }

@@ -179,11 +179,15 @@ describe('replace all in steps', () => {
 
 describe('a long replace all, made in pieces', () => {
   const LONG = Array.from({ length: 300 }, () => SCRIPT).join('\n\n');
-  /** Pieces of a few thousand characters, with `between` run once before each piece after the first. */
+  /**
+   * Pieces of a few thousand characters, with `between` run once before each piece after the first
+   * (and between the steps sending the text to the search worker, run in the page).
+   */
   const inPieces = (view: EditorView, between: (view: EditorView) => void = () => undefined) => ({
     stepMs: 1000,
     pieceChars: 8000,
     pause: async () => between(view),
+    spanning: inPlaceSpanningSearch(),
   });
   const once = (act: (view: EditorView) => void) => {
     let done = false;
@@ -201,6 +205,12 @@ describe('a long replace all, made in pieces', () => {
     ['whole words only, a longer word', { search: 'the', replace: 'that one', wholeWord: true }],
     ['a replacement that breaks lines', { search: 'door', replace: 'gate\n' }],
     ['words taken away', { search: 'the ', replace: '' }],
+    ['a regular expression with a group, each match its own', { search: '(m)ara', replace: '$1aya', regexp: true }],
+    ['a regular expression, the whole match kept', { search: 'the\\s+', replace: '[$&]', regexp: true }],
+    ['a regular expression, groups swapped, lengths that differ', { search: '(\\w+) (\\w+)\\.', replace: '$2 $1!', regexp: true }],
+    ['a regular expression spanning lines, line breaks made fewer', { search: '\\n{2,}', replace: '\\n', regexp: true }],
+    ['a regular expression, empty matches at line ends', { search: '(?=\\n)', replace: '|', regexp: true }],
+    ['a regular expression, words and the space before taken away', { search: '\\s+THE\\b', replace: '', regexp: true }],
   ])('comes out as the panel replacing all at once, told right piece by piece, and undoes and redoes as one step: %s', async (_, query) => {
     const { view: ours, transactions } = createView(LONG, query);
     const { view: theirs } = createView(LONG, query);
@@ -215,7 +225,7 @@ describe('a long replace all, made in pieces', () => {
     for (const piece of pieces) {
       // What each piece tells the spelling marks it did is what it did.
       const told = piece.annotation(replacedMatches)!;
-      const byMatches = piece.startState.update({ changes: spansOf(told.positions).map((m) => ({ ...m, insert: told.insert })) });
+      const byMatches = piece.startState.update({ changes: spansOf(told.positions).map((m, at) => ({ ...m, insert: told.inserts[at] })) });
       expect(byMatches.newDoc.toString()).toBe(piece.newDoc.toString());
     }
     const words = () => [ours.state.field(wordCountField), countDocWords(ours.state.doc)];

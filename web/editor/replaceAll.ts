@@ -7,6 +7,8 @@
 // On the longest scripts even that one edit held the window for a few hundred milliseconds, so a
 // replace-all over that much text is made in pieces, each an edit of its own in a task of its own,
 // joined into one undo step. Keys typed from the click on are held and typed once it is all in.
+// A regular expression's matches, over a long text, are found by the search worker with what each
+// is replaced by, and then go the same way: joined into changes in steps and made in pieces.
 
 import { isolateHistory } from '@codemirror/commands';
 import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from '@codemirror/search';
@@ -67,21 +69,60 @@ function plainReplacement(query: SearchQuery): string | null {
   return query.regexp ? null : unquote(query, query.replace);
 }
 
-/** Every match in `state` to replace, found in steps and joined into changes; null if the text changed meanwhile. */
+/**
+ * Matches taken in order, each `next` stopping by its deadline; `insert` is the last one's own
+ * replacement, where the matches bring their own.
+ */
+interface MatchesInTurn {
+  readonly from: number;
+  readonly to: number;
+  readonly insert?: string;
+  readonly done: boolean;
+  next(deadline: number): boolean;
+}
+
+/** The matches the search worker found, with what each is replaced by, taken in turn. */
+class FoundMatches implements MatchesInTurn {
+  from = -1;
+  to = -1;
+  insert = '';
+  done = false;
+  private at = 0;
+
+  constructor(
+    private readonly positions: Int32Array,
+    private readonly inserts: readonly string[],
+  ) {}
+
+  next(): boolean {
+    if (this.at === this.inserts.length) {
+      this.done = true;
+      return false;
+    }
+    this.from = this.positions[2 * this.at];
+    this.to = this.positions[2 * this.at + 1];
+    this.insert = this.inserts[this.at++];
+    return true;
+  }
+}
+
+/**
+ * Every match in `state` to replace, taken in steps and joined into changes, each replaced by
+ * `replacement` or, when null, by its own; null if the text changed meanwhile.
+ */
 async function changesInSteps(
   view: EditorView,
   state: EditorState,
-  query: SearchQuery,
-  insert: string,
+  matches: MatchesInTurn,
+  replacement: string | null,
   { stepMs = STEP_MS, pause = nextTask }: StepOptions,
 ): Promise<JoinedChanges | null> {
   const doc: Text = state.doc;
-  const matches = new QueryMatches(state, query);
-  const changes = new JoinedChanges(doc, insert);
+  const changes = new JoinedChanges(doc, replacement);
   for (;;) {
     const deadline = performance.now() + stepMs;
     while (matches.next(deadline)) {
-      changes.add(matches.from, matches.to);
+      changes.add(matches.from, matches.to, matches.insert);
       if (performance.now() >= deadline) break;
     }
     if (matches.done) return changes;
@@ -91,16 +132,16 @@ async function changesInSteps(
 }
 
 /**
- * The changes of a regular expression's replace-all, as the panel's own command makes them, from
- * the search worker: one edit, built off the page's thread. 'dropped' when the text or the query
- * changed meanwhile; 'failed' when the worker could not answer or read otherwise than the text.
+ * The matches of a regular expression's replace-all, and what each is replaced by, as the panel's
+ * own command finds them, from the search worker. 'dropped' when the text or the query changed
+ * meanwhile; 'failed' when the worker could not answer or read otherwise than the text.
  */
-async function regexpChangesInWorker(
+async function regexpMatchesInWorker(
   view: EditorView,
   state: EditorState,
   query: SearchQuery,
   { stepMs = STEP_MS, pause = nextTask, spanning }: StepOptions,
-): Promise<{ from: number; to: number; insert: string }[] | 'dropped' | 'failed'> {
+): Promise<FoundMatches | 'dropped' | 'failed'> {
   let deadline = performance.now() + stepMs;
   const steps = {
     due: () => performance.now() >= deadline,
@@ -123,7 +164,7 @@ async function regexpChangesInWorker(
     search.forget();
     return 'failed';
   }
-  return inserts.map((insert, i) => ({ from: positions[2 * i], to: positions[2 * i + 1], insert }));
+  return new FoundMatches(positions, inserts);
 }
 
 /** Where positions must map as if each match were replaced alone: what the editor draws, and the selection. */
@@ -148,22 +189,16 @@ export async function replaceAllInSteps(view: EditorView, options: StepOptions =
       const { state } = view;
       const query = getSearchQuery(state);
       if (state.readOnly || !query.valid) return false;
-      const insert = plainReplacement(query);
-      if (insert === null) {
+      const replacement = plainReplacement(query);
+      let matches: MatchesInTurn;
+      if (replacement === null) {
         if (!searchedInWorker(state, query, options.spanning)) return replaceAllAtOnce(view);
-        const changes = await regexpChangesInWorker(view, state, query, options);
-        if (changes === 'failed') return getSearchQuery(view.state).eq(query) && replaceAllAtOnce(view);
-        if (changes === 'dropped') continue;
-        if (changes.length === 0 || view.state.readOnly) return false;
-        view.dispatch({
-          changes,
-          effects: announced(view, changes.length),
-          annotations: isolateHistory.of('after'),
-          userEvent: 'input.replace.all',
-        });
-        return true;
-      }
-      const changes = await changesInSteps(view, state, query, insert, options);
+        const found = await regexpMatchesInWorker(view, state, query, options);
+        if (found === 'failed') return getSearchQuery(view.state).eq(query) && replaceAllAtOnce(view);
+        if (found === 'dropped') continue;
+        matches = found;
+      } else matches = new QueryMatches(state, query);
+      const changes = await changesInSteps(view, state, matches, replacement, options);
       // The writer may have changed the query or the text meanwhile, or the editor become read-only.
       if (changes === null || !getSearchQuery(view.state).eq(query)) continue;
       const count = changes.matchCount;

@@ -176,14 +176,22 @@ const MARK_CHARACTER = /[[\]/*]/;
  * was, moved by what the matches before it added; an empty replacement could join two halves.
  */
 export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches): ScriptMarks | null {
-  const { positions, matched, insert } = replaced;
-  if (insert === '' || MARK_CHARACTER.test(insert) || MARK_CHARACTER.test(matched)) return null;
+  const { positions, matched, inserts } = replaced;
+  // Matches that may read differently (a regular expression's) could hold a mark character.
+  if (matched === null || MARK_CHARACTER.test(matched)) return null;
+  // A plain query's inserts are one string: each told apart once.
+  let checked: string | null = null;
+  for (const insert of inserts) {
+    if (insert === checked) continue;
+    if (insert === '' || MARK_CHARACTER.test(insert)) return null;
+    checked = insert;
+  }
   const builder = new RangeSetBuilder<MarkValue>();
   let next = 0;
   let shift = 0;
   for (const iter = marks.iter(); iter.value !== null; iter.next()) {
     // A mark's characters are never inside a match, so the matches before it are those ending by it.
-    for (; next < positions.length && positions[next + 1] <= iter.from; next += 2) shift += insert.length - (positions[next + 1] - positions[next]);
+    for (; next < positions.length && positions[next + 1] <= iter.from; next += 2) shift += inserts[next >> 1].length - (positions[next + 1] - positions[next]);
     builder.add(iter.from + shift, iter.from + shift, iter.value);
   }
   return builder.finish();
