@@ -1,10 +1,12 @@
 // A browser check page built the way the program's page is built: from the page's own sources and
-// fonts, every asset a file of its own, no source maps and no preload polyfill.
+// fonts, every asset a file of its own and large binaries in parts, no source maps and no preload
+// polyfill.
 
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type UserConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { screenplayFontFiles } from '../../fonts/fontFiles.js';
+import { binaryParts } from '../../binaryParts.plugin';
 
 const webRoot = fileURLToPath(new URL('../..', import.meta.url));
 
@@ -19,7 +21,7 @@ export interface CheckPageOptions {
 export function checkPageConfig({ outDir, inputs, chunkSizeWarningLimit }: CheckPageOptions): UserConfig {
   return defineConfig({
     root: webRoot,
-    plugins: [react(), screenplayFontFiles()],
+    plugins: [react(), screenplayFontFiles(), binaryParts()],
     base: '/',
     logLevel: 'warn',
     build: {
