@@ -1,25 +1,37 @@
 // Start-up and memory of the program next to a bare WebKitGTK window showing an almost empty page,
-// measured side by side, alternating, each run in a fresh home, without any automation:
-//   xvfb-run -a node tests/e2e/bench/startup.mjs BUILD_DIR [runs]
+// measured side by side, alternating, each run in a fresh home, without any automation, under an X
+// server of its own large enough for the whole window (the build directory is build/release unless
+// given):
+//   node tests/e2e/bench/startup.mjs [BUILD_DIR] [runs]
 // With --trace SCRIPT instead, the program opens SCRIPT as its last script `runs` times under
 // automation and prints the page's own timeline of each start (the engine's navigation, resource
 // and paint entries and the page's marks, in ms from the navigation's start):
-//   xvfb-run -a node tests/e2e/bench/startup.mjs BUILD_DIR [runs] --trace SCRIPT
+//   node tests/e2e/bench/startup.mjs [BUILD_DIR] [runs] --trace SCRIPT
 // Start to first paint: from the fork to the first frame in which the window's page area (below
 // the menu bar) shows anything but its background (first_paint.c polls the window every 2 ms).
 // Memory: resident and proportional set size of the program and its web process, two seconds
 // after that first paint.
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Program, descendants, freshHome } from '../driver.mjs';
+// The first paint reads the window's whole page area: on a screen smaller than the window (xvfb-run's
+// own is 640×480) that read fails and no paint is ever seen.
+if (!process.env.QW_STARTUP_UNDER_XVFB) {
+  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1600x1200x24', process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+    env: { ...process.env, QW_STARTUP_UNDER_XVFB: '1' },
+  });
+  process.exit(again.status ?? 1);
+}
+
+const { Program, descendants, freshHome } = await import('../driver.mjs');
 
 const traceAt = process.argv.indexOf('--trace');
 const traced = traceAt === -1 ? null : path.resolve(process.argv[traceAt + 1]);
 const [buildArg, runsArg] = process.argv.slice(2).filter((_, i, all) => i + 2 !== traceAt && i + 2 !== traceAt + 1);
-const buildDir = path.resolve(buildArg ?? 'build/test');
+const buildDir = path.resolve(buildArg ?? path.join(import.meta.dirname, '../../../build/release'));
 const runs = Number(runsArg ?? 7);
 const here = import.meta.dirname;
 const bare = path.join(buildDir, 'qw-bare-window');
