@@ -2,6 +2,7 @@ import { strToU8, zipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
+import { stripMarkup } from '../pages/textLayout';
 import {
   docxParagraphsToFountain,
   docxToFountain,
@@ -301,6 +302,41 @@ describe('docxToFountain', () => {
     const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(escaped(line)))).join('')));
     expect(result.mode).toBe('layout');
     expect(readingOf(result.fountain)).toEqual(reading);
+  });
+
+  // The writer's outline, notes and hidden text, typed as the script's text marks them: they
+  // came in as printed action, their marks escaped.
+  it.each<[string, string[], string]>([
+    [
+      'sections, a synopsis and a page break',
+      ['INT. HALL - DAY', '# Act 1', '## The hall', '= Mara leaves the hall.', 'She goes.', '===', 'EXT. ROAD - DAY', 'MARA', 'Bye.'],
+      'INT. HALL - DAY\n\n# Act 1\n\n## The hall\n\n= Mara leaves the hall.\n\nShe goes.\n\n===\n\nEXT. ROAD - DAY\n\nMARA\nBye.\n',
+    ],
+    [
+      'a note inside a line, and one over several paragraphs',
+      ['INT. HALL - DAY', 'Rain[[ wet?]] falls.', '[[Check', '- the rain', ']]', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\nRain[[ wet?]] falls.\n\n[[Check\n- the rain\n]]\n\nMARA\nHi.\n',
+    ],
+    [
+      'hidden text over empty paragraphs, and inside a line',
+      ['INT. HALL - DAY', '', '/*', '', 'Cut line.', '', '*/', '', 'Rain. /*gone*/falls.', '', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\n/*\n\nCut line.\n\n*/\n\nRain. /*gone*/falls.\n\nMARA\nHi.\n',
+    ],
+    [
+      'marks left open are literal text, which hides nothing',
+      ['INT. HALL - DAY', 'Rain [[ falls.', 'A /* star *and* more.', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\nRain [ [ falls.\n\nA /\\* star \\*and\\* more.\n\nMARA\nHi.\n',
+    ],
+  ])('keeps what the marks of a script typed into plain paragraphs hide: %s', (_, lines, fountain) => {
+    const escaped = (line: string) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(escaped(line)))).join('')));
+    expect(result).toMatchObject({ fountain, mode: 'layout' });
+    // What the writer hid stays out of the printed text.
+    const printed = readingOf(result.fountain)
+      .filter((element) => !/^(?:section|synopsis|note):/.test(element))
+      .map(stripMarkup)
+      .join('\n');
+    for (const hidden of ['Act 1', 'leaves', 'wet?', 'Check', 'Cut line', 'gone']) expect(printed).not.toContain(hidden);
   });
 
   it.each<[string, string[], string[]]>([

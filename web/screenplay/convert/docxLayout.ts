@@ -5,7 +5,18 @@ import { isAllCaps, isCueCase, SCENE_HEADING_SHAPE, SCENE_HEADING_START } from '
 import type { KnownKind, PdfPage, TextRun } from './pdfTypes';
 import type { DocxAlign, DocxParagraph } from './docxTypes';
 
-export type DocxElementKind = 'scene_heading' | 'parenthetical' | 'character' | 'dialogue' | 'transition' | 'action' | 'centered';
+export type DocxElementKind =
+  | 'scene_heading'
+  | 'parenthetical'
+  | 'character'
+  | 'dialogue'
+  | 'transition'
+  | 'action'
+  | 'centered'
+  | 'section'
+  | 'synopsis'
+  | 'note'
+  | 'page_break';
 
 export interface NormalizedParagraph {
   lines: string[];
@@ -84,6 +95,22 @@ const FORCED_TRANSITION = /^>\s*(\S.*)$/;
 /** A name, not a sentence: no full stop, question or exclamation mark at its end. */
 const FORCED_CUE = /^@([^\s@].{0,59}?)$/;
 const FORCED_ACTION = /^!([^\s!].*)$/;
+/**
+ * A section ("# Act 1") or synopsis ("= She leaves.") typed at the margin: the writer's outline,
+ * which never prints, and a page break ("==="). Kept with their marks.
+ */
+const TYPED_SECTION = /^#+\s*\S/;
+const TYPED_SYNOPSIS = /^=(?!==)\s*\S/;
+const TYPED_PAGE_BREAK = /^={3,}$/;
+/** A paragraph that is one note and nothing else, over one line or several. */
+const TYPED_NOTE = /^\[\[(?:(?!\]\])[\s\S])*\]\]$/;
+
+function outlineElement(line: string, indent: number): { style: DocxElementKind; text: string } | null {
+  if (indent > 0) return null;
+  if (TYPED_SECTION.test(line)) return { style: 'section', text: line };
+  if (TYPED_PAGE_BREAK.test(line)) return { style: 'page_break', text: line };
+  return TYPED_SYNOPSIS.test(line) ? { style: 'synopsis', text: line } : null;
+}
 
 function forcedElement(line: string): { style: DocxElementKind; text: string } | null {
   const heading = FORCED_HEADING.exec(line);
@@ -114,7 +141,12 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
   const lines = raw.map(cleanLine).filter((line) => line !== '');
   const indent = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs;
   let style = styleKind(paragraph.styleId);
-  const forced = style === null && lines.length === 1 ? forcedElement(lines[0]) : null;
+  const note = style === null && indent === 0 && lines.length > 0 && TYPED_NOTE.test(lines.join('\n'));
+  const forced = note
+    ? { style: 'note' as const, text: lines[0] }
+    : style === null && lines.length === 1
+      ? (outlineElement(lines[0], indent) ?? forcedElement(lines[0]))
+      : null;
   if (forced) {
     style = forced.style;
     lines[0] = forced.text;
@@ -215,6 +247,10 @@ const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
   centered: { kind: 'center' },
   scene_heading: { kind: 'left', x: LEFT_MARGIN },
   action: { kind: 'left', x: LEFT_MARGIN },
+  section: { kind: 'left', x: LEFT_MARGIN },
+  synopsis: { kind: 'left', x: LEFT_MARGIN },
+  note: { kind: 'left', x: LEFT_MARGIN },
+  page_break: { kind: 'left', x: LEFT_MARGIN },
 };
 
 export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Position[] {

@@ -7,6 +7,7 @@ import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
 import { parseStyles } from './docxStyles';
+import { joinTypedNotes, typedMarksPair } from './docxTypedMarks';
 import { parseDocumentXml } from './docxXml';
 import { PdfImportError, pdfPagesToFountain, type PdfImportSummary } from './pdf_to_fountain';
 import { startsWithTitleKey } from '../titleKeys';
@@ -69,7 +70,9 @@ function byTheScriptsRules(paragraph: NormalizedParagraph): NormalizedParagraph 
   return SCENE_HEADING_SHAPE.test(line) && !SCENE_HEADING_START.test(line) ? { ...paragraph, style: 'action' } : paragraph;
 }
 
-export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): DocxFountain {
+export function docxParagraphsToFountain(document: readonly DocxParagraph[]): DocxFountain {
+  const typedMarks = typedMarksPair(document);
+  const paragraphs = typedMarks ? joinTypedNotes(document) : document;
   const normalized = paragraphs.map(normalizeParagraph);
   if (!normalized.some((paragraph) => paragraph.lines.length > 0)) throw new DocxImportError('empty_document');
   const title = typedTitlePage(paragraphs);
@@ -77,7 +80,7 @@ export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): 
   const plain = (): DocxFountain => ({ fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: 'plain' });
   if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
   try {
-    const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)));
+    const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)), { typedMarks });
     return { fountain: title ? `${title.lines.join('\n')}\n\n${fountain}` : fountain, summary, mode: 'layout' };
   } catch (error) {
     if (error instanceof PdfImportError && error.code === 'no_screenplay_structure') return plain();
