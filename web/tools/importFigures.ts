@@ -177,23 +177,31 @@ function xmlText(xml: string, paragraphEnd: RegExp): string {
     .replace(/&amp;/g, '&');
 }
 
-/** Every word the file itself holds, whatever the import makes of it. */
-async function fileWords({ name, bytes }: Pair['file']): Promise<string[]> {
+/**
+ * Every word the file itself holds, whatever the import makes of it. Its note and hidden-text
+ * marks are its text too: read as marks, they hid words the file holds from the count, and an
+ * import that hid them as well lost nothing by this measure.
+ */
+async function fileWords(file: Pair['file']): Promise<string[]> {
+  return wordsOf((await fileText(file)).replace(/\[\[|\]\]|\/\*|\*\//g, ' '));
+}
+
+async function fileText({ name, bytes }: Pair['file']): Promise<string> {
   switch (extOf(name)) {
     case 'pdf': {
       const { pages } = await extractPdfPages(bytes);
       // Page and scene numbers are the printer's, not the script's words.
       const texts = pages.flatMap((page) => page.runs.map((run) => run.text)).filter((text) => !PRINTED_NUMBER.test(text.trim()));
-      return wordsOf(texts.join(' '));
+      return texts.join(' ');
     }
     case 'fdx':
-      return wordsOf(xmlText(new TextDecoder().decode(bytes), /<\/Paragraph>/g));
+      return xmlText(new TextDecoder().decode(bytes), /<\/Paragraph>/g);
     case 'docx': {
       const xml = unzipSync(bytes, { filter: (file) => file.name === 'word/document.xml' })['word/document.xml'];
-      return xml ? wordsOf(xmlText(new TextDecoder().decode(xml).replace(/<w:(br|tab|cr)\b[^>]*>/g, ' '), /<\/w:p>/g)) : [];
+      return xml ? xmlText(new TextDecoder().decode(xml).replace(/<w:(br|tab|cr)\b[^>]*>/g, ' '), /<\/w:p>/g) : '';
     }
     default:
-      return [];
+      return '';
   }
 }
 

@@ -323,6 +323,11 @@ describe('docxToFountain', () => {
       'INT. HALL - DAY\n\n/*\n\nCut line.\n\n*/\n\nRain. /*gone*/falls.\n\nMARA\nHi.\n',
     ],
     [
+      'a note over paragraphs with no empty ones between elements: each may be an element, so nothing is hidden',
+      ['INT. HALL - DAY', '[[Long', '...note]]', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\n[[Long\n\n!...note]]\n\nMARA\nHi.\n',
+    ],
+    [
       'marks left open are literal text, which hides nothing',
       ['INT. HALL - DAY', 'Rain [[ falls.', 'A /* star *and* more.', 'MARA', 'Hi.'],
       'INT. HALL - DAY\n\nRain [ [ falls.\n\nA /\\* star \\*and\\* more.\n\nMARA\nHi.\n',

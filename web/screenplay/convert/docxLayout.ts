@@ -226,7 +226,7 @@ function looksLikeCaselessCue(paragraph: NormalizedParagraph, next: NormalizedPa
   return next !== null && next.indent >= INDENT_STEP && next.indent < paragraph.indent;
 }
 
-function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
+export function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
   const withLines = paragraphs.filter((paragraph) => paragraph.lines.length > 0).length;
   return withLines > 0 && (paragraphs.length - withLines) * 10 >= withLines;
 }

@@ -19,8 +19,9 @@ export function typedMarksPair(paragraphs: readonly DocxParagraph[]): boolean {
 
 /**
  * A note typed over several plain paragraphs, as one paragraph of lines: laid out apart, its
- * brackets would no longer close on each other. As in the script's text, an empty paragraph ends
- * a note: brackets open across one are literal text.
+ * brackets would no longer close on each other. For a document whose empty paragraphs are its
+ * blank lines: as in the script's text, one ends a note, and brackets open across it are literal
+ * text.
  */
 export function joinTypedNotes(paragraphs: readonly DocxParagraph[]): DocxParagraph[] {
   const out: DocxParagraph[] = [];

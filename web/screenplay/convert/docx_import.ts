@@ -2,7 +2,7 @@
 // pages and read like a printed script. Loaded on first use.
 
 import { readDocumentXml, readStylesXml } from './docxArchive';
-import { assignPositions, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
+import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
@@ -72,7 +72,9 @@ function byTheScriptsRules(paragraph: NormalizedParagraph): NormalizedParagraph 
 
 export function docxParagraphsToFountain(document: readonly DocxParagraph[]): DocxFountain {
   const typedMarks = typedMarksPair(document);
-  const paragraphs = typedMarks ? joinTypedNotes(document) : document;
+  // Only where empty paragraphs stand for the blank lines are the paragraphs between them the
+  // lines of one element; elsewhere a note's paragraphs may be elements of their own.
+  const paragraphs = typedMarks && isBlankSeparated(document.map(normalizeParagraph)) ? joinTypedNotes(document) : document;
   const normalized = paragraphs.map(normalizeParagraph);
   if (!normalized.some((paragraph) => paragraph.lines.length > 0)) throw new DocxImportError('empty_document');
   const title = typedTitlePage(paragraphs);
