@@ -313,8 +313,8 @@ describe('docxToFountain', () => {
       'INT. HALL - DAY\n\n# Act 1\n\n## The hall\n\n= Mara leaves the hall.\n\nShe goes.\n\n===\n\nEXT. ROAD - DAY\n\nMARA\nBye.\n',
     ],
     [
-      'a note inside a line, and one over several paragraphs',
-      ['INT. HALL - DAY', 'Rain[[ wet?]] falls.', '[[Check', '- the rain', ']]', 'MARA', 'Hi.'],
+      'a note inside a line, and one over several paragraphs among empty ones',
+      ['INT. HALL - DAY', '', 'Rain[[ wet?]] falls.', '', '[[Check', '- the rain', ']]', '', 'MARA', 'Hi.'],
       'INT. HALL - DAY\n\nRain[[ wet?]] falls.\n\n[[Check\n- the rain\n]]\n\nMARA\nHi.\n',
     ],
     [
