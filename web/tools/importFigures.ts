@@ -165,6 +165,8 @@ function importFile({ name, bytes }: Pair['file']): ImportFile {
 }
 
 const PRINTED_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
+const MORE_LINE = /^\(\s*MORE\s*\)$/i;
+const CONTINUED_CUE = /\(\s*CONT(?:'|\u2019)?D\s*\)$/i;
 
 function xmlText(xml: string, paragraphEnd: RegExp): string {
   return xml
@@ -190,8 +192,27 @@ async function fileText({ name, bytes }: Pair['file']): Promise<string> {
   switch (extOf(name)) {
     case 'pdf': {
       const { pages } = await extractPdfPages(bytes);
-      // Page and scene numbers are the printer's, not the script's words.
-      const texts = pages.flatMap((page) => page.runs.map((run) => run.text)).filter((text) => !PRINTED_NUMBER.test(text.trim()));
+      // Page and scene numbers are the printer's, not the script's words; so are a speech's
+      // "(MORE)" at a page's foot and its cue set again atop the next page.
+      const texts: string[] = [];
+      let more = false;
+      for (const page of pages) {
+        let repeatCue = more;
+        more = false;
+        for (const { text } of page.runs) {
+          const trimmed = text.trim();
+          if (PRINTED_NUMBER.test(trimmed)) continue;
+          if (MORE_LINE.test(trimmed)) {
+            more = true;
+            continue;
+          }
+          if (repeatCue && CONTINUED_CUE.test(trimmed)) {
+            repeatCue = false;
+            continue;
+          }
+          texts.push(text);
+        }
+      }
       return texts.join(' ');
     }
     case 'fdx':
