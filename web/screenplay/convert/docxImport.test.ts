@@ -376,6 +376,16 @@ describe('docxToFountain', () => {
       ['INT. HALL - DAY', 'He hits print.', "MIKE (CONT'D)", 'OK...OK...', 'Mike waits.'],
       ['scene_heading: INT. HALL - DAY', 'action: He hits print.', 'MIKE: OK...OK...', 'action: Mike waits.'],
     ],
+    [
+      'a line of speech broken mid-sentence, going on in lower case',
+      ['INT. HALL - DAY', 'VOICE (V.O.)', 'Now the theme: every character must', 'kiss someone or something.', 'Kate cries.'],
+      ['scene_heading: INT. HALL - DAY', 'VOICE: Now the theme: every character must\nkiss someone or something.', 'action: Kate cries.'],
+    ],
+    [
+      'a line of capitals closing a sentence is no speaker',
+      ['INT. WHITE ROOM', '3 MINUTES LATER.', 'Keys between his teeth.', 'DR. NO', 'Hi.'],
+      ['scene_heading: INT. WHITE ROOM', 'action: 3 MINUTES LATER.', 'action: Keys between his teeth.', 'DR. NO: Hi.'],
+    ],
   ])('keeps a speech whole in plain paragraphs without empty ones: %s', (_, lines, reading) => {
     expect(readingOf(docxToFountain(docxFile(lines.map((line) => para(line)).join(''))).fountain)).toEqual(reading);
   });

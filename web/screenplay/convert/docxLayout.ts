@@ -171,12 +171,17 @@ function looksLikeTransition(paragraph: NormalizedParagraph): boolean {
   return isAllCaps(line) && (RIGHT_TRANSITION.test(line) || paragraph.align === 'right');
 }
 
+/** A full stop after a word no title shortens ("3 MINUTES LATER."): a sentence, not a name ("DR.", "JR."). */
+const CLOSES_SENTENCE = /\p{L}{4,}\.$/u;
+/** Ends a sentence: a line of speech ending otherwise goes on in the next paragraph when that one opens in lower case. */
+const SENTENCE_END = /[.!?\u2026:;\-\u2013\u2014]["'\u2019\u201D)\]*_]*$/;
+
 function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null, maxLength = MAX_CUE_LENGTH): boolean {
   if (paragraph.lines.length !== 1) return false;
   const line = paragraph.lines[0];
   if (line.length > maxLength || readsAsHeading(line) || TRANSITION.test(line)) return false;
   const name = line.replace(/(?:\s*\([^()]*\)){1,2}\s*$/, '').trim();
-  if (name === '' || !isAllCaps(name)) return false;
+  if (name === '' || !isAllCaps(name) || CLOSES_SENTENCE.test(name)) return false;
   if (!next) return false;
   const following = next.lines[0];
   // A speaker's extension marks a cue even over a speech shouted in capitals.
@@ -293,11 +298,17 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
         const parenthetical = isParentheticalLine(first);
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
         // A parenthetical goes on to the speech's next line; so does a line of speech with a
-        // parenthetical straight after it, which no action paragraph is, and a line of lyrics
-        // ("~" typed before it) with another after it.
+        // parenthetical straight after it, which no action paragraph is, a line of lyrics ("~"
+        // typed before it) with another after it, and a line broken mid-sentence whose next
+        // paragraph opens in lower case.
         const after = paragraphs[i + 1];
+        const last = paragraph.lines[paragraph.lines.length - 1];
         const followed =
-          after?.lines.length === 1 && after.indent === 0 && (isParentheticalLine(after.lines[0]) || (isLyricLine(first) && isLyricLine(after.lines[0])));
+          after?.lines.length === 1 &&
+          after.indent === 0 &&
+          (isParentheticalLine(after.lines[0]) ||
+            (isLyricLine(first) && isLyricLine(after.lines[0])) ||
+            (!parenthetical && !SENTENCE_END.test(last) && /^\p{Ll}/u.test(after.lines[0])));
         if (!blankSeparated) speechUntil = parenthetical || followed ? i + 1 : null;
         return;
       }
