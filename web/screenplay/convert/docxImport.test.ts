@@ -308,9 +308,9 @@ describe('docxToFountain', () => {
   // came in as printed action, their marks escaped.
   it.each<[string, string[], string]>([
     [
-      'sections, a synopsis and a page break',
-      ['INT. HALL - DAY', '# Act 1', '## The hall', '= Mara leaves the hall.', 'She goes.', '===', 'EXT. ROAD - DAY', 'MARA', 'Bye.'],
-      'INT. HALL - DAY\n\n# Act 1\n\n## The hall\n\n= Mara leaves the hall.\n\nShe goes.\n\n===\n\nEXT. ROAD - DAY\n\nMARA\nBye.\n',
+      'sections, a synopsis and a page break, beside a speaker whose name opens with "#"',
+      ['INT. HALL - DAY', '# Act 1', '## The hall', '= Mara leaves the hall.', 'She goes.', '===', 'EXT. ROAD - DAY', '#1 FAN', 'Bye.'],
+      'INT. HALL - DAY\n\n# Act 1\n\n## The hall\n\n= Mara leaves the hall.\n\nShe goes.\n\n===\n\nEXT. ROAD - DAY\n\n@#1 FAN\nBye.\n',
     ],
     [
       'a note inside a line, and one over several paragraphs among empty ones',

@@ -97,9 +97,10 @@ const FORCED_CUE = /^@([^\s@].{0,59}?)$/;
 const FORCED_ACTION = /^!([^\s!].*)$/;
 /**
  * A section ("# Act 1") or synopsis ("= She leaves.") typed at the margin: the writer's outline,
- * which never prints, and a page break ("==="). Kept with their marks.
+ * which never prints, and a page break ("==="). Kept with their marks. A section's marks stand
+ * apart from its words: "#1 FAN" at the margin is a speaker.
  */
-const TYPED_SECTION = /^#+\s*\S/;
+const TYPED_SECTION = /^#+\s+\S/;
 const TYPED_SYNOPSIS = /^=(?!==)\s*\S/;
 const TYPED_PAGE_BREAK = /^={3,}$/;
 /** A paragraph that is one note and nothing else, over one line or several. */
