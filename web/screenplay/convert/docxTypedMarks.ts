@@ -1,8 +1,13 @@
 // Notes and hidden text typed into a Word document as the script's own text marks them.
 
+import { normalizeParagraph, type NormalizedParagraph } from './docxLayout';
 import type { DocxParagraph } from './docxTypes';
 
-const count = (text: string, mark: string) => text.split(mark).length - 1;
+function count(text: string, mark: string): number {
+  let n = 0;
+  for (let at = text.indexOf(mark); at !== -1; at = text.indexOf(mark, at + mark.length)) n++;
+  return n;
+}
 
 /** The most paragraphs one typed note may run over before its brackets are taken as literal text. */
 const MAX_NOTE_PARAGRAPHS = 12;
@@ -12,24 +17,32 @@ const MAX_NOTE_PARAGRAPHS = 12;
  * writer's marks: one left open would hide the rest of the script.
  */
 export function typedMarksPair(paragraphs: readonly DocxParagraph[]): boolean {
-  const text = paragraphs.map((paragraph) => paragraph.text).join('\n');
-  const opened = count(text, '[[') + count(text, '/*');
-  return opened > 0 && count(text, '[[') === count(text, ']]') && count(text, '/*') === count(text, '*/');
+  let notes = 0;
+  let hidden = 0;
+  let any = false;
+  for (const { text } of paragraphs) {
+    if (!text.includes('[[') && !text.includes(']]') && !text.includes('/*') && !text.includes('*/')) continue;
+    any = true;
+    notes += count(text, '[[') - count(text, ']]');
+    hidden += count(text, '/*') - count(text, '*/');
+  }
+  return any && notes === 0 && hidden === 0;
 }
 
 /**
  * A note typed over several plain paragraphs, as one paragraph of lines: laid out apart, its
  * brackets would no longer close on each other. For a document whose empty paragraphs are its
  * blank lines: as in the script's text, one ends a note, and brackets open across it are literal
- * text.
+ * text. Takes the paragraphs as read and as normalized, and gives them normalized, only the
+ * joined ones read again.
  */
-export function joinTypedNotes(paragraphs: readonly DocxParagraph[]): DocxParagraph[] {
-  const out: DocxParagraph[] = [];
+export function joinTypedNotes(paragraphs: readonly DocxParagraph[], normalized: readonly NormalizedParagraph[]): readonly NormalizedParagraph[] {
+  const out: NormalizedParagraph[] = [];
   for (let i = 0; i < paragraphs.length; i++) {
     const paragraph = paragraphs[i];
-    let open = count(paragraph.text, '[[') - count(paragraph.text, ']]');
+    let open = paragraph.text.includes('[[') ? count(paragraph.text, '[[') - count(paragraph.text, ']]') : 0;
     if (open <= 0 || paragraph.styleId !== null) {
-      out.push(paragraph);
+      out.push(normalized[i]);
       continue;
     }
     let end = i;
@@ -38,11 +51,11 @@ export function joinTypedNotes(paragraphs: readonly DocxParagraph[]): DocxParagr
       open += count(paragraphs[end].text, '[[') - count(paragraphs[end].text, ']]');
     }
     if (open !== 0) {
-      out.push(paragraph);
+      out.push(normalized[i]);
       continue;
     }
     const lines = paragraphs.slice(i, end + 1).map((part) => part.text);
-    out.push({ ...paragraph, text: lines.join('\n'), pageBreakAfter: paragraphs[end].pageBreakAfter });
+    out.push(normalizeParagraph({ ...paragraph, text: lines.join('\n'), pageBreakAfter: paragraphs[end].pageBreakAfter }));
     i = end;
   }
   return out;

@@ -70,14 +70,15 @@ function byTheScriptsRules(paragraph: NormalizedParagraph): NormalizedParagraph 
   return SCENE_HEADING_SHAPE.test(line) && !SCENE_HEADING_START.test(line) ? { ...paragraph, style: 'action' } : paragraph;
 }
 
-export function docxParagraphsToFountain(document: readonly DocxParagraph[]): DocxFountain {
-  const typedMarks = typedMarksPair(document);
+export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): DocxFountain {
+  const typedMarks = typedMarksPair(paragraphs);
+  const asTyped = paragraphs.map(normalizeParagraph);
   // Only where empty paragraphs stand for the blank lines are the paragraphs between them the
   // lines of one element; elsewhere a note's paragraphs may be elements of their own.
-  const paragraphs = typedMarks && isBlankSeparated(document.map(normalizeParagraph)) ? joinTypedNotes(document) : document;
-  const normalized = paragraphs.map(normalizeParagraph);
+  const normalized = typedMarks && isBlankSeparated(asTyped) ? joinTypedNotes(paragraphs, asTyped) : asTyped;
   if (!normalized.some((paragraph) => paragraph.lines.length > 0)) throw new DocxImportError('empty_document');
   const title = typedTitlePage(paragraphs);
+  // A note is no title entry: notes are joined only past the title page, so its end stands where it did.
   const body = title ? normalized.slice(title.bodyFrom).map(byTheScriptsRules) : normalized;
   const plain = (): DocxFountain => ({ fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: 'plain' });
   if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
