@@ -224,9 +224,9 @@ class ElementBuilder {
       current.text += ` ${line.text}`;
       return;
     }
-    // A note keeps its lines apart (a long one is broken where the page wrapped it): joined, one
-    // typed over several lines would read as a note of its own where the script's text holds it
-    // inside its paragraph.
+    // A note keeps the lines it was typed over (a long line also breaks where the page wrapped
+    // it): the script's text reads a note of several lines inside its paragraph, and one joined
+    // onto a line would stand as a note element of its own.
     if (continuation && kind === 'note' && line.kind === kind && current?.kind === kind) {
       current.text += `\n${line.text}`;
       return;
