@@ -10,7 +10,7 @@ import { after, test } from 'node:test';
 
 import { strToU8, zipSync } from '../../web/node_modules/fflate/esm/index.mjs';
 import { waitFor } from './driver.mjs';
-import { editorText, noticeWith, run, runFileMenu, startWithDialogs } from './writing.mjs';
+import { editorLines, editorText, noticeWith, run, runFileMenu, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `Title: Night Shift
 Author: Ann Writer
@@ -59,14 +59,14 @@ async function saveNewScript(program, file) {
   await waitFor(async () => file.endsWith(`${await headerTitle(program)}.fountain`), { what: `the script saved as ${file}` });
 }
 
+const wordXml = (body) =>
+  '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+  `<w:body>${body}</w:body></w:document>`;
+
 /** A Word file of the given lines, one unstyled paragraph each, as a writer types them without styles. */
 function wordFile(lines = ['INT. GARAGE - NIGHT', 'Ben works on the car.', 'BEN', 'Almost there.']) {
   const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
-  const body = lines.map(para).join('');
-  const xml =
-    '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
-    `<w:body>${body}</w:body></w:document>`;
-  return zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(xml) });
+  return zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(lines.map(para).join(''))) });
 }
 
 test('a writer exports a script three ways and imports PDF, Word and Final Draft files as new scripts', async () => {
@@ -206,6 +206,34 @@ test("a PDF another program printed keeps its title page's entries where the wri
     'Contact: pm.jamroz@gmail.com',
     '',
   ]);
+  running.delete(program);
+  await program.stop();
+});
+
+// A real script's own text typed into a word processor, a paragraph a line with its blank lines:
+// its outline, notes and hidden text, marked as the script's text marks them.
+const TYPED_ELSEWHERE = process.env.QW_TYPED_SCRIPT ?? '/work/shared/real-scripts/aw-client.fountain';
+
+test("a Word file of a script typed as its own text keeps the writer's sections, notes and hidden text unprinted", async () => {
+  const program = await startWithDialogs(running);
+  const lines = (await readFile(TYPED_ELSEWHERE, 'utf8')).replace(/\r\n?/g, '\n').split('\n');
+  const escape = (line) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const body = lines.map((line) => `<w:p><w:r><w:t xml:space="preserve">${escape(line)}</w:t></w:r></w:p>`).join('');
+  const file = path.join(program.folders.home, 'client.docx');
+  await writeFile(file, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)) }));
+  await importFile(program, file);
+  await noticeWith(program, 'Imported');
+  // They came in as printed action before: "!# Act 1: basic blocks", "Action[ [ (inline note)] ]", "/\\*".
+  // The editor draws only the lines in view: the whole text is read back from the script saved.
+  const saved = path.join(program.folders.home, 'Client.fountain');
+  await saveNewScript(program, saved);
+  const text = (await readFile(saved, 'utf8')).split('\n');
+  const typed = ['# Act 1: basic blocks', '## Sequence 2: boneyard and notes', 'Action. Action. Action[[ (inline note)]]. Action.', '*/', '===', '= Section synopsis'];
+  for (const line of typed) assert.ok(text.includes(line), `${line} in ${text.join(' / ')}`);
+  assert.ok(text.some((line) => line.includes('action. /*ignored*/action.')), text.join(' / '));
+  const kinds = Object.fromEntries((await editorLines(program)).map(({ kind, text }) => [text, kind]));
+  assert.equal(kinds['# Act 1: basic blocks'], 'section');
+  assert.equal(kinds['## Sequence 1: scene heading, action, dialogue, parenthetical'], 'section');
   running.delete(program);
   await program.stop();
 });

@@ -165,6 +165,8 @@ function importFile({ name, bytes }: Pair['file']): ImportFile {
 }
 
 const PRINTED_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
+const MORE_LINE = /^\(\s*MORE\s*\)$/i;
+const CONTINUED_CUE = /\(\s*CONT(?:'|\u2019)?D\s*\)$/i;
 
 function xmlText(xml: string, paragraphEnd: RegExp): string {
   return xml
@@ -177,23 +179,50 @@ function xmlText(xml: string, paragraphEnd: RegExp): string {
     .replace(/&amp;/g, '&');
 }
 
-/** Every word the file itself holds, whatever the import makes of it. */
-async function fileWords({ name, bytes }: Pair['file']): Promise<string[]> {
+/**
+ * Every word the file itself holds, whatever the import makes of it. Its note and hidden-text
+ * marks are its text too: read as marks, they hid words the file holds from the count, and an
+ * import that hid them as well lost nothing by this measure.
+ */
+async function fileWords(file: Pair['file']): Promise<string[]> {
+  return wordsOf((await fileText(file)).replace(/\[\[|\]\]|\/\*|\*\//g, ' '));
+}
+
+async function fileText({ name, bytes }: Pair['file']): Promise<string> {
   switch (extOf(name)) {
     case 'pdf': {
       const { pages } = await extractPdfPages(bytes);
-      // Page and scene numbers are the printer's, not the script's words.
-      const texts = pages.flatMap((page) => page.runs.map((run) => run.text)).filter((text) => !PRINTED_NUMBER.test(text.trim()));
-      return wordsOf(texts.join(' '));
+      // Page and scene numbers are the printer's, not the script's words; so are a speech's
+      // "(MORE)" at a page's foot and its cue set again atop the next page.
+      const texts: string[] = [];
+      let more = false;
+      for (const page of pages) {
+        let repeatCue = more;
+        more = false;
+        for (const { text } of page.runs) {
+          const trimmed = text.trim();
+          if (PRINTED_NUMBER.test(trimmed)) continue;
+          if (MORE_LINE.test(trimmed)) {
+            more = true;
+            continue;
+          }
+          if (repeatCue && CONTINUED_CUE.test(trimmed)) {
+            repeatCue = false;
+            continue;
+          }
+          texts.push(text);
+        }
+      }
+      return texts.join(' ');
     }
     case 'fdx':
-      return wordsOf(xmlText(new TextDecoder().decode(bytes), /<\/Paragraph>/g));
+      return xmlText(new TextDecoder().decode(bytes), /<\/Paragraph>/g);
     case 'docx': {
       const xml = unzipSync(bytes, { filter: (file) => file.name === 'word/document.xml' })['word/document.xml'];
-      return xml ? wordsOf(xmlText(new TextDecoder().decode(xml).replace(/<w:(br|tab|cr)\b[^>]*>/g, ' '), /<\/w:p>/g)) : [];
+      return xml ? xmlText(new TextDecoder().decode(xml).replace(/<w:(br|tab|cr)\b[^>]*>/g, ' '), /<\/w:p>/g) : '';
     }
     default:
-      return [];
+      return '';
   }
 }
 

@@ -2,6 +2,7 @@ import { strToU8, zipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
+import { stripMarkup } from '../pages/textLayout';
 import {
   docxParagraphsToFountain,
   docxToFountain,
@@ -303,6 +304,46 @@ describe('docxToFountain', () => {
     expect(readingOf(result.fountain)).toEqual(reading);
   });
 
+  // The writer's outline, notes and hidden text, typed as the script's text marks them: they
+  // came in as printed action, their marks escaped.
+  it.each<[string, string[], string]>([
+    [
+      'sections, a synopsis and a page break, beside a speaker whose name opens with "#"',
+      ['INT. HALL - DAY', '# Act 1', '## The hall', '= Mara leaves the hall.', 'She goes.', '===', 'EXT. ROAD - DAY', '#1 FAN', 'Bye.'],
+      'INT. HALL - DAY\n\n# Act 1\n\n## The hall\n\n= Mara leaves the hall.\n\nShe goes.\n\n===\n\nEXT. ROAD - DAY\n\n@#1 FAN\nBye.\n',
+    ],
+    [
+      'a note inside a line, and one over several paragraphs among empty ones',
+      ['INT. HALL - DAY', '', 'Rain[[ wet?]] falls.', '', '[[Check', '- the rain', ']]', '', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\nRain[[ wet?]] falls.\n\n[[Check\n- the rain\n]]\n\nMARA\nHi.\n',
+    ],
+    [
+      'hidden text over empty paragraphs, and inside a line',
+      ['INT. HALL - DAY', '', '/*', '', 'Cut line.', '', '*/', '', 'Rain. /*gone*/falls.', '', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\n/*\n\nCut line.\n\n*/\n\nRain. /*gone*/falls.\n\nMARA\nHi.\n',
+    ],
+    [
+      'a note over paragraphs with no empty ones between elements: each may be an element, so nothing is hidden',
+      ['INT. HALL - DAY', '[[Long', '...note]]', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\n[[Long\n\n!...note]]\n\nMARA\nHi.\n',
+    ],
+    [
+      'marks left open are literal text, which hides nothing',
+      ['INT. HALL - DAY', 'Rain [[ falls.', 'A /* star *and* more.', 'MARA', 'Hi.'],
+      'INT. HALL - DAY\n\nRain [ [ falls.\n\nA /\\* star \\*and\\* more.\n\nMARA\nHi.\n',
+    ],
+  ])('keeps what the marks of a script typed into plain paragraphs hide: %s', (_, lines, fountain) => {
+    const escaped = (line: string) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    const result = docxToFountain(docxFile(lines.map((line) => (line === '' ? '<w:p/>' : para(escaped(line)))).join('')));
+    expect(result).toMatchObject({ fountain, mode: 'layout' });
+    // What the writer hid stays out of the printed text.
+    const printed = readingOf(result.fountain)
+      .filter((element) => !/^(?:section|synopsis|note):/.test(element))
+      .map(stripMarkup)
+      .join('\n');
+    for (const hidden of ['Act 1', 'leaves', 'wet?', 'Check', 'Cut line', 'gone']) expect(printed).not.toContain(hidden);
+  });
+
   it.each<[string, string[], string[]]>([
     [
       'without empty paragraphs',
@@ -334,6 +375,16 @@ describe('docxToFountain', () => {
       'a line of capitals straight under a cue',
       ['INT. HALL - DAY', 'He hits print.', "MIKE (CONT'D)", 'OK...OK...', 'Mike waits.'],
       ['scene_heading: INT. HALL - DAY', 'action: He hits print.', 'MIKE: OK...OK...', 'action: Mike waits.'],
+    ],
+    [
+      'a line of speech broken mid-sentence, going on in lower case',
+      ['INT. HALL - DAY', 'VOICE (V.O.)', 'Now the theme: every character must', 'kiss someone or something.', 'Kate cries.'],
+      ['scene_heading: INT. HALL - DAY', 'VOICE: Now the theme: every character must\nkiss someone or something.', 'action: Kate cries.'],
+    ],
+    [
+      'a line of capitals closing a sentence is no speaker',
+      ['INT. WHITE ROOM', '3 MINUTES LATER.', 'Keys between his teeth.', 'DR. NO', 'Hi.'],
+      ['scene_heading: INT. WHITE ROOM', 'action: 3 MINUTES LATER.', 'action: Keys between his teeth.', 'DR. NO: Hi.'],
     ],
   ])('keeps a speech whole in plain paragraphs without empty ones: %s', (_, lines, reading) => {
     expect(readingOf(docxToFountain(docxFile(lines.map((line) => para(line)).join(''))).fountain)).toEqual(reading);

@@ -5,7 +5,18 @@ import { isAllCaps, isCueCase, SCENE_HEADING_SHAPE, SCENE_HEADING_START } from '
 import type { KnownKind, PdfPage, TextRun } from './pdfTypes';
 import type { DocxAlign, DocxParagraph } from './docxTypes';
 
-export type DocxElementKind = 'scene_heading' | 'parenthetical' | 'character' | 'dialogue' | 'transition' | 'action' | 'centered';
+export type DocxElementKind =
+  | 'scene_heading'
+  | 'parenthetical'
+  | 'character'
+  | 'dialogue'
+  | 'transition'
+  | 'action'
+  | 'centered'
+  | 'section'
+  | 'synopsis'
+  | 'note'
+  | 'page_break';
 
 export interface NormalizedParagraph {
   lines: string[];
@@ -84,6 +95,23 @@ const FORCED_TRANSITION = /^>\s*(\S.*)$/;
 /** A name, not a sentence: no full stop, question or exclamation mark at its end. */
 const FORCED_CUE = /^@([^\s@].{0,59}?)$/;
 const FORCED_ACTION = /^!([^\s!].*)$/;
+/**
+ * A section ("# Act 1") or synopsis ("= She leaves.") typed at the margin: the writer's outline,
+ * which never prints, and a page break ("==="). Kept with their marks. A section's marks stand
+ * apart from its words: "#1 FAN" at the margin is a speaker.
+ */
+const TYPED_SECTION = /^#+\s+\S/;
+const TYPED_SYNOPSIS = /^=(?!==)\s*\S/;
+const TYPED_PAGE_BREAK = /^={3,}$/;
+/** A paragraph that is one note and nothing else, over one line or several. */
+const TYPED_NOTE = /^\[\[(?:(?!\]\])[\s\S])*\]\]$/;
+
+function outlineElement(line: string, indent: number): { style: DocxElementKind; text: string } | null {
+  if (indent > 0) return null;
+  if (TYPED_SECTION.test(line)) return { style: 'section', text: line };
+  if (TYPED_PAGE_BREAK.test(line)) return { style: 'page_break', text: line };
+  return TYPED_SYNOPSIS.test(line) ? { style: 'synopsis', text: line } : null;
+}
 
 function forcedElement(line: string): { style: DocxElementKind; text: string } | null {
   const heading = FORCED_HEADING.exec(line);
@@ -114,7 +142,12 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
   const lines = raw.map(cleanLine).filter((line) => line !== '');
   const indent = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs;
   let style = styleKind(paragraph.styleId);
-  const forced = style === null && lines.length === 1 ? forcedElement(lines[0]) : null;
+  const note = style === null && indent === 0 && lines.length > 0 && TYPED_NOTE.test(lines.join('\n'));
+  const forced = note
+    ? { style: 'note' as const, text: lines[0] }
+    : style === null && lines.length === 1
+      ? (outlineElement(lines[0], indent) ?? forcedElement(lines[0]))
+      : null;
   if (forced) {
     style = forced.style;
     lines[0] = forced.text;
@@ -139,12 +172,17 @@ function looksLikeTransition(paragraph: NormalizedParagraph): boolean {
   return isAllCaps(line) && (RIGHT_TRANSITION.test(line) || paragraph.align === 'right');
 }
 
+/** A full stop after a word no title shortens ("3 MINUTES LATER."): a sentence, not a name ("DR.", "JR."). */
+const CLOSES_SENTENCE = /\p{L}{4,}\.$/u;
+/** Ends a sentence: a line of speech ending otherwise goes on in the next paragraph when that one opens in lower case. */
+const SENTENCE_END = /[.!?\u2026:;\-\u2013\u2014]["'\u2019\u201D)\]*_]*$/;
+
 function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null, maxLength = MAX_CUE_LENGTH): boolean {
   if (paragraph.lines.length !== 1) return false;
   const line = paragraph.lines[0];
   if (line.length > maxLength || readsAsHeading(line) || TRANSITION.test(line)) return false;
   const name = line.replace(/(?:\s*\([^()]*\)){1,2}\s*$/, '').trim();
-  if (name === '' || !isAllCaps(name)) return false;
+  if (name === '' || !isAllCaps(name) || CLOSES_SENTENCE.test(name)) return false;
   if (!next) return false;
   const following = next.lines[0];
   // A speaker's extension marks a cue even over a speech shouted in capitals.
@@ -194,7 +232,7 @@ function looksLikeCaselessCue(paragraph: NormalizedParagraph, next: NormalizedPa
   return next !== null && next.indent >= INDENT_STEP && next.indent < paragraph.indent;
 }
 
-function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
+export function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
   const withLines = paragraphs.filter((paragraph) => paragraph.lines.length > 0).length;
   return withLines > 0 && (paragraphs.length - withLines) * 10 >= withLines;
 }
@@ -215,6 +253,10 @@ const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
   centered: { kind: 'center' },
   scene_heading: { kind: 'left', x: LEFT_MARGIN },
   action: { kind: 'left', x: LEFT_MARGIN },
+  section: { kind: 'left', x: LEFT_MARGIN },
+  synopsis: { kind: 'left', x: LEFT_MARGIN },
+  note: { kind: 'left', x: LEFT_MARGIN },
+  page_break: { kind: 'left', x: LEFT_MARGIN },
 };
 
 export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Position[] {
@@ -257,11 +299,17 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
         const parenthetical = isParentheticalLine(first);
         positions.push({ kind: 'left', x: parenthetical ? COLUMN.parenthetical : COLUMN.dialogue });
         // A parenthetical goes on to the speech's next line; so does a line of speech with a
-        // parenthetical straight after it, which no action paragraph is, and a line of lyrics
-        // ("~" typed before it) with another after it.
+        // parenthetical straight after it, which no action paragraph is, a line of lyrics ("~"
+        // typed before it) with another after it, and a line broken mid-sentence whose next
+        // paragraph opens in lower case.
         const after = paragraphs[i + 1];
+        const last = paragraph.lines[paragraph.lines.length - 1];
         const followed =
-          after?.lines.length === 1 && after.indent === 0 && (isParentheticalLine(after.lines[0]) || (isLyricLine(first) && isLyricLine(after.lines[0])));
+          after?.lines.length === 1 &&
+          after.indent === 0 &&
+          (isParentheticalLine(after.lines[0]) ||
+            (isLyricLine(first) && isLyricLine(after.lines[0])) ||
+            (!parenthetical && !SENTENCE_END.test(last) && /^\p{Ll}/u.test(after.lines[0])));
         if (!blankSeparated) speechUntil = parenthetical || followed ? i + 1 : null;
         return;
       }

@@ -2,11 +2,12 @@
 // pages and read like a printed script. Loaded on first use.
 
 import { readDocumentXml, readStylesXml } from './docxArchive';
-import { assignPositions, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
+import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
 import { parseStyles } from './docxStyles';
+import { joinTypedNotes, typedMarksPair } from './docxTypedMarks';
 import { parseDocumentXml } from './docxXml';
 import { PdfImportError, pdfPagesToFountain, type PdfImportSummary } from './pdf_to_fountain';
 import { startsWithTitleKey } from '../titleKeys';
@@ -70,14 +71,19 @@ function byTheScriptsRules(paragraph: NormalizedParagraph): NormalizedParagraph 
 }
 
 export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): DocxFountain {
-  const normalized = paragraphs.map(normalizeParagraph);
+  const typedMarks = typedMarksPair(paragraphs);
+  const asTyped = paragraphs.map(normalizeParagraph);
+  // Only where empty paragraphs stand for the blank lines are the paragraphs between them the
+  // lines of one element; elsewhere a note's paragraphs may be elements of their own.
+  const normalized = typedMarks && isBlankSeparated(asTyped) ? joinTypedNotes(paragraphs, asTyped) : asTyped;
   if (!normalized.some((paragraph) => paragraph.lines.length > 0)) throw new DocxImportError('empty_document');
   const title = typedTitlePage(paragraphs);
+  // A note is no title entry: notes are joined only past the title page, so its end stands where it did.
   const body = title ? normalized.slice(title.bodyFrom).map(byTheScriptsRules) : normalized;
   const plain = (): DocxFountain => ({ fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: 'plain' });
   if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
   try {
-    const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)));
+    const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)), { typedMarks });
     return { fountain: title ? `${title.lines.join('\n')}\n\n${fountain}` : fountain, summary, mode: 'layout' };
   } catch (error) {
     if (error instanceof PdfImportError && error.code === 'no_screenplay_structure') return plain();

@@ -25,6 +25,10 @@ export type PdfLineKind =
   | 'dialogue'
   | 'action'
   | 'centered'
+  | 'section'
+  | 'synopsis'
+  | 'note'
+  | 'page_break'
   | 'unknown';
 
 export interface LineContext {

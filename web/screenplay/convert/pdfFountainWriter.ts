@@ -12,13 +12,25 @@ export interface SpeechPart {
 
 export type PdfElement =
   | { kind: 'dialogue'; cue: string; parts: SpeechPart[]; /** The second of two side-by-side speeches. */ dual?: boolean }
-  | { kind: 'scene_heading' | 'transition' | 'centered' | 'action'; text: string };
+  | { kind: 'scene_heading' | 'transition' | 'centered' | 'action'; text: string }
+  /** Written as it stands, its marks ("#", "=", "[[ ]]", "===") and all. */
+  | { kind: 'section' | 'synopsis' | 'note' | 'page_break'; text: string };
+
+export interface WriteOptions {
+  /**
+   * Notes in double brackets and hidden text between slash-star marks, typed as the script's own
+   * text marks them (a Word document typed as one), stay notes and hidden text; on a printed page
+   * they are literal text.
+   */
+  typedMarks?: boolean;
+}
 
 /**
  * Free text kept literal: emphasis marks escaped, note brackets broken. A lone mark is escaped
  * too: the page layout drops every unescaped one, so "snake_case" would print as "snakecase".
  */
-export function escapeFountainText(text: string): string {
+export function escapeFountainText(text: string, options: WriteOptions = {}): string {
+  if (options.typedMarks) return text.replace(/\/\*|\*\/|[*_]/g, (mark) => (mark.length === 2 ? mark : `\\${mark}`));
   return text
     .replace(/[*_]/g, '\\$&')
     .replace(/\[\[/g, '[ [')
@@ -46,7 +58,7 @@ function titleBlock(page: PdfTitlePage): string | null {
   return lines.length > 0 ? lines.join('\n') : null;
 }
 
-function elementText(element: PdfElement, first: boolean): string {
+function elementText(element: PdfElement, first: boolean, options: WriteOptions): string {
   switch (element.kind) {
     case 'dialogue': {
       const cue = element.cue.trim();
@@ -54,7 +66,7 @@ function elementText(element: PdfElement, first: boolean): string {
       const marked = element.dual ? `${cue} ^` : cue;
       // A cue in capitals stands bare unless its first mark would make it another element ("#1 FAN").
       const lines = [isAllCaps(name) && !FOUNTAIN_FORCE_START.test(cue) ? marked : `@${marked}`];
-      for (const part of element.parts) lines.push(part.kind === 'dialogue' ? escapeFountainText(part.text) : part.text);
+      for (const part of element.parts) lines.push(part.kind === 'dialogue' ? escapeFountainText(part.text, options) : part.text);
       return lines.join('\n');
     }
     case 'scene_heading':
@@ -64,7 +76,12 @@ function elementText(element: PdfElement, first: boolean): string {
       return TRANSITION_END.test(text) ? text : `> ${text}`;
     }
     case 'centered':
-      return `> ${escapeFountainText(element.text)} <`;
+      return `> ${escapeFountainText(element.text, options)} <`;
+    case 'section':
+    case 'synopsis':
+    case 'note':
+    case 'page_break':
+      return element.text;
     case 'action': {
       const { text } = element;
       const forced =
@@ -72,16 +89,16 @@ function elementText(element: PdfElement, first: boolean): string {
         (isAllCaps(text) && text.length <= 60) ||
         SCENE_HEADING_START.test(text) ||
         (first && startsWithTitleKey(text));
-      return `${forced ? '!' : ''}${escapeFountainText(text)}`;
+      return `${forced ? '!' : ''}${escapeFountainText(text, options)}`;
     }
   }
 }
 
-export function writeFountain(titlePage: PdfTitlePage | null, elements: readonly PdfElement[]): string {
+export function writeFountain(titlePage: PdfTitlePage | null, elements: readonly PdfElement[], options: WriteOptions = {}): string {
   const blocks: string[] = [];
   const title = titlePage ? titleBlock(titlePage) : null;
   if (title !== null) blocks.push(title);
   // Text that opens the script must not read as a title page it never had.
-  elements.forEach((element, i) => blocks.push(elementText(element, i === 0 && title === null)));
+  elements.forEach((element, i) => blocks.push(elementText(element, i === 0 && title === null, options)));
   return `${blocks.join('\n\n')}\n`;
 }

@@ -196,6 +196,22 @@ describe('pdfPagesToFountain', () => {
         'INT. HALL - NIGHT\n\nMARA\nHi.\n',
     ],
     [
+      // A word processor's title page: each author a centred entry of its own, the first closing on a comma.
+      'a title page naming its authors over two entries, then the source',
+      [
+        sheet(1, [], [
+          textRun(252, 500, 'THE LONG NIGHT'),
+          textRun(288, 464, 'Written by'),
+          textRun(273.6, 428, 'Ann Lee,'),
+          textRun(237.6, 392, 'Ben Cho & Kim Park'),
+          textRun(241.2, 356, 'Based on the novel'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: THE LONG NIGHT\nCredit: Written by\nAuthor: Ann Lee,\n\tBen Cho & Kim Park\nSource: Based on the novel\n\n' +
+        'INT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+    [
       // As another program prints one: the source two lines under the author, the date over the contact.
       'a title page with a source of two lines under the author',
       [

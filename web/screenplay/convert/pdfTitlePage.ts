@@ -62,6 +62,9 @@ function entries(lines: readonly PdfLine[], pageWidth: number): Entry[] {
 }
 
 const BY_LINE = /^by\s+/i;
+/** Authors named over entries of their own: one ends on a comma or "and", or the next opens with "&". */
+const NAMES_GO_ON = /(?:,|&|\band)$/i;
+const NAMES_WENT_ON = /^(?:&|and\b)/i;
 const COPYRIGHT_LINE = /^(?:\u00A9|\(c\)|copyright\b)/i;
 
 type Field = 'title' | 'credit' | 'author' | 'source' | 'draftDate' | 'copyright';
@@ -96,7 +99,8 @@ export function readTitlePage(lines: readonly PdfLine[], sheet: TitleSheet, line
   let previous: Entry | null = null;
   for (let i = 0; i < upper.length; i++) {
     const { text } = upper[i];
-    const continues = previous !== null && previous.y - upper[i].y > 0 && previous.y - upper[i].y <= 1.5 * lineHeight;
+    const namesGoOn = field === 'author' && previous !== null && upper[i].centred && (NAMES_GO_ON.test(previous.text) || NAMES_WENT_ON.test(text));
+    const continues = namesGoOn || (previous !== null && previous.y - upper[i].y > 0 && previous.y - upper[i].y <= 1.5 * lineHeight);
     previous = upper[i];
     if (CREDIT_LINE.test(text)) {
       page.credit = append(page.credit, text);

@@ -1,8 +1,21 @@
 // Shapes shared by the PDF text extraction and its conversion to Fountain. Positions are
 // PDF points at scale 1, y upwards from the page's bottom edge (a run's y is its baseline).
 
-/** An element kind a document states outright (a Word paragraph style), not read from the page. */
-export type KnownKind = 'scene_heading' | 'character' | 'dialogue' | 'parenthetical' | 'transition' | 'action';
+/**
+ * An element kind a document states outright (a Word paragraph style, or the marks of a section,
+ * synopsis or note typed around the text), not read from the page.
+ */
+export type KnownKind =
+  | 'scene_heading'
+  | 'character'
+  | 'dialogue'
+  | 'parenthetical'
+  | 'transition'
+  | 'action'
+  | 'section'
+  | 'synopsis'
+  | 'note'
+  | 'page_break';
 
 export interface TextRun {
   x: number;

@@ -2,7 +2,7 @@
 
 import { classifyPdfLine, isCue } from './pdfClassify';
 import { dualCues, readDualSpeeches, type DualSpeech } from './pdfDual';
-import { writeFountain, type PdfElement, type SpeechPart } from './pdfFountainWriter';
+import { writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
 import { detectColumns } from './pdfGeometry';
 import {
   DEFAULT_PAGE_HEIGHT,
@@ -220,8 +220,15 @@ class ElementBuilder {
       return;
     }
     // A line of an element whose kind the document named, wrapped onto the next line, goes on with it.
-    if (continuation && kind === 'transition' && line.kind === 'transition' && current?.kind === 'transition') {
+    if (continuation && (kind === 'transition' || kind === 'section' || kind === 'synopsis') && line.kind === kind && current?.kind === kind) {
       current.text += ` ${line.text}`;
+      return;
+    }
+    // A note keeps the lines it was typed over (a long line also breaks where the page wrapped
+    // it): the script's text reads a note of several lines inside its paragraph, and one joined
+    // onto a line would stand as a note element of its own.
+    if (continuation && kind === 'note' && line.kind === kind && current?.kind === kind) {
+      current.text += `\n${line.text}`;
       return;
     }
     if (continuation && line.kind === 'character' && unit !== null && unit.parts.length === 0 && !unit.dual) {
@@ -260,6 +267,12 @@ class ElementBuilder {
       case 'transition':
       case 'centered':
         this.counts[kind]++;
+        this.elements.push({ kind, text: line.text });
+        return;
+      case 'section':
+      case 'synopsis':
+      case 'note':
+      case 'page_break':
         this.elements.push({ kind, text: line.text });
         return;
       default:
@@ -400,7 +413,7 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
 }
 
 /** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
-export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
+export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOptions = {}): PdfFountain {
   const pagesWithoutText = pages.filter((page) => page.runs.every((run) => run.text.trim() === '')).length;
   if (pages.length === 0 || pagesWithoutText === pages.length) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
 
@@ -429,7 +442,7 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfFountain {
     warnings: [],
   };
   summary.warnings = warnings(summary, geometry.dialogueIndent === null, builder.dualLines);
-  return { fountain: writeFountain(titlePage, builder.elements), summary };
+  return { fountain: writeFountain(titlePage, builder.elements, options), summary };
 }
 
 /** The text as it reads, page furniture removed; null when there is none. */
