@@ -2,7 +2,7 @@
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
 //        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads] [--perf]
-//        [--after 1.5] [--summary] [--find]
+//        [--after 1.5] [--summary] [--undo] [--find]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
@@ -18,7 +18,8 @@
 // that follow the last piece, and what the engine's collections freed meanwhile (the garbage the
 // page made, about); with --perf also the search's and the pieces' whole time on the page's thread
 // by what it did. --summary prints only these lines and the five longest stretches after the last
-// piece.
+// piece. --undo then undoes the last replace-all and does it again from the editor's keys, each
+// timed as a replace is.
 // --find instead times the find panel's other commands, each from a place in the script: find next
 // and previous of a query found nowhere, once far away and often, with case, whole words and a
 // regular expression, a query spanning lines, replace (one), and replace all of a query spanning
@@ -53,6 +54,8 @@ const { values: options } = parseArgs({
     // Seconds watched after the text stopped changing.
     after: { type: 'string', default: '1.5' },
     summary: { type: 'boolean', default: false },
+    // After the replaces, undoes the last one and does it again (Ctrl+Z, Ctrl+Shift+Z), each timed alike.
+    undo: { type: 'boolean', default: false },
     find: { type: 'boolean', default: false },
     // With --find: only the cases whose name holds this.
     case: { type: 'string', default: '' },
@@ -271,6 +274,30 @@ async function findRound(program) {
   }
 }
 
+/** Undoes the last replace-all and does it again, from the editor's keys: the longest time between frames of each, and its stretches. */
+async function undoAndRedo(program, VIEW, log) {
+  for (const [what, keys] of [['undo', [KEY.control, 'z']], ['redo', [KEY.control, KEY.shift, 'z']]]) {
+    await program.execute(`${VIEW}.focus(); return true;`);
+    await sleep(500);
+    const length = await program.execute(`return ${VIEW}.state.doc.length`);
+    const origin = await program.execute(INSTRUMENT);
+    const logFrom = log.length;
+    await program.execute(`window.__qwTrace.clickAt = performance.now(); return true;`);
+    await program.pressKeys(keys);
+    await inPage(program, `${VIEW}.state.doc.length !== ${length}`, what, 180000);
+    await sleep(Number(options.after) * 1000);
+    const seen = await program.execute(COLLECT);
+    const gcs = engineCollections(log.slice(logFrom)).map(([name, s, e]) => [name, s - origin, e - origin]);
+    console.log(`${what} of the replace-all: longest ${f(seen.longest)} ms (${seen.gaps.length} over 40 ms)`);
+    if (options.summary) continue;
+    for (const [from, to] of seen.gaps.filter(([s, e]) => e - s > 60)) {
+      console.log(`  gap ${f(from - seen.clickAt)}–${f(to - seen.clickAt)} ms after the key (${f(to - from)} ms)`);
+      for (const [name, s, e] of seen.spans) if (e >= from - 2 && s <= to + 2 && e - s >= 5) console.log(`    ${f(s - seen.clickAt)} +${f(e - s)} ms  ${name}`);
+      for (const [name, s, e] of gcs) if (e >= from - 5 && s <= to + 5) console.log(`    ${f(s - seen.clickAt)} to ${f(e - seen.clickAt)} ms  collection: ${name}`);
+    }
+  }
+}
+
 async function round(index) {
   const log = [];
   const folders = await homeWithScript();
@@ -386,6 +413,7 @@ async function round(index) {
         }
       }
     }
+    if (options.undo) await undoAndRedo(program, VIEW, log);
   } finally {
     const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
     await program.stop();

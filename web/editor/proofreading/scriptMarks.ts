@@ -169,16 +169,26 @@ export function mapMarks(marks: ScriptMarks, changes: ChangeDesc, doc: Text): { 
 /** A character that is part of a mark. */
 const MARK_CHARACTER = /[[\]/*]/;
 
+/** Whether the text from `from` to `to` holds a mark character, read through the strings `doc` holds. */
+function holdsMarkCharacter(doc: Text, from: number, to: number): boolean {
+  if (from === to) return false;
+  for (const iter = doc.iterRange(from, to); !iter.next().done; ) if (MARK_CHARACTER.test(iter.value)) return true;
+  return false;
+}
+
 /**
  * The marks carried over a replace-all from its matches alone, without reading the text its changes
  * take in; null when the matches or their replacement could make or break a mark, which only
  * reading the text tells. A match and a replacement without a mark character leave every mark as it
  * was, moved by what the matches before it added; an empty replacement could join two halves.
+ * `before` is the text the matches were found in: matches that may read differently (a regular
+ * expression's) are read there, each alone, which costs what they cover, not the text between them.
  */
-export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches): ScriptMarks | null {
+export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches, before: Text): ScriptMarks | null {
   const { positions, matched, inserts } = replaced;
-  // Matches that may read differently (a regular expression's) could hold a mark character.
-  if (matched === null || MARK_CHARACTER.test(matched)) return null;
+  if (matched === null) {
+    for (let at = 0; at < positions.length; at += 2) if (holdsMarkCharacter(before, positions[at], positions[at + 1])) return null;
+  } else if (MARK_CHARACTER.test(matched)) return null;
   // A plain query's inserts are one string: each told apart once.
   let checked: string | null = null;
   for (const insert of inserts) {
