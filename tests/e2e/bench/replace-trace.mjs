@@ -237,7 +237,7 @@ const FIND_CASES = [
   ['find previous, a regular expression spanning lines, found nowhere', 'quix\\w+\\s+zeal', '', ['re'], 1, 'prev'],
 ];
 
-async function findRound(program) {
+async function findRound(program, log) {
   const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
   await openSearchPanel(program);
   for (const [what, search, replacement, flags, where, button] of FIND_CASES.filter(([name]) => name.includes(options.case))) {
@@ -251,7 +251,8 @@ async function findRound(program) {
     const pos = where === 'marker' ? length - MARKER.length - 1 : Math.round(where * length);
     await program.execute(`${VIEW}.dispatch({ selection: { anchor: arguments[0] } }); return true;`, [pos]);
     await sleep(500);
-    await program.execute(INSTRUMENT);
+    const origin = await program.execute(INSTRUMENT);
+    const logFrom = log.length;
     const before = await program.execute(`return [${VIEW}.state.doc.length, ${VIEW}.state.selection.main.from, ${VIEW}.state.selection.main.to].join()`);
     const started = Date.now();
     await program.execute(`window.__qwTrace.clickAt = performance.now(); document.querySelector('.cm-search button[name=${button}]').click(); return true;`);
@@ -269,6 +270,9 @@ async function findRound(program) {
       for (const [from, to] of inSearch.filter(([s, e]) => e - s > 100)) {
         console.log(`  gap ${f(from - seen.clickAt)}–${f(to - seen.clickAt)} ms after the click (${f(to - from)} ms)`);
         for (const [name, s, e] of seen.spans) if (e >= from - 2 && s <= to + 2 && e - s >= 5) console.log(`    ${f(s - seen.clickAt)} +${f(e - s)} ms  ${name}`);
+        for (const [name, s, e] of engineCollections(log.slice(logFrom))) {
+          if (e - origin >= from - 5 && s - origin <= to + 5) console.log(`    ${f(s - origin - seen.clickAt)} to ${f(e - origin - seen.clickAt)} ms  collection: ${name}`);
+        }
       }
     }
   }
@@ -325,7 +329,7 @@ async function round(index) {
     }
     await sleep(Number(options['wait-before']) * 1000);
     if (options.find) {
-      await findRound(program);
+      await findRound(program, log);
       return;
     }
     await openSearchPanel(program);

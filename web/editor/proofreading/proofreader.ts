@@ -298,7 +298,7 @@ class ScriptTracker {
     this.scannedToNow = changes.mapPos(this.scannedToNow, 1);
     const map = ChangeMap.of(changes);
     const unread = this.unread.map((span) => ({ from: map.mapPos(span.from, -1), to: map.mapPos(span.to, 1) }));
-    const overMatches = held.replaced ? mapMarksOverMatches(this.marksNow, held.replaced, before) : null;
+    const overMatches = held.replaced ? mapMarksOverMatches(this.marksNow, held.replaced, before, changes) : null;
     let marks: ScriptMarks;
     let moved: boolean;
     if (overMatches) [marks, moved] = [overMatches, false];

@@ -147,7 +147,7 @@ describe('keeping the note and boneyard marks over a replace-all', () => {
     expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
     expect(mapped.moved).toBe(moved);
     // Carried from the matches alone where no mark can be made or broken, to the same marks.
-    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches, before);
+    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches, before, changes);
     expect(overMatches !== null).toBe(fromMatchesAlone);
     if (overMatches) expect(marksBetween(overMatches, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
   });
@@ -170,7 +170,7 @@ describe('keeping the note and boneyard marks over a replace-all of a regular ex
     for (const found of SPACED.matchAll(pattern)) joined.add(found.index, found.index + found[0].length, replace(found));
     const changes = ChangeSet.of(joined.changes([]), before.length);
     const after = changes.apply(before);
-    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches, before);
+    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches, before, changes);
     expect(overMatches !== null).toBe(fromMatchesAlone);
     if (overMatches) expect(marksBetween(overMatches, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
     expect(marksBetween(mapMarks(scanMarks(before), changes, after).marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
