@@ -77,3 +77,38 @@ test('misspelt words carry a wavy underline in the spelling colour of a dark and
     await program.stop();
   }
 });
+
+test('after a paste too large to read at once, the marks in view are those of the text as it now reads', async () => {
+  const program = await Program.start();
+  running.add(program);
+  try {
+    await focusEditorEnd(program);
+    // "]]" closes nothing yet; the paste above it opens a note that hides the two words before it.
+    await typeText(program, 'INT. KITCHEN - NIGHT\n\nMara pours cofee and smiels. ]] She drinks it slowley.');
+    await chooseFromView(program, 'Check spelling');
+    const words = async () => (await marks(program)).map((mark) => mark.word).sort();
+    await waitFor(async () => (await words()).length === 3, { what: 'three spelling marks' });
+    assert.deepEqual(await words(), ['cofee', 'slowley', 'smiels']);
+
+    // Some 300,000 characters, their marks read in steps after the paste; the cursor, and the view,
+    // end at the paste's last line, just above the typed scene.
+    const pasted = `${'Mara pours coffee.\n\n'.repeat(15000)}A note [[ opens here.\n\n`;
+    await program.execute(`
+      const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+      view.dispatch({ selection: { anchor: 0 } });
+      const data = new DataTransfer();
+      data.setData('text/plain', arguments[0]);
+      view.contentDOM.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`, [pasted]);
+    await waitFor(() => program.execute(`return document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.length > 300000`), {
+      what: 'the pasted text in the editor',
+    });
+    await waitFor(async () => {
+      const now = await words();
+      return now.length === 1 && now[0] === 'slowley';
+    }, { what: 'only the mark after the note' });
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

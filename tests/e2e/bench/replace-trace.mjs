@@ -2,7 +2,7 @@
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
 //        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads] [--perf]
-//        [--after 1.5] [--summary] [--find]
+//        [--after 1.5] [--summary] [--undo] [--find]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
@@ -18,7 +18,8 @@
 // that follow the last piece, and what the engine's collections freed meanwhile (the garbage the
 // page made, about); with --perf also the search's and the pieces' whole time on the page's thread
 // by what it did. --summary prints only these lines and the five longest stretches after the last
-// piece.
+// piece. --undo then undoes the last replace-all and does it again from the editor's keys, each
+// timed as a replace is.
 // --find instead times the find panel's other commands, each from a place in the script: find next
 // and previous of a query found nowhere, once far away and often, with case, whole words and a
 // regular expression, a query spanning lines, replace (one), and replace all of a query spanning
@@ -53,6 +54,8 @@ const { values: options } = parseArgs({
     // Seconds watched after the text stopped changing.
     after: { type: 'string', default: '1.5' },
     summary: { type: 'boolean', default: false },
+    // After the replaces, undoes the last one and does it again (Ctrl+Z, Ctrl+Shift+Z), each timed alike.
+    undo: { type: 'boolean', default: false },
     find: { type: 'boolean', default: false },
     // With --find: only the cases whose name holds this.
     case: { type: 'string', default: '' },
@@ -234,7 +237,7 @@ const FIND_CASES = [
   ['find previous, a regular expression spanning lines, found nowhere', 'quix\\w+\\s+zeal', '', ['re'], 1, 'prev'],
 ];
 
-async function findRound(program) {
+async function findRound(program, log) {
   const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
   await openSearchPanel(program);
   for (const [what, search, replacement, flags, where, button] of FIND_CASES.filter(([name]) => name.includes(options.case))) {
@@ -248,7 +251,8 @@ async function findRound(program) {
     const pos = where === 'marker' ? length - MARKER.length - 1 : Math.round(where * length);
     await program.execute(`${VIEW}.dispatch({ selection: { anchor: arguments[0] } }); return true;`, [pos]);
     await sleep(500);
-    await program.execute(INSTRUMENT);
+    const origin = await program.execute(INSTRUMENT);
+    const logFrom = log.length;
     const before = await program.execute(`return [${VIEW}.state.doc.length, ${VIEW}.state.selection.main.from, ${VIEW}.state.selection.main.to].join()`);
     const started = Date.now();
     await program.execute(`window.__qwTrace.clickAt = performance.now(); document.querySelector('.cm-search button[name=${button}]').click(); return true;`);
@@ -266,7 +270,34 @@ async function findRound(program) {
       for (const [from, to] of inSearch.filter(([s, e]) => e - s > 100)) {
         console.log(`  gap ${f(from - seen.clickAt)}–${f(to - seen.clickAt)} ms after the click (${f(to - from)} ms)`);
         for (const [name, s, e] of seen.spans) if (e >= from - 2 && s <= to + 2 && e - s >= 5) console.log(`    ${f(s - seen.clickAt)} +${f(e - s)} ms  ${name}`);
+        for (const [name, s, e] of engineCollections(log.slice(logFrom))) {
+          if (e - origin >= from - 5 && s - origin <= to + 5) console.log(`    ${f(s - origin - seen.clickAt)} to ${f(e - origin - seen.clickAt)} ms  collection: ${name}`);
+        }
       }
+    }
+  }
+}
+
+/** Undoes the last replace-all and does it again, from the editor's keys: the longest time between frames of each, and its stretches. */
+async function undoAndRedo(program, VIEW, log) {
+  for (const [what, keys] of [['undo', [KEY.control, 'z']], ['redo', [KEY.control, KEY.shift, 'z']]]) {
+    await program.execute(`${VIEW}.focus(); return true;`);
+    await sleep(500);
+    const length = await program.execute(`return ${VIEW}.state.doc.length`);
+    const origin = await program.execute(INSTRUMENT);
+    const logFrom = log.length;
+    await program.execute(`window.__qwTrace.clickAt = performance.now(); return true;`);
+    await program.pressKeys(keys);
+    await inPage(program, `${VIEW}.state.doc.length !== ${length}`, what, 180000);
+    await sleep(Number(options.after) * 1000);
+    const seen = await program.execute(COLLECT);
+    const gcs = engineCollections(log.slice(logFrom)).map(([name, s, e]) => [name, s - origin, e - origin]);
+    console.log(`${what} of the replace-all: longest ${f(seen.longest)} ms (${seen.gaps.length} over 40 ms)`);
+    if (options.summary) continue;
+    for (const [from, to] of seen.gaps.filter(([s, e]) => e - s > 60)) {
+      console.log(`  gap ${f(from - seen.clickAt)}–${f(to - seen.clickAt)} ms after the key (${f(to - from)} ms)`);
+      for (const [name, s, e] of seen.spans) if (e >= from - 2 && s <= to + 2 && e - s >= 5) console.log(`    ${f(s - seen.clickAt)} +${f(e - s)} ms  ${name}`);
+      for (const [name, s, e] of gcs) if (e >= from - 5 && s <= to + 5) console.log(`    ${f(s - seen.clickAt)} to ${f(e - seen.clickAt)} ms  collection: ${name}`);
     }
   }
 }
@@ -298,7 +329,7 @@ async function round(index) {
     }
     await sleep(Number(options['wait-before']) * 1000);
     if (options.find) {
-      await findRound(program);
+      await findRound(program, log);
       return;
     }
     await openSearchPanel(program);
@@ -386,6 +417,7 @@ async function round(index) {
         }
       }
     }
+    if (options.undo) await undoAndRedo(program, VIEW, log);
   } finally {
     const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
     await program.stop();

@@ -45,7 +45,27 @@ export function splitBatchResults(batch: CheckBatch, results: readonly CheckResu
   return perPart;
 }
 
-/** Findings by masked text, the oldest dropped past `limit` characters of text. */
+const isSpace = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
+
+/**
+ * A part's text without the blank lines after it: a part takes in the blank lines up to the next,
+ * and an edit that only adds or removes some (a replace-all of line breaks) leaves its words as
+ * they were.
+ */
+export function withoutBlankLinesAfter(masked: string): string {
+  let end = masked.length;
+  let lineEnd = -1;
+  while (end > 0 && isSpace(masked.charCodeAt(end - 1))) {
+    end -= 1;
+    if (masked.charCodeAt(end) === 10) lineEnd = end;
+  }
+  return lineEnd < 0 ? masked : masked.slice(0, lineEnd);
+}
+
+/**
+ * Findings by masked text, the oldest dropped past `limit` characters of text. A part's blank lines
+ * after its text do not count, unless a finding reaches into them.
+ */
 export class PartResultCache {
   private readonly entries = new Map<string, readonly CheckResult[]>();
   private chars = 0;
@@ -53,15 +73,19 @@ export class PartResultCache {
   constructor(private readonly limit: number) {}
 
   get(masked: string): readonly CheckResult[] | undefined {
-    const found = this.entries.get(masked);
+    const key = withoutBlankLinesAfter(masked);
+    const found = this.entries.get(key) ?? (key === masked ? undefined : this.entries.get(masked));
     if (found) {
-      this.entries.delete(masked);
-      this.entries.set(masked, found);
+      const at = this.entries.has(key) ? key : masked;
+      this.entries.delete(at);
+      this.entries.set(at, found);
     }
     return found;
   }
 
-  set(masked: string, results: readonly CheckResult[]) {
+  set(text: string, results: readonly CheckResult[]) {
+    const key = withoutBlankLinesAfter(text);
+    const masked = results.some((result) => result.end > key.length) ? text : key;
     if (this.entries.has(masked)) this.entries.delete(masked);
     else this.chars += masked.length;
     this.entries.set(masked, results);

@@ -28,10 +28,12 @@ function setUp(
   doc: string,
   load: (signal: AbortSignal) => Promise<SpellChecker>,
   storeValues: Record<string, string> = {},
+  readAtOnceChars?: number,
 ): Rig {
   const store = memoryStore(storeValues);
   const loads: AbortSignal[] = [];
   const proofreader = createProofreader(store, {
+    readAtOnceChars,
     loadChecker: (signal) => {
       loads.push(signal);
       return load(signal);
@@ -436,6 +438,67 @@ describe('proofreader checking in parts', () => {
     const joined = new JoinedChanges(doc, insert);
     for (const found of doc.toString().matchAll(new RegExp(word, 'g'))) joined.add(found.index, found.index + word.length);
     view.dispatch({ changes: joined.changes([]), annotations: replacedMatches.of(joined.replaced as ReplacedMatches) });
+    await settled(view);
+  });
+
+  // A regular expression's replace-all: each match brings its own replacement. The checker is asked
+  // again about the parts a match changed the words of (null: none), and no others.
+  it.each([
+    ['line breaks between parts, fewer of them', /\n{3,}/g, () => '\n\n', null],
+    ['words that differ, each by its own replacement', /helo to (scene \d*[05]\.)/g, (found: RegExpMatchArray) => `hullo at ${found[1]}`, 'hullo at'],
+    ['words, by a note opener', /She says (helo to scene \d*3\.)/g, (found: RegExpMatchArray) => `[[She says ${found[1]}`, undefined],
+  ])('after replacing all of a regular expression: %s, the marks a whole check gives, and only changed parts checked', async (_name, pattern, replace, asked) => {
+    const checker = fakeChecker(MISSPELT);
+    const spaced = scenes(40).replace(/\n\n(INT\.)/g, (_whole, heading: string) => `\n\n\n\n${heading}`);
+    const { view, proofreader } = setUp(spaced, async () => checker, { [CACHED]: 'true' });
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    const before = checker.checkedTexts.length;
+    const doc = view.state.doc;
+    const joined = new JoinedChanges(doc, null);
+    for (const found of doc.toString().matchAll(pattern)) joined.add(found.index, found.index + found[0].length, replace(found));
+    view.dispatch({ changes: joined.changes([]), annotations: replacedMatches.of(joined.replaced as ReplacedMatches) });
+    await settled(view);
+    // undefined: a note opened hides later parts, which are then checked as they read now.
+    if (asked === undefined) return;
+    const since = checker.checkedTexts.slice(before);
+    if (asked === null) expect(since).toEqual([]);
+    else {
+      expect(since.length).toBeGreaterThan(0);
+      for (const text of since) expect(text).toContain(asked);
+    }
+  });
+
+  // Edits that put in more text than is read in the edit's own task: their marks are read in steps
+  // before the next check, to the marks a whole check gives.
+  const large = (count: number) => scenes(count).replace(/scene/g, 'shot');
+  it.each([
+    ['a large paste of plain scenes', (doc: string) => ({ from: doc.indexOf('INT. ROOM 3 '), insert: `${large(40)}\n\n` })],
+    ['a large paste that opens a note running on into the parts below it', (doc: string) => [
+      { from: doc.indexOf('INT. ROOM 3 '), insert: `${large(40)} [[\n\n` },
+      { from: doc.indexOf('scene 5.'), insert: ']]' },
+    ]],
+    ['a large paste that closes a note opened above it', (doc: string) => [
+      { from: doc.indexOf('scene 1.'), insert: '[[' },
+      { from: doc.indexOf('INT. ROOM 3 '), insert: `${large(40)} ]]\n\n` },
+    ]],
+    ['a large paste that opens a boneyard', (doc: string) => [
+      { from: doc.indexOf('INT. ROOM 5 '), insert: `/*\n${large(40)}\n\n` },
+      { from: doc.indexOf('INT. ROOM 8 '), insert: '*/\n' },
+    ]],
+    ['a large paste over the whole script', (doc: string) => ({ from: 0, to: doc.length, insert: `${large(40)}\n\n[[ an open note` })],
+  ])('keeps the marks a whole check gives after %s', async (_name, change) => {
+    const checker = fakeChecker(MISSPELT);
+    // Read in steps past 2,000 characters here, in pieces of many lines.
+    const { view, proofreader } = setUp(scenes(12), async () => checker, { [CACHED]: 'true' }, 2_000);
+    proofreader.setEnabled(true, view);
+    await settled(view);
+    const edit = view.state.update({ changes: change(view.state.doc.toString()) });
+    expect(edit.changes.newLength - edit.changes.length).toBeGreaterThan(2_000);
+    view.dispatch(edit);
+    await settled(view);
+    // Its undo takes as much text out again.
+    view.dispatch({ changes: edit.changes.invert(edit.startState.doc) });
     await settled(view);
   });
 

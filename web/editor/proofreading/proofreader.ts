@@ -6,7 +6,7 @@
 // scriptParts), the parts around the visible lines first, each part's findings kept by its masked
 // text; a short script is then checked to its end in small steps, a long one as the writer scrolls.
 
-import { Annotation, Compartment, type ChangeDesc, type Extension, type Text } from '@codemirror/state';
+import { Annotation, ChangeSet, Compartment, Facet, type ChangeDesc, type Extension, type Text } from '@codemirror/state';
 import { EditorView, ViewPlugin, keymap, type ViewUpdate } from '@codemirror/view';
 import {
   forceLinting,
@@ -23,7 +23,7 @@ import { BUILT_IN_WORDS } from './builtInWords';
 import { SUPERSEDED, createLatestOnlyRunner, type CheckResult, type CheckerLoader, type SpellChecker } from './checker';
 import { buildIssues, issueResults, type ProofreadingIssue } from './issues';
 import { loadHarperChecker } from './loadChecker';
-import { ChangeMap } from './changeMap';
+import { ChangeMap, mapRanges } from './changeMap';
 import { replacedMatches, type ReplacedMatches } from '../joinedChanges';
 import { MaskStates } from './partContext';
 import { PartResultCache, batchesToCheck, splitBatchResults } from './partResults';
@@ -73,6 +73,8 @@ export interface Proofreader {
 export interface ProofreaderOptions {
   /** Where the checker comes from; the real worker-based checker unless a test hands another. */
   loadChecker?: CheckerLoader;
+  /** Past this much new text in one edit, its marks are read in steps (a test's short script reaches it sooner). */
+  readAtOnceChars?: number;
 }
 
 /** Lines checked above and below the visible ones, so that a short scroll finds its marks there. */
@@ -115,6 +117,32 @@ const refreshCheck = Annotation.define<true>();
 
 /** Past this many changes since the last carrying over, what is known is carried over at once. */
 const HELD_CHANGES = 64;
+/**
+ * Past this much new text (a large paste, the undo of a replace-all), the marks there are read in
+ * steps, as a long script's are on opening, rather than in the edit's task.
+ */
+export const READ_AT_ONCE_CHARS = 1 << 18;
+const readAtOnce = Facet.define<number, number>({ combine: (values) => values[0] ?? READ_AT_ONCE_CHARS });
+
+/** How much text `changes` put in, counted through the bare positions. */
+function insertedChars(changes: ChangeDesc): number {
+  let chars = 0;
+  (changes instanceof ChangeSet ? changes.desc : changes).iterChangedRanges((_fromA, _toA, fromB, toB) => {
+    chars += toB - fromB;
+  });
+  return chars;
+}
+
+/** Ordered stretches as one ordered list, those that meet or touch joined. */
+function joinSpans(spans: readonly Span[]): Span[] {
+  const joined: Span[] = [];
+  for (const span of [...spans].sort((a, b) => a.from - b.from)) {
+    const last = joined[joined.length - 1];
+    if (last && span.from <= last.to + 1) last.to = Math.max(last.to, span.to);
+    else joined.push({ ...span });
+  }
+  return joined;
+}
 
 /**
  * What is known of the script in the editor: its note and boneyard marks and its checked parts.
@@ -134,6 +162,8 @@ class ScriptTracker {
   shown: Span | null = null;
   /** Where the marks were read to along the script, so that a part is masked without reading all above it. */
   private readonly states = new MaskStates();
+  /** Lines whose marks are to be read again: what a large edit put in. */
+  private unread: Span[] = [];
   /** The marks are known up to here; a long script is read in steps that leave the page to the writer. */
   private scannedToNow: number;
   /** The edits not carried over yet: their changes composed, from the script as it was before them. */
@@ -169,41 +199,59 @@ class ScriptTracker {
 
   /** Resolves once every mark of the script is known. */
   scanned(): Promise<void> {
-    this.carryOver();
-    if (this.scannedToNow >= this.view.state.doc.length) return Promise.resolve();
+    if (this.allRead()) return Promise.resolve();
     // Each task reads pieces until its time is up, so that a key typed meanwhile waits for one
     // piece at most, however slow the machine is at the moment.
     this.scanning ??= (async () => {
-      while (!this.destroyed && this.scannedTo() < this.view.state.doc.length) {
-        await nextTask();
-        const until = performance.now() + READ_TASK_MS;
-        do {
-          const { doc } = this.view.state;
-          const from = Math.min(this.scannedTo() + 1, doc.length);
-          const to = pieceEnd(doc, from);
-          this.marksNow = rescanMarks(this.marks, doc, from, to);
-          this.scannedToNow = to;
-        } while (this.scannedToNow < this.view.state.doc.length && performance.now() < until);
-      }
-      // With every mark known, the reading states along the script are kept in the same steps, so
-      // that no check has to read a long script's marks from its start at once.
-      for (let reached = 0; !this.destroyed && reached < this.view.state.doc.length; ) {
-        await nextTask();
-        const until = performance.now() + READ_TASK_MS;
-        do {
-          const { doc } = this.view.state;
-          reached = Math.min(doc.length, reached + READ_PIECE_CHARS);
-          this.maskStates.stateAt(doc, this.marksNow, titlePageEnd(doc), doc.lineAt(reached).from);
-        } while (reached < this.view.state.doc.length && performance.now() < until);
+      while (!this.destroyed && !this.allRead()) {
+        while (!this.destroyed && !this.allRead()) {
+          await nextTask();
+          const until = performance.now() + READ_TASK_MS;
+          do this.readPiece();
+          while (!this.allRead() && performance.now() < until);
+        }
+        // With every mark known, the reading states along the script are kept in the same steps, so
+        // that no check has to read a long script's marks from its start at once. A large edit
+        // meanwhile has its marks read first.
+        for (let reached = 0; !this.destroyed && this.allRead() && reached < this.view.state.doc.length; ) {
+          await nextTask();
+          const until = performance.now() + READ_TASK_MS;
+          do {
+            const { doc } = this.view.state;
+            reached = Math.min(doc.length, reached + READ_PIECE_CHARS);
+            this.maskStates.stateAt(doc, this.marksNow, titlePageEnd(doc), doc.lineAt(reached).from);
+          } while (reached < this.view.state.doc.length && this.allRead() && performance.now() < until);
+        }
       }
       this.scanning = null;
     })();
     return this.scanning;
   }
 
-  private scannedTo(): number {
+  /** Whether every mark is known: the script read to its end, and what large edits put in read again. */
+  private allRead(): boolean {
     this.carryOver();
-    return this.scannedToNow;
+    return this.unread.length === 0 && this.scannedToNow >= this.view.state.doc.length;
+  }
+
+  /** Reads the marks of one piece: of what a large edit put in first, then on along the script. */
+  private readPiece() {
+    this.carryOver();
+    const { doc } = this.view.state;
+    const next = this.unread[0];
+    if (next) {
+      const from = doc.lineAt(Math.min(next.from, doc.length)).from;
+      const last = doc.lineAt(Math.min(next.to, doc.length)).to;
+      const to = Math.min(last, pieceEnd(doc, from));
+      this.marksNow = rescanMarks(this.marksNow, doc, from, to);
+      if (to >= last) this.unread.shift();
+      else next.from = to + 1;
+      return;
+    }
+    const from = Math.min(this.scannedToNow + 1, doc.length);
+    const to = pieceEnd(doc, from);
+    this.marksNow = rescanMarks(this.marksNow, doc, from, to);
+    this.scannedToNow = to;
   }
 
   destroy() {
@@ -248,8 +296,19 @@ class ScriptTracker {
     // Nothing before the first edited line moved.
     this.states.forgetFrom(before, touched[0].from);
     this.scannedToNow = changes.mapPos(this.scannedToNow, 1);
-    const overMatches = held.replaced ? mapMarksOverMatches(this.marksNow, held.replaced) : null;
-    const { marks, moved } = overMatches ? { marks: overMatches, moved: false } : mapMarks(this.marksNow, changes, doc);
+    const map = ChangeMap.of(changes);
+    const unread = this.unread.map((span) => ({ from: map.mapPos(span.from, -1), to: map.mapPos(span.to, 1) }));
+    const overMatches = held.replaced ? mapMarksOverMatches(this.marksNow, held.replaced, before, changes) : null;
+    let marks: ScriptMarks;
+    let moved: boolean;
+    if (overMatches) [marks, moved] = [overMatches, false];
+    else if (insertedChars(changes) > this.view.state.facet(readAtOnce)) {
+      // Read again in steps before the next check; meanwhile the marks there are only moved, and
+      // anything from the edit on may mask differently.
+      [marks, moved] = [mapRanges(this.marksNow, changes), true];
+      unread.push(...touched);
+    } else ({ marks, moved } = mapMarks(this.marksNow, changes, doc));
+    this.unread = joinSpans(unread);
     this.marksNow = marks;
     // The title page decides which marks count, so an edit there can reach every later part.
     const firstPartEnd = partEnd(doc, 0);
@@ -622,6 +681,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         (update.viewportChanged && !update.docChanged && viewNeedsCheck(update)),
     }),
     scriptTracker,
+    readAtOnce.of(options.readAtOnceChars ?? READ_AT_ONCE_CHARS),
     lintGutter(),
     keymap.of([{ key: 'F8', run: (view) => stepToIssue(view, true) }]),
     // Lets fit width leave room for the spelling gutter.

@@ -2,7 +2,7 @@
 // ("/*" to "*/"). Keeping where they are lets a part of the script be masked without reading
 // everything before it, and tells which edits can change the mask of later parts.
 
-import { ChangeSet, MapMode, RangeSet, RangeSetBuilder, RangeValue, type ChangeDesc, type Text } from '@codemirror/state';
+import { ChangeSet, MapMode, RangeSet, RangeValue, type ChangeDesc, type Range, type Text } from '@codemirror/state';
 import type { ReplacedMatches } from '../joinedChanges';
 import { mapRanges } from './changeMap';
 import { isBlankLine, isTitleKeyLine, type Span } from './mask';
@@ -169,16 +169,53 @@ export function mapMarks(marks: ScriptMarks, changes: ChangeDesc, doc: Text): { 
 /** A character that is part of a mark. */
 const MARK_CHARACTER = /[[\]/*]/;
 
+const isMarkCharacter = (code: number) => code === 91 || code === 93 || code === 47 || code === 42;
+
+/**
+ * Whether a match of `positions` (in order, as `ReplacedMatches` holds them) holds a mark
+ * character in `doc`. One reading forward through the strings `doc` holds, skipping the text
+ * between the matches: a fresh look-up for each match cost a replace-all's piece milliseconds.
+ */
+function matchesHoldMarkCharacter(doc: Text, positions: Int32Array): boolean {
+  const iter = doc.iter();
+  let chunk = '';
+  let chunkFrom = 0;
+  let read = 0;
+  for (let at = 0; at < positions.length; at += 2) {
+    const from = positions[at];
+    const to = positions[at + 1];
+    if (from === to) continue;
+    if (from >= read) {
+      iter.next(from - read);
+      if (iter.done) return false;
+      [chunk, chunkFrom] = [iter.value, from];
+      read = from + chunk.length;
+    }
+    for (;;) {
+      const end = Math.min(to, read) - chunkFrom;
+      for (let i = Math.max(from, chunkFrom) - chunkFrom; i < end; i++) if (isMarkCharacter(chunk.charCodeAt(i))) return true;
+      if (to <= read) break;
+      iter.next();
+      if (iter.done) return false;
+      [chunk, chunkFrom] = [iter.value, read];
+      read += chunk.length;
+    }
+  }
+  return false;
+}
+
 /**
  * The marks carried over a replace-all from its matches alone, without reading the text its changes
  * take in; null when the matches or their replacement could make or break a mark, which only
  * reading the text tells. A match and a replacement without a mark character leave every mark as it
  * was, moved by what the matches before it added; an empty replacement could join two halves.
+ * `before` is the text the matches were found in: matches that may read differently (a regular
+ * expression's) are read there, each alone, which costs what they cover, not the text between them.
  */
-export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches): ScriptMarks | null {
+export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatches, before: Text, changes: ChangeDesc): ScriptMarks | null {
   const { positions, matched, inserts } = replaced;
-  // Matches that may read differently (a regular expression's) could hold a mark character.
-  if (matched === null || MARK_CHARACTER.test(matched)) return null;
+  if (positions.length === 0) return marks;
+  if (matched === null ? matchesHoldMarkCharacter(before, positions) : MARK_CHARACTER.test(matched)) return null;
   // A plain query's inserts are one string: each told apart once.
   let checked: string | null = null;
   for (const insert of inserts) {
@@ -186,15 +223,20 @@ export function mapMarksOverMatches(marks: ScriptMarks, replaced: ReplacedMatche
     if (insert === '' || MARK_CHARACTER.test(insert)) return null;
     checked = insert;
   }
-  const builder = new RangeSetBuilder<MarkValue>();
+  // Nothing before the first match moves, and everything after the last moves alike: those are
+  // carried by the changes, a chunk of marks at a time. Those between are moved match by match.
+  const first = positions[0];
+  const last = positions[positions.length - 1];
+  const between: Array<Range<MarkValue>> = [];
   let next = 0;
   let shift = 0;
-  for (const iter = marks.iter(); iter.value !== null; iter.next()) {
+  marks.between(first, last, (pos, _to, value) => {
     // A mark's characters are never inside a match, so the matches before it are those ending by it.
-    for (; next < positions.length && positions[next + 1] <= iter.from; next += 2) shift += inserts[next >> 1].length - (positions[next + 1] - positions[next]);
-    builder.add(iter.from + shift, iter.from + shift, iter.value);
-  }
-  return builder.finish();
+    for (; next < positions.length && positions[next + 1] <= pos; next += 2) shift += inserts[next >> 1].length - (positions[next + 1] - positions[next]);
+    between.push(value.range(pos + shift));
+  });
+  for (; next < positions.length; next += 2) shift += inserts[next >> 1].length - (positions[next + 1] - positions[next]);
+  return marks.map(changes).update({ filter: () => false, filterFrom: first, filterTo: last + shift, add: between });
 }
 
 /** Where the title page ends (the start of its closing blank line), or 0 without one. */

@@ -147,8 +147,32 @@ describe('keeping the note and boneyard marks over a replace-all', () => {
     expect(marksBetween(mapped.marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
     expect(mapped.moved).toBe(moved);
     // Carried from the matches alone where no mark can be made or broken, to the same marks.
-    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches);
+    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches, before, changes);
     expect(overMatches !== null).toBe(fromMatchesAlone);
     if (overMatches) expect(marksBetween(overMatches, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
+  });
+});
+
+describe('keeping the note and boneyard marks over a replace-all of a regular expression', () => {
+  // Its matches read differently, so each is read in the text before the edit; a blank line more
+  // now and then gives the line breaks something to match.
+  const SPACED = CLOSE.split('\n\n').map((line, n) => (n % 3 === 2 ? `\n\n${line}` : line)).join('\n\n');
+  it.each([
+    ['line breaks, none of them near a mark character', /\n{3,}/g, () => '\n\n', true],
+    ['words that differ, each by its own replacement', /teh (\w+)/g, (found: RegExpMatchArray) => `the ${found[1]}`, true],
+    ['an empty match before every line, by a plain word', /^(?=Just)/gm, () => 'So ', true],
+    ['matches one of which holds a boneyard opener', /\/?teh\*?/g, () => 'the', false],
+    ['matches one of which holds half a note opener', /\[?teh\[?/g, () => 'the', false],
+    ['line breaks, removed, so that the lines join', /\n{3,}/g, () => '', false],
+  ])('%s', (_name, pattern, replace, fromMatchesAlone) => {
+    const before = doc(SPACED);
+    const joined = new JoinedChanges(before, null);
+    for (const found of SPACED.matchAll(pattern)) joined.add(found.index, found.index + found[0].length, replace(found));
+    const changes = ChangeSet.of(joined.changes([]), before.length);
+    const after = changes.apply(before);
+    const overMatches = mapMarksOverMatches(scanMarks(before), joined.replaced as ReplacedMatches, before, changes);
+    expect(overMatches !== null).toBe(fromMatchesAlone);
+    if (overMatches) expect(marksBetween(overMatches, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
+    expect(marksBetween(mapMarks(scanMarks(before), changes, after).marks, 0, after.length)).toEqual(marksBetween(scanMarks(after), 0, after.length));
   });
 });
