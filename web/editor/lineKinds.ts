@@ -10,6 +10,7 @@ import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, w
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
 import { markFreeLines, noteMarkFreeLines } from './markFreeLines';
+import { visitLinesWithMarks } from './textParts';
 import type { LineKind } from '../screenplay/lineTypes';
 
 export type { LineKinds } from './reclassify';
@@ -78,16 +79,15 @@ const boneyardAnswers = new WeakMap<Text, BoneyardAt>();
 
 /** Whether a boneyard is open after lines `from` to `to` (0-based, `to` not included), given whether one is before them. */
 function boneyardOpenAfter(doc: Text, from: number, to: number, open: boolean): boolean {
-  const lines = doc.iterLines(from + 1, to + 1);
-  for (let next = lines.next(); !next.done; next = lines.next()) {
-    const line = next.value;
+  // Lines without a mark leave it as it is: parts of the text known to hold none are stepped over.
+  visitLinesWithMarks(doc, from, to, (line) => {
     if (open) {
       if (line.includes('*/')) open = false;
     } else if (line.includes('/*')) {
       const text = line.trimStart();
       if (text.startsWith('/*')) open = text.indexOf('*/', 2) < 0;
     }
-  }
+  });
   return open;
 }
 

@@ -9,6 +9,7 @@ import { indentUnit } from '@codemirror/language';
 import type { PreferenceStore } from '../shell/preferences';
 import type { EditorHandle, EditorHistoryState, JumpToLineOptions, ReplaceDocumentOptions } from './editorHandle';
 import { editSize, readLiveFigures, wordCountField } from './liveFigures';
+import { learnTakenParts } from './textParts';
 import { lineKindExtension, lineKindField } from './lineKinds';
 import { sceneHeadingsKnown } from './sceneHeadingsKnown';
 import type { CheckerLoader } from './proofreading/checker';
@@ -207,6 +208,7 @@ export class ScreenplayEditorView implements EditorHandle {
         this.labels.of(this.labelSection()),
         lineKindExtension(),
         wordCountField,
+        learnTakenParts,
         this.proofreader.extension,
         EditorView.updateListener.of((update) => {
           const { doc } = update.state;
