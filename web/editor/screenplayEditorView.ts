@@ -22,6 +22,7 @@ import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures, type Tex
 import { editorTextOf } from './editorText';
 import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
 import { largePasteExtension } from './largePaste';
+import { largeCopyExtension } from './largeCopy';
 import { findInStepsExtension } from './findInSteps';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
@@ -201,6 +202,7 @@ export class ScreenplayEditorView implements EditorHandle {
         findInStepsExtension,
         replaceAllInStepsExtension,
         largePasteExtension,
+        largeCopyExtension,
         EditorState.phrases.of(SEARCH_PHRASES),
         EditorView.lineWrapping,
         indentUnit.of('  '),
