@@ -3,7 +3,7 @@ import { EditorSelection, EditorState, Text, type TransactionSpec } from '@codem
 import { history, undo } from '@codemirror/commands';
 import { longScript } from '../screenplay/testing/longScript';
 import { countDocWords, wordCountField } from './liveFigures';
-import { holdsMark, learnPartsInSteps, visitLinesWithMarks, wordsByParts } from './textParts';
+import { boneyardAfterLine, boneyardOpenAfterLines, learnPartsInSteps, wordsByParts } from './textParts';
 
 // A script of many parts, with boneyard marks in a few places.
 const SCRIPT = longScript(60)
@@ -11,8 +11,9 @@ const SCRIPT = longScript(60)
   .map((line, at) => (at === 700 ? `/* ${line}` : at === 1400 ? `${line} */` : at === 2500 ? `  /* aside */ ${line}` : line))
   .join('\n');
 
-const markLines = (doc: Text, from: number, to: number) =>
-  doc.toString().split('\n').slice(from, to).filter((line) => line.includes('/*') || line.includes('*/'));
+/** Whether a boneyard is open after lines `from` to `to`, read one by one. */
+const openAfterReading = (doc: Text, from: number, to: number, open: boolean) =>
+  doc.toString().split('\n').slice(from, to).reduce((before, line) => boneyardAfterLine(line, before), open);
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -32,11 +33,8 @@ describe('what is known of each part of a text', () => {
       state = state.update(edit(state)).state;
       expect(state.field(wordCountField)).toBe(countDocWords(state.doc));
       expect(wordsByParts(state.doc)).toBe(countDocWords(state.doc));
-      expect(holdsMark(state.doc)).toBe(markLines(state.doc, 0, state.doc.lines).length > 0);
-      for (const [from, to] of [[0, state.doc.lines], [650, 2600], [701, 1400], [1, 2], [2499, 2501]]) {
-        const seen: string[] = [];
-        visitLinesWithMarks(state.doc, from, to, (line) => seen.push(line));
-        expect(seen.filter((line) => line.includes('/*') || line.includes('*/'))).toEqual(markLines(state.doc, from, to));
+      for (const [from, to] of [[0, state.doc.lines], [650, 2600], [701, 1400], [1, 2], [2499, 2501], [1400, state.doc.lines]]) {
+        for (const open of [false, true]) expect(boneyardOpenAfterLines(state.doc, from, to, open)).toBe(openAfterReading(state.doc, from, to, open));
       }
     }
   });
@@ -55,7 +53,7 @@ describe('what is known of each part of a text', () => {
     undo({ state, dispatch: (tr) => (state = tr.state) });
     expect(state.doc.eq(taken)).toBe(true);
     expect(state.field(wordCountField)).toBe(words);
-    expect(holdsMark(state.doc)).toBe(markLines(taken, 0, taken.lines).length > 0);
+    expect(boneyardOpenAfterLines(state.doc, 0, state.doc.lines - 3, false)).toBe(openAfterReading(taken, 0, taken.lines - 3, false));
     expect(reads.mock.calls.length + lineReads.mock.calls.length).toBeLessThan(steps / 4);
   });
 });

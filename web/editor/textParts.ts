@@ -1,5 +1,5 @@
-// What the editor knows of each part of a text: its words, and whether a line of it holds a
-// boneyard mark. The editor's texts are trees whose parts end on line ends and are shared between
+// What the editor knows of each part of a text: its words, and whether a boneyard is open after
+// it, with one open before it or not. The editor's texts are trees whose parts end on line ends and are shared between
 // a text and the texts made from it: the text a cut or a type-over takes away is kept for its undo,
 // and the undo puts the same parts back. Known part by part, the 16 MiB script after select all,
 // cut and undo costs only the few parts the edits made, where reading its characters again for the
@@ -12,8 +12,6 @@ import { nextTask } from '../shell/nextTask';
 
 /** Words in each part counted so far. Parts never change, so an answer holds as long as the part lives. */
 const partWords = new WeakMap<Text, number>();
-/** Whether a line of each part holds "/*" or "*\/", for the parts looked at so far. */
-const partMarks = new WeakMap<Text, boolean>();
 
 /** Words in `chunks` read in turn, as one text. */
 function wordsInChunks(chunks: Iterable<string>): number {
@@ -46,47 +44,71 @@ export function wordsByParts(doc: Text): number {
   return words;
 }
 
-/** Whether a line of `part` holds a boneyard mark; parts looked at before are not read again. */
-export function holdsMark(part: Text): boolean {
-  let marks = partMarks.get(part);
-  if (marks !== undefined) return marks;
+/** Whether a boneyard is open after `line`, given whether one was before it. */
+export function boneyardAfterLine(line: string, open: boolean): boolean {
+  if (open) return !line.includes('*/');
+  if (!line.includes('/*')) return false;
+  const text = line.trimStart();
+  return text.startsWith('/*') && text.indexOf('*/', 2) < 0;
+}
+
+/** Whether a boneyard is open after a part: [with none open before it, with one open before it]. */
+type Carry = readonly [boolean, boolean];
+/** What each part does to an open boneyard, for the parts read so far. */
+const partCarry = new WeakMap<Text, Carry>();
+
+/** What `part` does to an open boneyard; parts read before are not read again. */
+function carryOf(part: Text): Carry {
+  let carry = partCarry.get(part);
+  if (carry) return carry;
+  let closedBefore = false;
+  let openBefore = true;
   const { children } = part;
-  marks = false;
   if (!children) {
-    for (const line of part.iterLines()) if (line.includes('/*') || line.includes('*/')) marks = true;
+    // A line without a mark leaves it as it is.
+    for (const line of part.iterLines()) {
+      if (!line.includes('/*') && !line.includes('*/')) continue;
+      closedBefore = boneyardAfterLine(line, closedBefore);
+      openBefore = boneyardAfterLine(line, openBefore);
+    }
   } else {
-    for (const child of children) if (holdsMark(child)) marks = true;
+    for (const child of children) {
+      const after = carryOf(child);
+      closedBefore = after[closedBefore ? 1 : 0];
+      openBefore = after[openBefore ? 1 : 0];
+    }
   }
-  partMarks.set(part, marks);
-  return marks;
+  partCarry.set(part, (carry = [closedBefore, openBefore]));
+  return carry;
 }
 
 /**
- * Calls `visit` with the lines `from` to `to` (0-based, `to` not included) of `doc` in order,
- * stepping over the parts wholly inside them that hold no boneyard mark: every line with a mark is
- * visited. `first` is the line `doc` starts at in the whole text.
+ * Whether a boneyard is open after lines `from` to `to` (0-based, `to` not included) of `doc`,
+ * given whether one is before them: the parts wholly inside them are taken by what they do,
+ * read once. `first` is the line `doc` starts at in the whole text.
  */
-export function visitLinesWithMarks(doc: Text, from: number, to: number, visit: (line: string) => void, first = 0): void {
+export function boneyardOpenAfterLines(doc: Text, from: number, to: number, open: boolean, first = 0): boolean {
   const last = first + doc.lines;
-  if (to <= first || from >= last) return;
-  if (from <= first && last <= to && !holdsMark(doc)) return;
+  if (to <= first || from >= last) return open;
+  if (from <= first && last <= to) return carryOf(doc)[open ? 1 : 0];
   const { children } = doc;
   if (!children) {
     const lines = doc.iterLines(Math.max(from, first) - first + 1, Math.min(to, last) - first + 1);
-    for (let next = lines.next(); !next.done; next = lines.next()) visit(next.value);
-    return;
+    for (let next = lines.next(); !next.done; next = lines.next()) open = boneyardAfterLine(next.value, open);
+    return open;
   }
   let at = first;
   for (const child of children) {
     if (at >= to) break;
-    visitLinesWithMarks(child, from, to, visit, at);
+    open = boneyardOpenAfterLines(child, from, to, open, at);
     at += child.lines;
   }
+  return open;
 }
 
 /** The parts of `doc` with no parts of their own and not known yet, in order. */
 function unknownLeaves(doc: Text, into: Text[] = []): Text[] {
-  if (partWords.has(doc) && partMarks.has(doc)) return into;
+  if (partWords.has(doc) && partCarry.has(doc)) return into;
   if (!doc.children) into.push(doc);
   else for (const child of doc.children) unknownLeaves(child, into);
   return into;
@@ -97,7 +119,7 @@ const STEP_MS = 8;
 
 /**
  * Reads the parts of `doc` not known yet, a few at a time, giving way every `stepMs`; after it
- * `wordsByParts(doc)` and `holdsMark(doc)` only add up. `goOn` answers false to stop.
+ * `wordsByParts(doc)` and `boneyardOpenAfterLines` over it only add up. `goOn` answers false to stop.
  */
 export async function learnPartsInSteps(doc: Text, goOn: () => boolean, pause: () => Promise<void> = nextTask, stepMs = STEP_MS): Promise<void> {
   // Not in the edit's own task: finding the parts walks the whole tree.
@@ -106,7 +128,7 @@ export async function learnPartsInSteps(doc: Text, goOn: () => boolean, pause: (
   let stepStart = performance.now();
   for (const leaf of unknownLeaves(doc)) {
     wordsByParts(leaf);
-    holdsMark(leaf);
+    carryOf(leaf);
     if (performance.now() - stepStart >= stepMs) {
       await pause();
       if (!goOn()) return;
@@ -114,7 +136,7 @@ export async function learnPartsInSteps(doc: Text, goOn: () => boolean, pause: (
     }
   }
   wordsByParts(doc);
-  holdsMark(doc);
+  carryOf(doc);
 }
 
 /** An edit that takes away this many characters or more has what it took read by parts, for its undo. */
