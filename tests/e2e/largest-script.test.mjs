@@ -153,3 +153,55 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
     assert.ok(frames > 0, 'no frame was drawn while the regular expression was looked for');
   });
 });
+
+test('the whole of a script of just under 16 MiB selected, cut, typed over and pasted over comes back whole, and whole on disk', async () => {
+  const program = await startWithDialogs(running);
+  const file = path.join(program.folders.home, 'Whole.fountain');
+  const text = largestScript(SIZE);
+  await writeFile(file, text);
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), { what: 'the writing screen' });
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  await during('opening', async () => {
+    await program.answerDialogs(`accept ${file}`);
+    await runFileMenu(program, 'Open…');
+    await waitForTitle(program, 'Whole \u2014 Quorvallen Writer');
+    await waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${text.length}`), { intervalMs: 500, what: 'the script in the editor' });
+    // Kept in the page to compare with there: the script read through the driver is 16 MiB each time.
+    await program.execute(`window.__qwWhole = ${VIEW}.state.doc.toString(); return true;`);
+    await focusEditorEnd(program);
+  });
+  const whole = `${VIEW}.state.doc.length === ${text.length} && ${VIEW}.state.doc.toString() === window.__qwWhole`;
+  const selectAll = async () => {
+    await program.pressKeys([KEY.control, 'a']);
+    await waitFor(() => program.execute(`const { from, to } = ${VIEW}.state.selection.main; return from === 0 && to === ${text.length}`), { what: 'the whole script selected' });
+  };
+  const editorHolds = (check, what) => waitFor(() => program.execute(`return ${check}`), { intervalMs: 250, what });
+
+  await during('select all and cut, autosaved empty, then undo', async () => {
+    await selectAll();
+    await program.pressKeys([KEY.control, 'x']);
+    await editorHolds(`${VIEW}.state.doc.length === 0`, 'the script cut');
+    await waitForFile(file, '', 'the cut autosaved');
+    await program.pressKeys([KEY.control, 'z']);
+    await editorHolds(whole, 'the script whole after undo');
+  });
+  await waitForFile(file, text, 'the script autosaved whole after the undo');
+
+  await during('select all, a letter typed over it, then undo', async () => {
+    await selectAll();
+    await program.pressKeys(['q']);
+    await editorHolds(`${VIEW}.state.doc.length <= 2`, 'the letter typed over the script');
+    await program.pressKeys([KEY.control, 'z']);
+    await editorHolds(whole, 'the script whole after undo');
+  });
+
+  // The cut's clipboard pasted over the whole script: it held the script exactly.
+  await during('select all, paste the cut script over it, and save', async () => {
+    await selectAll();
+    await program.pressKeys([KEY.control, 'v']);
+    await editorHolds(`${VIEW}.state.doc.length === ${text.length} && ${VIEW}.state.selection.main.empty`, 'the paste made');
+    assert.ok(await program.execute(`return ${whole}`), 'the pasted text is not the script that was cut');
+    await program.pressKeys([KEY.control, 's']);
+  });
+  await waitForFile(file, text, 'the script saved whole');
+});

@@ -4,7 +4,7 @@ import { EditorSelection, EditorState, Transaction } from '@codemirror/state';
 import './testing/domShims';
 import { EditorView, type Command } from '@codemirror/view';
 import { longScript } from '../screenplay/testing/longScript';
-import { findInSteps, findInStepsExtension, type FindStepOptions } from './findInSteps';
+import { ANNOUNCED_MOST, findInSteps, findInStepsExtension, matchAnnouncement, type FindStepOptions } from './findInSteps';
 import { inPlaceSpanningSearch, type InPlaceSearchWorker } from './testing/inPlaceSearchWorker';
 
 type QuerySpec = ConstructorParameters<typeof SearchQuery>[0];
@@ -119,6 +119,41 @@ describe('find next, previous and replace in steps', () => {
       for (const kind of ['next', 'previous', 'replace'] as const) await expectSameAsPanel(FAR, spec, at(pos), kind, spanning());
     }
     for (const kind of ['next', 'replace'] as const) await expectSameAsPanel(FAR, spec, on('door'), kind, spanning());
+  });
+
+  /** What the panel's own find next told a screen reader, and the match it selected. */
+  const panelAnnounced = (doc: string, spec: QuerySpec) => {
+    const { view, transactions } = createView(doc, spec, at(0), false);
+    findNext(view);
+    const said = transactions.flatMap((tr) => tr.effects).find((effect) => effect.is(EditorView.announce))?.value;
+    return { state: view.state, match: view.state.selection.main, said };
+  };
+
+  it.each<[string, QuerySpec]>([
+    ['a word inside a line', { search: 'other' }],
+    ['a match at a line start', { search: 'MARA', caseSensitive: true }],
+    ['a match across lines', { search: 'door.\n\nmara' }],
+    ['a regular expression across three lines', { search: 'car\\?\\s+mara', regexp: true }],
+  ])('tells a screen reader of a match in the panel’s own words: %s', (_, spec) => {
+    const { state, match, said } = panelAnnounced(TEXT, spec);
+    expect(said).toBeDefined();
+    expect(matchAnnouncement(state, match)).toBe(said);
+  });
+
+  it('tells a screen reader only the start of a match that takes most of the script', () => {
+    const doc = `FADE IN:\n\n${longScript(40)}`;
+    const { state, match, said } = panelAnnounced(doc, { search: 'FADE IN[^%]*', regexp: true });
+    expect(match.to - match.from).toBe(doc.length);
+    // The panel's own reads out the whole script.
+    expect(said?.length).toBeGreaterThan(doc.length);
+    const told = matchAnnouncement(state, match);
+    expect(told.length).toBeLessThan(ANNOUNCED_MOST + 40);
+    expect(told).toMatch(/^current match\. FADE IN:\n\n/);
+    expect(told).toMatch(/…\s*on line 1\.$/);
+    // Cut at a break between words.
+    const cutAt = told.indexOf('…');
+    expect(doc.startsWith(told.slice('current match. '.length, cutAt))).toBe(true);
+    expect(doc[cutAt - 'current match. '.length]).toMatch(/[\s.,:;?!]/);
   });
 
   it('keeps the worker’s copy of the text, sends it only the edits since, and finds as the panel does after them', async () => {

@@ -169,15 +169,21 @@ async function matchBefore(state: EditorState, query: SearchQuery, curFrom: numb
 
 const ANNOUNCE_MARGIN = 30;
 const BREAK = /[\s.,:;?!]/;
+/**
+ * Characters of a match read out at most. A regular expression's match can take the whole script,
+ * and the engine laid out 16 MiB of announcement for seconds.
+ */
+export const ANNOUNCED_MOST = 400;
 
-/** What a screen reader is told of the match: the panel's own words. */
-function announceMatch(view: EditorView, { from, to }: Match) {
-  const { doc } = view.state;
+/** What a screen reader is told of the match: the panel's own words, a long match cut short. */
+export function matchAnnouncement(state: EditorState, { from, to }: Match): string {
+  const { doc } = state;
   const line = doc.lineAt(from);
   const lineEnd = doc.lineAt(to).to;
   const start = Math.max(line.from, from - ANNOUNCE_MARGIN);
-  const end = Math.min(lineEnd, to + ANNOUNCE_MARGIN);
-  let text = view.state.sliceDoc(start, end);
+  const cut = Math.min(lineEnd, to + ANNOUNCE_MARGIN) - start > ANNOUNCED_MOST;
+  const end = cut ? start + ANNOUNCED_MOST : Math.min(lineEnd, to + ANNOUNCE_MARGIN);
+  let text = state.sliceDoc(start, end);
   if (start !== line.from) {
     for (let i = 0; i < ANNOUNCE_MARGIN; i++)
       if (!BREAK.test(text[i + 1]) && BREAK.test(text[i])) {
@@ -192,7 +198,12 @@ function announceMatch(view: EditorView, { from, to }: Match) {
         break;
       }
   }
-  return EditorView.announce.of(`${view.state.phrase('current match')}. ${text} ${view.state.phrase('on line')} ${line.number}.`);
+  if (cut) text += '…';
+  return `${state.phrase('current match')}. ${text} ${state.phrase('on line')} ${line.number}.`;
+}
+
+function announceMatch(view: EditorView, match: Match) {
+  return EditorView.announce.of(matchAnnouncement(view.state, match));
 }
 
 /** As the panel does after a find: the search field's text selected again when it has the focus. */

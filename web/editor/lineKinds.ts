@@ -10,6 +10,7 @@ import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, w
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
 import { markFreeLines, noteMarkFreeLines } from './markFreeLines';
+import { boneyardOpenAfterLines } from './textParts';
 import type { LineKind } from '../screenplay/lineTypes';
 
 export type { LineKinds } from './reclassify';
@@ -76,21 +77,6 @@ interface BoneyardAt {
 /** The last answer for each text, carried over edits after it, so that scrolling and typing below it do not scan again. */
 const boneyardAnswers = new WeakMap<Text, BoneyardAt>();
 
-/** Whether a boneyard is open after lines `from` to `to` (0-based, `to` not included), given whether one is before them. */
-function boneyardOpenAfter(doc: Text, from: number, to: number, open: boolean): boolean {
-  const lines = doc.iterLines(from + 1, to + 1);
-  for (let next = lines.next(); !next.done; next = lines.next()) {
-    const line = next.value;
-    if (open) {
-      if (line.includes('*/')) open = false;
-    } else if (line.includes('/*')) {
-      const text = line.trimStart();
-      if (text.startsWith('/*')) open = text.indexOf('*/', 2) < 0;
-    }
-  }
-  return open;
-}
-
 /**
  * Whether a boneyard is open where line `index` starts, looking only at the boneyard marks of the
  * lines from `fresh` (a line where one is open or not as `openAtFresh` says) on. Lines without a
@@ -105,10 +91,10 @@ function boneyardOpenAt(doc: Text, fresh: number, openAtFresh: boolean, index: n
   // Lines a paste or drop put in with no mark leave it as it is: stepped over, not read.
   for (const { first, last } of markFreeLines(doc)) {
     if (last < from || first >= index) continue;
-    if (first > from) open = boneyardOpenAfter(doc, from, first, open);
+    if (first > from) open = boneyardOpenAfterLines(doc, from, first, open);
     from = last + 1;
   }
-  if (from < index) open = boneyardOpenAfter(doc, from, index, open);
+  if (from < index) open = boneyardOpenAfterLines(doc, from, index, open);
   boneyardAnswers.set(doc, { line: index, from: doc.line(index + 1).from, open });
   return open;
 }

@@ -10,6 +10,7 @@ import { isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
 import { classifierStartBefore } from './lineKinds';
 import { countedWords } from './editorText';
+import { wordsByParts } from './textParts';
 
 /** Every word of `doc`, counted chunk by chunk so the whole text is never built as one string. */
 export function countDocWords(doc: Text): number {
@@ -86,12 +87,13 @@ class ForwardReader {
  */
 export function updateDocWordCount(words: number, before: Text, after: Text, changes: ChangeSet): number {
   // An edit that takes away most of the text (select all, then a key) is cheaper counted over what
-  // is left than over what went: the largest script's 16 MiB were walked for one key.
+  // is left than over what went: the largest script's 16 MiB were walked for one key. One that puts
+  // most of it in (the undo of that) mostly puts back parts counted when they were taken away.
   let changed = 0;
   changes.desc.iterChangedRanges((fromA, toA, fromB, toB) => {
     changed += toA - fromA + (toB - fromB);
   });
-  if (changed > after.length) return countDocWords(after);
+  if (changed > after.length / 2) return wordsByParts(after);
   let count = words;
   const removed = new ForwardReader(before);
   const inserted = new ForwardReader(after);

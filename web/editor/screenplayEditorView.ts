@@ -9,6 +9,7 @@ import { indentUnit } from '@codemirror/language';
 import type { PreferenceStore } from '../shell/preferences';
 import type { EditorHandle, EditorHistoryState, JumpToLineOptions, ReplaceDocumentOptions } from './editorHandle';
 import { editSize, readLiveFigures, wordCountField } from './liveFigures';
+import { learnTakenParts } from './textParts';
 import { lineKindExtension, lineKindField } from './lineKinds';
 import { sceneHeadingsKnown } from './sceneHeadingsKnown';
 import type { CheckerLoader } from './proofreading/checker';
@@ -21,6 +22,7 @@ import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures, type Tex
 import { editorTextOf } from './editorText';
 import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
 import { largePasteExtension } from './largePaste';
+import { largeCopyExtension } from './largeCopy';
 import { findInStepsExtension } from './findInSteps';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
@@ -200,6 +202,7 @@ export class ScreenplayEditorView implements EditorHandle {
         findInStepsExtension,
         replaceAllInStepsExtension,
         largePasteExtension,
+        largeCopyExtension,
         EditorState.phrases.of(SEARCH_PHRASES),
         EditorView.lineWrapping,
         indentUnit.of('  '),
@@ -207,6 +210,7 @@ export class ScreenplayEditorView implements EditorHandle {
         this.labels.of(this.labelSection()),
         lineKindExtension(),
         wordCountField,
+        learnTakenParts,
         this.proofreader.extension,
         EditorView.updateListener.of((update) => {
           const { doc } = update.state;
