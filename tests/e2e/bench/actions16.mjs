@@ -25,6 +25,8 @@ const { values: options } = parseArgs({
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
     only: { type: 'string', default: 'read,views,lists,exports,save,sync,reopen' },
     trace: { type: 'boolean', default: false },
+    // Which exports to run: PDF, Final Draft, Fountain.
+    exports: { type: 'string', default: 'PDF,Final Draft,Fountain' },
   },
 });
 
@@ -65,13 +67,42 @@ function row(name, { longestMs, doneMs }, note = '') {
   console.error(`· ${name}: longest ${f(longestMs)} ms between frames, done after ${f(doneMs)} ms${note ? ` (${note})` : ''}`);
 }
 
+// With --trace: times the page's calls that can take long at this size (the text encoder, the
+// requests to the native side, workers' replies) as marks, read back against the stretches.
+const MARK_CALLS = `
+  if (window.__qwMarkedCalls) return true;
+  window.__qwMarkedCalls = true;
+  const timed = (name, fn) => function (...args) {
+    const from = performance.now();
+    try { return fn.apply(this, args); } finally { if (performance.now() - from >= 10) performance.measure(name, { start: from, end: performance.now() }); }
+  };
+  TextEncoder.prototype.encode = timed('text encoder', TextEncoder.prototype.encode);
+  window.fetch = timed('request to the native side', window.fetch);
+  JSON.stringify = timed('JSON.stringify', JSON.stringify);
+  const listen = Worker.prototype.addEventListener;
+  Worker.prototype.addEventListener = function (type, take, ...rest) {
+    return listen.call(this, type, typeof take === 'function' ? timed('worker reply ' + type, take) : take, ...rest);
+  };
+  const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+  Object.defineProperty(Worker.prototype, 'onmessage', {
+    configurable: true,
+    get() { return handler.get.call(this); },
+    set(take) { handler.set.call(this, take && timed('worker reply', take)); },
+  });
+  return true;`;
+
 /** Runs one action, traced with --trace, and puts its row in the table. */
 async function timed(program, name, action, settled, note) {
   await sleep(700);
+  if (options.trace) await program.execute(`${MARK_CALLS}`);
   const result = await timeAction(program, action, settled);
   if (options.trace) {
-    const gaps = await program.execute(`return window.__qwFrames.gaps`);
+    const [gaps, marks] = await program.execute(`const probe = window.__qwFrames;
+      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start).map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
+      performance.clearMeasures();
+      return [probe.gaps, marks];`);
     console.error(`    stretches over 50 ms: ${gaps.map(([a, b]) => `${a}–${b} (${b - a})`).join(', ') || 'none'}`);
+    for (const [what, at, ms] of marks) console.error(`      mark ${what} @${at} ${ms} ms`);
   }
   row(name, result, typeof note === 'function' ? await note() : note);
   return result;
@@ -158,8 +189,13 @@ try {
   });
   if (ONLY.has('lists')) await part('lists', async () => {
     for (const [label, name] of [['scene list', 'Toggle scene list'], ['character list', 'Toggle character list']]) {
-      await timed(program, `${label} hidden`, clickIn('.writer-pane__tool', name), async () => {});
-      await timed(program, `${label} shown`, clickIn('.writer-pane__tool', name), async () => {});
+      await timed(program, `${label} shown or hidden`, clickIn('.writer-pane__tool', name), async () => {});
+      await timed(program, `${label} shown or hidden, back`, clickIn('.writer-pane__tool', name), async () => {});
+    }
+    // The list shown again, for the jump from it.
+    if (!(await program.execute(`return Boolean(document.querySelector('nav[aria-label=Scenes]'))`))) {
+      await clickByText(program, '.writer-pane__tool', 'Toggle scene list');
+      await inPage(program, `document.querySelector('nav[aria-label=Scenes]')`, 'the scene list');
     }
     const index = Math.floor(0.75 * (sceneLines.length - 1));
     await showSceneRow(program, index);
@@ -173,7 +209,7 @@ try {
       ['Final Draft', 'Final Draft (.fdx)', 'export.fdx', (b) => /<\/FinalDraft>\s*$/.test(b.subarray(-64).toString('utf8'))],
       ['Fountain', 'Fountain', 'export.fountain', (b) => b.length >= bytes - 64 && b.toString('utf8').trimEnd() === text.trimEnd()],
     ];
-    for (const [label, item, file, whole] of wholeFiles) {
+    for (const [label, item, file, whole] of wholeFiles.filter(([label]) => options.exports.split(',').includes(label))) {
       const target = path.join(out, file);
       await answerDialogs(`accept ${target}`);
       await openMenu(program, 'File', 'Export');
@@ -219,16 +255,19 @@ try {
     }
   });
   if (ONLY.has('reopen')) await part('reopen', async () => {
-    // A small unsaved edit, then the window's close button: the edit must be there when it opens again.
+    // A small edit, autosaved, then the window's close button: the edit must be there when it opens
+    // again. (With text unsaved the window asks first, by design.)
+    const last = JSON.parse(await readFile(path.join(folders.dataPath, 'last-script.json'), 'utf8')).path;
     await program.execute(`const v = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
       v.dispatch({ changes: { from: 0, insert: 'Title: Edited\\n' }, userEvent: 'input.type' }); return true;`);
+    await waitFor(async () => (await readFile(last, 'utf8')).startsWith('Title: Edited\n'), { timeoutMs: CEILING_MS, what: 'the edit autosaved' });
+    await inPage(program, `!document.title.startsWith('\\u2022')`, 'the title without the unsaved mark');
     const closing = Date.now();
     await program.pressCloseButton();
     await program.waitForExit(CEILING_MS);
-    row('close the window (with an edit unsaved) → the program ended', { longestMs: null, doneMs: Date.now() - closing });
+    row('close the window → the program ended', { longestMs: null, doneMs: Date.now() - closing });
     await stop(program);
     const expected = `Title: Edited\n${text}`;
-    const last = JSON.parse(await readFile(path.join(folders.dataPath, 'last-script.json'), 'utf8')).path;
     const onDisk = await readFile(last, 'utf8');
     console.error(`· on disk after closing (${path.basename(last)}): ${onDisk === expected ? 'the edited script, whole' : `NOT the edited script (${onDisk.length} characters)`}`);
     ({ program, opened } = await startReopened(expected));
