@@ -52,6 +52,8 @@ const binary = path.join(buildDir, 'src/app/quorvallen-writer');
 /** The largest script the file commands accept is 16 MiB; this one stays just under it. */
 const LARGEST_BYTES = 16 * 1024 * 1024 - 4096;
 const CEILING_MS = 180000;
+/** The PDF of this script takes a minute on a quiet machine, and several on a busy one. */
+const EXPORT_CEILING_MS = 600000;
 
 // The page's own work bundled for Node: the generated script, its scenes and pages.
 const tools = path.join(buildDir, 'bench/node');
@@ -143,7 +145,7 @@ async function stop(program) {
 
 /** The file at `target`, once written: its bytes. */
 async function written(target, whole) {
-  await waitFor(async () => existsSync(target) && whole(await readFile(target)), { timeoutMs: CEILING_MS, intervalMs: 50, what: `${path.basename(target)} written whole` });
+  await waitFor(async () => existsSync(target) && whole(await readFile(target)), { timeoutMs: EXPORT_CEILING_MS, intervalMs: 50, what: `${path.basename(target)} written whole` });
 }
 
 const noticeText = `return [...document.querySelectorAll('[role=status], [role=alert], .writer-header__status')].map((e) => e.textContent.trim()).filter(Boolean).join(' | ')`;
