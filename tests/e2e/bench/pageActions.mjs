@@ -1,6 +1,7 @@
 // What the benchmark tools do in the program's page through the window driver, kept in one place
 // so every tool clicks and places the cursor the same way.
 
+import { setTimeout as sleep } from 'node:timers/promises';
 import { KEY, waitFor } from '../driver.mjs';
 
 /** Clicks the first element under `selector` whose text, label or menu label is `text`, once it shows. */
@@ -54,6 +55,15 @@ export const dialogShown = (program, title, shown = true) =>
  * on it, from the header as a writer does; answers the draft's id.
  */
 export async function putScriptOnService(program, control) {
+  await linkAccount(program, control);
+  await clickByText(program, '.writer-header__status', 'Not on Quorvallen');
+  await clickByText(program, 'button', 'Put on Quorvallen');
+  await headerSays(program, 'Synced');
+  return program.execute(`return window.__QUORVALLEN_ENGINE__.sync.snapshot.link.draftId`);
+}
+
+/** Links the account through the local stand-in of the service (`control`), from the header. */
+export async function linkAccount(program, control) {
   await headerSays(program, 'Not connected');
   await clickByText(program, '.writer-header__status', 'Not connected');
   await clickByText(program, 'button', 'Connect in browser');
@@ -62,10 +72,6 @@ export async function putScriptOnService(program, control) {
   await dialogShown(program, 'Quorvallen account');
   await program.pressKeys([KEY.escape]);
   await headerSays(program, 'Not on Quorvallen');
-  await clickByText(program, '.writer-header__status', 'Not on Quorvallen');
-  await clickByText(program, 'button', 'Put on Quorvallen');
-  await headerSays(program, 'Synced');
-  return program.execute(`return window.__QUORVALLEN_ENGINE__.sync.snapshot.link.draftId`);
 }
 
 /** The generated script (`longScript(scenes)`) with as many scenes as fit in `bytes` (its text is plain ASCII). */
@@ -76,3 +82,124 @@ export function scriptOfBytes(longScript, bytes) {
   while (Buffer.byteLength(text) > bytes) text = longScript((scenes -= 5));
   return text;
 }
+
+// A long scene list draws only the rows near its view: scrolls it as a writer would until row
+// `index` is drawn, so the timed click finds it.
+const SHOW_SCENE_ROW = `
+  const [index, done] = arguments;
+  const rail = document.querySelector('nav[aria-label=Scenes]');
+  const row = () => rail.querySelector('li[data-index="' + index + '"]');
+  const start = performance.now();
+  const check = () => {
+    if (row()) return done(true);
+    if (performance.now() - start > 5000) return done(false);
+    // From a drawn row, so rows of other heights far above cannot throw the place off.
+    const height = rail.querySelector('li')?.offsetHeight || 20;
+    const drawn = rail.querySelector('li[data-index]');
+    rail.scrollTop = drawn
+      ? rail.scrollTop + drawn.getBoundingClientRect().top - rail.getBoundingClientRect().top + (index - Number(drawn.dataset.index)) * height - rail.clientHeight / 2
+      : rail.querySelector('ol').offsetTop + index * height - rail.clientHeight / 2;
+    requestAnimationFrame(check);
+  };
+  check();
+`;
+export const CLICK_SCENE_ROW = `document.querySelector('nav[aria-label=Scenes] li[data-index="' + arguments[0] + '"] .writer-scenes__scene').click(); return true;`;
+
+export async function showSceneRow(program, index) {
+  if (!(await program.executeAsync(SHOW_SCENE_ROW, [index], 10000))) throw new Error(`scene row ${index} was never drawn`);
+}
+
+/** How long the window is watched after an action's result shows, for the work that follows it. */
+export const SETTLE_AFTER_MS = 1500;
+
+// Watches the page's frames: each run starts a new longest gap; an action put after it in the same
+// script runs next, so the gap counts the action's own task too.
+export const FRAMES_FROM_NOW = `
+  const probe = (window.__qwFrames ??= { longest: 0, last: 0, on: false });
+  probe.longest = 0;
+  probe.last = performance.now();
+  probe.start = probe.last;
+  // Stretches over 50 ms, from the start, for --trace.
+  probe.gaps = [];
+  if (!probe.on) {
+    probe.on = true;
+    const frame = () => {
+      const now = performance.now();
+      if (now - probe.last > 50) probe.gaps.push([Math.round(probe.last - probe.start), Math.round(now - probe.start)]);
+      probe.longest = Math.max(probe.longest, now - probe.last);
+      probe.last = now;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }`;
+export const LONGEST_FRAME_GAP = `const probe = window.__qwFrames; return Math.max(probe.longest, performance.now() - probe.last);`;
+
+/** An action for `timeAction`: clicks the first element under `selector` whose text or label is `text`. */
+export const clickIn = (selector, text) => [
+  `const [selector, text] = arguments;
+   const found = [...document.querySelectorAll(selector)].find((e) =>
+     e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
+     e.querySelector('.writer-menu__label')?.textContent === text);
+   if (!found) throw new Error('nothing to click: ' + text);
+   found.click();
+   return true;`,
+  [selector, text],
+];
+export const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
+export const READ_SHOWN = `document.querySelector('.writer-read[aria-busy=false]') && document.querySelector('.writer-read__run')`;
+
+/**
+ * Runs one action in the page; answers the longest frame gap from it until `settled` and a while
+ * after, and the milliseconds until `settled` held.
+ */
+export async function timeAction(program, [script, args], settled) {
+  const start = Date.now();
+  await program.execute(`${FRAMES_FROM_NOW}\n${script}`, args);
+  await settled();
+  const doneMs = Date.now() - start;
+  await sleep(SETTLE_AFTER_MS);
+  return { longestMs: await program.execute(LONGEST_FRAME_GAP), doneMs };
+}
+
+export async function openMenu(program, ...names) {
+  await clickByText(program, '[role=menubar] [role=menuitem]', names[0]);
+  for (const name of names.slice(1)) await clickByText(program, MENU_ITEM, name);
+}
+
+/** Puts the cursor at `share` of the script's lines. */
+export async function cursorAt(program, share) {
+  await program.execute(
+    `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+     const line = view.state.doc.line(Math.max(1, Math.floor(arguments[0] * view.state.doc.lines)));
+     view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
+     view.focus();`,
+    [share],
+  );
+  await sleep(1000);
+}
+
+// Answers, once the page shows the whole script, when that was (the page's clock, Date.now()) and
+// the longest time between two of its frames until then. `figures` null: the text alone.
+export const WHOLE = `
+  const [figures, length, done] = arguments;
+  let last = performance.now();
+  let longest = 0;
+  const whole = () => {
+    const content = document.querySelector('.writer-pane .cm-content');
+    if (!content || content.cmTile.root.view.state.doc.length !== length) return false;
+    if (!figures) return true;
+    // A long list draws only the rows in view; each row carries the list's length.
+    const row = document.querySelector('nav[aria-label=Scenes] .writer-scenes__row');
+    const listed = row?.hasAttribute('aria-setsize') ? Number(row.getAttribute('aria-setsize')) : document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length;
+    if (listed !== figures.scenes) return false;
+    const status = document.querySelector('.writer-status__figures')?.textContent ?? '';
+    return new RegExp('Scene \\\\d+/' + figures.scenes + '\\\\b').test(status) && new RegExp('Page \\\\d+/' + figures.pages + '\\\\b').test(status);
+  };
+  const frame = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (whole()) done({ at: Date.now(), longestFrameMs: longest });
+    else requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;

@@ -101,6 +101,18 @@ const {
   putScriptOnService,
   setSearchQuery,
   scriptOfBytes: scriptOfBytesFrom,
+  FRAMES_FROM_NOW,
+  LONGEST_FRAME_GAP,
+  SETTLE_AFTER_MS,
+  CLICK_SCENE_ROW,
+  MENU_ITEM,
+  READ_SHOWN,
+  clickIn: click,
+  cursorAt,
+  openMenu,
+  showSceneRow,
+  timeAction,
+  WHOLE,
 } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { buildPages, servePages, removeFolder } = await import('../../../web/e2e/shared/pages.mjs');
@@ -436,31 +448,6 @@ async function typeAndTime(program, editor, keys = TYPED_KEYS) {
   return lines.map((line) => (line === 'timeout' ? 10000 : Number(line)));
 }
 
-// Answers, once the page shows the whole script, when that was (the page's clock, Date.now()) and
-// the longest time between two of its frames until then. `figures` null: the text alone.
-const WHOLE = `
-  const [figures, length, done] = arguments;
-  let last = performance.now();
-  let longest = 0;
-  const whole = () => {
-    const content = document.querySelector('.writer-pane .cm-content');
-    if (!content || content.cmTile.root.view.state.doc.length !== length) return false;
-    if (!figures) return true;
-    // A long list draws only the rows in view; each row carries the list's length.
-    const row = document.querySelector('nav[aria-label=Scenes] .writer-scenes__row');
-    const listed = row?.hasAttribute('aria-setsize') ? Number(row.getAttribute('aria-setsize')) : document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length;
-    if (listed !== figures.scenes) return false;
-    const status = document.querySelector('.writer-status__figures')?.textContent ?? '';
-    return new RegExp('Scene \\\\d+/' + figures.scenes + '\\\\b').test(status) && new RegExp('Page \\\\d+/' + figures.pages + '\\\\b').test(status);
-  };
-  const frame = () => {
-    const now = performance.now();
-    longest = Math.max(longest, now - last);
-    last = now;
-    if (whole()) done({ at: Date.now(), longestFrameMs: longest });
-    else requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);`;
 
 /**
  * Starts the program with `text` as its last script through the driver and waits until the page
@@ -515,28 +502,6 @@ async function settledMemory(pid) {
 }
 
 // ---------------------------------------------------------------- a, b, c, d: typing, opening, memory, the read view
-
-// A long scene list draws only the rows near its view: scrolls it as a writer would until row
-// `index` is drawn, so the timed click finds it.
-const SHOW_SCENE_ROW = `
-  const [index, done] = arguments;
-  const rail = document.querySelector('nav[aria-label=Scenes]');
-  const row = () => rail.querySelector('li[data-index="' + index + '"]');
-  const start = performance.now();
-  const check = () => {
-    if (row()) return done(true);
-    if (performance.now() - start > 5000) return done(false);
-    const height = rail.querySelector('li')?.offsetHeight || 20;
-    rail.scrollTop = rail.querySelector('ol').offsetTop + index * height - rail.clientHeight / 2;
-    requestAnimationFrame(check);
-  };
-  check();
-`;
-const CLICK_SCENE_ROW = `document.querySelector('nav[aria-label=Scenes] li[data-index="' + arguments[0] + '"] .writer-scenes__scene').click(); return true;`;
-
-async function showSceneRow(program, index) {
-  if (!(await program.executeAsync(SHOW_SCENE_ROW, [index], 10000))) throw new Error(`scene row ${index} was never drawn`);
-}
 
 // Jumps to a scene from the scene list while reading, and answers the milliseconds until its heading
 // is at the top of the read view with its page in the DOM, measured just after the next frame.
@@ -1156,68 +1121,8 @@ async function windowExportRounds() {
 
 // ---------------------------------------------------------------- i: the writer's actions
 
-/** How long the window is watched after an action's result shows, for the work that follows it. */
-const SETTLE_AFTER_MS = 1500;
-
-// Watches the page's frames: each run starts a new longest gap; an action put after it in the same
-// script runs next, so the gap counts the action's own task too.
-const FRAMES_FROM_NOW = `
-  const probe = (window.__qwFrames ??= { longest: 0, last: 0, on: false });
-  probe.longest = 0;
-  probe.last = performance.now();
-  probe.start = probe.last;
-  // Stretches over 50 ms, from the start, for --trace.
-  probe.gaps = [];
-  if (!probe.on) {
-    probe.on = true;
-    const frame = () => {
-      const now = performance.now();
-      if (now - probe.last > 50) probe.gaps.push([Math.round(probe.last - probe.start), Math.round(now - probe.start)]);
-      probe.longest = Math.max(probe.longest, now - probe.last);
-      probe.last = now;
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-  }`;
-const LONGEST_FRAME_GAP = `const probe = window.__qwFrames; return Math.max(probe.longest, performance.now() - probe.last);`;
-
-const click = (selector, text) => [
-  `const [selector, text] = arguments;
-   const found = [...document.querySelectorAll(selector)].find((e) =>
-     e.textContent.trim() === text || e.getAttribute('aria-label') === text ||
-     e.querySelector('.writer-menu__label')?.textContent === text);
-   if (!found) throw new Error('nothing to click: ' + text);
-   found.click();
-   return true;`,
-  [selector, text],
-];
-const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
-const READ_SHOWN = `document.querySelector('.writer-read[aria-busy=false]') && document.querySelector('.writer-read__run')`;
-
 /** Runs one action in the page and answers the longest frame gap from it until `settled` and a while after. */
-async function timedAction(program, [script, args], settled) {
-  await program.execute(`${FRAMES_FROM_NOW}\n${script}`, args);
-  await settled();
-  await sleep(SETTLE_AFTER_MS);
-  return program.execute(LONGEST_FRAME_GAP);
-}
-
-async function openMenu(program, ...names) {
-  await clickByText(program, '[role=menubar] [role=menuitem]', names[0]);
-  for (const name of names.slice(1)) await clickByText(program, MENU_ITEM, name);
-}
-
-/** Puts the cursor at `share` of the script's lines. */
-async function cursorAt(program, share) {
-  await program.execute(
-    `const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
-     const line = view.state.doc.line(Math.max(1, Math.floor(arguments[0] * view.state.doc.lines)));
-     view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
-     view.focus();`,
-    [share],
-  );
-  await sleep(1000);
-}
+const timedAction = async (program, action, settled) => (await timeAction(program, action, settled)).longestMs;
 
 /** One start of the program: the actions in a writer's order, each answered with its longest frame gap. */
 async function actionPass(share, samples, folder) {

@@ -16,6 +16,7 @@ import {
   openAtRun,
   openAtRunIndex,
   runPosition,
+  sheetBlocks,
   sheetsAround,
   sheetsBelow,
   sheetsInView,
@@ -167,6 +168,19 @@ describe('sheets to draw for a line shown at the top', () => {
   it('stops at the last sheet and draws a few below while the sheets are not measured', () => {
     expect(sheetsBelow(geometry, 49, 0.9, 1800, 50)).toEqual({ first: 49, last: 49 });
     expect(sheetsBelow(null, 10, 0.5, 800, 50)).toEqual({ first: 10, last: 13 });
+  });
+});
+
+describe('sheets put on the page', () => {
+  it.each([
+    ['a short script: every sheet', 5, { first: 4, last: 4 }, [['sheets', 0, 4]]],
+    ['none', 0, { first: 0, last: 3 }, []],
+    ['a long one: the block in view, gaps on either side', 20, { first: 8, last: 9 }, [['gap', 0, 5], ['sheets', 6, 11], ['gap', 12, 19]]],
+    ['a range across two blocks', 20, { first: 5, last: 6 }, [['sheets', 0, 11], ['gap', 12, 19]]],
+    ['the last, short block', 20, { first: 19, last: 19 }, [['gap', 0, 17], ['sheets', 18, 19]]],
+    ['nothing drawn: one gap', 20, { first: 1, last: 0 }, [['gap', 0, 19]]],
+  ])('%s', (_name, count, range, expected) => {
+    expect(sheetBlocks(count, range, 8, 6).map((block) => [block.kind, block.first, block.last])).toEqual(expected);
   });
 });
 
@@ -368,6 +382,35 @@ describe('ReadView', () => {
       expect(all.at(-1)!.getAttribute('aria-label')).toBe(`Page ${all.length - 1}`);
       expect(drawnLabels(container)).toEqual(['Title page', 'Page 1', 'Page 2', 'Page 3']);
       expect(container.querySelectorAll('.writer-read__marker').length).toBe(12);
+    });
+
+    it('past its size, has elements only for the blocks of sheets near the view, and gaps as tall as the rest', () => {
+      const total = layoutModule.paginate(groupScriptBlocks(long)).pages.length;
+      const bodyRef = { current: null as HTMLDivElement | null };
+      const block = { allUpTo: 4, size: 3 };
+      const view = (openAt?: { line: number; key: number }) => (
+        <ReadView tokens={long} active theme="dark" bodyRef={bodyRef} sheetBlock={block} openAt={openAt} />
+      );
+      const { container, rerender } = render(view());
+      const onPage = () => sheets(container).map((sheet) => Number(sheet.dataset.sheet));
+      const gaps = () => Array.from(container.querySelectorAll<HTMLElement>('.writer-read__gap')).map((gap) => gap.style.getPropertyValue('--sheets'));
+      expect(onPage()).toEqual([0, 1, 2, 3, 4, 5]);
+      expect(gaps()).toEqual([String(total - 6)]);
+
+      const lastLine = long.reduce((most, token) => Math.max(most, token.source_line ?? -1), -1);
+      rerender(view({ line: lastLine, key: 1 }));
+      expect(scrolled.map((run) => run.textContent)).toEqual(['FADE OUT.']);
+      expect(onPage().at(-1)).toBe(total - 1);
+      expect(onPage()).not.toContain(0);
+      expect(gaps().reduce((sum, sheetsInGap) => sum + Number(sheetsInGap), 0) + onPage().length).toBe(total);
+
+      // A scene far from the view: its block comes back before the writer pane looks for its heading.
+      const firstHeading = long.find((token) => token.type === 'scene_heading')!;
+      act(() => drawReadViewLine(bodyRef.current!, firstHeading.source_line!));
+      expect(container.querySelector(`.writer-read__run[data-line="${firstHeading.source_line}"]`)?.textContent).toBe(
+        firstHeading.text,
+      );
+      expect(container.querySelector('.writer-read__marker[data-scene-no="1"]')).not.toBeNull();
     });
 
     it('draws the page of a far line before showing it', () => {

@@ -7,6 +7,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type CSSProperties,
   type MouseEvent,
   type Ref,
 } from 'react';
@@ -17,6 +18,7 @@ import { readViewLayout } from '../scriptDerivation';
 import { isTokenList, readLayoutSource, type ScriptTokens } from '../scriptDeriver';
 import { highlightColorIndex } from './highlight';
 import type { LayoutPage, PageItem, PageLayout } from './pageTypes';
+import { PAGE_LAYOUT } from './layoutConstants';
 import './readView.css';
 import {
   firstRunOfLine,
@@ -29,6 +31,7 @@ import {
   runFont,
   runPosition,
   scenesByPage,
+  sheetBlocks,
   sheetLanguage,
   sheetsAround,
   sheetsBelow,
@@ -55,7 +58,17 @@ export interface ReadViewProps {
   openAt?: OpenAtRequest | null;
   /** Selected reading-part ids, in the order they were chosen. */
   highlightParts?: readonly string[];
+  /** Past `allUpTo` sheets, only the blocks of `size` sheets near the view are elements. */
+  sheetBlock?: SheetBlockSize;
 }
+
+export interface SheetBlockSize {
+  allUpTo: number;
+  size: number;
+}
+
+/** A 300-page script's sheets all stand on the page; a longer one's in blocks of 50 near the view. */
+export const SHEET_BLOCK: SheetBlockSize = { allUpTo: 300, size: 50 };
 
 const NO_PARTS: readonly string[] = [];
 
@@ -94,15 +107,21 @@ function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
 
 const Sheet = memo(function Sheet({
   page,
+  index,
   parts,
   drawn,
 }: {
   page: LayoutPage;
+  index: number;
   parts: readonly string[];
   drawn: boolean;
 }) {
   return (
-    <section className="writer-read__sheet" aria-label={page.kind === 'title' ? 'Title page' : `Page ${page.number}`}>
+    <section
+      className="writer-read__sheet"
+      data-sheet={index}
+      aria-label={page.kind === 'title' ? 'Title page' : `Page ${page.number}`}
+    >
       {drawn ? page.items.map((item, index) => <Run key={index} item={item} parts={parts} />) : null}
     </section>
   );
@@ -121,21 +140,34 @@ export function drawReadViewLine(body: HTMLElement, line: number): void {
   lineDrawers.get(body)?.(line);
 }
 
-function sheetElements(body: HTMLElement): HTMLElement[] {
-  return Array.from(body.querySelectorAll<HTMLElement>(':scope > .writer-read__sheet'));
+/** The sheet of page `index`, when it is on the page. */
+function sheetElement(body: HTMLElement, index: number): HTMLElement | null {
+  return body.querySelector<HTMLElement>(`:scope > .writer-read__sheet[data-sheet="${index}"]`);
 }
 
-/** Where the sheets stand, read from the first two; null while they have no size (not laid out). */
+/**
+ * Where the sheets stand, read from the first two on the page (the first sheet's top counted back
+ * from them); null while they have no size (not laid out).
+ */
 function measureSheets(body: HTMLElement): SheetGeometry | null {
-  const [first, second] = sheetElements(body);
+  const [first, second] = Array.from(body.querySelectorAll<HTMLElement>(':scope > .writer-read__sheet'));
   if (!first) return null;
   const bodyTop = body.getBoundingClientRect().top - body.scrollTop;
   const box = first.getBoundingClientRect();
   if (box.height <= 0) return null;
-  const stride = second
-    ? second.getBoundingClientRect().top - box.top
-    : box.height + parseFloat(getComputedStyle(first).marginBottom || '0');
-  return stride > 0 ? { top: box.top - bodyTop, stride } : null;
+  const index = Number(first.dataset.sheet);
+  const stride =
+    second && Number(second.dataset.sheet) === index + 1
+      ? second.getBoundingClientRect().top - box.top
+      : box.height + parseFloat(getComputedStyle(first).marginBottom || '0');
+  return stride > 0 ? { top: box.top - bodyTop - index * stride, stride } : null;
+}
+
+/** Stands for sheets `first` to `last` off the page: their height and the space below each. */
+function SheetGap({ first, last }: { first: number; last: number }) {
+  const sheets = last - first + 1;
+  const style = { '--sheets': sheets, aspectRatio: `${PAGE_LAYOUT.pageWidth} / ${PAGE_LAYOUT.pageHeight * sheets}` } as CSSProperties;
+  return <div className="writer-read__gap" aria-hidden="true" style={style} />;
 }
 
 const sameRange = (a: SheetRange, b: SheetRange) => a.first === b.first && a.last === b.last;
@@ -153,6 +185,7 @@ export const ReadView = memo(function ReadView({
   onRunSelect,
   openAt,
   highlightParts,
+  sheetBlock = SHEET_BLOCK,
 }: ReadViewProps) {
   // Laid out only while showing, and only for a token list it has not laid out yet; pages that
   // read as before are kept, so their sheets need not redraw.
@@ -319,7 +352,7 @@ export const ReadView = memo(function ReadView({
     if (!pending || pending.layout !== layout || !element || !rangeHolds(drawn, pending.run.page)) return;
     pendingRun.current = null;
     const { run } = pending;
-    const target = sheetElements(element)[run.page]?.children[run.item];
+    const target = sheetElement(element, run.page)?.children[run.item];
     target?.scrollIntoView({ block: 'center' });
   });
 
@@ -338,24 +371,32 @@ export const ReadView = memo(function ReadView({
         data-jump={onRunSelect ? '' : undefined}
         onClick={handleClick}
       >
-        {pages.length === 0 ? (
-          noText ? <p className="writer-pane__empty">{READ_EMPTY_TEXT}</p> : null
-        ) : (
-          pages.map((page, index) => {
-            // Lines wait for the sheets' place: drawn into unplaced sheets they would only be
-            // styled and laid out twice, in the one long block the first showing is.
-            const showing = !settling && rangeHolds(drawn, index);
-            return (
-              <Fragment key={page.kind === 'title' ? 'title' : page.number}>
-                {page.kind === 'body' &&
-                  (markers.get(page.number ?? 0) ?? []).map((scene) => (
-                    <div key={scene} className="writer-read__marker" data-scene-no={scene} />
-                  ))}
-                <Sheet page={page} parts={showing ? parts : NO_PARTS} drawn={showing} />
-              </Fragment>
-            );
-          })
-        )}
+        {pages.length === 0
+          ? noText
+            ? <p className="writer-pane__empty">{READ_EMPTY_TEXT}</p>
+            : null
+          : // One flat list, so a page's sheet keeps its element when the blocks around it change.
+            sheetBlocks(pages.length, drawn, sheetBlock.allUpTo, sheetBlock.size).flatMap((block) =>
+              block.kind === 'gap' ? (
+                <SheetGap key={`gap-${block.first}`} first={block.first} last={block.last} />
+              ) : (
+                pages.slice(block.first, block.last + 1).map((page, offset) => {
+                  const index = block.first + offset;
+                  // Lines wait for the sheets' place: drawn into unplaced sheets they would only be
+                  // styled and laid out twice, in the one long block the first showing is.
+                  const showing = !settling && rangeHolds(drawn, index);
+                  return (
+                    <Fragment key={page.kind === 'title' ? 'title' : page.number}>
+                      {page.kind === 'body' &&
+                        (markers.get(page.number ?? 0) ?? []).map((scene) => (
+                          <div key={scene} className="writer-read__marker" data-scene-no={scene} />
+                        ))}
+                      <Sheet page={page} index={index} parts={showing ? parts : NO_PARTS} drawn={showing} />
+                    </Fragment>
+                  );
+                })
+              ),
+            )}
       </div>
     </section>
   );

@@ -82,19 +82,30 @@ function isLineRun(item: PageItem): boolean {
   return item.line !== undefined && item.kind !== 'more';
 }
 
-/** The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs. */
+/**
+ * The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs.
+ * One pass that keeps two runs, not a list of them all: a 16 MiB script has some 600,000 runs.
+ */
 export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef | null {
-  const refs: RunRef[] = [];
-  const lines: number[] = [];
+  let before: RunRef | null = null;
+  let beforeLine = -Infinity;
+  let earliest: RunRef | null = null;
+  let earliestLine = Infinity;
   pages.forEach((page, pageIndex) =>
     page.items.forEach((item, itemIndex) => {
       if (!isLineRun(item)) return;
-      refs.push({ page: pageIndex, item: itemIndex });
-      lines.push(item.line!);
+      const line = item.line!;
+      if (line <= target && line > beforeLine) {
+        before = { page: pageIndex, item: itemIndex };
+        beforeLine = line;
+      }
+      if (line < earliestLine) {
+        earliest = { page: pageIndex, item: itemIndex };
+        earliestLine = line;
+      }
     }),
   );
-  const index = openAtRunIndex(lines, target);
-  return index < 0 ? null : refs[index];
+  return before ?? earliest;
 }
 
 /** The first run from source line `line`, or null. */
@@ -213,4 +224,27 @@ export function rangeCovers(outer: SheetRange, inner: SheetRange): boolean {
 
 export function rangeHolds(range: SheetRange, page: number): boolean {
   return page >= range.first && page <= range.last;
+}
+
+/** Sheets put on the page one by one, or in blocks: one sheet in `size`, or a gap standing for a run of them. */
+export type SheetBlock = { kind: 'sheets'; first: number; last: number } | { kind: 'gap'; first: number; last: number };
+
+/**
+ * How `count` sheets are put on the page: every sheet while there are at most `allUpTo`; past that,
+ * sheets in blocks of `size`, those blocks that hold part of `range` as sheets and each run of the
+ * others as one gap of their height. A 16 MiB script has some 16,000 sheets: as elements, each
+ * change of the view had the engine restyle and lay out all of them.
+ */
+export function sheetBlocks(count: number, range: SheetRange, allUpTo: number, size: number): SheetBlock[] {
+  if (count <= 0) return [];
+  if (count <= allUpTo) return [{ kind: 'sheets', first: 0, last: count - 1 }];
+  const blocks: SheetBlock[] = [];
+  for (let first = 0; first < count; first += size) {
+    const last = Math.min(count, first + size) - 1;
+    const kind = range.last >= range.first && range.first <= last && range.last >= first ? 'sheets' : 'gap';
+    const before = blocks.at(-1);
+    if (before && before.kind === kind) before.last = last;
+    else blocks.push({ kind, first, last });
+  }
+  return blocks;
 }
