@@ -21,7 +21,32 @@ export function SceneButton({ scene, onSceneSelect }: { scene: LocationSceneRef;
   );
 }
 
-/** Scene rows, the first `shown` of them. */
+/** Rows in a part of a long scene list that a step of the sheet leaves alone once drawn. */
+const ROWS_A_PART = 100;
+
+const SceneRowsPart = memo(function SceneRowsPart({
+  scenes,
+  from,
+  to,
+  onSceneSelect,
+}: {
+  scenes: readonly LocationSceneRef[];
+  from: number;
+  to: number;
+  onSceneSelect: (sceneNo: number) => void;
+}) {
+  return (
+    <>
+      {scenes.slice(from, to).map((scene) => (
+        <li key={`${scene.sceneNo}:${scene.lineNumber}`}>
+          <SceneButton scene={scene} onSceneSelect={onSceneSelect} />
+        </li>
+      ))}
+    </>
+  );
+});
+
+/** Scene rows, the first `shown` of them, in parts: a step that adds rows draws only the last part again. */
 export function SceneRows({
   scenes,
   shown,
@@ -31,12 +56,18 @@ export function SceneRows({
   shown: number;
   onSceneSelect: (sceneNo: number) => void;
 }) {
+  const parts: number[] = [];
+  for (let from = 0; from < shown; from += ROWS_A_PART) parts.push(from);
   return (
     <ul className="writer-location__scenes">
-      {scenes.slice(0, shown).map((scene) => (
-        <li key={`${scene.sceneNo}:${scene.lineNumber}`}>
-          <SceneButton scene={scene} onSceneSelect={onSceneSelect} />
-        </li>
+      {parts.map((from) => (
+        <SceneRowsPart
+          key={from}
+          scenes={scenes}
+          from={from}
+          to={Math.min(shown, from + ROWS_A_PART)}
+          onSceneSelect={onSceneSelect}
+        />
       ))}
     </ul>
   );

@@ -1,4 +1,4 @@
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Breakdown, CastMember } from '../../screenplay/castTypes';
 import { indexLocations } from '../../screenplay/locations';
@@ -9,6 +9,7 @@ import { LocationsPanel } from '../locations/LocationsPanel';
 import { locationCardId } from '../locations/locationDetails';
 import { recordScrolling } from '../testing/scrollRecorder';
 import { FIRST_ROWS, HEAD_ROWS, rowsThrough, shownOfCards } from './steppedDrawing';
+import { SCENES_AT_ONCE, useLocationIndex } from './useLocationIndex';
 
 // Frames come when the test says, so each step of a sheet can be seen.
 let frames: Array<() => void> = [];
@@ -16,9 +17,21 @@ let scrolled: Element[] = [];
 beforeEach(() => {
   frames = [];
   scrolled = recordScrolling().intoView;
-  vi.stubGlobal('requestAnimationFrame', (step: () => void) => frames.push(step));
+  const asked = new Map<number, () => void>();
+  let lastId = 0;
+  vi.stubGlobal('requestAnimationFrame', (step: () => void) => {
+    const id = ++lastId;
+    const run = () => {
+      if (asked.delete(id)) step();
+    };
+    asked.set(id, run);
+    frames.push(run);
+    return id;
+  });
   vi.stubGlobal('cancelAnimationFrame', (id: number) => {
-    frames[id - 1] = () => undefined;
+    const run = asked.get(id);
+    asked.delete(id);
+    frames = frames.filter((frame) => frame !== run);
   });
 });
 afterEach(() => {
@@ -160,5 +173,41 @@ describe('the Cast sheet drawn in steps', () => {
     const card = castCard('SPEAKER 290');
     expect(card?.classList.contains('writer-card--highlighted')).toBe(true);
     expect(scrolled).toContain(card);
+  });
+});
+
+function sceneList(count: number, prefix: string): SceneEntry[] {
+  return Array.from({ length: count }, (_, index) => ({
+    sceneNo: index + 1,
+    heading: index % 7 === 6 ? 'MONTAGE' : `INT. ${prefix} ${index % 40} - ${index % 2 ? 'DAY' : 'NIGHT'}`,
+    anchor: `s${index + 1}`,
+    lineNumber: index * 3,
+  }));
+}
+
+describe('the location index of a long script, read in steps', () => {
+  it('reads a short list at once, and nothing while neither the sheet nor the rail shows', () => {
+    const short = sceneList(50, 'ROOM');
+    expect(renderHook(() => useLocationIndex(short, true)).result.current).toEqual(indexLocations(short));
+    expect(renderHook(() => useLocationIndex(short, false)).result.current).toBeNull();
+    expect(frames).toEqual([]);
+  });
+
+  it('reads a long list a part a frame into the same index; a change while reading ends with the changed list', () => {
+    const long = sceneList(SCENES_AT_ONCE * 3 + 5, 'ROOM');
+    const { result, rerender } = renderHook(({ scenes }) => useLocationIndex(scenes, true), { initialProps: { scenes: long } });
+    expect(result.current).toBeNull();
+    expect(allFrames()).toBe(4);
+    expect(result.current).toEqual(indexLocations(long));
+    const first = result.current;
+    const changed = sceneList(SCENES_AT_ONCE * 2 + 1, 'HALL');
+    rerender({ scenes: changed });
+    // The last whole index stands while the new one is read.
+    expect(result.current).toBe(first);
+    nextFrame();
+    const again = sceneList(SCENES_AT_ONCE * 2 + 2, 'CELLAR');
+    rerender({ scenes: again });
+    allFrames();
+    expect(result.current).toEqual(indexLocations(again));
   });
 });

@@ -41,7 +41,7 @@ export function rowsThrough(sizes: readonly number[], index: number): number {
 
 export type NextFrame = (step: () => void) => () => void;
 
-const onNextFrame: NextFrame = (step) => {
+export const onNextFrame: NextFrame = (step) => {
   const frame = requestAnimationFrame(step);
   return () => cancelAnimationFrame(frame);
 };
