@@ -228,7 +228,9 @@ function printGaps({ what, seen, from, overMs, logFrom, logTo, share }, { origin
   const gcs = engineCollections(log.slice(logFrom, logTo)).map(([name, s, e]) => [name, s - origin, e - origin]);
   const longest = seen.gaps.reduce((most, [s, e]) => Math.max(most, e - s), 0);
   const over = seen.gaps.filter(([s, e]) => e - s > overMs);
-  console.log(`${what}: longest ${f(longest)} ms between frames, ${over.length} over ${overMs} ms; ${share}`);
+  const own = seen.spans.find(([name]) => name.startsWith('the action'));
+  console.log(`${what}: longest ${f(longest)} ms between frames, ${over.length} over ${overMs} ms; ` +
+    `${own ? `the action's own task ${f(own[2] - own[1])} ms; ` : ''}${share}`);
   for (const [s, e] of over) {
     console.log(`  ${f(s - from)}–${f(e - from)} ms (${f(e - s)} ms)`);
     const inside = seen.spans.filter(([, a, b]) => b >= s - 2 && a <= e + 2);

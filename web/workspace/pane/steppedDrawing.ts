@@ -6,7 +6,8 @@ import { useEffect, useState } from 'react';
 export const HEAD_ROWS = 3;
 /** More than a tall window shows of the first cards. */
 export const FIRST_ROWS = 90;
-export const STEP_ROWS = 240;
+/** Under 100 ms of the page's time a step on a loaded machine, at 16 MiB. */
+export const STEP_ROWS = 120;
 
 /** A card's rows: its head and the items it lists. */
 export function rowsOf(items: number): number {

@@ -6,8 +6,8 @@ import type { LocationIndex } from '../../screenplay/locationTypes';
 import type { SceneEntry } from '../../screenplay/previewTypes';
 import { onNextFrame, type NextFrame } from './steppedDrawing';
 
-/** Scenes read in one go; a script of this many is far past 120 pages. */
-export const SCENES_AT_ONCE = 2000;
+/** Scenes read in one go, or in one step of a longer list; 120 pages hold about 200. */
+export const SCENES_AT_ONCE = 500;
 
 interface Indexed {
   scenes: readonly SceneEntry[];
