@@ -228,9 +228,11 @@ function printGaps({ what, seen, from, overMs, logFrom, logTo, share }, { origin
   const gcs = engineCollections(log.slice(logFrom, logTo)).map(([name, s, e]) => [name, s - origin, e - origin]);
   const longest = seen.gaps.reduce((most, [s, e]) => Math.max(most, e - s), 0);
   const over = seen.gaps.filter(([s, e]) => e - s > overMs);
+  // The action's own task, and of it the page's thread's time on a core (a loaded machine stretches the rest).
   const own = seen.spans.find(([name]) => name.startsWith('the action'));
-  console.log(`${what}: longest ${f(longest)} ms between frames, ${over.length} over ${overMs} ms; ` +
-    `${own ? `the action's own task ${f(own[2] - own[1])} ms; ` : ''}${share}`);
+  const ownRun = own ? poller.between(origin + own[1], origin + own[2] + 10) : null;
+  const ownText = own ? `the action's own task ${f(own[2] - own[1])} ms${ownRun ? ` (on a core ${f(ownRun[0])})` : ''}; ` : '';
+  console.log(`${what}: longest ${f(longest)} ms between frames, ${over.length} over ${overMs} ms; ${ownText}${share}`);
   for (const [s, e] of over) {
     console.log(`  ${f(s - from)}–${f(e - from)} ms (${f(e - s)} ms)`);
     const inside = seen.spans.filter(([, a, b]) => b >= s - 2 && a <= e + 2);
