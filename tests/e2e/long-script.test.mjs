@@ -1,6 +1,7 @@
 // The writing screen with a long script whose headings are long, in the real window at its
 // default width: every part of a scene's copy button takes the click, and the Locations sheet
-// stays inside the window with every Edit button in reach.
+// stays inside the window with every Edit button in reach; a script of thousands of scenes shows
+// its whole Locations sheet, in order, down to the last location.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -24,16 +25,22 @@ function longScript() {
   return `${scenes.join('\n\n')}\n`;
 }
 
-test('a long script with long headings: copy buttons take the whole click, location Edit buttons stay in reach', async () => {
+/** A program with `text` opened through File ▸ Open. */
+async function programWith(name, text) {
   const program = await startWithDialogs(running);
-  const scriptPath = path.join(program.folders.home, 'Harbour.fountain');
-  await writeFile(scriptPath, longScript());
+  const scriptPath = path.join(program.folders.home, name);
+  await writeFile(scriptPath, text);
   await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), {
     what: 'the writing screen',
   });
   await program.answerDialogs(`accept ${scriptPath}`);
   await clickNamed(program, '[role=menubar] > * > [role=menuitem]', 'File');
   await clickNamed(program, '[role=menu] [role=menuitem]', 'Open…');
+  return program;
+}
+
+test('a long script with long headings: copy buttons take the whole click, location Edit buttons stay in reach', async () => {
+  const program = await programWith('Harbour.fountain', longScript());
   await waitFor(
     () => program.execute(`return document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__copy').length === 60`),
     { what: 'the scene list of 60 scenes' },
@@ -104,4 +111,53 @@ test('a long script with long headings: copy buttons take the whole click, locat
   await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane__locations-layer .writer-card:last-child form')`), {
     what: 'the details form of the last location',
   });
+});
+
+const SHEDS = 700;
+const SHED_SCENES = 2800;
+
+/** More scenes than the Locations sheet reads or draws in one go: sheds 1 to 700, four scenes each. */
+function crowdedScript() {
+  const scenes = [];
+  for (let n = 0; n < SHED_SCENES; n += 1) scenes.push(`INT. SHED ${(n % SHEDS) + 1} - NIGHT\n\nMara counts ${n}.`);
+  return `${scenes.join('\n\n')}\n`;
+}
+
+test('a script of thousands of scenes: the Locations sheet scrolled to its end shows the last location, every card in order', async () => {
+  const text = crowdedScript();
+  const program = await programWith('Sheds.fountain', text);
+  await waitFor(
+    () => program.execute(`return document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view?.state.doc.length === ${text.length}`),
+    { what: 'the script in the editor', timeoutMs: 60000 },
+  );
+  await clickNamed(program, '.writer-pane__tabs button', 'Locations');
+  // Scrolled to the end again and again as the sheet grows, until its last card is in the window.
+  const layer = '.writer-pane__locations-layer';
+  const seen = await waitFor(
+    () =>
+      program.execute(`
+        const layer = document.querySelector(arguments[0]);
+        if (!layer) return null;
+        layer.scrollTop = layer.scrollHeight;
+        const last = [...layer.querySelectorAll('.writer-card')].at(-1);
+        if (last?.querySelector('.writer-card__name')?.textContent !== arguments[1]) return null;
+        const box = last.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, Math.min(box.bottom, layer.getBoundingClientRect().bottom) - 4);
+        return last.contains(hit) ? { top: layer.scrollTop, room: layer.scrollHeight - layer.clientHeight } : null;`,
+        [layer, `SHED ${SHEDS}`],
+      ),
+    { what: 'the last location at the end of the sheet', timeoutMs: 60000 },
+  );
+  assert.ok(seen.top >= seen.room - 1, `scrolled to ${seen.top} of ${seen.room}`);
+  const sheet = await program.execute(`
+    const layer = document.querySelector(arguments[0]);
+    return {
+      summary: layer.querySelector('.writer-sheet__summary').textContent,
+      names: [...layer.querySelectorAll('.writer-card__name')].map((name) => name.textContent),
+      scenes: [...layer.querySelectorAll('.writer-card')].at(-1).querySelectorAll('.writer-location__scene').length,
+    };`, [layer]);
+  assert.equal(sheet.summary, `${SHEDS} locations · ${SHED_SCENES} scenes`);
+  assert.deepEqual(sheet.names, Array.from({ length: SHEDS }, (_, n) => `SHED ${n + 1}`));
+  assert.equal(sheet.scenes, SHED_SCENES / SHEDS);
+  await saveScreenshot(program, 'long-script-locations-end');
 });

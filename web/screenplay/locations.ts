@@ -165,30 +165,50 @@ export function parseSceneHeading(heading: string): SceneHeadingParts | null {
   };
 }
 
-export function indexLocations(scenes: readonly SceneEntry[]): LocationIndex {
+export interface LocationIndexer {
+  /** The next scenes, in script order. */
+  add(scenes: readonly SceneEntry[]): void;
+  /** The index of every scene added so far. */
+  index(): LocationIndex;
+}
+
+/** Builds the index a part of the scenes at a time, for a script too long to read in one go. */
+export function locationIndexer(): LocationIndexer {
   const locations = new Map<string, ScriptLocation>();
   const otherHeadings: LocationSceneRef[] = [];
-  for (const scene of scenes) {
-    const parts = parseSceneHeading(scene.heading);
-    const ref: LocationSceneRef = {
-      sceneNo: scene.sceneNo,
-      heading: scene.heading,
-      lineNumber: scene.lineNumber,
-      setting: parts?.setting ?? null,
-      timeOfDay: parts?.timeOfDay ?? null,
-    };
-    if (!parts || !parts.setting || !parts.locationKey) {
-      otherHeadings.push(ref);
-      continue;
-    }
-    let location = locations.get(parts.locationKey);
-    if (!location) {
-      location = { key: parts.locationKey, name: parts.locationName, settings: [], timesOfDay: [], scenes: [] };
-      locations.set(parts.locationKey, location);
-    }
-    if (!location.settings.includes(parts.setting)) location.settings.push(parts.setting);
-    if (parts.timeOfDay && !location.timesOfDay.includes(parts.timeOfDay)) location.timesOfDay.push(parts.timeOfDay);
-    location.scenes.push(ref);
-  }
-  return { locations: [...locations.values()], otherHeadings, sceneCount: scenes.length };
+  let sceneCount = 0;
+  return {
+    add(scenes) {
+      sceneCount += scenes.length;
+      for (const scene of scenes) {
+        const parts = parseSceneHeading(scene.heading);
+        const ref: LocationSceneRef = {
+          sceneNo: scene.sceneNo,
+          heading: scene.heading,
+          lineNumber: scene.lineNumber,
+          setting: parts?.setting ?? null,
+          timeOfDay: parts?.timeOfDay ?? null,
+        };
+        if (!parts || !parts.setting || !parts.locationKey) {
+          otherHeadings.push(ref);
+          continue;
+        }
+        let location = locations.get(parts.locationKey);
+        if (!location) {
+          location = { key: parts.locationKey, name: parts.locationName, settings: [], timesOfDay: [], scenes: [] };
+          locations.set(parts.locationKey, location);
+        }
+        if (!location.settings.includes(parts.setting)) location.settings.push(parts.setting);
+        if (parts.timeOfDay && !location.timesOfDay.includes(parts.timeOfDay)) location.timesOfDay.push(parts.timeOfDay);
+        location.scenes.push(ref);
+      }
+    },
+    index: () => ({ locations: [...locations.values()], otherHeadings, sceneCount }),
+  };
+}
+
+export function indexLocations(scenes: readonly SceneEntry[]): LocationIndex {
+  const indexer = locationIndexer();
+  indexer.add(scenes);
+  return indexer.index();
 }

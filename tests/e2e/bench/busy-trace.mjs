@@ -4,10 +4,12 @@
 //   node tests/e2e/bench/busy-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--load 6]
 //        [--over 200] [--typing-over 100] [--parts actions,conflict,typing] [--script long|real] [--times 1]
 //        [--spelling off|on] [--perf] [--rounds 1] [--only NAME]
+// --script largest is the generated script grown to just under the 16 MiB the file commands accept.
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). --load starts
 // so many busy processes of its own for the run (a fixed load on top of whatever else runs); the load
 // average is printed before and after each round. Each action is timed from its click until it shows
-// and 1.5 s after; typing is keys in bursts through the X server with pauses between them longer than
+// and 1.5 s after (the Cast and Locations sheets until every card and scene row is drawn, the time
+// printed); typing is keys in bursts through the X server with pauses between them longer than
 // the one after which the page parses the script again (key sent → pixels changed, X damage).
 // Inside each stretch over the limit it lists the page's own work it can wrap once the page runs: the
 // editor's dispatches (named by what they carry: a key's input, a worker's answer as effects), view
@@ -36,7 +38,7 @@ const { values: options } = parseArgs({
     over: { type: 'string', default: '200' },
     'typing-over': { type: 'string', default: '100' },
     parts: { type: 'string', default: 'actions,typing' },
-    // The generated long script, or the real scripts beside the checkout put end to end.
+    // The generated long script, the same grown to 16 MiB (largest), or the real scripts beside the checkout put end to end.
     script: { type: 'string', default: 'long' },
     times: { type: 'string', default: '1' },
     spelling: { type: 'string', default: 'off' },
@@ -61,7 +63,7 @@ if (!process.env.QW_SPEED_UNDER_XVFB) {
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
-const { CURSOR_MID_SCRIPT, clickByText, dialogShown, headerSays, inPage, putScriptOnService } = await import('./pageActions.mjs');
+const { CURSOR_MID_SCRIPT, clickByText, dialogShown, headerSays, inPage, putScriptOnService, scriptOfBytes } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
 const tasks = await import(path.join(options.tools, 'node/speedTasks.mjs'));
@@ -121,6 +123,8 @@ const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 const loadAverage = async () => (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
 
 async function scriptText() {
+  // As figure h makes it: just under the largest script the file commands accept.
+  if (options.script === 'largest') return scriptOfBytes(tasks.longScript, 16 * 1024 * 1024 - 4096);
   if (options.script === 'long') return Array(Number(options.times)).fill(tasks.longScript()).join('\n\n');
   const folder = options['real-scripts'];
   const names = (await readdir(folder)).filter((name) => name.endsWith('.fountain')).sort();
@@ -224,7 +228,11 @@ function printGaps({ what, seen, from, overMs, logFrom, logTo, share }, { origin
   const gcs = engineCollections(log.slice(logFrom, logTo)).map(([name, s, e]) => [name, s - origin, e - origin]);
   const longest = seen.gaps.reduce((most, [s, e]) => Math.max(most, e - s), 0);
   const over = seen.gaps.filter(([s, e]) => e - s > overMs);
-  console.log(`${what}: longest ${f(longest)} ms between frames, ${over.length} over ${overMs} ms; ${share}`);
+  // The action's own task, and of it the page's thread's time on a core (a loaded machine stretches the rest).
+  const own = seen.spans.find(([name]) => name.startsWith('the action'));
+  const ownRun = own ? poller.between(origin + own[1], origin + own[2] + 10) : null;
+  const ownText = own ? `the action's own task ${f(own[2] - own[1])} ms${ownRun ? ` (on a core ${f(ownRun[0])})` : ''}; ` : '';
+  console.log(`${what}: longest ${f(longest)} ms between frames, ${over.length} over ${overMs} ms; ${ownText}${share}`);
   for (const [s, e] of over) {
     console.log(`  ${f(s - from)}–${f(e - from)} ms (${f(e - s)} ms)`);
     const inside = seen.spans.filter(([, a, b]) => b >= s - 2 && a <= e + 2);
@@ -262,6 +270,12 @@ const clickIn = (selector, text) => `[...document.querySelectorAll(${JSON.string
 const tab = (name) => clickIn('.writer-pane__tab', name);
 const READ_SHOWN = `document.querySelector('.writer-read[aria-busy=false]') && document.querySelector('.writer-read__run')`;
 const mode = (name) => `document.querySelector('.writer-pane[data-mode=${name}]')`;
+// A sheet is whole when it holds as many cards (Cast) or scene rows (Locations) as its summary counts.
+const sheetWhole = (layer, counted, rows) => `(() => {
+  const layer = document.querySelector('.writer-pane__${layer}-layer');
+  const count = /(\\d+) ${counted}/.exec(layer?.querySelector('.writer-sheet__summary')?.textContent ?? '');
+  return !!count && layer.getElementsByClassName('${rows}').length === Number(count[1]);
+})()`;
 const spellingShown = `/misspelling/.test(document.querySelector('.writer-status__spelling')?.textContent ?? '')`;
 
 /** [name, what opens the menu first (a list of names) or null, the click (page script), shown when]. */
@@ -271,8 +285,8 @@ function actions(folder) {
     ['first switch to Read', null, tab('Read'), READ_SHOWN],
     ['Read → Write', null, tab('Write'), mode('write')],
     ['Write → Read, again', null, tab('Read'), READ_SHOWN],
-    ['Read → Cast', null, tab('Cast'), mode('cast')],
-    ['Cast → Locations', null, tab('Locations'), mode('locations')],
+    ['Read → Cast', null, tab('Cast'), `${mode('cast')} && ${sheetWhole('cast', 'character', 'writer-card')}`],
+    ['Cast → Locations', null, tab('Locations'), `${mode('locations')} && ${sheetWhole('locations', 'scene', 'writer-location__scene')}`],
     ['Locations → Write', null, tab('Write'), mode('write')],
     ...['Toggle scene list', 'Toggle character list', 'Toggle location list'].map((name) => [
       name, null, clickIn('.writer-pane__tool', name), 'true',
@@ -299,6 +313,7 @@ async function actionRound(program, context, folder) {
     await sleep(300);
     context.logFrom = context.log.length;
     const before = await threadTimes(context.page);
+    const clicked = performance.now();
     // The action's own task is one span; what it leaves queued runs after.
     const from = await program.execute(`(() => { ${INSTRUMENT} })();
       const trace = window.__qwBusy; const from = performance.now();
@@ -307,6 +322,7 @@ async function actionRound(program, context, folder) {
       return from;`);
     if (typeof shown === 'object') await waitFor(() => existsSync(shown.file), { timeoutMs: 60000, what: name });
     else await inPage(program, shown, name, 120000);
+    console.log(`${name}: shown after ${f(performance.now() - clicked)} ms (looked for every 100 ms)`);
     await sleep(SETTLE_AFTER_MS);
     const seen = await program.execute(COLLECT, [from]);
     context.records.push({ what: name, seen, from, overMs: OVER_MS, logFrom: context.logFrom, logTo: context.log.length, share: await threadShare(context.page, before) });

@@ -213,21 +213,33 @@ export function DesktopApp(props: DesktopAppProps) {
     [details, onDetailsSave],
   );
 
-  const elsewhere = sync.editingElsewhere;
-  const takeOverAction = snapshot.takingOver ? TAKING_OVER_ACTION : { label: TAKE_OVER_EDITING, run: actions.takeOver };
+  // Each value the pane takes is kept while it means the same: the workspace is drawn again only on a change.
+  const elsewhereLabel = sync.editingElsewhere?.label ?? null;
+  const takingOver = snapshot.takingOver;
+  const readOnly = useMemo(
+    () =>
+      elsewhereLabel === null
+        ? undefined
+        : {
+            reason: readOnlyReason(elsewhereLabel),
+            action: takingOver ? TAKING_OVER_ACTION : { label: TAKE_OVER_EDITING, run: actions.takeOver },
+          },
+    [elsewhereLabel, takingOver, actions.takeOver],
+  );
+  const versionsCta = useMemo(() => (connected ? { button: false, reason: SERVICE_SITE_LABEL } : { button: false }), [connected]);
   // The pane fills the window below the header and the notices.
   const writerPaneProps: WriterPaneProps = workspacePaneProps({
     view: { mode, onModeChange: setMode },
     document: {
       onDocumentChange: controller.handleDocumentChange,
-      ...(elsewhere ? { readOnly: { reason: readOnlyReason(elsewhere.label), action: takeOverAction } } : {}),
+      ...(readOnly ? { readOnly } : {}),
     },
     script: preview,
     refs: { editorHandleRef, previewBodyRef },
     notes: { characterProfiles, locationDetails },
     transfers: { onImportClick, onDownloadFountain: exportFountain, onExportPdf: exportPdf, onExportFdx: exportFdx },
     menus: {
-      versionsCta: connected ? { button: false, reason: SERVICE_SITE_LABEL } : { button: false },
+      versionsCta,
       files,
       app,
     },

@@ -6,6 +6,7 @@ import type { Breakdown, CharacterProfile } from '../../screenplay/castTypes';
 import type { CastNote } from '../types';
 import { CharacterProfileForm } from './CharacterProfileForm';
 import { CastChips } from './CastChips';
+import { useSteppedRows } from '../pane/steppedDrawing';
 import { countOf, cueKey, cueShare, displayName, shareBarWidth } from './castFigures';
 
 export interface CastPanelProps {
@@ -18,6 +19,8 @@ export interface CastPanelProps {
 }
 
 const NO_PROFILES: CharacterProfile[] = [];
+/** A character's card counts as so many of the sheets' rows: its rank, bar, words and chips. */
+const CARD_ROWS = 8;
 
 export function castCardId(name: string): string {
   return `cast-${encodeURIComponent(name)}`;
@@ -41,13 +44,16 @@ export const CastPanel = memo(function CastPanel({
 }: CastPanelProps) {
   const merged = useMemo(() => mergeCharacterProfiles(breakdown, profiles), [breakdown, profiles]);
   const [editing, setEditing] = useState<string | null>(null);
+  const { characters, stats } = merged;
+  // A step a frame, the highlighted card at once; the cards drawn stay drawn while the layer is hidden.
+  const highlightedAt = highlightedCharacter === null ? -1 : characters.findIndex((member) => member.name === highlightedCharacter);
+  const drawnCards = Math.ceil(useSteppedRows(characters.length * CARD_ROWS, (highlightedAt + 1) * CARD_ROWS) / CARD_ROWS);
 
   useEffect(() => {
     if (!isActive || highlightedCharacter === null) return;
     document.getElementById(castCardId(highlightedCharacter))?.scrollIntoView({ block: 'center' });
   }, [highlightedCharacter, isActive]);
 
-  const { characters, stats } = merged;
   if (characters.length === 0) {
     return (
       <div className="writer-sheet writer-sheet--empty">
@@ -80,7 +86,7 @@ export const CastPanel = memo(function CastPanel({
         ) : null}
       </div>
       <ol className="writer-cards">
-        {characters.map((member, index) => {
+        {characters.slice(0, drawnCards).map((member, index) => {
           const name = displayName(member);
           const share = cueShare(member.lines, totalCues);
           const highlighted = member.name === highlightedCharacter;

@@ -1,11 +1,12 @@
 // The Locations sheet: every place the script visits, with its settings, times of day and scenes,
 // and the writer's own details of each.
-import { useEffect, useId, useState } from 'react';
-import type { LocationIndex, LocationSceneRef } from '../../screenplay/locationTypes';
+import { useCallback, useEffect, useId, useMemo, useState } from 'react';
+import type { LocationIndex } from '../../screenplay/locationTypes';
 import { countOf } from '../cast/castFigures';
+import { rowsThrough, shownOfCards, useSteppedRows } from '../pane/steppedDrawing';
 import type { LocationDetails } from '../types';
-import { LocationDetailsForm } from './LocationDetailsForm';
-import { detailsFor, locationCardId, orderLocations, shownLocationName, type LocationOrder } from './locationDetails';
+import { LocationCard, SceneRows } from './LocationCard';
+import { detailsFor, locationCardId, orderLocations, type LocationOrder } from './locationDetails';
 
 export interface LocationsPanelProps {
   breakdown: LocationIndex;
@@ -19,20 +20,6 @@ export interface LocationsPanelProps {
 
 const NO_DETAILS: LocationDetails[] = [];
 
-function SceneButton({ scene, onSceneSelect }: { scene: LocationSceneRef; onSceneSelect: (sceneNo: number) => void }) {
-  return (
-    <button
-      type="button"
-      className="writer-location__scene"
-      aria-label={`Go to scene ${scene.sceneNo}: ${scene.heading}`}
-      onClick={() => onSceneSelect(scene.sceneNo)}
-    >
-      <span className="writer-scenes__number">{scene.sceneNo}</span>
-      <span className="writer-scenes__heading">{scene.heading}</span>
-    </button>
-  );
-}
-
 export function LocationsPanel({
   breakdown,
   highlightedLocation,
@@ -45,13 +32,28 @@ export function LocationsPanel({
   const [order, setOrder] = useState<LocationOrder>('appearance');
   const [editing, setEditing] = useState<string | null>(null);
   const sortCaptionId = useId();
+  const save = useCallback(
+    (saved: LocationDetails) => {
+      onDetailsSave(saved);
+      setEditing(null);
+    },
+    [onDetailsSave],
+  );
+
+  const { locations, otherHeadings, sceneCount } = breakdown;
+  const ordered = useMemo(() => orderLocations(locations, order), [locations, order]);
+  // The cards, then the other headings as one more: drawn a step a frame, the highlighted card at once.
+  const sizes = useMemo(() => [...ordered.map((location) => location.scenes.length), otherHeadings.length], [ordered, otherHeadings]);
+  const highlightedAt = highlightedLocation === null ? -1 : ordered.findIndex((location) => location.key === highlightedLocation);
+  const drawn = useSteppedRows(rowsThrough(sizes, sizes.length - 1), rowsThrough(sizes, highlightedAt));
+  const shown = shownOfCards(sizes, drawn);
+  const otherShown = shown[ordered.length];
 
   useEffect(() => {
     if (highlightedLocation === null) return;
     document.getElementById(locationCardId(highlightedLocation))?.scrollIntoView({ block: 'center' });
   }, [highlightedLocation]);
 
-  const { locations, otherHeadings, sceneCount } = breakdown;
   if (locations.length === 0 && otherHeadings.length === 0) {
     return (
       <div className="writer-sheet writer-sheet--empty">
@@ -96,96 +98,31 @@ export function LocationsPanel({
         ) : null}
       </div>
       <ol className="writer-cards">
-        {orderLocations(locations, order).map((location) => {
-          const own = detailsFor(details, location.key);
-          const title = shownLocationName(location, own);
-          return (
-            <li
+        {ordered.map((location, index) =>
+          shown[index] < 0 ? null : (
+            <LocationCard
               key={location.key}
-              id={locationCardId(location.key)}
-              className={`writer-card${location.key === highlightedLocation ? ' writer-card--highlighted' : ''}`}
-            >
-              <div className="writer-card__head">
-                <h3 className="writer-card__name">{title}</h3>
-                <span className="writer-card__figure">{countOf(location.scenes.length, 'scene')}</span>
-                <button
-                  type="button"
-                  className="writer-button writer-button--small"
-                  aria-label={`Edit ${title} details`}
-                  onClick={() => setEditing(location.key)}
-                >
-                  Edit
-                </button>
-              </div>
-              {own?.display_name ? <p className="writer-card__aside">In the script: {location.name}</p> : null}
-              <div className="writer-chips">
-                {location.settings.map((setting) => (
-                  <span key={setting} className="writer-chip">
-                    {setting.toUpperCase()}
-                  </span>
-                ))}
-                {location.timesOfDay.map((time) => (
-                  <span key={time} className="writer-chip writer-chip--quiet">
-                    {time}
-                  </span>
-                ))}
-              </div>
-              {own?.description ? <p className="writer-card__text">{own.description}</p> : null}
-              {own?.address || own?.scouting_notes ? (
-                <dl className="writer-card__facts">
-                  {own.address ? (
-                    <>
-                      <dt>Address</dt>
-                      <dd className="writer-card__text">{own.address}</dd>
-                    </>
-                  ) : null}
-                  {own.scouting_notes ? (
-                    <>
-                      <dt>Scouting</dt>
-                      <dd className="writer-card__text">{own.scouting_notes}</dd>
-                    </>
-                  ) : null}
-                </dl>
-              ) : null}
-              <ul className="writer-location__scenes">
-                {location.scenes.map((scene) => (
-                  <li key={`${scene.sceneNo}:${scene.lineNumber}`}>
-                    <SceneButton scene={scene} onSceneSelect={onSceneSelect} />
-                  </li>
-                ))}
-              </ul>
-              {editing === location.key ? (
-                <LocationDetailsForm
-                  key={JSON.stringify(own ?? null)}
-                  locationKey={location.key}
-                  scriptName={location.name}
-                  details={own}
-                  canEditProductionNotes={canEditProductionNotes}
-                  signUpHref={signUpHref}
-                  onCancel={() => setEditing(null)}
-                  onSave={(saved) => {
-                    onDetailsSave(saved);
-                    setEditing(null);
-                  }}
-                />
-              ) : null}
-            </li>
-          );
-        })}
+              location={location}
+              own={detailsFor(details, location.key)}
+              highlighted={location.key === highlightedLocation}
+              shownScenes={shown[index]}
+              editing={editing === location.key}
+              onEdit={setEditing}
+              onSave={save}
+              onSceneSelect={onSceneSelect}
+              canEditProductionNotes={canEditProductionNotes}
+              signUpHref={signUpHref}
+            />
+          ),
+        )}
       </ol>
-      {otherHeadings.length > 0 ? (
+      {otherHeadings.length > 0 && otherShown >= 0 ? (
         <section className="writer-sheet__section" aria-labelledby={`${sortCaptionId}-other`}>
           <h3 id={`${sortCaptionId}-other`} className="writer-sheet__subtitle">
             Other headings
           </h3>
           <p>Scenes whose heading names no INT. or EXT. place, such as a montage or a forced heading.</p>
-          <ul className="writer-location__scenes">
-            {otherHeadings.map((scene) => (
-              <li key={`${scene.sceneNo}:${scene.lineNumber}`}>
-                <SceneButton scene={scene} onSceneSelect={onSceneSelect} />
-              </li>
-            ))}
-          </ul>
+          <SceneRows scenes={otherHeadings} shown={otherShown} onSceneSelect={onSceneSelect} />
         </section>
       ) : null}
     </div>

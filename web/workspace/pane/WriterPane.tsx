@@ -4,7 +4,6 @@
 // to the preview model.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
-import { indexLocations } from '../../screenplay/locations';
 import { ReadView } from '../../screenplay/pages/ReadView';
 import { lineAtOffset } from '../../screenplay/textSource';
 import type { SceneEntry } from '../../screenplay/previewTypes';
@@ -27,6 +26,7 @@ import { SideRail, useRailRoom } from './SideRail';
 import { useSceneHeadings } from './useSceneHeadings';
 import { StageLayer } from './stageParts';
 import { useHeldWhileHidden } from './heldWhileHidden';
+import { useLocationIndex } from './useLocationIndex';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
 import { useSceneJump } from './useSceneJump';
 import '../../shell/page.css';
@@ -82,7 +82,7 @@ export function WriterPane({
   );
   const locationsShowing = mode === 'locations' || rail === 'locations';
   const castBreakdown = useHeldWhileHidden(breakdown, mode === 'cast');
-  const locationIndex = useMemo(() => (locationsShowing ? indexLocations(scenes) : null), [locationsShowing, scenes]);
+  const locationIndex = useLocationIndex(scenes, locationsShowing);
 
   const { selectScene, selectSceneFromLocations, selectRun } = useSceneJump({
     mode,
@@ -247,6 +247,13 @@ export function WriterPane({
                 canEditProductionNotes={locationDetails.canEditProductionNotes}
                 signUpHref={locationDetails.signUpHref}
               />
+            </StageLayer>
+          ) : null}
+          {mode === 'locations' && !locationIndex ? (
+            <StageLayer visible className="writer-pane__locations-layer">
+              <div className="writer-sheet writer-sheet--empty" aria-busy="true">
+                <p>Reading the scene headings…</p>
+              </div>
             </StageLayer>
           ) : null}
         </div>
