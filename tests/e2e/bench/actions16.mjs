@@ -10,13 +10,14 @@
 // opening the script again. With --trace each stretch over 50 ms is listed.
 // Needs the release build with the automation option (see speed.mjs) and the window helper
 // (`cc -O2 -o build/test/qw-x11-window tests/e2e/x11_window.c -lX11 -lXtst`, or QW_WINDOW_HELPER).
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs } from 'node:util';
+import { runUnderXvfb } from './underXvfb.mjs';
 
 const here = import.meta.dirname;
 const root = path.resolve(here, '../../..');
@@ -30,13 +31,7 @@ const { values: options } = parseArgs({
   },
 });
 
-if (!process.env.QW_SPEED_UNDER_XVFB) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
-    stdio: 'inherit',
-    env: { ...process.env, QW_SPEED_UNDER_XVFB: '1' },
-  });
-  process.exit(again.status ?? 1);
-}
+runUnderXvfb();
 
 const { KEY, Program, descendants, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');

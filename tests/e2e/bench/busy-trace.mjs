@@ -20,13 +20,14 @@
 // With --perf each stretch also gets the page thread's time by what it was doing, sampled from
 // outside (script, the page engine's style, layout and paint, the memory poll, native copies), with
 // its innermost frames.
-import { execFile, spawn, spawnSync } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
+import { runUnderXvfb } from './underXvfb.mjs';
 
 const here = import.meta.dirname;
 const root = path.resolve(here, '../../..');
@@ -53,13 +54,7 @@ const { values: options } = parseArgs({
   },
 });
 
-if (!process.env.QW_SPEED_UNDER_XVFB) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
-    stdio: 'inherit',
-    env: { ...process.env, QW_SPEED_UNDER_XVFB: '1' },
-  });
-  process.exit(again.status ?? 1);
-}
+runUnderXvfb();
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');

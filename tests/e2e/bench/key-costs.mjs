@@ -12,13 +12,14 @@
 // where each thread's time went (perf, compiled code named through JSC_useJITDump; the samples are
 // kept in the system's temporary folder), --probe-text the editor text's reads per key by caller (a
 // page built unminified names the callers).
-import { spawn, spawnSync, execFile } from 'node:child_process';
+import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdir, readdir, readFile, rename, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
+import { runUnderXvfb } from './underXvfb.mjs';
 
 const here = import.meta.dirname;
 const root = path.resolve(here, '../../..');
@@ -45,13 +46,7 @@ const { values: options } = parseArgs({
   },
 });
 
-if (!process.env.QW_SPEED_UNDER_XVFB) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
-    stdio: 'inherit',
-    env: { ...process.env, QW_SPEED_UNDER_XVFB: '1' },
-  });
-  process.exit(again.status ?? 1);
-}
+runUnderXvfb();
 
 const { Program, freshHome, descendants, isAlive, setLastScript } = await import('../driver.mjs');
 const { engineCollections } = await import('./engineLog.mjs');

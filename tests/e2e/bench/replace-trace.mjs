@@ -28,9 +28,9 @@
 // Each prints the longest time between two frames from the click until the search is done.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { spawnSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs } from 'node:util';
+import { runUnderXvfb } from './underXvfb.mjs';
 
 const here = import.meta.dirname;
 const root = path.resolve(here, '../../..');
@@ -62,13 +62,7 @@ const { values: options } = parseArgs({
   },
 });
 
-if (!process.env.QW_SPEED_UNDER_XVFB) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
-    stdio: 'inherit',
-    env: { ...process.env, QW_SPEED_UNDER_XVFB: '1' },
-  });
-  process.exit(again.status ?? 1);
-}
+runUnderXvfb();
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');

@@ -11,12 +11,13 @@
 // A scratch build for a LABEL: change the page, `npx vite build` in web/, then build the program
 // (`cmake --build build/release --target quorvallen-writer`) and copy the binary aside.
 
-import { execFile, spawnSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
 import { pathToFileURL } from 'node:url';
+import { runUnderXvfb } from './underXvfb.mjs';
 
 const here = import.meta.dirname;
 const root = path.resolve(here, '../../..');
@@ -33,13 +34,7 @@ const { values: options, positionals } = parseArgs({
 });
 if (positionals.length === 0 && !options.bare) throw new Error('name at least one build as LABEL=BINARY, or --bare');
 
-if (!process.env.QW_REST_UNDER_XVFB) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)], {
-    stdio: 'inherit',
-    env: { ...process.env, QW_REST_UNDER_XVFB: '1' },
-  });
-  process.exit(again.status ?? 1);
-}
+runUnderXvfb();
 
 const { freshHome, setLastScript } = await import('../driver.mjs');
 const { idleFrom, processTree } = await import('./processIdle.mjs');

@@ -40,13 +40,14 @@
 //      ≤ 100 ms, text editable within 10 s); the same window left idle as long is the yardstick of
 //      what the busy machine alone costs. --i-parts actions,conflict,imports picks among them
 //      (largest: of the imports only the largest files)
-import { execFile, execFileSync, spawnSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { mkdir, mkdtemp, open, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
+import { runUnderXvfb } from './underXvfb.mjs';
 
 const here = import.meta.dirname;
 const root = path.resolve(here, '../../..');
@@ -80,14 +81,7 @@ const { values: options } = parseArgs({
 });
 
 // Everything in the window runs under its own X server of the asked size.
-if (!process.env.QW_SPEED_UNDER_XVFB) {
-  const again = spawnSync(
-    'xvfb-run',
-    ['-a', '-s', '-screen 0 1280x860x24', process.execPath, ...process.argv.slice(1)],
-    { stdio: 'inherit', env: { ...process.env, QW_SPEED_UNDER_XVFB: '1' } },
-  );
-  process.exit(again.status ?? 1);
-}
+runUnderXvfb();
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom, procStat, processTree } = await import('./processIdle.mjs');

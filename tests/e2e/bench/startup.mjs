@@ -11,20 +11,15 @@
 // the menu bar) shows anything but its background (first_paint.c polls the window every 2 ms).
 // Memory: resident and proportional set size of the program and its web process, two seconds
 // after that first paint.
-import { execFile, execFileSync, spawnSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { runUnderXvfb } from './underXvfb.mjs';
 
 // The first paint reads the window's whole page area: on a screen smaller than the window (xvfb-run's
 // own is 640×480) that read fails and no paint is ever seen.
-if (!process.env.QW_STARTUP_UNDER_XVFB) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1600x1200x24', process.execPath, ...process.argv.slice(1)], {
-    stdio: 'inherit',
-    env: { ...process.env, QW_STARTUP_UNDER_XVFB: '1' },
-  });
-  process.exit(again.status ?? 1);
-}
+runUnderXvfb('1600x1200');
 
 const { Program, descendants, freshHome } = await import('../driver.mjs');
 
