@@ -144,8 +144,8 @@ struct ExportPayload {
   std::string_view bytes;  // within the request, which outlives the command
   std::optional<std::string> kind_header;
   std::optional<std::string> name_header;
-  std::optional<std::uint64_t> upload_id;
-  std::optional<std::uint64_t> expected_bytes;
+  std::optional<std::uint64_t> upload_id = std::nullopt;
+  std::optional<std::uint64_t> expected_bytes = std::nullopt;
 
   static ExportPayload from_request(const shell::IpcRequest& request);
 };

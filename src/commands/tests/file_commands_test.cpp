@@ -549,7 +549,9 @@ TEST_F(SaveExport, AnUploadIsWrittenOnlyWholeAndOfTheSizeMade) {
       EXPECT_EQ(dialogs.file_requests.size(), asked);
     }
     // The command ends the upload it names, whatever came of it.
-    if (c.known_upload) EXPECT_EQ(uploads.open_count(), 0u);
+    if (c.known_upload) {
+      EXPECT_EQ(uploads.open_count(), 0u);
+    }
   }
 }
 
