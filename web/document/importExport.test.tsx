@@ -39,7 +39,7 @@ function dependencies(overrides: Partial<ImportExportDependencies> = {}): Import
     importFile: vi.fn(),
     loadFonts: vi.fn(async () => FONTS),
     renderPdf: vi.fn(async () => ({ bytes: new Uint8Array([37, 80, 68, 70]), warning: null })),
-    toFdx: vi.fn(() => ({ xml: '<FinalDraft/>\n', warning: null })),
+    toFdx: vi.fn(async () => ({ bytes: new TextEncoder().encode('<FinalDraft/>\n'), warning: null })),
     ...overrides,
   };
 }

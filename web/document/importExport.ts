@@ -6,7 +6,6 @@ import type { ImportConversion } from './types';
 import type { Notice } from './notice';
 import { partsFileSuffix } from '../screenplay/parts';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
-import type { FdxExport } from '../screenplay/convert/fdxExport';
 import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from '../screenplay/convert/importFile';
 import { nextTask } from '../shell/nextTask';
 import type { ExportContent } from './textUpload';
@@ -34,7 +33,8 @@ export interface ImportExportDependencies {
   renderPdf(text: string, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
   /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
   prefetchPdfWriter?(): () => void;
-  toFdx(text: string): FdxExport | Promise<FdxExport>;
+  /** The Final Draft file, its bytes made in the export's worker. */
+  toFdx(text: string): Promise<RenderedExport>;
 }
 
 export interface ImportExportContext {
@@ -202,10 +202,7 @@ export function exportPdf(text: string, title: string, options: ExportPdfOptions
 
 export function exportFdx(text: string, title: string, context: ImportExportContext): Promise<void> {
   const working: Notice = { kind: 'info', message: EXPORTING_FDX_MESSAGE };
-  return exportBytes('fdx', exportFileName(title, 'fdx'), async () => {
-    const { xml, warning } = await context.dependencies.toFdx(text);
-    return { bytes: xml, warning };
-  }, context, working);
+  return exportBytes('fdx', exportFileName(title, 'fdx'), () => context.dependencies.toFdx(text), context, working);
 }
 
 export function exportFountain(text: string, title: string, context: ImportExportContext): Promise<void> {
