@@ -24,6 +24,8 @@ std::string upload_sentence(UploadError error) {
     case UploadError::too_large: return "This script is larger than 16 MB, the largest the program saves.";
     case UploadError::not_raw: return "Text pieces must be sent as a raw body.";
     case UploadError::bad_purpose: return "Unknown upload purpose.";
+    case UploadError::export_too_large: return "This export is too large to write.";
+    case UploadError::export_incomplete: return "The export did not arrive whole, so no file was written. Try again.";
   }
   return "The text to save did not arrive whole. Try again.";
 }

@@ -27,6 +27,8 @@ enum class UploadError {
   not_raw,      // a piece sent as JSON, not as bytes
   no_text,      // a command given neither its text nor an upload
   bad_purpose,  // an upload begun for no known purpose
+  export_too_large,   // an export's pieces together would pass what one request could carry
+  export_incomplete,  // an export's upload holds other than the bytes it was said to hold
 };
 
 // An export whose final path is one of the writer's scripts.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <memory>
 
 #include "files/disk.h"
@@ -219,9 +220,21 @@ ExportPayload ExportPayload::from_request(const shell::IpcRequest& request) {
     if (found == request.headers.end()) return std::nullopt;
     return found->second;
   };
+  const auto number = [&](std::string_view name) -> std::optional<std::uint64_t> {
+    const auto text = header(name);
+    if (!text) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return value;
+  };
   const shell::RawBody* raw = request.raw();
-  return ExportPayload{raw != nullptr, raw != nullptr ? std::string_view(raw->bytes) : std::string_view(),
-                       header("x-export-kind"), header("x-export-name")};
+  return ExportPayload{raw != nullptr,
+                       raw != nullptr ? std::string_view(raw->bytes) : std::string_view(),
+                       header("x-export-kind"),
+                       header("x-export-name"),
+                       number("x-upload-id"),
+                       number("x-export-bytes")};
 }
 
 Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,
@@ -250,6 +263,25 @@ Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::Fi
     return qw::unexpected(files::FileFailure{files::FileOperation::Export, final_path, std::move(written).error()});
   }
   return std::optional<std::string>(files::display_name(final_path));
+}
+
+Result<std::optional<std::string>> save_export_with(Dialogs& dialogs, const files::FileAccess& access,
+                                                    const DialogFolders& folders, TextUploads& uploads,
+                                                    const ExportPayload& payload) {
+  if (!payload.upload_id) return save_export(dialogs, access, folders, payload);
+  if (!payload.raw) return qw::unexpected(Refusal::export_not_raw);
+  // Taken before the chooser opens, so a cancelled choice still ends it; one dropped on the way
+  // (a piece refused) is told as an export that did not arrive.
+  auto taken = uploads.take(*payload.upload_id);
+  if (!taken) return qw::unexpected(UploadError::export_incomplete);
+  // A piece lost on the way would still read as a file: only the size the page made is written.
+  if (!payload.expected_bytes || *payload.expected_bytes != taken->size()) {
+    return qw::unexpected(UploadError::export_incomplete);
+  }
+  ExportPayload whole = payload;
+  whole.bytes = *taken;
+  whole.upload_id.reset();
+  return save_export(dialogs, access, folders, whole);
 }
 
 }  // namespace qw::commands

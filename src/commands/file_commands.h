@@ -137,11 +137,15 @@ Result<qw::Ok> set_last_script(const files::FileAccess& access, const files::Las
                                DialogFolders& folders, const LastScriptArgs& args);
 
 // The export request as it arrived: raw bytes (or a JSON body, which is refused) and its headers.
+// A large export's bytes come as an upload (text_uploads.h) named by "x-upload-id", the body then
+// empty, with "x-export-bytes" saying how many bytes the upload must hold.
 struct ExportPayload {
   bool raw = true;
   std::string_view bytes;  // within the request, which outlives the command
   std::optional<std::string> kind_header;
   std::optional<std::string> name_header;
+  std::optional<std::uint64_t> upload_id = std::nullopt;
+  std::optional<std::uint64_t> expected_bytes = std::nullopt;
 
   static ExportPayload from_request(const shell::IpcRequest& request);
 };
@@ -149,5 +153,10 @@ struct ExportPayload {
 // the writer cancels. Never writes over one of the writer's scripts.
 Result<std::optional<std::string>> save_export(Dialogs& dialogs, const files::FileAccess& access,
                                                const DialogFolders& folders, const ExportPayload& payload);
+// As above, the bytes taken from the upload the payload names (which ends it, before any chooser
+// opens): an upload that is not whole or not the size it was said to be writes nothing.
+Result<std::optional<std::string>> save_export_with(Dialogs& dialogs, const files::FileAccess& access,
+                                                    const DialogFolders& folders, TextUploads& uploads,
+                                                    const ExportPayload& payload);
 
 }  // namespace qw::commands

@@ -100,7 +100,8 @@ std::vector<shell::CommandRow> file_command_rows() {
       command<NoArgs, FileAccess, LastScriptStore>("reopen_last_script", task, reopen_last_script, answer),
       command<LastScriptArgs, FileAccess, LastScriptStore, DialogFolders>("set_last_script", main, set_last_script,
                                                                           answer),
-      command<ExportPayload, Dialogs, FileAccess, DialogFolders>("save_export", task, save_export, answer),
+      command<ExportPayload, Dialogs, FileAccess, DialogFolders, TextUploads>("save_export", task,
+                                                                           save_export_with, answer),
   };
 }
 

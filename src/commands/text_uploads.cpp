@@ -5,7 +5,8 @@
 
 namespace qw::commands {
 
-TextUploads::TextUploads(std::uint64_t limit, Clock clock) : limit_(limit), clock_(std::move(clock)) {}
+TextUploads::TextUploads(std::uint64_t limit, Clock clock, std::uint64_t export_limit)
+    : limit_(limit), export_limit_(export_limit), clock_(std::move(clock)) {}
 
 std::uint64_t TextUploads::begin(UploadPurpose purpose) {
   const auto now = clock_();
@@ -26,9 +27,10 @@ qw::Expected<qw::Ok, UploadError> TextUploads::append(std::uint64_t id, std::str
   const auto found = uploads_.find(id);
   if (found == uploads_.end()) return qw::unexpected(UploadError::unknown);
   Upload& upload = found->second;
-  if (piece.size() > limit_ - upload.bytes.size()) {
+  const bool exported = upload.purpose == UploadPurpose::export_file;
+  if (piece.size() > (exported ? export_limit_ : limit_) - upload.bytes.size()) {
     uploads_.erase(found);
-    return qw::unexpected(UploadError::too_large);
+    return qw::unexpected(exported ? UploadError::export_too_large : UploadError::too_large);
   }
   upload.bytes.append(piece);
   upload.touched = now;
@@ -61,6 +63,7 @@ Result<std::string> take_text(TextUploads& uploads, std::optional<std::string>& 
 Result<std::uint64_t> text_upload_begin(TextUploads& uploads, const UploadBeginArgs& args) {
   if (args.purpose == "save") return uploads.begin(UploadPurpose::save);
   if (args.purpose == "recovery") return uploads.begin(UploadPurpose::recovery);
+  if (args.purpose == "export") return uploads.begin(UploadPurpose::export_file);
   return qw::unexpected(UploadError::bad_purpose);
 }
 

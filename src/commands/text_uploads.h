@@ -21,7 +21,8 @@
 
 namespace qw::commands {
 
-enum class UploadPurpose { save, recovery };
+// An export's bytes may be larger than any script: they are held to what one request could carry.
+enum class UploadPurpose { save, recovery, export_file };
 
 class TextUploads {
  public:
@@ -29,7 +30,8 @@ class TextUploads {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::minutes kAbandonedAfter{2};
 
-  explicit TextUploads(std::uint64_t limit = files::kScriptSizeLimit, Clock clock = std::chrono::steady_clock::now);
+  explicit TextUploads(std::uint64_t limit = files::kScriptSizeLimit, Clock clock = std::chrono::steady_clock::now,
+                       std::uint64_t export_limit = shell::kMaxBodyBytes);
 
   // A new, empty upload; the purpose's earlier one, and any left alone too long, are dropped.
   std::uint64_t begin(UploadPurpose purpose);
@@ -46,6 +48,7 @@ class TextUploads {
     std::chrono::steady_clock::time_point touched;
   };
   const std::uint64_t limit_;
+  const std::uint64_t export_limit_;
   const Clock clock_;
   mutable std::mutex mutex_;
   std::map<std::uint64_t, Upload> uploads_;

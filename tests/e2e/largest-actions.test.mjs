@@ -2,7 +2,12 @@
 // the real window: the switch to Read keeps the window drawing frames while the pages come, the
 // whole script stands as pages (the sheets near the view as elements, the rest as gaps of their
 // height), and a jump from the scene list to the last scene shows its heading and the script's end.
+// Its exports go to the native side in pieces and are written whole.
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { descendants, freshHome, isAlive, setLastScript, waitFor } from './driver.mjs';
@@ -19,17 +24,20 @@ after(async () => {
 
 const BYTES = 16 * 1024 * 1024 - 64 * 1024;
 
-/** Numbered scenes of plain ASCII up to `bytes`, the last one followed by THE END. */
-function scriptOfBytes(bytes) {
+const pierScene = (n) =>
+  `EXT. PIER ${n} - DAWN\n\nGulls wheel over the pier while the nets are hauled in, one after another, for scene ${n}.\n\nIDA\nWe sail when the tide turns, not a minute later.\n\n`;
+
+/** Numbered scenes up to `bytes` of UTF-8, the last one followed by THE END. */
+function scriptOfBytes(bytes, sceneOf = pierScene) {
   const parts = ['Title: Pages Enough\n\n'];
   let length = parts[0].length;
   let scenes = 0;
   for (;;) {
     const n = scenes + 1;
-    const part = `EXT. PIER ${n} - DAWN\n\nGulls wheel over the pier while the nets are hauled in, one after another, for scene ${n}.\n\nIDA\nWe sail when the tide turns, not a minute later.\n\n`;
-    if (length + part.length + 16 > bytes) break;
+    const part = sceneOf(n);
+    if (length + Buffer.byteLength(part) + 16 > bytes) break;
     parts.push(part);
-    length += part.length;
+    length += Buffer.byteLength(part);
     scenes = n;
   }
   parts.push('> THE END <\n');
@@ -94,4 +102,41 @@ test('the 16 MiB script reads as pages: frames keep coming, every page stands, t
   );
   const end = await program.execute(`return [...document.querySelectorAll('.writer-read__run')].some((r) => r.textContent === 'THE END')`);
   assert.ok(end, 'THE END is drawn below the last scene');
+});
+
+test('the 16 MiB script exported to Fountain and Final Draft: each file is written whole, the Fountain copy equal to the script', async () => {
+  // Characters of one to four bytes, so a piece's cut falls inside some of them.
+  const { text } = scriptOfBytes(BYTES, (n) => `INT. CAF\u00c9 ${n} \u2014 NIGHT\n\nMara pours the na\u00efve wine \u{1F377} for scene ${n}.\n\nIDA\n\u00bfOtra vez? \u2014 Not a minute later.\n\n`);
+  const folders = await freshHome();
+  await setLastScript(folders, text, 'Pages Enough.fountain');
+  const program = await startWithDialogs(running, folders);
+  await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length === ${text.length}`, 'the script in the editor');
+
+  const out = await mkdtemp(path.join(tmpdir(), 'qw-largest-export-'));
+  const exported = async (item, file, whole) => {
+    const target = path.join(out, file);
+    await program.answerDialogs(`accept ${target}`);
+    await program.execute(`[...document.querySelectorAll('[role=menubar] [role=menuitem]')].find((e) => e.textContent.trim() === 'File').click(); return true;`);
+    for (const name of ['Export', item]) {
+      await waitFor(
+        () => program.execute(`const item = [...document.querySelectorAll('[role=menu] [role=menuitem]')].find((e) => e.textContent.trim() === arguments[0] || e.querySelector('.writer-menu__label')?.textContent === arguments[0]);
+          if (item) item.click();
+          return Boolean(item);`, [name]),
+        { what: `the menu item ${name}` },
+      );
+    }
+    await inPage(program, `[...document.querySelectorAll('[role=status], [role=alert]')].some((e) => e.textContent.includes('Exported ${file}'))`, `the notice that ${file} is exported`);
+    assert.ok(existsSync(target), `${file} written`);
+    const bytes = await readFile(target);
+    whole(bytes);
+    return bytes;
+  };
+
+  await exported('Fountain', 'copy.fountain', (bytes) => assert.ok(bytes.equals(Buffer.from(text)), 'the Fountain copy is the script byte for byte'));
+  await exported('Final Draft (.fdx)', 'copy.fdx', (bytes) => {
+    assert.ok(bytes.length > 16 * 1024 * 1024, `${bytes.length} bytes: more than a script, so it went in pieces`);
+    const xml = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    assert.match(xml, /^<\?xml[^]*<\/FinalDraft>\s*$/);
+    assert.ok(xml.includes('Mara pours the na\u00efve wine \u{1F377} for scene 1.'), 'the first action, its characters whole');
+  });
 });

@@ -91,6 +91,59 @@ describe('desktopFileCommands', () => {
     expect(init.headers).toMatchObject({ 'x-export-kind': 'pdf', 'x-export-name': 'Act%201%20%26%202.pdf' });
   });
 
+  describe('a long export', () => {
+    /** The native side as seen through fetch: uploads kept, and the export command's headers. */
+    function nativeOverFetch(refusePiece?: number) {
+      const pieces: Uint8Array[] = [];
+      const exports: Array<Record<string, string>> = [];
+      const answer = (value: unknown, status = 200) => new Response(JSON.stringify(value), { status });
+      vi.stubGlobal(
+        'fetch',
+        vi.fn(async (url: string, init: RequestInit) => {
+          const command = url.replace('ipc://localhost/', '');
+          if (command === 'text_upload_begin') return answer(7);
+          if (command === 'text_upload_append') {
+            if (pieces.length === refusePiece) return answer('This export is too large to write.', 400);
+            pieces.push((init.body as Uint8Array).slice());
+            return answer(null);
+          }
+          exports.push({ command, ...(init.headers as Record<string, string>) });
+          return answer('Pilot.fdx');
+        }),
+      );
+      return { pieces, exports };
+    }
+
+    it.each<[string, string | Uint8Array]>([
+      ['text', `<Paragraph>caf\u00e9 \u{1F3AC}</Paragraph>\n`.repeat(LONG_TEXT_UNITS / 20)],
+      ['bytes', Uint8Array.from({ length: 3 * 1024 * 1024 + 5 }, (_, i) => i % 251)],
+    ])('as %s goes in pieces, the command naming the upload and its size', async (_kind, content) => {
+      const { pieces, exports } = nativeOverFetch();
+      await expect(desktopFileCommands.saveExport(content, 'fdx', 'Pilot.fdx')).resolves.toBe('Pilot.fdx');
+      const made = Uint8Array.from(typeof content === 'string' ? new TextEncoder().encode(content) : content);
+      const joined = new Uint8Array(made.length);
+      let at = 0;
+      for (const piece of pieces) {
+        joined.set(piece, at);
+        at += piece.length;
+      }
+      expect(pieces.length).toBeGreaterThan(1);
+      expect(at).toBe(made.length);
+      expect(Buffer.compare(joined, made)).toBe(0);
+      expect(exports).toEqual([
+        expect.objectContaining({ command: 'save_export', 'x-upload-id': '7', 'x-export-bytes': String(made.length), 'x-export-kind': 'fdx' }),
+      ]);
+    });
+
+    it('fails with the sentence of a refused piece and never asks for the file', async () => {
+      const { exports } = nativeOverFetch(1);
+      await expect(desktopFileCommands.saveExport('x'.repeat(LONG_TEXT_UNITS * 8), 'fountain', 'Pilot copy.fountain')).rejects.toBe(
+        'This export is too large to write.',
+      );
+      expect(exports).toEqual([]);
+    });
+  });
+
   it.each<[string, (f: FileCommands) => Promise<boolean>, Record<string, unknown>]>([
     [
       'confirmDiscard',

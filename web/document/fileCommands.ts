@@ -9,7 +9,7 @@ import {
 } from './confirmations';
 import type { RecoveryCopy } from './recoveryCopy';
 import { inTurn } from './inTurn';
-import { textArgument, type UploadChannel } from './textUpload';
+import { fitsOneRequest, textArgument, uploadExport, type ExportContent, type UploadChannel } from './textUpload';
 import type { TextContent } from '../screenplay/textSource';
 import type {
   ExportKind,
@@ -35,7 +35,7 @@ export interface FileCommands {
   reopenLast(): Promise<ReopenResult>;
   setLastScript(path: string | null): Promise<void>;
   /** Asks where to save an export and writes it; the saved file's name, or null when cancelled. */
-  saveExport(bytes: Uint8Array, kind: ExportKind, name: string): Promise<string | null>;
+  saveExport(content: ExportContent, kind: ExportKind, name: string): Promise<string | null>;
   confirmDiscard(message: string): Promise<boolean>;
   confirmOverwriteChanged(name: string): Promise<boolean>;
   confirmRecover(recovery: Recovery): Promise<boolean>;
@@ -91,11 +91,20 @@ export const desktopFileCommands: FileCommands = {
   setLastScript: async (path) => {
     await invoke('set_last_script', { path });
   },
-  saveExport: (bytes, kind, name) =>
-    invokeRaw<string | null>('save_export', bytes, {
-      'x-export-kind': kind,
-      'x-export-name': encodeURIComponent(name),
-    }),
+  saveExport: async (content, kind, name) => {
+    const headers = { 'x-export-kind': kind, 'x-export-name': encodeURIComponent(name) };
+    if (fitsOneRequest(content)) {
+      const bytes = typeof content === 'string' ? new TextEncoder().encode(content) : content;
+      return invokeRaw<string | null>('save_export', bytes, headers);
+    }
+    // A long export goes in pieces; the command names the upload and the size it must have.
+    const uploaded = await uploadExport(content, nativeUploads);
+    return invokeRaw<string | null>('save_export', new Uint8Array(0), {
+      ...headers,
+      'x-upload-id': String(uploaded.uploadId),
+      'x-export-bytes': String(uploaded.bytes),
+    });
+  },
   confirmDiscard: (message) => askNative(discardConfirmation(message)),
   confirmOverwriteChanged: (name) => askNative(overwriteConfirmation(name)),
   confirmRecover: (recovery) => askNative(recoverConfirmation(recovery)),

@@ -39,7 +39,7 @@ function dependencies(overrides: Partial<ImportExportDependencies> = {}): Import
     importFile: vi.fn(),
     loadFonts: vi.fn(async () => FONTS),
     renderPdf: vi.fn(async () => ({ bytes: new Uint8Array([37, 80, 68, 70]), warning: null })),
-    toFdx: vi.fn(() => ({ xml: '<FinalDraft/>\n', warning: null })),
+    toFdx: vi.fn(async () => ({ bytes: new TextEncoder().encode('<FinalDraft/>\n'), warning: null })),
     ...overrides,
   };
 }
@@ -227,8 +227,9 @@ describe('export', () => {
     await exportFdx('INT. A', 'Pilot', context);
     await exportFountain('Café', 'Pilot', context);
     expect(context.dependencies.renderPdf).toHaveBeenCalledWith('INT. A', 'Pilot', FONTS, { highlightParts: ['ANNA'] });
-    const calls = saveExport.mock.calls as unknown as Array<[Uint8Array, string, string]>;
-    expect(calls.map(([bytes, kind, name]) => [new TextDecoder().decode(bytes), kind, name])).toEqual([
+    const calls = saveExport.mock.calls as unknown as Array<[Uint8Array | string, string, string]>;
+    const asText = (content: Uint8Array | string) => (typeof content === 'string' ? content : new TextDecoder().decode(content));
+    expect(calls.map(([content, kind, name]) => [asText(content), kind, name])).toEqual([
       ['\u0001', 'pdf', 'Pilot - ANNA.pdf'],
       ['<FinalDraft/>\n', 'fdx', 'Pilot.fdx'],
       ['Café', 'fountain', 'Pilot copy.fountain'],

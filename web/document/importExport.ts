@@ -6,9 +6,9 @@ import type { ImportConversion } from './types';
 import type { Notice } from './notice';
 import { partsFileSuffix } from '../screenplay/parts';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
-import type { FdxExport } from '../screenplay/convert/fdxExport';
 import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from '../screenplay/convert/importFile';
 import { nextTask } from '../shell/nextTask';
+import type { ExportContent } from './textUpload';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -22,7 +22,8 @@ export interface ExportPdfOptions {
 }
 
 export interface RenderedExport {
-  bytes: Uint8Array;
+  /** A text is encoded to UTF-8 as it is handed over, a piece at a time. */
+  bytes: ExportContent;
   warning: string | null;
 }
 
@@ -32,11 +33,12 @@ export interface ImportExportDependencies {
   renderPdf(text: string, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
   /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
   prefetchPdfWriter?(): () => void;
-  toFdx(text: string): FdxExport | Promise<FdxExport>;
+  /** The Final Draft file, its bytes made in the export's worker. */
+  toFdx(text: string): Promise<RenderedExport>;
 }
 
 export interface ImportExportContext {
-  saveExport(bytes: Uint8Array, kind: ExportKind, name: string): Promise<string | null>;
+  saveExport(content: ExportContent, kind: ExportKind, name: string): Promise<string | null>;
   importDocument(conversion: ImportConversion): Promise<void>;
   /** Takes the new notice, or how to make it from the one shown. */
   setNotice(notice: Notice | null | ((shown: Notice | null) => Notice | null)): void;
@@ -189,8 +191,6 @@ async function exportBytes(
   }
 }
 
-const utf8 = (text: string) => new TextEncoder().encode(text);
-
 export function exportPdf(text: string, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
   const working: Notice = { kind: 'info', message: EXPORTING_PDF_MESSAGE };
@@ -202,12 +202,9 @@ export function exportPdf(text: string, title: string, options: ExportPdfOptions
 
 export function exportFdx(text: string, title: string, context: ImportExportContext): Promise<void> {
   const working: Notice = { kind: 'info', message: EXPORTING_FDX_MESSAGE };
-  return exportBytes('fdx', exportFileName(title, 'fdx'), async () => {
-    const { xml, warning } = await context.dependencies.toFdx(text);
-    return { bytes: utf8(xml), warning };
-  }, context, working);
+  return exportBytes('fdx', exportFileName(title, 'fdx'), () => context.dependencies.toFdx(text), context, working);
 }
 
 export function exportFountain(text: string, title: string, context: ImportExportContext): Promise<void> {
-  return exportBytes('fountain', exportFileName(title, 'fountain'), async () => ({ bytes: utf8(text), warning: null }), context);
+  return exportBytes('fountain', exportFileName(title, 'fountain'), async () => ({ bytes: text, warning: null }), context);
 }

@@ -3,7 +3,17 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
 import { contentString, rememberParts, rememberString, type TextContent } from '../screenplay/textSource';
 import { desktopFileCommands } from './fileCommands';
-import { LONG_TEXT_UNITS, PIECE_BUDGET_MS, STRING_CHUNK_UNITS, textArgument, uploadText, type UploadChannel, type UploadPurpose } from './textUpload';
+import {
+  LONG_TEXT_UNITS,
+  PIECE_BUDGET_MS,
+  STRING_CHUNK_UNITS,
+  textArgument,
+  uploadExport,
+  uploadText,
+  type ExportContent,
+  type UploadChannel,
+  type UploadPurpose,
+} from './textUpload';
 
 /** A native side that keeps every upload's pieces, as the real one does. */
 function recordingChannel() {
@@ -184,5 +194,51 @@ describe('desktop saves of a long text', () => {
     ]);
     expect(sent.length).toBeGreaterThan(0);
     expect(new TextDecoder().decode(Buffer.concat(sent))).toBe(contentString(text));
+  });
+});
+
+describe('uploadExport', () => {
+  const joinedBytes = (pieces: Uint8Array[]): Uint8Array => {
+    const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    return bytes;
+  };
+  const pdfBytes = Uint8Array.from({ length: 10_007 }, (_, i) => (i * 31) % 256);
+
+  it.each<[string, ExportContent, number]>([
+    ['a PDF cut where the pieces fall', pdfBytes, 1024],
+    ['a PDF in one piece', pdfBytes, 1 << 20],
+    ['a Final Draft text, characters of every width across the cuts', `<Text>caf\u00e9 \u2014 ${EMOJI}</Text>\n`.repeat(400), 1000],
+    // The platform's encoder writes a lone half of a pair as U+FFFD; so must the pieces.
+    ['a text with lone halves of pairs', `a\ud800b${EMOJI}\udc00`.repeat(300), 64],
+  ])('%s: the pieces join to the bytes the export made, and the count says so', async (_name, content, pieceBytes) => {
+    const { channel, uploads } = recordingChannel();
+    // Copied so both sides are arrays of one realm (the test's encoder answers in another).
+    const made = Uint8Array.from(typeof content === 'string' ? new TextEncoder().encode(content) : content);
+    const uploaded = await uploadExport(content, channel, pieceBytes);
+    const upload = uploads.get(uploaded.uploadId);
+    expect(upload?.purpose).toBe('export');
+    expect(upload?.pieces.every((piece) => piece.length <= pieceBytes)).toBe(true);
+    expect(joinedBytes(upload?.pieces ?? [])).toEqual(made);
+    expect(uploaded.bytes).toBe(made.length);
+  });
+
+  it('fails with the refusal of a piece, sending nothing after it', async () => {
+    const { channel, uploads } = recordingChannel();
+    let appended = 0;
+    const failing: UploadChannel = {
+      begin: channel.begin,
+      append: async (id, bytes) => {
+        if (++appended === 2) throw new Error('This export is too large to write.');
+        await channel.append(id, bytes);
+      },
+    };
+    await expect(uploadExport(pdfBytes, failing, 1024)).rejects.toThrow('This export is too large to write.');
+    expect(appended).toBe(2);
+    expect([...uploads.values()][0].pieces).toHaveLength(1);
   });
 });

@@ -15,7 +15,7 @@ export const PIECE_BUDGET_MS = 8;
 export const STRING_CHUNK_UNITS = 64 * 1024;
 
 /** What the upload is for: a newer upload for the same purpose replaces the older one. */
-export type UploadPurpose = 'save' | 'recovery';
+export type UploadPurpose = 'save' | 'recovery' | 'export';
 
 export interface UploadChannel {
   begin(purpose: UploadPurpose): Promise<number>;
@@ -167,4 +167,48 @@ export async function textArgument(
 ): Promise<TextArgument> {
   if (content.length <= LONG_TEXT_UNITS) return { contents: contentString(content) };
   return { uploadId: await uploadText(content, purpose, channel) };
+}
+
+/** An export as made: a text (the Fountain copy, the Final Draft file) or bytes (the PDF). */
+export type ExportContent = string | Uint8Array;
+
+/** An export handed over: its upload and the number of bytes it holds. */
+export interface UploadedExport {
+  uploadId: number;
+  bytes: number;
+}
+
+/** Whether the export is small enough to go in the request that saves it. */
+export function fitsOneRequest(content: ExportContent): boolean {
+  return typeof content === 'string' ? content.length <= LONG_TEXT_UNITS : content.length <= PIECE_BYTES;
+}
+
+/**
+ * Hands an export over in pieces: a text encoded a piece a task, as a save's text is, so the
+ * 45 MB of a long Final Draft file are never encoded in one go; bytes sent a slice a task. The
+ * count of bytes sent goes with the command, which writes only an upload of that size.
+ */
+export async function uploadExport(
+  content: ExportContent,
+  channel: UploadChannel,
+  pieceBytes = PIECE_BYTES,
+): Promise<UploadedExport> {
+  let sent = 0;
+  const counted: UploadChannel = {
+    begin: channel.begin,
+    append: async (id, bytes) => {
+      await channel.append(id, bytes);
+      sent += bytes.length;
+    },
+  };
+  if (typeof content === 'string') {
+    const uploadId = await uploadText(content, 'export', counted, pieceBytes);
+    return { uploadId, bytes: sent };
+  }
+  const uploadId = await channel.begin('export');
+  for (let at = 0; at < content.length; at += pieceBytes) {
+    await nextTask();
+    await counted.append(uploadId, content.subarray(at, Math.min(content.length, at + pieceBytes)));
+  }
+  return { uploadId, bytes: sent };
 }

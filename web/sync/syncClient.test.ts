@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
-import { browserSyncClient, defaultSyncClient, desktopSyncClient, type SyncClient } from './syncClient';
+import { browserSyncClient, defaultSyncClient, desktopSyncClient, MAX_SYNC_SCRIPT_UNITS, type SyncClient } from './syncClient';
 import { syncErrorMessage, toSyncError } from './syncErrors';
 
 let native: FakeNative | null = null;
@@ -58,6 +58,25 @@ describe('desktopSyncClient', () => {
     });
     const text = await desktopSyncClient.push({ id: '', fountainSource: '', baseUpdatedAt: '' }).catch(toSyncError);
     expect(text).toEqual({ kind: 'server', message: 'invalid args `request` for command `sync_push`: missing field `id`', reference: null });
+  });
+
+  it.each<[string, number, (c: SyncClient, text: string) => Promise<unknown>, string]>([
+    ['a new draft', MAX_SYNC_SCRIPT_UNITS + 1, (c, text) => c.createDraft({ title: 'T', fountainSource: text }), 'sync_create_draft'],
+    ['a push', MAX_SYNC_SCRIPT_UNITS + 1, (c, text) => c.push({ id: 'd1', fountainSource: text, baseUpdatedAt: 't' }), 'sync_push'],
+    ['a new draft at the limit', MAX_SYNC_SCRIPT_UNITS, (c, text) => c.createDraft({ title: 'T', fountainSource: text }), 'sync_create_draft'],
+  ])('%s of %i units: over the limit refused as too large without sending the text', async (_name, units, call, command) => {
+    native = installFakeNative();
+    const outcome = await call(desktopSyncClient, 'x'.repeat(units)).then(
+      () => 'sent',
+      (error: unknown) => syncErrorMessage(toSyncError(error)),
+    );
+    if (units > MAX_SYNC_SCRIPT_UNITS) {
+      expect(outcome).toBe('This script is too large to sync. It keeps saving on this computer.');
+      expect(native.calls).toEqual([]);
+    } else {
+      expect(outcome).toBe('sent');
+      expect(native.calls.map((c) => c.command)).toEqual([command]);
+    }
   });
 
   it('is the default only inside the desktop shell', () => {

@@ -53,11 +53,24 @@ async function nothing(command: string, args: Record<string, unknown>): Promise<
   await invoke<null>(command, args);
 }
 
+/** The most UTF-16 units of script the service takes; the native side refuses more as well. */
+export const MAX_SYNC_SCRIPT_UNITS = 900_000;
+
+/**
+ * A script over the service's size is refused here, as the native side would refuse it, without
+ * first handing the whole text over: at 16 MB that alone held the window most of a second.
+ */
+function sentUnlessTooLarge<T>(fountainSource: string, send: () => Promise<T>): Promise<T> {
+  if (fountainSource.length <= MAX_SYNC_SCRIPT_UNITS) return send();
+  const error: CommandError = { kind: 'tooLarge', message: 'This script is too large to sync.', reference: null };
+  return Promise.reject(error);
+}
+
 export const desktopSyncClient: SyncClient = {
   listDrafts: () => invoke(SYNC_COMMANDS.listDrafts),
   getDraft: (id) => invoke(SYNC_COMMANDS.getDraft, { id }),
-  createDraft: (draft) => invoke(SYNC_COMMANDS.createDraft, { draft }),
-  push: (request) => invoke(SYNC_COMMANDS.push, { request }),
+  createDraft: (draft) => sentUnlessTooLarge(draft.fountainSource, () => invoke(SYNC_COMMANDS.createDraft, { draft })),
+  push: (request) => sentUnlessTooLarge(request.fountainSource, () => invoke(SYNC_COMMANDS.push, { request })),
   getLink: (path) => invoke(SYNC_COMMANDS.getLink, { path }),
   setLink: (path, link) => nothing(SYNC_COMMANDS.setLink, { path, link }),
   removeLink: (path) => nothing(SYNC_COMMANDS.removeLink, { path }),

@@ -494,5 +494,79 @@ TEST_F(SaveExport, WriteFailureIsTheExportSentence) {
   EXPECT_EQ(error_sentence(failed.error()), "The folder for \u201CDraft.pdf\u201D isn't there any more. Choose another folder.");
 }
 
+TEST_F(SaveExport, AnUploadIsWrittenOnlyWholeAndOfTheSizeMade) {
+  // An earlier export stands in the chosen place; only a whole upload may replace it.
+  const std::string target = folder / "Draft.fdx";
+  std::string made = "<FinalDraft>";
+  for (int i = 0; i < 3000; ++i) made += "<Paragraph>\xE2\x80\x94 INT. HOUSE \xF0\x9F\x8E\xAC</Paragraph>";
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> cuts;  // where the made bytes are cut into pieces
+    bool drop_last_piece;
+    std::optional<std::uint64_t> said;  // the size the page says it made
+    bool known_upload;
+    bool written;
+  };
+  const std::uint64_t size = made.size();
+  for (const Case& c : {
+           Case{"whole in pieces", {1, 4096, 70000}, false, size, true, true},
+           Case{"one piece", {}, false, size, true, true},
+           Case{"a piece lost", {4096, 70000}, true, size, true, false},
+           Case{"a size unsaid", {4096}, false, std::nullopt, true, false},
+           Case{"a size larger than arrived", {4096}, false, size + 1, true, false},
+           Case{"an upload ended or never begun", {}, false, size, false, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    write_bytes(target, "the earlier export");
+    TextUploads uploads;
+    const std::uint64_t id = uploads.begin(UploadPurpose::export_file);
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;
+    for (std::size_t cut : c.cuts) {
+      pieces.push_back(std::string_view(made).substr(at, cut - at));
+      at = cut;
+    }
+    pieces.push_back(std::string_view(made).substr(at));
+    if (c.drop_last_piece) pieces.pop_back();
+    for (std::string_view piece : pieces) ASSERT_TRUE(uploads.append(id, piece).has_value());
+
+    if (c.written) {
+      dialogs.choices.push_back(FakeDialogs::pick(target));
+      dialogs.answers.push_back(true);
+    }
+    const std::size_t asked = dialogs.file_requests.size();
+    const ExportPayload payload{true, "", "fdx", "Draft", c.known_upload ? id : id + 1, c.said};
+    auto saved = save_export_with(dialogs, *access, folders, uploads, payload);
+    if (c.written) {
+      ASSERT_TRUE(saved.has_value());
+      EXPECT_EQ(*saved, std::optional<std::string>("Draft.fdx"));
+      EXPECT_EQ(read_bytes(target), made);
+    } else {
+      ASSERT_FALSE(saved.has_value());
+      EXPECT_EQ(error_sentence(saved.error()), "The export did not arrive whole, so no file was written. Try again.");
+      EXPECT_EQ(read_bytes(target), "the earlier export");
+      // Refused before the chooser opened.
+      EXPECT_EQ(dialogs.file_requests.size(), asked);
+    }
+    // The command ends the upload it names, whatever came of it.
+    if (c.known_upload) {
+      EXPECT_EQ(uploads.open_count(), 0u);
+    }
+  }
+}
+
+TEST(ExportUploads, HoldMoreThanAScriptButNoMoreThanOneRequestCould) {
+  TextUploads uploads(10, std::chrono::steady_clock::now, 25);
+  const auto script = uploads.begin(UploadPurpose::save);
+  const auto exported = uploads.begin(UploadPurpose::export_file);
+  EXPECT_EQ(uploads.append(script, std::string(11, 'x')).error(), UploadError::too_large);
+  ASSERT_TRUE(uploads.append(exported, std::string(20, 'x')).has_value());
+  ASSERT_TRUE(uploads.append(exported, std::string(5, 'x')).has_value());
+  EXPECT_EQ(uploads.append(exported, "x").error(), UploadError::export_too_large);
+  EXPECT_EQ(uploads.open_count(), 0u);
+  auto begun = text_upload_begin(uploads, UploadBeginArgs{"export"});
+  ASSERT_TRUE(begun.has_value());
+}
+
 }  // namespace
 }  // namespace qw::commands

@@ -63,7 +63,8 @@ function toBase64(bytes: Uint8Array): string {
 
 const saved: SavedExport[] = [];
 const commands = {
-  saveExport: async (bytes: Uint8Array, kind: ExportKind, name: string) => {
+  saveExport: async (content: Uint8Array | string, kind: ExportKind, name: string) => {
+    const bytes = typeof content === 'string' ? new TextEncoder().encode(content) : content;
     saved.push({ kind, name, base64: toBase64(bytes) });
     return name;
   },

@@ -2,10 +2,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fountainToFdx } from './fdxExport';
 import { fountainToFdxInWorker } from './fdxExportInWorker';
-import { fdxExportWork } from './fdxExportWorker';
+import { fdxExportWork, type FdxFile } from './fdxExportWorker';
 import { channelWorker, failingWorker } from './testing/channelWorker';
 
 const inChannel = async () => channelWorker(fdxExportWork);
+/** The file's text and warning, read back from its bytes. */
+const read = ({ bytes, warning }: FdxFile) => ({ xml: new TextDecoder().decode(bytes), warning });
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -15,16 +17,16 @@ describe('the Final Draft export in a worker', () => {
     ['emphasis, notes and letters outside ASCII', 'EXT. КУХНЯ - НОЧЬ\n\n*Маша* ставит **чайник** [[later]] 🎬\n'],
     ['no text', ''],
   ])('writes the same file as the page itself for %s', async (_name, text) => {
-    expect(await fountainToFdxInWorker(text, inChannel)).toEqual(fountainToFdx(text));
+    expect(read(await fountainToFdxInWorker(text, inChannel))).toEqual(fountainToFdx(text));
   });
 
   it('writes the file on the page when the worker cannot start or stops', async () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const text = 'INT. HALL - NIGHT\n\nMara waits.\n';
     const dying = failingWorker(true);
-    expect(await fountainToFdxInWorker(text, async () => dying)).toEqual(fountainToFdx(text));
+    expect(read(await fountainToFdxInWorker(text, async () => dying))).toEqual(fountainToFdx(text));
     expect(dying.terminated).toBe(true);
-    expect(await fountainToFdxInWorker(text, () => Promise.reject(new TypeError('Load failed')))).toEqual(fountainToFdx(text));
+    expect(read(await fountainToFdxInWorker(text, () => Promise.reject(new TypeError('Load failed'))))).toEqual(fountainToFdx(text));
     expect(log).toHaveBeenCalledTimes(2);
   });
 });

@@ -1,8 +1,7 @@
 // The Final Draft export run in a worker of its own: parsing a long script takes longer than a
 // frame. Each export gets a fresh worker that ends with it.
 
-import { fountainToFdx, type FdxExport } from './fdxExport';
-import type { FdxExportRequest } from './fdxExportWorker';
+import { fdxFileOf, type FdxExportRequest, type FdxFile } from './fdxExportWorker';
 import fdxExportWorkerUrl from './fdxExportWorker?worker&url';
 import { startWorkerFrom } from './workerScript';
 import { runWorkerTask, WorkerTaskError, type TaskWorker } from './workerTask';
@@ -12,18 +11,18 @@ export function startFdxExportWorker(): Promise<TaskWorker> {
 }
 
 /**
- * As `fountainToFdx`, in a fresh worker from `start`. The export never fails for the script's sake,
+ * The file `fountainToFdx` writes, as bytes, made in a fresh worker from `start`. The export never fails for the script's sake,
  * so a worker that cannot start or stops is not the writer's problem: the page then writes it itself.
  */
 export async function fountainToFdxInWorker(
   text: string,
   start: () => Promise<TaskWorker> = startFdxExportWorker,
-): Promise<FdxExport> {
+): Promise<FdxFile> {
   try {
-    return await runWorkerTask<FdxExportRequest, FdxExport>(await start(), { text });
+    return await runWorkerTask<FdxExportRequest, FdxFile>(await start(), { text });
   } catch (error) {
     if (error instanceof WorkerTaskError) throw new Error(error.message);
     console.error('The Final Draft export worker stopped; writing the file on the page', error);
-    return fountainToFdx(text);
+    return fdxFileOf(text);
   }
 }
