@@ -401,13 +401,17 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   syncDocument = (): SyncDocument => {
     const content = this.content();
     const saved = this.saved;
+    // Each is made once: sync compares and sends them several times, and at 16 MiB every making
+    // of the string held the page for a stretch. The same text read twice is then one string.
+    let text: string | undefined;
+    let savedText: string | undefined;
     return {
       path: this.state.file?.path ?? null,
       get text() {
-        return contentString(content);
+        return (text ??= content === saved && savedText !== undefined ? savedText : contentString(content));
       },
       get savedText() {
-        return contentString(saved);
+        return (savedText ??= content === saved && text !== undefined ? text : contentString(saved));
       },
     };
   };

@@ -115,7 +115,7 @@ describe('desktopFileCommands', () => {
     }
 
     it.each<[string, string | Uint8Array]>([
-      ['text', `<Paragraph>caf\u00e9 \u{1F3AC}</Paragraph>\n`.repeat(LONG_TEXT_UNITS / 20)],
+      ['text', `<Paragraph>caf\u00e9 \u{1F3AC}</Paragraph>\n`.repeat(LONG_TEXT_UNITS / 2)],
       ['bytes', Uint8Array.from({ length: 3 * 1024 * 1024 + 5 }, (_, i) => i % 251)],
     ])('as %s goes in pieces, the command naming the upload and its size', async (_kind, content) => {
       const { pieces, exports } = nativeOverFetch();
