@@ -10,20 +10,11 @@ import { isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
 import { classifierStartBefore } from './lineKinds';
 import { countedWords } from './editorText';
-import { wordsByParts } from './textParts';
+import { wordsByParts, wordsInChunks } from './textParts';
 
 /** Every word of `doc`, counted chunk by chunk so the whole text is never built as one string. */
 export function countDocWords(doc: Text): number {
-  let words = 0;
-  let inWord = false;
-  for (const chunk of doc.iter()) {
-    for (let at = 0; at < chunk.length; at++) {
-      const space = isSpace(chunk.charCodeAt(at));
-      if (!space && !inWord) words++;
-      inWord = !space;
-    }
-  }
-  return words;
+  return wordsInChunks(doc.iter());
 }
 
 /**

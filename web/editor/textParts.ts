@@ -14,7 +14,7 @@ import { nextTask } from '../shell/nextTask';
 const partWords = new WeakMap<Text, number>();
 
 /** Words in `chunks` read in turn, as one text. */
-function wordsInChunks(chunks: Iterable<string>): number {
+export function wordsInChunks(chunks: Iterable<string>): number {
   let words = 0;
   let inWord = false;
   for (const chunk of chunks) {
