@@ -72,6 +72,26 @@ function actionText(text: string): string {
     .join('');
 }
 
+/** Fountain's blank line inside a speech: an empty one would end it, and what follows would read as action. */
+const BLANK_IN_SPEECH = '  ';
+
+/**
+ * A speech paragraph's lines, each written by `line`: empty lines at its ends dropped (one there
+ * would end the speech), those between kept as blank lines of the speech. Null when it holds no text.
+ */
+function speechLines(text: string, line: (text: string) => string): string | null {
+  const lines = text.split('\n');
+  let start = 0;
+  let end = lines.length;
+  while (start < end && lines[start].trim() === '') start++;
+  while (end > start && lines[end - 1].trim() === '') end--;
+  if (start === end) return null;
+  return lines
+    .slice(start, end)
+    .map((text) => (text.trim() === '' ? BLANK_IN_SPEECH : line(text)))
+    .join('\n');
+}
+
 function paragraphText(type: string, text: string, previousType: string, options: FdxParagraphOptions): string {
   switch (type) {
     case 'Transition':
@@ -86,11 +106,14 @@ function paragraphText(type: string, text: string, previousType: string, options
       return `${lead}${cue}\n`;
     }
     case 'Parenthetical':
-    case 'Dialogue':
-      return `${text}\n`;
+    case 'Dialogue': {
+      const lines = speechLines(text, (line) => line);
+      return lines === null ? '' : `${lines}\n`;
+    }
     case 'Lyrics': {
       // Each line marked, in the speech it sings in or as lyrics of their own.
-      const sung = text.split('\n').map((line) => `~${line}`).join('\n');
+      const sung = speechLines(text, (line) => `~${line}`);
+      if (sung === null) return '';
       return SPEECH_TYPES.has(previousType) ? `${sung}\n` : `\n${sung}\n\n`;
     }
     case 'New Act':
@@ -304,9 +327,11 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     },
     paragraphEnd() {
       const written = paragraphText(type, pending, previousType, options);
-      output.add(written);
       pending = '';
-      endsBlank = written.endsWith('\n\n');
+      if (written !== '') {
+        output.add(written);
+        endsBlank = written.endsWith('\n\n');
+      }
       // Inside a speech an aside of its own would end it: it waits for the speech's end.
       if (!SPEECH_TYPES.has(type)) flushAsides();
     },
