@@ -539,6 +539,22 @@ describe('fdxToFountain', () => {
     expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
   });
 
+  it.each<[string, string, Array<[string, string]>]>([
+    [
+      'in action, over two runs',
+      '<Paragraph Type="Action"><Text>See [</Text><Text>[x]]]</Text></Paragraph>',
+      [['action', 'See [ [x] ] ]']],
+    ],
+    ['in a speech', CUE + paragraph('Dialogue', 'Say [[this]].'), [['character', 'ANN'], ['dialogue', 'Say [ [this] ].']]],
+    [
+      'in a note, three in a row',
+      '<Paragraph Type="Action"><ScriptNote ID="1"><Paragraph><Text>a]]]</Text></Paragraph></ScriptNote><Text>Rain.</Text></Paragraph>',
+      [['action', 'Rain.'], ['note', 'a] ] ]']],
+    ],
+  ])('keeps printed double brackets printed: %s', async (_, body, reading) => {
+    expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
+  });
+
   it('reads back a speech with a blank line as the export writes it', async () => {
     const script = 'INT. HALL - DAY\n\nANN\nOne.\n  \nTwo.\n\nGo.\n';
     expect(elements(await fdxToFountain(fountainToFdx(script).xml))).toEqual(elements(script));

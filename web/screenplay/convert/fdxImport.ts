@@ -3,6 +3,7 @@
 import { rules } from 'fountain-js';
 import { nextTask } from '../../shell/nextTask';
 import { readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
+import { breakNoteBrackets } from './pdfFountainWriter';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 const KNOWN_TYPES = new Set([
@@ -131,7 +132,7 @@ const SPEECH_TYPES = new Set(['Character', 'Parenthetical', 'Dialogue', 'Lyrics'
  * own: neither prints, and neither is lost. Brackets that would close the note early are broken.
  */
 function asideText(text: string, kind: 'note' | 'summary'): string {
-  const lines = text.split('\n').map((line) => line.trim().replace(/\]\]/g, '] ]').replace(/\[\[/g, '[ ['));
+  const lines = text.split('\n').map((line) => breakNoteBrackets(line.trim()));
   if (kind === 'note') return `[[${lines.join('\n')}]]\n\n`;
   return lines.map((line) => `= ${line}\n\n`).join('');
 }
@@ -155,7 +156,7 @@ function paragraphLines(line: FdxTitleLine): string[] {
     .map((run) => run.text.split('\n').map((piece) => (piece === '' ? piece : wrapStyled(piece, run.style))).join('\n'))
     .join('')
     .split(/\r?\n/)
-    .map((text) => text.trim())
+    .map((text) => breakNoteBrackets(text.trim()))
     .filter((text) => text !== '');
 }
 
@@ -326,7 +327,8 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       asides += asideText(text, kind);
     },
     paragraphEnd() {
-      const written = paragraphText(type, pending, previousType, options);
+      // Brackets the document holds as text are printed there: joined from its runs, they must not make a note.
+      const written = paragraphText(type, breakNoteBrackets(pending), previousType, options);
       pending = '';
       if (written !== '') {
         output.add(written);
