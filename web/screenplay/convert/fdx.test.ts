@@ -514,6 +514,52 @@ describe('fdxToFountain', () => {
     expect(elements(back)).toEqual([['action', 'Go.']]);
   });
 
+  // Each row ended the speech before: its cue, or the lines after the empty one, came in as action.
+  const paragraph = (type: string, ...texts: string[]) => `<Paragraph Type="${type}">${texts.map((text) => `<Text>${text}</Text>`).join('')}</Paragraph>`;
+  const CUE = paragraph('Character', 'ANN');
+  it.each<[string, string, Array<[string, string]>]>([
+    ['an empty dialogue paragraph under the cue', CUE + paragraph('Dialogue', '') + paragraph('Dialogue', 'Hi.'), [['character', 'ANN'], ['dialogue', 'Hi.']]],
+    ['an empty parenthetical', CUE + paragraph('Parenthetical', ' ') + paragraph('Dialogue', 'Hi.'), [['character', 'ANN'], ['dialogue', 'Hi.']]],
+    [
+      'a dialogue paragraph ending on a line break, then another',
+      CUE + paragraph('Dialogue', 'Hi.\n') + paragraph('Dialogue', 'Again.'),
+      [['character', 'ANN'], ['dialogue', 'Hi.\nAgain.']],
+    ],
+    [
+      'an empty line inside a dialogue paragraph',
+      CUE + paragraph('Dialogue', '\nOne.\n\nTwo.') + paragraph('Parenthetical', '(beat)') + paragraph('Dialogue', 'Three.'),
+      [['character', 'ANN'], ['dialogue', 'One.\n\nTwo.'], ['parenthetical', '(beat)'], ['dialogue', 'Three.']],
+    ],
+    [
+      'an empty line inside sung lyrics, and empty lyrics',
+      CUE + paragraph('Lyrics', 'La la,\n\nla.') + paragraph('Lyrics', '') + paragraph('Dialogue', 'Hi.'),
+      [['character', 'ANN'], ['lyrics', 'La la,'], ['dialogue', ''], ['lyrics', 'la.'], ['dialogue', 'Hi.']],
+    ],
+  ])('keeps a speech whole across %s', async (_, body, reading) => {
+    expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
+  });
+
+  it.each<[string, string, Array<[string, string]>]>([
+    [
+      'in action, over two runs',
+      '<Paragraph Type="Action"><Text>See [</Text><Text>[x]]]</Text></Paragraph>',
+      [['action', 'See [ [x] ] ]']],
+    ],
+    ['in a speech', CUE + paragraph('Dialogue', 'Say [[this]].'), [['character', 'ANN'], ['dialogue', 'Say [ [this] ].']]],
+    [
+      'in a note, three in a row',
+      '<Paragraph Type="Action"><ScriptNote ID="1"><Paragraph><Text>a]]]</Text></Paragraph></ScriptNote><Text>Rain.</Text></Paragraph>',
+      [['action', 'Rain.'], ['note', 'a] ] ]']],
+    ],
+  ])('keeps printed double brackets printed: %s', async (_, body, reading) => {
+    expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
+  });
+
+  it('reads back a speech with a blank line as the export writes it', async () => {
+    const script = 'INT. HALL - DAY\n\nANN\nOne.\n  \nTwo.\n\nGo.\n';
+    expect(elements(await fdxToFountain(fountainToFdx(script).xml))).toEqual(elements(script));
+  });
+
   it('marks every later cue of a dual group', async () => {
     const fountain = await fdxToFountain(
       wrap(

@@ -3,6 +3,7 @@
 import { rules } from 'fountain-js';
 import { nextTask } from '../../shell/nextTask';
 import { readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
+import { breakNoteBrackets } from './pdfFountainWriter';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 const KNOWN_TYPES = new Set([
@@ -72,6 +73,26 @@ function actionText(text: string): string {
     .join('');
 }
 
+/** Fountain's blank line inside a speech: an empty one would end it, and what follows would read as action. */
+const BLANK_IN_SPEECH = '  ';
+
+/**
+ * A speech paragraph's lines, each written by `line`: empty lines at its ends dropped (one there
+ * would end the speech), those between kept as blank lines of the speech. Null when it holds no text.
+ */
+function speechLines(text: string, line: (text: string) => string): string | null {
+  const lines = text.split('\n');
+  let start = 0;
+  let end = lines.length;
+  while (start < end && lines[start].trim() === '') start++;
+  while (end > start && lines[end - 1].trim() === '') end--;
+  if (start === end) return null;
+  return lines
+    .slice(start, end)
+    .map((text) => (text.trim() === '' ? BLANK_IN_SPEECH : line(text)))
+    .join('\n');
+}
+
 function paragraphText(type: string, text: string, previousType: string, options: FdxParagraphOptions): string {
   switch (type) {
     case 'Transition':
@@ -86,11 +107,14 @@ function paragraphText(type: string, text: string, previousType: string, options
       return `${lead}${cue}\n`;
     }
     case 'Parenthetical':
-    case 'Dialogue':
-      return `${text}\n`;
+    case 'Dialogue': {
+      const lines = speechLines(text, (line) => line);
+      return lines === null ? '' : `${lines}\n`;
+    }
     case 'Lyrics': {
       // Each line marked, in the speech it sings in or as lyrics of their own.
-      const sung = text.split('\n').map((line) => `~${line}`).join('\n');
+      const sung = speechLines(text, (line) => `~${line}`);
+      if (sung === null) return '';
       return SPEECH_TYPES.has(previousType) ? `${sung}\n` : `\n${sung}\n\n`;
     }
     case 'New Act':
@@ -108,7 +132,7 @@ const SPEECH_TYPES = new Set(['Character', 'Parenthetical', 'Dialogue', 'Lyrics'
  * own: neither prints, and neither is lost. Brackets that would close the note early are broken.
  */
 function asideText(text: string, kind: 'note' | 'summary'): string {
-  const lines = text.split('\n').map((line) => line.trim().replace(/\]\]/g, '] ]').replace(/\[\[/g, '[ ['));
+  const lines = text.split('\n').map((line) => breakNoteBrackets(line.trim()));
   if (kind === 'note') return `[[${lines.join('\n')}]]\n\n`;
   return lines.map((line) => `= ${line}\n\n`).join('');
 }
@@ -132,7 +156,7 @@ function paragraphLines(line: FdxTitleLine): string[] {
     .map((run) => run.text.split('\n').map((piece) => (piece === '' ? piece : wrapStyled(piece, run.style))).join('\n'))
     .join('')
     .split(/\r?\n/)
-    .map((text) => text.trim())
+    .map((text) => breakNoteBrackets(text.trim()))
     .filter((text) => text !== '');
 }
 
@@ -303,10 +327,13 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       asides += asideText(text, kind);
     },
     paragraphEnd() {
-      const written = paragraphText(type, pending, previousType, options);
-      output.add(written);
+      // Brackets the document holds as text are printed there: joined from its runs, they must not make a note.
+      const written = paragraphText(type, breakNoteBrackets(pending), previousType, options);
       pending = '';
-      endsBlank = written.endsWith('\n\n');
+      if (written !== '') {
+        output.add(written);
+        endsBlank = written.endsWith('\n\n');
+      }
       // Inside a speech an aside of its own would end it: it waits for the speech's end.
       if (!SPEECH_TYPES.has(type)) flushAsides();
     },

@@ -31,10 +31,12 @@ export interface WriteOptions {
  */
 export function escapeFountainText(text: string, options: WriteOptions = {}): string {
   if (options.typedMarks) return text.replace(/\/\*|\*\/|[*_]/g, (mark) => (mark.length === 2 ? mark : `\\${mark}`));
-  return text
-    .replace(/[*_]/g, '\\$&')
-    .replace(/\[\[/g, '[ [')
-    .replace(/\]\]/g, '] ]');
+  return breakNoteBrackets(text.replace(/[*_]/g, '\\$&'));
+}
+
+/** Double brackets parted, however many stand in a row ("[[[" too), so they open or close no note. */
+export function breakNoteBrackets(text: string): string {
+  return text.replace(/\[(?=\[)/g, '[ ').replace(/\](?=\])/g, '] ');
 }
 
 
@@ -66,7 +68,7 @@ function elementText(element: PdfElement, first: boolean, options: WriteOptions)
       const marked = element.dual ? `${cue} ^` : cue;
       // A cue in capitals stands bare unless its first mark would make it another element ("#1 FAN").
       const lines = [isAllCaps(name) && !FOUNTAIN_FORCE_START.test(cue) ? marked : `@${marked}`];
-      for (const part of element.parts) lines.push(part.kind === 'dialogue' ? escapeFountainText(part.text, options) : part.text);
+      for (const part of element.parts) lines.push(escapeFountainText(part.text, options));
       return lines.join('\n');
     }
     case 'scene_heading':

@@ -584,6 +584,12 @@ describe('pdfPagesToFountain', () => {
       [sheet(1, [action('Title: none, the note said.'), null, HEADING, null, cue('MARA'), line('Hi.')])],
       '!Title: none, the note said.\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n',
     ],
+    [
+      // Read as marks, the brackets hid the words between them from the printed script.
+      'printed brackets three in a row, and marks in a parenthetical',
+      [sheet(1, [HEADING, null, action('Look [[[here]]].'), null, cue('MARA'), wryly('(to [[Ben]], *low*)'), line('Go.')])],
+      'INT. HALL - NIGHT\n\nLook [ [ [here] ] ].\n\nMARA\n(to [ [Ben] ], \\*low\\*)\nGo.\n',
+    ],
   ])('keeps %s', (_name, pages, fountain) => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
   });
