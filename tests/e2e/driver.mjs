@@ -160,10 +160,18 @@ export function programsStoppedAtEnd() {
 
 async function stopWithPages(programs) {
   const failures = [];
-  for (const program of programs) {
-    // Read before the stop: once the program is gone its page's processes are no longer its children.
-    const pages = program.pid ? await descendants(program.pid, 'WebKit') : [];
-    await program.stop().catch((error) => failures.push(error));
+  for (const program of programs) await stopWithPage(program).catch((error) => failures.push(error));
+  programs.clear();
+  if (failures.length > 0) throw new AggregateError(failures, 'a program did not stop');
+}
+
+/** Stops `program` (`options` as `program.stop` takes them), and then its page's processes if they outlived it. */
+export async function stopWithPage(program, options) {
+  // Read before the stop: once the program is gone its page's processes are no longer its children.
+  const pages = program.pid ? await descendants(program.pid, 'WebKit') : [];
+  try {
+    await program.stop(options);
+  } finally {
     for (const pid of pages) {
       try {
         process.kill(pid, 'SIGKILL');
@@ -172,8 +180,6 @@ async function stopWithPages(programs) {
       }
     }
   }
-  programs.clear();
-  if (failures.length > 0) throw new AggregateError(failures, 'a program did not stop');
 }
 
 export class Program {
