@@ -6,10 +6,10 @@
 import assert from 'node:assert/strict';
 import { copyFile, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
 import { strToU8, zipSync } from '../../web/node_modules/fflate/esm/index.mjs';
-import { waitFor } from './driver.mjs';
+import { programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { editorLines, editorText, noticeWith, run, runFileMenu, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `Title: Night Shift
@@ -39,10 +39,7 @@ EXT. STREET - DAY
 John walks away.
 `;
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 
 /** Chooses a file for the import input, as the writer's pick in the chooser would. */

@@ -5,17 +5,14 @@ import assert from 'node:assert/strict';
 import { readFile, stat, writeFile } from 'node:fs/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { KEY, Program, freshHome, isAlive, waitFor } from './driver.mjs';
+import { KEY, Program, freshHome, isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import {
   answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, saveScreenshot, typeText, waitForTitle, windowTitle,
 } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 const TITLE_SUFFIX = ' \u2014 Quorvallen Writer';
 

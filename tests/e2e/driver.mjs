@@ -11,6 +11,7 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 export const KEY = { control: '\uE009', shift: '\uE008', alt: '\uE00A', escape: '\uE00C', enter: '\uE007' };
@@ -143,6 +144,42 @@ export async function descendants(pid, name) {
 /** The process ids the program logged at each start. */
 export function startedPids(logText) {
   return [...logText.matchAll(/starting \(process (\d+)\)/g)].map((m) => Number(m[1]));
+}
+
+/**
+ * The programs a test file starts, as a set the file adds each one to (and takes out of once it
+ * stops one itself). Every program still in it when the file ends is stopped then, whether its tests
+ * passed or failed, and the page's processes with it: a page that stopped answering may outlive its
+ * program. One that fails to stop does not keep the others running; its error comes after.
+ */
+export function programsStoppedAtEnd() {
+  const running = new Set();
+  after(() => stopWithPages(running));
+  return running;
+}
+
+async function stopWithPages(programs) {
+  const failures = [];
+  for (const program of programs) await stopWithPage(program).catch((error) => failures.push(error));
+  programs.clear();
+  if (failures.length > 0) throw new AggregateError(failures, 'a program did not stop');
+}
+
+/** Stops `program` (`options` as `program.stop` takes them), and then its page's processes if they outlived it. */
+export async function stopWithPage(program, options) {
+  // Read before the stop: once the program is gone its page's processes are no longer its children.
+  const pages = program.pid ? await descendants(program.pid, 'WebKit') : [];
+  try {
+    await program.stop(options);
+  } finally {
+    for (const pid of pages) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // Already ended with its program.
+      }
+    }
+  }
 }
 
 export class Program {

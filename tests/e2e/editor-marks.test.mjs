@@ -1,15 +1,12 @@
 // The spelling check in the real window: a misspelt word in the script is underlined with a wavy
 // line in the theme's spelling colour, in a dark and in a light theme, as this engine draws it.
 import assert from 'node:assert/strict';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { Program, waitFor } from './driver.mjs';
+import { Program, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { clickNamed, focusEditorEnd, saveScreenshot, typeText } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 /** The spelling marks as drawn: each word and the underline its computed style asks for. */
 function marks(program) {

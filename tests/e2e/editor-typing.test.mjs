@@ -1,9 +1,9 @@
 // The screenplay editor in the real window: a short scene typed with Tab and Enter becomes the
 // right kinds of lines, laid out in screenplay columns in the screenplay typeface.
 import assert from 'node:assert/strict';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { KEY, Program, waitFor } from './driver.mjs';
+import { KEY, Program, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import {
   desktopClick,
   editorLines,
@@ -30,10 +30,7 @@ function waitForSceneList(program) {
   );
 }
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 /**
  * Runs `body` against a program started for it, then ends the program at once: the text typed is

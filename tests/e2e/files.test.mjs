@@ -3,15 +3,12 @@
 import assert from 'node:assert/strict';
 import { readFile, stat, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { freshHome } from './driver.mjs';
+import { freshHome, programsStoppedAtEnd } from './driver.mjs';
 import { startWithDialogs } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 async function stop(program, options) {
   running.delete(program);

@@ -4,14 +4,11 @@
 // finish on the first screen.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { Program, freshHome, setLastScript, waitFor } from './driver.mjs';
+import { Program, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 const ARROW_LEFT = '\uE012';
 const ARROW_RIGHT = '\uE014';

@@ -8,12 +8,11 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
-import { HANG_MS, defaultBinary, freshHome, Program, readLog, startedPids, waitFor } from './driver.mjs';
+import { HANG_MS, defaultBinary, freshHome, Program, programsStoppedAtEnd, readLog, startedPids, waitFor } from './driver.mjs';
 
-const running = new Set();
+const running = programsStoppedAtEnd();
 const buses = new Set();
 after(async () => {
-  for (const program of running) await program.stop();
   for (const bus of buses) bus.kill('SIGTERM');
 });
 

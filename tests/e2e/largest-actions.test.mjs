@@ -8,19 +8,12 @@ import { existsSync } from 'node:fs';
 import { mkdtemp, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { descendants, freshHome, isAlive, setLastScript, waitFor } from './driver.mjs';
+import { freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
 import { startWithDialogs } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) {
-    const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-    await program.stop();
-    for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
-  }
-});
+const running = programsStoppedAtEnd();
 
 const BYTES = 16 * 1024 * 1024 - 64 * 1024;
 

@@ -5,20 +5,12 @@
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { KEY, descendants, isAlive, waitFor } from './driver.mjs';
+import { KEY, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { editorText, focusEditorEnd, openSearchPanel, runFileMenu, setSearchQuery, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) {
-    // A page that stopped answering may outlive its program: its processes go too.
-    const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-    await program.stop();
-    for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
-  }
-});
+const running = programsStoppedAtEnd();
 
 /** Room left under the 16 MiB the file commands accept, for what the test types. */
 const SIZE = 16 * 1024 * 1024 - 64 * 1024;

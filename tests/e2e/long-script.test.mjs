@@ -5,15 +5,12 @@
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { waitFor } from './driver.mjs';
+import { programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { clickNamed, saveScreenshot, startWithDialogs } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 const PLACES = ['OLD WAREHOUSE BY THE HARBOUR WHERE NOBODY GOES AFTER DARK', 'CORRIDOR OF THE EAST WING OF THE CITY HOSPITAL'];
 

@@ -4,15 +4,12 @@
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { isAlive, waitFor } from './driver.mjs';
+import { isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { startWithDialogs } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 // How each frame is made: `f` is the new iframe, before it joins the page. The page's policy
 // blocks data: and blob: frames from loading, so those stay blank documents of the page's origin.

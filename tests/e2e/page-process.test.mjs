@@ -3,14 +3,11 @@
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { Program, descendants, freshHome, startedPids, waitFor } from './driver.mjs';
+import { Program, descendants, freshHome, programsStoppedAtEnd, startedPids, waitFor } from './driver.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 /** A process as /proc shows it: state letter, CPU time in ticks, and start time (which tells a reused id). */
 async function processStat(pid) {

@@ -3,15 +3,12 @@
 // that is about to click it.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { Program, waitFor } from './driver.mjs';
+import { Program, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { focusEditorEnd } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 const REAL_SCRIPT = process.env.QW_REAL_SCRIPT ?? '/work/shared/real-scripts/aw-my_living_memory.fountain';
 

@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { waitFor } from './driver.mjs';
+import { programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { clickNamed, editorText, noticeWith, run, runFileMenu, saveScreenshot, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `INT. КУХНЯ - НОЧЬ
@@ -23,10 +23,7 @@ MARA
 A clapper 🎬 on the table.
 `;
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 test('letters the screenplay typeface lacks read and print as themselves', async () => {
   const program = await startWithDialogs(running);

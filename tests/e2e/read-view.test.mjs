@@ -3,15 +3,12 @@
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { KEY, Program, freshHome, waitFor } from './driver.mjs';
+import { KEY, Program, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { saveScreenshot, waitForTitle } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 /** A title page and enough scenes for two body pages. */
 function longScript() {

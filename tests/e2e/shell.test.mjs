@@ -2,13 +2,13 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
-import { after, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { HANG_MS, Program, defaultBinary, descendants, freshHome, isAlive, readLog, startedPids, waitFor } from './driver.mjs';
+import { HANG_MS, Program, defaultBinary, descendants, freshHome, isAlive, programsStoppedAtEnd, readLog, startedPids, waitFor } from './driver.mjs';
 import { answerMessageDialog } from './writing.mjs';
 
-const running = new Set();
+const running = programsStoppedAtEnd();
 async function start(options) {
   const program = await Program.start(options);
   running.add(program);
@@ -18,9 +18,6 @@ async function stop(program, options) {
   running.delete(program);
   await program.stop(options);
 }
-after(async () => {
-  for (const program of running) await program.stop();
-});
 
 /** Runs the program without the driver; resolves to {status, stderr}. */
 function launch(env, { untilMs = HANG_MS, whileRunning } = {}) {

@@ -5,13 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 
-import { KEY, Program, waitFor } from './driver.mjs';
+import { KEY, Program, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { saveScreenshot } from './writing.mjs';
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 /** Holds the page's wall clock still and moves it `ms` forward; timers and animation frames keep real time. */
 function moveClock(program, ms) {

@@ -11,12 +11,12 @@ import { after, before, test } from 'node:test';
 
 import { startStandin } from '../standin/server.mjs';
 import { standinControl } from '../standin/client.mjs';
-import { KEY, waitFor } from './driver.mjs';
+import { KEY, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { homeWithBrowser, startKeyring } from './service.mjs';
 import { focusEditorEnd, startWithDialogs, typeText } from './writing.mjs';
 
 const ENGINE = 'window.__QUORVALLEN_ENGINE__';
-const running = new Set();
+const running = programsStoppedAtEnd();
 
 let standin;
 let control;
@@ -29,7 +29,6 @@ before(async () => {
 });
 
 after(async () => {
-  for (const program of running) await program.stop().catch(() => undefined);
   keyring?.stop();
   await standin?.close();
 });

@@ -10,11 +10,11 @@ import { after, before, test } from 'node:test';
 
 import { standinControl } from '../standin/client.mjs';
 import { startStandin } from '../standin/server.mjs';
-import { HANG_MS, KEY, waitFor } from './driver.mjs';
+import { HANG_MS, KEY, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { homeWithBrowser, startKeyring } from './service.mjs';
 import { clickNamed, editorText, focusEditorEnd, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
-const running = new Set();
+const running = programsStoppedAtEnd();
 let standin;
 let control;
 let keyring;
@@ -30,7 +30,6 @@ before(async () => {
   env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
 });
 after(async () => {
-  for (const program of running) await program.stop();
   keyring?.stop();
   await standin?.close();
 });

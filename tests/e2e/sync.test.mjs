@@ -10,11 +10,11 @@ import { after, before, describe, test } from 'node:test';
 
 import { standinControl } from '../standin/client.mjs';
 import { startStandin } from '../standin/server.mjs';
-import { waitFor } from './driver.mjs';
+import { programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { homeWithBrowser, startKeyring } from './service.mjs';
 import { startWithDialogs } from './writing.mjs';
 
-const running = new Set();
+const running = programsStoppedAtEnd();
 let standin;
 let control;
 let keyring;
@@ -29,7 +29,6 @@ before(async () => {
 });
 
 after(async () => {
-  for (const program of running) await program.stop();
   keyring?.stop();
   await standin?.close();
 });

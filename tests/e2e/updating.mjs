@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 
 import { startStandin } from '../standin/server.mjs';
-import { HANG_MS, defaultBinary, waitFor } from './driver.mjs';
+import { HANG_MS, defaultBinary, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { clickNamed, run, startWithDialogs } from './writing.mjs';
 
 export const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
@@ -20,7 +20,7 @@ export const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex'
  * program started through it at the end. Answers the fixture; its fields fill in before the tests.
  */
 export function useReleaseHost() {
-  const running = new Set();
+  const running = programsStoppedAtEnd();
   const fixture = {
     /** This build's bytes, and the release: the same with bytes appended. */
     original: undefined,
@@ -79,7 +79,6 @@ export function useReleaseHost() {
     fixture.host = await startStandin();
   });
   after(async () => {
-    for (const program of running) await program.stop();
     await fixture.host?.close();
     if (work) await rm(work, { recursive: true, force: true });
   });

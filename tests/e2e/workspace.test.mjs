@@ -6,9 +6,9 @@
 import assert from 'node:assert/strict';
 import { mkdir, readFile, readdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { KEY, defaultBinary, waitFor } from './driver.mjs';
+import { KEY, defaultBinary, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { clickNamed, editorText, run, startWithDialogs } from './writing.mjs';
 
 const ARROW = { left: '\uE012', up: '\uE013', right: '\uE014', down: '\uE015' };
@@ -39,10 +39,7 @@ JOHN
 I'll be back.
 `;
 
-const running = new Set();
-after(async () => {
-  for (const program of running) await program.stop();
-});
+const running = programsStoppedAtEnd();
 
 async function shot(program, name) {
   await mkdir(SHOTS, { recursive: true });

@@ -54,6 +54,7 @@ async function expectSameAsPanel(doc: string, spec: QuerySpec, selection: Editor
   const answer = await findInSteps(stepped.view, kind, { ...everyStep(), ...options });
   expect(outcome(stepped.view, stepped.transactions)).toEqual(outcome(own.view, own.transactions));
   expect(answer).toBe(ownAnswer);
+  return stepped;
 }
 
 const TEXT = ['INT. HOUSE - NIGHT', '', 'The door opens. Theo sees the other door.', '', 'MARA', 'Is there anything in the car?', '', 'Mara waits. mara.'].join('\n');
@@ -154,6 +155,25 @@ describe('find next, previous and replace in steps', () => {
     const cutAt = told.indexOf('…');
     expect(doc.startsWith(told.slice('current match. '.length, cutAt))).toBe(true);
     expect(doc[cutAt - 'current match. '.length]).toMatch(/[\s.,:;?!]/);
+  });
+
+  const WHOLE = `FADE IN:\n\n${longScript(40)}`;
+  it.each<[string, QuerySpec, EditorSelection, Kind, (string | undefined)[] | undefined]>([
+    ['find next', { search: 'FADE IN[^%]*', regexp: true }, at(0), 'next', undefined],
+    ['replace, the match put in again with $&', { search: 'FADE IN[^%]*', regexp: true, replace: '$&THE END.' }, EditorSelection.single(0, WHOLE.length), 'replace', undefined],
+    ['replace, a group put in', { search: '(FADE) IN([^%]*)', regexp: true, replace: '$1 OUT$2' }, EditorSelection.single(0, WHOLE.length), 'replace', ['FADE', WHOLE.slice(7)]],
+  ])('a match taking the whole script crosses back as its place, not its text, and is the panel’s own: %s', async (_, spec, selection, kind, groups) => {
+    const workers: InPlaceSearchWorker[] = [];
+    const { transactions } = await expectSameAsPanel(WHOLE, spec, selection, kind, { spanning: inPlaceSpanningSearch(workers) });
+    const found = workers.flatMap((worker) => worker.replies).flatMap((reply) => (reply.type === 'found' && reply.match ? [reply.match] : []));
+    expect(found[0]).toMatchObject({ from: 0, to: WHOLE.length });
+    // Only the groups a replace puts in come with it; what else crosses is a few ends' characters.
+    expect(found.map((match) => match.groups)).toEqual([groups]);
+    expect(JSON.stringify({ ...found[0], groups: undefined }).length).toBeLessThan(300);
+    if (kind !== 'next') return;
+    const told = transactions.flatMap((tr) => tr.effects).find((effect) => effect.is(EditorView.announce))?.value as string;
+    expect(told).toMatch(/^current match\. FADE IN:\n\n[^]*…\s*on line 1\.$/);
+    expect(told.length).toBeLessThan(ANNOUNCED_MOST + 40);
   });
 
   it('keeps the worker’s copy of the text, sends it only the edits since, and finds as the panel does after them', async () => {

@@ -30,6 +30,7 @@ interface Match {
   from: number;
   to: number;
   precise?: boolean;
+  /** A regular expression's match as the cursor gives it; only its groups are read (group 1 at 1). */
   match?: readonly (string | undefined)[];
 }
 
@@ -88,7 +89,7 @@ async function matchInWorker(
 ): Promise<Found | 'failed'> {
   busy(view, true);
   const search = spanningSearchOf(view, options.spanning);
-  // A match's groups (all of a long match's text) cross back only when a replace needs them.
+  // A match's groups cross back only when a replace needs them, and its whole text never.
   const request = { type: 'find', direction, curFrom, curTo, groups } as const;
   const reply = await search.ask(state, query, request, steps, (now) => steps.asks(now));
   if (reply === 'dropped' || reply === 'failed') return reply;
@@ -100,7 +101,7 @@ async function matchInWorker(
     search.forget();
     return 'failed';
   }
-  return { from: match.from, to: match.to, precise: match.precise, match: match.groups };
+  return { from: match.from, to: match.to, precise: match.precise, match: match.groups && [undefined, ...match.groups] };
 }
 
 /** The first match the cursor over `from`–`to` gives. */
@@ -224,8 +225,8 @@ async function run(view: EditorView, kind: Kind, options: FindStepOptions): Prom
   const selection = state.selection;
   const steps = new Steps(view, { doc: state.doc, selection, query }, options);
   const inWorker = spansLines(query);
-  const after = (curFrom: number, curTo: number) =>
-    inWorker ? matchInWorker(view, state, query, 'next', [curFrom, curTo], steps, options, kind === 'replace') : matchAfter(state, query, curFrom, curTo, steps);
+  const after = (curFrom: number, curTo: number, groups = false) =>
+    inWorker ? matchInWorker(view, state, query, 'next', [curFrom, curTo], steps, options, groups) : matchAfter(state, query, curFrom, curTo, steps);
   const before = (curFrom: number, curTo: number) =>
     inWorker ? matchInWorker(view, state, query, 'previous', [curFrom, curTo], steps, options, false) : matchBefore(state, query, curFrom, curTo, steps);
   // Should the worker fail, the panel's own command, at once, while the search still answers what was asked.
@@ -239,7 +240,7 @@ async function run(view: EditorView, kind: Kind, options: FindStepOptions): Prom
     return true;
   }
   if (state.readOnly) return false;
-  const match = await after(from, from);
+  const match = await after(from, from, refersToGroups(query));
   if (match === 'failed') return atOnceIfAsked();
   if (match === null || match === 'dropped') return false;
   let next: Found | 'failed' = match;
@@ -248,7 +249,7 @@ async function run(view: EditorView, kind: Kind, options: FindStepOptions): Prom
   if (!match.precise && match.precise !== undefined) {
     next = await after(match.from, match.to);
   } else if (match.from === from && match.to === to) {
-    changes.push({ from: match.from, to: match.to, insert: state.toText(replacement(query, match)) });
+    changes.push({ from: match.from, to: match.to, insert: state.toText(replacement(state, query, match)) });
     next = await after(match.from, match.to);
     effects.push(EditorView.announce.of(`${state.phrase('replaced match on line $', state.doc.lineAt(from).number)}.`));
   }
@@ -264,13 +265,17 @@ async function run(view: EditorView, kind: Kind, options: FindStepOptions): Prom
   return true;
 }
 
+/** Whether a replace puts any of a regular expression's groups in (`$1`…): only then are they needed. */
+const refersToGroups = (query: SearchQuery) => query.regexp && /\$\d/.test(unquote(query, query.replace));
+
 /** The text a match is replaced with: the replace field, unquoted, with a regular expression's `$&`, `$$` and groups filled in. */
-function replacement(query: SearchQuery, found: Match): string {
+function replacement(state: EditorState, query: SearchQuery, found: Match): string {
   const text = unquote(query, query.replace);
-  if (!query.regexp || !found.match) return text;
-  const match = found.match;
+  if (!query.regexp) return text;
+  const match = found.match ?? [];
   return text.replace(/\$([$&]|\d+)/g, (whole, ref: string) => {
-    if (ref === '&') return String(match[0]);
+    // The match's own text is the editor's there.
+    if (ref === '&') return state.sliceDoc(found.from, found.to);
     if (ref === '$') return '$';
     for (let length = ref.length; length > 0; length--) {
       const group = Number(ref.slice(0, length));

@@ -28,7 +28,8 @@ export const queryFields = (query: SearchQuery): QueryFields => ({
 
 /**
  * A match found in the copy: where it is, its ends' text (to check the copy against the editor's
- * text there) and, when asked for, its groups.
+ * text there) and, when asked for, its groups. Never its whole text: the page has it, and a match
+ * can take the whole script.
  */
 export interface FoundMatch {
   from: number;
@@ -36,6 +37,7 @@ export interface FoundMatch {
   precise: boolean;
   /** The matched text, or its first and last `EDGE_CHARS` characters when longer. */
   edges: string;
+  /** The expression's groups, group 1 first. */
   groups?: (string | undefined)[];
 }
 
@@ -50,7 +52,7 @@ export type ToSearchWorker =
   | { type: 'piece'; text: string; first: boolean; last: boolean }
   /** The editor's changes since the text sent, in order, as their JSON. */
   | { type: 'changes'; changes: unknown[] }
-  /** The panel's next (after `curFrom`–`curTo`, round to the start) or previous match. */
+  /** The panel's next (after `curFrom`–`curTo`, round to the start) or previous match; its groups when a replace needs them. */
   | { type: 'find'; id: number; query: QueryFields; head: number; direction: 'next' | 'previous'; curFrom: number; curTo: number; groups: boolean }
   /** Every match the panel's replace all replaces, with what each is replaced by. */
   | { type: 'all'; id: number; query: QueryFields; head: number };
@@ -67,17 +69,21 @@ interface PanelMatch {
   match?: RegExpExecArray;
 }
 
-/**
- * The panel's own search for a query (not in the package's typings): what its find next, find
- * previous, replace and replace all run.
- */
+/** The panel's own search for a query: what its find next, find previous, replace and replace all run. */
 interface PanelSearch {
   nextMatch(state: EditorState, curFrom: number, curTo: number): PanelMatch | null;
   matchAll(state: EditorState, limit: number): readonly PanelMatch[] | null;
   getReplacement(match: PanelMatch): string;
 }
 
-const panelSearch = (fields: QueryFields) => (new SearchQuery(fields) as unknown as { create(): PanelSearch }).create();
+// The package makes the panel's search from a query with `create()`, which its typings leave out.
+declare module '@codemirror/search' {
+  interface SearchQuery {
+    create(): PanelSearch;
+  }
+}
+
+const panelSearch = (fields: QueryFields) => new SearchQuery(fields).create();
 
 /** The panel's look back takes parts growing by this much from the cursor. */
 const BACK_PART_CHARS = 10000;
@@ -135,7 +141,7 @@ function found(state: EditorState, match: PanelMatch | null, groups: boolean): F
     to: match.to,
     precise: match.precise !== false,
     edges: edgesAt(state.doc, match.from, match.to),
-    ...(groups && match.match ? { groups: [...match.match] } : {}),
+    ...(groups && match.match ? { groups: match.match.slice(1) } : {}),
   };
 }
 

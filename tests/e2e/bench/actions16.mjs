@@ -37,9 +37,7 @@ const { KEY, Program, descendants, isAlive, setLastScript, waitFor } = await imp
 const { idleFrom } = await import('./processIdle.mjs');
 const actions = await import('./pageActions.mjs');
 const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, SETTLE_AFTER_MS, MENU_ITEM, READ_SHOWN, WHOLE, clickByText, clickIn, cursorAt, headerSays, inPage, linkAccount, openMenu, showSceneRow, timeAction } = actions;
-const { startStandin } = await import('../../standin/server.mjs');
-const { standinControl } = await import('../../standin/client.mjs');
-const { homeWithBrowser, startKeyring } = await import('../service.mjs');
+const { startServiceStandin } = await import('./serviceStandin.mjs');
 
 const ONLY = new Set(options.only.split(','));
 const buildDir = path.resolve(options['build-dir']);
@@ -112,18 +110,15 @@ const figures = { length: text.length, scenes: sceneLines.length, pages: tasks.p
 const load = () => readFile('/proc/loadavg', 'utf8').then((l) => l.split(' ').slice(0, 3).join(' '));
 console.log(`The 16 MiB script: ${bytes} bytes, ${figures.scenes} scenes, ${figures.pages} pages; ${binary}; load average ${await load()}`);
 
-const standin = await startStandin();
-const control = standinControl(standin.url);
-await control.linkDefaults({ interval: 1 });
-const keyring = await startKeyring();
-const { folders } = await homeWithBrowser();
+const service = await startServiceStandin();
+const { folders, control } = service;
 const scriptPath = await setLastScript(folders, text, 'The Largest Night.fountain');
 const out = await mkdtemp(path.join(tmpdir(), 'qw-actions16-'));
 const answers = path.join(folders.home, 'dialog-answers');
 const { writeFile } = await import('node:fs/promises');
 await writeFile(answers, '');
 const answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
-const env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address, QW_TEST_DIALOG_ANSWERS: answers };
+const env = { ...service.env, QW_TEST_DIALOG_ANSWERS: answers };
 
 async function start() {
   const started = Date.now();
@@ -272,8 +267,7 @@ try {
   });
 } finally {
   await stop(program);
-  keyring.stop();
-  await standin.close();
+  await service.stop();
   await rm(out, { recursive: true, force: true });
   await rm(folders.home, { recursive: true, force: true });
   void scriptPath;

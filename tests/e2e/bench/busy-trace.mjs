@@ -56,11 +56,12 @@ const { values: options } = parseArgs({
 
 runUnderXvfb();
 
-const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, freshHome, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
 const { CURSOR_MID_SCRIPT, clickByText, dialogShown, headerSays, inPage, putScriptOnService, scriptOfBytes } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
+const { startServiceStandin } = await import('./serviceStandin.mjs');
 const tasks = await import(path.join(options.tools, 'node/speedTasks.mjs'));
 const run = promisify(execFile);
 
@@ -383,7 +384,7 @@ async function round(index, text) {
   const folder = await mkdtemp(path.join(tmpdir(), 'qw-busy-'));
   const parts = new Set(options.parts.split(','));
   // The conflict needs the service's stand-in, a keyring and a browser to approve the link.
-  const service = parts.has('conflict') ? await startService() : null;
+  const service = parts.has('conflict') ? await startServiceStandin() : null;
   const folders = service?.folders ?? (await freshHome());
   const script = await setLastScript(folders, text, 'The Long Night.fountain');
   const answers = path.join(folders.home, 'dialog-answers');
@@ -425,34 +426,12 @@ async function round(index, text) {
     context.poller?.stop();
     context.windowPoller?.stop();
     if (sampler) context.samples = await sampler.stop().catch((error) => console.log(`(no thread samples: ${String(error.message).split('\n')[0]})`) ?? null);
-    const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-    await program.stop();
-    for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+    await stopWithPage(program);
     await rm(folder, { recursive: true, force: true });
     await service?.stop();
   }
   await sleep(200);
   return [...context.records.map((record) => [record.what, printGaps(record, context)]), ...context.keys];
-}
-
-async function startService() {
-  const { startStandin } = await import('../../standin/server.mjs');
-  const { standinControl } = await import('../../standin/client.mjs');
-  const { homeWithBrowser, startKeyring } = await import('../service.mjs');
-  const standin = await startStandin();
-  const control = standinControl(standin.url);
-  await control.linkDefaults({ interval: 1 });
-  const keyring = await startKeyring();
-  const { folders } = await homeWithBrowser();
-  return {
-    folders,
-    control,
-    env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address },
-    async stop() {
-      keyring.stop();
-      await standin.close();
-    },
-  };
 }
 
 if (!existsSync(options.binary)) throw new Error(`no program at ${options.binary}`);

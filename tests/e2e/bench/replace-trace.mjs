@@ -64,11 +64,12 @@ const { values: options } = parseArgs({
 
 runUnderXvfb();
 
-const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, freshHome, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
 const { clickByText, openSearchPanel, setSearchQuery } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
+const { COLLECT_TRACE, instrumentEditor } = await import('./editorTrace.mjs');
 const tasks = await import(path.resolve(options.tasks));
 const MARKER = 'Zebrafish swim by.';
 const baseText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
@@ -88,89 +89,6 @@ const inPage = (program, check, what, timeoutMs = 60000) =>
 const MENU_ITEM = '[role=menu] [role=menuitem], [role=menu] [role=menuitemradio], [role=menu] [role=menuitemcheckbox]';
 
 
-// Times the editor's own work and the page's tasks from now on; every frame gap over 40 ms is kept.
-const INSTRUMENT = `
-  const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
-  const trace = (window.__qwTrace ??= { spans: [], gaps: [], installed: false });
-  const label = (fn) => fn.name || String(fn).slice(0, 60).replace(/\\s+/g, ' ');
-  const timed = (name, fn) => function (...args) {
-    const start = performance.now();
-    try { return fn.apply(this, args); } finally { trace.spans.push([name, start, performance.now()]); }
-  };
-  if (!trace.installed) {
-    trace.installed = true;
-    const statePrototype = Object.getPrototypeOf(view.state);
-    statePrototype.update = timed('state.update (transaction)', statePrototype.update);
-    statePrototype.applyTransaction = timed('state.applyTransaction (fields)', statePrototype.applyTransaction);
-    view.dispatch = timed('view.dispatch', view.dispatch);
-    // When the text changed: the first and last pieces of a replace-all.
-    const dispatchTimed = view.dispatch;
-    view.dispatch = function (...args) {
-      const before = view.state.doc;
-      const start = performance.now();
-      try { return dispatchTimed.apply(this, args); } finally { if (view.state.doc !== before) trace.changes.push([start, performance.now()]); }
-    };
-    view.update = timed('view.update', view.update);
-    view.measure = timed('view.measure', view.measure);
-  }
-  if (!trace.timersWrapped) {
-    trace.timersWrapped = true;
-    const setTimeoutBefore = window.setTimeout;
-    window.setTimeout = function (fn, ...rest) {
-      return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
-    };
-    const rafBefore = window.requestAnimationFrame;
-    window.requestAnimationFrame = function (fn) { return rafBefore(timed('frame ' + label(fn), fn)); };
-    Worker.prototype.postMessage = timed('worker.postMessage', Worker.prototype.postMessage);
-  }
-  if (!trace.editorWrapped) {
-    trace.editorWrapped = true;
-    // Each state slot (a field, or a facet computed from others), each view plugin and update listener.
-    const config = view.state.config;
-    const shape = (value) => value === null || typeof value !== 'object' ? typeof value
-      : (value.constructor?.name ?? '') + '{' + Object.keys(value).slice(0, 5).join(',') + '}';
-    config.dynamicSlots.forEach((slot, i) => {
-      if (slot && typeof slot.update === 'function') slot.update = timed('slot ' + i + ' ' + shape(view.state.values[i]), slot.update);
-    });
-    // Most plugins are anonymous classes: their fields tell them apart.
-    view.plugins.forEach((plugin, i) => {
-      if (plugin.value && typeof plugin.value.update === 'function') {
-        plugin.value.update = timed('plugin ' + i + ' ' + shape(plugin.value), plugin.value.update);
-      }
-    });
-    const listeners = view.state.facet(view.constructor.updateListener);
-    for (let i = 0; i < listeners.length; i++) listeners[i] = timed('listener ' + label(listeners[i]), listeners[i]);
-    MessagePort.prototype.postMessage = timed('port.postMessage', MessagePort.prototype.postMessage);
-    // The text's own reads that can go over the whole script (comparing, slicing, iterating).
-    const doc = view.state.doc;
-    if (${options['text-reads']}) for (const proto of new Set([Object.getPrototypeOf(doc), Object.getPrototypeOf(Object.getPrototypeOf(doc))])) {
-      for (const name of ['eq', 'sliceString', 'toString', 'slice', 'replace', 'append']) {
-        if (Object.prototype.hasOwnProperty.call(proto, name)) proto[name] = timed('text.' + name, proto[name]);
-      }
-    }
-  }
-  trace.spans = [];
-  trace.gaps = [];
-  trace.changes = [];
-  trace.start = performance.now();
-  let last = performance.now();
-  trace.longest = 0;
-  const frame = (now) => {
-    now = performance.now();
-    if (now - last > 40) trace.gaps.push([last, now]);
-    trace.longest = Math.max(trace.longest, now - last);
-    last = now;
-    if (!trace.stop) requestAnimationFrame(frame);
-  };
-  trace.stop = false;
-  requestAnimationFrame(frame);
-  return performance.timeOrigin;`;
-
-const COLLECT = `
-  const trace = window.__qwTrace;
-  trace.stop = true;
-  return { longest: trace.longest, gaps: trace.gaps, start: trace.start, clickAt: trace.clickAt, changes: trace.changes,
-    spans: trace.spans.filter(([, s, e]) => e - s >= 1) };`;
 
 /** What a collection freed, in MB, from its line in the engine's log ("… 35→1 MB …"). */
 const freedMb = (what) => {
@@ -245,7 +163,7 @@ async function findRound(program, log) {
     const pos = where === 'marker' ? length - MARKER.length - 1 : Math.round(where * length);
     await program.execute(`${VIEW}.dispatch({ selection: { anchor: arguments[0] } }); return true;`, [pos]);
     await sleep(500);
-    const origin = await program.execute(INSTRUMENT);
+    const origin = await program.execute(instrumentEditor({ textReads: options['text-reads'] }));
     const logFrom = log.length;
     const before = await program.execute(`return [${VIEW}.state.doc.length, ${VIEW}.state.selection.main.from, ${VIEW}.state.selection.main.to].join()`);
     const started = Date.now();
@@ -255,7 +173,7 @@ async function findRound(program, log) {
     if (button === 'replaceAll') await sleep(Number(options.after) * 4000);
     const tookMs = Date.now() - started;
     await sleep(Number(options.after) * 1000);
-    const seen = await program.execute(COLLECT);
+    const seen = await program.execute(COLLECT_TRACE);
     const after = await program.execute(`return [${VIEW}.state.doc.length, ${VIEW}.state.selection.main.from, ${VIEW}.state.selection.main.to].join()`);
     const inSearch = seen.gaps.filter(([, end]) => end > seen.clickAt);
     const longest = inSearch.reduce((most, [s, e]) => Math.max(most, e - s), 0);
@@ -278,13 +196,13 @@ async function undoAndRedo(program, VIEW, log) {
     await program.execute(`${VIEW}.focus(); return true;`);
     await sleep(500);
     const length = await program.execute(`return ${VIEW}.state.doc.length`);
-    const origin = await program.execute(INSTRUMENT);
+    const origin = await program.execute(instrumentEditor({ textReads: options['text-reads'] }));
     const logFrom = log.length;
     await program.execute(`window.__qwTrace.clickAt = performance.now(); return true;`);
     await program.pressKeys(keys);
     await inPage(program, `${VIEW}.state.doc.length !== ${length}`, what, 180000);
     await sleep(Number(options.after) * 1000);
-    const seen = await program.execute(COLLECT);
+    const seen = await program.execute(COLLECT_TRACE);
     const gcs = engineCollections(log.slice(logFrom)).map(([name, s, e]) => [name, s - origin, e - origin]);
     console.log(`${what} of the replace-all: longest ${f(seen.longest)} ms (${seen.gaps.length} over 40 ms)`);
     if (options.summary) continue;
@@ -345,7 +263,7 @@ async function round(index) {
     for (const [search, replacement] of [['Mara', options.scenes ? 'Mia' : 'Maya'], [options.word, options.scenes ? 'te' : 'teh']]) {
       await query(search, replacement);
       await sleep(500);
-      const origin = await program.execute(INSTRUMENT);
+      const origin = await program.execute(instrumentEditor({ textReads: options['text-reads'] }));
       const logFrom = log.length;
       const sampler = options.perf
         ? sampleThreads(await descendants(program.pid, 'WebKitWebProcess'), path.join(folders.home, `threads-${index}.data`))
@@ -355,7 +273,7 @@ async function round(index) {
       await program.execute(`window.__qwTrace.clickAt = performance.now(); document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`);
       await gone(search, replacement);
       await sleep(Number(options.after) * 1000);
-      const seen = await program.execute(COLLECT);
+      const seen = await program.execute(COLLECT_TRACE);
       // perf now and then leaves an empty file on a busy machine: that replace goes without samples.
       const samples = sampler
         ? await sampler.stop().catch((error) => {
@@ -413,9 +331,7 @@ async function round(index) {
     }
     if (options.undo) await undoAndRedo(program, VIEW, log);
   } finally {
-    const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-    await program.stop();
-    for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+    await stopWithPage(program);
   }
   const gcLines = log.flatMap(({ text }) => text.split("\n")).filter((line) => line.includes("GC"));
   console.log(`  the engine logged ${gcLines.length} lines about collections${gcLines.length ? `, e.g. ${gcLines.slice(-2).join(" / ")}` : ""}`);

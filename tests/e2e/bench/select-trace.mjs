@@ -36,10 +36,11 @@ const { values: options } = parseArgs({
 
 runUnderXvfb();
 
-const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, freshHome, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
 const { inPage, openSearchPanel, setSearchQuery } = await import('./pageActions.mjs');
 const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs');
+const { COLLECT_TRACE, instrumentEditor } = await import('./editorTrace.mjs');
 const tasks = await import(path.resolve(options.tasks));
 const text = tasks.longScript(Number(options.scenes));
 const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
@@ -49,80 +50,6 @@ const ARROW_RIGHT = '\uE014';
 const DELETE = '\uE017';
 const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 
-// The editor's own work and the page's tasks, timed from now on; every frame gap over 40 ms kept.
-const INSTRUMENT = `
-  const view = ${VIEW};
-  const trace = (window.__qwTrace ??= { spans: [], gaps: [], installed: false });
-  const label = (fn) => fn.name || String(fn).slice(0, 60).replace(/\\s+/g, ' ');
-  const timed = (name, fn) => function (...args) {
-    const start = performance.now();
-    try { return fn.apply(this, args); } finally { trace.spans.push([name, start, performance.now()]); }
-  };
-  if (!trace.installed) {
-    trace.installed = true;
-    const statePrototype = Object.getPrototypeOf(view.state);
-    statePrototype.update = timed('state.update (transaction)', statePrototype.update);
-    statePrototype.applyTransaction = timed('state.applyTransaction (fields)', statePrototype.applyTransaction);
-    view.dispatch = timed('view.dispatch', view.dispatch);
-    view.update = timed('view.update', view.update);
-    view.measure = timed('view.measure', view.measure);
-    const setTimeoutBefore = window.setTimeout;
-    window.setTimeout = function (fn, ...rest) {
-      return typeof fn === 'function' ? setTimeoutBefore(timed('timer ' + label(fn), fn), ...rest) : setTimeoutBefore(fn, ...rest);
-    };
-    const rafBefore = window.requestAnimationFrame;
-    window.requestAnimationFrame = function (fn) { return rafBefore(timed('frame ' + label(fn), fn)); };
-    Worker.prototype.postMessage = timed('worker.postMessage', Worker.prototype.postMessage);
-    MessagePort.prototype.postMessage = timed('port.postMessage', MessagePort.prototype.postMessage);
-    DataTransfer.prototype.setData = timed('clipboard setData', DataTransfer.prototype.setData);
-    DataTransfer.prototype.getData = timed('clipboard getData', DataTransfer.prototype.getData);
-    const shape = (value) => value === null || typeof value !== 'object' ? typeof value
-      : (value.constructor?.name ?? '') + '{' + Object.keys(value).slice(0, 5).join(',') + '}';
-    view.state.config.dynamicSlots.forEach((slot, i) => {
-      if (slot && typeof slot.update === 'function') slot.update = timed('slot ' + i + ' ' + shape(view.state.values[i]), slot.update);
-    });
-    view.plugins.forEach((plugin, i) => {
-      if (plugin.value && typeof plugin.value.update === 'function') plugin.value.update = timed('plugin ' + i + ' ' + shape(plugin.value), plugin.value.update);
-    });
-    const listeners = view.state.facet(view.constructor.updateListener);
-    for (let i = 0; i < listeners.length; i++) listeners[i] = timed('listener ' + label(listeners[i]), listeners[i]);
-    // The editor's own handlers of the page's events (copy, cut, keys), by event.
-    const handlers = view.inputState.handlers;
-    for (const type of Object.keys(handlers)) {
-      for (const kind of ['handlers', 'observers']) {
-        const list = handlers[type][kind];
-        for (let i = 0; i < list.length; i++) list[i] = timed(type + ' ' + kind.slice(0, -1) + ' ' + label(list[i]), list[i]);
-      }
-    }
-    if (${options['text-reads']}) {
-      const doc = view.state.doc;
-      for (const proto of new Set([Object.getPrototypeOf(doc), Object.getPrototypeOf(Object.getPrototypeOf(doc))])) {
-        for (const name of ['eq', 'sliceString', 'toString', 'slice', 'replace', 'append']) {
-          if (Object.prototype.hasOwnProperty.call(proto, name)) proto[name] = timed('text.' + name, proto[name]);
-        }
-      }
-    }
-  }
-  trace.spans = [];
-  trace.gaps = [];
-  let last = performance.now();
-  trace.longest = 0;
-  const frame = () => {
-    const now = performance.now();
-    if (now - last > 40) trace.gaps.push([last, now]);
-    trace.longest = Math.max(trace.longest, now - last);
-    last = now;
-    if (!trace.stop) requestAnimationFrame(frame);
-  };
-  trace.stop = false;
-  requestAnimationFrame(frame);
-  trace.start = performance.now();
-  return performance.timeOrigin;`;
-
-const COLLECT = `
-  const trace = window.__qwTrace;
-  trace.stop = true;
-  return { longest: trace.longest, gaps: trace.gaps, start: trace.start, spans: trace.spans.filter(([, s, e]) => e - s >= 1) };`;
 
 // A paste caught before the editor takes it: what the clipboard holds, read through the page.
 const CATCH_PASTE = `
@@ -170,7 +97,7 @@ async function runCase(program, script, [what, before, steps]) {
     await program.execute(`${VIEW}.focus(); ${VIEW}.dispatch({ selection: { anchor: 0 } }); return true;`);
   }
   await idleFrom(program.pid, 60000);
-  const origin = await program.execute(INSTRUMENT);
+  const origin = await program.execute(instrumentEditor({ textReads: options['text-reads'] }));
   const sampler = options.perf
     ? sampleThreads(await descendants(program.pid, 'WebKitWebProcess'), path.join(path.dirname(script), 'threads.data'))
     : null;
@@ -194,7 +121,7 @@ async function runCase(program, script, [what, before, steps]) {
   }
   const tookMs = Date.now() - started;
   await sleep(Number(options.after) * 1000);
-  const seen = await program.execute(COLLECT);
+  const seen = await program.execute(COLLECT_TRACE);
   const samples = sampler ? await sampler.stop().catch(() => null) : null;
   const at = await selection(program);
   console.log(`${what}: longest ${f(seen.longest)} ms (${seen.gaps.length} over 40 ms), ${tookMs} ms to done; selection/length ${at}; ${outcomes.join(', ') || '-'}`);
@@ -228,7 +155,5 @@ try {
   await idleFrom(program.pid, 60000);
   for (const one of CASES.filter(([name]) => name.includes(options.case))) await runCase(program, script, one);
 } finally {
-  const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-  await program.stop();
-  for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+  await stopWithPage(program);
 }

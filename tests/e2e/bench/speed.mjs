@@ -1187,20 +1187,11 @@ async function actionPass(share, samples, folder) {
 // A sync conflict on the long script, against the local stand-in of the service: opening its dialog
 // from the header and each of the three choices, each answered with its longest frame gap.
 async function conflictPass(samples) {
-  const { startStandin } = await import('../../standin/server.mjs');
-  const { standinControl } = await import('../../standin/client.mjs');
-  const { homeWithBrowser, startKeyring } = await import('../service.mjs');
-  const standin = await startStandin();
-  const control = standinControl(standin.url);
-  await control.linkDefaults({ interval: 1 });
-  const keyring = await startKeyring();
-  const { folders } = await homeWithBrowser();
+  const { startServiceStandin } = await import('./serviceStandin.mjs');
+  const service = await startServiceStandin();
+  const { folders, control } = service;
   const script = await setLastScript(folders, scriptText, path.basename(scriptPath));
-  const program = await Program.start({
-    binary,
-    folders,
-    env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address },
-  });
+  const program = await Program.start({ binary, folders, env: service.env });
   const add = (name, ms) => (samples[name] ??= []).push(ms);
   const header = (label) => headerSays(program, label);
   const dialog = (title, shown = true) => dialogShown(program, title, shown);
@@ -1232,8 +1223,7 @@ async function conflictPass(samples) {
     }
   } finally {
     await stopProgram(program);
-    keyring.stop();
-    await standin.close();
+    await service.stop();
     await removeFolder(folders.home).catch(() => undefined);
   }
 }

@@ -1,23 +1,26 @@
 // The search worker run in the page, for tests: the same handler, its answers a task later, and
-// the messages it was sent kept to look at.
+// the messages it was sent and its answers kept to look at.
 
 import type { SearchPort, SpanningSearchOptions } from '../spanningSearch';
 import { createSpanningSearchHandler, type FromSearchWorker, type ToSearchWorker } from '../spanningSearchWork';
 
 export interface InPlaceSearchWorker extends SearchPort {
   sent: ToSearchWorker[];
+  replies: FromSearchWorker[];
   terminated: boolean;
 }
 
 export function inPlaceSearchWorker(): InPlaceSearchWorker {
   const listeners: ((event: MessageEvent<FromSearchWorker>) => void)[] = [];
   const handle = createSpanningSearchHandler((reply) => {
+    worker.replies.push(reply);
     setTimeout(() => {
       if (!worker.terminated) for (const listener of listeners) listener({ data: reply } as MessageEvent<FromSearchWorker>);
     }, 0);
   });
   const worker: InPlaceSearchWorker = {
     sent: [],
+    replies: [],
     terminated: false,
     postMessage(message) {
       worker.sent.push(message);

@@ -1,6 +1,6 @@
 import '../../editor/testing/domShims';
-import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { RecentFile } from '../../document/records';
 import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
 import type { CharacterProfile } from '../../screenplay/castTypes';
@@ -14,10 +14,7 @@ import type { FileLink } from '../../sync/records';
 import { DesktopApp } from './DesktopApp';
 import { saveLocationDetails, saveProfile } from './inMemoryStores';
 import { useLinkedRecentPaths, type LinkedPathsSource } from './useLinkedRecentPaths';
-// Parts the page loads on first use, loaded with the test so their first opening does not wait on the transform.
-import '../../account/AccountDialog';
-import '../../update/AboutDialog';
-import './SyncDialogs';
+import { setUpRootTests } from './testing/rootTestPage';
 
 /** A sync client whose answers the test gives by hand, oldest call first. */
 function heldLinks() {
@@ -35,18 +32,7 @@ function heldLinks() {
 
 const recent = (...paths: string[]): RecentFile[] => paths.map((path) => ({ path, name: path.slice(1) }));
 
-beforeEach(() => {
-  vi.stubGlobal(
-    'matchMedia',
-    vi.fn((query: string) => ({ matches: false, media: query, addEventListener: vi.fn(), removeEventListener: vi.fn() })),
-  );
-});
-
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+setUpRootTests();
 
 describe('which recent files sync', () => {
   it('drops an answer for a recent list that has changed since', async () => {

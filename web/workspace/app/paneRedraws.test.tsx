@@ -1,14 +1,14 @@
 // The root draws its header and dialogs often (a sync state, a dialog opening): the writing pane,
 // the costly part, is drawn again only when a value it takes changes.
 import '../../editor/testing/domShims';
-import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, render } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeFileCommands } from '../../document/testing/fakeFileCommands';
 import { settle } from '../../shell/testing/fakeNative';
 import type { WriterPaneProps } from '../types';
 import { samePaneProps } from '../pane/workspacePaneProps';
 import { DesktopApp } from './DesktopApp';
-import '../../update/AboutDialog';
+import { setUpRootTests } from './testing/rootTestPage';
 
 const drawn = vi.hoisted(() => [] as WriterPaneProps[]);
 vi.mock('../pane/WriterPane', () => ({
@@ -18,16 +18,9 @@ vi.mock('../pane/WriterPane', () => ({
   },
 }));
 
+setUpRootTests();
 beforeEach(() => {
   drawn.length = 0;
-  vi.stubGlobal(
-    'matchMedia',
-    vi.fn((query: string) => ({ matches: false, media: query, addEventListener: vi.fn(), removeEventListener: vi.fn() })),
-  );
-});
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
 });
 
 describe('the writing pane under the root', () => {

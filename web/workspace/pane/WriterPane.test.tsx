@@ -97,6 +97,18 @@ function Host({ initialText = SCRIPT, readOnly, onExportPdf, files }: HostProps)
 let wide = true;
 let scrollCalls: ScrollRecord['scrolls'] = [];
 let centred: Element[] = [];
+let frames: FrameRequestCallback[] = [];
+
+/** Runs the frames asked for, and those they ask for in turn (a few rounds, as a scroll checked again over the next frames). */
+function runFrames(rounds = 5) {
+  act(() => {
+    for (let round = 0; round < rounds && frames.length > 0; round++) {
+      const due = frames;
+      frames = [];
+      for (const callback of due) callback(performance.now());
+    }
+  });
+}
 
 beforeEach(() => {
   wide = true;
@@ -110,11 +122,9 @@ beforeEach(() => {
       removeEventListener: vi.fn(),
     })),
   );
-  // Frames run at once, so a scroll or jump asked for "on the next frame" is done when the event is.
-  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
-    callback(0);
-    return 0;
-  });
+  // Frames come after the task that asked for them, as the engine's do: `runFrames` runs them.
+  frames = [];
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
 });
 
 afterEach(() => {
@@ -173,8 +183,10 @@ describe('WriterPane', () => {
     body.getBoundingClientRect = at(100);
     heading.getBoundingClientRect = at(400);
     fireEvent.click(screen.getByRole('button', { name: '2 EXT. STREET - DAY' }));
+    // In place before any frame has run.
     expect(scrollCalls[0]).toEqual({ element: body, options: { top: 284, behavior: 'auto' } });
     // The hidden editor follows after the read view's frame, so it adds nothing to it.
+    runFrames();
     await waitFor(() => expect(probe.handle?.getCursor()).toBe(lineStart(SCRIPT, 10)));
     expect(editorHasFocus()).toBe(false);
     expect(probe.mode).toBe('preview');
