@@ -19,8 +19,11 @@ export type DerivationRequest =
    */
   | { kind: 'piece'; id: number; text: string }
   | { kind: 'derive'; id: number; text: string }
-  /** The read view's pages of a derivation's tokens, or of the text's when they are not at hand. */
-  | { kind: 'layout'; id: number; tokens: PackedTokens }
+  /**
+   * The read view's pages of a derivation's tokens, or of the text's when they are not at hand.
+   * Tokens `lent` were handed over, not copied, and are handed back before the pages are laid out.
+   */
+  | { kind: 'layout'; id: number; tokens: PackedTokens; lent?: boolean }
   | { kind: 'layout'; id: number; text: string };
 
 /** A derivation without its tokens: what the page shows. */
@@ -118,22 +121,54 @@ export type DerivationReply =
   | ({ kind: 'derived'; id: number } & PackedFigures)
   /** The derivation's tokens, sent after its figures: packing them takes a while. */
   | { kind: 'tokens'; id: number; tokens: PackedTokens }
+  /** Tokens lent for a layout, handed back to the page that keeps them. */
+  | { kind: 'tokensBack'; id: number; tokens: PackedTokens }
   | { kind: 'pages'; id: number; pages: LayoutPage[] }
   | ({ kind: 'laidOut'; id: number } & Omit<PageLayout, 'pages'>)
   | { kind: 'failed'; id: number; message: string };
 
 export const PAGES_PER_REPLY = 40;
 
+function tokenViews(tokens: PackedTokens): unknown[] {
+  return [tokens.shapeOf, tokens.strings, tokens.stringLengths, tokens.numbers];
+}
+
+function buffersOf(views: readonly unknown[]): ArrayBuffer[] {
+  // Told by its tag, not `instanceof`: blocks that came from another realm are handed over too.
+  const buffers = views.flatMap((view) =>
+    ArrayBuffer.isView(view) && Object.prototype.toString.call(view.buffer) === '[object ArrayBuffer]' ? [view.buffer as ArrayBuffer] : [],
+  );
+  return [...new Set(buffers)];
+}
+
+/**
+ * The blocks of bytes of packed tokens, to hand them over rather than copy them: a copy of a long
+ * script's (some 25 MB) held the page's thread 0.2–0.7 s, most of it making room for the copy.
+ */
+export function tokenTransferables(tokens: PackedTokens): ArrayBuffer[] {
+  return buffersOf(tokenViews(tokens));
+}
+
 /** The blocks of bytes a reply can hand over rather than copy. */
 export function transferables(reply: DerivationReply): ArrayBuffer[] {
   let views: unknown[] = [];
-  if (reply.kind === 'tokens') views = [reply.tokens.shapeOf, reply.tokens.strings, reply.tokens.stringLengths, reply.tokens.numbers];
+  if (reply.kind === 'tokens' || reply.kind === 'tokensBack') views = tokenViews(reply.tokens);
   else if (reply.kind === 'derived') {
     const { packed, pages } = reply;
     views = [packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];
   }
-  const buffers = views.flatMap((view) => (ArrayBuffer.isView(view) && view.buffer instanceof ArrayBuffer ? [view.buffer] : []));
-  return [...new Set(buffers)];
+  return buffersOf(views);
+}
+
+/**
+ * Tokens a layout can read from: lent ones are copied here and handed straight back, so the page
+ * is without them only while they are copied (in this thread, not the page's).
+ */
+function keptCopy(request: { id: number; tokens: PackedTokens; lent?: boolean }, post: (reply: DerivationReply) => void): PackedTokens {
+  if (!request.lent) return request.tokens;
+  const copy = structuredClone(request.tokens);
+  post({ kind: 'tokensBack', id: request.id, tokens: request.tokens });
+  return copy;
 }
 
 /**
@@ -177,7 +212,7 @@ export function createDerivationHandler(
         return;
       }
       if (gathered?.id !== id) gathered = null;
-      const tokens = 'tokens' in request ? unpackTokens(request.tokens) : parseScript(wholeText(id, request.text)).tokens;
+      const tokens = 'tokens' in request ? unpackTokens(keptCopy(request, post)) : parseScript(wholeText(id, request.text)).tokens;
       // Each piece of pages is sent as soon as it is laid out: the worker never holds the whole layout.
       let piece: LayoutPage[] = [];
       const figures = readViewPages(tokens, (page) => {
@@ -216,6 +251,9 @@ export class ReplyGatherer {
       }
       case 'tokens':
         return { tokens: reply.tokens };
+      // Lent tokens coming home are the deriver's, not part of the answer.
+      case 'tokensBack':
+        return null;
       case 'laidOut': {
         const { kind: _kind, id: _id, ...rest } = reply;
         return { layout: { pages: this.pages, ...rest } };

@@ -230,6 +230,72 @@ describe('deriving a script in the worker', () => {
     deriver.dispose();
   });
 
+  it('lends a long script’s tokens to the worker for a layout, not copying them, and gets them back', async () => {
+    const workers: InPlaceWorker[] = [];
+    const sent: Array<{ request: DerivationRequest; transfer: Transferable[] }> = [];
+    // While set, a layout request reaches the worker but is never answered.
+    let holdLayouts = false;
+    const deriver = deriverWith(async () => {
+      const worker = inPlaceWorker();
+      const post = worker.postMessage.bind(worker);
+      worker.postMessage = (request, transfer = []) => {
+        sent.push({ request, transfer });
+        if (holdLayouts && request.kind === 'layout') structuredClone(request, { transfer });
+        else post(request, transfer);
+      };
+      workers.push(worker);
+      return worker;
+    });
+    const result = await derived(deriver, SCRIPT);
+    const expected = readViewLayout(deriveScript(SCRIPT).tokens);
+    // Laid out twice from the same tokens, each time in a fresh worker (a long job ends its worker).
+    expect(await laidOut(result.tokens)).toEqual(expected);
+    expect(await laidOut(result.tokens)).toEqual(expected);
+    const layouts = sent.filter(({ request }) => request.kind === 'layout');
+    expect(layouts).toHaveLength(2);
+    for (const { request, transfer } of layouts) {
+      expect('tokens' in request && request.lent).toBe(true);
+      expect(transfer.length).toBeGreaterThan(0);
+    }
+    // Both read the tokens, never the text.
+    expect(workers.flatMap((worker) => worker.requests).filter((kind) => kind === 'piece')).toEqual([]);
+
+    // A layout given up while they are away loses them with its worker: the next one reads the text.
+    const given = readLayoutSource(result.tokens)!;
+    const never = vi.fn();
+    holdLayouts = true;
+    const cancel = given(never);
+    await vi.waitFor(() => expect(sent.filter(({ request }) => request.kind === 'layout')).toHaveLength(3));
+    cancel();
+    holdLayouts = false;
+    expect(await laidOut(result.tokens)).toEqual(expected);
+    expect(never).not.toHaveBeenCalled();
+    expect(workers.at(-1)?.requests.at(-1)).toBe('layout');
+    expect(sent.at(-1)?.request).toMatchObject({ kind: 'layout', text: expect.any(String) });
+    deriver.dispose();
+  });
+
+  it('lends an ordinary script’s tokens to no one: they are copied', async () => {
+    const sent: Transferable[][] = [];
+    const deriver = deriverWith(
+      async () => {
+        const worker = inPlaceWorker();
+        const post = worker.postMessage.bind(worker);
+        worker.postMessage = (request, transfer = []) => {
+          if (request.kind === 'layout') sent.push(transfer);
+          post(request, transfer);
+        };
+        return worker;
+      },
+      undefined,
+      ORDINARY,
+    );
+    const result = await derived(deriver, SCRIPT);
+    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(sent).toEqual([[]]);
+    deriver.dispose();
+  });
+
   it('works in the page when the worker cannot start or fails', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const noStart = deriverWith(() => Promise.reject(new Error('refused by policy')));

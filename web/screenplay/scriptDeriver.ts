@@ -10,7 +10,7 @@
 // never makes it one string for the worker, and a long scene list that comes back is unpacked a
 // slice a task.
 import { startWorkerFrom } from './convert/workerScript';
-import { ReplyGatherer, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
+import { ReplyGatherer, tokenTransferables, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
@@ -67,7 +67,7 @@ export function inPlaceDeriver(layout: PreviewLayoutFunction = paginate): Script
 
 /** The part of a worker the deriver uses. */
 export interface DerivationWorker {
-  postMessage(request: DerivationRequest): void;
+  postMessage(request: DerivationRequest, transfer?: Transferable[]): void;
   onmessage: ((event: { data: DerivationReply }) => void) | null;
   onerror: ((event: unknown) => void) | null;
   terminate(): void;
@@ -76,9 +76,13 @@ export interface DerivationWorker {
 /** A job's answer; `dropped` when it was given up (cancelled, or a newer text came first). */
 type Outcome = GatheredReply | { dropped: true };
 
-/** The packed tokens of one derivation, which follow its figures; lost when the job ended without them. */
+/**
+ * The packed tokens of one derivation, which follow its figures; lost when the job ended without
+ * them. A long script's are lent to the worker for a layout rather than copied, and are away until
+ * handed back; lost if that job ends first.
+ */
 class TokensToCome {
-  private state: { tokens: PackedTokens } | 'pending' | 'lost' = 'pending';
+  private state: { tokens: PackedTokens } | 'pending' | 'lent' | 'lost' = 'pending';
   private readonly waiting = new Set<() => void>();
 
   arrive(tokens: PackedTokens): void {
@@ -86,13 +90,26 @@ class TokensToCome {
   }
 
   lose(): void {
-    if (this.state === 'pending') this.settle('lost');
+    if (this.state === 'pending' || this.state === 'lent') this.settle('lost');
+  }
+
+  /** Marks the tokens away; whoever asks for them meanwhile waits for their return. */
+  lend(): void {
+    if (typeof this.state === 'object') this.state = 'lent';
+  }
+
+  giveBack(tokens: PackedTokens): void {
+    if (this.state === 'lent') this.settle({ tokens });
+  }
+
+  get isLent(): boolean {
+    return this.state === 'lent';
   }
 
   /** Calls `use` with the tokens, or null when they will not come, once that is known. */
   when(use: (tokens: PackedTokens | null) => void): Cancel {
-    const call = () => use(this.state === 'pending' || this.state === 'lost' ? null : this.state.tokens);
-    if (this.state !== 'pending') {
+    const call = () => use(typeof this.state === 'object' ? this.state.tokens : null);
+    if (this.state !== 'pending' && this.state !== 'lent') {
       call();
       return () => {};
     }
@@ -140,6 +157,10 @@ function sizeOf(request: JobRequest): number {
 interface Job {
   id: number;
   request: JobRequest;
+  /** The request's size, kept: lent tokens leave the request empty. */
+  size: number;
+  /** Whose tokens a layout reads, to be lent rather than copied when long. */
+  lender?: TokensToCome;
   gatherer: ReplyGatherer;
   finish: (outcome: Outcome) => void;
   /** Whether the whole request has reached the worker, which is then busy with it. */
@@ -208,7 +229,7 @@ export class WorkerDeriver implements ScriptDeriver {
   readLayout(tokens: TokensToCome, content: TextContent, done: (layout: PageLayout) => void): Cancel {
     let cancelLayout: Cancel | null = null;
     const stopWaiting = tokens.when((packed) => {
-      cancelLayout = this.layout(packed ? { tokens: packed } : { content }, done);
+      cancelLayout = this.layout(packed ? { tokens: packed } : { content }, done, { tokens, content });
     });
     return () => {
       stopWaiting();
@@ -216,20 +237,33 @@ export class WorkerDeriver implements ScriptDeriver {
     };
   }
 
-  private layout(source: { tokens: PackedTokens } | { content: TextContent }, done: (layout: PageLayout) => void): Cancel {
+  private layout(
+    source: { tokens: PackedTokens } | { content: TextContent },
+    done: (layout: PageLayout) => void,
+    held: { tokens: TokensToCome; content: TextContent },
+  ): Cancel {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
     if (this.running?.request.kind === 'layout') this.dropRunning();
-    return this.submit({ kind: 'layout', ...source }, (outcome) => {
-      if ('layout' in outcome) return done(outcome.layout);
-      if ('dropped' in outcome) return;
-      // The worker failed or never started: laid out here.
-      done(readViewLayout('tokens' in source ? unpackTokens(source.tokens) : parseScript(contentString(source.content)).tokens));
-    });
+    const lender = 'tokens' in source ? held.tokens : undefined;
+    return this.submit(
+      { kind: 'layout', ...source },
+      (outcome) => {
+        // Tokens not back by the job's end went with its worker: the next layout reads the text.
+        const away = lender?.isLent === true;
+        lender?.lose();
+        if ('layout' in outcome) return done(outcome.layout);
+        if ('dropped' in outcome) return;
+        // The worker failed or never started: laid out here.
+        const tokens = 'tokens' in source && !away ? unpackTokens(source.tokens) : parseScript(contentString(held.content)).tokens;
+        done(readViewLayout(tokens));
+      },
+      lender,
+    );
   }
 
-  private submit(request: JobRequest, finish: (outcome: Outcome) => void): Cancel {
+  private submit(request: JobRequest, finish: (outcome: Outcome) => void, lender?: TokensToCome): Cancel {
     this.stopIdleTimer();
-    const job: Job = { id: this.nextId++, request, gatherer: new ReplyGatherer(), finish };
+    const job: Job = { id: this.nextId++, request, size: sizeOf(request), lender, gatherer: new ReplyGatherer(), finish };
     if (this.running) this.waiting = job;
     else this.start(job);
     return () => {
@@ -262,7 +296,11 @@ export class WorkerDeriver implements ScriptDeriver {
   private post(job: Job, worker: DerivationWorker, ready: Promise<DerivationWorker | null>): void {
     const { request } = job;
     if (!('content' in request)) {
-      worker.postMessage({ ...request, id: job.id });
+      // A long script's tokens are handed over, not copied, and come back before its pages.
+      if (job.lender && job.size >= this.longChars) {
+        job.lender.lend();
+        worker.postMessage({ ...request, id: job.id, lent: true }, tokenTransferables(request.tokens));
+      } else worker.postMessage({ ...request, id: job.id });
       job.posted = true;
       return;
     }
@@ -309,7 +347,7 @@ export class WorkerDeriver implements ScriptDeriver {
     this.running = null;
     // A worker that went through a long script holds a heap the size of that work until it next
     // collects: it is ended at once, so the next job never grows on top of it.
-    if (sizeOf(job.request) >= this.longChars) this.endWorker();
+    if (job.size >= this.longChars) this.endWorker();
     // The next job starts first: what the answer asks for next waits behind it.
     this.startWaiting();
     job.finish(outcome);
@@ -369,6 +407,10 @@ export class WorkerDeriver implements ScriptDeriver {
       );
       return;
     }
+    if (reply.kind === 'tokensBack') {
+      job.lender?.giveBack(reply.tokens);
+      return;
+    }
     const outcome = job.gatherer.take(reply);
     if (outcome) this.settle(job, outcome);
   }
@@ -388,7 +430,7 @@ export class WorkerDeriver implements ScriptDeriver {
    * A worker still being handed the text is not busy: the next job's pieces replace it.
    */
   private leaveBusyWorker(dropped: Job): void {
-    if (dropped.posted && sizeOf(dropped.request) >= this.longChars) this.endWorker();
+    if (dropped.posted && dropped.size >= this.longChars) this.endWorker();
   }
 
   private endWorker(): void {

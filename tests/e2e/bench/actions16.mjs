@@ -74,6 +74,19 @@ const MARK_CALLS = `
   TextEncoder.prototype.encode = timed('text encoder', TextEncoder.prototype.encode);
   window.fetch = timed('request to the native side', window.fetch);
   JSON.stringify = timed('JSON.stringify', JSON.stringify);
+  Worker.prototype.postMessage = timed('message to a worker', Worker.prototype.postMessage);
+  // The page's own tasks: the click itself, timers, frame callbacks and the renderer's scheduled work.
+  HTMLElement.prototype.click = timed('the click', HTMLElement.prototype.click);
+  const setTimer = window.setTimeout;
+  window.setTimeout = (fn, ...rest) => setTimer(typeof fn === 'function' ? timed('timer', fn) : fn, ...rest);
+  const frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = (fn) => frame(timed('frame callback', fn));
+  const port = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+  Object.defineProperty(MessagePort.prototype, 'onmessage', {
+    configurable: true,
+    get() { return port.get.call(this); },
+    set(take) { port.set.call(this, take && timed('scheduled task', take)); },
+  });
   const listen = Worker.prototype.addEventListener;
   Worker.prototype.addEventListener = function (type, take, ...rest) {
     return listen.call(this, type, typeof take === 'function' ? timed('worker reply ' + type, take) : take, ...rest);

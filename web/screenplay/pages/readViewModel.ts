@@ -84,28 +84,37 @@ function isLineRun(item: PageItem): boolean {
 
 /**
  * The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs.
- * One pass that keeps two runs, not a list of them all: a 16 MiB script has some 600,000 runs.
+ * One pass in plain loops that keeps two runs' places as numbers, not a list of them all nor an
+ * object each time one is passed: a 16 MiB script has some 600,000 runs, and at 60% of it that made
+ * some 360,000 objects while the window waited.
  */
 export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef | null {
-  let before: RunRef | null = null;
+  let beforePage = -1;
+  let beforeItem = -1;
   let beforeLine = -Infinity;
-  let earliest: RunRef | null = null;
+  let earliestPage = -1;
+  let earliestItem = -1;
   let earliestLine = Infinity;
-  pages.forEach((page, pageIndex) =>
-    page.items.forEach((item, itemIndex) => {
-      if (!isLineRun(item)) return;
+  for (let pageIndex = 0; pageIndex < pages.length; pageIndex += 1) {
+    const items = pages[pageIndex].items;
+    for (let itemIndex = 0; itemIndex < items.length; itemIndex += 1) {
+      const item = items[itemIndex];
+      if (!isLineRun(item)) continue;
       const line = item.line!;
       if (line <= target && line > beforeLine) {
-        before = { page: pageIndex, item: itemIndex };
+        beforePage = pageIndex;
+        beforeItem = itemIndex;
         beforeLine = line;
       }
       if (line < earliestLine) {
-        earliest = { page: pageIndex, item: itemIndex };
+        earliestPage = pageIndex;
+        earliestItem = itemIndex;
         earliestLine = line;
       }
-    }),
-  );
-  return before ?? earliest;
+    }
+  }
+  if (beforePage >= 0) return { page: beforePage, item: beforeItem };
+  return earliestPage >= 0 ? { page: earliestPage, item: earliestItem } : null;
 }
 
 /** The first run from source line `line`, or null. */

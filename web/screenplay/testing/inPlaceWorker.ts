@@ -16,9 +16,10 @@ export function inPlaceWorker(pieces = { pagesPerReply: 2 }): InPlaceWorker {
     onerror: null,
     requests: [],
     ended: false,
-    postMessage(request) {
+    postMessage(request, transfer = []) {
       worker.requests.push(request.kind);
-      const copy = structuredClone(request);
+      // Handed-over blocks leave the sender empty, as they do between threads.
+      const copy = structuredClone(request, { transfer });
       setTimeout(() => {
         if (!worker.ended) handle(copy);
       }, 0);
