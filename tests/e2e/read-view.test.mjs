@@ -208,3 +208,39 @@ test('a scene chosen from the list while reading a long script is drawn with its
     await program.stop();
   }
 });
+
+test('a speech closing with a two-space line is shown in Read with its blank line', async () => {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'Kettle.fountain');
+  const answers = path.join(folders.home, 'dialog-answers');
+  // ANN's speech ends in a line of two spaces before the blank line; BEN's is the plain form.
+  const text = 'INT. KITCHEN - NIGHT\n\nANN\nHidden no more.\n  \n\nThe kettle boils.\n\nBEN\nPlain speech.\n\nThe door shuts.\n';
+  await writeFile(script, text);
+  await writeFile(answers, `accept ${script}\n`);
+  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  running.add(program);
+  try {
+    await program.pressKeys([KEY.control, 'o']);
+    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+    const tops = await waitFor(
+      () =>
+        program.execute(`
+          if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
+          const runs = [...document.querySelectorAll('.writer-read__run')];
+          if (!runs.some((run) => run.textContent === 'The door shuts.')) return false;
+          return Object.fromEntries(runs.map((run) => [run.textContent, run.getBoundingClientRect().top]));`),
+      { what: 'the script in the read view' },
+    );
+    for (const line of ['INT. KITCHEN - NIGHT', 'ANN', 'Hidden no more.', 'The kettle boils.', 'BEN', 'Plain speech.']) {
+      assert.ok(line in tops, `${line} is shown: ${JSON.stringify(tops)}`);
+    }
+    // The two-space line is a blank line of the speech: one line more before the action than after BEN's.
+    const step = tops['The door shuts.'] - tops['Plain speech.'];
+    assert.ok(step > 0, JSON.stringify(tops));
+    assert.ok(Math.abs(tops['The kettle boils.'] - tops['Hidden no more.'] - 1.5 * step) < 1, JSON.stringify(tops));
+  } finally {
+    running.delete(program);
+    await program.stop();
+  }
+});

@@ -192,6 +192,103 @@ describe('parseFountainDocument on scripts as writers write them', () => {
   });
 });
 
+// The tokeniser reads a paragraph with a white-space line at either end as empty space and drops all
+// of it; a two-space line closing a speech is the writer's blank line in it.
+describe('parseFountainDocument on white-space lines at the ends of a paragraph', () => {
+  const printedWords = (text: string) => (text.match(/[\p{L}\p{N}]+/gu) ?? []).sort();
+  const tokenWords = (tokens: ScriptToken[]) => printedWords(tokens.map((token) => token.text ?? '').join('\n'));
+  // Elements as [type, text] or [type] when it has none; speech begin and end markers left out.
+  const elements = (tokens: ScriptToken[]) =>
+    tokens
+      .filter((token) => !token.type.startsWith('dialogue_'))
+      .map((token) => (token.text === undefined ? [token.type] : [token.type, token.text]));
+  const speech = (cue: string, dialogue: string) => [['character', cue], ['dialogue', dialogue]];
+
+  it.each([
+    {
+      name: 'a speech closing with a two-space line',
+      text: 'ANN\nOne.\n  \n\nAfter.',
+      body: [...speech('ANN', 'One.\n'), ['action', 'After.']],
+    },
+    {
+      name: 'a speech closing with several two-space lines',
+      text: 'ANN\nOne.\n  \nTwo.\n  \n  \n\nAfter.',
+      body: [...speech('ANN', 'One.\n\nTwo.\n\n'), ['action', 'After.']],
+    },
+    {
+      name: 'a speech with a parenthetical, closing with a two-space line',
+      text: 'ANN\n(quietly)\nOne.\n  \n\nAfter.',
+      body: [['character', 'ANN'], ['parenthetical', '(quietly)'], ['dialogue', 'One.\n'], ['action', 'After.']],
+    },
+    {
+      name: 'a two-space line before a page break',
+      text: 'ANN\nOne.\n  \n\n===\n\nAfter.',
+      body: [...speech('ANN', 'One.\n'), ['page_break'], ['action', 'After.']],
+    },
+    {
+      name: 'a two-space line ending the script',
+      text: 'INT. HALL - DAY\n\nANN\nOne.\n  \n',
+      body: [['scene_heading', 'INT. HALL - DAY'], ...speech('ANN', 'One.\n')],
+    },
+    {
+      name: 'side-by-side speeches each closing with a two-space line',
+      text: 'ANN\nOne.\n  \n\nBEN ^\nTwo.\n  \n\nAfter.',
+      body: [['dual_dialogue_begin'], ...speech('ANN', 'One.\n'), ...speech('BEN', 'Two.\n'), ['dual_dialogue_end'], ['action', 'After.']],
+    },
+    { name: 'Windows line breaks', text: 'ANN\r\nOne.\r\n  \r\n\r\nAfter.\r\n', body: [...speech('ANN', 'One.\n'), ['action', 'After.']] },
+    { name: 'action closing with a two-space line', text: 'Door opens.\n  \n\nAfter.', body: [['action', 'Door opens.\n'], ['action', 'After.']] },
+    {
+      name: 'a lyric closing with a two-space line',
+      text: 'ANN\n~La la\n  \n\nAfter.',
+      body: [['character', 'ANN'], ['lyrics', 'La la'], ['action', 'After.']],
+    },
+    {
+      name: 'a heading closing with a two-space line',
+      text: 'INT. HALL - DAY\n  \n\nAfter.',
+      body: [['scene_heading', 'INT. HALL - DAY'], ['action', 'After.']],
+    },
+    {
+      name: 'a two-space line opening a speech’s paragraph',
+      text: 'Door opens.\n\n  \nANN\nOne.',
+      body: [['action', 'Door opens.'], ...speech('ANN', 'One.')],
+    },
+    { name: 'a two-space line opening the script', text: '  \n\nANN\nOne.', body: speech('ANN', 'One.') },
+    { name: 'a space line opening the script', text: ' \n\nDoor opens.', body: [['action', 'Door opens.']] },
+    { name: 'a two-space line below the title page', text: 'Title: X\n\n\n  \nDoor opens.', body: [['action', 'Door opens.']] },
+  ])('keeps every word of $name', ({ text, body }) => {
+    const { tokens, error } = parseFountainDocument(text);
+    expect(error).toBeNull();
+    expect(tokenWords(tokens)).toEqual(printedWords(text.replace(/^Title:/, '')));
+    expect(elements(tokens.filter((token) => !token.is_title))).toEqual(body);
+  });
+
+  it('ties the speech to its lines and keeps the next element on its own', () => {
+    const tokens = parseFountainDocument('INT. HALL - DAY\n\nANN\nOne.\n  \n\nAfter.').tokens;
+    expect(brief(tokens).filter((token) => token.text !== undefined)).toEqual([
+      { type: 'scene_heading', text: 'INT. HALL - DAY', scene_no: 1, line_no: 1, source_line: 0 },
+      { type: 'character', text: 'ANN', scene_no: 1, line_no: 2, source_line: 2 },
+      { type: 'dialogue', text: 'One.\n', scene_no: 1, line_no: 3, source_line: 3 },
+      { type: 'action', text: 'After.', scene_no: 1, line_no: 4, source_line: 6 },
+    ]);
+  });
+
+  // Every short script of these lines, each line ending in a line feed or a carriage return and one.
+  it('keeps every word of every short script of speeches and white-space lines', () => {
+    const lines = ['ANN', 'BEN ^', 'One.', '===', '', '  ', '   ', '\t'];
+    const lost: string[] = [];
+    const visit = (text: string, depth: number): void => {
+      if (depth > 0) {
+        const { tokens } = parseScriptElements(text);
+        if (tokenWords(tokens).join(' ') !== printedWords(text).join(' ')) lost.push(text);
+      }
+      if (depth === 4) return;
+      for (const line of lines) visit(`${text}${line}${depth % 2 === 0 ? '\n' : '\r\n'}`, depth + 1);
+    };
+    visit('', 0);
+    expect(lost).toEqual([]);
+  });
+});
+
 describe('parseFountainDocument when the tokeniser fails', () => {
   const text = ['INT. HALL - DAY', 'She waits.', '', 'MARA', '(softly)', 'Hi.', '', '~ La la', '', 'CUT TO:', '', '# Act', '', '.yard'].join('\n');
 

@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { Lexer, rules } from 'fountain-js';
 import { describe, expect, it } from 'vitest';
 import { longScript } from './testing/longScript';
-import { cleanTokenizerMessage, tokenizeFountain } from './tokenize';
+import { cleanTokenizerMessage, tokenizeFountain, tokenizeFountainBefore } from './tokenize';
 import type { ScriptToken } from './tokenTypes';
 
 // What the rest of the model relies on the Fountain library to produce. A
@@ -140,13 +140,23 @@ function libraryTokens(text: string): ScriptToken[] {
 describe('tokenizeFountain', () => {
   it.each([
     ['a long script with every element', longScript(30)],
-    ['paragraphs led by white space lines', Array.from({ length: 120 }, (_, i) => `  \nLine ${i}\n  \n\nMARA ^\nHi ${i}.\n`).join('\n')],
-    ['paragraphs opening with a white-space line', Array.from({ length: 120 }, (_, i) => `MARA\nHi ${i}.\n\n  \nIndented ${i}.`).join('\n\n')],
-    ['paragraphs closing with a white-space line', Array.from({ length: 120 }, (_, i) => `Text ${i}.\n  \n\nNext ${i}.`).join('\n\n')],
     ['speeches paired across many paragraphs', Array.from({ length: 200 }, (_, i) => `A${i}\nx\n\nB${i} ^\ny\n\nAction ${i}.`).join('\n\n')],
     ['a title page that turns into action', 'Title: X\nnot a key\n\nINT. A - DAY\n\nB.'],
   ])('matches the library lexer on %s', (_, text) => {
     expect(tokenizeFountain(text)).toEqual(libraryTokens(text));
+  });
+
+  // The library drops a paragraph with a white-space line at either end, so these are held to
+  // the whole text lexed in one run instead.
+  it.each([
+    ['paragraphs led by white space lines', Array.from({ length: 120 }, (_, i) => `  \nLine ${i}\n  \n\nMARA ^\nHi ${i}.\n  \n`).join('\n')],
+    ['paragraphs opening with a white-space line', Array.from({ length: 120 }, (_, i) => `MARA\nHi ${i}.\n\n  \nIndented ${i}.`).join('\n\n')],
+    ['paragraphs closing with a white-space line', Array.from({ length: 120 }, (_, i) => `Text ${i}.\n  \n\nNext ${i}.`).join('\n\n')],
+  ])('lexes %s in runs as in one run', (_, text) => {
+    const tokens = tokenizeFountain(text);
+    expect(tokens).toEqual(tokenizeFountainBefore(text, false, Infinity).tokens);
+    expect(tokens.filter((token) => token.type === 'spaces')).toEqual([]);
+    expect(JSON.stringify(tokens)).not.toMatch(/[\uE000-\uE002]/);
   });
 
   const speech = (cue: string, ...parts: ScriptToken[]): ScriptToken[] => [

@@ -54,7 +54,7 @@ function toPlainToken(token: LibraryToken): ScriptToken {
  * the library's blank-line rule reads a white-space line at either end of a
  * text differently.
  */
-function paragraphRuns(body: string): string[] {
+function paragraphRuns(body: string, paragraphsPerRun: number): string[] {
   const separators = new RegExp(rules.blank_lines.source, 'g');
   const runs: string[] = [];
   let runStart = 0;
@@ -68,7 +68,7 @@ function paragraphRuns(body: string): string[] {
     const next = at + match[0].length;
     const endsVisible = pieceEnd > pieceStart && /\S/.test(body[pieceEnd - 1]);
     const nextStartsVisible = next < body.length && /\S/.test(body[next]);
-    if (piecesInRun >= PARAGRAPHS_PER_RUN && endsVisible && nextStartsVisible) {
+    if (piecesInRun >= paragraphsPerRun && endsVisible && nextStartsVisible) {
       runs.push(body.slice(runStart, pieceEnd));
       runStart = next;
       piecesInRun = 0;
@@ -103,23 +103,6 @@ function leadingLyricAt(paragraph: string): number {
   return paragraph.indexOf('\n', speech.index + speech[1].length) + 1;
 }
 
-function guardLeadingLyrics(body: string): string {
-  if (!body.includes('~')) return body;
-  const separators = new RegExp(rules.blank_lines.source, 'g');
-  let guarded = '';
-  let pieceStart = 0;
-  const guardPiece = (piece: string): string => {
-    const at = piece.includes('~') ? leadingLyricAt(piece) : -1;
-    return at > 0 ? `${piece.slice(0, at)}${LYRIC_STAND_IN}\n${piece.slice(at)}` : piece;
-  };
-  for (const match of body.matchAll(separators)) {
-    if (match[0].length === 0) continue;
-    guarded += guardPiece(body.slice(pieceStart, match.index)) + match[0];
-    pieceStart = match.index + match[0].length;
-  }
-  return guarded + guardPiece(body.slice(pieceStart));
-}
-
 // The library reads an indented title-page line holding a colon ("    Theme: a
 // kiss") as a key of its own, so a value's second line would be dropped from
 // the print. Its colons are swapped for a stand-in of the same length while the
@@ -140,8 +123,77 @@ function restoreColons(token: LibraryToken): LibraryToken {
   return { ...token, text: token.text.replaceAll(COLON_STAND_IN, ':') };
 }
 
+// The library takes any paragraph holding a white-space line at its start or end for empty space
+// and drops the whole of it: a speech ending in a two-space line (a blank line kept in the speech)
+// before a blank line would vanish from the print. Such lines at a paragraph's start are spacing
+// and are emptied. At its end, in a speech or action, the last one becomes a stand-in line that
+// keeps the blank line and is taken out of the token's text again; elsewhere they are emptied.
+const BLANK_LINE_STAND_IN = '\uE002';
+const WHITE_SPACE_LINE = /^[^\S\n]*$/;
+const LEADING_WHITE_SPACE_LINES = /^(?:[^\S\n]*\n)+/;
+
+type LibraryReading = 'speech' | 'action' | 'other';
+
+/** What the library's script lexer makes of one paragraph with no white-space line at either end, in its order of tests. */
+function libraryReading(paragraph: string): LibraryReading {
+  if (rules.scene_heading.test(paragraph) || rules.centered.test(paragraph) || rules.transition.test(paragraph)) return 'other';
+  if (rules.dialogue.test(paragraph)) return 'speech';
+  const others = [rules.section, rules.synopsis, rules.note, rules.lyrics, rules.page_break];
+  return others.some((rule) => rule.test(paragraph)) ? 'other' : 'action';
+}
+
+function guardWhiteSpaceEnds(paragraph: string): string {
+  const lines = paragraph.split('\n');
+  let first = 0;
+  while (first < lines.length && WHITE_SPACE_LINE.test(lines[first])) first++;
+  if (first === lines.length) return paragraph;
+  let last = lines.length - 1;
+  while (WHITE_SPACE_LINE.test(lines[last])) last--;
+  if (first === 0 && last === lines.length - 1) return paragraph;
+  for (let i = 0; i < first; i++) lines[i] = '';
+  if (last < lines.length - 1) {
+    const core = lines.slice(first, last + 1).join('\n');
+    const reading = libraryReading(core);
+    const kept = [...lines.slice(first, lines.length - 1), BLANK_LINE_STAND_IN].join('\n');
+    if (reading !== 'other' && libraryReading(kept) === reading) lines[lines.length - 1] = BLANK_LINE_STAND_IN;
+    else for (let i = last + 1; i < lines.length; i++) lines[i] = '';
+  }
+  return lines.join('\n');
+}
+
+/**
+ * The script below the title page with every paragraph as the library's blank-line rule splits it
+ * guarded: white-space lines at its ends, and a lyric opening a speech.
+ */
+function guardParagraphs(body: string): string {
+  // The library splits off one white-space line at the very start of the text as a blank line
+  // and reads what follows as a paragraph of its own: such lines at the start print nothing.
+  const text = body.replace(LEADING_WHITE_SPACE_LINES, '');
+  const mayNeedGuard = text.includes('~') || /\n[^\S\n]/.test(text);
+  if (!mayNeedGuard) return text;
+  const separators = new RegExp(rules.blank_lines.source, 'g');
+  let guarded = '';
+  let pieceStart = 0;
+  const guardPiece = (piece: string): string => {
+    const ends = guardWhiteSpaceEnds(piece);
+    const at = ends.includes('~') ? leadingLyricAt(ends) : -1;
+    return at > 0 ? `${ends.slice(0, at)}${LYRIC_STAND_IN}\n${ends.slice(at)}` : ends;
+  };
+  for (const match of text.matchAll(separators)) {
+    if (match[0].length === 0) continue;
+    guarded += guardPiece(text.slice(pieceStart, match.index)) + match[0];
+    pieceStart = match.index + match[0].length;
+  }
+  return guarded + guardPiece(text.slice(pieceStart));
+}
+
 function isStandIn(token: LibraryToken): boolean {
-  return token.type === 'dialogue' && token.text === LYRIC_STAND_IN;
+  return (token.type === 'dialogue' && token.text === LYRIC_STAND_IN) || token.text === BLANK_LINE_STAND_IN;
+}
+
+function withoutBlankLineStandIn(token: LibraryToken): LibraryToken {
+  if (typeof token.text !== 'string' || !token.text.endsWith(BLANK_LINE_STAND_IN)) return token;
+  return { ...token, text: token.text.slice(0, -BLANK_LINE_STAND_IN.length) };
 }
 
 /**
@@ -158,22 +210,26 @@ export function tokenizeFountain(script: string): ScriptToken[] {
  * The tokens of a piece of script followed by more: `dualAfter` is whether the first speech after
  * it is a side-by-side one (`^`), which pairs with the piece's last speech. Answers the same for
  * the speech before the piece: whether the piece's first speech is a `^` one, or `dualAfter` when
- * the piece holds no speech.
+ * the piece holds no speech. `paragraphsPerRun` is how many paragraphs go to the library at a time.
  */
-export function tokenizeFountainBefore(script: string, dualAfter: boolean): { tokens: ScriptToken[]; dualBefore: boolean } {
+export function tokenizeFountainBefore(
+  script: string,
+  dualAfter: boolean,
+  paragraphsPerRun = PARAGRAPHS_PER_RUN,
+): { tokens: ScriptToken[]; dualBefore: boolean } {
   const source = script.replace(rules.boneyard, Lexer.boneyardStripper).replace(/\r\n|\r/g, '\n');
   lexerState.lastLineWasDualDialogue = dualAfter;
   lexerState.scanIndex = 0;
   rules.blank_lines.lastIndex = 0;
 
   const titleTokens = (Lexer.tokenizeTitlePage(guardIndentedColons(source)) as LibraryToken[]).map(restoreColons);
-  const runs = paragraphRuns(guardLeadingLyrics(source.substring(lexerState.scanIndex)));
+  const runs = paragraphRuns(guardParagraphs(source.substring(lexerState.scanIndex)), paragraphsPerRun);
   const runTokens: LibraryToken[][] = new Array(runs.length);
   for (let i = runs.length - 1; i >= 0; i--) runTokens[i] = Lexer.tokenizeScript(runs[i]) as LibraryToken[];
 
   const tokens: ScriptToken[] = titleTokens.map(toPlainToken);
   const dualBefore = lexerState.lastLineWasDualDialogue;
-  for (const run of runTokens) for (const token of run) if (!isStandIn(token)) tokens.push(toPlainToken(token));
+  for (const run of runTokens) for (const token of run) if (!isStandIn(token)) tokens.push(toPlainToken(withoutBlankLineStandIn(token)));
   return { tokens, dualBefore };
 }
 
