@@ -41,6 +41,7 @@ import {
   type SheetRange,
 } from './readViewModel';
 import { useLatest } from '../../shell/useLatest';
+import { setLineDrawer } from './readViewLines';
 
 export interface OpenAtRequest {
   line: number;
@@ -127,18 +128,7 @@ const Sheet = memo(function Sheet({
   );
 });
 
-/** Draws the sheets a read view needs before its body is scrolled to show source line `line` at its top. */
-type LineDrawer = (line: number) => void;
-const lineDrawers = new WeakMap<HTMLElement, LineDrawer>();
-
-/**
- * Makes sure the first run of source line `line` is drawn in the read view whose scrolling body is
- * `body`, with the sheets below it that fill the view, so the caller can find the run and scroll
- * it to the top at once.
- */
-export function drawReadViewLine(body: HTMLElement, line: number): void {
-  lineDrawers.get(body)?.(line);
-}
+export { drawReadViewLine } from './readViewLines';
 
 /** The sheet of page `index`, when it is on the page. */
 function sheetElement(body: HTMLElement, index: number): HTMLElement | null {
@@ -262,9 +252,9 @@ export const ReadView = memo(function ReadView({
 
   const setBody = useCallback(
     (element: HTMLDivElement | null) => {
-      if (body.current) lineDrawers.delete(body.current);
+      if (body.current) setLineDrawer(body.current, null);
       body.current = element;
-      if (element) lineDrawers.set(element, drawLine);
+      if (element) setLineDrawer(element, drawLine);
       assignRef(bodyRef, element);
     },
     [bodyRef, drawLine],

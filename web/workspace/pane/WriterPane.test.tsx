@@ -16,6 +16,13 @@ import type { Rail } from './paneState';
 import '../help/HelpDialog';
 import '../sprint/SprintTimer';
 
+// The pane with its sheets at hand: their loading on first use is lazySheets.test.tsx's.
+vi.mock('./lazySheets', async () => ({
+  LazyReadView: (await import('../../screenplay/pages/ReadView')).ReadView,
+  LazyCastPanel: (await import('../cast/CastPanel')).CastPanel,
+  LazyLocationsPanel: (await import('../locations/LocationsPanel')).LocationsPanel,
+}));
+
 const SCRIPT = [
   'Title: Night',
   '',

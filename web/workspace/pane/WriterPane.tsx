@@ -4,14 +4,11 @@
 // to the preview model.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import { mergeCharacterProfiles } from '../../screenplay/cast';
-import { ReadView } from '../../screenplay/pages/ReadView';
 import { lineAtOffset } from '../../screenplay/textSource';
 import type { SceneEntry } from '../../screenplay/previewTypes';
 import { usePreferenceStore } from '../../shell/writerContext';
 import { useLatest } from '../../shell/useLatest';
-import { CastPanel } from '../cast/CastPanel';
 import { LazyHelpDialog } from '../help/lazyHelpDialog';
-import { LocationsPanel } from '../locations/LocationsPanel';
 import { MenuBar } from '../menus/MenuBar';
 import { SIGN_IN_REQUIRED, buildWriterMenus } from '../menus/menuModel';
 import { PartsBar } from '../parts/PartsBar';
@@ -25,6 +22,7 @@ import { INITIAL_PANE_STATE, paneReducer, type Rail } from './paneState';
 import { SideRail, useRailRoom } from './SideRail';
 import { useSceneHeadings } from './useSceneHeadings';
 import { StageLayer } from './stageParts';
+import { LazyCastPanel, LazyLocationsPanel, LazyReadView } from './lazySheets';
 import { useHeldWhileHidden } from './heldWhileHidden';
 import { useLocationIndex } from './useLocationIndex';
 import { useForwardedEditorHandle } from './useForwardedEditorHandle';
@@ -215,7 +213,7 @@ export function WriterPane({
             />
           </StageLayer>
           <StageLayer visible={mode === 'preview'} className="writer-pane__read-layer">
-            <ReadView
+            <LazyReadView
               tokens={previewTokens}
               active={mode === 'preview'}
               isParsing={isParsing}
@@ -227,7 +225,7 @@ export function WriterPane({
             />
           </StageLayer>
           <StageLayer visible={mode === 'cast'} className="writer-pane__cast-layer">
-            <CastPanel
+            <LazyCastPanel
               breakdown={castBreakdown}
               highlightedCharacter={highlightedCharacter}
               isActive={mode === 'cast'}
@@ -238,7 +236,7 @@ export function WriterPane({
           </StageLayer>
           {mode === 'locations' && locationIndex ? (
             <StageLayer visible className="writer-pane__locations-layer">
-              <LocationsPanel
+              <LazyLocationsPanel
                 breakdown={locationIndex}
                 highlightedLocation={highlightedLocation}
                 onSceneSelect={selectSceneFromLocations}

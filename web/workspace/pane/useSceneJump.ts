@@ -3,7 +3,7 @@
 // A scene's line is the one the scene list gives, the same list the writer chose it from.
 import { useCallback, useEffect, useRef, type MutableRefObject } from 'react';
 import type { EditorHandle } from '../../editor/editorHandle';
-import { drawReadViewLine } from '../../screenplay/pages/ReadView';
+import { drawReadViewLine } from '../../screenplay/pages/readViewLines';
 import type { SceneAnchor, SceneEntry } from '../../screenplay/previewTypes';
 import { useLatest } from '../../shell/useLatest';
 import type { WriterMode } from '../types';

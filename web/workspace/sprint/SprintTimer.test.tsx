@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SprintTimer } from './SprintTimer';
 import { SPRINT_STYLE_KEY, type SprintStyleId } from './styles';
@@ -231,9 +231,11 @@ describe('SprintTimer celebration', () => {
 describe('SprintTimer finale', () => {
   const confetti = () => document.querySelector('.sprint-celebration-overlay canvas');
 
-  it('launches confetti over the window and removes it when it ends', () => {
+  it('launches confetti over the window and removes it when it ends', async () => {
     const { clock } = renderTimer('fuse');
     startAndFinish(clock);
+    // The finale's drawings come from their own chunk the first time.
+    await waitFor(() => expect(confetti()).not.toBeNull());
     const overlay = document.querySelector('.sprint-celebration-overlay');
     expect(overlay?.parentElement).toBe(document.body);
     expect(overlay?.getAttribute('aria-hidden')).toBe('true');
@@ -242,15 +244,17 @@ describe('SprintTimer finale', () => {
     expect(confetti()).toBeNull();
   });
 
-  it('holds a finale that came due while the page was hidden until it is shown', () => {
+  it('holds a finale that came due while the page was hidden until it is shown', async () => {
     const { clock } = renderTimer('popcorn');
     setPageVisibility('hidden');
     startAndFinish(clock);
     expect(confetti()).toBeNull();
     advance(clock, 5000);
+    // Time enough for a finale's chunk to come, were it wanted.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(confetti()).toBeNull();
     act(() => setPageVisibility('visible', true));
-    expect(confetti()).not.toBeNull();
+    await waitFor(() => expect(confetti()).not.toBeNull());
   });
 
   it('ends the confetti at once with reduced motion', () => {

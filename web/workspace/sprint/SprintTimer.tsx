@@ -1,4 +1,4 @@
-import { useEffect, useRef, type RefObject } from 'react';
+import { Suspense, useEffect, useRef, type RefObject } from 'react';
 import { SPRINT_APPEARANCES } from './appearances';
 import { SprintClockContext, systemClock, type SprintClock } from './clock';
 import { PauseIcon, PlayIcon, ResetIcon, SwitchIcon } from './SprintIcons';
@@ -76,13 +76,15 @@ export function SprintTimer({ className = '', clock = systemClock }: SprintTimer
         )}
         {Display && (
           <span ref={displayRef} className="sprint-timer__display">
-            <Display
-              phase={phase}
-              fraction={sprintFraction(state)}
-              endAt={state.endAt}
-              totalMs={state.minutes * MINUTE_MS}
-              remainingSeconds={seconds}
-            />
+            <Suspense fallback={null}>
+              <Display
+                phase={phase}
+                fraction={sprintFraction(state)}
+                endAt={state.endAt}
+                totalMs={state.minutes * MINUTE_MS}
+                remainingSeconds={seconds}
+              />
+            </Suspense>
           </span>
         )}
         {state.started && !state.done && (
@@ -141,12 +143,14 @@ export function SprintTimer({ className = '', clock = systemClock }: SprintTimer
         )}
       </div>
       {finale && Finale && (
-        <Finale
-          key={finale.id}
-          origin={finale.origin}
-          reducedMotion={finale.reducedMotion}
-          onDone={() => timer.finaleDone(finale.id)}
-        />
+        <Suspense fallback={null}>
+          <Finale
+            key={finale.id}
+            origin={finale.origin}
+            reducedMotion={finale.reducedMotion}
+            onDone={() => timer.finaleDone(finale.id)}
+          />
+        </Suspense>
       )}
     </SprintClockContext.Provider>
   );

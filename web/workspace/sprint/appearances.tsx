@@ -1,13 +1,17 @@
+import { lazy } from 'react';
 import type { SprintAppearance, SprintFinaleProps } from './appearanceTypes';
 import { ClassicDone, FuseDone, PopcornDone, TalentDone } from './DoneBadges';
-import { ConfettiBurst } from './confetti/ConfettiBurst';
 import { POPCORN_CONFETTI, STANDARD_CONFETTI } from './confetti/confettiPresets';
-import { FuseBomb } from './fuse/FuseBomb';
 import { sprintHeat } from './heat';
-import { PopcornPot } from './popcorn/PopcornPot';
 import type { SprintStyleId } from './styles';
-import { TalentScene } from './talent/TalentScene';
-import { TalentSet } from './talent/TalentSet';
+
+// Each appearance's drawings and their styles come from a chunk of their own when it is first
+// shown: the timer at rest in its plain look keeps none of them.
+const ConfettiBurst = lazy(() => import('./confetti/ConfettiBurst').then((part) => ({ default: part.ConfettiBurst })));
+const FuseBomb = lazy(() => import('./fuse/FuseBomb').then((part) => ({ default: part.FuseBomb })));
+const PopcornPot = lazy(() => import('./popcorn/PopcornPot').then((part) => ({ default: part.PopcornPot })));
+const TalentScene = lazy(() => import('./talent/TalentScene').then((part) => ({ default: part.TalentScene })));
+const TalentSet = lazy(() => import('./talent/TalentSet').then((part) => ({ default: part.TalentSet })));
 
 function StandardConfetti(props: SprintFinaleProps) {
   return <ConfettiBurst {...props} preset={STANDARD_CONFETTI} />;
