@@ -131,11 +131,11 @@ function lineMarks(line: string, matches: readonly Match[], tokens: Tokens, sour
       if (position > 0 && line[position - 1] === '\\' && (i === 0 || at[i - 1] !== position - 1)) state[position - 1] = state[position];
     });
   }
-  // A parenthetical's brackets stay outside its marks, so it still reads as one.
+  // A parenthetical's brackets stay outside its marks, so it still reads as one; so does a forcing mark.
   if (/^\(.*\)$/.test(line)) {
     state[0] = 0;
     state[line.length - 1] = 0;
-  }
+  } else if (FORCE_MARKS.has(line[0])) state[0] = 0;
   let before = 0;
   for (let i = 0; i < line.length; i++) {
     if (!/\s/.test(line[i])) {

@@ -739,6 +739,7 @@ describe('bold, italic and underline', () => {
     ['underline switched off by "none"', runs(run('She runs', '<w:u w:val="none"/>'), run('.')), 'She runs.'],
     ['a run of blanks in bold', runs(run('She'), run(' ', '<w:b/>'), run('runs.')), 'She runs.'],
     ['a bold run ending in a blank', runs(run('She ', '<w:b/>'), run('runs.')), '**She** runs.'],
+    ['action forced with its mark', runs(run('!LOUD NOISE', '<w:b/>')), '!**LOUD NOISE**'],
     ['literal asterisks and underscores', runs(run('A *star* and snake_case, '), run('bold', '<w:b/>'), run('.')), 'A \\*star\\* and snake\\_case, **bold**.'],
   ])('%s', (_name, paragraph, line) => {
     expect(actionLine(fountainOf(scene(paragraph)))).toBe(line);
