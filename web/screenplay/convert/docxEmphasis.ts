@@ -21,22 +21,24 @@ interface SourceWords {
   marks: Array<Uint8Array | null>;
 }
 
-export function hasEmphasis(paragraphs: readonly DocxParagraph[]): boolean {
+function hasEmphasis(paragraphs: readonly DocxParagraph[]): boolean {
   return paragraphs.some((paragraph) => paragraph.emphasis !== undefined);
 }
 
 function sourceWords(paragraphs: readonly DocxParagraph[]): SourceWords {
   const words: string[] = [];
   const marks: Array<Uint8Array | null> = [];
-  for (const { text, emphasis } of paragraphs) {
+  for (const { text, emphasis = [] } of paragraphs) {
+    // Spans and words both come in the text's order: one walk over each.
+    let first = 0;
     for (const match of text.matchAll(/\S+/g)) {
       const from = match.index;
       const to = from + match[0].length;
+      while (first < emphasis.length && emphasis[first].to <= from) first++;
       let own: Uint8Array | null = null;
-      for (const span of emphasis ?? []) {
-        if (span.to <= from || span.from >= to) continue;
+      for (let i = first; i < emphasis.length && emphasis[i].from < to; i++) {
         own ??= new Uint8Array(to - from);
-        own.fill(span.marks, Math.max(0, span.from - from), Math.min(to, span.to) - from);
+        own.fill(emphasis[i].marks, Math.max(0, emphasis[i].from - from), Math.min(to, emphasis[i].to) - from);
       }
       words.push(match[0]);
       marks.push(own);
