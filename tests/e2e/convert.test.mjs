@@ -279,3 +279,43 @@ test('a long Final Draft file, read in a worker, is imported whole and in order;
   running.delete(program);
   await program.stop();
 });
+
+test('a Word file with bold, italic and underline comes in with Fountain marks in the editor, and Read prints its words without them', async () => {
+  const program = await startWithDialogs(running);
+  const run = (text, props = '') => `<w:r>${props ? `<w:rPr>${props}</w:rPr>` : ''}<w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const paragraph = (...runs) => `<w:p>${runs.join('')}</w:p>`;
+  const body = [
+    paragraph(run('INT. GARAGE - NIGHT', '<w:b/><w:u w:val="single"/>')),
+    paragraph(run('Ben works on the '), run('old', '<w:i/>'), run(' car, *tools* everywhere.')),
+    paragraph(run('BEN', '<w:b/>')),
+    paragraph(run('Almost '), run('there', '<w:b/><w:i/>'), run('.')),
+  ].join('');
+  const file = path.join(program.folders.home, 'marked.docx');
+  await writeFile(file, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)) }));
+  await importFile(program, file);
+  await waitFor(async () => (await headerTitle(program)) === 'marked', { what: 'the Word import' });
+  const lines = (await waitFor(async () => {
+    const shown = await editorLines(program);
+    return shown.some((line) => line.kind === 'dialogue') && shown;
+  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works on the *old* car, \\*tools\\* everywhere.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Almost ***there***.' },
+  ]);
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  const printed = await waitFor(
+    () =>
+      program.execute(`
+        if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
+        const runs = [...document.querySelectorAll('.writer-read__run')].map((run) => run.textContent);
+        return runs.length > 0 && runs;`),
+    { what: 'the pages of the read view' },
+  );
+  for (const line of ['INT. GARAGE - NIGHT', 'Ben works on the old car, *tools* everywhere.', 'BEN', 'Almost there.']) {
+    assert.ok(printed.includes(line), `${line} in ${JSON.stringify(printed)}`);
+  }
+  running.delete(program);
+  await program.stop();
+});

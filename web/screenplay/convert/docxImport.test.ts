@@ -716,3 +716,82 @@ describe('capitals set by styles', () => {
     expect(readingOf(docxToFountain(file).fountain)).toEqual(['scene_heading: INT. HALL - DAY', 'action: Mara waits.', 'MARA: Where is he?']);
   });
 });
+
+describe('bold, italic and underline', () => {
+  /** A run of `text` with the given run properties. */
+  const run = (text: string, props = '') => `<w:r>${props ? `<w:rPr>${props}</w:rPr>` : ''}<w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const runs = (...parts: string[]) => `<w:p>${parts.join('')}</w:p>`;
+  const scene = (...middle: string[]) =>
+    [para('INT. KITCHEN - NIGHT'), ...middle, para('MARA'), para('Where were you?'), para('EXT. YARD - DAY'), para('Ben waits.')].join('');
+  const fountainOf = (body: string, styles?: string) =>
+    docxToFountain(docxFile(body, styles ? { extra: { 'word/styles.xml': strToU8(styles) } } : {})).fountain;
+  const actionLine = (fountain: string) => fountain.split('\n')[2];
+
+  it.each([
+    ['bold', runs(run('She '), run('runs', '<w:b/>'), run('.')), 'She **runs**.'],
+    ['italic', runs(run('She '), run('runs', '<w:i/>'), run('.')), 'She *runs*.'],
+    ['underline', runs(run('She '), run('runs', '<w:u w:val="single"/>'), run('.')), 'She _runs_.'],
+    ['all three', runs(run('She '), run('runs', '<w:b/><w:i/><w:u w:val="double"/>'), run('.')), 'She _***runs***_.'],
+    ['italic inside bold', runs(run('She ', '<w:b/>'), run('really', '<w:b/><w:i/>'), run(' runs', '<w:b/>'), run('.')), '**She *really* runs**.'],
+    ['a run over several words', runs(run('She runs '), run('out of the door', '<w:b/>'), run('.')), 'She runs **out of the door**.'],
+    ['bold switched off by "0"', runs(run('She runs', '<w:b w:val="0"/>'), run('.')), 'She runs.'],
+    ['italic switched off by "false"', runs(run('She runs', '<w:i w:val="false"/>'), run('.')), 'She runs.'],
+    ['underline switched off by "none"', runs(run('She runs', '<w:u w:val="none"/>'), run('.')), 'She runs.'],
+    ['a run of blanks in bold', runs(run('She'), run(' ', '<w:b/>'), run('runs.')), 'She runs.'],
+    ['a bold run ending in a blank', runs(run('She ', '<w:b/>'), run('runs.')), '**She** runs.'],
+    ['action forced with its mark', runs(run('!LOUD NOISE', '<w:b/>')), '!**LOUD NOISE**'],
+    ['literal asterisks and underscores', runs(run('A *star* and snake_case, '), run('bold', '<w:b/>'), run('.')), 'A \\*star\\* and snake\\_case, **bold**.'],
+  ])('%s', (_name, paragraph, line) => {
+    expect(actionLine(fountainOf(scene(paragraph)))).toBe(line);
+  });
+
+  it('reads as marked text, the words unchanged, and no heading, cue or transition carries marks', () => {
+    const bold = '<w:b/><w:u w:val="single"/>';
+    const body = [
+      runs(run('INT. KITCHEN - NIGHT', bold)),
+      runs(run('Mara '), run('stops', '<w:i/>'), run('.')),
+      runs(run('MARA', bold)),
+      runs(run('(quietly)', '<w:i/>')),
+      runs(run('Where '), run('were', '<w:b/>'), run(' you?')),
+      runs(run('CUT TO:', bold)),
+      runs(run('EXT. YARD - DAY', bold)),
+      runs(run('Ben waits.', '<w:b/>')),
+    ].join('');
+    const fountain = fountainOf(body);
+    expect(readingOf(fountain)).toEqual([
+      'scene_heading: INT. KITCHEN - NIGHT',
+      'action: Mara *stops*.',
+      'MARA: (*quietly*) | Where **were** you?',
+      'transition: CUT TO:',
+      'scene_heading: EXT. YARD - DAY',
+      'action: **Ben waits.**',
+    ]);
+    expect(stripMarkup(fountain)).toBe(stripMarkup(fountainOf(body.replace(/<w:rPr>.*?<\/w:rPr>/g, ''))));
+  });
+
+  it('closes every mark within its line: bold carried through a speech, italic over a line break', () => {
+    const body = [
+      para('INT. KITCHEN - NIGHT'),
+      runs(run('First line'), '<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> goes on</w:t><w:br/><w:t>and on</w:t></w:r>'),
+      para('MARA'),
+      runs(run('Where '), run('were you', '<w:b/>')),
+      runs(run('(beat)', '<w:b/>')),
+      runs(run('Tell me.', '<w:b/>')),
+      para('EXT. YARD - DAY'),
+    ].join('');
+    expect(fountainOf(body)).toBe('INT. KITCHEN - NIGHT\n\nFirst line *goes on and on*\n\nMARA\nWhere **were you**\n(**beat**)\n**Tell me.**\n\nEXT. YARD - DAY\n');
+  });
+
+  it('come from the styles: the paragraph style and a character style, the run winning over them', () => {
+    const styles =
+      '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+      '<w:style w:type="paragraph" w:styleId="Loud"><w:rPr><w:b/></w:rPr></w:style>' +
+      '<w:style w:type="paragraph" w:styleId="Louder"><w:basedOn w:val="Loud"/></w:style>' +
+      '<w:style w:type="character" w:styleId="Stress"><w:rPr><w:i/></w:rPr></w:style>' +
+      '</w:styles>';
+    const body = scene(
+      `<w:p><w:pPr><w:pStyle w:val="Louder"/></w:pPr>${run('All ')}${run('of', '<w:rStyle w:val="Stress"/>')}${run(' it', '<w:b w:val="0"/>')}</w:p>`,
+    );
+    expect(actionLine(fountainOf(body, styles))).toBe('**All *of*** it');
+  });
+});

@@ -73,7 +73,11 @@ function readsAsHeading(line: string): boolean {
   return SCENE_HEADING_START.test(line) || SCENE_HEADING_SHAPE.test(line);
 }
 
+/** A line that cleaning would change; most lines are already clean. */
+const UNCLEAN = /^\s|\s$|\t|\s\s/;
+
 function cleanLine(line: string): string {
+  if (!UNCLEAN.test(line)) return line;
   return line
     .replace(/^\t+/, '')
     .replace(/\t/g, '  ')
@@ -105,6 +109,9 @@ const TYPED_SYNOPSIS = /^=(?!==)\s*\S/;
 const TYPED_PAGE_BREAK = /^={3,}$/;
 /** A paragraph that is one note and nothing else, over one line or several. */
 const TYPED_NOTE = /^\[\[(?:(?!\]\])[\s\S])*\]\]$/;
+
+/** The first characters of every typed section, synopsis, page break and forced element. */
+const MARK_FIRST = new Set(['#', '=', '.', '>', '@', '!']);
 
 function outlineElement(line: string, indent: number): { style: DocxElementKind; text: string } | null {
   if (indent > 0) return null;
@@ -142,10 +149,10 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
   const lines = raw.map(cleanLine).filter((line) => line !== '');
   const indent = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs;
   let style = styleKind(paragraph.styleId);
-  const note = style === null && indent === 0 && lines.length > 0 && TYPED_NOTE.test(lines.join('\n'));
+  const note = style === null && indent === 0 && lines.length > 0 && lines[0].startsWith('[[') && TYPED_NOTE.test(lines.join('\n'));
   const forced = note
     ? { style: 'note' as const, text: lines[0] }
-    : style === null && lines.length === 1
+    : style === null && lines.length === 1 && MARK_FIRST.has(lines[0][0])
       ? (outlineElement(lines[0], indent) ?? forcedElement(lines[0]))
       : null;
   if (forced) {
@@ -348,6 +355,7 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
 
 /** Greedy word wrap at single blanks; long words are not cut. */
 function wrapWords(line: string, width: number): string[] {
+  if (line.length <= width) return [line];
   const pieces: string[] = [];
   let current = '';
   for (const word of line.split(' ')) {

@@ -1,6 +1,6 @@
 // What a Word document's named styles set that changes how its text reads: capitals
-// (a cue style in All Caps holds names typed in lower case) and the indents of
-// paragraph styles. Styles inherit along their based-on chain.
+// (a cue style in All Caps holds names typed in lower case), bold, italic and underline,
+// and the indents of paragraph styles. Styles inherit along their based-on chain.
 
 import { decodeXmlEntities } from './docxXml';
 
@@ -8,13 +8,21 @@ interface StyleEntry {
   basedOn: string | null;
   /** Capitals set (true), switched off (false), or left to the base style (null). */
   caps: boolean | null;
+  /** Bold, italic and underline each set, switched off, or left to the base style. */
+  emphasis: Record<EmphasisKind, boolean | null>;
   /** Left indent and first-line indent in points, when the style sets an indent. */
   indent: { left: number; firstLine: number } | null;
 }
 
+export type EmphasisKind = 'bold' | 'italic' | 'underline';
+
 export interface DocxStyles {
   /** Whether text in the style (and the styles it is based on) is set in capitals; null when none says. */
   caps(styleId: string | null): boolean | null;
+  /** Whether the style's chain sets bold, italic or underline on (true) or off (false); null when none says. */
+  emphasis(styleId: string | null, kind: EmphasisKind): boolean | null;
+  /** Bold, italic and underline of the document's default run properties. */
+  readonly defaultEmphasis: Readonly<Record<EmphasisKind, boolean>>;
   /** The indent the style's chain sets, or null. */
   indent(styleId: string | null): { left: number; firstLine: number } | null;
   /** Capitals of the document's default run properties. */
@@ -31,13 +39,28 @@ function attribute(tag: string, name: string): string | undefined {
   return match ? decodeXmlEntities(match[1] ?? match[2] ?? '') : undefined;
 }
 
-/** The capitals toggle inside a run-properties element, or null when it has none. */
-function capsIn(runProperties: string | undefined): boolean | null {
+/** A toggle inside a run-properties element (`w:caps`, `w:b`, `w:i`), or null when it has none. */
+function toggleIn(runProperties: string | undefined, name: string): boolean | null {
   if (runProperties === undefined) return null;
-  const tag = /<w:caps(?=[\s/>])[^>]*>/.exec(runProperties)?.[0];
+  const tag = new RegExp(`<${name}(?=[\\s/>])[^>]*>`).exec(runProperties)?.[0];
   if (tag === undefined) return null;
   const value = attribute(tag, 'w:val');
   return value === undefined || !OFF.test(value);
+}
+
+const capsIn = (runProperties: string | undefined) => toggleIn(runProperties, 'w:caps');
+
+/** Underline is on for any line kind but "none". */
+function underlineIn(runProperties: string | undefined): boolean | null {
+  const tag = runProperties === undefined ? undefined : /<w:u(?=[\s/>])[^>]*>/.exec(runProperties)?.[0];
+  if (tag === undefined) return null;
+  return isUnderlineOn(attribute(tag, 'w:val'));
+}
+
+export const isUnderlineOn = (value: string | undefined) => value === undefined || !(value === 'none' || OFF.test(value));
+
+function emphasisIn(runProperties: string | undefined): StyleEntry['emphasis'] {
+  return { bold: toggleIn(runProperties, 'w:b'), italic: toggleIn(runProperties, 'w:i'), underline: underlineIn(runProperties) };
 }
 
 const twips = (value: string | undefined): number => {
@@ -58,7 +81,16 @@ function indentIn(paragraphProperties: string | undefined): StyleEntry['indent']
 const inner = (xml: string, name: string): string | undefined =>
   new RegExp(`<${name}(?:\\s[^>]*)?>([\\s\\S]*?)</${name}>`).exec(xml)?.[1];
 
-export const NO_STYLES: DocxStyles = { caps: () => null, indent: () => null, defaultCaps: false, defaultParagraphStyle: null };
+const NO_EMPHASIS = { bold: false, italic: false, underline: false } as const;
+
+export const NO_STYLES: DocxStyles = {
+  caps: () => null,
+  emphasis: () => null,
+  indent: () => null,
+  defaultCaps: false,
+  defaultEmphasis: NO_EMPHASIS,
+  defaultParagraphStyle: null,
+};
 
 export function parseStyles(xml: string | null): DocxStyles {
   if (xml === null) return NO_STYLES;
@@ -73,14 +105,18 @@ export function parseStyles(xml: string | null): DocxStyles {
     }
     const body = match[2] ?? '';
     const basedOnTag = /<w:basedOn(?=[\s/>])[^>]*>/.exec(body)?.[0];
+    const runProperties = inner(body, 'w:rPr');
     entries.set(id, {
       basedOn: basedOnTag ? (attribute(basedOnTag, 'w:val') ?? null) : null,
-      caps: capsIn(inner(body, 'w:rPr')),
+      caps: capsIn(runProperties),
+      emphasis: emphasisIn(runProperties),
       indent: indentIn(inner(body, 'w:pPr')),
     });
   }
   const defaults = inner(xml, 'w:rPrDefault');
-  const defaultCaps = capsIn(defaults === undefined ? undefined : inner(defaults, 'w:rPr')) ?? false;
+  const defaultRun = defaults === undefined ? undefined : inner(defaults, 'w:rPr');
+  const defaultCaps = capsIn(defaultRun) ?? false;
+  const defaultMarks = emphasisIn(defaultRun);
 
   /** The first value the chain sets, walking from the style to its bases; a loop ends the walk. */
   function along<T>(styleId: string | null, pick: (entry: StyleEntry) => T | null): T | null {
@@ -96,8 +132,14 @@ export function parseStyles(xml: string | null): DocxStyles {
   }
   return {
     caps: (styleId) => along(styleId, (entry) => entry.caps),
+    emphasis: (styleId, kind) => along(styleId, (entry) => entry.emphasis[kind]),
     indent: (styleId) => along(styleId, (entry) => entry.indent),
     defaultCaps,
+    defaultEmphasis: {
+      bold: defaultMarks.bold ?? false,
+      italic: defaultMarks.italic ?? false,
+      underline: defaultMarks.underline ?? false,
+    },
     defaultParagraphStyle,
   };
 }

@@ -2,6 +2,18 @@
 
 export type DocxAlign = 'left' | 'center' | 'right' | 'both';
 
+/** Bits of a stretch's emphasis. */
+export const BOLD = 1;
+export const ITALIC = 2;
+export const UNDERLINE = 4;
+
+/** A stretch of a paragraph's text in bold, italic or underline: `marks` holds their bits. */
+export interface EmphasisSpan {
+  from: number;
+  to: number;
+  marks: number;
+}
+
 /** One paragraph of the document, or one piece of a paragraph split at a page break. */
 export interface DocxParagraph {
   /** Line feeds for line breaks, tabs for tab stops. */
@@ -14,6 +26,8 @@ export interface DocxParagraph {
   styleId: string | null;
   pageBreakBefore: boolean;
   pageBreakAfter: boolean;
+  /** Its stretches in bold, italic or underline, in order; absent when it has none. */
+  emphasis?: EmphasisSpan[];
 }
 
 export type DocxImportErrorCode = 'not_a_docx' | 'document_too_large' | 'empty_document';

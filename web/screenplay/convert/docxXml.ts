@@ -1,11 +1,14 @@
 // Paragraphs of a Word document part, read by a tag scanner that keeps track of nesting:
 // paragraphs inside text boxes come out whole and once, after the paragraph holding them.
 
-import { NO_STYLES, type DocxStyles } from './docxStyles';
-import type { DocxAlign, DocxParagraph } from './docxTypes';
+import { isUnderlineOn, NO_STYLES, type DocxStyles, type EmphasisKind } from './docxStyles';
+import { BOLD, ITALIC, UNDERLINE, type DocxAlign, type DocxParagraph, type EmphasisSpan } from './docxTypes';
 import { decodeXmlEntities } from './xmlEntities';
 
 export { decodeXmlEntities };
+
+/** Elements whose attributes are read; the others' are never parsed. */
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const SKIPPED = new Set(['w:delText', 'w:instrText', 'mc:Fallback', 'w:del', 'w:moveFrom']);
@@ -65,12 +68,16 @@ interface OpenParagraph {
   propsDepth: number | null;
   propsSeen: boolean;
   pieces: string[];
+  /** Each piece's emphasis, made only when some text is emphasised. */
+  emphasis: EmphasisSpan[][] | null;
 }
 
 interface OpenRun {
   depth: number;
   /** The run's own capitals toggle; null leaves it to the styles. */
   caps: boolean | null;
+  /** The run's own bold, italic and underline; null leaves each to the styles. */
+  emphasis: Record<EmphasisKind, boolean | null>;
   styleId: string | null;
   propsDepth: number | null;
 }
@@ -130,14 +137,37 @@ class ParagraphCollector {
       paragraph.propsSeen = true;
       if (!selfClosing) paragraph.propsDepth = depth;
     } else if (name === 'w:r' && paragraph) {
-      if (!selfClosing) this.runs.push({ depth, caps: null, styleId: null, propsDepth: null });
+      if (!selfClosing) {
+        this.runs.push({ depth, caps: null, emphasis: { bold: null, italic: null, underline: null }, styleId: null, propsDepth: null });
+      }
     } else if (run && depth === run.depth + 1) {
       this.runChild(run, name, attributes, selfClosing, depth);
     } else if (run && run.propsDepth !== null && depth === run.propsDepth + 1) {
-      if (name === 'w:caps') run.caps = !isOff(attributes['w:val']);
-      else if (name === 'w:rStyle') run.styleId = attributes['w:val'] ?? null;
+      this.runProperty(run, name, attributes);
     }
     if (!selfClosing) this.stack.push(name);
+  }
+
+  private runProperty(run: OpenRun, name: string, attributes: Attributes): void {
+    switch (name) {
+      case 'w:caps':
+        run.caps = !isOff(attributes['w:val']);
+        break;
+      case 'w:rStyle':
+        run.styleId = attributes['w:val'] ?? null;
+        break;
+      case 'w:b':
+        run.emphasis.bold = !isOff(attributes['w:val']);
+        break;
+      case 'w:i':
+        run.emphasis.italic = !isOff(attributes['w:val']);
+        break;
+      case 'w:u':
+        run.emphasis.underline = isUnderlineOn(attributes['w:val']);
+        break;
+      default:
+        break;
+    }
   }
 
   private runChild(run: OpenRun, name: string, attributes: Attributes, selfClosing: boolean, depth: number): void {
@@ -207,10 +237,38 @@ class ParagraphCollector {
     if (paragraph?.depth === depth && name === 'w:p') this.closeParagraph();
   }
 
+  /** Whether text met now is part of a paragraph's text. */
+  get takesText(): boolean {
+    return this.skipDepth === null && this.textDepth !== null;
+  }
+
   text(raw: string): void {
-    if (this.skipDepth !== null || this.textDepth === null) return;
-    const text = decodeXmlEntities(raw);
-    this.append(this.inCapitals() ? text.toUpperCase() : text);
+    if (!this.takesText) return;
+    const decoded = decodeXmlEntities(raw);
+    const text = this.inCapitals() ? decoded.toUpperCase() : decoded;
+    const paragraph = this.paragraph;
+    const marks = this.emphasis();
+    if (paragraph && marks !== 0 && text !== '') {
+      const piece = paragraph.pieces.length - 1;
+      const from = paragraph.pieces[piece].length;
+      paragraph.emphasis ??= paragraph.pieces.map(() => []);
+      while (paragraph.emphasis.length <= piece) paragraph.emphasis.push([]);
+      const spans = paragraph.emphasis[piece];
+      const last = spans[spans.length - 1];
+      if (last && last.to === from && last.marks === marks) last.to += text.length;
+      else spans.push({ from, to: from + text.length, marks });
+    }
+    this.append(text);
+  }
+
+  /** The run's own setting wins, then its character style, then the paragraph's style, then the defaults. */
+  private emphasis(): number {
+    const run = this.run;
+    if (!run) return 0;
+    const paragraphStyle = this.paragraph?.props.styleId ?? this.styles.defaultParagraphStyle;
+    const on = (kind: EmphasisKind): boolean =>
+      run.emphasis[kind] ?? this.styles.emphasis(run.styleId, kind) ?? this.styles.emphasis(paragraphStyle, kind) ?? this.styles.defaultEmphasis[kind];
+    return (on('bold') ? BOLD : 0) | (on('italic') ? ITALIC : 0) | (on('underline') ? UNDERLINE : 0);
   }
 
   /** The run's own setting wins, then its character style, then the paragraph's style, then the defaults. */
@@ -229,6 +287,7 @@ class ParagraphCollector {
       propsDepth: null,
       propsSeen: false,
       pieces: [''],
+      emphasis: null,
     });
     this.slots.push([]);
   }
@@ -238,7 +297,7 @@ class ParagraphCollector {
     if (!paragraph) return;
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
-    const { props, pieces } = paragraph;
+    const { props, pieces, emphasis } = paragraph;
     const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId ?? this.styles.defaultParagraphStyle);
     this.slots[paragraph.slot] = pieces.map((text, i) => ({
       text,
@@ -248,6 +307,7 @@ class ParagraphCollector {
       styleId: props.styleId,
       pageBreakBefore: i === 0 && props.pageBreakBefore,
       pageBreakAfter: i < pieces.length - 1,
+      ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
     }));
   }
 
@@ -261,6 +321,10 @@ function skipPast(xml: string, from: number, terminator: string): number {
   const end = xml.indexOf(terminator, from);
   return end < 0 ? xml.length : end + terminator.length;
 }
+
+const NO_ATTRIBUTES: Attributes = Object.freeze({});
+
+const isSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
 
 /** End of a tag, past quoted attribute values that may hold ">". */
 function tagEnd(xml: string, from: number): number {
@@ -282,10 +346,10 @@ export function parseDocumentXml(xml: string, styles: DocxStyles = NO_STYLES): D
   while (at < xml.length) {
     const open = xml.indexOf('<', at);
     if (open < 0) {
-      collector.text(xml.slice(at));
+      if (collector.takesText) collector.text(xml.slice(at));
       break;
     }
-    if (open > at) collector.text(xml.slice(at, open));
+    if (open > at && collector.takesText) collector.text(xml.slice(at, open));
     if (xml.startsWith('<!--', open)) {
       at = skipPast(xml, open + 4, '-->');
     } else if (xml.startsWith('<![CDATA[', open)) {
@@ -304,12 +368,13 @@ export function parseDocumentXml(xml: string, styles: DocxStyles = NO_STYLES): D
       at = end + 1;
     } else {
       const end = tagEnd(xml, open + 1);
-      let body = xml.slice(open + 1, end);
-      const selfClosing = body.endsWith('/');
-      if (selfClosing) body = body.slice(0, -1);
-      const nameEnd = body.search(/\s/);
-      const name = nameEnd < 0 ? body : body.slice(0, nameEnd);
-      collector.start(name, nameEnd < 0 ? {} : readAttributes(body.slice(nameEnd)), selfClosing);
+      const selfClosing = xml.charCodeAt(end - 1) === 0x2f;
+      const bodyEnd = selfClosing ? end - 1 : end;
+      let nameEnd = open + 1;
+      while (nameEnd < bodyEnd && !isSpace(xml.charCodeAt(nameEnd))) nameEnd++;
+      const name = xml.slice(open + 1, nameEnd);
+      const attributes = nameEnd < bodyEnd && READ_ATTRIBUTES.has(name) ? readAttributes(xml.slice(nameEnd, bodyEnd)) : NO_ATTRIBUTES;
+      collector.start(name, attributes, selfClosing);
       at = end + 1;
     }
   }

@@ -6,6 +6,7 @@ import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph,
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
+import { writeEmphasis } from './docxEmphasis';
 import { parseStyles } from './docxStyles';
 import { joinTypedNotes, typedMarksPair } from './docxTypedMarks';
 import { parseDocumentXml } from './docxXml';
@@ -84,7 +85,8 @@ export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): 
   if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
   try {
     const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)), { typedMarks });
-    return { fountain: title ? `${title.lines.join('\n')}\n\n${fountain}` : fountain, summary, mode: 'layout' };
+    const written = title ? `${title.lines.join('\n')}\n\n${fountain}` : fountain;
+    return { fountain: writeEmphasis(written, paragraphs), summary, mode: 'layout' };
   } catch (error) {
     if (error instanceof PdfImportError && error.code === 'no_screenplay_structure') return plain();
     throw error;
