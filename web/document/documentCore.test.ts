@@ -258,6 +258,45 @@ describe('the unsaved mark', () => {
   });
 });
 
+describe('the open script as sync reads it', () => {
+  it('gives its length and unsaved mark right across edits, an undo to the saved text and a save, reading no text', async () => {
+    const opened = 'INT. HALL - DAY\n\nShe waits.\n'.repeat(2000);
+    const h = await openScript(opened);
+    let state = EditorState.create({ doc: opened });
+    rememberString(state.doc, opened);
+    h.core.handleDocumentChange(state.doc, 0);
+    const wholeReads = vi.spyOn(Text.prototype, 'toString');
+    const steps: [string, () => void, boolean][] = [
+      ['a letter for another', () => (state = state.update({ changes: { from: 17, to: 18, insert: 'X' } }).state), true],
+      ['an insertion', () => (state = state.update({ changes: { from: 0, insert: 'FADE IN:\n' } }).state), true],
+      ['both undone', () => (state = state.update({ changes: [{ from: 0, to: 9 }, { from: 26, to: 27, insert: 'S' }] }).state), false],
+      ['a line added again', () => (state = state.update({ changes: { from: state.doc.length, insert: 'THE END' } }).state), true],
+    ];
+    for (const [name, edit, unsaved] of steps) {
+      edit();
+      h.core.handleDocumentChange(state.doc, 0);
+      const { length, unsaved: reported } = h.core.syncDocument();
+      expect({ name, length, unsaved: reported }).toEqual({ name, length: state.doc.length, unsaved });
+    }
+    expect(wholeReads).not.toHaveBeenCalled();
+    wholeReads.mockRestore();
+    await h.core.save();
+    const saved = h.core.syncDocument();
+    expect({ length: saved.length, unsaved: saved.unsaved }).toEqual({ length: opened.length + 'THE END'.length, unsaved: false });
+    expect(saved.savedText).toBe(saved.text);
+    expect(saved.text).toBe(`${opened}THE END`);
+  });
+
+  it('counts a text given with Windows line breaks by the string it reads as', async () => {
+    const opened = 'INT. HALL - DAY\r\n\r\nShe waits.\r\n';
+    const h = await openScript(opened);
+    const doc = Text.of(opened.split('\r\n'));
+    rememberString(doc, opened);
+    h.core.handleDocumentChange(doc, 0);
+    expect(h.core.syncDocument()).toMatchObject({ length: opened.length, unsaved: false, text: opened });
+  });
+});
+
 describe('the changed-on-disk check when the window gains focus', () => {
   it('reloads a clean file another program changed, without re-reading the recent list', async () => {
     const h = await openScript('A');

@@ -17,7 +17,7 @@ import type { OpenedFile } from './records';
 import { RecoveryCopyKeeper, type RecoveryCopy } from './recoveryCopy';
 import { applyRemoteText, openDraftFile, openPath } from './remoteText';
 import { saveDocument } from './saveRoad';
-import { contentString, givenString, sameContent, TextStore, type LiveFigures, type TextContent, type TextSource } from '../screenplay/textSource';
+import { contentReader, contentString, givenString, sameContent, TextStore, type LiveFigures, type TextContent, type TextSource } from '../screenplay/textSource';
 import type {
   DocumentOperations,
   DocumentPatch,
@@ -407,6 +407,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     let savedText: string | undefined;
     return {
       path: this.state.file?.path ?? null,
+      length: contentReader(content).length,
+      // The document follows the dirty mark at every change: no text is read for it here.
+      unsaved: this.state.isDirty,
       get text() {
         return (text ??= content === saved && savedText !== undefined ? savedText : contentString(content));
       },

@@ -1,4 +1,6 @@
+import { Text } from '@codemirror/state';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { contentString } from '../screenplay/textSource';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
 import {
   browserFileCommands,
@@ -8,7 +10,7 @@ import {
   type FileCommands,
 } from './fileCommands';
 import type { Recovery } from './records';
-import { LONG_TEXT_UNITS } from './textUpload';
+import { isExportBytes, LONG_TEXT_UNITS, type ExportContent } from './textUpload';
 import { scriptDisplayName } from './scriptDisplayName';
 
 let native: FakeNative | null = null;
@@ -114,13 +116,14 @@ describe('desktopFileCommands', () => {
       return { pieces, exports };
     }
 
-    it.each<[string, string | Uint8Array]>([
+    it.each<[string, ExportContent]>([
       ['text', `<Paragraph>caf\u00e9 \u{1F3AC}</Paragraph>\n`.repeat(LONG_TEXT_UNITS / 2)],
+      ["the editor's text", Text.of(`caf\u00e9 \u{1F3AC}\nINT. HALL`.repeat(LONG_TEXT_UNITS / 8).split('\n'))],
       ['bytes', Uint8Array.from({ length: 3 * 1024 * 1024 + 5 }, (_, i) => i % 251)],
     ])('as %s goes in pieces, the command naming the upload and its size', async (_kind, content) => {
       const { pieces, exports } = nativeOverFetch();
       await expect(desktopFileCommands.saveExport(content, 'fdx', 'Pilot.fdx')).resolves.toBe('Pilot.fdx');
-      const made = Uint8Array.from(typeof content === 'string' ? new TextEncoder().encode(content) : content);
+      const made = Uint8Array.from(isExportBytes(content) ? content : new TextEncoder().encode(contentString(content)));
       const joined = new Uint8Array(made.length);
       let at = 0;
       for (const piece of pieces) {

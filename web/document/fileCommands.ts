@@ -9,8 +9,8 @@ import {
 } from './confirmations';
 import type { RecoveryCopy } from './recoveryCopy';
 import { inTurn } from './inTurn';
-import { fitsOneRequest, textArgument, uploadExport, type ExportContent, type UploadChannel } from './textUpload';
-import type { TextContent } from '../screenplay/textSource';
+import { fitsOneRequest, isExportBytes, textArgument, uploadExport, type ExportContent, type UploadChannel } from './textUpload';
+import { contentString, type TextContent } from '../screenplay/textSource';
 import type {
   ExportKind,
   OpenedFile,
@@ -94,7 +94,7 @@ export const desktopFileCommands: FileCommands = {
   saveExport: async (content, kind, name) => {
     const headers = { 'x-export-kind': kind, 'x-export-name': encodeURIComponent(name) };
     if (fitsOneRequest(content)) {
-      const bytes = typeof content === 'string' ? new TextEncoder().encode(content) : content;
+      const bytes = isExportBytes(content) ? content : new TextEncoder().encode(contentString(content));
       return invokeRaw<string | null>('save_export', bytes, headers);
     }
     // A long export goes in pieces; the command names the upload and the size it must have.

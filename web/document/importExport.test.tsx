@@ -4,7 +4,7 @@ import type { ConvertedDocument, ImportConversion } from './types';
 import type { Notice } from './notice';
 import { Text } from '@codemirror/state';
 import { buildEditorText } from '../editor/editorText';
-import { contentString } from '../screenplay/textSource';
+import { contentString, rememberParts, rememberString } from '../screenplay/textSource';
 import {
   EMPTY_FILE_MESSAGE,
   ImportError,
@@ -205,6 +205,21 @@ describe('import as a new script', () => {
   });
 });
 
+/** Over a megabyte, so an export reads it in more than one step. */
+const LONG_SCRIPT = 'INT. HALL - DAY\n\nShe waits. Caf\u00e9 \u{1F3AC}\n'.repeat(40_000);
+
+function givenAs(text: string): Text {
+  const doc = Text.of(text.split(/\r\n|\r|\n/));
+  rememberString(doc, text);
+  return doc;
+}
+
+function givenInParts(parts: string[]): Text {
+  const doc = Text.of(parts.join('').split(/\r\n|\r|\n/));
+  rememberParts(doc, parts);
+  return doc;
+}
+
 describe('export', () => {
   it.each([
     ['fountain', undefined, 'Pilot copy.fountain'],
@@ -241,6 +256,25 @@ describe('export', () => {
       { kind: 'info', message: 'Exported Pilot.pdf.' },
       { kind: 'info', message: 'Exported Pilot.pdf.' },
     ]);
+  });
+
+  it.each<[string, () => Text]>([
+    ["the editor's text", () => Text.of(LONG_SCRIPT.split('\n'))],
+    ['a text read with Windows line breaks', () => givenAs(LONG_SCRIPT.replaceAll('\n', '\r\n'))],
+    ['a text read in parts', () => givenInParts([LONG_SCRIPT.slice(0, 5001), LONG_SCRIPT.slice(5001)])],
+  ])('exports a long script given as %s: the writers get its exact string, never read whole, the Fountain copy the text itself', async (_name, make) => {
+    const text = make();
+    const expected = contentString(text);
+    const wholeReads = vi.spyOn(Text.prototype, 'toString');
+    const { context, saveExport } = harness();
+    await exportPdf(text, 'Pilot', {}, context);
+    await exportFdx(text, 'Pilot', context);
+    await exportFountain(text, 'Pilot', context);
+    expect(wholeReads).not.toHaveBeenCalled();
+    wholeReads.mockRestore();
+    const [[pdfText], [fdxText]] = [vi.mocked(context.dependencies.renderPdf).mock.calls[0], vi.mocked(context.dependencies.toFdx).mock.calls[0]];
+    expect(pdfText === expected && fdxText === expected).toBe(true);
+    expect((saveExport.mock.calls as unknown as Array<[unknown]>)[2][0]).toBe(text);
   });
 
   it('says nothing when the save dialog is cancelled, and puts back the notice the working one replaced', async () => {

@@ -8,7 +8,8 @@ import { partsFileSuffix } from '../screenplay/parts';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
 import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from '../screenplay/convert/importFile';
 import { nextTask } from '../shell/nextTask';
-import type { ExportContent } from './textUpload';
+import { stringInSteps, type ExportContent } from './textUpload';
+import type { TextContent } from '../screenplay/textSource';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -191,20 +192,22 @@ async function exportBytes(
   }
 }
 
-export function exportPdf(text: string, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
+// The PDF and Final Draft writers take the text as one string, made in steps after the click; the
+// Fountain copy is handed over as the editor's own text, read a piece at a time as a save is.
+export function exportPdf(text: TextContent, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
   const working: Notice = { kind: 'info', message: EXPORTING_PDF_MESSAGE };
   return exportBytes('pdf', exportFileName(title, 'pdf', options.highlightParts), async () => {
-    const fonts = await dependencies.loadFonts();
-    return dependencies.renderPdf(text, title, fonts, options);
+    const [fonts, whole] = await Promise.all([dependencies.loadFonts(), stringInSteps(text)]);
+    return dependencies.renderPdf(whole, title, fonts, options);
   }, context, working);
 }
 
-export function exportFdx(text: string, title: string, context: ImportExportContext): Promise<void> {
+export function exportFdx(text: TextContent, title: string, context: ImportExportContext): Promise<void> {
   const working: Notice = { kind: 'info', message: EXPORTING_FDX_MESSAGE };
-  return exportBytes('fdx', exportFileName(title, 'fdx'), () => context.dependencies.toFdx(text), context, working);
+  return exportBytes('fdx', exportFileName(title, 'fdx'), async () => context.dependencies.toFdx(await stringInSteps(text)), context, working);
 }
 
-export function exportFountain(text: string, title: string, context: ImportExportContext): Promise<void> {
+export function exportFountain(text: TextContent, title: string, context: ImportExportContext): Promise<void> {
   return exportBytes('fountain', exportFileName(title, 'fountain'), async () => ({ bytes: text, warning: null }), context);
 }

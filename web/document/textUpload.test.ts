@@ -7,6 +7,8 @@ import {
   LONG_TEXT_UNITS,
   PIECE_BUDGET_MS,
   STRING_CHUNK_UNITS,
+  isExportBytes,
+  stringInSteps,
   textArgument,
   uploadExport,
   uploadText,
@@ -215,10 +217,12 @@ describe('uploadExport', () => {
     ['a Final Draft text, characters of every width across the cuts', `<Text>caf\u00e9 \u2014 ${EMOJI}</Text>\n`.repeat(400), 1000],
     // The platform's encoder writes a lone half of a pair as U+FFFD; so must the pieces.
     ['a text with lone halves of pairs', `a\ud800b${EMOJI}\udc00`.repeat(300), 64],
+    // The Fountain copy: the editor's own text, read as a save reads it.
+    ...cases.map(([name, content]): [string, ExportContent, number] => [`a Fountain copy, ${name}`, content(), 100]),
   ])('%s: the pieces join to the bytes the export made, and the count says so', async (_name, content, pieceBytes) => {
     const { channel, uploads } = recordingChannel();
     // Copied so both sides are arrays of one realm (the test's encoder answers in another).
-    const made = Uint8Array.from(typeof content === 'string' ? new TextEncoder().encode(content) : content);
+    const made = Uint8Array.from(isExportBytes(content) ? content : new TextEncoder().encode(contentString(content)));
     const uploaded = await uploadExport(content, channel, pieceBytes);
     const upload = uploads.get(uploaded.uploadId);
     expect(upload?.purpose).toBe('export');
@@ -240,5 +244,17 @@ describe('uploadExport', () => {
     await expect(uploadExport(pdfBytes, failing, 1024)).rejects.toThrow('This export is too large to write.');
     expect(appended).toBe(2);
     expect([...uploads.values()][0].pieces).toHaveLength(1);
+  });
+});
+
+describe('stringInSteps', () => {
+  it.each(cases)('%s: slices joined read as the whole string, never read whole', async (_name, content) => {
+    const text = content();
+    const expected = contentString(text);
+    const wholeReads = vi.spyOn(Text.prototype, 'toString');
+    // Seven units a slice: cuts fall inside lines, line breaks and pairs.
+    await expect(stringInSteps(text, 7)).resolves.toBe(expected);
+    if (text.length > 7) expect(wholeReads).not.toHaveBeenCalled();
+    wholeReads.mockRestore();
   });
 });

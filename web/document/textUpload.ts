@@ -2,7 +2,7 @@
 // grows with the script: each piece is read from the editor's own lines and encoded in a task of
 // its own, and the command that uses the text names the upload instead of carrying it.
 import type { Text } from '@codemirror/state';
-import { contentString, givenPieces, type TextContent } from '../screenplay/textSource';
+import { contentReader, contentString, givenPieces, type TextContent } from '../screenplay/textSource';
 import { nextTask } from '../shell/nextTask';
 
 /** Texts up to this many UTF-16 units still go whole in one request. */
@@ -169,8 +169,32 @@ export async function textArgument(
   return { uploadId: await uploadText(content, purpose, channel) };
 }
 
-/** An export as made: a text (the Fountain copy, the Final Draft file) or bytes (the PDF). */
-export type ExportContent = string | Uint8Array;
+/** An export as made: a text (the Fountain copy: the editor's own) or bytes (the PDF, the Final Draft file). */
+export type ExportContent = TextContent | Uint8Array;
+
+export function isExportBytes(content: ExportContent): content is Uint8Array {
+  return ArrayBuffer.isView(content);
+}
+
+/** Units read in one task when a text is made one string in steps. */
+export const STRING_STEP_UNITS = 1 << 20;
+
+/**
+ * The text as one string, for work that needs it whole (an export's worker), read a slice a task:
+ * at 16 MiB reading it in one go held the window at the click. Joined, the slices read as
+ * `contentString` reads the text.
+ */
+export async function stringInSteps(content: TextContent, stepUnits = STRING_STEP_UNITS): Promise<string> {
+  if (typeof content === 'string' || content.length <= stepUnits) return contentString(content);
+  const reader = contentReader(content);
+  const slices: string[] = [];
+  for (let at = 0; at < reader.length; at += stepUnits) {
+    await nextTask();
+    slices.push(reader.slice(at, Math.min(reader.length, at + stepUnits)));
+  }
+  await nextTask();
+  return slices.join('');
+}
 
 /** An export handed over: its upload and the number of bytes it holds. */
 export interface UploadedExport {
@@ -180,7 +204,7 @@ export interface UploadedExport {
 
 /** Whether the export is small enough to go in the request that saves it. */
 export function fitsOneRequest(content: ExportContent): boolean {
-  return typeof content === 'string' ? content.length <= LONG_TEXT_UNITS : content.length <= PIECE_BYTES;
+  return isExportBytes(content) ? content.length <= PIECE_BYTES : content.length <= LONG_TEXT_UNITS;
 }
 
 /**
@@ -201,7 +225,7 @@ export async function uploadExport(
       sent += bytes.length;
     },
   };
-  if (typeof content === 'string') {
+  if (!isExportBytes(content)) {
     const uploadId = await uploadText(content, 'export', counted, pieceBytes);
     return { uploadId, bytes: sent };
   }

@@ -63,8 +63,13 @@ export interface ConvertedDocument {
 
 export type ImportConversion = () => Promise<ConvertedDocument | null | undefined>;
 
+/** The open script as sync reads it: the figures first, the texts made into strings only when read. */
 export interface SyncDocument {
   path: string | null;
+  /** The editor's text's length in UTF-16 units, read without making its string. */
+  length: number;
+  /** Whether the editor's text differs from the saved text, as the document keeps it. */
+  unsaved: boolean;
   text: string;
   savedText: string;
 }

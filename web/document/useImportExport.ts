@@ -5,6 +5,7 @@ import type { FileCommands } from './fileCommands';
 import type { ImportConversion } from './types';
 import type { Notice } from './notice';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
+import type { TextContent } from '../screenplay/textSource';
 import { importScriptFile, type ImportFile } from '../screenplay/convert/importFile';
 import { useLatest } from '../shell/useLatest';
 import {
@@ -65,7 +66,7 @@ export interface UseImportExportOptions {
   commands: Pick<FileCommands, 'saveExport'>;
   importDocument(conversion: ImportConversion): Promise<void>;
   /** The text, or how to read it as an export starts when the caller does not re-render on typing. */
-  documentValue: string | (() => string);
+  documentValue: TextContent | (() => TextContent);
   title: string;
   dependencies?: ImportExportDependencies;
 }

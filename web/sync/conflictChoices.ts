@@ -79,7 +79,7 @@ export class ConflictChoices {
     }
     const document = scope.openFile(path);
     if (!document) return null;
-    if (document.text !== document.savedText) {
+    if (document.unsaved) {
       status.showNotice('error', CONFLICT_UNSAVED);
       return null;
     }

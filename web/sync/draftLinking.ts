@@ -1,9 +1,11 @@
 // Linking the open script to a draft (a new one, or one already on the service), opening a draft as a
 // file linked to it, and removing a link. Each runs as one user command on the controller's queue.
 import { openDraftAsFile, type OpenResult } from '../document/draftFile';
+import type { SyncDocument } from '../document/types';
 import { fileNameOf, safeScriptFileName } from './copies';
 import type { LinkSync } from './linkSync';
 import type { Draft, DraftSummary, FileLink } from './records';
+import { MAX_SYNC_SCRIPT_UNITS, tooLargeToSync } from './syncClient';
 import type { SyncSchedule } from './syncSchedule';
 import { UNRESOLVED_HASH, type SyncAccount, type SyncScope } from './syncScope';
 import {
@@ -32,7 +34,8 @@ type Made =
   | { refusal: string }
   | { link: FileLink; draft: Draft; text: string | null; conflict: boolean; pulled?: boolean; created?: boolean };
 
-type MakeLink = (path: string, account: SyncAccount, savedText: string, generation: number) => Promise<Made>;
+/** `document` is the open script, saved: its saved text is read only by the maker that needs it. */
+type MakeLink = (path: string, account: SyncAccount, document: SyncDocument, generation: number) => Promise<Made>;
 
 /** The document or account changed while linking waited. */
 class Abandoned extends Error {}
@@ -67,7 +70,10 @@ export class DraftLinking {
 
   /** Puts the script on the service as a new draft called `title`. */
   linkNew(generation: number, title: string): Promise<LinkResult> {
-    return this.linkScript(generation, async (path, account, text) => {
+    return this.linkScript(generation, async (path, account, document) => {
+      // Refused by its length before its text is made one string: at 16 MiB that held the window.
+      if (document.length > MAX_SYNC_SCRIPT_UNITS) throw tooLargeToSync();
+      const text = document.savedText;
       const draft = await this.scope.client.createDraft({ title, fountainSource: text });
       const link = this.newLink(draft, account, await this.scope.hash(text));
       return { link, draft, text, conflict: false, created: true };
@@ -79,8 +85,9 @@ export class DraftLinking {
    * draft's text; any other script is linked unsettled, for the writer to choose in the conflict dialog.
    */
   linkExisting(generation: number, id: string): Promise<LinkResult> {
-    return this.linkScript(generation, async (path, account, text) => {
+    return this.linkScript(generation, async (path, account, document) => {
       const draft = await this.scope.client.getDraft(id);
+      const text = document.savedText;
       const [mine, theirs] = await Promise.all([this.scope.hash(text), this.scope.hash(draft.fountainSource)]);
       if (mine === theirs) return { link: this.newLink(draft, account, mine), draft, text, conflict: false };
       if (text.trim() !== '') {
@@ -170,8 +177,8 @@ export class DraftLinking {
         if (!scope.isCurrent(generation)) return nothing;
       }
       const document = scope.openFile(path);
-      if (!document || document.text !== document.savedText) return { ok: false, message: SAVE_FIRST };
-      const made = await make(path, account, document.savedText, generation);
+      if (!document || document.unsaved) return { ok: false, message: SAVE_FIRST };
+      const made = await make(path, account, document, generation);
       if ('refusal' in made) return { ok: false, message: made.refusal };
       const stored = await this.storeLink(path, made.link, made.created === true);
       if (stored !== null) {

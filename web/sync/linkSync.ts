@@ -190,7 +190,7 @@ export class LinkSync {
   /** Whether the saved text may not be on the service yet. */
   async hasUnsent(): Promise<boolean> {
     const file = this.scope.openFile();
-    if (!this.link || !file || this.unresolved() || file.text !== file.savedText) return true;
+    if (!this.link || !file || this.unresolved() || file.unsaved) return true;
     if (file.savedText === this.inStepText) return false;
     const saved = file.savedText;
     const hash = await this.scope.hash(saved);
@@ -249,7 +249,7 @@ export class LinkSync {
     if (!now) return;
     const editorText = before.text;
     if (mine === theirs) {
-      if (now.savedText !== now.text) {
+      if (now.unsaved) {
         this.needsPull = true;
         this.status.showPending();
         return;
@@ -260,7 +260,7 @@ export class LinkSync {
     }
     const latest = this.link ?? linkBefore;
     // This computer changed the text since the last sync, or has changes not yet saved: both sides moved.
-    if (latest.syncedHash === UNRESOLVED_HASH || mine !== latest.syncedHash || now.savedText !== now.text) {
+    if (latest.syncedHash === UNRESOLVED_HASH || mine !== latest.syncedHash || now.unsaved) {
       this.showConflict(draft);
       return;
     }

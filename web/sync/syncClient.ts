@@ -56,14 +56,18 @@ async function nothing(command: string, args: Record<string, unknown>): Promise<
 /** The most UTF-16 units of script the service takes; the native side refuses more as well. */
 export const MAX_SYNC_SCRIPT_UNITS = 900_000;
 
+/** The refusal of a script over the service's size, as the native side words it. */
+export function tooLargeToSync(): CommandError {
+  return { kind: 'tooLarge', message: 'This script is too large to sync.', reference: null };
+}
+
 /**
  * A script over the service's size is refused here, as the native side would refuse it, without
  * first handing the whole text over: at 16 MB that alone held the window most of a second.
  */
 function sentUnlessTooLarge<T>(fountainSource: string, send: () => Promise<T>): Promise<T> {
   if (fountainSource.length <= MAX_SYNC_SCRIPT_UNITS) return send();
-  const error: CommandError = { kind: 'tooLarge', message: 'This script is too large to sync.', reference: null };
-  return Promise.reject(error);
+  return Promise.reject(tooLargeToSync());
 }
 
 export const desktopSyncClient: SyncClient = {

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { contentHash } from './contentHash';
 import { createSyncCopies } from './copies';
 import type { Draft, FileLink, PushRequest } from './records';
+import { MAX_SYNC_SCRIPT_UNITS } from './syncClient';
 import { SyncController, UNRESOLVED_HASH, type OpenDraftFile, type SyncStatus } from './syncController';
 import { FakeDocument } from './testing/fakeDocument';
 import { fakeSyncClient } from './testing/fakeSyncClient';
@@ -222,6 +223,8 @@ describe('SyncController: reading the open texts', () => {
           const open = real.document();
           return {
             path: open.path,
+            length: open.length,
+            unsaved: open.unsaved,
             get text() {
               reads.push('text');
               return open.text;
@@ -472,6 +475,51 @@ describe('SyncController: linking', () => {
     });
     controller.setAccount(null);
     await expect(controller.linkNew('Pilot')).resolves.toEqual({ ok: false, message: 'Connect to Quorvallen first.' });
+  });
+});
+
+describe('SyncController: a script over the service\'s size', () => {
+  /** The open file as a long script whose texts throw when read: its length and mark must do. */
+  function textsThatThrow(): void {
+    const host = FakeDocument.prototype.host;
+    vi.spyOn(FakeDocument.prototype, 'host').mockImplementation(function (this: FakeDocument) {
+      const real = host.call(this);
+      return {
+        ...real,
+        document: () => {
+          const { path, length, unsaved } = real.document();
+          const refuse = (): never => {
+            throw new Error('the whole text was read');
+          };
+          return { path, length, unsaved, get text() { return refuse(); }, get savedText() { return refuse(); } };
+        },
+      };
+    });
+  }
+
+  it.each([
+    ['saved', false],
+    ['with unsaved edits, saved first', true],
+  ])('is refused by its length when put on Quorvallen, %s, and its text is never read', async (_name, edited) => {
+    const long = 'a'.repeat(MAX_SYNC_SCRIPT_UNITS + 1);
+    textsThatThrow();
+    const { fake, controller, doc } = await setup({ text: edited ? 'A' : long, link: null });
+    if (edited) doc.type(long);
+    await expect(controller.linkNew('Pilot')).resolves.toEqual({
+      ok: false,
+      message: 'This script is too large to sync. It keeps saving on this computer.',
+    });
+    expect(doc.saves).toEqual(edited ? [long] : []);
+    expect(fake.callsTo('createDraft')).toEqual([]);
+    expect(state(controller)).toBe('unlinked');
+  });
+
+  it('puts a script of exactly the largest size on Quorvallen', async () => {
+    const largest = 'a'.repeat(MAX_SYNC_SCRIPT_UNITS);
+    const { fake, controller } = await setup({ text: largest, link: null });
+    fake.respond('createDraft', (request) => draft(request.fountainSource, 't1', request.title));
+    await expect(controller.linkNew('Pilot')).resolves.toEqual({ ok: true, conflict: false });
+    expect(fake.callsTo('createDraft')[0][0].fountainSource).toBe(largest);
   });
 });
 

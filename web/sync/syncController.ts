@@ -313,7 +313,7 @@ export class SyncController {
 
   private hasUnsavedEdits(): boolean {
     const file = this.openFile();
-    return file !== null && file.text !== file.savedText;
+    return file !== null && file.unsaved;
   }
 
   /** Another file, or the same one loaded again: everything starts over from its stored link. */

@@ -229,7 +229,9 @@ try {
   });
   if (ONLY.has('sync')) await part('sync', async () => {
     await linkAccount(program, control);
-    await clickByText(program, '.writer-header__status', 'Not on Quorvallen');
+    const putShown = () => inPage(program, `[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Put on Quorvallen')`, 'the link dialog', CEILING_MS);
+    // The dialog offers the title page's Title: it used to read the whole script as it opened.
+    await timed(program, 'Not on Quorvallen → the link dialog', clickIn('.writer-header__status', 'Not on Quorvallen'), putShown);
     const before = (await control.drafts?.())?.length;
     let said = '';
     await timed(program, 'Put on Quorvallen', clickIn('button', 'Put on Quorvallen'), () =>

@@ -1,3 +1,4 @@
+import { Text } from '@codemirror/state';
 import { describe, expect, it, vi } from 'vitest';
 import type { SyncSnapshot, SyncStatus } from '../syncController';
 import { snapshotOf } from './fixtures';
@@ -6,6 +7,7 @@ import {
   suggestedDraftTitle,
   syncHeaderStatus,
   syncMenuItems,
+  titlePageOf,
   type SyncActions,
   type SyncView,
 } from './syncStatusText';
@@ -165,6 +167,28 @@ describe('small sync texts', () => {
     ['no title', 'INT. ROOM - DAY', 'Fallback'],
   ])('suggests a draft title: %s', (_name, text, expected) => {
     expect(suggestedDraftTitle(text, 'Fallback')).toBe(expected);
+    // From the title page alone, read from the editor's text in slices, the same title.
+    const doc = Text.of(text.split(/\r?\n/));
+    if (!text.includes('\r')) expect(suggestedDraftTitle(titlePageOf(doc), 'Fallback')).toBe(expected);
+    expect(suggestedDraftTitle(titlePageOf(text), 'Fallback')).toBe(expected);
+  });
+
+  it('reads a long script only up to its title page for the title, wherever that ends', () => {
+    const body = 'INT. ROOM - DAY\n\nShe waits.\n'.repeat(20_000);
+    const slices: [number, number][] = [];
+    const watched = (doc: Text) => {
+      const slice = doc.sliceString.bind(doc);
+      vi.spyOn(doc, 'sliceString').mockImplementation((from, to) => (slices.push([from, to ?? doc.length]), slice(from, to)));
+      return doc;
+    };
+    const short = watched(Text.of(`Title: Night\nAuthor: Me\n\n${body}`.split('\n')));
+    expect(suggestedDraftTitle(titlePageOf(short), 'Fallback')).toBe('Night');
+    expect(Math.max(...slices.map(([, to]) => to))).toBeLessThanOrEqual(4096);
+    // A title page longer than the first read, and a script with no blank line at all.
+    const longTitle = `Title: ${'Long '.repeat(2000)}\n\n${body}`;
+    expect(titlePageOf(longTitle)).toBe(longTitle.slice(0, longTitle.indexOf('\n\n') + 1));
+    const noBlank = `Title: Night\n${'x\n'.repeat(5000)}x`;
+    expect(titlePageOf(noBlank)).toBe(noBlank);
   });
 
   it('formats times in the pinned locale and zone', () => {

@@ -1,5 +1,6 @@
 // The sync entries of the File menu and the header's sync button, worked out from the controller's
 // snapshot, and the small texts the root shows around sync.
+import { contentReader, type TextContent } from '../../screenplay/textSource';
 import { SERVICE_HOST } from '../../shell/serviceOrigin';
 import type { SessionOther } from '../records';
 import { TAKE_OVER_FAILED_TEXT } from '../sessionPresence';
@@ -209,6 +210,28 @@ export function syncHeaderStatus(view: SyncView, actions: SyncActions): HeaderSt
     case 'error':
       return status('Sync problem', actions.openDetails, `${current.message} Click for details.`);
   }
+}
+
+/** Units first read for the title page; each further read is twice the one before. */
+const TITLE_PAGE_FIRST_READ = 4096;
+
+/**
+ * The script's start up to its first blank line: all of it `suggestedDraftTitle` reads. Read a
+ * slice at a time, so offering a long script's title never makes the whole script one string.
+ */
+export function titlePageOf(content: TextContent): string {
+  const reader = contentReader(content);
+  let head = '';
+  // Where the first line not yet looked at starts.
+  let lineStart = 0;
+  for (let read = TITLE_PAGE_FIRST_READ; head.length < reader.length; read *= 2) {
+    head += reader.slice(head.length, Math.min(reader.length, head.length + read));
+    for (let end = head.indexOf('\n', lineStart); end >= 0; end = head.indexOf('\n', lineStart)) {
+      if (head.slice(lineStart, end).trim() === '') return head.slice(0, end);
+      lineStart = end + 1;
+    }
+  }
+  return head;
 }
 
 /** The title a new draft is offered: the title page's Title, else the fallback. */

@@ -35,7 +35,13 @@ export class FakeDocument {
 
   host(): SyncHost {
     return {
-      document: (): SyncDocument => ({ path: this.path, text: this.text, savedText: this.savedText }),
+      document: (): SyncDocument => ({
+        path: this.path,
+        length: this.text.length,
+        unsaved: this.text !== this.savedText,
+        text: this.text,
+        savedText: this.savedText,
+      }),
       save: async () => {
         this.saveNow();
       },

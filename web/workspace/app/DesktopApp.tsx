@@ -27,6 +27,7 @@ import {
   TAKE_OVER_EDITING,
   TAKING_OVER,
   syncMenuItems,
+  titlePageOf,
   type SyncActions,
   type SyncView,
 } from '../../sync/screens/syncStatusText';
@@ -110,11 +111,14 @@ export function DesktopApp(props: DesktopAppProps) {
   const justPulled = useJustPulled(snapshot.pulledAt, sync.dismissPulled, pulledUnsaved);
 
   const textSource = controller.textSource;
-  const readText = useCallback(() => textSource.snapshot().text, [textSource]);
+  // Neither reads the script as one string at the click: an export reads it in steps, the link
+  // dialog only its title page.
+  const readContent = useCallback(() => textSource.snapshot().content, [textSource]);
+  const readTitlePage = useCallback(() => titlePageOf(textSource.snapshot().content), [textSource]);
   const importExport = useImportExport({
     commands: fileCommands,
     importDocument: controller.importDocument,
-    documentValue: readText,
+    documentValue: readContent,
     title,
   });
   const onImportClick = useImportPicker(importInputRef);
@@ -275,7 +279,7 @@ export function DesktopApp(props: DesktopAppProps) {
         fileName={fileName}
         title={title}
         fileModifiedMs={file?.modifiedMs ?? null}
-        readText={readText}
+        readTitlePage={readTitlePage}
         connected={connected}
         hold={hold}
         stopOpen={stopOpen}

@@ -26,8 +26,8 @@ export interface SyncDialogsProps {
   /** The display title, the link dialog's fallback suggestion. */
   title: string;
   fileModifiedMs: number | null;
-  /** The whole text, read only while the link dialog opens. */
-  readText: () => string;
+  /** The script's title page (its start up to the first blank line), read only while the link dialog opens. */
+  readTitlePage: () => string;
   connected: boolean;
   /** Another dialog is open: the launch and gone dialogs wait. */
   hold: boolean;
@@ -47,7 +47,7 @@ export function SyncDialogs({
   fileName,
   title,
   fileModifiedMs,
-  readText,
+  readTitlePage,
   connected,
   hold,
   stopOpen,
@@ -88,8 +88,8 @@ export function SyncDialogs({
       open={sync.dialog === 'link'}
       onClose={sync.closeDialog}
       fileName={fileName}
-      // Read from the whole script only while the dialog is open: it takes the suggestion as it opens.
-      suggestedTitle={sync.dialog === 'link' ? suggestedDraftTitle(readText(), title) : title}
+      // Read only while the dialog is open: it takes the suggestion as it opens.
+      suggestedTitle={sync.dialog === 'link' ? suggestedDraftTitle(readTitlePage(), title) : title}
       working={sync.snapshot.working}
       listDrafts={sync.listDrafts}
       linkNew={sync.linkNew}
