@@ -235,14 +235,21 @@ describe('autosave', () => {
   });
 });
 
+/** A long script opened, with the editor's own text built from the opened string and handed over. */
+async function openedInEditor(): Promise<{ opened: string; h: Harness; state: EditorState }> {
+  const opened = 'INT. HALL - DAY\n\nShe waits.\n'.repeat(2000);
+  const h = await openScript(opened);
+  const state = EditorState.create({ doc: opened });
+  rememberString(state.doc, opened);
+  h.core.handleDocumentChange(state.doc, 0);
+  return { opened, h, state };
+}
+
 describe('the unsaved mark', () => {
   it('tells an edit from the opened text without reading the whole script', async () => {
-    const opened = 'INT. HALL - DAY\n\nShe waits.\n'.repeat(2000);
-    const h = await openScript(opened);
-    // The editor builds its own text from the opened string and hands it over.
-    let state = EditorState.create({ doc: opened });
-    rememberString(state.doc, opened);
-    h.core.handleDocumentChange(state.doc, 0);
+    const open = await openedInEditor();
+    const { h } = open;
+    let { state } = open;
     const wholeReads = vi.spyOn(Text.prototype, 'toString');
     const edit = (changes: { from: number; to?: number; insert: string }) => {
       state = state.update({ changes }).state;
@@ -260,11 +267,9 @@ describe('the unsaved mark', () => {
 
 describe('the open script as sync reads it', () => {
   it('gives its length and unsaved mark right across edits, an undo to the saved text and a save, reading no text', async () => {
-    const opened = 'INT. HALL - DAY\n\nShe waits.\n'.repeat(2000);
-    const h = await openScript(opened);
-    let state = EditorState.create({ doc: opened });
-    rememberString(state.doc, opened);
-    h.core.handleDocumentChange(state.doc, 0);
+    const open = await openedInEditor();
+    const { opened, h } = open;
+    let { state } = open;
     const wholeReads = vi.spyOn(Text.prototype, 'toString');
     const steps: [string, () => void, boolean][] = [
       ['a letter for another', () => (state = state.update({ changes: { from: 17, to: 18, insert: 'X' } }).state), true],

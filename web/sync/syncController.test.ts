@@ -210,32 +210,38 @@ describe('SyncController: pulling', () => {
   });
 });
 
+/** Puts `onRead` between the controller and each read of the open file's two texts. */
+function watchTextReads(onRead: (which: 'text' | 'savedText', read: () => string) => string): void {
+  const host = FakeDocument.prototype.host;
+  vi.spyOn(FakeDocument.prototype, 'host').mockImplementation(function (this: FakeDocument) {
+    const real = host.call(this);
+    return {
+      ...real,
+      document: () => {
+        const open = real.document();
+        return {
+          path: open.path,
+          length: open.length,
+          unsaved: open.unsaved,
+          get text() {
+            return onRead('text', () => open.text);
+          },
+          get savedText() {
+            return onRead('savedText', () => open.savedText);
+          },
+        };
+      },
+    };
+  });
+}
+
 describe('SyncController: reading the open texts', () => {
   /** Counts each read of the open file's texts: a long script's text costs its length to read. */
   function countTextReads(): string[] {
     const reads: string[] = [];
-    const host = FakeDocument.prototype.host;
-    vi.spyOn(FakeDocument.prototype, 'host').mockImplementation(function (this: FakeDocument) {
-      const real = host.call(this);
-      return {
-        ...real,
-        document: () => {
-          const open = real.document();
-          return {
-            path: open.path,
-            length: open.length,
-            unsaved: open.unsaved,
-            get text() {
-              reads.push('text');
-              return open.text;
-            },
-            get savedText() {
-              reads.push('savedText');
-              return open.savedText;
-            },
-          };
-        },
-      };
+    watchTextReads((which, read) => {
+      reads.push(which);
+      return read();
     });
     return reads;
   }
@@ -481,19 +487,8 @@ describe('SyncController: linking', () => {
 describe('SyncController: a script over the service\'s size', () => {
   /** The open file as a long script whose texts throw when read: its length and mark must do. */
   function textsThatThrow(): void {
-    const host = FakeDocument.prototype.host;
-    vi.spyOn(FakeDocument.prototype, 'host').mockImplementation(function (this: FakeDocument) {
-      const real = host.call(this);
-      return {
-        ...real,
-        document: () => {
-          const { path, length, unsaved } = real.document();
-          const refuse = (): never => {
-            throw new Error('the whole text was read');
-          };
-          return { path, length, unsaved, get text() { return refuse(); }, get savedText() { return refuse(); } };
-        },
-      };
+    watchTextReads(() => {
+      throw new Error('the whole text was read');
     });
   }
 
