@@ -9,6 +9,7 @@ import type { LayoutPage, PageLayout } from './pages/pageTypes';
 import { deriveScript, parseScript, readViewPages, type DerivedScript, type ScriptPages } from './scriptDerivation';
 import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
 import { paginate } from './pages/paginate';
+import { PackedSceneMarkers, packSceneMarkers, pageHasKana, type SheetLanguage, type SheetMarks } from './pages/readViewModel';
 import type { ParsedDocument, SceneEntry } from './previewTypes';
 import { ScriptReparser } from './scriptReparser';
 
@@ -124,8 +125,18 @@ export type DerivationReply =
   /** Tokens lent for a layout, handed back to the page that keeps them. */
   | { kind: 'tokensBack'; id: number; tokens: PackedTokens }
   | { kind: 'pages'; id: number; pages: LayoutPage[] }
-  | ({ kind: 'laidOut'; id: number } & Omit<PageLayout, 'pages'>)
+  | ({ kind: 'laidOut'; id: number; marks: PackedSheetMarks } & Omit<PageLayout, 'pages'>)
   | { kind: 'failed'; id: number; message: string };
+
+/**
+ * The sheets' marks as the worker works them out while it lays the pages out, so the page only
+ * reads them: over a long script's whole layout they took the page's thread some 110 ms at arrival.
+ */
+export interface PackedSheetMarks {
+  /** (page, scene) pairs, by page and then scene. */
+  scenes: Int32Array;
+  language: SheetLanguage;
+}
 
 export const PAGES_PER_REPLY = 40;
 
@@ -156,7 +167,7 @@ export function transferables(reply: DerivationReply): ArrayBuffer[] {
   else if (reply.kind === 'derived') {
     const { packed, pages } = reply;
     views = [packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];
-  }
+  } else if (reply.kind === 'laidOut') views = [reply.marks.scenes];
   return buffersOf(views);
 }
 
@@ -215,14 +226,16 @@ export function createDerivationHandler(
       const tokens = 'tokens' in request ? unpackTokens(keptCopy(request, post)) : parseScript(wholeText(id, request.text)).tokens;
       // Each piece of pages is sent as soon as it is laid out: the worker never holds the whole layout.
       let piece: LayoutPage[] = [];
+      let language: SheetLanguage;
       const figures = readViewPages(tokens, (page) => {
+        if (!language && pageHasKana(page)) language = 'ja';
         piece.push(page);
         if (piece.length < pagesPerReply) return;
         post({ kind: 'pages', id, pages: piece });
         piece = [];
       });
       if (piece.length > 0) post({ kind: 'pages', id, pages: piece });
-      post({ kind: 'laidOut', id, ...figures });
+      post({ kind: 'laidOut', id, ...figures, marks: { scenes: packSceneMarkers(figures.scenePages), language } });
     } catch (error) {
       post({ kind: 'failed', id, message: error instanceof Error ? error.message : String(error) });
     }
@@ -232,7 +245,7 @@ export function createDerivationHandler(
 export type GatheredReply =
   | { figures: ShownFigures }
   | { tokens: PackedTokens }
-  | { layout: PageLayout }
+  | { layout: PageLayout; marks: SheetMarks }
   | { failed: string };
 
 /** Gathers the pieces of one answer on the page's side. */
@@ -255,8 +268,11 @@ export class ReplyGatherer {
       case 'tokensBack':
         return null;
       case 'laidOut': {
-        const { kind: _kind, id: _id, ...rest } = reply;
-        return { layout: { pages: this.pages, ...rest } };
+        const { kind: _kind, id: _id, marks, ...rest } = reply;
+        return {
+          layout: { pages: this.pages, ...rest },
+          marks: { scenes: new PackedSceneMarkers(marks.scenes), language: marks.language },
+        };
       }
       case 'failed':
         return { failed: reply.message };

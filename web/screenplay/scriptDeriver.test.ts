@@ -1,11 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EditorState, Text } from '@codemirror/state';
-import type { DerivationReply, DerivationRequest } from './derivationProtocol';
+import { createDerivationHandler, transferables, type DerivationReply, type DerivationRequest } from './derivationProtocol';
 import { deriveScript, readViewLayout } from './scriptDerivation';
 import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type ScriptTokens, type ShownScript } from './scriptDeriver';
 import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
 import type { PageLayout } from './pages/pageTypes';
+import { scenesByPage, sheetLanguage, type SheetMarks } from './pages/readViewModel';
 import { contentString, rememberEdit, rememberString, type TextContent } from './textSource';
 
 /** Every script counts as long here unless said otherwise: its worker is ended when idle or dropped from. */
@@ -417,5 +418,44 @@ describe('handing a text to the worker', () => {
     expect(worker.sent.at(-1)?.kind).toBe('layout');
     expect(handedText(worker.sent, layoutId)).toBe(contentString(content));
     deriver.dispose();
+  });
+});
+
+describe('the sheets’ marks the worker sends with the pages', () => {
+  function laidOutWithMarks(tokens: ScriptTokens): Promise<{ layout: PageLayout; marks: SheetMarks }> {
+    const source = readLayoutSource(tokens);
+    if (!source) throw new Error('no layout source');
+    return new Promise((resolve) => source((layout, marks) => resolve({ layout, marks })));
+  }
+
+  const kanaLate = `${longScript(40)}\nINT. 駅 - NIGHT\n\nまだ雨が降っている。\n`;
+  const crowded = Array.from({ length: 30 }, (_, n) => `INT. ROOM ${n} - DAY\n\nA line.\n`).join('\n');
+  const numbered = 'INT. HALL - DAY #12#\n\nOne.\n\nINT. YARD - DAY #3#\n\nTwo.\n\nINT. ROOF - DAY #7A#\n\nThree.\n';
+  it.each([
+    ['scenes on many pages', longScript(60), undefined],
+    ['many scenes on one page', crowded, undefined],
+    ['scene numbers written out of order', numbered, undefined],
+    ['a script in Japanese', 'INT. 喫茶店 - 昼\n\nハナ、窓の外を見ている。\n\nハナ\nまだかな。\n', 'ja'],
+    ['kana only on the last page', kanaLate, 'ja'],
+    ['Chinese without kana', 'INT. 茶馆 - 白天\n\n他在等她。\n', undefined],
+    ['no text', '', undefined],
+  ])('equal the page’s own reading of the layout: %s', async (_name, text, language) => {
+    const deriver = deriverWith(async () => inPlaceWorker(), undefined, ORDINARY);
+    const { layout, marks } = await laidOutWithMarks((await derived(deriver, text)).tokens);
+    expect(layout).toEqual(readViewLayout(deriveScript(text).tokens));
+    expect(marks.language).toBe(sheetLanguage(layout));
+    expect(marks.language).toBe(language);
+    const byPage = scenesByPage(layout);
+    for (let page = 0; page <= layout.pageCount + 1; page += 1) expect(marks.scenes.get(page)).toEqual(byPage.get(page));
+    deriver.dispose();
+  });
+
+  it('are a block of bytes handed over, not copied', () => {
+    const replies: DerivationReply[] = [];
+    createDerivationHandler((reply) => replies.push(reply))({ kind: 'layout', id: 1, text: longScript(30) });
+    const last = replies.at(-1);
+    if (last?.kind !== 'laidOut') throw new Error('no layout');
+    expect(last.marks.scenes.length).toBe(2 * Object.keys(last.scenePages).length);
+    expect(transferables(last)).toEqual([last.marks.scenes.buffer]);
   });
 });

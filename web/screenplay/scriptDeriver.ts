@@ -14,6 +14,7 @@ import { ReplyGatherer, tokenTransferables, unpackFiguresInSteps, type Derivatio
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { PageLayout } from './pages/pageTypes';
+import { sheetMarks, type SheetMarks } from './pages/readViewModel';
 import { unpackTokens, type PackedTokens } from './packedTokens';
 import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
 import { contentReader, contentString, type TextContent } from './textSource';
@@ -22,8 +23,11 @@ import type { ScriptToken } from './tokenTypes';
 
 export type Cancel = () => void;
 
+/** The read view's pages and what their sheets carry. */
+export type ReadLayoutDone = (layout: PageLayout, marks: SheetMarks) => void;
+
 /** Lays out the read view's pages of one token list; `done` is called once, unless cancelled. */
-export type ReadLayoutSource = (done: (layout: PageLayout) => void) => Cancel;
+export type ReadLayoutSource = (done: ReadLayoutDone) => Cancel;
 
 /** The tokens of one parse, packed; the handle has a worker lay out their read view's pages. */
 export interface HeldTokens {
@@ -226,7 +230,7 @@ export class WorkerDeriver implements ScriptDeriver {
   }
 
   /** The read view's pages of a derivation: from its tokens once they are in, from its text if they never come. */
-  readLayout(tokens: TokensToCome, content: TextContent, done: (layout: PageLayout) => void): Cancel {
+  readLayout(tokens: TokensToCome, content: TextContent, done: ReadLayoutDone): Cancel {
     let cancelLayout: Cancel | null = null;
     const stopWaiting = tokens.when((packed) => {
       cancelLayout = this.layout(packed ? { tokens: packed } : { content }, done, { tokens, content });
@@ -239,7 +243,7 @@ export class WorkerDeriver implements ScriptDeriver {
 
   private layout(
     source: { tokens: PackedTokens } | { content: TextContent },
-    done: (layout: PageLayout) => void,
+    done: ReadLayoutDone,
     held: { tokens: TokensToCome; content: TextContent },
   ): Cancel {
     // A derivation under way goes first: its text is newer, and the view will want its pages.
@@ -251,11 +255,12 @@ export class WorkerDeriver implements ScriptDeriver {
         // Tokens not back by the job's end went with its worker: the next layout reads the text.
         const away = lender?.isLent === true;
         lender?.lose();
-        if ('layout' in outcome) return done(outcome.layout);
+        if ('layout' in outcome) return done(outcome.layout, outcome.marks);
         if ('dropped' in outcome) return;
         // The worker failed or never started: laid out here.
         const tokens = 'tokens' in source && !away ? unpackTokens(source.tokens) : parseScript(contentString(held.content)).tokens;
-        done(readViewLayout(tokens));
+        const layout = readViewLayout(tokens);
+        done(layout, sheetMarks(layout));
       },
       lender,
     );

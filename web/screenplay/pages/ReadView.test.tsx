@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { groupScriptBlocks } from '../scriptModel';
 import { parseFountainDocument } from '../parse';
 import { readViewLayout } from '../scriptDerivation';
-import { WorkerDeriver, type HeldTokens, type ShownScript } from '../scriptDeriver';
+import { WorkerDeriver, type HeldTokens, type ReadLayoutDone, type ShownScript } from '../scriptDeriver';
 import type { ScriptToken } from '../tokenTypes';
 import { inPlaceWorker } from '../testing/inPlaceWorker';
 import { longScript } from '../testing/longScript';
@@ -17,6 +17,7 @@ import {
   openAtRunIndex,
   runPosition,
   sheetBlocks,
+  sheetMarks,
   sheetsAround,
   sheetsBelow,
   sheetsInView,
@@ -254,10 +255,10 @@ describe('ReadView', () => {
 
     /** Tokens held by a worker whose pages land only when the test says so. */
     function heldTokens(): { tokens: HeldTokens; land(layout: PageLayout): void } {
-      let done: ((layout: PageLayout) => void) | null = null;
+      let done: ReadLayoutDone | null = null;
       return {
         tokens: { readLayout: (laidOut) => ((done = laidOut), () => (done = null)) },
-        land: (layout) => act(() => done?.(layout)),
+        land: (layout) => act(() => done?.(layout, sheetMarks(layout))),
       };
     }
 

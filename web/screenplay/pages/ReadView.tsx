@@ -4,7 +4,6 @@ import {
   useCallback,
   useEffect,
   useLayoutEffect,
-  useMemo,
   useRef,
   useState,
   type CSSProperties,
@@ -30,14 +29,14 @@ import {
   READ_EMPTY_TEXT,
   runFont,
   runPosition,
-  scenesByPage,
   sheetBlocks,
-  sheetLanguage,
+  sheetMarks,
   sheetsAround,
   sheetsBelow,
   sheetsInView,
   type RunRef,
   type SheetGeometry,
+  type SheetMarks,
   type SheetRange,
 } from './readViewModel';
 import { useLatest } from '../../shell/useLatest';
@@ -179,18 +178,20 @@ export const ReadView = memo(function ReadView({
 }: ReadViewProps) {
   // Laid out only while showing, and only for a token list it has not laid out yet; pages that
   // read as before are kept, so their sheets need not redraw.
-  const laidOut = useRef<{ tokens: ScriptTokens; layout: PageLayout } | null>(null);
+  // The sheets' marks come with the pages: from the worker, worked out there, so the page only reads them.
+  const laidOut = useRef<{ tokens: ScriptTokens; layout: PageLayout; marks: SheetMarks } | null>(null);
   const wanted = active && laidOut.current?.tokens !== tokens;
   // Tokens from the script worker are laid out there; the last pages show until the new ones land.
   const layoutSource = wanted ? readLayoutSource(tokens) : undefined;
   if (wanted && isTokenList(tokens)) {
-    laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, readViewLayout(tokens)) };
+    const layout = readViewLayout(tokens);
+    laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, layout), marks: sheetMarks(layout) };
   }
   const [, setLanded] = useState(0);
   useEffect(() => {
     if (!layoutSource) return undefined;
-    return layoutSource((next) => {
-      laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next) };
+    return layoutSource((next, marks) => {
+      laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next), marks };
       setLanded((count) => count + 1);
     });
   }, [layoutSource, tokens]);
@@ -203,8 +204,8 @@ export const ReadView = memo(function ReadView({
   const noText =
     !isParsing && !layingOut && (pagesOfTheseTokens ? pageCount === 0 : isTokenList(tokens) && tokens.length === 0);
   const parts = useStableParts(highlightParts);
-  const markers = useMemo(() => (layout ? scenesByPage(layout) : new Map<number, number[]>()), [layout]);
-  const language = useMemo(() => sheetLanguage(layout), [layout]);
+  const markers = laidOut.current?.marks.scenes;
+  const language = laidOut.current?.marks.language;
 
   const body = useRef<HTMLDivElement | null>(null);
   const geometry = useRef<SheetGeometry | null>(null);
@@ -378,7 +379,7 @@ export const ReadView = memo(function ReadView({
                   return (
                     <Fragment key={page.kind === 'title' ? 'title' : page.number}>
                       {page.kind === 'body' &&
-                        (markers.get(page.number ?? 0) ?? []).map((scene) => (
+                        (markers?.get(page.number ?? 0) ?? []).map((scene) => (
                           <div key={scene} className="writer-read__marker" data-scene-no={scene} />
                         ))}
                       <Sheet page={page} index={index} parts={showing ? parts : NO_PARTS} drawn={showing} />

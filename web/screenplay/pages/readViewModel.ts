@@ -6,8 +6,21 @@ import type { ItemStyle, LayoutPage, PageItem, PageLayout } from './pageTypes';
 
 export const READ_EMPTY_TEXT = 'Start typing to read your screenplay as pages.';
 
+/** Scene numbers whose heading starts on a body page, ascending; undefined for a page with none. */
+export interface SceneMarkers {
+  get(page: number): readonly number[] | undefined;
+}
+
+/** What the sheets carry besides their runs: each one's scene markers and their language. */
+export interface SheetMarks {
+  scenes: SceneMarkers;
+  language: SheetLanguage;
+}
+
+export type SheetLanguage = 'ja' | undefined;
+
 /** Scene numbers whose heading starts on each body page, ascending. */
-export function scenesByPage(layout: PageLayout): Map<number, number[]> {
+export function scenesByPage(layout: Pick<PageLayout, 'scenePages'>): Map<number, number[]> {
   const byPage = new Map<number, number[]>();
   for (const [scene, page] of Object.entries(layout.scenePages)) {
     const list = byPage.get(page) ?? [];
@@ -18,16 +31,58 @@ export function scenesByPage(layout: PageLayout): Map<number, number[]> {
   return byPage;
 }
 
+/**
+ * Scenes and their pages as (page, scene) pairs, by page and then scene: one block of bytes a worker
+ * hands over, which the page reads without building anything (a long script has 24,000 scenes).
+ */
+export function packSceneMarkers(scenePages: Readonly<Record<number, number>>): Int32Array {
+  const scenes = Object.keys(scenePages).map(Number);
+  scenes.sort((a, b) => scenePages[a] - scenePages[b] || a - b);
+  const pairs = new Int32Array(scenes.length * 2);
+  scenes.forEach((scene, index) => {
+    pairs[2 * index] = scenePages[scene];
+    pairs[2 * index + 1] = scene;
+  });
+  return pairs;
+}
+
+/** Scene markers read from packed pairs; a page's are found by halving, only for the sheets drawn. */
+export class PackedSceneMarkers implements SceneMarkers {
+  constructor(private readonly pairs: Int32Array) {}
+
+  get(page: number): number[] | undefined {
+    const { pairs } = this;
+    let low = 0;
+    let high = pairs.length / 2;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (pairs[2 * middle] < page) low = middle + 1;
+      else high = middle;
+    }
+    const scenes: number[] = [];
+    for (let at = low; at < pairs.length / 2 && pairs[2 * at] === page; at += 1) scenes.push(pairs[2 * at + 1]);
+    return scenes.length > 0 ? scenes : undefined;
+  }
+}
+
 const KANA = /[\u3040-\u30ff]/;
+
+/** Whether a page has a run written with kana. */
+export function pageHasKana(page: LayoutPage): boolean {
+  return page.items.some((item) => KANA.test(item.text));
+}
 
 /**
  * The language the sheets are marked with so the fallback faces come in the PDF export's order:
  * Japanese for a script written with kana, else none.
  */
-export function sheetLanguage(layout: PageLayout | null): 'ja' | undefined {
-  if (!layout) return undefined;
-  for (const page of layout.pages) for (const item of page.items) if (KANA.test(item.text)) return 'ja';
-  return undefined;
+export function sheetLanguage(layout: PageLayout | null): SheetLanguage {
+  return layout?.pages.some(pageHasKana) ? 'ja' : undefined;
+}
+
+/** The sheets' marks worked out from a whole layout, where no worker has sent them. */
+export function sheetMarks(layout: PageLayout): SheetMarks {
+  return { scenes: scenesByPage(layout), language: sheetLanguage(layout) };
 }
 
 /** A fraction as a percentage, to a ten-thousandth of a percent (far below a pixel). */
