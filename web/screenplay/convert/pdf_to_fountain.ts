@@ -396,7 +396,8 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
     const reason = reasons.get(line);
     if (reason === undefined) return;
     if (reason === 'repeated') {
-      const next = candidates.slice(i + 1).find((other) => !reasons.has(other)) ?? null;
+      let next: PdfLine | null = null;
+      for (let j = i + 1; j < candidates.length && next === null; j++) if (!reasons.has(candidates[j])) next = candidates[j];
       const placed =
         (isNear(line.x, geometry.characterIndent) && isCue(line, geometry, next)) ||
         isNear(line.x, geometry.dialogueIndent) ||
@@ -423,9 +424,8 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOpti
   if (body.length === 0) throw new PdfImportError('no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE);
 
   const pageWidth = pages[0].width || DEFAULT_PAGE_WIDTH;
-  const measured = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
   const stated = statedLineHeight(pages);
-  const geometry = stated ? { ...measured, lineHeight: stated } : measured;
+  const geometry = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth, stated ?? undefined);
   const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight));
   builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
