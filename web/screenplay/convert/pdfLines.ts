@@ -47,11 +47,11 @@ export function estimateCharWidth(pages: readonly PdfPage[]): number {
 type MarginSide = 'left' | 'right' | null;
 
 function marginSide(run: TextRun, pageWidth: number): MarginSide {
+  // Where it stands first: most runs are in the body, and their text need not be read.
+  const side = run.x > RIGHT_NOTE_ZONE * pageWidth ? 'right' : run.x + run.width < LEFT_NOTE_ZONE * pageWidth ? 'left' : null;
+  if (side === null) return null;
   const text = run.text.trim();
-  if (!isShortMark(text) || matchesTransition(text)) return null;
-  if (run.x > RIGHT_NOTE_ZONE * pageWidth) return 'right';
-  if (run.x + run.width < LEFT_NOTE_ZONE * pageWidth) return 'left';
-  return null;
+  return !isShortMark(text) || matchesTransition(text) ? null : side;
 }
 
 function runEnd(run: TextRun, charWidth: number): number {
@@ -281,8 +281,16 @@ function zoneText(text: string): string {
 
 /** Whether a line stands in the header or footer zone of its page. */
 export function zoneTest(pageHeights: ReadonlyMap<number, number>): (line: PdfLine) => boolean {
-  const heightOf = (page: number) => pageHeights.get(page) ?? DEFAULT_PAGE_HEIGHT;
-  return (line) => line.y >= heightOf(line.page) - HEADER_ZONE || line.y <= FOOTER_ZONE;
+  // Lines come page by page: the last page's height is looked up once.
+  let page = NaN;
+  let height = DEFAULT_PAGE_HEIGHT;
+  return (line) => {
+    if (line.page !== page) {
+      page = line.page;
+      height = pageHeights.get(page) ?? DEFAULT_PAGE_HEIGHT;
+    }
+    return line.y >= height - HEADER_ZONE || line.y <= FOOTER_ZONE;
+  };
 }
 
 /**
