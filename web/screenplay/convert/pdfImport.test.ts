@@ -17,7 +17,8 @@ import {
   pdfPagesToPlainText,
   type PdfImportSummary,
 } from './pdf_to_fountain';
-import type { PdfPage } from './pdfTypes';
+import type { PdfLine, PdfPage } from './pdfTypes';
+import { measureSceneSpacing } from './pdfScenes';
 import { action, cue, line, sheet, textRun, wryly, type Row } from './testing/pdfSheets';
 
 const HEADING: Row = action('INT. HALL - NIGHT');
@@ -656,6 +657,19 @@ describe('pdfPagesToFountain', () => {
     }
     expect(failure).toBeInstanceOf(PdfImportError);
     expect(failure).toMatchObject({ name: 'PdfImportError', code, message });
+  });
+});
+
+describe('measureSceneSpacing', () => {
+  it('learns the space before headings from more headings than a call takes arguments', () => {
+    const lines: PdfLine[] = [];
+    const at = (y: number, text: string, gapAbove: number): PdfLine =>
+      ({ page: 1, y, x: 108, right: 300, text, gapAbove, isArtifact: false, segments: [], numbered: false });
+    for (let n = 0; n < 150_000; n++) {
+      lines.push(at(700, `INT. ROOM ${n} - DAY`, 36), at(676, 'Rain.', 24), at(652, 'Wind.', 24));
+    }
+    const geometry = { leftMargin: 108, dialogueIndent: null, parentheticalIndent: null, characterIndent: null, rightEdge: 540, lineHeight: 12 };
+    expect(measureSceneSpacing(lines, geometry)).toEqual({ blanks: 2, learned: true, paragraph: 1 });
   });
 });
 

@@ -31,23 +31,27 @@ const isBlank = (text: string) => text.trim() === '';
 
 /** The median advance per character over runs long enough to measure. */
 export function estimateCharWidth(pages: readonly PdfPage[]): number {
-  const widths: number[] = [];
+  let count = 0;
+  for (const page of pages) for (const run of page.runs) if (run.text.length >= 4 && run.width > 0) count++;
+  if (count === 0) return DEFAULT_CHAR_WIDTH;
+  // A typed array sorts numbers without a call per comparison.
+  const widths = new Float64Array(count);
+  let at = 0;
   for (const page of pages) {
-    for (const run of page.runs) if (run.text.length >= 4 && run.width > 0) widths.push(run.width / run.text.length);
+    for (const run of page.runs) if (run.text.length >= 4 && run.width > 0) widths[at++] = run.width / run.text.length;
   }
-  if (widths.length === 0) return DEFAULT_CHAR_WIDTH;
-  widths.sort((a, b) => a - b);
-  return widths[Math.floor(widths.length / 2)];
+  widths.sort();
+  return widths[Math.floor(count / 2)];
 }
 
 type MarginSide = 'left' | 'right' | null;
 
 function marginSide(run: TextRun, pageWidth: number): MarginSide {
+  // Where it stands first: most runs are in the body, and their text need not be read.
+  const side = run.x > RIGHT_NOTE_ZONE * pageWidth ? 'right' : run.x + run.width < LEFT_NOTE_ZONE * pageWidth ? 'left' : null;
+  if (side === null) return null;
   const text = run.text.trim();
-  if (!isShortMark(text) || matchesTransition(text)) return null;
-  if (run.x > RIGHT_NOTE_ZONE * pageWidth) return 'right';
-  if (run.x + run.width < LEFT_NOTE_ZONE * pageWidth) return 'left';
-  return null;
+  return !isShortMark(text) || matchesTransition(text) ? null : side;
 }
 
 function runEnd(run: TextRun, charWidth: number): number {
@@ -61,10 +65,17 @@ function runEnd(run: TextRun, charWidth: number): number {
  * scene number stands apart from the text beside it, and a revision mark is no word.
  */
 function marginNotes(runs: readonly TextRun[], pageWidth: number, charWidth: number): Set<TextRun> {
-  const candidates = runs.filter((run) => marginSide(run, pageWidth) !== null);
   const notes = new Set<TextRun>();
-  if (candidates.length === 0) return notes;
-  const kept = new Set(runs.filter((run) => marginSide(run, pageWidth) === null));
+  let right: TextRun[] | null = null;
+  let left: TextRun[] | null = null;
+  for (const run of runs) {
+    const side = marginSide(run, pageWidth);
+    if (side === 'right') (right ??= []).push(run);
+    else if (side === 'left') (left ??= []).push(run);
+  }
+  if (right === null && left === null) return notes;
+  const kept = new Set<TextRun>();
+  for (const run of runs) if (marginSide(run, pageWidth) === null) kept.add(run);
   const wordGap = WORD_GAP_FACTOR * charWidth;
   const carriesOn = (run: TextRun, side: 'left' | 'right'): boolean => {
     for (const other of kept) {
@@ -75,9 +86,9 @@ function marginNotes(runs: readonly TextRun[], pageWidth: number, charWidth: num
     return false;
   };
   // Inward first, so a word beside a kept word in the margin is kept in turn.
-  const right = candidates.filter((run) => marginSide(run, pageWidth) === 'right').sort((a, b) => a.x - b.x);
-  const left = candidates.filter((run) => marginSide(run, pageWidth) === 'left').sort((a, b) => b.x - a.x);
-  for (const [side, list] of [['right', right], ['left', left]] as const) {
+  right?.sort((a, b) => a.x - b.x);
+  left?.sort((a, b) => b.x - a.x);
+  for (const [side, list] of [['right', right ?? []], ['left', left ?? []]] as const) {
     for (const run of list) {
       // A mark without a letter or digit (a revision asterisk) never reads as a word.
       if (WORD_CHARACTER.test(run.text) && carriesOn(run, side)) kept.add(run);
@@ -100,21 +111,39 @@ function joinRuns(runs: readonly TextRun[], charWidth: number): string {
   return text;
 }
 
-function segmentsOf(runs: readonly TextRun[], charWidth: number): LineSegment[] {
+/** Where a line's runs part into columns: the index of each part's first run after the first; null for one part. */
+function columnBreaks(runs: readonly TextRun[], charWidth: number): number[] | null {
+  let breaks: number[] | null = null;
+  for (let i = 1; i < runs.length; i++) {
+    const previous = runs[i - 1];
+    if (!(runs[i].x - (previous.x + previous.width) < COLUMN_GAP_FACTOR * charWidth)) (breaks ??= []).push(i);
+  }
+  return breaks;
+}
+
+function segmentsOf(runs: readonly TextRun[], breaks: readonly number[], charWidth: number): LineSegment[] {
   const segments: LineSegment[] = [];
   let start = 0;
-  for (let i = 1; i <= runs.length; i++) {
-    const previous = runs[i - 1];
-    if (i < runs.length && runs[i].x - (previous.x + previous.width) < COLUMN_GAP_FACTOR * charWidth) continue;
-    const part = runs.slice(start, i);
+  for (let b = 0; b <= breaks.length; b++) {
+    const end = b < breaks.length ? breaks[b] : runs.length;
+    const part = runs.slice(start, end);
+    const last = part[part.length - 1];
     const text = joinRuns(part, charWidth);
     const leading = text.length - text.trimStart().length;
     if (text.trim() !== '') {
-      segments.push({ x: part[0].x + leading * charWidth, right: previous.x + previous.width, text: text.trim() });
+      segments.push({ x: part[0].x + leading * charWidth, right: last.x + last.width, text: text.trim() });
     }
-    start = i;
+    start = end;
   }
   return segments;
+}
+
+const byX = (a: TextRun, b: TextRun): number => a.x - b.x;
+const byBaselineThenX = (a: TextRun, b: TextRun): number => b.y - a.y || a.x - b.x;
+
+function isSortedBy<T>(items: readonly T[], order: (a: T, b: T) => number): boolean {
+  for (let i = 1; i < items.length; i++) if (order(items[i - 1], items[i]) > 0) return false;
+  return true;
 }
 
 /** A page's lines, top to bottom, and how many margin notes were dropped on the way. */
@@ -122,55 +151,89 @@ export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLi
   const visible = page.runs.filter((run) => !isBlank(run.text));
   const notes = marginNotes(visible, page.width, charWidth);
   const dropped = notes.size;
-  const numbers = [...notes].filter((run) => PAGE_OR_SCENE_NUMBER.test(run.text.trim())).map((run) => run.y);
+  const numbers: number[] = [];
+  for (const run of notes) if (PAGE_OR_SCENE_NUMBER.test(run.text.trim())) numbers.push(run.y);
   const runs = notes.size === 0 ? visible : visible.filter((run) => !notes.has(run));
-  runs.sort((a, b) => b.y - a.y || a.x - b.x);
-
-  const groups: TextRun[][] = [];
-  for (const run of runs) {
-    const group = groups[groups.length - 1];
-    if (group && Math.abs(run.y - group[0].y) <= SAME_LINE_TOLERANCE) group.push(run);
-    else groups.push([run]);
-  }
+  // Pages laid out from a document's paragraphs come in reading order already.
+  if (!isSortedBy(runs, byBaselineThenX)) runs.sort(byBaselineThenX);
 
   const lines: PdfLine[] = [];
-  for (const group of groups) {
-    group.sort((a, b) => a.x - b.x);
-    const joined = joinRuns(group, charWidth);
+  for (let start = 0; start < runs.length; ) {
+    // The runs within reach of the first one's baseline make one line.
+    const top = runs[start].y;
+    let end = start + 1;
+    while (end < runs.length && Math.abs(runs[end].y - top) <= SAME_LINE_TOLERANCE) end++;
+    const group = runs.slice(start, end);
+    start = end;
+    if (!isSortedBy(group, byX)) group.sort(byX);
+    const joined = group.length === 1 ? group[0].text : joinRuns(group, charWidth);
     if (isBlank(joined)) continue;
     const first = group[0];
     const last = group[group.length - 1];
-    const leading = joined.length - joined.trimStart().length;
+    const text = joined.trim();
+    const x = first.x + (joined.length - joined.trimStart().length) * charWidth;
+    const right = last.x + last.width;
     const previous = lines[lines.length - 1];
-    const kind = group.every((run) => run.kind === first.kind) ? first.kind : undefined;
-    lines.push({
+    let kind = first.kind;
+    for (let i = 1; i < group.length && kind; i++) if (group[i].kind !== kind) kind = undefined;
+    let numbered = false;
+    for (const y of numbers) if (Math.abs(y - first.y) <= SAME_LINE_TOLERANCE) numbered = true;
+    const breaks = columnBreaks(group, charWidth);
+    const line: PdfLine = {
       page: page.number,
       y: first.y,
-      x: first.x + leading * charWidth,
-      right: last.x + last.width,
-      text: joined.trim(),
+      x,
+      right,
+      text,
       gapAbove: previous ? previous.y - first.y : null,
       isArtifact: false,
-      segments: segmentsOf(group, charWidth),
-      numbered: numbers.some((y) => Math.abs(y - first.y) <= SAME_LINE_TOLERANCE),
-      ...(kind ? { kind } : {}),
-    });
+      // A line in one part is its own only segment.
+      segments: breaks === null ? [{ x, right, text }] : segmentsOf(group, breaks, charWidth),
+      numbered,
+    };
+    if (kind) line.kind = kind;
+    lines.push(line);
   }
   return { lines, dropped };
 }
 
 /** Groups of nearby values, each reported by its mean (to 0.1) and size, leftmost first. */
-export function clusterPositions(values: readonly number[]): Cluster[] {
-  const sorted = [...values].sort((a, b) => a - b);
-  const clusters: Array<{ sum: number; count: number }> = [];
-  for (const value of sorted) {
-    const last = clusters[clusters.length - 1];
-    if (last && value - last.sum / last.count <= CLUSTER_TOLERANCE) {
-      last.sum += value;
-      last.count++;
-    } else clusters.push({ sum: value, count: 1 });
+export function clusterPositions(values: ArrayLike<number>): Cluster[] {
+  return clustersOfSorted(sortedValues(values));
+}
+
+/** The values in ascending order; a typed array sorts numbers without a call per comparison. */
+function sortedValues(values: ArrayLike<number>): Float64Array {
+  const sorted = Float64Array.from(values);
+  sorted.sort();
+  return sorted;
+}
+
+function clustersOfSorted(sorted: Float64Array): Cluster[] {
+  const sums: number[] = [];
+  const counts: number[] = [];
+  let last = -1;
+  for (let i = 0; i < sorted.length; i++) {
+    const value = sorted[i];
+    if (last >= 0 && value - sums[last] / counts[last] <= CLUSTER_TOLERANCE) {
+      sums[last] += value;
+      counts[last]++;
+    } else {
+      sums.push(value);
+      counts.push(1);
+      last++;
+    }
   }
-  return clusters.map(({ sum, count }) => ({ center: Math.round((sum / count) * 10) / 10, count }));
+  const clusters: Cluster[] = new Array(sums.length);
+  for (let i = 0; i < sums.length; i++) clusters[i] = { center: Math.round((sums[i] / counts[i]) * 10) / 10, count: counts[i] };
+  return clusters;
+}
+
+/** Where each line starts, as numbers to sort. */
+export function startsOf(lines: readonly PdfLine[]): Float64Array {
+  const starts = new Float64Array(lines.length);
+  for (let i = 0; i < lines.length; i++) starts[i] = lines[i].x;
+  return starts;
 }
 
 /** The biggest cluster; the leftmost on a tie. */
@@ -185,20 +248,28 @@ export function estimateBodyLeft(lines: readonly PdfLine[], pageHeights: Readonl
   const inZone = zoneTest(pageHeights);
   const body = lines.filter((line) => !inZone(line));
   const measured = body.length > 0 ? body : lines;
-  const clusters = clusterPositions(measured.map((line) => line.x));
+  const sorted = sortedValues(startsOf(measured));
+  const clusters = clustersOfSorted(sorted);
   if (clusters.length === 0) return 15 * DEFAULT_CHAR_WIDTH;
-  // Which pages each cluster's lines stand on: clusters come out in the order of the sorted values.
-  const sorted = [...measured].sort((a, b) => a.x - b.x);
-  const pagesOf: Array<Set<number>> = [];
-  let at = 0;
-  for (const cluster of clusters) {
-    const pages = new Set<number>();
-    for (let n = 0; n < cluster.count; n++) pages.add(sorted[at++].page);
-    pagesOf.push(pages);
+  // Which pages each cluster's lines stand on. A cluster holds a run of the sorted values, and
+  // equal values never part, so each line's cluster is the last whose lowest value it reaches.
+  const lowest = new Float64Array(clusters.length);
+  for (let c = 0, at = 0; c < clusters.length; at += clusters[c].count, c++) lowest[c] = sorted[at];
+  const pagesOf: Array<Set<number>> = clusters.map(() => new Set<number>());
+  const allPages = new Set<number>();
+  for (const line of measured) {
+    let low = 0;
+    let high = clusters.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (lowest[mid] <= line.x) low = mid;
+      else high = mid - 1;
+    }
+    pagesOf[low].add(line.page);
+    allPages.add(line.page);
   }
-  const allPages = new Set(measured.map((line) => line.page)).size;
   // Dialogue may fill more lines than action; the action column is the leftmost that recurs.
-  const leastPages = Math.max(1, Math.ceil(allPages / 4));
+  const leastPages = Math.max(1, Math.ceil(allPages.size / 4));
   const leastLines = measured.length >= 10 ? 2 : 1;
   const column = clusters.find((cluster, i) => cluster.count >= leastLines && pagesOf[i].size >= leastPages);
   return (column ?? largestCluster(clusters) ?? clusters[0]).center;
@@ -210,8 +281,16 @@ function zoneText(text: string): string {
 
 /** Whether a line stands in the header or footer zone of its page. */
 export function zoneTest(pageHeights: ReadonlyMap<number, number>): (line: PdfLine) => boolean {
-  const heightOf = (page: number) => pageHeights.get(page) ?? DEFAULT_PAGE_HEIGHT;
-  return (line) => line.y >= heightOf(line.page) - HEADER_ZONE || line.y <= FOOTER_ZONE;
+  // Lines come page by page: the last page's height is looked up once.
+  let page = NaN;
+  let height = DEFAULT_PAGE_HEIGHT;
+  return (line) => {
+    if (line.page !== page) {
+      page = line.page;
+      height = pageHeights.get(page) ?? DEFAULT_PAGE_HEIGHT;
+    }
+    return line.y >= height - HEADER_ZONE || line.y <= FOOTER_ZONE;
+  };
 }
 
 /**
@@ -262,19 +341,32 @@ export function markArtifacts(lines: PdfLine[], pageHeights: ReadonlyMap<number,
   return reasons.size;
 }
 
+const LEAST_GAP = 6;
+const MOST_GAP = 60;
+
 /** The baseline step that most gaps between lines are whole multiples of. */
 export function estimateLineHeight(lines: readonly PdfLine[]): number {
-  const gaps: number[] = [];
+  // Gaps are whole points in a small range: counted by size, each size is tried once.
+  const countOf = new Uint32Array(MOST_GAP + 1);
+  let total = 0;
   for (const line of lines) {
     if (line.gapAbove === null) continue;
     const gap = Math.round(line.gapAbove);
-    if (gap >= 6 && gap <= 60) gaps.push(gap);
+    if (gap >= LEAST_GAP && gap <= MOST_GAP) {
+      countOf[gap]++;
+      total++;
+    }
   }
-  if (gaps.length === 0) return DEFAULT_LINE_HEIGHT;
-  const candidates = [...new Set(gaps)].sort((a, b) => a - b).slice(0, 24);
-  for (const candidate of candidates) {
-    const fitting = gaps.filter((gap) => Math.abs(gap / candidate - Math.round(gap / candidate)) <= 0.15).length;
-    if (fitting >= 0.85 * gaps.length) return candidate;
+  if (total === 0) return DEFAULT_LINE_HEIGHT;
+  let tried = 0;
+  for (let candidate = LEAST_GAP; candidate <= MOST_GAP && tried < 24; candidate++) {
+    if (countOf[candidate] === 0) continue;
+    tried++;
+    let fitting = 0;
+    for (let gap = LEAST_GAP; gap <= MOST_GAP; gap++) {
+      if (countOf[gap] > 0 && Math.abs(gap / candidate - Math.round(gap / candidate)) <= 0.15) fitting += countOf[gap];
+    }
+    if (fitting >= 0.85 * total) return candidate;
   }
   return DEFAULT_LINE_HEIGHT;
 }

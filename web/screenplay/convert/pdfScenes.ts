@@ -40,7 +40,10 @@ export function measureSceneSpacing(lines: readonly PdfLine[], geometry: PageGeo
   const wider = headings.filter((n) => n > paragraph);
   // Most headings must keep the wider space for it to mean anything.
   if (wider.length < 0.8 * headings.length) return { blanks: null, learned: false, paragraph };
-  return { blanks: Math.min(...wider), learned: true, paragraph };
+  // A loop, not a spread: a long script has more headings than a call takes arguments.
+  let least = wider[0];
+  for (const n of wider) if (n < least) least = n;
+  return { blanks: least, learned: true, paragraph };
 }
 
 /**

@@ -342,6 +342,9 @@ interface BodyReading {
   titlePage: PdfTitlePage | null;
   body: PdfLine[];
   artifacts: number;
+  bodyLeft: number;
+  /** The columns of the body, when it is the very lines they were measured on. */
+  bodyGeometry: PageGeometry | null;
 }
 
 /** Whether a line stands at one of the body's columns. */
@@ -386,22 +389,27 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
       )
     : null;
 
-  const candidates = lines.filter((line) => !(titlePage && line.page === first.number));
-  const settled = candidates.filter((line) => !reasons.has(line));
+  const candidates = titlePage ? lines.filter((line) => line.page !== first.number) : lines;
+  const settled = reasons.size === 0 ? candidates : candidates.filter((line) => !reasons.has(line));
   const geometry = detectColumns(settled, bodyLeft, pageWidth);
   const bodyPages = new Set(settled.map((line) => line.page)).size;
   const most = Math.max(2, Math.ceil(bodyPages / 2));
   let artifacts = 0;
+  let spared = 0;
   candidates.forEach((line, i) => {
     const reason = reasons.get(line);
     if (reason === undefined) return;
     if (reason === 'repeated') {
-      const next = candidates.slice(i + 1).find((other) => !reasons.has(other)) ?? null;
+      let next: PdfLine | null = null;
+      for (let j = i + 1; j < candidates.length && next === null; j++) if (!reasons.has(candidates[j])) next = candidates[j];
       const placed =
         (isNear(line.x, geometry.characterIndent) && isCue(line, geometry, next)) ||
         isNear(line.x, geometry.dialogueIndent) ||
         (isNear(line.x, geometry.parentheticalIndent) && opensParenthetical(line.text));
-      if (placed || (atColumn(line, geometry) && zonePages(line) < most)) return;
+      if (placed || (atColumn(line, geometry) && zonePages(line) < most)) {
+        spared++;
+        return;
+      }
     }
     line.isArtifact = true;
     artifacts++;
@@ -409,7 +417,9 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
   // The furniture of a title page stays out of its fields.
   if (titlePage) artifacts += lines.filter((line) => line.page === first.number && !firstPage.includes(line)).length;
   if (titlePage) artifacts += firstPage.length - titleLines.length;
-  return { titlePage, body: candidates.filter((line) => !line.isArtifact), artifacts };
+  // Without a line spared, the body is the settled lines: their columns stand measured.
+  const body = spared === 0 ? settled : candidates.filter((line) => !line.isArtifact);
+  return { titlePage, body, artifacts, bodyLeft, bodyGeometry: spared === 0 ? geometry : null };
 }
 
 /** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
@@ -419,12 +429,13 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOpti
 
   const { lines, dropped } = linesOfPages(pages);
   if (lines.length === 0) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
-  const { titlePage, body, artifacts } = readBody(pages, lines);
+  const { titlePage, body, artifacts, bodyLeft, bodyGeometry } = readBody(pages, lines);
   if (body.length === 0) throw new PdfImportError('no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE);
 
   const pageWidth = pages[0].width || DEFAULT_PAGE_WIDTH;
-  const measured = detectColumns(body, estimateBodyLeft(body, pageHeights(pages)), pageWidth);
   const stated = statedLineHeight(pages);
+  // The body is never empty here, so its columns never fall back on the margin passed.
+  const measured = bodyGeometry ?? detectColumns(body, bodyLeft, pageWidth, stated ?? undefined);
   const geometry = stated ? { ...measured, lineHeight: stated } : measured;
   const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight));
   builder.takeAll(body);
