@@ -8,7 +8,7 @@ import {
   PIECE_BUDGET_MS,
   STRING_CHUNK_UNITS,
   isExportBytes,
-  stringInSteps,
+  slicesInSteps,
   textArgument,
   uploadExport,
   uploadText,
@@ -247,14 +247,18 @@ describe('uploadExport', () => {
   });
 });
 
-describe('stringInSteps', () => {
+describe('slicesInSteps', () => {
   it.each(cases)('%s: slices joined read as the whole string, never read whole', async (_name, content) => {
     const text = content();
     const expected = contentString(text);
     const wholeReads = vi.spyOn(Text.prototype, 'toString');
     // Seven units a slice: cuts fall inside lines, line breaks and pairs.
-    await expect(stringInSteps(text, 7)).resolves.toBe(expected);
-    if (text.length > 7) expect(wholeReads).not.toHaveBeenCalled();
+    const slices = await slicesInSteps(text, 7);
+    expect(slices.join('')).toBe(expected);
+    if (text.length > 7 && typeof text !== 'string') {
+      expect(wholeReads).not.toHaveBeenCalled();
+      expect(slices.every((slice) => slice.length <= 7)).toBe(true);
+    }
     wholeReads.mockRestore();
   });
 });

@@ -176,24 +176,24 @@ export function isExportBytes(content: ExportContent): content is Uint8Array {
   return ArrayBuffer.isView(content);
 }
 
-/** Units read in one task when a text is made one string in steps. */
+/** Units read in one task when a text is read as slices. */
 export const STRING_STEP_UNITS = 1 << 20;
 
 /**
- * The text as one string, for work that needs it whole (an export's worker), read a slice a task:
- * at 16 MiB reading it in one go held the window at the click. Joined, the slices read as
- * `contentString` reads the text.
+ * The text as slices that, joined, read as `contentString` reads it, one slice read a task: for
+ * work that needs it whole in a worker, which joins them. At 16 MiB reading it in one go held the
+ * window at the click, and joining it on the page left a 16 MB string to flatten and copy in the
+ * task that posts it.
  */
-export async function stringInSteps(content: TextContent, stepUnits = STRING_STEP_UNITS): Promise<string> {
-  if (typeof content === 'string' || content.length <= stepUnits) return contentString(content);
+export async function slicesInSteps(content: TextContent, stepUnits = STRING_STEP_UNITS): Promise<string[]> {
+  if (typeof content === 'string' || content.length <= stepUnits) return [contentString(content)];
   const reader = contentReader(content);
   const slices: string[] = [];
   for (let at = 0; at < reader.length; at += stepUnits) {
     await nextTask();
     slices.push(reader.slice(at, Math.min(reader.length, at + stepUnits)));
   }
-  await nextTask();
-  return slices.join('');
+  return slices;
 }
 
 /** An export handed over: its upload and the number of bytes it holds. */

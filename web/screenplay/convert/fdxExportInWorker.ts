@@ -11,18 +11,18 @@ export function startFdxExportWorker(): Promise<TaskWorker> {
 }
 
 /**
- * The file `fountainToFdx` writes, as bytes, made in a fresh worker from `start`. The export never fails for the script's sake,
+ * The file `fountainToFdx` writes of the joined slices, as bytes, made in a fresh worker from `start`. The export never fails for the script's sake,
  * so a worker that cannot start or stops is not the writer's problem: the page then writes it itself.
  */
 export async function fountainToFdxInWorker(
-  text: string,
+  slices: readonly string[],
   start: () => Promise<TaskWorker> = startFdxExportWorker,
 ): Promise<FdxFile> {
   try {
-    return await runWorkerTask<FdxExportRequest, FdxFile>(await start(), { text });
+    return await runWorkerTask<FdxExportRequest, FdxFile>(await start(), { slices });
   } catch (error) {
     if (error instanceof WorkerTaskError) throw new Error(error.message);
     console.error('The Final Draft export worker stopped; writing the file on the page', error);
-    return fdxFileOf(text);
+    return fdxFileOf(slices.join(''));
   }
 }

@@ -5,7 +5,8 @@ import { fountainToFdx } from './fdxExport';
 import { serveWhenWorker, type WorkerWork } from './workerTask';
 
 export interface FdxExportRequest {
-  text: string;
+  /** The script as slices, joined here: the page never makes or copies it whole. */
+  slices: readonly string[];
 }
 
 /** The file as written: its UTF-8 bytes. */
@@ -20,8 +21,8 @@ export function fdxFileOf(text: string): FdxFile {
   return { bytes: new TextEncoder().encode(xml), warning };
 }
 
-export const fdxExportWork: WorkerWork<FdxExportRequest, FdxFile> = async ({ text }) => {
-  const file = fdxFileOf(text);
+export const fdxExportWork: WorkerWork<FdxExportRequest, FdxFile> = async ({ slices }) => {
+  const file = fdxFileOf(slices.join(''));
   return { result: file, transfer: [file.bytes.buffer] };
 };
 

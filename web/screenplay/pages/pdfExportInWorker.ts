@@ -9,7 +9,8 @@ import pdfExportWorkerUrl from './pdfExportWorker?worker&url';
 import type { FallbackFaceFile, ScreenplayFonts } from './screenplayFonts';
 
 export interface PdfExportRequest {
-  text: string;
+  /** The script as slices, joined in the worker: the page never makes or copies it whole. */
+  slices: readonly string[];
   fallbackTitle: string;
   fonts: Omit<ScreenplayFonts, 'fallback'>;
   options: RenderPdfOptions;
@@ -21,9 +22,9 @@ export function startPdfExportWorker(): Promise<TaskWorker> {
   return startWorkerFrom(pdfExportWorkerUrl, 'pdf-export');
 }
 
-/** As `renderScriptPdf`, in a fresh worker from `start`: the same bytes, and the same errors. */
+/** As `renderScriptPdf` of the joined slices, in a fresh worker from `start`: the same bytes, and the same errors. */
 export async function renderScriptPdfInWorker(
-  text: string,
+  slices: readonly string[],
   fallbackTitle: string,
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},
@@ -31,7 +32,7 @@ export async function renderScriptPdfInWorker(
 ): Promise<RenderedPdf> {
   const { fallback, ...faces } = fonts;
   const request: PdfExportRequest = {
-    text,
+    slices,
     fallbackTitle,
     fonts: faces,
     options: options.highlightParts ? { highlightParts: [...options.highlightParts] } : {},

@@ -7,10 +7,10 @@ import { renderScriptPdf, type RenderedPdf } from './pdfExport';
 import type { FallbackFaceFile } from './screenplayFonts';
 
 export const pdfExportWork: WorkerWork<PdfExportRequest, RenderedPdf, FallbackFaceFile, Uint8Array | null> = async (
-  { text, fallbackTitle, fonts, options },
+  { slices, fallbackTitle, fonts, options },
   ask,
 ) => {
-  const rendered = await renderScriptPdf(text, fallbackTitle, { ...fonts, fallback: ask }, options);
+  const rendered = await renderScriptPdf(slices.join(''), fallbackTitle, { ...fonts, fallback: ask }, options);
   return { result: rendered, transfer: [rendered.bytes.buffer] };
 };
 
