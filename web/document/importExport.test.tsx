@@ -2,6 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ConvertedDocument, ImportConversion } from './types';
 import type { Notice } from './notice';
+import { joinSlices } from '../screenplay/convert/textSlices';
 import { Text } from '@codemirror/state';
 import { buildEditorText } from '../editor/editorText';
 import { contentString, rememberParts, rememberString } from '../screenplay/textSource';
@@ -273,10 +274,10 @@ describe('export', () => {
     expect(wholeReads).not.toHaveBeenCalled();
     wholeReads.mockRestore();
     const [[pdfText], [fdxText]] = [vi.mocked(context.dependencies.renderPdf).mock.calls[0], vi.mocked(context.dependencies.toFdx).mock.calls[0]];
-    expect(pdfText.join('') === expected && fdxText.join('') === expected).toBe(true);
-    // Several slices, none the whole text: the page hands them over as they were read.
+    expect(joinSlices(pdfText) === expected && joinSlices(fdxText) === expected).toBe(true);
+    // Several slices, each as its bytes: the page never holds the whole string.
     expect(pdfText.length).toBeGreaterThan(1);
-    expect(fdxText.every((slice) => slice.length < expected.length)).toBe(true);
+    expect(fdxText.every((slice) => ArrayBuffer.isView(slice))).toBe(true);
     expect((saveExport.mock.calls as unknown as Array<[unknown]>)[2][0]).toBe(text);
   });
 

@@ -10,6 +10,7 @@ import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, typ
 import { nextTask } from '../shell/nextTask';
 import { slicesInSteps, type ExportContent } from './textUpload';
 import type { TextContent } from '../screenplay/textSource';
+import type { TextSlice } from '../screenplay/convert/textSlices';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -32,11 +33,11 @@ export interface ImportExportDependencies {
   importFile(file: ImportFile, options: ImportOptions): Promise<ImportResult>;
   loadFonts(): Promise<ScreenplayFonts>;
   /** `slices` joined read as the script; the writer joins them in its worker. */
-  renderPdf(slices: readonly string[], title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
+  renderPdf(slices: readonly TextSlice[], title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
   /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
   prefetchPdfWriter?(): () => void;
   /** The Final Draft file, its bytes made in the export's worker. */
-  toFdx(slices: readonly string[]): Promise<RenderedExport>;
+  toFdx(slices: readonly TextSlice[]): Promise<RenderedExport>;
 }
 
 export interface ImportExportContext {

@@ -2,6 +2,7 @@ import { Text } from '@codemirror/state';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
 import { contentString, rememberParts, rememberString, type TextContent } from '../screenplay/textSource';
+import { joinSlices } from '../screenplay/convert/textSlices';
 import { desktopFileCommands } from './fileCommands';
 import {
   LONG_TEXT_UNITS,
@@ -254,10 +255,11 @@ describe('slicesInSteps', () => {
     const wholeReads = vi.spyOn(Text.prototype, 'toString');
     // Seven units a slice: cuts fall inside lines, line breaks and pairs.
     const slices = await slicesInSteps(text, 7);
-    expect(slices.join('')).toBe(expected);
+    expect(joinSlices(slices)).toBe(expected);
     if (text.length > 7 && typeof text !== 'string') {
       expect(wholeReads).not.toHaveBeenCalled();
-      expect(slices.every((slice) => slice.length <= 7)).toBe(true);
+      // Well-formed slices go as their bytes, none cut between the halves of a pair.
+      expect(slices.every((slice) => ArrayBuffer.isView(slice) && slice.length <= 4 * 8)).toBe(true);
     }
     wholeReads.mockRestore();
   });

@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { sliceToHand } from './textSlices';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fountainToFdx } from './fdxExport';
 import { fountainToFdxInWorker } from './fdxExportInWorker';
@@ -11,8 +12,8 @@ const read = ({ bytes, warning }: FdxFile) => ({ xml: new TextDecoder().decode(b
 
 afterEach(() => vi.restoreAllMocks());
 
-/** The text in slices of five units: cuts fall inside line breaks and between the halves of pairs. */
-const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => text.slice(5 * i, 5 * i + 5));
+/** The text in slices of five units, handed over as the page hands them: cuts fall inside line breaks and between the halves of pairs. */
+const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5)));
 
 describe('the Final Draft export in a worker', () => {
   it.each([

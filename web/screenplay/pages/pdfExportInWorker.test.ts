@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { sliceToHand } from '../convert/textSlices';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { channelWorker, failingWorker } from '../convert/testing/channelWorker';
 import { renderScriptPdf } from './pdfExport';
@@ -8,8 +9,8 @@ import type { FallbackFaceFile } from './screenplayFonts';
 import { diskFonts } from './testing/diskFonts';
 
 const inChannel = async () => channelWorker(pdfExportWork);
-/** The text in slices of five units: cuts fall inside line breaks and between the halves of pairs. */
-const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => text.slice(5 * i, 5 * i + 5));
+/** The text in slices of five units, handed over as the page hands them: cuts fall inside line breaks and between the halves of pairs. */
+const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5)));
 
 afterEach(() => {
   vi.useRealTimers();

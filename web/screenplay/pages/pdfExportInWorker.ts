@@ -2,6 +2,7 @@
 // paint. Each export gets a fresh worker that ends with it; the writer's file is fetched for the
 // first export.
 
+import { sliceBuffers, type TextSlice } from '../convert/textSlices';
 import { startWorkerFrom } from '../convert/workerScript';
 import { runWorkerTask, WorkerTaskError, type TaskWorker } from '../convert/workerTask';
 import type { RenderedPdf, RenderPdfOptions } from './pdfExport';
@@ -10,7 +11,7 @@ import type { FallbackFaceFile, ScreenplayFonts } from './screenplayFonts';
 
 export interface PdfExportRequest {
   /** The script as slices, joined in the worker: the page never makes or copies it whole. */
-  slices: readonly string[];
+  slices: readonly TextSlice[];
   fallbackTitle: string;
   fonts: Omit<ScreenplayFonts, 'fallback'>;
   options: RenderPdfOptions;
@@ -24,7 +25,7 @@ export function startPdfExportWorker(): Promise<TaskWorker> {
 
 /** As `renderScriptPdf` of the joined slices, in a fresh worker from `start`: the same bytes, and the same errors. */
 export async function renderScriptPdfInWorker(
-  slices: readonly string[],
+  slices: readonly TextSlice[],
   fallbackTitle: string,
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},
@@ -40,6 +41,7 @@ export async function renderScriptPdfInWorker(
   try {
     const worker = await start();
     return await runWorkerTask<PdfExportRequest, RenderedPdf, FallbackFaceFile, Uint8Array | null>(worker, request, {
+      transfer: sliceBuffers(slices),
       answer: async (file) => ({ answer: fallback ? await fallback(file) : null }),
     });
   } catch (error) {
