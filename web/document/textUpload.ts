@@ -178,7 +178,7 @@ export function isExportBytes(content: ExportContent): content is Uint8Array {
 }
 
 /** Units read in one task when a text is read as slices. */
-export const STRING_STEP_UNITS = 1 << 20;
+export const STRING_STEP_UNITS = 1 << 18;
 
 const isHighHalf = (code: number) => code >= 0xd800 && code <= 0xdbff;
 
