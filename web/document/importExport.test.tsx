@@ -2,6 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ConvertedDocument, ImportConversion } from './types';
 import type { Notice } from './notice';
+import { joinSlices } from '../screenplay/convert/textSlices';
 import { Text } from '@codemirror/state';
 import { buildEditorText } from '../editor/editorText';
 import { contentString, rememberParts, rememberString } from '../screenplay/textSource';
@@ -241,7 +242,7 @@ describe('export', () => {
     await exportPdf('INT. A', 'Pilot', { highlightParts: ['ANNA'] }, context);
     await exportFdx('INT. A', 'Pilot', context);
     await exportFountain('Café', 'Pilot', context);
-    expect(context.dependencies.renderPdf).toHaveBeenCalledWith('INT. A', 'Pilot', FONTS, { highlightParts: ['ANNA'] });
+    expect(context.dependencies.renderPdf).toHaveBeenCalledWith(['INT. A'], 'Pilot', FONTS, { highlightParts: ['ANNA'] });
     const calls = saveExport.mock.calls as unknown as Array<[Uint8Array | string, string, string]>;
     const asText = (content: Uint8Array | string) => (typeof content === 'string' ? content : new TextDecoder().decode(content));
     expect(calls.map(([content, kind, name]) => [asText(content), kind, name])).toEqual([
@@ -262,7 +263,7 @@ describe('export', () => {
     ["the editor's text", () => Text.of(LONG_SCRIPT.split('\n'))],
     ['a text read with Windows line breaks', () => givenAs(LONG_SCRIPT.replaceAll('\n', '\r\n'))],
     ['a text read in parts', () => givenInParts([LONG_SCRIPT.slice(0, 5001), LONG_SCRIPT.slice(5001)])],
-  ])('exports a long script given as %s: the writers get its exact string, never read whole, the Fountain copy the text itself', async (_name, make) => {
+  ])('exports a long script given as %s: the writers get slices of its exact string, never read or joined whole, the Fountain copy the text itself', async (_name, make) => {
     const text = make();
     const expected = contentString(text);
     const wholeReads = vi.spyOn(Text.prototype, 'toString');
@@ -273,7 +274,10 @@ describe('export', () => {
     expect(wholeReads).not.toHaveBeenCalled();
     wholeReads.mockRestore();
     const [[pdfText], [fdxText]] = [vi.mocked(context.dependencies.renderPdf).mock.calls[0], vi.mocked(context.dependencies.toFdx).mock.calls[0]];
-    expect(pdfText === expected && fdxText === expected).toBe(true);
+    expect(joinSlices(pdfText) === expected && joinSlices(fdxText) === expected).toBe(true);
+    // Several slices, each as its bytes: the page never holds the whole string.
+    expect(pdfText.length).toBeGreaterThan(1);
+    expect(fdxText.every((slice) => ArrayBuffer.isView(slice))).toBe(true);
     expect((saveExport.mock.calls as unknown as Array<[unknown]>)[2][0]).toBe(text);
   });
 
@@ -338,7 +342,7 @@ describe('useImportExport', () => {
 
     rerender({ text: 'new text' });
     await act(() => hook.current.exportFdx());
-    expect(deps.toFdx).toHaveBeenCalledWith('new text');
+    expect(deps.toFdx).toHaveBeenCalledWith(['new text']);
     expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });
     await act(() => hook.current.exportFdx());
     expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });

@@ -8,8 +8,9 @@ import { partsFileSuffix } from '../screenplay/parts';
 import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
 import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from '../screenplay/convert/importFile';
 import { nextTask } from '../shell/nextTask';
-import { stringInSteps, type ExportContent } from './textUpload';
+import { slicesInSteps, type ExportContent } from './textUpload';
 import type { TextContent } from '../screenplay/textSource';
+import type { TextSlice } from '../screenplay/convert/textSlices';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -31,11 +32,12 @@ export interface RenderedExport {
 export interface ImportExportDependencies {
   importFile(file: ImportFile, options: ImportOptions): Promise<ImportResult>;
   loadFonts(): Promise<ScreenplayFonts>;
-  renderPdf(text: string, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
+  /** `slices` joined read as the script; the writer joins them in its worker. */
+  renderPdf(slices: readonly TextSlice[], title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
   /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
   prefetchPdfWriter?(): () => void;
   /** The Final Draft file, its bytes made in the export's worker. */
-  toFdx(text: string): Promise<RenderedExport>;
+  toFdx(slices: readonly TextSlice[]): Promise<RenderedExport>;
 }
 
 export interface ImportExportContext {
@@ -192,20 +194,20 @@ async function exportBytes(
   }
 }
 
-// The PDF and Final Draft writers take the text as one string, made in steps after the click; the
-// Fountain copy is handed over as the editor's own text, read a piece at a time as a save is.
+// The PDF and Final Draft writers take the text as slices read in steps after the click, joined in
+// their workers, so the page never holds the whole string; the Fountain copy is handed over as the editor's own text, read a piece at a time as a save is.
 export function exportPdf(text: TextContent, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
   const working: Notice = { kind: 'info', message: EXPORTING_PDF_MESSAGE };
   return exportBytes('pdf', exportFileName(title, 'pdf', options.highlightParts), async () => {
-    const [fonts, whole] = await Promise.all([dependencies.loadFonts(), stringInSteps(text)]);
-    return dependencies.renderPdf(whole, title, fonts, options);
+    const [fonts, slices] = await Promise.all([dependencies.loadFonts(), slicesInSteps(text)]);
+    return dependencies.renderPdf(slices, title, fonts, options);
   }, context, working);
 }
 
 export function exportFdx(text: TextContent, title: string, context: ImportExportContext): Promise<void> {
   const working: Notice = { kind: 'info', message: EXPORTING_FDX_MESSAGE };
-  return exportBytes('fdx', exportFileName(title, 'fdx'), async () => context.dependencies.toFdx(await stringInSteps(text)), context, working);
+  return exportBytes('fdx', exportFileName(title, 'fdx'), async () => context.dependencies.toFdx(await slicesInSteps(text)), context, working);
 }
 
 export function exportFountain(text: TextContent, title: string, context: ImportExportContext): Promise<void> {

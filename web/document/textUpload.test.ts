@@ -2,13 +2,14 @@ import { Text } from '@codemirror/state';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, type FakeNative } from '../shell/testing/fakeNative';
 import { contentString, rememberParts, rememberString, type TextContent } from '../screenplay/textSource';
+import { joinSlices } from '../screenplay/convert/textSlices';
 import { desktopFileCommands } from './fileCommands';
 import {
   LONG_TEXT_UNITS,
   PIECE_BUDGET_MS,
   STRING_CHUNK_UNITS,
   isExportBytes,
-  stringInSteps,
+  slicesInSteps,
   textArgument,
   uploadExport,
   uploadText,
@@ -247,14 +248,19 @@ describe('uploadExport', () => {
   });
 });
 
-describe('stringInSteps', () => {
+describe('slicesInSteps', () => {
   it.each(cases)('%s: slices joined read as the whole string, never read whole', async (_name, content) => {
     const text = content();
     const expected = contentString(text);
     const wholeReads = vi.spyOn(Text.prototype, 'toString');
     // Seven units a slice: cuts fall inside lines, line breaks and pairs.
-    await expect(stringInSteps(text, 7)).resolves.toBe(expected);
-    if (text.length > 7) expect(wholeReads).not.toHaveBeenCalled();
+    const slices = await slicesInSteps(text, 7);
+    expect(joinSlices(slices)).toBe(expected);
+    if (text.length > 7 && typeof text !== 'string') {
+      expect(wholeReads).not.toHaveBeenCalled();
+      // Well-formed slices go as their bytes, none cut between the halves of a pair.
+      expect(slices.every((slice) => ArrayBuffer.isView(slice) && slice.length <= 4 * 8)).toBe(true);
+    }
     wholeReads.mockRestore();
   });
 });

@@ -4,6 +4,7 @@
 import type { Text } from '@codemirror/state';
 import { contentReader, contentString, givenPieces, type TextContent } from '../screenplay/textSource';
 import { nextTask } from '../shell/nextTask';
+import { sliceToHand, type TextSlice } from '../screenplay/convert/textSlices';
 
 /** Texts up to this many UTF-16 units still go whole in one request. */
 export const LONG_TEXT_UNITS = 256 * 1024;
@@ -176,24 +177,33 @@ export function isExportBytes(content: ExportContent): content is Uint8Array {
   return ArrayBuffer.isView(content);
 }
 
-/** Units read in one task when a text is made one string in steps. */
-export const STRING_STEP_UNITS = 1 << 20;
+/** Units read in one task when a text is read as slices. */
+export const STRING_STEP_UNITS = 1 << 18;
+
+const isHighHalf = (code: number) => code >= 0xd800 && code <= 0xdbff;
 
 /**
- * The text as one string, for work that needs it whole (an export's worker), read a slice a task:
- * at 16 MiB reading it in one go held the window at the click. Joined, the slices read as
- * `contentString` reads the text.
+ * The text as slices that, joined, read as `contentString` reads it, one slice read and encoded a
+ * task, never cut between the halves of a pair: for work that needs it whole in a worker, which
+ * joins them. At 16 MiB reading it in one go held the window at the click, and posting it as
+ * strings held it as long as their copy took.
  */
-export async function stringInSteps(content: TextContent, stepUnits = STRING_STEP_UNITS): Promise<string> {
-  if (typeof content === 'string' || content.length <= stepUnits) return contentString(content);
+export async function slicesInSteps(content: TextContent, stepUnits = STRING_STEP_UNITS): Promise<TextSlice[]> {
+  if (typeof content === 'string' || content.length <= stepUnits) return [contentString(content)];
   const reader = contentReader(content);
-  const slices: string[] = [];
-  for (let at = 0; at < reader.length; at += stepUnits) {
+  const slices: TextSlice[] = [];
+  for (let at = 0; at < reader.length; ) {
     await nextTask();
-    slices.push(reader.slice(at, Math.min(reader.length, at + stepUnits)));
+    let end = Math.min(reader.length, at + stepUnits);
+    let text = reader.slice(at, end);
+    if (end < reader.length && isHighHalf(text.charCodeAt(text.length - 1))) {
+      text += reader.slice(end, end + 1);
+      end++;
+    }
+    slices.push(sliceToHand(text));
+    at = end;
   }
-  await nextTask();
-  return slices.join('');
+  return slices;
 }
 
 /** An export handed over: its upload and the number of bytes it holds. */

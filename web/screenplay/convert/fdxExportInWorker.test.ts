@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { sliceToHand } from './textSlices';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fountainToFdx } from './fdxExport';
 import { fountainToFdxInWorker } from './fdxExportInWorker';
@@ -11,22 +12,26 @@ const read = ({ bytes, warning }: FdxFile) => ({ xml: new TextDecoder().decode(b
 
 afterEach(() => vi.restoreAllMocks());
 
+/** The text in slices of five units, handed over as the page hands them: cuts fall inside line breaks and between the halves of pairs. */
+const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5)));
+
 describe('the Final Draft export in a worker', () => {
   it.each([
     ['a title page, speeches and dual dialogue', 'Title: Night\nAuthor: Ann\n\nINT. HALL - NIGHT #4#\n\nMARA\n(quietly)\nHello.\n\nBEN ^\nHi.\n\n===\n\n> THE END <\n'],
     ['emphasis, notes and letters outside ASCII', 'EXT. КУХНЯ - НОЧЬ\n\n*Маша* ставит **чайник** [[later]] 🎬\n'],
+    ['Windows line breaks and letters of one to four bytes across the cuts', 'INT. CAFÉ\r\n\r\nMARA\r\nA🎬B🎬€\r\n'],
     ['no text', ''],
-  ])('writes the same file as the page itself for %s', async (_name, text) => {
-    expect(read(await fountainToFdxInWorker(text, inChannel))).toEqual(fountainToFdx(text));
+  ])('writes the same file from the slices as the page itself from the text for %s', async (_name, text) => {
+    expect(read(await fountainToFdxInWorker(slicesOf(text), inChannel))).toEqual(fountainToFdx(text));
   });
 
   it('writes the file on the page when the worker cannot start or stops', async () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const text = 'INT. HALL - NIGHT\n\nMara waits.\n';
     const dying = failingWorker(true);
-    expect(read(await fountainToFdxInWorker(text, async () => dying))).toEqual(fountainToFdx(text));
+    expect(read(await fountainToFdxInWorker(slicesOf(text), async () => dying))).toEqual(fountainToFdx(text));
     expect(dying.terminated).toBe(true);
-    expect(read(await fountainToFdxInWorker(text, () => Promise.reject(new TypeError('Load failed'))))).toEqual(fountainToFdx(text));
+    expect(read(await fountainToFdxInWorker(slicesOf(text), () => Promise.reject(new TypeError('Load failed'))))).toEqual(fountainToFdx(text));
     expect(log).toHaveBeenCalledTimes(2);
   });
 });

@@ -2,10 +2,12 @@
 // is handed the file's bytes (moved, not copied) and never encodes 45 MB itself.
 
 import { fountainToFdx } from './fdxExport';
+import { joinSlices, type TextSlice } from './textSlices';
 import { serveWhenWorker, type WorkerWork } from './workerTask';
 
 export interface FdxExportRequest {
-  text: string;
+  /** The script as slices, joined here: the page never makes or copies it whole. */
+  slices: readonly TextSlice[];
 }
 
 /** The file as written: its UTF-8 bytes. */
@@ -20,8 +22,8 @@ export function fdxFileOf(text: string): FdxFile {
   return { bytes: new TextEncoder().encode(xml), warning };
 }
 
-export const fdxExportWork: WorkerWork<FdxExportRequest, FdxFile> = async ({ text }) => {
-  const file = fdxFileOf(text);
+export const fdxExportWork: WorkerWork<FdxExportRequest, FdxFile> = async ({ slices }) => {
+  const file = fdxFileOf(joinSlices(slices));
   return { result: file, transfer: [file.bytes.buffer] };
 };
 

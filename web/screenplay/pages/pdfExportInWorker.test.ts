@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { sliceToHand } from '../convert/textSlices';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { channelWorker, failingWorker } from '../convert/testing/channelWorker';
 import { renderScriptPdf } from './pdfExport';
@@ -8,6 +9,8 @@ import type { FallbackFaceFile } from './screenplayFonts';
 import { diskFonts } from './testing/diskFonts';
 
 const inChannel = async () => channelWorker(pdfExportWork);
+/** The text in slices of five units, handed over as the page hands them: cuts fall inside line breaks and between the halves of pairs. */
+const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5)));
 
 afterEach(() => {
   vi.useRealTimers();
@@ -18,8 +21,9 @@ describe('the PDF export in a worker', () => {
   it.each([
     ['a script with a title page and highlighted parts', 'Title: Night\nAuthor: Ann\n\nINT. HALL - NIGHT\n\nMARA\nHello.\n', ['MARA']],
     ['letters the screenplay face lacks, and one no face has', 'INT. КУХНЯ - НОЧЬ\n\nМаша ставит чайник. 🎬\n', undefined],
+    ['Windows line breaks and letters of one to four bytes across the cuts', 'INT. CAFÉ\r\n\r\nMARA\r\nA🎬B🎬€\r\n', ['MARA']],
     ['a script that does not parse cleanly', '', undefined],
-  ])('writes the same file as the page itself for %s', async (_name, text, highlightParts) => {
+  ])('writes the same file from the slices as the page itself from the text for %s', async (_name, text, highlightParts) => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date('2026-03-01T10:00:00Z'));
     const onPage = await renderScriptPdf(text, 'Pilot', diskFonts(), { highlightParts });
@@ -27,7 +31,7 @@ describe('the PDF export in a worker', () => {
     const fonts = diskFonts();
     const fallback = fonts.fallback!;
     const counted = { ...fonts, fallback: (file: FallbackFaceFile) => (asked.push(file), fallback(file)) };
-    const inWorker = await renderScriptPdfInWorker(text, 'Pilot', counted, { highlightParts }, inChannel);
+    const inWorker = await renderScriptPdfInWorker(slicesOf(text), 'Pilot', counted, { highlightParts }, inChannel);
     expect(inWorker.warning).toBe(onPage.warning);
     expect(Buffer.from(inWorker.bytes).equals(Buffer.from(onPage.bytes))).toBe(true);
     // The worker asks the page for a fallback face only when letters need one, and each once.
@@ -40,12 +44,12 @@ describe('the PDF export in a worker', () => {
     const broken = { ...diskFonts(), regular: new Uint8Array([1, 2, 3]) };
     const direct = await renderScriptPdf('INT. HALL\n', 'Pilot', broken).then(() => null, (error: Error) => error.message);
     expect(direct).not.toBeNull();
-    await expect(renderScriptPdfInWorker('INT. HALL\n', 'Pilot', broken, {}, inChannel)).rejects.toThrow(direct!);
+    await expect(renderScriptPdfInWorker(['INT. HALL\n'], 'Pilot', broken, {}, inChannel)).rejects.toThrow(direct!);
 
     const dying = failingWorker(true);
-    await expect(renderScriptPdfInWorker('INT. HALL\n', 'Pilot', diskFonts(), {}, async () => dying)).rejects.toThrow(PDF_WRITER_STOPPED_MESSAGE);
+    await expect(renderScriptPdfInWorker(['INT. HALL\n'], 'Pilot', diskFonts(), {}, async () => dying)).rejects.toThrow(PDF_WRITER_STOPPED_MESSAGE);
     expect(dying.terminated).toBe(true);
-    await expect(renderScriptPdfInWorker('INT. HALL\n', 'Pilot', diskFonts(), {}, () => Promise.reject(new TypeError('Load failed')))).rejects.toThrow(
+    await expect(renderScriptPdfInWorker(['INT. HALL\n'], 'Pilot', diskFonts(), {}, () => Promise.reject(new TypeError('Load failed')))).rejects.toThrow(
       PDF_WRITER_STOPPED_MESSAGE,
     );
     expect(log).toHaveBeenCalledWith('The PDF export stopped', expect.any(TypeError));

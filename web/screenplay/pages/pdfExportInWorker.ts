@@ -2,6 +2,7 @@
 // paint. Each export gets a fresh worker that ends with it; the writer's file is fetched for the
 // first export.
 
+import { sliceBuffers, type TextSlice } from '../convert/textSlices';
 import { startWorkerFrom } from '../convert/workerScript';
 import { runWorkerTask, WorkerTaskError, type TaskWorker } from '../convert/workerTask';
 import type { RenderedPdf, RenderPdfOptions } from './pdfExport';
@@ -9,7 +10,8 @@ import pdfExportWorkerUrl from './pdfExportWorker?worker&url';
 import type { FallbackFaceFile, ScreenplayFonts } from './screenplayFonts';
 
 export interface PdfExportRequest {
-  text: string;
+  /** The script as slices, joined in the worker: the page never makes or copies it whole. */
+  slices: readonly TextSlice[];
   fallbackTitle: string;
   fonts: Omit<ScreenplayFonts, 'fallback'>;
   options: RenderPdfOptions;
@@ -21,9 +23,9 @@ export function startPdfExportWorker(): Promise<TaskWorker> {
   return startWorkerFrom(pdfExportWorkerUrl, 'pdf-export');
 }
 
-/** As `renderScriptPdf`, in a fresh worker from `start`: the same bytes, and the same errors. */
+/** As `renderScriptPdf` of the joined slices, in a fresh worker from `start`: the same bytes, and the same errors. */
 export async function renderScriptPdfInWorker(
-  text: string,
+  slices: readonly TextSlice[],
   fallbackTitle: string,
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},
@@ -31,7 +33,7 @@ export async function renderScriptPdfInWorker(
 ): Promise<RenderedPdf> {
   const { fallback, ...faces } = fonts;
   const request: PdfExportRequest = {
-    text,
+    slices,
     fallbackTitle,
     fonts: faces,
     options: options.highlightParts ? { highlightParts: [...options.highlightParts] } : {},
@@ -39,6 +41,7 @@ export async function renderScriptPdfInWorker(
   try {
     const worker = await start();
     return await runWorkerTask<PdfExportRequest, RenderedPdf, FallbackFaceFile, Uint8Array | null>(worker, request, {
+      transfer: sliceBuffers(slices),
       answer: async (file) => ({ answer: fallback ? await fallback(file) : null }),
     });
   } catch (error) {

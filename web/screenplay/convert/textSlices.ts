@@ -1,0 +1,28 @@
+// A long script handed to an export's worker as slices: a well-formed slice as its UTF-8 bytes,
+// whose buffers are moved rather than copied, one with a lone half of a pair as the string itself
+// (the encoder would change it). Posting 16 MB of strings held the page for as long as a copy of
+// them took; moving the bytes costs nothing, and the worker decodes them.
+
+export type TextSlice = string | Uint8Array;
+
+const LONE_HALF = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+
+/** The slice as it is best handed over. */
+export function sliceToHand(text: string): TextSlice {
+  return LONE_HALF.test(text) ? text : new TextEncoder().encode(text);
+}
+
+/** The buffers to move with the slices. */
+export function sliceBuffers(slices: readonly TextSlice[]): ArrayBuffer[] {
+  return slices.flatMap((slice) => (typeof slice === 'string' ? [] : [slice.buffer as ArrayBuffer]));
+}
+
+/** Whether the slices can still be read: moved ones are left empty. */
+export function slicesUnmoved(slices: readonly TextSlice[]): boolean {
+  return slices.every((slice) => typeof slice === 'string' || slice.buffer.byteLength > 0 || slice.byteLength === 0);
+}
+
+export function joinSlices(slices: readonly TextSlice[]): string {
+  const decoder = new TextDecoder();
+  return slices.map((slice) => (typeof slice === 'string' ? slice : decoder.decode(slice))).join('');
+}
