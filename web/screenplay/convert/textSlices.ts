@@ -23,6 +23,7 @@ export function slicesUnmoved(slices: readonly TextSlice[]): boolean {
 }
 
 export function joinSlices(slices: readonly TextSlice[]): string {
-  const decoder = new TextDecoder();
+  // A slice may begin with U+FEFF that is the script's own character, not a byte-order mark.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
   return slices.map((slice) => (typeof slice === 'string' ? slice : decoder.decode(slice))).join('');
 }
