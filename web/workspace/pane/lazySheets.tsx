@@ -1,7 +1,7 @@
 // The read view and the Cast and Locations sheets come from chunks of their own, loaded the first
 // time the writer turns to them: a writer at rest in the editor keeps none of their code. Until a
 // chunk is here its layer says it is on its way; once loaded a part stays, as the layers do.
-import type { ReactNode } from 'react';
+import type { ComponentType, ReactNode } from 'react';
 import { lazyPart } from '../../shell/lazyPart';
 import type { ReadViewProps } from '../../screenplay/pages/ReadView';
 import type { CastPanelProps } from '../cast/CastPanel';
@@ -28,32 +28,38 @@ function notLoaded(message: string, forget: () => void): ReactNode {
   );
 }
 
-export const LazyReadView = lazyPart<ReadViewProps>(
+/** A sheet loaded on first use: `wanted` says when to start loading, `openingText` shows meanwhile. */
+function lazySheet<P extends object>(
+  load: () => Promise<ComponentType<P>>,
+  what: string,
+  wanted: (props: P) => boolean,
+  openingText: string,
+): ComponentType<P> {
+  return lazyPart<P>(load, {
+    what,
+    wanted,
+    loading: () => opening(openingText),
+    failed: (message, _props, forget) => notLoaded(message, forget),
+  });
+}
+
+export const LazyReadView = lazySheet<ReadViewProps>(
   () => import('../../screenplay/pages/ReadView').then((part) => part.ReadView),
-  {
-    what: 'The read view',
-    wanted: (props) => props.active,
-    loading: () => opening('Opening the pages…'),
-    failed: (message, _props, forget) => notLoaded(message, forget),
-  },
+  'The read view',
+  (props) => props.active,
+  'Opening the pages…',
 );
 
-export const LazyCastPanel = lazyPart<CastPanelProps>(
+export const LazyCastPanel = lazySheet<CastPanelProps>(
   () => import('../cast/CastPanel').then((part) => part.CastPanel),
-  {
-    what: 'The cast sheet',
-    wanted: (props) => props.isActive,
-    loading: () => opening('Opening the cast…'),
-    failed: (message, _props, forget) => notLoaded(message, forget),
-  },
+  'The cast sheet',
+  (props) => props.isActive,
+  'Opening the cast…',
 );
 
-export const LazyLocationsPanel = lazyPart<LocationsPanelProps>(
+export const LazyLocationsPanel = lazySheet<LocationsPanelProps>(
   () => import('../locations/LocationsPanel').then((part) => part.LocationsPanel),
-  {
-    what: 'The locations sheet',
-    wanted: () => true,
-    loading: () => opening('Opening the locations…'),
-    failed: (message, _props, forget) => notLoaded(message, forget),
-  },
+  'The locations sheet',
+  () => true,
+  'Opening the locations…',
 );
