@@ -1,14 +1,11 @@
 // The command channel against hostile requests from the real page: bodies of every kind, bodies
 // past the bound, broken text and forged log lines. The program must answer each and live on.
 import assert from 'node:assert/strict';
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 
-import { Program, isAlive, waitFor } from './driver.mjs';
+import { isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
 
-let program;
-after(async () => {
-  await program?.stop();
-});
+const running = programsStoppedAtEnd();
 
 // Sends one request of each body kind through fetch and XMLHttpRequest; answers {kind: [status, text]}.
 const SEND_EVERY_KIND = `
@@ -55,7 +52,7 @@ const SEND_EVERY_KIND = `
   })().then(done, (e) => done({ failed: String(e) }));`;
 
 test('no request body crashes the program, and the page cannot forge or break what the channel keeps', async () => {
-  program = await Program.start();
+  const program = await running.start();
 
   const answers = await program.executeAsync(SEND_EVERY_KIND, []);
   const notOpen = [400, JSON.stringify('That file is not open.')];

@@ -147,15 +147,30 @@ export function startedPids(logText) {
 }
 
 /**
- * The programs a test file starts, as a set the file adds each one to (and takes out of once it
- * stops one itself). Every program still in it when the file ends is stopped then, whether its tests
+ * The programs a test file starts, as a set the file adds each one to, or starts them through (and
+ * takes out of once it stops one itself, or stops them through). Every program still in it when the file ends is stopped then, whether its tests
  * passed or failed, and the page's processes with it: a page that stopped answering may outlive its
  * program. One that fails to stop does not keep the others running; its error comes after.
  */
 export function programsStoppedAtEnd() {
-  const running = new Set();
+  const running = new RunningPrograms();
   after(() => stopWithPages(running));
   return running;
+}
+
+class RunningPrograms extends Set {
+  /** Starts a program (`options` as `Program.start` takes them) and keeps it until stopped. */
+  async start(options) {
+    const program = await Program.start(options);
+    this.add(program);
+    return program;
+  }
+
+  /** Stops `program` now, with its page (`options` as `program.stop` takes them). */
+  async stop(program, options) {
+    this.delete(program);
+    await stopWithPage(program, options);
+  }
 }
 
 async function stopWithPages(programs) {

@@ -266,7 +266,7 @@ describe('the unsaved mark', () => {
 });
 
 describe('the open script as sync reads it', () => {
-  it('gives its length and unsaved mark right across edits, an undo to the saved text and a save, reading no text', async () => {
+  it('gives its lengths and unsaved mark right across edits, an undo to the saved text and a save, reading no text', async () => {
     const open = await openedInEditor();
     const { opened, h } = open;
     let { state } = open;
@@ -280,14 +280,15 @@ describe('the open script as sync reads it', () => {
     for (const [name, edit, unsaved] of steps) {
       edit();
       h.core.handleDocumentChange(state.doc, 0);
-      const { length, unsaved: reported } = h.core.syncDocument();
-      expect({ name, length, unsaved: reported }).toEqual({ name, length: state.doc.length, unsaved });
+      const { length, savedLength, unsaved: reported } = h.core.syncDocument();
+      expect({ name, length, savedLength, unsaved: reported }).toEqual({ name, length: state.doc.length, savedLength: opened.length, unsaved });
     }
     expect(wholeReads).not.toHaveBeenCalled();
     wholeReads.mockRestore();
     await h.core.save();
     const saved = h.core.syncDocument();
-    expect({ length: saved.length, unsaved: saved.unsaved }).toEqual({ length: opened.length + 'THE END'.length, unsaved: false });
+    const after = opened.length + 'THE END'.length;
+    expect({ length: saved.length, savedLength: saved.savedLength, unsaved: saved.unsaved }).toEqual({ length: after, savedLength: after, unsaved: false });
     expect(saved.savedText).toBe(saved.text);
     expect(saved.text).toBe(`${opened}THE END`);
   });
@@ -298,7 +299,7 @@ describe('the open script as sync reads it', () => {
     const doc = Text.of(opened.split('\r\n'));
     rememberString(doc, opened);
     h.core.handleDocumentChange(doc, 0);
-    expect(h.core.syncDocument()).toMatchObject({ length: opened.length, unsaved: false, text: opened });
+    expect(h.core.syncDocument()).toMatchObject({ length: opened.length, savedLength: opened.length, unsaved: false, text: opened });
   });
 });
 

@@ -408,6 +408,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     return {
       path: this.state.file?.path ?? null,
       length: contentReader(content).length,
+      get savedLength() {
+        return contentReader(saved).length;
+      },
       // The document follows the dirty mark at every change: no text is read for it here.
       unsaved: this.state.isDirty,
       get text() {

@@ -168,6 +168,6 @@ describe('saveQuietly and saveForRestart', () => {
     void h.core.save();
     await flush();
     h.type('AB');
-    expect(h.core.syncDocument()).toEqual({ path: SCRIPT.path, length: 2, unsaved: true, text: 'AB', savedText: 'A' });
+    expect(h.core.syncDocument()).toEqual({ path: SCRIPT.path, length: 2, savedLength: 1, unsaved: true, text: 'AB', savedText: 'A' });
   });
 });

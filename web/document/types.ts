@@ -68,6 +68,8 @@ export interface SyncDocument {
   path: string | null;
   /** The editor's text's length in UTF-16 units, read without making its string. */
   length: number;
+  /** The saved text's length, read the same way. */
+  savedLength: number;
   /** Whether the editor's text differs from the saved text, as the document keeps it. */
   unsaved: boolean;
   text: string;

@@ -4,6 +4,7 @@
 import { copyFileName, describeCopy, fileNameOf, type SyncCopies } from './copies';
 import type { LinkSync } from './linkSync';
 import type { Draft, SavedCopy } from './records';
+import { refuseIfTooLarge } from './syncClient';
 import type { SyncSchedule } from './syncSchedule';
 import type { SyncScope } from './syncScope';
 import {
@@ -123,6 +124,7 @@ export class ConflictChoices {
   private async keepMine(generation: number, { path, mine, theirs }: Sides, theirCopy: string | null): Promise<void> {
     const { scope } = this;
     const { link, status, schedule } = this.options;
+    refuseIfTooLarge(mine.length);
     const hash = await scope.hash(mine);
     if (!scope.isCurrent(generation)) return;
     const current = link.current;

@@ -5,7 +5,8 @@ import type { SyncDocument } from '../document/types';
 import { fileNameOf, safeScriptFileName } from './copies';
 import type { LinkSync } from './linkSync';
 import type { Draft, DraftSummary, FileLink } from './records';
-import { MAX_SYNC_SCRIPT_UNITS, tooLargeToSync } from './syncClient';
+import { refuseIfTooLarge } from './syncClient';
+import { hashIfSyncable } from './syncedText';
 import type { SyncSchedule } from './syncSchedule';
 import { UNRESOLVED_HASH, type SyncAccount, type SyncScope } from './syncScope';
 import {
@@ -72,7 +73,7 @@ export class DraftLinking {
   linkNew(generation: number, title: string): Promise<LinkResult> {
     return this.linkScript(generation, async (path, account, document) => {
       // Refused by its length before its text is made one string: at 16 MiB that held the window.
-      if (document.length > MAX_SYNC_SCRIPT_UNITS) throw tooLargeToSync();
+      refuseIfTooLarge(document.length);
       const text = document.savedText;
       const draft = await this.scope.client.createDraft({ title, fountainSource: text });
       const link = this.newLink(draft, account, await this.scope.hash(text));
@@ -87,12 +88,18 @@ export class DraftLinking {
   linkExisting(generation: number, id: string): Promise<LinkResult> {
     return this.linkScript(generation, async (path, account, document) => {
       const draft = await this.scope.client.getDraft(id);
-      const text = document.savedText;
-      const [mine, theirs] = await Promise.all([this.scope.hash(text), this.scope.hash(draft.fountainSource)]);
-      if (mine === theirs) return { link: this.newLink(draft, account, mine), draft, text, conflict: false };
-      if (text.trim() !== '') {
+      // The script is saved: its length is the saved text's. One over the service's size is neither
+      // read nor hashed; it differs from the draft, and is linked unsettled even if blank.
+      const read = () => document.savedText;
+      const [mine, theirs] = await Promise.all([
+        hashIfSyncable(this.scope, document.length, read),
+        this.scope.hash(draft.fountainSource),
+      ]);
+      if (mine === theirs) return { link: this.newLink(draft, account, mine), draft, text: read(), conflict: false };
+      if (mine === null || read().trim() !== '') {
         return { link: this.newLink(draft, account, UNRESOLVED_HASH), draft, text: null, conflict: true };
       }
+      const text = read();
       const outcome = await this.options.link.applyRemoteText(path, draft.fountainSource, text);
       if (!this.scope.isCurrent(generation)) throw new Abandoned();
       if (outcome === 'unsaved') return { refusal: APPLIED_UNSAVED };

@@ -2,33 +2,16 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
 import type { LaunchResult } from '../document/types';
 import { launchVerdict, useSyncLaunchCheck, type LaunchAccountFlags, type SyncLaunchCheckProps } from './launchCheck';
-import type { CommandError, FileLink } from './records';
-import type { SyncSnapshot, SyncStatus } from './syncController';
+import type { CommandError } from './records';
+import { LINK, snapshotOf } from './screens/fixtures';
+import type { SyncStatus } from './syncController';
 
 afterEach(cleanup);
 
 const PATH = '/scripts/Pilot.fountain';
-const LINK: FileLink = { draftId: 'd', draftTitle: 'Pilot', userId: 'u', baseUpdatedAt: 't', syncedHash: 'h', linkedAt: 'l' };
 const READY: LaunchAccountFlags = { checking: false, unknown: false, connected: true };
 
-function snapshot(status: SyncStatus, change: Partial<SyncSnapshot> = {}): SyncSnapshot {
-  return {
-    status,
-    link: LINK,
-    foreign: false,
-    missing: false,
-    working: false,
-    notice: null,
-    syncedAt: null,
-    pulledAt: null,
-    others: [],
-    editingElsewhere: null,
-    takeOverFailed: false,
-    takingOver: false,
-    failure: null,
-    ...change,
-  };
-}
+const snapshot = snapshotOf;
 
 const error = (kind: string): CommandError => ({ kind, message: kind });
 const errorStatus: SyncStatus = { state: 'error', draftTitle: 'Pilot', message: 'Something broke.', reference: null };

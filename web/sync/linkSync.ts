@@ -4,6 +4,8 @@
 import type { RemoteTextOutcome } from '../document/types';
 import type { Draft, DraftSummary, FileLink, PushResult } from './records';
 import { boundedDelayMs, serviceWaitMs } from './serviceDelay';
+import { refuseIfTooLarge } from './syncClient';
+import { hashIfSyncable, isKnownText } from './syncedText';
 import type { SyncSchedule } from './syncSchedule';
 import { UNRESOLVED_HASH, type SyncReset, type SyncScope } from './syncScope';
 import type { SyncStatusBoard } from './syncStatus';
@@ -171,17 +173,17 @@ export class LinkSync {
     if (tell) this.options.changed();
   }
 
-  /** The pulled text is no longer what the writer has: the header stops showing the pull. */
-  forgetPulledUnless(text: string): void {
-    if (this.pulledText !== null && text !== this.pulledText) this.forgetPulled(true);
+  /** The writer's text (`length` units, read by `read`) is no longer the pulled one: the header stops showing the pull. */
+  forgetPulledUnless(length: number, read: () => string): void {
+    if (this.pulledText !== null && !isKnownText(length, read, this.pulledText)) this.forgetPulled(true);
   }
 
   // ---- saves -------------------------------------------------------------------------------------
 
-  /** A save of `savedText` that is not in step with the draft pushes after the usual wait. */
-  pushAfterSave(savedText: string): void {
+  /** A save of a text (`length` units, read by `read`) not in step with the draft pushes after the usual wait. */
+  pushAfterSave(length: number, read: () => string): void {
     if (!this.usable() || this.stop !== null || this.status.state === 'conflict') return;
-    if (savedText !== this.inStepText && this.following === 0) {
+    if (this.following === 0 && !isKnownText(length, read, this.inStepText)) {
       if (this.status.state === 'synced') this.status.showPending();
       this.schedule.schedulePush();
     }
@@ -191,11 +193,13 @@ export class LinkSync {
   async hasUnsent(): Promise<boolean> {
     const file = this.scope.openFile();
     if (!this.link || !file || this.unresolved() || file.unsaved) return true;
-    if (file.savedText === this.inStepText) return false;
-    const saved = file.savedText;
-    const hash = await this.scope.hash(saved);
+    const read = () => file.savedText;
+    if (isKnownText(file.savedLength, read, this.inStepText)) return false;
+    const hash = await hashIfSyncable(this.scope, file.savedLength, read);
+    // A script over the service's size is not on it, whatever was synced before.
+    if (hash === null) return true;
     const after = this.scope.openFile();
-    return !after || after.savedText !== saved || hash !== this.link?.syncedHash;
+    return !after || !isKnownText(after.savedLength, () => after.savedText, read()) || hash !== this.link?.syncedHash;
   }
 
   // ---- running -----------------------------------------------------------------------------------
@@ -243,12 +247,15 @@ export class LinkSync {
   private async compareWithDraft(generation: number, path: string, draft: Draft, linkBefore: FileLink): Promise<void> {
     const before = this.scope.openFile(path);
     if (!before) return;
-    const [mine, theirs] = await Promise.all([this.scope.hash(before.text), this.scope.hash(draft.fountainSource)]);
+    const [mine, theirs] = await Promise.all([
+      hashIfSyncable(this.scope, before.length, () => before.text),
+      this.scope.hash(draft.fountainSource),
+    ]);
     if (!this.scope.isCurrent(generation)) return;
     const now = this.scope.openFile(path);
     if (!now) return;
-    const editorText = before.text;
     if (mine === theirs) {
+      const editorText = before.text;
       if (now.unsaved) {
         this.needsPull = true;
         this.status.showPending();
@@ -264,7 +271,7 @@ export class LinkSync {
       this.showConflict(draft);
       return;
     }
-    await this.takeDraftText(generation, path, draft, theirs, editorText);
+    await this.takeDraftText(generation, path, draft, theirs, before.text);
   }
 
   /** Only the service changed: its text replaces the editor's, and counts as pulled. */
@@ -298,6 +305,7 @@ export class LinkSync {
       const path = this.scope.path();
       const file = this.scope.openFile(path);
       if (!link || path === null || !file) return;
+      refuseIfTooLarge(file.savedLength);
       const text = file.savedText;
       const hash = await this.scope.hash(text);
       if (!this.scope.isCurrent(generation) || !this.scope.openFile(path)) return;
@@ -369,7 +377,7 @@ export class LinkSync {
   showInStep(text: string): void {
     const file = this.scope.openFile();
     if (!file) return;
-    if (file.savedText === text) {
+    if (isKnownText(file.savedLength, () => file.savedText, text)) {
       this.status.showSynced();
     } else {
       this.status.showPending();

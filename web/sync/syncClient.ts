@@ -56,18 +56,20 @@ async function nothing(command: string, args: Record<string, unknown>): Promise<
 /** The most UTF-16 units of script the service takes; the native side refuses more as well. */
 export const MAX_SYNC_SCRIPT_UNITS = 900_000;
 
-/** The refusal of a script over the service's size, as the native side words it. */
-export function tooLargeToSync(): CommandError {
-  return { kind: 'tooLarge', message: 'This script is too large to sync.', reference: null };
+/**
+ * Refuses a script of `units` over the service's size as the native side words it. Callers check
+ * before the text is read, hashed or sent: at 16 MiB each of those holds the window.
+ */
+export function refuseIfTooLarge(units: number): void {
+  if (units > MAX_SYNC_SCRIPT_UNITS) {
+    throw { kind: 'tooLarge', message: 'This script is too large to sync.', reference: null } satisfies CommandError;
+  }
 }
 
-/**
- * A script over the service's size is refused here, as the native side would refuse it, without
- * first handing the whole text over: at 16 MB that alone held the window most of a second.
- */
-function sentUnlessTooLarge<T>(fountainSource: string, send: () => Promise<T>): Promise<T> {
-  if (fountainSource.length <= MAX_SYNC_SCRIPT_UNITS) return send();
-  return Promise.reject(tooLargeToSync());
+/** A script over the service's size is refused here, without first handing the whole text over. */
+async function sentUnlessTooLarge<T>(fountainSource: string, send: () => Promise<T>): Promise<T> {
+  refuseIfTooLarge(fountainSource.length);
+  return send();
 }
 
 export const desktopSyncClient: SyncClient = {

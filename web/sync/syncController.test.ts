@@ -4,7 +4,7 @@ import { contentHash } from './contentHash';
 import { createSyncCopies } from './copies';
 import type { Draft, FileLink, PushRequest } from './records';
 import { MAX_SYNC_SCRIPT_UNITS } from './syncClient';
-import { SyncController, UNRESOLVED_HASH, type OpenDraftFile, type SyncStatus } from './syncController';
+import { PUSH_DELAY_MS, SyncController, UNRESOLVED_HASH, type OpenDraftFile, type SyncStatus } from './syncController';
 import { FakeDocument } from './testing/fakeDocument';
 import { fakeSyncClient } from './testing/fakeSyncClient';
 import { manualEngineClock } from './testing/manualClock';
@@ -222,6 +222,7 @@ function watchTextReads(onRead: (which: 'text' | 'savedText', read: () => string
         return {
           path: open.path,
           length: open.length,
+          savedLength: open.savedLength,
           unsaved: open.unsaved,
           get text() {
             return onRead('text', () => open.text);
@@ -485,28 +486,62 @@ describe('SyncController: linking', () => {
 });
 
 describe('SyncController: a script over the service\'s size', () => {
-  /** The open file as a long script whose texts throw when read: its length and mark must do. */
+  /** The open file's texts throw when read over the service's size: a long script's length and mark must do. */
   function textsThatThrow(): void {
-    watchTextReads(() => {
-      throw new Error('the whole text was read');
+    watchTextReads((_which, read) => {
+      const text = read();
+      if (text.length > MAX_SYNC_SCRIPT_UNITS) throw new Error('the whole text was read');
+      return text;
     });
   }
+
+  const long = 'a'.repeat(MAX_SYNC_SCRIPT_UNITS + 1);
+  const TOO_LARGE = 'This script is too large to sync. It keeps saving on this computer.';
 
   it.each([
     ['saved', false],
     ['with unsaved edits, saved first', true],
   ])('is refused by its length when put on Quorvallen, %s, and its text is never read', async (_name, edited) => {
-    const long = 'a'.repeat(MAX_SYNC_SCRIPT_UNITS + 1);
     textsThatThrow();
     const { fake, controller, doc } = await setup({ text: edited ? 'A' : long, link: null });
     if (edited) doc.type(long);
-    await expect(controller.linkNew('Pilot')).resolves.toEqual({
-      ok: false,
-      message: 'This script is too large to sync. It keeps saving on this computer.',
-    });
+    await expect(controller.linkNew('Pilot')).resolves.toEqual({ ok: false, message: TOO_LARGE });
     expect(doc.saves).toEqual(edited ? [long] : []);
     expect(fake.callsTo('createDraft')).toEqual([]);
     expect(state(controller)).toBe('unlinked');
+  });
+
+  it.each<[string, (run: Awaited<ReturnType<typeof setup>>) => Promise<void>, Partial<SyncStatus>]>([
+    ['saved, once the wait after the save is over', ({ clock }) => clock.advance(PUSH_DELAY_MS), { state: 'error', message: TOO_LARGE }],
+    ['synced by hand with more typed', ({ controller, doc }) => (doc.type(`${long}!`), controller.syncNow()), { state: 'error', message: TOO_LARGE }],
+    [
+      'when the draft moved on the service meanwhile',
+      ({ controller, service }) => {
+        service!.draft = draft('A remote', 't2');
+        return controller.syncNow();
+      },
+      { state: 'conflict' },
+    ],
+  ])('grown over it while linked: is refused by its length, %s, and its text is never read', async (_name, then, expected) => {
+    textsThatThrow();
+    const run = await setup({ text: 'A', link: linkFor('A', 't1'), service: draft('A', 't1') });
+    expect(state(run.controller)).toBe('synced');
+    await run.saveAndTell(long);
+    expect(state(run.controller)).toBe('pending');
+    await then(run);
+    await run.clock.advance(0);
+    expect(run.controller.getSnapshot().status).toMatchObject(expected);
+    expect(run.fake.callsTo('push')).toEqual([]);
+    expect(run.controller.getSnapshot().link).toMatchObject({ syncedHash: '#A', baseUpdatedAt: 't1' });
+  });
+
+  it('is linked unsettled to a draft already on Quorvallen without its text read', async () => {
+    textsThatThrow();
+    const { fake, controller } = await setup({ text: long, link: null });
+    fake.respond('getDraft', () => draft('A', 't5'));
+    await expect(controller.linkExisting(DRAFT_ID)).resolves.toEqual({ ok: true, conflict: true });
+    expect(state(controller)).toBe('conflict');
+    expect(fake.callsTo('setLink')[0][1]).toMatchObject({ syncedHash: UNRESOLVED_HASH, baseUpdatedAt: 't5' });
   });
 
   it('puts a script of exactly the largest size on Quorvallen', async () => {

@@ -175,14 +175,19 @@ export class SyncController {
   // text costs its length.
   saved(): void {
     const file = this.openFile();
-    if (file && this.linkSync.holdsPulledText) this.linkSync.forgetPulledUnless(file.savedText);
+    if (!file) {
+      this.presence.reevaluate();
+      return;
+    }
+    const read = () => file.savedText;
+    if (this.linkSync.holdsPulledText) this.linkSync.forgetPulledUnless(file.savedLength, read);
     this.presence.reevaluate();
-    if (file && this.linkSync.usable()) this.linkSync.pushAfterSave(file.savedText);
+    if (this.linkSync.usable()) this.linkSync.pushAfterSave(file.savedLength, read);
   }
 
   edited(): void {
     const file = this.openFile();
-    if (file && this.linkSync.holdsPulledText) this.linkSync.forgetPulledUnless(file.text);
+    if (file && this.linkSync.holdsPulledText) this.linkSync.forgetPulledUnless(file.length, () => file.text);
     this.presence.reevaluate();
   }
 

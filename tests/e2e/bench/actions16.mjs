@@ -33,7 +33,7 @@ const { values: options } = parseArgs({
 
 runUnderXvfb();
 
-const { KEY, Program, descendants, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { KEY, Program, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
 const actions = await import('./pageActions.mjs');
 const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, SETTLE_AFTER_MS, MENU_ITEM, READ_SHOWN, WHOLE, clickByText, clickIn, cursorAt, headerSays, inPage, linkAccount, openMenu, showSceneRow, timeAction } = actions;
@@ -119,7 +119,8 @@ async function timed(program, name, action, settled, note) {
 const text = actions.scriptOfBytes(tasks.longScript, LARGEST_BYTES);
 const bytes = Buffer.byteLength(text);
 const sceneLines = tasks.sceneLines(text);
-const figures = { length: text.length, scenes: sceneLines.length, pages: tasks.pageCount(text) };
+const figuresOf = (script) => ({ length: script.length, scenes: tasks.sceneLines(script).length, pages: tasks.pageCount(script) });
+const figures = figuresOf(text);
 const load = () => readFile('/proc/loadavg', 'utf8').then((l) => l.split(' ').slice(0, 3).join(' '));
 console.log(`The 16 MiB script: ${bytes} bytes, ${figures.scenes} scenes, ${figures.pages} pages; ${binary}; load average ${await load()}`);
 
@@ -133,18 +134,19 @@ await writeFile(answers, '');
 const answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
 const env = { ...service.env, QW_TEST_DIALOG_ANSWERS: answers };
 
-async function start() {
+/** Starts the program on its last script, `expected`, until the page is whole; one that fails to get there is stopped. */
+async function start(expected = text) {
   const started = Date.now();
   const program = await Program.start({ binary, folders, env, startTimeoutMs: CEILING_MS });
-  const whole = await program.executeAsync(WHOLE, [figures, text.length], CEILING_MS);
-  return { program, opened: { longestMs: whole.longestFrameMs, doneMs: whole.at - started } };
+  try {
+    const whole = await program.executeAsync(WHOLE, [figuresOf(expected), expected.length], CEILING_MS);
+    return { program, opened: { longestMs: whole.longestFrameMs, doneMs: whole.at - started } };
+  } catch (error) {
+    await stopWithPage(program, { keepHome: true });
+    throw error;
+  }
 }
 
-async function stop(program) {
-  const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-  await program.stop({ keepHome: true });
-  for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
-}
 
 /** The file at `target`, once written: its bytes. */
 async function written(target, whole) {
@@ -273,27 +275,19 @@ try {
     await program.pressCloseButton();
     await program.waitForExit(CEILING_MS);
     row('close the window → the program ended', { longestMs: null, doneMs: Date.now() - closing });
-    await stop(program);
+    await stopWithPage(program, { keepHome: true });
     const expected = `Title: Edited\n${text}`;
     const onDisk = await readFile(last, 'utf8');
     console.error(`· on disk after closing (${path.basename(last)}): ${onDisk === expected ? 'the edited script, whole' : `NOT the edited script (${onDisk.length} characters)`}`);
-    ({ program, opened } = await startReopened(expected));
+    ({ program, opened } = await start(expected));
     row('open again: start → text, scene list and status bar whole', opened);
   });
 } finally {
-  await stop(program);
+  await stopWithPage(program, { keepHome: true });
   await service.stop();
   await rm(out, { recursive: true, force: true });
   await rm(folders.home, { recursive: true, force: true });
   void scriptPath;
-}
-
-async function startReopened(expected) {
-  const started = Date.now();
-  const again = await Program.start({ binary, folders, env, startTimeoutMs: CEILING_MS });
-  const figuresAgain = { length: expected.length, scenes: tasks.sceneLines(expected).length, pages: tasks.pageCount(expected) };
-  const whole = await again.executeAsync(WHOLE, [figuresAgain, expected.length], CEILING_MS);
-  return { program: again, opened: { longestMs: whole.longestFrameMs, doneMs: whole.at - started } };
 }
 
 console.log(`\n| action at 16 MiB | longest between frames | done after | |\n|---|---|---|---|`);

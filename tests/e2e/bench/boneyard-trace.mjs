@@ -43,7 +43,7 @@ const { values: options } = parseArgs({
 
 runUnderXvfb();
 
-const { Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { Program, freshHome, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 
 const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(1));
 const WATCH_MS = Number(options.watch) * 1000;
@@ -74,11 +74,6 @@ async function start(text) {
   return Program.start({ binary: options.binary, folders, startTimeoutMs: 180000 });
 }
 
-async function stop(program) {
-  const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-  await program.stop();
-  for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
-}
 
 const VIEW = `document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view`;
 
@@ -369,7 +364,7 @@ async function openCase(round) {
     console.log(`open, round ${round}: text shown at ${f(seen.shown)} ms; longest time between frames ${f(seen.longest)} ms`);
     printGaps(seen.gaps, seen.spans);
   } finally {
-    await stop(program);
+    await stopWithPage(program);
   }
 }
 
@@ -387,7 +382,7 @@ async function typedCase(round) {
     );
     printGaps(seen.gaps, seen.spans);
   } finally {
-    await stop(program);
+    await stopWithPage(program);
   }
 }
 
@@ -424,7 +419,7 @@ async function pasteCase(name, round) {
     );
     printGaps(seen.gaps, seen.spans);
   } finally {
-    await stop(program);
+    await stopWithPage(program);
   }
 }
 

@@ -83,7 +83,7 @@ const { values: options } = parseArgs({
 // Everything in the window runs under its own X server of the asked size.
 runUnderXvfb();
 
-const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, freshHome, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom, procStat, processTree } = await import('./processIdle.mjs');
 const {
   CURSOR_MID_SCRIPT,
@@ -369,13 +369,6 @@ async function attempt(what, work) {
   }
 }
 
-/** Stops a program started through the driver, and the web processes it started if they outlive it. */
-async function stopProgram(program) {
-  const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
-  await program.stop();
-  for (const pid of helpers) if (isAlive(pid)) await stopPid(pid);
-}
-
 // ---------------------------------------------------------------- b, c: start-up and memory without automation
 
 /** Where the program's editor shows the script's text in a 1280×860 window (below menus and tabs). */
@@ -472,7 +465,7 @@ async function startProgram(text = scriptText, { textOnly = false, ceilingMs = 1
       idleMs: idle === undefined ? undefined : Math.max(idle, whole.at) - started,
     };
   } catch (error) {
-    await stopProgram(program);
+    await stopWithPage(program);
     throw error;
   }
   return program;
@@ -549,21 +542,23 @@ async function startPlainEditor(server, pages, text, file) {
     pidFrom: path.join(tools, 'bare-window'),
     ready: `document.readyState === 'complete' && !!document.querySelector('.cm-content')`,
   });
-  const length = await bare.executeAsync(
-    `const [file, done] = arguments;
-     const view = document.querySelector('.cm-content').cmTile.root.view;
-     fetch('/' + file).then((r) => r.text()).then((text) => {
-       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
-       requestAnimationFrame(() => done(view.state.doc.length));
-     }, (e) => done(String(e)));`,
-    [file],
-    LARGEST_CEILING_MS,
-  );
-  if (length !== text.length) {
-    await bare.stop();
-    throw new Error(`the plain editor holds ${length} characters, not ${text.length}`);
+  try {
+    const length = await bare.executeAsync(
+      `const [file, done] = arguments;
+       const view = document.querySelector('.cm-content').cmTile.root.view;
+       fetch('/' + file).then((r) => r.text()).then((text) => {
+         view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+         requestAnimationFrame(() => done(view.state.doc.length));
+       }, (e) => done(String(e)));`,
+      [file],
+      LARGEST_CEILING_MS,
+    );
+    if (length !== text.length) throw new Error(`the plain editor holds ${length} characters, not ${text.length}`);
+    return bare;
+  } catch (error) {
+    await stopWithPage(bare);
+    throw error;
   }
-  return bare;
 }
 
 /** The fixtures typed into: the generated script and the real ones, at 1× and 4×. */
@@ -596,7 +591,7 @@ async function typingRounds(real) {
           memory.bare.push(settled.totalMb);
           anonymous.bare.push(settled.anonymousMb);
         } finally {
-          await bare.stop();
+          await stopWithPage(bare);
         }
       }
       for (const [index, fixture] of fixtures.entries()) {
@@ -608,7 +603,7 @@ async function typingRounds(real) {
           try {
             fixture.plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
           } finally {
-            await bare.stop();
+            await stopWithPage(bare);
           }
         });
         await attempt(`the program, ${fixture.label}`, async () => {
@@ -633,7 +628,7 @@ async function typingRounds(real) {
               anonymous.on.push(settled.anonymousMb);
             }
           } finally {
-            await stopProgram(program);
+            await stopWithPage(program);
           }
         });
       }
@@ -731,7 +726,7 @@ async function useSession() {
       verdict: judged ? (ownGrowth < 20 ? 'MET' : 'NOT MET') : `not judged (a ${USE_MINUTES}-minute session${SESSION_SPELLING ? '' : ', spelling off'})`,
     });
   } finally {
-    await stopProgram(program);
+    await stopWithPage(program);
     await rm(exportFolder, { recursive: true, force: true });
   }
 }
@@ -964,7 +959,7 @@ async function largestScript() {
         try {
           plain.push(...(await typeAndTime(bare, PLAIN_EDITOR)));
         } finally {
-          await bare.stop();
+          await stopWithPage(bare);
         }
       });
       let program;
@@ -1020,7 +1015,7 @@ async function largestScript() {
       } catch (error) {
         step(`  the largest script: ${error.message.split('\n')[0]}`);
       } finally {
-        await stopProgram(program);
+        await stopWithPage(program);
       }
     }
   } finally {
@@ -1090,7 +1085,7 @@ async function exportInWindow(text, rounds) {
       await sleep(1000);
     }
   } finally {
-    await stopProgram(program);
+    await stopWithPage(program);
     await rm(folder, { recursive: true, force: true });
   }
   return times;
@@ -1180,7 +1175,7 @@ async function actionPass(share, samples, folder) {
     await query('the', 'teh');
     await run('i replace all, a common word ("the", thousands of places)', searchButton('replaceAll'), gone('the'));
   } finally {
-    await stopProgram(program);
+    await stopWithPage(program);
   }
 }
 
@@ -1222,7 +1217,7 @@ async function conflictPass(samples) {
       ));
     }
   } finally {
-    await stopProgram(program);
+    await stopWithPage(program);
     await service.stop();
     await removeFolder(folders.home).catch(() => undefined);
   }
@@ -1471,7 +1466,7 @@ async function importPass({ samples, realFiles, largest }, folder) {
       else await saveImported(program, folder);
     }
   } finally {
-    await stopProgram(program);
+    await stopWithPage(program);
   }
 }
 

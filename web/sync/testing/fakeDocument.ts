@@ -38,6 +38,7 @@ export class FakeDocument {
       document: (): SyncDocument => ({
         path: this.path,
         length: this.text.length,
+        savedLength: this.savedText.length,
         unsaved: this.text !== this.savedText,
         text: this.text,
         savedText: this.savedText,

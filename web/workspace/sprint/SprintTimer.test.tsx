@@ -250,8 +250,10 @@ describe('SprintTimer finale', () => {
     startAndFinish(clock);
     expect(confetti()).toBeNull();
     advance(clock, 5000);
-    // Time enough for a finale's chunk to come, were it wanted.
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // Once the finale's chunk is here, a finale that was wanted would be drawn.
+    await act(async () => {
+      await import('./confetti/ConfettiBurst');
+    });
     expect(confetti()).toBeNull();
     act(() => setPageVisibility('visible', true));
     await waitFor(() => expect(confetti()).not.toBeNull());
