@@ -1,6 +1,7 @@
 // What each key costs the page's main thread in a large script, with spelling off and on, in turn:
 //   node tests/e2e/bench/key-costs.mjs [--keys 40] [--rounds 2] [--build-dir build/release] [--script largest]
-//        [--settle] [--threads] [--collections] [--probe-text] [--perf] [--style CSS] [--engine-env NAME=VALUE]
+//        [--settle [--settle-ms 60000]] [--threads] [--collections] [--each] [--probe-text] [--perf] [--style CSS]
+//        [--engine-env NAME=VALUE]
 // Run speed.mjs once first (with --skip-build) so its tools are built. Opens a script in the release
 // program (--script: `largest`, the generated script of just under 16 MiB; `long`, the generated
 // 120-page script; a number of bytes, the generated script cut to that size; or a file's path), then
@@ -34,6 +35,10 @@ const { values: options } = parseArgs({
     threads: { type: 'boolean', default: false },
     // Waits before each round until the page's process has been idle (under 5% of a core) for 0.5 s.
     settle: { type: 'boolean', default: false },
+    // How long --settle waits at most for the page to go idle.
+    'settle-ms': { type: 'string', default: '60000' },
+    // Lists each key in turn, sent → painted, with the autosave, workers and collections near it.
+    each: { type: 'boolean', default: false },
     script: { type: 'string', default: 'largest' },
     // Prints the engine's collections during each round's typing (from its log).
     collections: { type: 'boolean', default: false },
@@ -81,12 +86,24 @@ const INSTRUMENT = `
         workerEvents.push(Math.round(now()) + ' made worker ' + id + ' ' + (args[1]?.name ?? ''));
         const post = this.postMessage.bind(this);
         this.postMessage = (message, transfer) => {
+          window.__nearKeys?.push([now(), 'worker ' + id + ' ←']);
           workerEvents.push(Math.round(now()) + ' worker ' + id + ' ← ' + (message?.op ?? typeof message) + (typeof message?.text === 'string' ? ' ' + message.text.length + ' chars' : ''));
           return post(message, transfer);
         };
         this.addEventListener('message', () => workerEvents.push(Math.round(now()) + ' worker ' + id + ' answered'));
       }
     };
+    if (${Boolean(options.each)}) {
+      // For --each: the header's autosave label as it changes ("saving", "saved"…) and the messages to workers.
+      const near = (window.__nearKeys = []);
+      let shown = '';
+      new MutationObserver(() => {
+        const label = document.querySelector('.writer-autosave');
+        const status = label ? label.className.replace(/.*writer-autosave--/, '') : '';
+        if (status !== shown) near.push([now(), 'autosave ' + status]);
+        shown = status;
+      }).observe(document.querySelector('.writer-autosave')?.parentElement ?? document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+    }
     window.addEventListener('keydown', () => {
       const entry = { at: now(), parts: {} };
       costs.current = entry;
@@ -156,6 +173,7 @@ const INSTRUMENT = `
 
 const WORKER_EVENTS = `return (window.__workerEvents ?? []).splice(0);`;
 const COLLECT = `return window.__keyCosts.keys.map((k) => ({ at: Math.round(k.at), raf: k.raf, framed: k.framed, parts: k.parts }));`;
+const NEAR_KEYS = `return { origin: performance.timeOrigin, events: (window.__nearKeys ?? []).splice(0) };`;
 
 
 async function toggleSpelling(program, on) {
@@ -210,13 +228,13 @@ async function typeRound(program, what) {
     // The parse starts only after a pause in typing (2 s); the page is quiet until then.
     await sleep(2500);
     const [page] = await descendants(program.pid, 'WebKitWebProcess');
-    console.log(`\n(the page went idle after ${await idle(page)} ms)`);
+    console.log(`\n(the page went idle after ${await idle(page, Number(options['settle-ms']))} ms)`);
   }
   if (options['probe-text']) await program.execute('window.__probeText = true; return true;');
   const plugins = await program.execute(INSTRUMENT);
   const box = await program.execute(CURSOR_MID_SCRIPT, ['.writer-pane .cm-content']);
   await sleep(500);
-  await program.execute('window.__keyCosts.keys = []; return true;');
+  await program.execute('window.__keyCosts.keys = []; if (window.__nearKeys) window.__nearKeys.length = 0; return true;');
   const [page] = await descendants(program.pid, 'WebKitWebProcess');
   const before = await threadTimes(page);
   const logFrom = engineLog.length;
@@ -251,6 +269,7 @@ async function typeRound(program, what) {
   await watch;
   const seen = await program.execute(COLLECT);
   const collections = engineCollections(engineLog.slice(logFrom));
+  const nearby = options.each ? await program.execute(NEAR_KEYS) : null;
   const textReads = options['probe-text'] ? await program.execute(`return [...(window.__textReads ?? new Map())].map(([name, v]) => [name, v.calls, v.chars]);`) : [];
   console.log(`\n${what} (${plugins} plugins): sent → painted median ${f(median(painted))} ms; key → frame drawn median ${f(median(seen.map((k) => k.framed)))} ms, key → frame start ${f(median(seen.map((k) => k.raf)))} ms, frame start → drawn mean ${f(mean(seen.map((k) => k.framed - k.raf)))} ms`);
   const names = new Set(seen.flatMap((k) => Object.keys(k.parts)));
@@ -274,6 +293,7 @@ async function typeRound(program, what) {
     console.log(`  collections while typing: ${collections.length}, pauses ${f(pauses.reduce((a, b) => a + b, 0))} ms, cycles ${f(cycles.reduce((a, b) => a + b, 0))} ms in all`);
     for (const [what] of collections.slice(0, 8)) console.log(`    ${what}`);
   }
+  if (nearby) printEach(painted, seen, nearby, collections);
   if (options.threads) for (const line of timeline) console.log(`    ${line}`);
   if (options.threads) {
     console.log(`    page: keys from ${seen[0]?.at} to ${seen[seen.length - 1]?.at}`);
@@ -293,6 +313,35 @@ async function typeRound(program, what) {
     }
   }
   for (const row of rows.slice(0, 14)) console.log(`  ${row.name.padEnd(60)} median ${f(row.median)}  mean ${f(row.mean)}  max ${f(row.max)} ms`);
+}
+
+/**
+ * Each key in turn: when the page saw it (ms from the first), sent → painted and key → frame drawn,
+ * then what happened between it and the next: autosave label changes, worker messages (counted) and
+ * collections (wall clock of the log's arrival, put on the page's clock).
+ */
+function printEach(painted, seen, { origin, events }, collections) {
+  const first = seen[0]?.at ?? 0;
+  const marks = [
+    ...events.map(([at, what]) => [at, what]),
+    ...collections.map(([what, , end]) => [end - origin, `collection ${what}`]),
+  ].sort((a, b) => a[0] - b[0]);
+  console.log(`  each key (page ms from the first key: sent → painted / key → frame drawn):`);
+  for (let i = 0; i < seen.length; i++) {
+    const until = seen[i + 1]?.at ?? Infinity;
+    const between = marks.filter(([at]) => at >= seen[i].at && at < until);
+    const workers = between.filter(([, what]) => what.startsWith('worker')).length;
+    const rest = between.filter(([, what]) => !what.startsWith('worker')).map(([at, what]) => `@${Math.round(at - first)} ${what}`);
+    console.log(`    ${String(i + 1).padStart(3)} @${String(seen[i].at - first).padStart(5)}: ${f(painted[i])} / ${f(seen[i].framed)} ms${workers ? `; ${workers} worker messages` : ''}${rest.length ? `; ${rest.join('; ')}` : ''}`);
+  }
+  // The keys typed while an autosave ran (the label "saving" until it changed) against the others.
+  const saving = events.find(([, what]) => what === 'autosave saving')?.[0];
+  const saved = saving === undefined ? undefined : (events.find(([at, what]) => at > saving && what !== 'autosave saving' && what.startsWith('autosave'))?.[0] ?? Infinity);
+  if (saving !== undefined) {
+    const during = painted.filter((_, i) => seen[i] && seen[i].at + painted[i] >= saving && seen[i].at <= saved);
+    const others = painted.filter((_, i) => seen[i] && !(seen[i].at + painted[i] >= saving && seen[i].at <= saved));
+    console.log(`  sent → painted median while the autosave ran ${f(median(during))} ms (${during.length} keys), the other keys ${f(median(others))} ms (${others.length})`);
+  }
 }
 
 async function scriptToOpen(which) {
