@@ -96,6 +96,12 @@ for (let run = 1; run <= Number(options.runs); run++) {
     };
 
     await selectAll();
+    row('Select All alone', {
+      ...(await timedKeys(program, [[KEY.control, 'a']], () => inPage(program, `${VIEW}.state.selection.main.to === ${text.length}`, 'all selected', CEILING_MS))),
+      load: await load(),
+    });
+
+    await selectAll();
     await emptyClipboard();
     await program.execute(ENGINE_COPY);
     row('Select All + Copy, the engine’s clipboard (before)', { ...(await timedKeys(program, [[KEY.control, 'a'], [KEY.control, 'c']], clipboardHoldsScript)), load: await load() });
