@@ -26,6 +26,7 @@ std::string upload_sentence(UploadError error) {
     case UploadError::bad_purpose: return "Unknown upload purpose.";
     case UploadError::export_too_large: return "This export is too large to write.";
     case UploadError::export_incomplete: return "The export did not arrive whole, so no file was written. Try again.";
+    case UploadError::copy_too_large: return "The selection is larger than 16 MB, the most the program copies.";
   }
   return "The text to save did not arrive whole. Try again.";
 }

@@ -29,6 +29,7 @@ enum class UploadError {
   bad_purpose,  // an upload begun for no known purpose
   export_too_large,   // an export's pieces together would pass what one request could carry
   export_incomplete,  // an export's upload holds other than the bytes it was said to hold
+  copy_too_large,     // a copy's pieces together would pass the largest script (the upload is dropped)
 };
 
 // An export whose final path is one of the writer's scripts.

@@ -29,8 +29,11 @@ qw::Expected<qw::Ok, UploadError> TextUploads::append(std::uint64_t id, std::str
   Upload& upload = found->second;
   const bool exported = upload.purpose == UploadPurpose::export_file;
   if (piece.size() > (exported ? export_limit_ : limit_) - upload.bytes.size()) {
+    const bool copied = upload.purpose == UploadPurpose::clipboard;
     uploads_.erase(found);
-    return qw::unexpected(exported ? UploadError::export_too_large : UploadError::too_large);
+    return qw::unexpected(exported ? UploadError::export_too_large
+                          : copied ? UploadError::copy_too_large
+                                   : UploadError::too_large);
   }
   upload.bytes.append(piece);
   upload.touched = now;
@@ -64,6 +67,7 @@ Result<std::uint64_t> text_upload_begin(TextUploads& uploads, const UploadBeginA
   if (args.purpose == "save") return uploads.begin(UploadPurpose::save);
   if (args.purpose == "recovery") return uploads.begin(UploadPurpose::recovery);
   if (args.purpose == "export") return uploads.begin(UploadPurpose::export_file);
+  if (args.purpose == "clipboard") return uploads.begin(UploadPurpose::clipboard);
   return qw::unexpected(UploadError::bad_purpose);
 }
 

@@ -22,7 +22,8 @@
 namespace qw::commands {
 
 // An export's bytes may be larger than any script: they are held to what one request could carry.
-enum class UploadPurpose { save, recovery, export_file };
+// A copy's text is held to a script's size, like a save's.
+enum class UploadPurpose { save, recovery, export_file, clipboard };
 
 class TextUploads {
  public:

@@ -2,15 +2,17 @@
 // the real window: the switch to Read keeps the window drawing frames while the pages come, the
 // whole script stands as pages (the sheets near the view as elements, the rest as gaps of their
 // height), and a jump from the scene list to the last scene shows its heading and the script's end.
-// Its exports go to the native side in pieces and are written whole.
+// Its exports go to the native side in pieces and are written whole. A large copy and cut reach
+// the desktop's clipboard whole, read from outside the program, and a cut pasted back restores it.
 import assert from 'node:assert/strict';
+import { execFile, execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { KEY, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
 import { startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -132,4 +134,55 @@ test('the 16 MiB script exported to Fountain and Final Draft: each file is writt
     assert.match(xml, /^<\?xml[^]*<\/FinalDraft>\s*$/);
     assert.ok(xml.includes('Mara pours the na\u00efve wine \u{1F377} for scene 1.'), 'the first action, its characters whole');
   });
+});
+
+/** What another program pasting from the X clipboard gets now (x11_clipboard.c), or null when nothing is offered. */
+const clipboardReader = (() => {
+  let built = null;
+  return () => {
+    if (!built) {
+      built = path.join(tmpdir(), `qw-x11-clipboard-${process.pid}`);
+      execFileSync('cc', ['-O2', '-o', built, path.join(import.meta.dirname, 'x11_clipboard.c'), '-lX11']);
+    }
+    return new Promise((resolve) =>
+      execFile(built, { encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 60000 }, (error, stdout) => resolve(error ? null : stdout)),
+    );
+  };
+})();
+
+test('a large copy and cut reach the desktop clipboard whole, and the cut pasted back gives the script again', async () => {
+  const { text } = scriptOfBytes(3 * 1024 * 1024, (n) => `INT. CAF\u00c9 ${n} \u2014 NIGHT\n\nMara pours the na\u00efve wine \u{1F377} for scene ${n}.\n\n`);
+  const bytes = Buffer.from(text);
+  const folders = await freshHome();
+  await setLastScript(folders, text, 'Clipped.fountain');
+  const program = await startWithDialogs(running, folders);
+  const view = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  await inPage(program, `${view}?.state.doc.length === ${text.length}`, 'the script in the editor');
+  const onClipboard = async (what) => {
+    let last = null;
+    await waitFor(async () => (last = await clipboardReader())?.equals(bytes) ?? false, { intervalMs: 500, what }).catch(() => {
+      assert.fail(`${what}: the clipboard holds ${last === null ? 'nothing' : `${last.length} bytes, not the ${bytes.length} of the script`}`);
+    });
+  };
+
+  await program.execute(`${view}.focus(); ${view}.dispatch({ selection: { anchor: 0 } }); return true;`);
+  await program.pressKeys([KEY.control, 'a']);
+  await inPage(program, `${view}.state.selection.main.to - ${view}.state.selection.main.from === ${text.length}`, 'the whole script selected');
+  await program.pressKeys([KEY.control, 'c']);
+  await onClipboard('the copy on the clipboard');
+  assert.equal(await program.execute(`return ${view}.state.doc.length`), text.length, 'a copy leaves the script as it was');
+
+  // Something else on the clipboard first, so the cut's copy is seen arriving.
+  await program.execute(`${view}.dispatch({ selection: { anchor: 0, head: 5 } }); return true;`);
+  await program.pressKeys([KEY.control, 'c']);
+  await waitFor(async () => (await clipboardReader())?.toString() === text.slice(0, 5), { intervalMs: 250, what: 'a small copy on the clipboard' });
+  await program.pressKeys([KEY.control, 'a']);
+  await inPage(program, `${view}.state.selection.main.to - ${view}.state.selection.main.from === ${text.length}`, 'the whole script selected again');
+  await program.pressKeys([KEY.control, 'x']);
+  await inPage(program, `${view}.state.doc.length === 0`, 'the script cut');
+  await onClipboard('the cut on the clipboard');
+
+  await program.pressKeys([KEY.control, 'v']);
+  await inPage(program, `${view}.state.doc.length === ${text.length}`, 'the script pasted back');
+  assert.ok(await program.execute(`return ${view}.state.doc.toString() === arguments[0]`, [text]), 'the pasted text is the script');
 });

@@ -42,7 +42,7 @@ export interface FileCommands {
 }
 
 /** Long texts go to the native side in pieces (see textUpload.ts). */
-const nativeUploads: UploadChannel = {
+export const nativeUploads: UploadChannel = {
   begin: (purpose) => invoke<number>('text_upload_begin', { purpose }),
   append: async (id, bytes) => {
     await invokeRaw<null>('text_upload_append', bytes, { 'x-upload-id': String(id) });

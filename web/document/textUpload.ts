@@ -16,7 +16,7 @@ export const PIECE_BUDGET_MS = 8;
 export const STRING_CHUNK_UNITS = 64 * 1024;
 
 /** What the upload is for: a newer upload for the same purpose replaces the older one. */
-export type UploadPurpose = 'save' | 'recovery' | 'export';
+export type UploadPurpose = 'save' | 'recovery' | 'export' | 'clipboard';
 
 export interface UploadChannel {
   begin(purpose: UploadPurpose): Promise<number>;

@@ -1,12 +1,17 @@
 // Copy and cut of a large selection. The editor's own handler builds the copied text a piece at a
 // time, which the engine took 240-870 ms over for the 16 MiB script; its lines joined at once take
 // about a fifth of that. The whole script as given from its file is taken as given, line breaks as
-// in the file. The rest of a large copy is the engine taking the string onto the clipboard. A small
-// or several-part selection is the editor's own.
+// in the file. The engine then took the 16 MB string onto the clipboard for 1-2 s more; in the
+// program the copy goes to the native side in pieces instead (`sendLargeCopiesTo`), which puts it
+// on the clipboard, and a cut takes the text out only once the clipboard has it. A small or
+// several-part selection is the editor's own.
 
-import { EditorState, type Text } from '@codemirror/state';
-import { EditorView } from '@codemirror/view';
+import { isolateHistory } from '@codemirror/commands';
+import { EditorSelection, EditorState, StateEffect, StateField, type Text } from '@codemirror/state';
+import { EditorView, showTooltip } from '@codemirror/view';
 import { givenPieces } from '../screenplay/textSource';
+import { holdInput, releaseInput } from './heldInput';
+import { keepSelection, keptSelections, letGoSelection } from './largePaste';
 
 /** A selection shorter than this is copied by the editor's own handler. */
 export const COPY_AT_ONCE = 1 << 18;
@@ -37,8 +42,103 @@ function linesBetween(doc: Text, from: number, to: number): string {
   return lines.join('\n');
 }
 
+/** Where a large copy goes instead of the engine's clipboard; `put` rejects with the writer's sentence. */
+export interface LargeCopyChannel {
+  put(content: Text): Promise<void>;
+}
+
+let channel: LargeCopyChannel | null = null;
+
+/** From now on large copies and cuts go through `to` (the program's own clipboard); null: the engine's. */
+export function sendLargeCopiesTo(to: LargeCopyChannel | null): void {
+  channel = to;
+}
+
+/** The text of `state`'s one selected stretch as the editor holds it: the whole script as given. */
+function selectedText(state: EditorState, from: number, to: number): Text {
+  return from === 0 && to === state.doc.length ? state.doc : state.doc.slice(from, to);
+}
+
+const NOT_TAKEN = 'The clipboard did not take the copy. Try again.';
+
+const failureShown = StateEffect.define<{ at: number; message: string }>();
+
+/** Why the last large copy or cut failed, at the cursor, until the writer moves on. */
+const failure = StateField.define<{ at: number; message: string } | null>({
+  create: () => null,
+  update(shown, tr) {
+    for (const effect of tr.effects) if (effect.is(failureShown)) return effect.value;
+    return shown && (tr.docChanged || tr.selection) ? null : shown;
+  },
+  provide: (field) =>
+    showTooltip.from(field, (shown) =>
+      shown && {
+        pos: shown.at,
+        above: true,
+        create: () => {
+          // Drawn as the read-only notice is: a note at the cursor.
+          const dom = document.createElement('div');
+          dom.className = 'writer-readonly-notice';
+          dom.setAttribute('role', 'alert');
+          const reason = dom.appendChild(document.createElement('span'));
+          reason.className = 'writer-readonly-notice__reason';
+          reason.textContent = shown.message;
+          return { dom };
+        },
+      },
+    ),
+});
+
+/** The latest large copy of each editor: an older one replaced meanwhile says nothing and cuts nothing. */
+const latest = new WeakMap<EditorView, number>();
+let copies = 0;
+
+/**
+ * Puts `text` on the clipboard through the channel; a cut then takes the stretch out (where it is
+ * by then), keys meanwhile held and typed after it. A copy the clipboard did not take is said at
+ * the cursor, and a cut's text stays.
+ */
+async function copyThrough(to: LargeCopyChannel, view: EditorView, text: Text, from: number, end: number, cut: boolean): Promise<void> {
+  const copy = ++copies;
+  latest.set(view, copy);
+  const place = cut ? keepSelection(view, EditorSelection.single(from, end)) : null;
+  if (cut) holdInput(view);
+  try {
+    let failed: string | null = null;
+    try {
+      await to.put(text);
+    } catch (error) {
+      failed = typeof error === 'string' && error ? error : NOT_TAKEN;
+    }
+    if (latest.get(view) !== copy || !view.dom.isConnected) return;
+    if (failed !== null) {
+      const message = cut ? `Nothing was cut. ${failed}` : failed;
+      view.dispatch({ effects: failureShown.of({ at: view.state.selection.main.head, message }) });
+      return;
+    }
+    if (place && !view.state.readOnly) {
+      const { from: at, to: until } = place.selection.main;
+      // Keys held meanwhile are an undo step of their own, as after a large paste.
+      view.dispatch({ changes: { from: at, to: until }, scrollIntoView: true, userEvent: 'delete.cut', annotations: isolateHistory.of('after') });
+    }
+  } finally {
+    letGoSelection(view, place ?? undefined);
+    if (cut) releaseInput(view);
+  }
+}
+
 function copyOrCut(event: ClipboardEvent, view: EditorView): boolean {
   const data = event.clipboardData;
+  const through = channel;
+  if (through) {
+    const { ranges } = view.state.selection;
+    if (ranges.length !== 1 || ranges[0].to - ranges[0].from < COPY_AT_ONCE || view.state.facet(EditorView.clipboardOutputFilter).length > 0) return false;
+    const { from, to } = ranges[0];
+    // Taken from the engine, which would otherwise copy too.
+    event.preventDefault();
+    void copyThrough(through, view, selectedText(view.state, from, to), from, to, event.type === 'cut' && !view.state.readOnly);
+    return true;
+  }
   const copied = data ? largeCopy(view.state) : null;
   if (!data || !copied) return false;
   // As the editor's own: the cut is made first, then the clipboard written.
@@ -51,4 +151,4 @@ function copyOrCut(event: ClipboardEvent, view: EditorView): boolean {
   return true;
 }
 
-export const largeCopyExtension = EditorView.domEventHandlers({ copy: copyOrCut, cut: copyOrCut });
+export const largeCopyExtension = [keptSelections, failure, EditorView.domEventHandlers({ copy: copyOrCut, cut: copyOrCut })];

@@ -29,13 +29,14 @@ export interface StepOptions extends BuildOptions {
 }
 
 /** A selection kept through the edits made while a large insert is under way: where it goes. */
-interface KeptSelection {
+export interface KeptSelection {
   selection: EditorSelection;
 }
 
 const kept = new WeakMap<EditorView, Set<KeptSelection>>();
 
-function keep(view: EditorView, selection: EditorSelection): KeptSelection {
+/** Keeps `selection` where it goes through the edits made from now on (with `keptSelections` in the editor). */
+export function keepSelection(view: EditorView, selection: EditorSelection): KeptSelection {
   const place = { selection };
   let places = kept.get(view);
   if (!places) kept.set(view, (places = new Set()));
@@ -43,12 +44,12 @@ function keep(view: EditorView, selection: EditorSelection): KeptSelection {
   return place;
 }
 
-function letGo(view: EditorView, place: KeptSelection | undefined): void {
+export function letGoSelection(view: EditorView, place: KeptSelection | undefined): void {
   if (place) kept.get(view)?.delete(place);
 }
 
 /** Keys wait, but text from elsewhere, a cut or a click still change the text meanwhile. */
-const keepPlaces = EditorView.updateListener.of((update) => {
+export const keptSelections = EditorView.updateListener.of((update) => {
   if (!update.docChanged) return;
   for (const place of kept.get(update.view) ?? []) place.selection = place.selection.map(update.changes);
 });
@@ -154,7 +155,7 @@ async function insertInSteps<Counted>(
  * not when the editor became read-only or was closed meanwhile.
  */
 export async function pasteInSteps(view: EditorView, text: string, options: StepOptions = {}): Promise<boolean> {
-  const place = keep(view, view.state.selection);
+  const place = keepSelection(view, view.state.selection);
   const markFree = holdsNoBoneyardMark(text) ? [insertsNoBoneyardMark.of(true)] : [];
   try {
     return await insertInSteps(
@@ -184,7 +185,7 @@ export async function pasteInSteps(view: EditorView, text: string, options: Step
       },
     );
   } finally {
-    letGo(view, place);
+    letGoSelection(view, place);
   }
 }
 
@@ -203,10 +204,10 @@ export async function dropInSteps(
 ): Promise<boolean> {
   // Dragged out of this editor: the same characters are in its text already.
   const fromHere = source !== null && source.to - source.from === text.length;
-  const place = keep(view, EditorSelection.single(at));
+  const place = keepSelection(view, EditorSelection.single(at));
   // The editor's own dragged text is the same characters as `text`.
   const markFree = holdsNoBoneyardMark(text) ? [insertsNoBoneyardMark.of(true)] : [];
-  const from = source && keep(view, EditorSelection.create([source]));
+  const from = source && keepSelection(view, EditorSelection.create([source]));
   try {
     return await insertInSteps(
       view,
@@ -236,8 +237,8 @@ export async function dropInSteps(
       },
     );
   } finally {
-    letGo(view, place);
-    letGo(view, from ?? undefined);
+    letGoSelection(view, place);
+    letGoSelection(view, from ?? undefined);
   }
 }
 
@@ -261,14 +262,14 @@ function fileText(file: File): Promise<string | null> {
  * read; a long text in steps.
  */
 async function dropFiles(view: EditorView, files: readonly File[], at: number, fromChars: number, options: StepOptions): Promise<void> {
-  const place = keep(view, EditorSelection.single(at));
+  const place = keepSelection(view, EditorSelection.single(at));
   let text: string;
   try {
     const texts = await Promise.all(files.map(fileText));
     if (!view.dom.isConnected || view.state.readOnly) return;
     text = filtered(view.state, texts.filter((read) => read !== null).join(view.state.lineBreak));
   } finally {
-    letGo(view, place);
+    letGoSelection(view, place);
   }
   const dropAt = place.selection.main.from;
   if (!text) return;
@@ -315,7 +316,7 @@ function pasteText(view: EditorView, text: string, fromChars: number, options: S
 export function largeInsertsExtension(options: StepOptions = {}) {
   const fromChars = options.fromChars ?? PASTE_AT_ONCE;
   return [
-    keepPlaces,
+    keptSelections,
     heldPaste.of((view, text) => pasteText(view, filtered(view.state, text), fromChars, options)),
     EditorView.domEventHandlers({
       paste(event, view) {
@@ -327,12 +328,12 @@ export function largeInsertsExtension(options: StepOptions = {}) {
         return true;
       },
       dragstart(_event, view) {
-        letGo(view, dragged.get(view));
-        dragged.set(view, keep(view, EditorSelection.create([view.state.selection.main])));
+        letGoSelection(view, dragged.get(view));
+        dragged.set(view, keepSelection(view, EditorSelection.create([view.state.selection.main])));
         return false;
       },
       dragend(_event, view) {
-        letGo(view, dragged.get(view));
+        letGoSelection(view, dragged.get(view));
         dragged.delete(view);
         return false;
       },
@@ -353,7 +354,7 @@ export function largeInsertsExtension(options: StepOptions = {}) {
         if (!text || text.length + (moves ? source.to - source.from : 0) < fromChars) return false;
         const at = view.posAtCoords({ x: event.clientX, y: event.clientY }, false);
         event.preventDefault();
-        letGo(view, dragged.get(view));
+        letGoSelection(view, dragged.get(view));
         dragged.delete(view);
         void dropInSteps(view, text, at, source, moves, options);
         return true;

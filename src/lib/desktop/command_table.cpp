@@ -9,6 +9,7 @@
 #include "lib/desktop/command_table.h"
 
 #include "account/wiring.h"
+#include "commands/clipboard_commands.h"
 #include "commands/file_rows.h"
 #include "copies/copies_rows.h"
 #include "lib/shell_commands.h"
@@ -18,8 +19,8 @@ namespace qw::shell {
 
 std::vector<CommandRow> command_rows() {
   std::vector<CommandRow> rows;
-  for (auto module : {shell_command_rows, commands::file_command_rows, account::account_command_rows,
-                      sync::sync_command_rows, copies::copies_command_rows}) {
+  for (auto module : {shell_command_rows, commands::file_command_rows, commands::clipboard_command_rows,
+                      account::account_command_rows, sync::sync_command_rows, copies::copies_command_rows}) {
     for (auto& row : module()) rows.push_back(std::move(row));
   }
   return rows;

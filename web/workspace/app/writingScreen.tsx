@@ -3,6 +3,9 @@
 import { EditorView } from '@codemirror/view';
 import type { OpenedFile } from '../../document/records';
 import type { FileCommands } from '../../document/fileCommands';
+import { nativeClipboard } from '../../document/nativeClipboard';
+import { sendLargeCopiesTo } from '../../editor/largeCopy';
+import { isDesktopShell } from '../../shell/bridge';
 import { renderRoot } from '../../shell/renderRoot';
 import { DesktopApp } from './DesktopApp';
 import type { HeldStart } from './firstScreenStart';
@@ -109,6 +112,8 @@ export function handOverWhenReady(
 
 export function mountWritingScreen(fileCommands: FileCommands, openedAhead: OpenedFile | null, first: HeldStart | null = null) {
   return (element: HTMLElement): void => {
+    // In the program a large copy goes to its own clipboard: the engine's held the window for seconds.
+    if (isDesktopShell()) sendLargeCopiesTo(nativeClipboard);
     try {
       renderRoot(element, function WritingScreen() {
         return <DesktopApp fileCommands={fileCommands} openedAhead={openedAhead} />;

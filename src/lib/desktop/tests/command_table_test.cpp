@@ -100,9 +100,9 @@ TEST(DispatcherNames, OnlyExactNamesAreCommands) {
   EXPECT_EQ(command_not_found("Quit"), "Command Quit not found");
 }
 
-TEST(DispatcherNames, ThirtySixCommandsEightOnTheMainThread) {
+TEST(DispatcherNames, ThirtySevenCommandsEightOnTheMainThread) {
   auto rows = command_rows();
-  EXPECT_EQ(rows.size(), 36u);
+  EXPECT_EQ(rows.size(), 37u);
   std::set<std::string_view> main;
   for (const auto& row : rows) {
     if (row.run == RunOn::main) main.insert(row.name);

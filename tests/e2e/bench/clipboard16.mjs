@@ -1,0 +1,136 @@
+// Select All with Copy, Cut and Paste of the largest script the file commands accept (just under
+// 16 MiB), in the real window:
+//   node tests/e2e/bench/clipboard16.mjs [--build-dir build/release] [--runs 1]
+// For each action prints the longest time between two of the page's frames (actions16.mjs's
+// clock), from the first key until the action is done and 1.5 s after, and the time until done:
+// a copy or cut is done when the X clipboard, read from outside the program (x11_clipboard.c),
+// holds the script, a cut also when the editor is empty, a paste when the script is back whole.
+// The first row is the engine's own clipboard, as large copies went before: the whole string,
+// made ahead, set on the copy event's data.
+import { execFile, execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { parseArgs } from 'node:util';
+import { runUnderXvfb } from './underXvfb.mjs';
+
+const here = import.meta.dirname;
+const root = path.resolve(here, '../../..');
+const { values: options } = parseArgs({
+  options: {
+    'build-dir': { type: 'string', default: path.join(root, 'build/release') },
+    runs: { type: 'string', default: '1' },
+  },
+});
+
+runUnderXvfb();
+
+const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
+const { idleFrom } = await import('./processIdle.mjs');
+const { FRAMES_FROM_NOW, LONGEST_FRAME_GAP, SETTLE_AFTER_MS, inPage, scriptOfBytes } = await import('./pageActions.mjs');
+
+const buildDir = path.resolve(options['build-dir']);
+const binary = path.join(buildDir, 'src/app/quorvallen-writer');
+const LARGEST_BYTES = 16 * 1024 * 1024 - 4096;
+const CEILING_MS = 180000;
+const tools = path.join(buildDir, 'bench/node');
+if (!existsSync(path.join(tools, 'speedTasks.mjs'))) {
+  execFileSync('npx', ['vite', 'build', '--config', 'bench/speedTasks.config.ts', '--outDir', tools], { cwd: path.join(root, 'web'), stdio: 'inherit' });
+}
+const tasks = await import(path.join(tools, 'speedTasks.mjs'));
+const text = scriptOfBytes(tasks.longScript, LARGEST_BYTES);
+const bytes = Buffer.from(text);
+
+const reader = path.join(tmpdir(), `qw-x11-clipboard-${process.pid}`);
+execFileSync('cc', ['-O2', '-o', reader, path.join(here, '../x11_clipboard.c'), '-lX11']);
+const clipboard = () =>
+  new Promise((resolve) => execFile(reader, { encoding: 'buffer', maxBuffer: 64 << 20, timeout: 120000 }, (error, out) => resolve(error ? null : out)));
+const clipboardHoldsScript = () => waitFor(async () => (await clipboard())?.equals(bytes) ?? false, { timeoutMs: CEILING_MS, intervalMs: 250, what: 'the script on the clipboard' });
+
+const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+const load = () => readFile('/proc/loadavg', 'utf8').then((l) => l.split(' ').slice(0, 3).join(' '));
+const f = (v) => (v === undefined || v === null ? '–' : Math.round(v).toString());
+
+/** Presses each chord in turn from a fresh frame clock; answers the longest gap until `done` and 1.5 s after, and the time to done. */
+async function timedKeys(program, chords, done) {
+  await idleFrom(program.pid, 60000);
+  const start = Date.now();
+  await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+  for (const chord of chords) await program.pressKeys(chord);
+  await done();
+  const doneMs = Date.now() - start;
+  await sleep(SETTLE_AFTER_MS);
+  return { longestMs: await program.execute(LONGEST_FRAME_GAP), doneMs };
+}
+
+const ENGINE_COPY = `
+  window.__qwWhole = ${VIEW}.state.doc.toString();
+  window.addEventListener('copy', (event) => {
+    event.clipboardData.setData('text/plain', window.__qwWhole);
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, { capture: true, once: true });
+  return true;`;
+
+const rows = [];
+console.log(`The 16 MiB script: ${bytes.length} bytes; ${binary}; load average ${await load()}`);
+for (let run = 1; run <= Number(options.runs); run++) {
+  const folders = await freshHome();
+  await setLastScript(folders, text, 'The Largest Night.fountain');
+  const program = await Program.start({ binary, folders, startTimeoutMs: CEILING_MS });
+  try {
+    await inPage(program, `${VIEW}?.state.doc.length === ${text.length}`, 'the script', CEILING_MS);
+    const selectAll = async () => {
+      await program.execute(`${VIEW}.focus(); ${VIEW}.dispatch({ selection: { anchor: 0 }, scrollIntoView: true }); return true;`);
+    };
+    const row = (name, result) => {
+      rows.push([name, result]);
+      console.error(`· run ${run}, ${name}: longest ${f(result.longestMs)} ms between frames, done after ${f(result.doneMs)} ms (load ${result.load})`);
+    };
+    const emptyClipboard = async () => {
+      await program.execute(`${VIEW}.dispatch({ selection: { anchor: 0, head: 3 } }); return true;`);
+      await program.pressKeys([KEY.control, 'c']);
+      await waitFor(async () => (await clipboard())?.length === 3, { timeoutMs: CEILING_MS, intervalMs: 250, what: 'a small copy' });
+    };
+
+    await selectAll();
+    row('Select All alone', {
+      ...(await timedKeys(program, [[KEY.control, 'a']], () => inPage(program, `${VIEW}.state.selection.main.to === ${text.length}`, 'all selected', CEILING_MS))),
+      load: await load(),
+    });
+
+    await selectAll();
+    await emptyClipboard();
+    await program.execute(ENGINE_COPY);
+    row('Select All + Copy, the engine’s clipboard (before)', { ...(await timedKeys(program, [[KEY.control, 'a'], [KEY.control, 'c']], clipboardHoldsScript)), load: await load() });
+
+    await selectAll();
+    await emptyClipboard();
+    row('Select All + Copy', { ...(await timedKeys(program, [[KEY.control, 'a'], [KEY.control, 'c']], clipboardHoldsScript)), load: await load() });
+
+    await selectAll();
+    await emptyClipboard();
+    row('Select All + Cut', {
+      ...(await timedKeys(program, [[KEY.control, 'a'], [KEY.control, 'x']], async () => {
+        await clipboardHoldsScript();
+        await inPage(program, `${VIEW}.state.doc.length === 0`, 'the script cut', CEILING_MS);
+      })),
+      load: await load(),
+    });
+
+    row('Paste of the 16 MiB script', {
+      ...(await timedKeys(program, [[KEY.control, 'v']], () => inPage(program, `${VIEW}.state.doc.length === ${text.length}`, 'the script pasted', CEILING_MS))),
+      load: await load(),
+    });
+    const same = await program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [text]);
+    if (!same) console.error('· the pasted text is NOT the script');
+  } finally {
+    const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
+    await program.stop();
+    for (const pid of helpers) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+  }
+}
+console.log(`\n| action at 16 MiB | longest between frames | done after | load |\n|---|---|---|---|`);
+for (const [name, { longestMs, doneMs, load: at }] of rows) console.log(`| ${name} | ${f(longestMs)} ms | ${f(doneMs)} ms | ${at} |`);

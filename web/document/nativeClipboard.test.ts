@@ -1,0 +1,168 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { history, undo } from '@codemirror/commands';
+import { EditorSelection, EditorState } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import '../editor/testing/domShims';
+import { editorTextOf } from '../editor/editorText';
+import { holdInputExtension } from '../editor/heldInput';
+import { COPY_AT_ONCE, largeCopyExtension, sendLargeCopiesTo } from '../editor/largeCopy';
+import { longScript } from '../screenplay/testing/longScript';
+import { clipboardThrough } from './nativeClipboard';
+import type { UploadChannel } from './textUpload';
+
+/** The native side's stand-in: the pieces each upload got, and a clipboard answered by the test. */
+function nativeSide() {
+  const uploads = new Map<number, Uint8Array[]>();
+  let next = 1;
+  const taken: string[] = [];
+  let answer: (uploadId: number) => Promise<void> = async () => {};
+  const channel: UploadChannel = {
+    begin: async () => {
+      uploads.set(next, []);
+      return next++;
+    },
+    append: async (id, bytes) => {
+      uploads.get(id)!.push(bytes.slice());
+    },
+  };
+  const clipboard = clipboardThrough(channel, async (uploadId) => {
+    await answer(uploadId);
+    const pieces = uploads.get(uploadId)!;
+    taken.push(Buffer.concat(pieces).toString('utf8'));
+  });
+  return {
+    clipboard,
+    taken,
+    answerWith(fn: (uploadId: number) => Promise<void>) {
+      answer = fn;
+    },
+  };
+}
+
+let views: EditorView[] = [];
+let native: ReturnType<typeof nativeSide>;
+beforeEach(() => {
+  native = nativeSide();
+  sendLargeCopiesTo(native.clipboard);
+});
+afterEach(() => {
+  sendLargeCopiesTo(null);
+  for (const view of views) view.destroy();
+  views = [];
+});
+
+function createView(text: string, selection: (length: number) => EditorSelection) {
+  const doc = editorTextOf(text);
+  const view = new EditorView({
+    parent: document.body.appendChild(document.createElement('div')),
+    state: EditorState.create({
+      doc,
+      selection: selection(doc.length),
+      extensions: [history(), holdInputExtension, largeCopyExtension, EditorState.allowMultipleSelections.of(true)],
+    }),
+  });
+  views.push(view);
+  return view;
+}
+
+/** A copy or cut as the engine sends it: whether the editor took it, and what it put on the engine's clipboard. */
+function clipboardEvent(view: EditorView, type: 'copy' | 'cut') {
+  const data = new Map<string, string>();
+  const event = new Event(type, { bubbles: true, cancelable: true });
+  Object.defineProperty(event, 'clipboardData', {
+    value: { clearData: () => data.clear(), setData: (kind: string, value: string) => data.set(kind, value), getData: (kind: string) => data.get(kind) ?? '' },
+  });
+  view.contentDOM.dispatchEvent(event);
+  return { taken: event.defaultPrevented, engine: data.get('text/plain') };
+}
+
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+async function until(check: () => boolean) {
+  for (let i = 0; i < 200 && !check(); i++) await settled();
+  expect(check()).toBe(true);
+}
+const alertText = (view: EditorView) => view.dom.querySelector('[role=alert]')?.textContent ?? null;
+
+const SCRIPT = longScript(400);
+const WINDOWS = SCRIPT.replace(/\n/g, '\r\n');
+// Characters of two, three and four bytes all through it, so pieces are cut inside some.
+const WIDE = SCRIPT.replace(/e/g, '\u00e9').replace(/a/g, '\u2014').replace(/o/g, '\u{1F377}');
+
+describe('a large copy goes to the program’s clipboard', () => {
+  it.each<[string, string, (length: number) => EditorSelection, (text: string) => string]>([
+    ['the whole script', SCRIPT, (length) => EditorSelection.single(0, length), (text) => text],
+    ['the whole script given with Windows line breaks, as given', WINDOWS, (length) => EditorSelection.single(length, 0), (text) => text],
+    ['a stretch from mid-line, characters of every width', WIDE, (length) => EditorSelection.single(1003, length - 17), (text) => text.slice(1003, -17)],
+    ['a stretch of a script with Windows line breaks, as the editor holds it', WINDOWS, (length) => EditorSelection.single(5, length - 5), (text) => text.replace(/\r\n/g, '\n').slice(5, -5)],
+  ])('copied exactly, the engine given nothing: %s', async (_, text, selection, expected) => {
+    const view = createView(text, selection);
+    const before = view.state.doc;
+    expect(before.length).toBeGreaterThanOrEqual(COPY_AT_ONCE);
+    expect(clipboardEvent(view, 'copy')).toEqual({ taken: true, engine: undefined });
+    await until(() => native.taken.length === 1);
+    expect(native.taken[0]).toBe(expected(text));
+    expect(view.state.doc).toBe(before);
+  });
+
+  it('a cut takes the text out only once the clipboard has it; keys meanwhile are typed after, and one undo brings it back', async () => {
+    let give: (() => void) | null = null;
+    native.answerWith(() => new Promise<void>((resolve) => (give = resolve)));
+    const view = createView(SCRIPT, (length) => EditorSelection.single(100, length - 100));
+    expect(clipboardEvent(view, 'cut').taken).toBe(true);
+    view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'q', bubbles: true, cancelable: true }));
+    // An edit from elsewhere meanwhile, before the stretch: the cut still takes exactly the stretch.
+    view.dispatch({ changes: { from: 0, insert: 'XY' } });
+    await until(() => give !== null);
+    expect(view.state.doc.length).toBe(SCRIPT.length + 2);
+    give!();
+    await until(() => view.state.doc.length < SCRIPT.length);
+    expect(native.taken).toEqual([SCRIPT.slice(100, -100)]);
+    expect(view.state.doc.toString()).toBe('XY' + SCRIPT.slice(0, 100) + 'q' + SCRIPT.slice(-100));
+    undo(view);
+    undo(view);
+    expect(view.state.doc.toString()).toBe('XY' + SCRIPT);
+  });
+
+  it.each<[string, 'copy' | 'cut', () => Promise<void>, string]>([
+    ['a cut the clipboard refused', 'cut', () => Promise.reject('The clipboard did not take the copy. Try again.'), 'Nothing was cut. The clipboard did not take the copy. Try again.'],
+    ['a cut too large to copy', 'cut', () => Promise.reject('The selection is larger than 16 MB, the most the program copies.'), 'Nothing was cut. The selection is larger than 16 MB, the most the program copies.'],
+    ['a cut whose request failed', 'cut', () => Promise.reject(new TypeError('Load failed')), 'Nothing was cut. The clipboard did not take the copy. Try again.'],
+    ['a copy the clipboard refused', 'copy', () => Promise.reject('The clipboard did not take the copy. Try again.'), 'The clipboard did not take the copy. Try again.'],
+  ])('%s: the text stays and the writer reads why', async (_, type, answer, said) => {
+    native.answerWith(answer);
+    const view = createView(SCRIPT, (length) => EditorSelection.single(0, length));
+    const before = view.state.doc;
+    clipboardEvent(view, type);
+    await until(() => alertText(view) !== null);
+    expect(alertText(view)).toBe(said);
+    expect(view.state.doc).toBe(before);
+    // Gone once the writer moves on.
+    view.dispatch({ selection: { anchor: 3 } });
+    expect(alertText(view)).toBeNull();
+  });
+
+  it('a cut replaced by a newer copy before the clipboard took it cuts nothing and says nothing', async () => {
+    const answers: (() => void)[] = [];
+    native.answerWith(() => new Promise<void>((resolve, reject) => answers.push(answers.length === 0 ? () => reject('The copy did not arrive whole, so the clipboard was not changed. Try again.') : resolve)));
+    const view = createView(SCRIPT, (length) => EditorSelection.single(0, length));
+    clipboardEvent(view, 'cut');
+    clipboardEvent(view, 'copy');
+    await until(() => answers.length === 2);
+    answers[0]();
+    answers[1]();
+    await until(() => native.taken.length === 1);
+    await settled();
+    expect(view.state.doc.toString()).toBe(SCRIPT);
+    expect(alertText(view)).toBeNull();
+  });
+
+  it.each<[string, (length: number) => EditorSelection]>([
+    ['a small selection', () => EditorSelection.single(10, 400)],
+    ['two ranges, one large', (length) => EditorSelection.create([EditorSelection.range(0, 10), EditorSelection.range(20, length)])],
+  ])('leaves the editor’s own copy to make: %s', async (_, selection) => {
+    const view = createView(SCRIPT, selection);
+    expect(clipboardEvent(view, 'copy').taken).toBe(false);
+    await settled();
+    expect(native.taken).toEqual([]);
+  });
+});
