@@ -781,6 +781,21 @@ describe('bold, italic and underline', () => {
     expect(stripMarkup(fountain)).toBe(stripMarkup(fountainOf(body.replace(/<w:rPr>.*?<\/w:rPr>/g, ''))));
   });
 
+  it('are kept in a document read as plain text, never on a line that could read as a cue', () => {
+    const body = [
+      runs(run('Dear '), run('Ann', '<w:b/>'), run(',')),
+      '<w:p/>',
+      `<w:p>${run('Thank you for the ')}${run('flowers', '<w:i/>')}${run('.')}<w:r><w:br/></w:r>${run('They are ')}${run('lovely', '<w:u w:val="single"/>')}${run('.')}</w:p>`,
+      '<w:p/>',
+      `<w:p>${run('BEN', '<w:b/>')}<w:r><w:br/></w:r>${run('Truly ', '<w:i/>')}${run('yours, 5 * 3.')}</w:p>`,
+    ].join('');
+    expect(docxToFountain(docxFile(body))).toEqual({
+      fountain: 'Dear **Ann**,\n\nThank you for the *flowers*.\nThey are _lovely_.\n\nBEN\n*Truly* yours, 5 \\* 3.\n',
+      summary: null,
+      mode: 'plain',
+    });
+  });
+
   it('closes every mark within its line: bold carried through a speech, italic over a line break', () => {
     const body = [
       para('INT. KITCHEN - NIGHT'),
