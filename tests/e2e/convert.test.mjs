@@ -319,3 +319,39 @@ test('a Word file with bold, italic and underline comes in with Fountain marks i
   running.delete(program);
   await program.stop();
 });
+
+test("a Final Draft file from another program keeps its parentheticals and the words either side of an empty run", async () => {
+  const program = await startWithDialogs(running);
+  const paragraph = (type, ...runs) => `<Paragraph Type="${type}">${runs.map((text) => `<Text>${text}</Text>`).join('')}</Paragraph>`;
+  const body = [
+    paragraph('Scene Heading', 'INT. GARAGE - NIGHT'),
+    paragraph('Action', 'Ben works.'),
+    paragraph('Character', 'BEN'),
+    paragraph('Parenthetical', 'quietly'),
+    paragraph('Dialogue', 'Almost', '', 'there.'),
+    paragraph('Character', 'MARA'),
+    paragraph('Parenthetical', '\uFF08\u5C0F\u58F0\u3067\uFF09'),
+    paragraph('Dialogue', 'Go.'),
+  ].join('');
+  const file = path.join(program.folders.home, 'other.fdx');
+  await writeFile(file, `<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="5"><Content>${body}</Content></FinalDraft>`);
+  await importFile(program, file);
+  await waitFor(async () => (await headerTitle(program)) === 'other', { what: 'the Final Draft import' });
+  const lines = (await waitFor(async () => {
+    const shown = await editorLines(program);
+    return shown.filter((line) => line.kind === 'dialogue').length >= 3 && shown;
+  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'parenthetical', text: '(quietly)' },
+    { kind: 'dialogue', text: 'Almost' },
+    { kind: 'dialogue', text: 'there.' },
+    { kind: 'character', text: 'MARA' },
+    { kind: 'parenthetical', text: '(\u5C0F\u58F0\u3067)' },
+    { kind: 'dialogue', text: 'Go.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});

@@ -87,8 +87,11 @@ function shift(core: string, word: string): number | null {
   return null;
 }
 
-/** Which lines may carry marks: not a title page, heading, cue, transition or the outline's lines. */
-function markableLines(lines: readonly string[]): boolean[] {
+/**
+ * Which lines may carry marks: not a title page, heading, cue, transition or the outline's lines.
+ * In plain text a paragraph's first line is a cue only when it could read as one: no lower case outside brackets.
+ */
+function markableLines(lines: readonly string[], plainText: boolean): boolean[] {
   const markable = lines.map(() => false);
   let start = 0;
   let first = true;
@@ -100,6 +103,7 @@ function markableLines(lines: readonly string[]): boolean[] {
     if (block.length > 1 && !titlePage && !head.startsWith('[[')) {
       // A speech: its cue stays bare, its parentheticals and lines of dialogue may be marked.
       for (let line = start + 1; line < i; line++) markable[line] = true;
+      if (plainText && /\p{Ll}/u.test(head.replace(/\([^)]*\)/g, '')) && isMarkableLine(head)) markable[start] = true;
     } else if (block.length === 1 && isMarkableLine(head)) markable[start] = true;
     if (block.length > 0) first = false;
     start = i + 1;
@@ -188,13 +192,14 @@ function markedLine(line: string, state: Uint8Array): string {
 /**
  * The Fountain text with the document's bold, italic and underline written in. Words are matched
  * in order; one the reading dropped or added is passed over, and an unmatched word stays bare.
+ * `plainText`: the document's own paragraphs as they stand, no screenplay read in them.
  */
-export function writeEmphasis(fountain: string, paragraphs: readonly DocxParagraph[]): string {
+export function writeEmphasis(fountain: string, paragraphs: readonly DocxParagraph[], plainText = false): string {
   if (!hasEmphasis(paragraphs)) return fountain;
   const source = sourceWords(paragraphs);
   const lines = fountain.split('\n');
   const tokens = tokensOf(lines);
-  const markable = markableLines(lines);
+  const markable = markableLines(lines, plainText);
   const byLine = new Map<number, Match[]>();
   const count = tokens.core.length;
   let next = 0;

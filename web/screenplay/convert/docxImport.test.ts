@@ -555,6 +555,18 @@ describe('Word documents drafted the common ways', () => {
       [para('フェードイン：'), para('INT。 病院-日'), para('ジョン（20）が入院。'), indented('ジョン', 2880), indented('この場所は何ですか？', 1440), para('そして、何も起こりません。')],
       ['action: フェードイン：', 'action: INT。 病院-日', 'action: ジョン（20）が入院。', 'ジョン: この場所は何ですか？', 'action: そして、何も起こりません。'],
     ],
+    // Typed as the script's text without its empty lines: the heading's opening closed by "。" was
+    // taken for a speaker, and the name over a parenthetical for a line of action.
+    [
+      'a Japanese script typed a line a paragraph, without empty ones',
+      ['フェードイン：', 'INT。 病院-日', 'ジョン（20）が入院。', 'ジョン', '（失われた）', 'この場所は何ですか？', 'そして、何も起こりません。'].map((text) => para(text)),
+      ['action: フェードイン：', 'action: INT。 病院-日', 'action: ジョン（20）が入院。', 'ジョン: （失われた）\nこの場所は何ですか？', 'action: そして、何も起こりません。'],
+    ],
+    [
+      'a Chinese script typed a line a paragraph, without empty ones',
+      ['INT。 医院-天', '约翰（20）进入医院。', '约翰', '（丢失）', '这是什么地方？', '然后什么也没发生。'].map((text) => para(text)),
+      ['action: INT。 医院-天', 'action: 约翰（20）进入医院。', '约翰: （丢失）\n这是什么地方？', 'action: 然后什么也没发生。'],
+    ],
     [
       'a cue too long for one line',
       [para('INT. HALL - DAY'), indented('MARA', 2880), indented('Who?', 1440), indented(veryLong, 2880), indented('Me.', 1440)],
@@ -767,6 +779,21 @@ describe('bold, italic and underline', () => {
       'action: **Ben waits.**',
     ]);
     expect(stripMarkup(fountain)).toBe(stripMarkup(fountainOf(body.replace(/<w:rPr>.*?<\/w:rPr>/g, ''))));
+  });
+
+  it('are kept in a document read as plain text, never on a line that could read as a cue', () => {
+    const body = [
+      runs(run('Dear '), run('Ann', '<w:b/>'), run(',')),
+      '<w:p/>',
+      `<w:p>${run('Thank you for the ')}${run('flowers', '<w:i/>')}${run('.')}<w:r><w:br/></w:r>${run('They are ')}${run('lovely', '<w:u w:val="single"/>')}${run('.')}</w:p>`,
+      '<w:p/>',
+      `<w:p>${run('BEN', '<w:b/>')}<w:r><w:br/></w:r>${run('Truly ', '<w:i/>')}${run('yours, 5 * 3.')}</w:p>`,
+    ].join('');
+    expect(docxToFountain(docxFile(body))).toEqual({
+      fountain: 'Dear **Ann**,\n\nThank you for the *flowers*.\nThey are _lovely_.\n\nBEN\n*Truly* yours, 5 \\* 3.\n',
+      summary: null,
+      mode: 'plain',
+    });
   });
 
   it('closes every mark within its line: bold carried through a speech, italic over a line break', () => {

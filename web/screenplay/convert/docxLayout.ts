@@ -68,6 +68,12 @@ export function styleKind(styleId: string | null | undefined): DocxElementKind |
   return null;
 }
 
+/**
+ * A heading's opening closed by the ideographic full stop ("INT。 病院-日"), as Japanese and Chinese
+ * scripts type it. The script's own text reads such a line as action, never as a speaker.
+ */
+const IDEOGRAPHIC_HEADING_START = /^(?:INT\/EXT|EXT\/INT|INT|EXT|EST|I\/E|E\/I)\u3002/i;
+
 /** Begins like a heading in English, or has a heading's shape in any language ("WNĘTRZE. KOŚCIÓŁ - DZIEŃ"). */
 function readsAsHeading(line: string): boolean {
   return SCENE_HEADING_START.test(line) || SCENE_HEADING_SHAPE.test(line);
@@ -187,7 +193,7 @@ const SENTENCE_END = /[.!?\u2026:;\-\u2013\u2014]["'\u2019\u201D)\]*_]*$/;
 function looksLikeCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null, maxLength = MAX_CUE_LENGTH): boolean {
   if (paragraph.lines.length !== 1) return false;
   const line = paragraph.lines[0];
-  if (line.length > maxLength || readsAsHeading(line) || TRANSITION.test(line)) return false;
+  if (line.length > maxLength || readsAsHeading(line) || IDEOGRAPHIC_HEADING_START.test(line) || TRANSITION.test(line)) return false;
   const name = line.replace(/(?:\s*\([^()]*\)){1,2}\s*$/, '').trim();
   if (name === '' || !isAllCaps(name) || CLOSES_SENTENCE.test(name)) return false;
   if (!next) return false;
@@ -235,9 +241,15 @@ function cueColumn(paragraphs: readonly NormalizedParagraph[], nextText: (from: 
 function looksLikeCaselessCue(paragraph: NormalizedParagraph, next: NormalizedParagraph | null): boolean {
   if (paragraph.lines.length !== 1 || /\p{Lu}/u.test(paragraph.lines[0])) return false;
   const line = paragraph.lines[0];
-  if (line.length > MAX_CUE_LENGTH || readsAsHeading(line) || !isCueCase(line)) return false;
-  return next !== null && next.indent >= INDENT_STEP && next.indent < paragraph.indent;
+  if (line.length > MAX_CUE_LENGTH || readsAsHeading(line) || !isCueCase(line) || CLOSES_CASELESS_SENTENCE.test(line)) return false;
+  if (next === null) return false;
+  // Without indents, a parenthetical straight under it tells a name from a short line of text.
+  const under = next.lines[0];
+  return (next.indent >= INDENT_STEP && next.indent < paragraph.indent) || (next.indent === paragraph.indent && (isParentheticalLine(under) || isFullWidthParenthetical(under)));
 }
+
+/** A sentence's end in a script without case. */
+const CLOSES_CASELESS_SENTENCE = /[\u3002\uFF01\uFF1F.!?\u2026]$/;
 
 export function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): boolean {
   const withLines = paragraphs.filter((paragraph) => paragraph.lines.length > 0).length;
@@ -248,6 +260,11 @@ export function isBlankSeparated(paragraphs: readonly NormalizedParagraph[]): bo
 // Positions
 
 const isParentheticalLine = (line: string) => line.startsWith('(') && line.endsWith(')');
+/**
+ * A parenthetical in the full-width brackets of Japanese and Chinese text: set as a line of the
+ * speech, which the script's text reads it as, and going on to the next line as one does.
+ */
+const isFullWidthParenthetical = (line: string) => line.startsWith('\uFF08') && line.endsWith('\uFF09');
 /** A line of lyrics as the script's text marks one; kept with its mark, it reads as lyrics in the speech. */
 const isLyricLine = (line: string) => line.startsWith('~');
 const isCuePosition = (position: Position | undefined) => position?.kind === 'left' && position.cue === true;
@@ -317,7 +334,7 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
           (isParentheticalLine(after.lines[0]) ||
             (isLyricLine(first) && isLyricLine(after.lines[0])) ||
             (!parenthetical && !SENTENCE_END.test(last) && /^\p{Ll}/u.test(after.lines[0])));
-        if (!blankSeparated) speechUntil = parenthetical || followed ? i + 1 : null;
+        if (!blankSeparated) speechUntil = parenthetical || isFullWidthParenthetical(first) || followed ? i + 1 : null;
         return;
       }
     }
@@ -328,7 +345,7 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     }
     // Where empty paragraphs part the elements, a speech set straight under a line of capitals
     // marks it as a cue however long the name.
-    const cueShaped = looksLikeCue(paragraph, next, blankSeparated ? Infinity : MAX_CUE_LENGTH);
+    const cueShaped = looksLikeCue(paragraph, next, blankSeparated ? Infinity : MAX_CUE_LENGTH) || (!meaningful && !blankSeparated && looksLikeCaselessCue(paragraph, next));
     // A centred name is a cue only where the document has no cue column of its own; where it has
     // one, a centred line of capitals is centred text ("THE END").
     if (cueShaped && (!meaningful || ((paragraph.align === 'center' || paragraph.indent === 0) && cues === null))) {

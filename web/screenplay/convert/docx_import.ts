@@ -81,7 +81,7 @@ export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): 
   const title = typedTitlePage(paragraphs);
   // A note is no title entry: notes are joined only past the title page, so its end stands where it did.
   const body = title ? normalized.slice(title.bodyFrom).map(byTheScriptsRules) : normalized;
-  const plain = (): DocxFountain => ({ fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: 'plain' });
+  const plain = (): DocxFountain => ({ fountain: writeEmphasis(docxParagraphsToPlainText(paragraphs), paragraphs, true), summary: null, mode: 'plain' });
   if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
   try {
     const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)), { typedMarks });

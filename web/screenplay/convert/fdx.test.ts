@@ -539,6 +539,33 @@ describe('fdxToFountain', () => {
     expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
   });
 
+  // An empty run between two others is a line break in action; elsewhere the words either side of it joined.
+  it.each<[string, string, Array<[string, string]>]>([
+    ['inside dialogue', CUE + paragraph('Dialogue', 'Hello', '', 'there.'), [['character', 'ANN'], ['dialogue', 'Hello\nthere.']]],
+    ['inside a parenthetical', CUE + paragraph('Parenthetical', '(to Ben,', '', 'low)') + paragraph('Dialogue', 'Hi.'), [['character', 'ANN'], ['parenthetical', '(to Ben, low)'], ['dialogue', 'Hi.']]],
+    ['a run of one space', CUE + paragraph('Dialogue', 'Hello', ' ', 'there.'), [['character', 'ANN'], ['dialogue', 'Hello there.']]],
+    ['runs without a space', CUE + paragraph('Dialogue', 'Hel', 'lo.'), [['character', 'ANN'], ['dialogue', 'Hello.']]],
+    ['an empty styled run in a heading or cue', '<Paragraph Type="Scene Heading"><Text>INT. HALL</Text><Text Style="Bold"></Text></Paragraph>' + '<Paragraph Type="Character"><Text>ANN</Text><Text Style="Italic"></Text></Paragraph>' + paragraph('Dialogue', 'Hi.'), [['scene_heading', 'INT. HALL'], ['character', 'ANN'], ['dialogue', 'Hi.']]],
+  ])('keeps the words of runs apart as the document does: %s', async (_, body, reading) => {
+    expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
+  });
+
+  // The paragraph's type says parenthetical: without round brackets its text read as dialogue.
+  it.each<[string, string, string]>([
+    ['full-width brackets', '\uFF08\u5C0F\u58F0\u3067\uFF09', '(\u5C0F\u58F0\u3067)'],
+    ['no brackets', 'quietly', '(quietly)'],
+    ['no brackets, in italics', '<Text Style="Italic">quietly</Text>', '*(quietly)*'],
+    ['round brackets already', '(quietly)', '(quietly)'],
+    ['an opening bracket only', '(quietly, then', '(quietly, then'],
+    ['two lines', '(to Ben,\n   quietly)', '(to Ben, quietly)'],
+  ])('reads a Parenthetical paragraph with %s as a parenthetical', async (_, text, written) => {
+    const runs = text.startsWith('<Text') ? text : `<Text>${text}</Text>`;
+    const body = CUE + `<Paragraph Type="Parenthetical">${runs}</Paragraph>` + paragraph('Dialogue', 'Yes.');
+    const fountain = await fdxToFountain(wrap(body));
+    expect(fountain).toBe(`\nANN\n${written}\nYes.\n`);
+    if (written.endsWith(')') || written.endsWith(')*')) expect(elements(fountain)[1][0]).toBe('parenthetical');
+  });
+
   it.each<[string, string, Array<[string, string]>]>([
     [
       'in action, over two runs',

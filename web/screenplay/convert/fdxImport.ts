@@ -93,6 +93,20 @@ function speechLines(text: string, line: (text: string) => string): string | nul
     .join('\n');
 }
 
+/** A parenthetical's text, whatever marks it holds before and after its words. */
+const EDGE_MARKS = /^([*_]*)([\s\S]*?)((?<!\\)[*_]*)$/;
+
+/**
+ * A parenthetical paragraph written so it reads as one: its type says what it is, though its text
+ * may hold full-width brackets or none, which would read as dialogue.
+ */
+function inBrackets(text: string): string {
+  const [, open, words, close] = EDGE_MARKS.exec(text) ?? ['', '', text, ''];
+  if (words.startsWith('(')) return text;
+  const bare = words.startsWith('\uFF08') && words.endsWith('\uFF09') ? words.slice(1, -1) : words;
+  return `${open}(${bare})${close}`;
+}
+
 function paragraphText(type: string, text: string, previousType: string, options: FdxParagraphOptions): string {
   switch (type) {
     case 'Transition':
@@ -106,7 +120,11 @@ function paragraphText(type: string, text: string, previousType: string, options
       const lead = previousType === 'Transition' || previousType === 'Scene Heading' ? '' : '\n';
       return `${lead}${cue}\n`;
     }
-    case 'Parenthetical':
+    case 'Parenthetical': {
+      // One line: a parenthetical's second line would read as dialogue.
+      const words = text.split('\n').map((line) => line.trim()).filter((line) => line !== '').join(' ');
+      return words === '' ? '' : `${inBrackets(words)}\n`;
+    }
     case 'Dialogue': {
       const lines = speechLines(text, (line) => line);
       return lines === null ? '' : `${lines}\n`;
@@ -126,6 +144,8 @@ function paragraphText(type: string, text: string, previousType: string, options
 }
 
 const SPEECH_TYPES = new Set(['Character', 'Parenthetical', 'Dialogue', 'Lyrics']);
+/** Paragraphs whose text may run over lines; a heading, cue or transition is one line. */
+const LINE_TYPES = new Set(['Action', 'Parenthetical', 'Dialogue', 'Lyrics']);
 
 /**
  * A writer's note kept as a note, and a scene's summary as its synopsis, each a paragraph of its
@@ -320,8 +340,9 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       if (options.newPage) output.add('\n===\n');
     },
     text(text, style) {
-      if ((type === 'Action' || type === 'Lyrics') && text === '') pending += '\n';
-      else pending += wrapStyled(text, style);
+      if (text !== '') pending += wrapStyled(text, style);
+      // An empty run in text that may span lines is a line break: dropped, the words either side of it would join.
+      else if (LINE_TYPES.has(type)) pending += '\n';
     },
     aside(text, kind) {
       asides += asideText(text, kind);

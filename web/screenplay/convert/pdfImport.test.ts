@@ -684,6 +684,59 @@ describe('pdfPagesToPlainText', () => {
   });
 });
 
+describe('the step between lines where no paragraph wraps', () => {
+  /** Pages whose runs carry their type size, as the extractor gives it. */
+  const sized = (pages: PdfPage[], size = 12): PdfPage[] => pages.map((page) => ({ ...page, runs: page.runs.map((run) => ({ ...run, size })) }));
+  // Every paragraph one line, an empty line between them and three before each later heading:
+  // the gaps are 24 and 48 points, and the step was taken as 24, which joined the paragraphs.
+  const oneLiners = sheet(1, [
+    HEADING,
+    null,
+    action('Mara waits by the door'),
+    null,
+    action('Ben leaves'),
+    null,
+    null,
+    null,
+    action('EXT. YARD - DAY'),
+    null,
+    action('Rain on the roof and the yard'),
+    null,
+    action('A dog barks'),
+  ]);
+
+  it('keeps one-line paragraphs apart, as a screenplay and as plain text', () => {
+    const text = 'INT. HALL - NIGHT\n\nMara waits by the door\n\nBen leaves\n\nEXT. YARD - DAY\n\nRain on the roof and the yard\n\nA dog barks\n';
+    expect(pdfPagesToFountain(sized([oneLiners])).fountain).toBe(text);
+    expect(pdfPagesToPlainText(sized([oneLiners]))).toBe(text);
+    // Type of 11 points set 13 apart: the 26-point gap is still a line and an empty one.
+    const eleven = { ...oneLiners, runs: oneLiners.runs.map((run) => ({ ...run, y: 708 - ((708 - run.y) / 12) * 13, size: 11 })) };
+    expect(pdfPagesToPlainText([eleven])).toBe(text);
+  });
+
+  it('keeps the step of text set with double spacing, whose wrapped lines stand a step apart', () => {
+    const prose = sheet(1, [
+      action('It was a dark and stormy night; the rain fell in'),
+      null,
+      action('torrents, except at occasional intervals, when it'),
+      null,
+      action('was checked by a violent gust of wind which swept'),
+      null,
+      action('up the streets.'),
+      null,
+      null,
+      null,
+      action('Then the night was still, and the rain had stopped'),
+      null,
+      action('at last.'),
+    ]);
+    expect(pdfPagesToPlainText(sized([prose]))).toBe(
+      'It was a dark and stormy night; the rain fell in\ntorrents, except at occasional intervals, when it\n' +
+        'was checked by a violent gust of wind which swept\nup the streets.\n\nThen the night was still, and the rain had stopped\nat last.\n',
+    );
+  });
+});
+
 describe('a script printed and read back', () => {
   const SKIPPED = new Set(['dialogue_begin', 'dialogue_end', 'spaces', 'page_break']);
 
@@ -727,6 +780,7 @@ describe('a script printed and read back', () => {
     const { pages } = await extractPdfPages(bytes);
     const printed = pages.flatMap((page) => page.runs.map((run) => run.text));
     expect(printed).toEqual(expect.arrayContaining(['(MORE)', "MARA (V.O.) (CONT'D)", '2.']));
+    expect(pages.flatMap((page) => page.runs).every((run) => run.size === 12)).toBe(true);
     const { fountain, summary } = pdfPagesToFountain(pages);
     const original = groupScriptBlocks(parseFountainDocument(script).tokens);
     const back = groupScriptBlocks(parseFountainDocument(fountain).tokens);

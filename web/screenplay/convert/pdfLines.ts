@@ -192,6 +192,7 @@ export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLi
       numbered,
     };
     if (kind) line.kind = kind;
+    if (first.size !== undefined) line.size = first.size;
     lines.push(line);
   }
   return { lines, dropped };
@@ -366,9 +367,43 @@ export function estimateLineHeight(lines: readonly PdfLine[]): number {
     for (let gap = LEAST_GAP; gap <= MOST_GAP; gap++) {
       if (countOf[gap] > 0 && Math.abs(gap / candidate - Math.round(gap / candidate)) <= 0.15) fitting += countOf[gap];
     }
-    if (fitting >= 0.85 * total) return candidate;
+    if (fitting >= 0.85 * total) return stepWithoutWraps(lines, candidate);
   }
   return DEFAULT_LINE_HEIGHT;
+}
+
+/** The commonest type size of the lines, to the point; null when no line knows its size. */
+function commonSize(lines: readonly PdfLine[]): number | null {
+  const counts = new Uint32Array(MOST_GAP + 1);
+  for (const line of lines) if (line.size !== undefined && line.size >= 1 && line.size <= MOST_GAP) counts[Math.round(line.size)]++;
+  let best = 0;
+  for (let size = 1; size <= MOST_GAP; size++) if (counts[size] > counts[best]) best = size;
+  return counts[best] > 0 ? best : null;
+}
+
+/**
+ * Where no paragraph runs over a line, the smallest gap is a line and an empty one, and read as
+ * the step every blank line went missing. A step of two lines or more of the type's size is cut
+ * to one, unless lines stand at it whose next line's first word would not have fitted after them,
+ * as a wrapped paragraph's do (text set with double spacing).
+ */
+function stepWithoutWraps(lines: readonly PdfLine[], step: number): number {
+  const size = commonSize(lines);
+  if (size === null || step < 1.6 * size) return step;
+  let rightEdge = 0;
+  for (const line of lines) rightEdge = Math.max(rightEdge, line.right);
+  let adjacent = 0;
+  let wrapped = 0;
+  for (let i = 1; i < lines.length; i++) {
+    const line = lines[i];
+    const above = lines[i - 1];
+    if (line.gapAbove === null || Math.abs(line.gapAbove / step - 1) > 0.15) continue;
+    adjacent++;
+    const charWidth = (above.right - above.x) / Math.max(1, above.text.length);
+    const firstWord = line.text.split(' ', 1)[0].length;
+    if (Math.abs(above.x - line.x) <= 2 && above.right + charWidth * (1 + firstWord) > rightEdge + 1) wrapped++;
+  }
+  return wrapped * 2 >= adjacent ? step : step / Math.floor(step / (0.95 * size));
 }
 
 /** Whether a line stands after an empty line: no line above it, or a gap of two lines or more. */

@@ -25,6 +25,8 @@ export interface TextRun {
   text: string;
   /** The kind its document named for it; a printed page never names one. */
   kind?: KnownKind;
+  /** Its type's size in points, when the extractor gives one. */
+  size?: number;
 }
 
 export interface PdfPage {
@@ -65,6 +67,8 @@ export interface PdfLine {
   numbered: boolean;
   /** The kind its document named for it, when its runs agree on one. */
   kind?: KnownKind;
+  /** Its first run's type size in points, when known. */
+  size?: number;
 }
 
 export interface PageGeometry {

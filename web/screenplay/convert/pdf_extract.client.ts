@@ -19,7 +19,11 @@ function toRun(item: TextItemLike): TextRun | null {
   const transform = item.transform;
   if (!Array.isArray(transform) || transform.length < 6) return null;
   const width = typeof item.width === 'number' && Number.isFinite(item.width) ? item.width : 0;
-  return { x: Number(transform[4]), y: Number(transform[5]), width, text: item.str };
+  const run: TextRun = { x: Number(transform[4]), y: Number(transform[5]), width, text: item.str };
+  // The text matrix's vertical scale is the type's size.
+  const size = Math.hypot(Number(transform[2]), Number(transform[3]));
+  if (Number.isFinite(size) && size > 0) run.size = size;
+  return run;
 }
 
 /** Fails with the reader's own error for a file it cannot open. */
