@@ -118,9 +118,11 @@ class PackedPage implements LayoutPage {
     const { packed } = this;
     const from = packed.runStarts[this.index];
     const to = packed.runStarts[this.index + 1];
-    if (!landing) return packed.lines.subarray(from, to);
+    // Copied only for a page with a "(MORE)": most have none, and a long script has 16,000 pages.
+    const more = landing ? packed.kinds.subarray(from, to).indexOf(MORE) : -1;
+    if (more < 0) return packed.lines.subarray(from, to);
     const lines = packed.lines.slice(from, to);
-    for (let run = from; run < to; run += 1) if (packed.kinds[run] === MORE) lines[run - from] = NONE;
+    for (let run = from + more; run < to; run += 1) if (packed.kinds[run] === MORE) lines[run - from] = NONE;
     return lines;
   }
 
