@@ -136,6 +136,17 @@ test('a writer opens a script, walks the menus and modes, reads the help and exp
       what: `${label} mode`,
     });
     await shot(program, `3-mode-${mode}`);
+    if (mode === 'locations') {
+      // The sheet lists each place with its scenes, and is not busy once drawn.
+      const sheet = await program.execute(`const layer = document.querySelector('.writer-pane__locations-layer');
+        return [layer.querySelector('.writer-sheet').getAttribute('aria-busy'), !!layer.querySelector('[role=status]'),
+          [...layer.querySelectorAll('.writer-card')].map((card) => [card.querySelector('.writer-card__name').textContent,
+            [...card.querySelectorAll('.writer-location__scene')].map((row) => row.getAttribute('aria-label'))])];`);
+      assert.deepEqual(sheet, ['false', false, [
+        ['KITCHEN', ['Go to scene 1: INT. KITCHEN - NIGHT']],
+        ['STREET', ['Go to scene 2: EXT. STREET - DAY']],
+      ]]);
+    }
   }
   // Tabbing through the Read screen never lands in the hidden editor, so typing there changes nothing.
   const before = await editorText(program);

@@ -5,7 +5,8 @@
 // sent as soon as it is laid out, so the worker never holds the whole layout and the page takes
 // each piece in a short task of its own and can answer the writer in between.
 
-import type { LayoutPage, PageLayout } from './pages/pageTypes';
+import { packPages, packedPageViews, unpackPages, type PackedPages } from './pages/packedPages';
+import type { LayoutPage, ReadPages } from './pages/pageTypes';
 import { deriveScript, parseScript, readViewPages, type DerivedScript, type ScriptPages } from './scriptDerivation';
 import { packTokens, unpackTokens, type PackedTokens } from './packedTokens';
 import { paginate } from './pages/paginate';
@@ -124,8 +125,10 @@ export type DerivationReply =
   | { kind: 'tokens'; id: number; tokens: PackedTokens }
   /** Tokens lent for a layout, handed back to the page that keeps them. */
   | { kind: 'tokensBack'; id: number; tokens: PackedTokens }
-  | { kind: 'pages'; id: number; pages: LayoutPage[] }
-  | ({ kind: 'laidOut'; id: number; marks: PackedSheetMarks } & Omit<PageLayout, 'pages'>)
+  /** A piece of the read view's pages, packed: a run a few numbers, not an object. */
+  | { kind: 'pages'; id: number; pages: PackedPages }
+  /** The layout's end: its page count and the sheets' marks (the scenes' pages only as marks). */
+  | { kind: 'laidOut'; id: number; pageCount: number; marks: PackedSheetMarks }
   | { kind: 'failed'; id: number; message: string };
 
 /**
@@ -167,7 +170,8 @@ export function transferables(reply: DerivationReply): ArrayBuffer[] {
   else if (reply.kind === 'derived') {
     const { packed, pages } = reply;
     views = [packed.numbers, packed.lines, packed.headings.lengths, packed.anchors.lengths, packed.scenePages, pages.pageTable];
-  } else if (reply.kind === 'laidOut') views = [reply.marks.scenes];
+  } else if (reply.kind === 'pages') views = packedPageViews(reply.pages);
+  else if (reply.kind === 'laidOut') views = [reply.marks.scenes];
   return buffersOf(views);
 }
 
@@ -231,11 +235,12 @@ export function createDerivationHandler(
         if (!language && pageHasKana(page)) language = 'ja';
         piece.push(page);
         if (piece.length < pagesPerReply) return;
-        post({ kind: 'pages', id, pages: piece });
+        post({ kind: 'pages', id, pages: packPages(piece) });
         piece = [];
       });
-      if (piece.length > 0) post({ kind: 'pages', id, pages: piece });
-      post({ kind: 'laidOut', id, ...figures, marks: { scenes: packSceneMarkers(figures.scenePages), language } });
+      if (piece.length > 0) post({ kind: 'pages', id, pages: packPages(piece) });
+      const marks = { scenes: packSceneMarkers(figures.scenePages), language };
+      post({ kind: 'laidOut', id, pageCount: figures.pageCount, marks });
     } catch (error) {
       post({ kind: 'failed', id, message: error instanceof Error ? error.message : String(error) });
     }
@@ -245,7 +250,7 @@ export function createDerivationHandler(
 export type GatheredReply =
   | { figures: ShownFigures }
   | { tokens: PackedTokens }
-  | { layout: PageLayout; marks: SheetMarks }
+  | { layout: ReadPages; marks: SheetMarks }
   | { failed: string };
 
 /** Gathers the pieces of one answer on the page's side. */
@@ -256,7 +261,7 @@ export class ReplyGatherer {
   take(reply: DerivationReply): GatheredReply | null {
     switch (reply.kind) {
       case 'pages':
-        for (const page of reply.pages) this.pages.push(page);
+        for (const page of unpackPages(reply.pages)) this.pages.push(page);
         return null;
       case 'derived': {
         const { kind: _kind, id: _id, ...figures } = reply;
@@ -268,9 +273,9 @@ export class ReplyGatherer {
       case 'tokensBack':
         return null;
       case 'laidOut': {
-        const { kind: _kind, id: _id, marks, ...rest } = reply;
+        const { pageCount, marks } = reply;
         return {
-          layout: { pages: this.pages, ...rest },
+          layout: { pages: this.pages, pageCount },
           marks: { scenes: new PackedSceneMarkers(marks.scenes), language: marks.language },
         };
       }

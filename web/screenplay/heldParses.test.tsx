@@ -1,8 +1,9 @@
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { collected } from '../shell/testing/collected';
-import type { PageLayout } from './pages/pageTypes';
-import { readViewLayout, deriveScript } from './scriptDerivation';
+import type { ReadPages } from './pages/pageTypes';
+import { plainReadPages, readPagesOf } from './pages/testing/readPages';
+import { deriveScript } from './scriptDerivation';
 import { readLayoutSource, WorkerDeriver, type ScriptTokens, type ShownScript } from './scriptDeriver';
 import { inPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
@@ -17,10 +18,10 @@ vi.mock('./scriptDeriver', async (importOriginal) => {
 
 afterEach(cleanup);
 
-function laidOut(tokens: ScriptTokens): Promise<PageLayout> {
+function laidOut(tokens: ScriptTokens): Promise<ReadPages> {
   const source = readLayoutSource(tokens);
   if (!source) throw new Error('no layout source');
-  return new Promise((resolve) => source(resolve));
+  return new Promise((resolve) => source((layout) => resolve(plainReadPages(layout))));
 }
 
 const SCRIPT = longScript(3);
@@ -42,7 +43,7 @@ describe('parses the page no longer shows are let go', () => {
       );
     })();
     // The handle still lays out the pages, once the tokens are in (and the job is done).
-    expect(await laidOut(shown.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(await laidOut(shown.tokens)).toEqual(readPagesOf(deriveScript(SCRIPT).tokens));
     expect(await collected(callersState!)).toBe(true);
     deriver.dispose();
   });

@@ -177,11 +177,21 @@ export function locationIndexer(): LocationIndexer {
   const locations = new Map<string, ScriptLocation>();
   const otherHeadings: LocationSceneRef[] = [];
   let sceneCount = 0;
+  // A script's headings repeat (a long one's 24,000 scenes have a few hundred headings): each is read once.
+  const read = new Map<string, SceneHeadingParts | null>();
+  const partsOf = (heading: string): SceneHeadingParts | null => {
+    let parts = read.get(heading);
+    if (parts === undefined) {
+      parts = parseSceneHeading(heading);
+      read.set(heading, parts);
+    }
+    return parts;
+  };
   return {
     add(scenes) {
       sceneCount += scenes.length;
       for (const scene of scenes) {
-        const parts = parseSceneHeading(scene.heading);
+        const parts = partsOf(scene.heading);
         const ref: LocationSceneRef = {
           sceneNo: scene.sceneNo,
           heading: scene.heading,

@@ -4,6 +4,8 @@ import { packTokens, unpackTokens } from './packedTokens';
 import { parseScript, readViewLayout } from './scriptDerivation';
 import { longScript } from './testing/longScript';
 import type { ScriptToken } from './tokenTypes';
+import { unpackPages } from './pages/packedPages';
+import { plainReadPages } from './pages/testing/readPages';
 
 /** Each token's fields in order, so a field out of place shows. */
 const fieldsInOrder = (tokens: readonly ScriptToken[]) => tokens.map((token) => Object.entries(token));
@@ -61,7 +63,7 @@ describe('the tokens the worker sends', () => {
     // A worker that keeps nothing: a fresh handler lays the pages out from the tokens alone.
     const fresh = createDerivationHandler((reply) => replies.push(reply), { pagesPerReply: 1000 });
     fresh({ kind: 'layout', id: 2, tokens: derived.tokens });
-    const pages = replies.flatMap((reply) => (reply.kind === 'pages' && reply.id === 2 ? reply.pages : []));
-    expect(pages).toEqual(readViewLayout(parseScript(text).tokens).pages);
+    const pages = replies.flatMap((reply) => (reply.kind === 'pages' && reply.id === 2 ? unpackPages(reply.pages) : []));
+    expect(plainReadPages({ pages, pageCount: 0 })).toEqual(plainReadPages({ pages: readViewLayout(parseScript(text).tokens).pages, pageCount: 0 }));
   });
 });

@@ -5,7 +5,8 @@ import { deriveScript, readViewLayout } from './scriptDerivation';
 import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type ScriptTokens, type ShownScript } from './scriptDeriver';
 import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
-import type { PageLayout } from './pages/pageTypes';
+import type { ReadPages } from './pages/pageTypes';
+import { plainReadPages, readPagesOf } from './pages/testing/readPages';
 import { scenesByPage, sheetLanguage, type SheetMarks } from './pages/readViewModel';
 import { contentString, rememberEdit, rememberString, type TextContent } from './textSource';
 
@@ -23,10 +24,10 @@ function shown({ tokens: _tokens, ...figures }: ShownScript) {
   return { ...figures, pages: { ...figures.pages, pageTable: Array.from(figures.pages.pageTable) } };
 }
 
-function laidOut(tokens: ScriptTokens): Promise<PageLayout> {
+function laidOut(tokens: ScriptTokens): Promise<ReadPages> {
   const source = readLayoutSource(tokens);
   if (!source) throw new Error('no layout source');
-  return new Promise((resolve) => source(resolve));
+  return new Promise((resolve) => source((layout) => resolve(plainReadPages(layout))));
 }
 
 const SCRIPT = longScript(12);
@@ -52,7 +53,7 @@ describe('deriving a script in the worker', () => {
       expect(shown(result)).toEqual(shown(expected));
       // Sent as one block of bytes, not a list of numbers.
       expect(ArrayBuffer.isView(result.pages.pageTable)).toBe(true);
-      expect(await laidOut(result.tokens)).toEqual(readViewLayout(expected.tokens));
+      expect(await laidOut(result.tokens)).toEqual(readPagesOf(expected.tokens));
     }
     // One worker did it all, and laid out the pages from the tokens it kept.
     expect(workers).toHaveLength(1);
@@ -91,7 +92,7 @@ describe('deriving a script in the worker', () => {
     const second = vi.fn();
     deriver.derive(`${SCRIPT}\n\nINT. ONE MORE - DAY\n\nDone.`, second);
     const pages = await laidOut(first.tokens);
-    expect(pages).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(pages).toEqual(readPagesOf(deriveScript(SCRIPT).tokens));
     await vi.waitFor(() => expect(second).toHaveBeenCalledTimes(1));
     expect(worker.ended).toBe(false);
   });
@@ -108,7 +109,7 @@ describe('deriving a script in the worker', () => {
     );
     const result = await derived(deriver, SCRIPT);
     await vi.waitFor(() => expect(workers[0].ended).toBe(true));
-    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(await laidOut(result.tokens)).toEqual(readPagesOf(deriveScript(SCRIPT).tokens));
     expect(workers).toHaveLength(2);
     expect(workers[1].requests).toEqual(['layout']);
     // A request in time keeps the worker: the next derivation goes to the same one.
@@ -197,7 +198,7 @@ describe('deriving a script in the worker', () => {
     expect(result.scenes.length).toBeGreaterThan(5);
     expect(shown(result)).toEqual(shown(deriveScript(SCRIPT)));
     // The tokens came while the scenes were unpacked, and were kept for the read view.
-    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(await laidOut(result.tokens)).toEqual(readPagesOf(deriveScript(SCRIPT).tokens));
 
     // A newer text as soon as the figures' reply is in: the half-unpacked list never shows.
     const stale = vi.fn();
@@ -226,7 +227,7 @@ describe('deriving a script in the worker', () => {
         resolve(shown);
       });
     });
-    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(await laidOut(result.tokens)).toEqual(readPagesOf(deriveScript(SCRIPT).tokens));
     expect(workers.at(-1)?.requests).toEqual(['layout']);
     deriver.dispose();
   });
@@ -248,7 +249,7 @@ describe('deriving a script in the worker', () => {
       return worker;
     });
     const result = await derived(deriver, SCRIPT);
-    const expected = readViewLayout(deriveScript(SCRIPT).tokens);
+    const expected = readPagesOf(deriveScript(SCRIPT).tokens);
     // Laid out twice from the same tokens, each time in a fresh worker (a long job ends its worker).
     expect(await laidOut(result.tokens)).toEqual(expected);
     expect(await laidOut(result.tokens)).toEqual(expected);
@@ -292,7 +293,7 @@ describe('deriving a script in the worker', () => {
       ORDINARY,
     );
     const result = await derived(deriver, SCRIPT);
-    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(await laidOut(result.tokens)).toEqual(readPagesOf(deriveScript(SCRIPT).tokens));
     expect(sent).toEqual([[]]);
     deriver.dispose();
   });
@@ -327,7 +328,7 @@ describe('deriving a script in the worker', () => {
     working.onmessage = (event) => failsLater.onmessage?.(event);
     const result = await derived(later, SCRIPT);
     expect(isTokenList(result.tokens)).toBe(false);
-    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(SCRIPT).tokens));
+    expect(await laidOut(result.tokens)).toEqual(readPagesOf(deriveScript(SCRIPT).tokens));
     error.mockRestore();
   });
 });
@@ -413,7 +414,7 @@ describe('handing a text to the worker', () => {
         resolve(figures);
       });
     });
-    expect(await laidOut(result.tokens)).toEqual(readViewLayout(deriveScript(contentString(content)).tokens));
+    expect(await laidOut(result.tokens)).toEqual(readPagesOf(deriveScript(contentString(content)).tokens));
     const layoutId = worker.sent.at(-1)?.id ?? -1;
     expect(worker.sent.at(-1)?.kind).toBe('layout');
     expect(handedText(worker.sent, layoutId)).toBe(contentString(content));
@@ -422,7 +423,7 @@ describe('handing a text to the worker', () => {
 });
 
 describe('the sheets’ marks the worker sends with the pages', () => {
-  function laidOutWithMarks(tokens: ScriptTokens): Promise<{ layout: PageLayout; marks: SheetMarks }> {
+  function laidOutWithMarks(tokens: ScriptTokens): Promise<{ layout: ReadPages; marks: SheetMarks }> {
     const source = readLayoutSource(tokens);
     if (!source) throw new Error('no layout source');
     return new Promise((resolve) => source((layout, marks) => resolve({ layout, marks })));
@@ -442,20 +443,23 @@ describe('the sheets’ marks the worker sends with the pages', () => {
   ])('equal the page’s own reading of the layout: %s', async (_name, text, language) => {
     const deriver = deriverWith(async () => inPlaceWorker(), undefined, ORDINARY);
     const { layout, marks } = await laidOutWithMarks((await derived(deriver, text)).tokens);
-    expect(layout).toEqual(readViewLayout(deriveScript(text).tokens));
-    expect(marks.language).toBe(sheetLanguage(layout));
+    const own = readViewLayout(deriveScript(text).tokens);
+    expect(plainReadPages(layout)).toEqual(plainReadPages(own));
+    expect(marks.language).toBe(sheetLanguage(own));
     expect(marks.language).toBe(language);
-    const byPage = scenesByPage(layout);
+    const byPage = scenesByPage(own);
     for (let page = 0; page <= layout.pageCount + 1; page += 1) expect(marks.scenes.get(page)).toEqual(byPage.get(page));
     deriver.dispose();
   });
 
-  it('are a block of bytes handed over, not copied', () => {
+  it('are a block of bytes handed over, not copied, and the reply carries no other record of the scenes’ pages', () => {
     const replies: DerivationReply[] = [];
-    createDerivationHandler((reply) => replies.push(reply))({ kind: 'layout', id: 1, text: longScript(30) });
+    const text = longScript(30);
+    createDerivationHandler((reply) => replies.push(reply))({ kind: 'layout', id: 1, text });
     const last = replies.at(-1);
     if (last?.kind !== 'laidOut') throw new Error('no layout');
-    expect(last.marks.scenes.length).toBe(2 * Object.keys(last.scenePages).length);
+    expect(last.marks.scenes.length).toBe(2 * Object.keys(readViewLayout(deriveScript(text).tokens).scenePages).length);
+    expect(Object.keys(last).sort()).toEqual(['id', 'kind', 'marks', 'pageCount']);
     expect(transferables(last)).toEqual([last.marks.scenes.buffer]);
   });
 });

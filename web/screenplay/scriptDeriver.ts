@@ -13,7 +13,7 @@ import { startWorkerFrom } from './convert/workerScript';
 import { ReplyGatherer, tokenTransferables, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
-import type { PageLayout } from './pages/pageTypes';
+import type { ReadPages } from './pages/pageTypes';
 import { sheetMarks, type SheetMarks } from './pages/readViewModel';
 import { unpackTokens, type PackedTokens } from './packedTokens';
 import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
@@ -24,7 +24,7 @@ import type { ScriptToken } from './tokenTypes';
 export type Cancel = () => void;
 
 /** The read view's pages and what their sheets carry. */
-export type ReadLayoutDone = (layout: PageLayout, marks: SheetMarks) => void;
+export type ReadLayoutDone = (layout: ReadPages, marks: SheetMarks) => void;
 
 /** Lays out the read view's pages of one token list; `done` is called once, unless cancelled. */
 export type ReadLayoutSource = (done: ReadLayoutDone) => Cancel;
@@ -260,7 +260,7 @@ export class WorkerDeriver implements ScriptDeriver {
         // The worker failed or never started: laid out here.
         const tokens = 'tokens' in source && !away ? unpackTokens(source.tokens) : parseScript(contentString(held.content)).tokens;
         const layout = readViewLayout(tokens);
-        done(layout, sheetMarks(layout));
+        done({ pages: layout.pages, pageCount: layout.pageCount }, sheetMarks(layout));
       },
       lender,
     );

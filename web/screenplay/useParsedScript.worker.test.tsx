@@ -1,7 +1,8 @@
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { PageLayout } from './pages/pageTypes';
-import { deriveScript, readViewLayout } from './scriptDerivation';
+import type { ReadPages } from './pages/pageTypes';
+import { plainReadPages, readPagesOf } from './pages/testing/readPages';
+import { deriveScript } from './scriptDerivation';
 import { readLayoutSource } from './scriptDeriver';
 import { inPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
@@ -28,7 +29,7 @@ describe('the parsed script from the worker', () => {
     // The tokens stay in the worker, which lays out the read view's pages from them.
     const readPages = readLayoutSource(result.current.previewTokens);
     expect(readPages).toBeDefined();
-    expect(await new Promise<PageLayout>((resolve) => readPages?.(resolve))).toEqual(readViewLayout(expected.tokens));
+    expect(plainReadPages(await new Promise<ReadPages>((resolve) => readPages?.(resolve)))).toEqual(readPagesOf(expected.tokens));
     expect(result.current.scenes).toEqual(expected.scenes);
     expect({ ...result.current.pages, pageTable: Array.from(result.current.pages.pageTable) }).toEqual({
       ...expected.pages,

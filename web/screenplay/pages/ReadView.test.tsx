@@ -11,7 +11,9 @@ import { highlightColorIndex, partColorIndex } from './highlight';
 import * as layoutModule from './paginate';
 import type { PageLayout } from './pageTypes';
 import { drawReadViewLine, ReadView } from './ReadView';
+import { packPages, unpackPages } from './packedPages';
 import {
+  firstRunOfLine,
   keepUnchangedPages,
   openAtRun,
   openAtRunIndex,
@@ -114,17 +116,30 @@ describe('open requests over laid-out pages', () => {
     { kind: 'body' as const, number: 2, items: [item(undefined, 'page_number'), item(6), item(8)] },
   ];
 
-  it.each([
-    ['a run on its own page', 4, { page: 1, item: 1 }],
-    ['a "(MORE)" is passed over for the run of the same line', 6, { page: 2, item: 1 }],
-    ['before every run: the first', 0, { page: 1, item: 0 }],
-    ['after every run: the last', 99, { page: 2, item: 2 }],
-  ])('%s', (_name, target, expected) => {
-    expect(openAtRun(pages, target)).toEqual(expected);
-  });
+  // The same pages as the worker sends them: packed, their runs read without making them.
+  const shapes = { plain: pages, packed: unpackPages(packPages(pages)) };
 
-  it('finds nothing on pages without lines', () => {
-    expect(openAtRun([pages[0]], 3)).toBeNull();
+  describe.each(Object.entries(shapes))('%s', (_shape, given) => {
+    it.each([
+      ['a run on its own page', 4, { page: 1, item: 1 }],
+      ['a "(MORE)" is passed over for the run of the same line', 6, { page: 2, item: 1 }],
+      ['before every run: the first', 0, { page: 1, item: 0 }],
+      ['after every run: the last', 99, { page: 2, item: 2 }],
+    ])('%s', (_name, target, expected) => {
+      expect(openAtRun(given, target)).toEqual(expected);
+    });
+
+    it.each([
+      ['the first run of a line, a "(MORE)" too', 6, { page: 1, item: 2 }],
+      ['a line on a later page', 8, { page: 2, item: 2 }],
+      ['a line no run has', 5, null],
+    ])('the first run of a line: %s', (_name, line, expected) => {
+      expect(firstRunOfLine(given, line)).toEqual(expected);
+    });
+
+    it('finds nothing on pages without lines', () => {
+      expect(openAtRun([given[0]], 3)).toBeNull();
+    });
   });
 });
 
@@ -192,18 +207,33 @@ describe('keeping pages across edits', () => {
   const before = layoutOf(script);
   const lastPage = before.pages.length - 1;
 
-  it('keeps every page an edit did not change and takes the changed ones', () => {
+  const all = { first: 0, last: Number.MAX_SAFE_INTEGER };
+
+  it('keeps every drawn page an edit did not change and takes the changed ones', () => {
     // Same length, so no line moves and nothing reflows: only the last page reads differently.
     const edited = script.replace('FADE OUT.', 'FADE OFF.');
-    const after = keepUnchangedPages(before, layoutOf(edited));
+    const after = keepUnchangedPages(before, layoutOf(edited), all);
     expect(after.pages.slice(0, lastPage).every((page, index) => page === before.pages[index])).toBe(true);
     expect(after.pages[lastPage]).not.toBe(before.pages[lastPage]);
     expect(after.pages[lastPage].items.some((item) => item.text === 'FADE OFF.')).toBe(true);
   });
 
+  it('reads only the drawn pages: the others are taken as they come', () => {
+    const next = layoutOf(script);
+    // A page that is not drawn is never read: one whose runs throw when read would fail the call.
+    const unread = next.pages.map((page, index) =>
+      index === 1 ? page : Object.defineProperty({ ...page }, 'items', { get: () => { throw new Error(`page ${index} read`); } }),
+    );
+    const after = keepUnchangedPages(before, { ...next, pages: unread }, { first: 1, last: 1 });
+    expect(after.pages[1]).toBe(before.pages[1]);
+    expect(after.pages.filter((page) => before.pages.includes(page))).toHaveLength(1);
+    // A range past either layout's end reads nothing beyond it.
+    expect(keepUnchangedPages(before, next, { first: lastPage, last: lastPage + 40 }).pages[lastPage]).toBe(before.pages[lastPage]);
+  });
+
   it('takes every page whose lines moved, and new pages', () => {
     const longer = `${script.replace('FADE IN:\n', 'FADE IN:\n\nA door opens.\n')}\n${longScript(2)}`;
-    const after = keepUnchangedPages(before, layoutOf(longer));
+    const after = keepUnchangedPages(before, layoutOf(longer), all);
     expect(after.pages.length).toBeGreaterThan(before.pages.length);
     expect(after.pages[0]).toBe(before.pages[0]);
     expect(after.pages.slice(1).some((page, index) => page === before.pages[index + 1])).toBe(false);

@@ -16,7 +16,7 @@ import '../../fonts/fallback.css';
 import { readViewLayout } from '../scriptDerivation';
 import { isTokenList, readLayoutSource, type ScriptTokens } from '../scriptDeriver';
 import { highlightColorIndex } from './highlight';
-import type { LayoutPage, PageItem, PageLayout } from './pageTypes';
+import type { LayoutPage, PageItem, ReadPages } from './pageTypes';
 import { PAGE_LAYOUT } from './layoutConstants';
 import './readView.css';
 import {
@@ -176,22 +176,26 @@ export const ReadView = memo(function ReadView({
   highlightParts,
   sheetBlock = SHEET_BLOCK,
 }: ReadViewProps) {
-  // Laid out only while showing, and only for a token list it has not laid out yet; pages that
-  // read as before are kept, so their sheets need not redraw.
+  const [drawn, setDrawn] = useState<SheetRange>(() => sheetsInView(null, 0, 0, Number.MAX_SAFE_INTEGER));
+  // The range last drawn, and the one last asked for (which may still be waiting to be drawn).
+  const drawnNow = useLatest(drawn);
+  // Laid out only while showing, and only for a token list it has not laid out yet; drawn pages
+  // that read as before are kept, so their sheets need not redraw.
   // The sheets' marks come with the pages: from the worker, worked out there, so the page only reads them.
-  const laidOut = useRef<{ tokens: ScriptTokens; layout: PageLayout; marks: SheetMarks } | null>(null);
+  const laidOut = useRef<{ tokens: ScriptTokens; layout: ReadPages; marks: SheetMarks } | null>(null);
   const wanted = active && laidOut.current?.tokens !== tokens;
   // Tokens from the script worker are laid out there; the last pages show until the new ones land.
   const layoutSource = wanted ? readLayoutSource(tokens) : undefined;
   if (wanted && isTokenList(tokens)) {
     const layout = readViewLayout(tokens);
-    laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, layout), marks: sheetMarks(layout) };
+    const next = { pages: layout.pages, pageCount: layout.pageCount };
+    laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next, drawnNow.current), marks: sheetMarks(layout) };
   }
   const [, setLanded] = useState(0);
   useEffect(() => {
     if (!layoutSource) return undefined;
     return layoutSource((next, marks) => {
-      laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next), marks };
+      laidOut.current = { tokens, layout: keepUnchangedPages(laidOut.current?.layout ?? null, next, drawnNow.current), marks };
       setLanded((count) => count + 1);
     });
   }, [layoutSource, tokens]);
@@ -209,9 +213,6 @@ export const ReadView = memo(function ReadView({
 
   const body = useRef<HTMLDivElement | null>(null);
   const geometry = useRef<SheetGeometry | null>(null);
-  const [drawn, setDrawn] = useState<SheetRange>(() => sheetsInView(null, 0, 0, Number.MAX_SAFE_INTEGER));
-  // The range last drawn, and the one last asked for (which may still be waiting to be drawn).
-  const drawnNow = useLatest(drawn);
   const asked = useRef(drawn);
   const latest = useLatest({ layout, pageCount });
 
@@ -325,7 +326,7 @@ export const ReadView = memo(function ReadView({
 
   // An open request whose run is not drawn yet draws its sheets first and is shown once they are.
   const handledKey = useRef<string | number | undefined>(undefined);
-  const pendingRun = useRef<{ run: RunRef; layout: PageLayout } | null>(null);
+  const pendingRun = useRef<{ run: RunRef; layout: ReadPages } | null>(null);
   useLayoutEffect(() => {
     const waiting = isParsing || layingOut || settling;
     if (!active || !layout || waiting || !openAt || openAt.key === handledKey.current) return;

@@ -33,6 +33,9 @@ export interface PageLayout {
   scenePages: Record<number, number>;
 }
 
+/** The pages the read view shows: the layout without its record of scenes' pages, which it never reads. */
+export type ReadPages = Pick<PageLayout, 'pages' | 'pageCount'>;
+
 export interface PaginateOptions {
   linesPerPage?: number;
   includeTitlePage?: boolean;

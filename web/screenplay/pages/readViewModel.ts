@@ -2,6 +2,7 @@
 // markers, which run a request to show a source line lands on, and which sheets to draw.
 
 import { PAGE_LAYOUT } from './layoutConstants';
+import { runLinesOf } from './packedPages';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout } from './pageTypes';
 
 export const READ_EMPTY_TEXT = 'Start typing to read your screenplay as pages.';
@@ -132,16 +133,11 @@ export interface RunRef {
   item: number;
 }
 
-/** Whether an item is one an open request can land on: it has a source line and is not a "(MORE)". */
-function isLineRun(item: PageItem): boolean {
-  return item.line !== undefined && item.kind !== 'more';
-}
-
 /**
- * The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs.
- * One pass in plain loops that keeps two runs' places as numbers, not a list of them all nor an
- * object each time one is passed: a 16 MiB script has some 600,000 runs, and at 60% of it that made
- * some 360,000 objects while the window waited.
+ * The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs
+ * that have a source line and are not a "(MORE)". One pass in plain loops that keeps two runs'
+ * places as numbers, over the runs' lines alone: a 16 MiB script has some 600,000 runs, kept packed,
+ * and at 60% of it making an object for each run passed held the window.
  */
 export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef | null {
   let beforePage = -1;
@@ -151,11 +147,10 @@ export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef 
   let earliestItem = -1;
   let earliestLine = Infinity;
   for (let pageIndex = 0; pageIndex < pages.length; pageIndex += 1) {
-    const items = pages[pageIndex].items;
-    for (let itemIndex = 0; itemIndex < items.length; itemIndex += 1) {
-      const item = items[itemIndex];
-      if (!isLineRun(item)) continue;
-      const line = item.line!;
+    const lines = runLinesOf(pages[pageIndex], true);
+    for (let itemIndex = 0; itemIndex < lines.length; itemIndex += 1) {
+      const line = lines[itemIndex];
+      if (line < 0) continue;
       if (line <= target && line > beforeLine) {
         beforePage = pageIndex;
         beforeItem = itemIndex;
@@ -174,8 +169,9 @@ export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef 
 
 /** The first run from source line `line`, or null. */
 export function firstRunOfLine(pages: readonly LayoutPage[], line: number): RunRef | null {
+  if (line < 0) return null;
   for (let page = 0; page < pages.length; page += 1) {
-    const item = pages[page].items.findIndex((each) => each.line === line);
+    const item = Array.prototype.indexOf.call(runLinesOf(pages[page]), line);
     if (item >= 0) return { page, item };
   }
   return null;
@@ -209,15 +205,19 @@ function samePage(a: LayoutPage, b: LayoutPage): boolean {
 }
 
 /**
- * `next` with every page that reads the same as the page at its place in `previous` replaced by
- * that earlier page, so an edit leaves the pages it did not change as they were.
+ * `next` with each page of `range` that reads the same as the page at its place in `previous`
+ * replaced by that earlier page, so an edit leaves the drawn sheets it did not change as they were.
+ * Only the drawn sheets are compared: a sheet not drawn holds no runs to keep, and comparing a long
+ * script's every page read all of its 600,000 runs on the page's thread.
  */
-export function keepUnchangedPages(previous: PageLayout | null, next: PageLayout): PageLayout {
+export function keepUnchangedPages<L extends Pick<PageLayout, 'pages'>>(previous: L | null, next: L, range: SheetRange): L {
   if (!previous) return next;
-  const pages = next.pages.map((page, index) => {
-    const before = previous.pages[index];
-    return before && samePage(before, page) ? before : page;
-  });
+  const last = Math.min(range.last, next.pages.length - 1, previous.pages.length - 1);
+  if (last < range.first) return next;
+  const pages = next.pages.slice();
+  for (let index = Math.max(0, range.first); index <= last; index += 1) {
+    if (samePage(previous.pages[index], pages[index])) pages[index] = previous.pages[index];
+  }
   return { ...next, pages };
 }
 

@@ -45,7 +45,10 @@ export function LocationsPanel({
   // The cards, then the other headings as one more: drawn a step a frame, the highlighted card at once.
   const sizes = useMemo(() => [...ordered.map((location) => location.scenes.length), otherHeadings.length], [ordered, otherHeadings]);
   const highlightedAt = highlightedLocation === null ? -1 : ordered.findIndex((location) => location.key === highlightedLocation);
-  const drawn = useSteppedRows(rowsThrough(sizes, sizes.length - 1), rowsThrough(sizes, highlightedAt));
+  const total = rowsThrough(sizes, sizes.length - 1);
+  const drawn = useSteppedRows(total, rowsThrough(sizes, highlightedAt));
+  // Until the last rows are drawn the sheet says it is still listing them.
+  const building = drawn < total;
   const shown = shownOfCards(sizes, drawn);
   const otherShown = shown[ordered.length];
 
@@ -67,12 +70,17 @@ export function LocationsPanel({
   }
 
   return (
-    <div className="writer-sheet">
+    <div className="writer-sheet" aria-busy={building}>
       <div className="writer-sheet__header">
         <h2 className="writer-sheet__title">Locations</h2>
         <p className="writer-sheet__summary">
           {countOf(locations.length, 'location')} · {countOf(sceneCount, 'scene')}
         </p>
+        {building ? (
+          <p className="writer-sheet__summary" role="status">
+            Listing the scenes…
+          </p>
+        ) : null}
         {locations.length > 1 ? (
           <div role="group" aria-labelledby={sortCaptionId} className="writer-toggle-group">
             <span id={sortCaptionId} className="writer-visually-hidden">

@@ -9,7 +9,7 @@ import { LocationsPanel } from '../locations/LocationsPanel';
 import { locationCardId } from '../locations/locationDetails';
 import { recordScrolling } from '../testing/scrollRecorder';
 import { FIRST_ROWS, HEAD_ROWS, rowsThrough, shownOfCards } from './steppedDrawing';
-import { SCENES_AT_ONCE, useLocationIndex } from './useLocationIndex';
+import { SCENES_A_LOOK, SCENES_AT_ONCE, STEP_MS, useLocationIndex } from './useLocationIndex';
 
 // Frames come when the test says, so each step of a sheet can be seen.
 let frames: Array<() => void> = [];
@@ -108,13 +108,19 @@ describe('the Locations sheet drawn in steps', () => {
   it('draws the first screen at once, then every card and scene in script order, the other headings last', () => {
     const index = longIndex(120, 400);
     render(<Locations index={index} />);
+    const working = () => [document.querySelector('.writer-sheet')?.getAttribute('aria-busy'), document.querySelector('[role=status]')?.textContent ?? null];
     expect(sceneLabels().length).toBeLessThanOrEqual(FIRST_ROWS);
     expect(cardKeys()).toEqual([locationCardId(index.locations[0].key)]);
     expect(document.body.textContent).not.toContain('Other headings');
+    // It says it is still listing while it draws, and stops saying so once whole.
+    expect(working()).toEqual(['true', 'Listing the scenes…']);
+    nextFrame();
+    expect(working()).toEqual(['true', 'Listing the scenes…']);
     expect(allFrames()).toBeGreaterThan(2);
     expect(cardKeys()).toEqual(index.locations.map((location) => locationCardId(location.key)));
     expect(sceneLabels()).toEqual(expectedLabels(index));
     expect(document.body.textContent).toContain('Other headings');
+    expect(working()).toEqual(['false', null]);
   });
 
   it('a script changed while the sheet draws ends with the changed script, whole and in order', () => {
@@ -197,7 +203,7 @@ describe('the location index of a long script, read in steps', () => {
     const long = sceneList(SCENES_AT_ONCE * 3 + 5, 'ROOM');
     const { result, rerender } = renderHook(({ scenes }) => useLocationIndex(scenes, true), { initialProps: { scenes: long } });
     expect(result.current).toBeNull();
-    expect(allFrames()).toBe(4);
+    expect(allFrames()).toBeGreaterThan(0);
     expect(result.current).toEqual(indexLocations(long));
     const first = result.current;
     const changed = sceneList(SCENES_AT_ONCE * 2 + 1, 'HALL');
@@ -209,5 +215,17 @@ describe('the location index of a long script, read in steps', () => {
     rerender({ scenes: again });
     allFrames();
     expect(result.current).toEqual(indexLocations(again));
+  });
+
+  it.each([
+    ['a slow machine: a look at the clock a step', STEP_MS, Math.ceil((SCENES_AT_ONCE * 3 + 5) / SCENES_A_LOOK)],
+    ['a quick one: a step reads until its time is up', 1, Math.ceil((SCENES_AT_ONCE * 3 + 5) / (SCENES_A_LOOK * STEP_MS))],
+  ])('reads for a step’s time, not a count of scenes: %s', (_name, msALook, steps) => {
+    const long = sceneList(SCENES_AT_ONCE * 3 + 5, 'ROOM');
+    let clock = 0;
+    const now = () => (clock += msALook);
+    const { result } = renderHook(() => useLocationIndex(long, true, undefined, now));
+    expect(allFrames()).toBe(steps);
+    expect(result.current).toEqual(indexLocations(long));
   });
 });
