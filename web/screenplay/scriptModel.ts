@@ -176,6 +176,8 @@ const TITLE_FIELDS = new Map<string, SingleTitleField>([
   ['credit', 'credit'],
   ['source', 'source'],
   ['draft_date', 'draftDate'],
+  // "Draftdate:" opens a title page as "Draft date:" does.
+  ['draftdate', 'draftDate'],
   ['date', 'draftDate'],
   ['contact', 'contact'],
   ['contact_info', 'contact'],
