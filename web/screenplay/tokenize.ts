@@ -188,7 +188,8 @@ function guardWhiteSpaceEnds(paragraph: string): string {
 
 /**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
- * guarded: white-space lines at its ends, and a lyric opening a speech.
+ * guarded: white space alone, white-space lines at its ends or under an element of one line, and a
+ * lyric opening a speech.
  */
 function guardParagraphs(body: string): string {
   // The library splits off one white-space line at the very start of the text as a blank line
