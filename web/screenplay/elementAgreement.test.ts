@@ -74,6 +74,8 @@ const SCRIPTS: ReadonlyArray<[string, string]> = [
   ['a lyric over a two-space line', '~La la\n  \nShe runs.'],
   ['a heading over a two-space line and a speech', 'INT. HALL - DAY\n  \nANN\nHi.\n  \n\nAfter.'],
   ['white-space lines of other widths', 'ANN\nOne.\n   \nTwo.\n\nANN\nOne.\n\t\nTwo.'],
+  ['a heading\'s words inside a speech, action under them', 'ANN\nOne.\nINT. HALL - DAY\nShe runs.\n\nAfter.'],
+  ['a forced heading directly over action', '.HALLWAY\nShe runs.'],
   ['side-by-side speeches', 'ANN\nOne.\n\nBOB ^\nTwo.'],
   ['an ordinary scene', 'INT. HALL - DAY\n\nShe runs.\n\nANN (V.O.)\n(soft)\nOne.\n\nCUT TO:\n\n> THE END <'],
 ];
