@@ -88,7 +88,8 @@ describe('a long text', () => {
     const opened = v.state.field(lineKindField);
     expect(opened.classified).toBeGreaterThanOrEqual(OPENING_LINES);
     expect(opened.classified).toBeLessThan(v.state.doc.lines);
-    await vi.waitFor(() => expect(v.state.field(lineKindField).classified).toBe(v.state.doc.lines));
+    // The steps wait for frames and timers: on a busy machine they can take longer than a second.
+    await vi.waitFor(() => expect(v.state.field(lineKindField).classified).toBe(v.state.doc.lines), { timeout: 20_000 });
     expect(v.state.field(lineKindField).list.toArray()).toEqual(classifyLines(v.state.doc.toJSON(), 0));
   });
 

@@ -5,7 +5,7 @@
 
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Text, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
-import { classifyLines, isLoneCue } from '../screenplay/classifier';
+import { classifyLines, createLineState, endsParagraph, isLoneCue } from '../screenplay/classifier';
 import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
@@ -122,11 +122,11 @@ export function classifierStartBefore(state: EditorState, index: number): { line
   const { list, classified } = state.field(lineKindField);
   const { doc } = state;
   let start = index;
-  while (start > classified && index - start < PROVISIONAL_REACH && doc.line(start).text.trim() !== '') start--;
+  while (start > classified && index - start < PROVISIONAL_REACH && !endsParagraph(doc.line(start).text)) start--;
   if (start > classified) {
     const openAtClassified = restartAt(list, doc, classified)?.insideBoneyard ?? false;
     const open = boneyardOpenAt(doc, classified, openAtClassified, start);
-    return { line: start, restart: { previousKind: open ? 'boneyard' : 'empty', insideBoneyard: open } };
+    return { line: start, restart: { ...createLineState(open ? 'boneyard' : 'empty'), insideBoneyard: open } };
   }
   return restartAtOrBefore(list, doc, start);
 }

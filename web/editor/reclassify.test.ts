@@ -15,6 +15,8 @@ const VOCABULARY = [
   '', '', '', 'INT. HOUSE - DAY', 'MARA', 'BEN ^', '@McNAB', '(beat)', 'Hello there.', 'She waits.',
   '/* cut', 'still cut', 'done */', '/* inline */ MARA', 'CUT TO:', '> THE END <', '.hallway', '~la la',
   '# Act', '= summary', '[[note]]', 'J', 'INT', 'FADE OUT.', '!Forced.', '   ', 'Title: X',
+  // A kept blank line: a speech or action runs on across it.
+  '  ', '  ',
   // Opens a boneyard outside one and closes it inside: its kind alone does not tell which.
   '/*/ both',
 ];

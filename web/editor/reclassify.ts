@@ -10,7 +10,7 @@
 // the state the one before left, whatever the text: no blank lines are needed between them.
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
-import { classifyLine, classifyLines, createLineState, stateAfterLine } from '../screenplay/classifier';
+import { classifyLine, classifyLines, createLineState, isKeptBlankLine, stateAfterLine } from '../screenplay/classifier';
 import { cursorLineIndex as cursorLine } from './cursorLine';
 import { LineKindList } from './lineKindList';
 import type { LineKind, LineState } from '../screenplay/lineTypes';
@@ -49,7 +49,7 @@ function wholeText(state: EditorState): LineKinds {
 /** The classifier's state at the start of a line, as the line before it left it. */
 export type Restart = LineState;
 
-const FRESH: Restart = { previousKind: 'empty', insideBoneyard: false };
+const FRESH: Restart = Object.freeze(createLineState());
 
 /** Where the classifier stands after a line of kind `kind` holding `text`, when that is known from the line alone. */
 export function restartAfter(kind: LineKind | undefined, text: string): Restart | null {
@@ -183,7 +183,9 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   const oldText = before.line(line).text;
   const newText = doc.line(line).text;
   if (newText.trim() === '' || BONEYARD_MARK.test(oldText) || BONEYARD_MARK.test(newText)) return false;
-  const state = createLineState(index > 0 ? previous.list.at(index - 1) : 'empty');
+  // A kept blank line carries action on to the next line: typing into one can change that line.
+  if (isKeptBlankLine(oldText)) return false;
+  const state = { ...(restartAt(previous.list, before, index) ?? createLineState(index > 0 ? previous.list.at(index - 1) : 'empty')) };
   return classifyLine(newText, state) === kind;
 }
 

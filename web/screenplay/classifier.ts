@@ -38,7 +38,15 @@ const PARTIAL_KEYWORDS = [
 ];
 
 export function createLineState(previousKind: LineKind = 'empty'): LineState {
-  return { previousKind, insideBoneyard: false };
+  return { previousKind, insideBoneyard: false, actionRunsOn: false };
+}
+
+/**
+ * A line of exactly two spaces: Fountain's blank line kept inside an element. It does not end the
+ * paragraph it stands in, so a speech or action runs on across it.
+ */
+export function isKeptBlankLine(line: string): boolean {
+  return line === '  ';
 }
 
 /** Tabs count as single spaces; both ends are trimmed. */
@@ -46,8 +54,13 @@ function cleanLine(line: string): string {
   return line.replace(/\t/g, ' ').trim();
 }
 
+/** Whether a line ends a paragraph: white space that is not a kept blank line. */
+export function endsParagraph(line: string): boolean {
+  return line.trim() === '' && !isKeptBlankLine(line);
+}
+
 function isBlank(line: string | undefined): boolean {
-  return line === undefined || line.trim() === '';
+  return line === undefined || endsParagraph(line);
 }
 
 export function stripDualMarker(text: string): DualMarkerResult {
@@ -77,6 +90,17 @@ function isTransition(s: string): boolean {
   return FORCED_TRANSITION.test(s) && !CENTRED_END.test(s);
 }
 
+function isSpeechKind(kind: LineKind): boolean {
+  return kind === 'character' || kind === 'parenthetical' || kind === 'dialogue';
+}
+
+/** A kept blank line is part of the speech or action it stands in; elsewhere it is an empty line. */
+function keptBlankKind(state: LineState): LineKind {
+  if (state.insideBoneyard) return 'boneyard';
+  if (isSpeechKind(state.previousKind)) return 'dialogue';
+  return state.previousKind === 'action' ? 'action' : 'empty';
+}
+
 function kindOf(s: string, state: LineState): LineKind {
   if (state.insideBoneyard) {
     if (s.includes('*/')) state.insideBoneyard = false;
@@ -90,7 +114,8 @@ function kindOf(s: string, state: LineState): LineKind {
   if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
   const previous = state.previousKind;
-  if (previous === 'character' || previous === 'parenthetical' || previous === 'dialogue') return 'dialogue';
+  if (isSpeechKind(previous)) return 'dialogue';
+  if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
   if (SCENE_HEADING_PATTERN.test(s) || (previous === 'empty' && FORCED_HEADING.test(s))) return 'scene-heading';
   if (isTransition(s)) return 'transition';
@@ -103,8 +128,10 @@ function kindOf(s: string, state: LineState): LineKind {
 }
 
 export function classifyLine(line: string, state: LineState): LineKind {
-  const kind = kindOf(cleanLine(line), state);
+  const keptBlank = isKeptBlankLine(line);
+  const kind = keptBlank ? keptBlankKind(state) : kindOf(cleanLine(line), state);
   state.previousKind = kind;
+  state.actionRunsOn = keptBlank && kind === 'action';
   return kind;
 }
 
@@ -114,16 +141,16 @@ function countCapitals(text: string): number {
 
 /**
  * The classifier's state after a line, from the line's kind and text alone: a line carries only its
- * kind and whether it leaves a boneyard open. Null for the one line that does not tell: one whose
+ * kind, whether it leaves a boneyard open and whether it is a kept blank line in action. Null for the one line that does not tell: one whose
  * only closing mark shares the slash of its opening mark, which opens a boneyard outside one and
  * closes it inside.
  */
 export function stateAfterLine(kind: LineKind, line: string): LineState | null {
-  if (kind !== 'boneyard') return { previousKind: kind, insideBoneyard: false };
-  if (!line.includes('*/')) return { previousKind: kind, insideBoneyard: true };
+  if (kind !== 'boneyard') return { previousKind: kind, insideBoneyard: false, actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
+  if (!line.includes('*/')) return { previousKind: kind, insideBoneyard: true, actionRunsOn: false };
   const s = cleanLine(line);
   if (s.startsWith('/*') && s.indexOf('*/', 2) < 0) return null;
-  return { previousKind: kind, insideBoneyard: false };
+  return { previousKind: kind, insideBoneyard: false, actionRunsOn: false };
 }
 
 /** Where the classifier stands before the first line it is given: after `lineBefore` (null at the top), in `state`. */

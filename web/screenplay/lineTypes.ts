@@ -19,6 +19,8 @@ export type LineKind =
 export interface LineState {
   previousKind: LineKind;
   insideBoneyard: boolean;
+  /** The line before was a kept blank line inside action: this one carries the action on. */
+  actionRunsOn: boolean;
 }
 
 export interface DualMarkerResult {

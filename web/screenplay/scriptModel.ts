@@ -2,7 +2,7 @@
 // sees the blank lines writers leave out, and the flat tokens folded into a
 // title page and blocks with one unit per speech.
 
-import { SCENE_HEADING_PATTERN, classifyLines, stripDualMarker } from './classifier';
+import { classifyLines, stripDualMarker } from './classifier';
 import { tokenizeFountain, tokenizerReadsHeading, tokenizerReadsTitlePage, type FountainTokenizer } from './tokenize';
 import type { DialogueUnit, ScriptBlock, ScriptBlocks, TitlePage } from './blockTypes';
 import type { ScriptToken } from './tokenTypes';
@@ -17,10 +17,6 @@ export function splitSourceLines(text: string): string[] {
 const LOWER_CASE = /[a-z]/;
 const WHOLLY_PARENTHESISED = /^\s*\(.*\)\s*$/;
 const LYRIC_START = /^\s*~/;
-
-function isHeading(line: string): boolean {
-  return SCENE_HEADING_PATTERN.test(line.trim());
-}
 
 function isBlank(line: string | undefined): boolean {
   return line === undefined || line.trim() === '';
@@ -57,7 +53,8 @@ export function normalizeFountainSource(text: string): string {
   for (let i = bodyStart; i < lines.length; i++) {
     const line = lines[i];
     const trimmed = line.trim();
-    const heading = isHeading(line);
+    // A heading only where the editor shows one: a heading's words inside a speech stay in it.
+    const heading = kinds[i] === 'scene-heading';
     if (
       !heading &&
       kinds[i] === 'character' &&
@@ -176,6 +173,8 @@ const TITLE_FIELDS = new Map<string, SingleTitleField>([
   ['credit', 'credit'],
   ['source', 'source'],
   ['draft_date', 'draftDate'],
+  // "Draftdate:" opens a title page as "Draft date:" does.
+  ['draftdate', 'draftDate'],
   ['date', 'draftDate'],
   ['contact', 'contact'],
   ['contact_info', 'contact'],

@@ -152,6 +152,8 @@ describe('tokenizeFountain', () => {
     ['paragraphs led by white space lines', Array.from({ length: 120 }, (_, i) => `  \nLine ${i}\n  \n\nMARA ^\nHi ${i}.\n  \n`).join('\n')],
     ['paragraphs opening with a white-space line', Array.from({ length: 120 }, (_, i) => `MARA\nHi ${i}.\n\n  \nIndented ${i}.`).join('\n\n')],
     ['paragraphs closing with a white-space line', Array.from({ length: 120 }, (_, i) => `Text ${i}.\n  \n\nNext ${i}.`).join('\n\n')],
+    ['paragraphs of white space alone', Array.from({ length: 120 }, (_, i) => `Text ${i}.\n\n  \n\n  \n\n \n`).join('\n\n')],
+    ['headings over a two-space line', Array.from({ length: 120 }, (_, i) => `INT. ROOM ${i} - DAY\n  \nMARA ^\nHi ${i}.\n  `).join('\n\n')],
   ])('lexes %s in runs as in one run', (_, text) => {
     const tokens = tokenizeFountain(text);
     expect(tokens).toEqual(tokenizeFountainBefore(text, false, Infinity).tokens);

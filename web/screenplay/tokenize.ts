@@ -142,11 +142,36 @@ function libraryReading(paragraph: string): LibraryReading {
   return others.some((rule) => rule.test(paragraph)) ? 'other' : 'action';
 }
 
+/** The library's rules for elements of one line. */
+const ONE_LINE_ELEMENTS = [rules.scene_heading, rules.transition, rules.section, rules.synopsis, rules.note, rules.lyrics, rules.page_break];
+
+/**
+ * How many white-space lines stand under a paragraph's first line when that line is an element of
+ * one line (a heading, transition, section, synopsis, note, lyric or page break) and the paragraph
+ * as a whole is not that element; 0 otherwise. The library would read the whole as one paragraph,
+ * a heading as a cue and the others as action, where the writer sees the element end there.
+ */
+function keptBlanksUnderOneLineOpening(lines: readonly string[]): number {
+  if (lines.length < 3 || !WHITE_SPACE_LINE.test(lines[1])) return 0;
+  const opening = ONE_LINE_ELEMENTS.find((rule) => rule.test(lines[0]));
+  if (!opening || opening.test(lines.join('\n'))) return 0;
+  let count = 1;
+  while (1 + count < lines.length && WHITE_SPACE_LINE.test(lines[1 + count])) count++;
+  return count;
+}
+
 function guardWhiteSpaceEnds(paragraph: string): string {
   const lines = paragraph.split('\n');
   let first = 0;
   while (first < lines.length && WHITE_SPACE_LINE.test(lines[first])) first++;
-  if (first === lines.length) return paragraph;
+  // White space alone prints nothing, however many such paragraphs follow each other.
+  if (first === lines.length) return '';
+  // Emptied, the kept blank lines under a one-line element end its paragraph there.
+  const underOpening = first === 0 ? keptBlanksUnderOneLineOpening(lines) : 0;
+  if (underOpening > 0) {
+    const rest = guardWhiteSpaceEnds(lines.slice(1 + underOpening).join('\n'));
+    return [lines[0], ...new Array<string>(underOpening).fill(''), rest].join('\n');
+  }
   let last = lines.length - 1;
   while (WHITE_SPACE_LINE.test(lines[last])) last--;
   if (first === 0 && last === lines.length - 1) return paragraph;
@@ -163,7 +188,8 @@ function guardWhiteSpaceEnds(paragraph: string): string {
 
 /**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
- * guarded: white-space lines at its ends, and a lyric opening a speech.
+ * guarded: white space alone, white-space lines at its ends or under an element of one line, and a
+ * lyric opening a speech.
  */
 function guardParagraphs(body: string): string {
   // The library splits off one white-space line at the very start of the text as a blank line

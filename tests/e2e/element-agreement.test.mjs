@@ -1,0 +1,118 @@
+// The editor's shading against the print in the real window: two spaces typed on the empty line
+// under a cue, or inside a speech, keep the speech whole, and the editor shows it as speech as Read
+// prints it; Read prints the title page's entries under keys of the writer's own.
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { KEY, Program, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { editorLines, saveScreenshot, typeText, waitForTitle } from './writing.mjs';
+
+const running = programsStoppedAtEnd();
+const ARROW_DOWN = '\uE015';
+const HOME = '\uE011';
+
+const SCRIPT = [
+  'Title: Kettle',
+  'Based on: the novel by Ada Quill',
+  '',
+  'INT. KITCHEN - NIGHT',
+  '',
+  'ANN',
+  '',
+  'The kettle sings.',
+  '',
+  'BEN',
+  'One more cup.',
+  '',
+  'Then bed.',
+  '',
+  'The door shuts.',
+  '',
+].join('\n');
+
+/** Moves the cursor to line `index` (0-based) from the top, as the writer does with the arrows. */
+async function goToLine(program, index) {
+  await program.pressKeys([KEY.control, HOME]);
+  for (let i = 0; i < index; i++) await program.pressKeys([ARROW_DOWN]);
+}
+
+test('two spaces typed under a cue and inside a speech shade it as speech, as Read prints it', async () => {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'Kettle.fountain');
+  const answers = path.join(folders.home, 'dialog-answers');
+  await writeFile(script, SCRIPT);
+  await writeFile(answers, `accept ${script}\n`);
+  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
+  running.add(program);
+  try {
+    await program.pressKeys([KEY.control, 'o']);
+    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+    const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
+    await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
+    // Before: blank lines part the cue from its line and the speech from its last line.
+    assert.equal(await kindOf('ANN'), 'action');
+    assert.equal(await kindOf('Then bed.'), 'action');
+
+    await program.click(await program.find('.cm-content'));
+    await goToLine(program, 6);
+    await typeText(program, '  ');
+    await goToLine(program, 11);
+    await typeText(program, '  ');
+    const lines = await waitFor(
+      async () => {
+        const now = await editorLines(program);
+        const kinds = Object.fromEntries(now.map((line) => [line.text, line.kind]));
+        return kinds['The kettle sings.'] === 'dialogue' && kinds['Then bed.'] === 'dialogue' && now;
+      },
+      { what: 'the speeches shaded as speech', timeoutMs: 20_000 },
+    ).catch(async (error) => {
+      throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
+    });
+    assert.deepEqual(
+      lines.slice(5, 15).map((line) => [line.text, line.kind]),
+      [
+        ['ANN', 'character'],
+        ['  ', 'dialogue'],
+        ['The kettle sings.', 'dialogue'],
+        ['', 'empty'],
+        ['BEN', 'character'],
+        ['One more cup.', 'dialogue'],
+        ['  ', 'dialogue'],
+        ['Then bed.', 'dialogue'],
+        ['', 'empty'],
+        ['The door shuts.', 'action'],
+      ],
+    );
+    await saveScreenshot(program, 'element-agreement-editor');
+
+    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+    const sheets = await waitFor(
+      () =>
+        program.execute(`
+          if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
+          const sheets = [...document.querySelectorAll('.writer-read__sheet')];
+          if (!sheets.some((sheet) => sheet.textContent.includes('The door shuts.'))) return false;
+          return sheets.map((sheet) => ({
+            label: sheet.getAttribute('aria-label'),
+            runs: [...sheet.querySelectorAll('.writer-read__run')].map((run) => [run.textContent, Math.round(run.getBoundingClientRect().left)]),
+          }));`),
+      { what: 'the script in the read view' },
+    );
+    assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
+    assert.deepEqual(sheets[0].runs.map(([text]) => text), ['Kettle', 'Based on: the novel by Ada Quill']);
+    // Each element prints at its own indent: a speech's lines at the dialogue's, the action at the margin.
+    const printed = Object.fromEntries(sheets[1].runs);
+    assert.equal(printed.ANN, printed.BEN, JSON.stringify(sheets[1].runs));
+    assert.equal(printed['The kettle sings.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+    assert.equal(printed['Then bed.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+    assert.notEqual(printed['The door shuts.'], printed['Then bed.'], JSON.stringify(sheets[1].runs));
+    await saveScreenshot(program, 'element-agreement-read');
+  } finally {
+    running.delete(program);
+    // The edited script is unsaved: no close question should hold up the end of the run.
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});

@@ -1,0 +1,140 @@
+// What the writer sees in the editor against what prints: the line kinds the editor shades each
+// line with, and the elements and words of the read view and the PDF (one layout feeds both).
+import { describe, expect, it } from 'vitest';
+import { classifyLines } from './classifier';
+import { lineKeys, parseFountainDocument } from './parse';
+import { groupScriptBlocks, splitSourceLines } from './scriptModel';
+import { paginate } from './pages/paginate';
+import type { LineKind } from './lineTypes';
+
+const PRINTED_KIND: Readonly<Record<string, LineKind>> = {
+  scene_heading: 'scene-heading',
+  action: 'action',
+  centered: 'action',
+  character: 'character',
+  parenthetical: 'parenthetical',
+  dialogue: 'dialogue',
+  lyrics: 'lyrics',
+  transition: 'transition',
+};
+
+/** Each line's kind as the print reads it: the element whose text it is, or null for a line that prints nothing. */
+function printedKinds(text: string): (LineKind | null)[] {
+  const keys = lineKeys(text);
+  const kinds: (LineKind | null)[] = keys.map(() => null);
+  let from = 0;
+  for (const token of parseFountainDocument(text).tokens) {
+    const kind = PRINTED_KIND[token.type];
+    if (!kind) continue;
+    const pieces = lineKeys(token.text ?? '');
+    const lead = pieces.findIndex((piece) => piece !== '');
+    const at = lead < 0 ? -1 : keys.indexOf(pieces[lead], from);
+    if (at < 0) continue;
+    for (let i = lead; i < pieces.length && at + i - lead < kinds.length; i++) kinds[at + i - lead] = kind;
+    from = at + pieces.length - lead;
+  }
+  return kinds;
+}
+
+/** Lines with visible text whose shading in the editor differs from the print, as "line: editor / print". */
+function disagreements(text: string): string[] {
+  const lines = splitSourceLines(text);
+  const editor = classifyLines(lines);
+  const printed = printedKinds(text);
+  return lines.flatMap((line, i) => (line.trim() !== '' && editor[i] !== printed[i] ? [`${i}: ${editor[i]} / ${printed[i]}`] : []));
+}
+
+const words = (text: string): string[] => text.match(/[\p{L}\p{N}]+/gu) ?? [];
+
+/** Every printed run of the layout, title page first. */
+function printedText(text: string): string {
+  const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+  return layout.pages.flatMap((page) => page.items.map((item) => item.text)).join('\n');
+}
+
+// Scripts where the editor and the print once parted, and ordinary ones beside them.
+const SCRIPTS: ReadonlyArray<[string, string]> = [
+  ['a two-space line inside a speech', 'ANN\nOne.\n  \nTwo.\n\nAfter.'],
+  ['two two-space lines inside a speech', 'ANN\nOne.\n  \n  \nTwo.\n\nAfter.'],
+  ['a two-space line under the cue', 'ANN\n  \nOne.\n\nAfter.'],
+  ['a two-space line under a parenthetical', 'ANN\n(soft)\n  \nOne.\n\nAfter.'],
+  ['a capitals line after a two-space line in a speech', 'ANN\nOne.\n  \nBOB\nTwo.'],
+  ['a heading after a two-space line in a speech', 'ANN\nOne.\n  \nINT. HALL - DAY'],
+  ['a transition after a two-space line in a speech', 'ANN\nOne.\n  \nCUT TO:\n\nAfter.'],
+  ['a parenthetical after a two-space line in a speech', 'ANN\nOne.\n  \n(beat)\nTwo.'],
+  ['a lyric after a two-space line in a speech', 'ANN\nOne.\n  \n~La la\n\nAfter.'],
+  ['a speech ending in a two-space line', 'ANN\nOne.\n  \n\nAfter.'],
+  ['a cue after a two-space line in action', 'She runs.\n  \nANN\nHello.'],
+  ['a forced cue after a two-space line in action', 'Before.\n  \n@ann\nHi.'],
+  ['a forced heading after a two-space line in action', 'Before.\n  \n.FORCED\n\nAfter.'],
+  ['action across a two-space line', 'She runs.\n  \nShe stops.'],
+  ['a two-space line opening a speech paragraph', 'Before.\n\n  \nANN\nOne.'],
+  ['a heading over a two-space line', 'INT. HALL - DAY\n  \nShe runs.\n\nAfter.'],
+  ['a transition over a two-space line', 'CUT TO:\n  \nShe runs.'],
+  ['a lyric over a two-space line', '~La la\n  \nShe runs.'],
+  ['a heading over a two-space line and a speech', 'INT. HALL - DAY\n  \nANN\nHi.\n  \n\nAfter.'],
+  ['white-space lines of other widths', 'ANN\nOne.\n   \nTwo.\n\nANN\nOne.\n\t\nTwo.'],
+  ['a heading\'s words inside a speech, action under them', 'ANN\nOne.\nINT. HALL - DAY\nShe runs.\n\nAfter.'],
+  ['a forced heading directly over action', '.HALLWAY\nShe runs.'],
+  ['side-by-side speeches', 'ANN\nOne.\n\nBOB ^\nTwo.'],
+  ['an ordinary scene', 'INT. HALL - DAY\n\nShe runs.\n\nANN (V.O.)\n(soft)\nOne.\n\nCUT TO:\n\n> THE END <'],
+];
+
+describe('the editor and the print', () => {
+  it.each(SCRIPTS)('read %s alike, line for line', (_, text) => {
+    expect(disagreements(text)).toEqual([]);
+  });
+
+  it.each(SCRIPTS)('print every word of %s', (_, text) => {
+    const printed = new Set(words(printedText(text)));
+    expect(words(text).filter((word) => !printed.has(word))).toEqual([]);
+  });
+
+  it.each([
+    ['a section', '# Act one\n  \nShe runs.'],
+    ['a synopsis', '= She runs away\n  \nShe runs.'],
+    ['a note', '[[fix this]]\n  \nShe runs.'],
+  ])('print nothing of %s over a two-space line, and the action under it as action', (_, text) => {
+    expect(words(printedText(text))).toEqual(['She', 'runs']);
+    expect(printedKinds(text)[2]).toBe('action');
+    expect(classifyLines(splitSourceLines(text))[2]).toBe('action');
+  });
+
+  it.each([
+    ['two paragraphs of two spaces', 'Before.\n\n  \n\n  \n\nAfter.'],
+    ['three of them', 'Before.\n\n  \n\n  \n\n  \n\nAfter.'],
+    ['other white space', 'Before.\n\n \n\n\t\n\n   \n\nAfter.'],
+  ])('print %s as the editor shows them: empty lines, with nothing between the elements', (_, text) => {
+    const lines = splitSourceLines(text);
+    expect(classifyLines(lines).slice(1, -1).every((kind) => kind === 'empty')).toBe(true);
+    const { tokens } = parseFountainDocument(text);
+    expect(tokens.map((token) => [token.type, token.text])).toEqual([
+      ['action', 'Before.'],
+      ['action', 'After.'],
+    ]);
+    expect(printedText(text)).toBe(printedText('Before.\n\nAfter.'));
+  });
+});
+
+describe('the title page', () => {
+  it.each([
+    ['a key of the writer’s own', 'Title: X\nBased on: the novel by Y\n\nShe waits.', ['Based on: the novel by Y']],
+    ['keys kept in the title page but placed nowhere', 'Title: X\nRevisions: Blue, Pink\nFormat: Feature\n\nShe waits.', ['Revisions: Blue, Pink', 'Format: Feature']],
+    ['a key over two lines', 'Title: X\nProduced by:\n    A\n    B\n\nShe waits.', ['Produced by: A', 'B']],
+  ])('prints %s, key and all', (_, text, lines) => {
+    const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+    const titleRuns = layout.pages[0].items.map((item) => item.text);
+    expect(layout.pages[0].kind).toBe('title');
+    expect(titleRuns).toEqual(expect.arrayContaining(['X', ...lines]));
+  });
+
+  it('reads "Draftdate:", which opens a title page as "Draft date:" does, as the draft date', () => {
+    const { titlePage } = groupScriptBlocks(parseFountainDocument('Draftdate: 1 May\nTitle: X\n\nShe waits.').tokens);
+    expect(titlePage).toMatchObject({ title: 'X', draftDate: '1 May' });
+    expect(titlePage?.rest).toEqual({});
+  });
+
+  it('keeps its notes off the page', () => {
+    expect(printedText('Title: X\nNotes: only for me\n\nShe waits.')).not.toContain('only for me');
+  });
+});
