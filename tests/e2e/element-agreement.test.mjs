@@ -1,6 +1,6 @@
 // The editor's shading against the print in the real window: two spaces typed on the empty line
 // under a cue, or inside a speech, keep the speech whole, and the editor shows it as speech as Read
-// prints it; Read prints the title page's entries under keys of the writer's own.
+// prints it; Read prints a title page's "Draftdate:" as its draft date.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -15,7 +15,7 @@ const HOME = '\uE011';
 
 const SCRIPT = [
   'Title: Kettle',
-  'Based on: the novel by Ada Quill',
+  'Draftdate: 1 May 2026',
   '',
   'INT. KITCHEN - NIGHT',
   '',
@@ -101,7 +101,7 @@ test('two spaces typed under a cue and inside a speech shade it as speech, as Re
       { what: 'the script in the read view' },
     );
     assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
-    assert.deepEqual(sheets[0].runs.map(([text]) => text), ['Kettle', 'Based on: the novel by Ada Quill']);
+    assert.deepEqual(sheets[0].runs.map(([text]) => text).sort(), ['1 May 2026', 'Kettle']);
     // Each element prints at its own indent: a speech's lines at the dialogue's, the action at the margin.
     const printed = Object.fromEntries(sheets[1].runs);
     assert.equal(printed.ANN, printed.BEN, JSON.stringify(sheets[1].runs));

@@ -118,23 +118,20 @@ describe('the editor and the print', () => {
 
 describe('the title page', () => {
   it.each([
-    ['a key of the writer’s own', 'Title: X\nBased on: the novel by Y\n\nShe waits.', ['Based on: the novel by Y']],
-    ['keys kept in the title page but placed nowhere', 'Title: X\nRevisions: Blue, Pink\nFormat: Feature\n\nShe waits.', ['Revisions: Blue, Pink', 'Format: Feature']],
-    ['a key over two lines', 'Title: X\nProduced by:\n    A\n    B\n\nShe waits.', ['Produced by: A', 'B']],
-  ])('prints %s, key and all', (_, text, lines) => {
+    ['a key of the writer’s own', 'Title: X\nBased on: the novel by Y\n\nShe waits.', 'the novel by Y'],
+    ['keys kept in the title page but placed nowhere', 'Title: X\nRevisions: Blue, Pink\nFormat: Feature\n\nShe waits.', 'Feature'],
+    ['its notes', 'Title: X\nNotes: only for me\n\nShe waits.', 'only for me'],
+  ])('keeps %s off the page, the script around it whole', (_, text, unprinted) => {
     const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
-    const titleRuns = layout.pages[0].items.map((item) => item.text);
     expect(layout.pages[0].kind).toBe('title');
-    expect(titleRuns).toEqual(expect.arrayContaining(['X', ...lines]));
+    expect(layout.pages[0].items.map((item) => item.text)).toContain('X');
+    expect(printedText(text)).not.toContain(unprinted);
+    expect(printedText(text)).toContain('She waits.');
   });
 
   it('reads "Draftdate:", which opens a title page as "Draft date:" does, as the draft date', () => {
     const { titlePage } = groupScriptBlocks(parseFountainDocument('Draftdate: 1 May\nTitle: X\n\nShe waits.').tokens);
     expect(titlePage).toMatchObject({ title: 'X', draftDate: '1 May' });
     expect(titlePage?.rest).toEqual({});
-  });
-
-  it('keeps its notes off the page', () => {
-    expect(printedText('Title: X\nNotes: only for me\n\nShe waits.')).not.toContain('only for me');
   });
 });

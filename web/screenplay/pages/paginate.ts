@@ -4,7 +4,6 @@ import { blockParts, createPartResolver } from '../parts';
 import type { DialogueUnit, DualDialogueBlock, ElementBlock, ScriptBlock, ScriptBlocks, TitlePage } from '../blockTypes';
 import type { PartResolver } from '../partTypes';
 import type { ScriptToken } from '../tokenTypes';
-import { titleKeyLabel } from '../titleKeys';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
 import { PageBuilder, type LineItem, type PageSink } from './pageBuilder';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';
@@ -386,11 +385,6 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
   if (title.source !== null) {
     line += 2;
     wrapCentred(title.source);
-  }
-  // Entries under keys of the writer's own ("Based on:", "Format:") print under the source, key and all.
-  for (const [key, text] of Object.entries(title.rest)) {
-    line += 2;
-    wrapCentred(`${titleKeyLabel(key)}: ${text}`);
   }
 
   const footLine = PAGE_LAYOUT.linesPerPage - 1;
