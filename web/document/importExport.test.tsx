@@ -2,7 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ConvertedDocument, ImportConversion } from './types';
 import type { Notice } from './notice';
-import { joinSlices } from '../screenplay/convert/textSlices';
+import { joinSlices, utf8Length } from '../screenplay/convert/textSlices';
 import { Text } from '@codemirror/state';
 import { buildEditorText } from '../editor/editorText';
 import { contentString, rememberParts, rememberString } from '../screenplay/textSource';
@@ -26,7 +26,6 @@ import {
   IMPORT_RESULT_LIMIT,
   importAsNewScript,
   RESULT_TOO_LARGE_MESSAGE,
-  utf8Length,
   utf8LengthOver,
   type ImportExportContext,
   type ImportExportDependencies,

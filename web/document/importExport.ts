@@ -10,7 +10,7 @@ import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, typ
 import { nextTask } from '../shell/nextTask';
 import { slicesInSteps, type ExportContent } from './textUpload';
 import type { TextContent } from '../screenplay/textSource';
-import type { TextSlice } from '../screenplay/convert/textSlices';
+import { utf8Length, type TextSlice } from '../screenplay/convert/textSlices';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -46,24 +46,6 @@ export interface ImportExportContext {
   /** Takes the new notice, or how to make it from the one shown. */
   setNotice(notice: Notice | null | ((shown: Notice | null) => Notice | null)): void;
   dependencies: ImportExportDependencies;
-}
-
-/** Length of the text (from `start` to `end`) in UTF-8, counted without encoding it. */
-export function utf8Length(text: string, start = 0, end = text.length): number {
-  let bytes = 0;
-  for (let i = start; i < end; i++) {
-    const code = text.charCodeAt(i);
-    if (code < 0x80) bytes += 1;
-    else if (code < 0x800) bytes += 2;
-    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
-      const low = text.charCodeAt(i + 1);
-      if (low >= 0xdc00 && low <= 0xdfff) {
-        bytes += 4;
-        i++;
-      } else bytes += 3;
-    } else bytes += 3;
-  }
-  return bytes;
 }
 
 /** Characters counted in one task. */

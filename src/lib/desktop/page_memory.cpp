@@ -24,6 +24,10 @@ constexpr double kStrict = 0.75;
 // full-length script open): about 15 ms of the page's thread, a quarter of its work at rest. The
 // rest of that work, and the window's, is the caret's blink, the same in a bare window with a
 // focused text field (a poll every 30 s took the page from 2.6 to 1.9% of a core, still awake).
+// The poll reads some 25 lines a mapping, and the engine's allocators split their heaps into more
+// mappings as they give pages back (each piece given back is marked apart from its neighbours):
+// while a 16 MiB script is exported, its worker's heap takes the process to 6,500 to 15,000
+// mappings and 1.1 to 1.8 GB, and each poll holds the page's thread 60 to 180 ms on a core.
 constexpr double kPollSeconds = 10;
 
 }  // namespace

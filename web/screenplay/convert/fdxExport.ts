@@ -154,8 +154,8 @@ function bodyLines(blocks: readonly ScriptBlock[]): string[] {
   return lines;
 }
 
-/** Never fails: a script that does not parse cleanly is written from the fallback elements, with a warning. */
-export function fountainToFdx(fountain: string): FdxExport {
+/** The document's lines, each of which the file ends with a line break, and the warning of `fountainToFdx`. */
+export function fdxLines(fountain: string): { lines: string[]; warning: string | null } {
   const parsed = parseFountainDocument(fountain);
   const { titlePage, blocks } = groupScriptBlocks(parsed.tokens);
   const lines = [
@@ -167,5 +167,11 @@ export function fountainToFdx(fountain: string): FdxExport {
     ...titlePageLines(titlePage),
     '</FinalDraft>',
   ];
-  return { xml: `${lines.join('\n')}\n`, warning: parsed.error === null ? null : SIMPLIFIED_FDX_WARNING };
+  return { lines, warning: parsed.error === null ? null : SIMPLIFIED_FDX_WARNING };
+}
+
+/** Never fails: a script that does not parse cleanly is written from the fallback elements, with a warning. */
+export function fountainToFdx(fountain: string): FdxExport {
+  const { lines, warning } = fdxLines(fountain);
+  return { xml: `${lines.join('\n')}\n`, warning };
 }

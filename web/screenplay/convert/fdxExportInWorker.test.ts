@@ -3,7 +3,7 @@ import { sliceToHand } from './textSlices';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fountainToFdx } from './fdxExport';
 import { fountainToFdxInWorker } from './fdxExportInWorker';
-import { fdxExportWork, type FdxFile } from './fdxExportWorker';
+import { fdxExportWork, fdxFileOf, type FdxFile } from './fdxExportWorker';
 import { channelWorker, failingWorker } from './testing/channelWorker';
 
 const inChannel = async () => channelWorker(fdxExportWork);
@@ -33,5 +33,17 @@ describe('the Final Draft export in a worker', () => {
     expect(dying.terminated).toBe(true);
     expect(read(await fountainToFdxInWorker(slicesOf(text), () => Promise.reject(new TypeError('Load failed'))))).toEqual(fountainToFdx(text));
     expect(log).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('the Final Draft file made from its lines', () => {
+  it.each([
+    ['a title page only', 'Title: Night\nAuthor: Ann\n'],
+    ['letters of one to four bytes, markup escaped', 'INT. CAFÉ\n\nMARA\nA🎬B€ <&> "x"\n'],
+    ['a lone half of a pair in a speech and in action', 'MARA\nA\ud83c here\n\nThen \udfac there.\n'],
+    ['no text', ''],
+  ])('has the bytes the platform encodes of the joined document for %s', (_name, text) => {
+    const { xml, warning } = fountainToFdx(text);
+    expect(fdxFileOf(text)).toEqual({ bytes: new TextEncoder().encode(xml), warning });
   });
 });

@@ -27,3 +27,21 @@ export function joinSlices(slices: readonly TextSlice[]): string {
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
   return slices.map((slice) => (typeof slice === 'string' ? slice : decoder.decode(slice))).join('');
 }
+
+/** Length of the text (from `start` to `end`) in UTF-8, counted without encoding it. */
+export function utf8Length(text: string, start = 0, end = text.length): number {
+  let bytes = 0;
+  for (let i = start; i < end; i++) {
+    const code = text.charCodeAt(i);
+    if (code < 0x80) bytes += 1;
+    else if (code < 0x800) bytes += 2;
+    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      const low = text.charCodeAt(i + 1);
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        bytes += 4;
+        i++;
+      } else bytes += 3;
+    } else bytes += 3;
+  }
+  return bytes;
+}

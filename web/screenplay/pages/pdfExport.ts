@@ -5,6 +5,7 @@ import { parseScriptElements } from '../parse';
 import { describeParts, partLabel, uniqueParts } from '../parts';
 import type { TitlePage } from '../blockTypes';
 import { paginate } from './paginate';
+import type { PageLayout } from './pageTypes';
 import { writeLayoutPdf, type PdfMetadata } from './pdfWriter';
 import type { ScreenplayFonts } from './screenplayFonts';
 import { cleanSingleLine } from './textLayout';
@@ -64,6 +65,25 @@ export function pdfMetadata(
   return metadata;
 }
 
+interface LaidOutScript {
+  layout: PageLayout;
+  titlePage: TitlePage | null;
+  parsedCleanly: boolean;
+}
+
+/**
+ * The script's pages, and of the rest only what the file needs: the text, its tokens and blocks
+ * are left to the collector before drawing starts. At 16 MiB they are a few hundred MB that the
+ * page's process would otherwise hold, and the engine's memory poll walk on the page's thread,
+ * for the whole drawing.
+ */
+function layOut(text: string, parts: readonly string[]): LaidOutScript {
+  const parsed = parseScriptElements(text);
+  const blocks = groupScriptBlocks(parsed.tokens);
+  const layout = paginate(blocks, { readingParts: parts.length > 0 });
+  return { layout, titlePage: blocks.titlePage, parsedCleanly: parsed.error === null };
+}
+
 /** Parses, lays out and draws the script; a script that does not parse cleanly still exports, with a warning. */
 export async function renderScriptPdf(
   text: string,
@@ -71,13 +91,11 @@ export async function renderScriptPdf(
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},
 ): Promise<RenderedPdf> {
-  const parsed = parseScriptElements(text);
-  const blocks = groupScriptBlocks(parsed.tokens);
   const parts = uniqueParts(options.highlightParts);
-  const layout = paginate(blocks, { readingParts: parts.length > 0 });
-  const metadata = pdfMetadata(blocks.titlePage, fallbackTitle, parts, new Date());
+  const { layout, titlePage, parsedCleanly } = layOut(text, parts);
+  const metadata = pdfMetadata(titlePage, fallbackTitle, parts, new Date());
   const { bytes, missing } = await writeLayoutPdf(layout, metadata, fonts, parts);
-  const warnings = [parsed.error === null ? null : SIMPLIFIED_PDF_WARNING, missingLettersWarning(missing)];
+  const warnings = [parsedCleanly ? null : SIMPLIFIED_PDF_WARNING, missingLettersWarning(missing)];
   const warning = warnings.filter((text) => text !== null).join(' ');
   return { bytes, warning: warning === '' ? null : warning };
 }

@@ -32,6 +32,8 @@ const SLICE_MS = 40;
 /** Objects written between yields to the event loop while the file is serialised. */
 const OBJECTS_PER_TICK = 2000;
 const NOTDEF = '0000';
+/** What stands in the writer's list for a page once it is drawn. */
+const DRAWN: LayoutPage = { kind: 'body', items: [] };
 
 /**
  * One embedded face with its glyph codes cached per character. The screenplay faces are
@@ -233,12 +235,16 @@ export async function writeLayoutPdf(
   doc.setModificationDate(metadata.creationDate);
 
   const { pageWidth, pageHeight } = PAGE_LAYOUT;
-  const pages = layout.pages.length > 0 ? layout.pages : [{ kind: 'body', items: [] } satisfies LayoutPage];
+  // A list of its own, whose pages are let go once drawn: the caller may have left the layout to
+  // this writer, and then its items go to the collector as the file grows, not after it is saved.
+  const pages: LayoutPage[] = layout.pages.length > 0 ? [...layout.pages] : [{ kind: 'body', items: [] }];
   // Only the faces the layout uses are embedded, so unused ones add nothing to the file.
   const plan = await planFaces(pages, fonts);
   const faces = await embedFaces(doc, plan, metadata.creationDate.toISOString());
   const pause = slicer();
-  for (const layoutPage of pages) {
+  for (let index = 0; index < pages.length; index += 1) {
+    const layoutPage = pages[index];
+    pages[index] = DRAWN;
     const page = doc.addPage([pageWidth, pageHeight]);
     if (layoutPage.items.length === 0) continue;
     // Content is ASCII (glyph codes are hex), so one byte a character.
