@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { history, undo } from '@codemirror/commands';
-import { EditorSelection, EditorState } from '@codemirror/state';
+import { undo } from '@codemirror/commands';
+import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import '../editor/testing/domShims';
-import { editorTextOf } from '../editor/editorText';
 import { holdInputExtension } from '../editor/heldInput';
-import { COPY_AT_ONCE, largeCopyExtension, sendLargeCopiesTo } from '../editor/largeCopy';
+import { COPY_AT_ONCE, sendLargeCopiesTo } from '../editor/largeCopy';
+import { clipboardEvent, clipboardViews } from '../editor/testing/clipboardViews';
 import { longScript } from '../screenplay/testing/longScript';
 import { clipboardThrough } from './nativeClipboard';
 import type { UploadChannel } from './textUpload';
@@ -39,7 +39,8 @@ function nativeSide() {
   };
 }
 
-let views: EditorView[] = [];
+const views = clipboardViews(holdInputExtension);
+const createView = views.create;
 let native: ReturnType<typeof nativeSide>;
 beforeEach(() => {
   native = nativeSide();
@@ -47,34 +48,8 @@ beforeEach(() => {
 });
 afterEach(() => {
   sendLargeCopiesTo(null);
-  for (const view of views) view.destroy();
-  views = [];
+  views.destroyAll();
 });
-
-function createView(text: string, selection: (length: number) => EditorSelection) {
-  const doc = editorTextOf(text);
-  const view = new EditorView({
-    parent: document.body.appendChild(document.createElement('div')),
-    state: EditorState.create({
-      doc,
-      selection: selection(doc.length),
-      extensions: [history(), holdInputExtension, largeCopyExtension, EditorState.allowMultipleSelections.of(true)],
-    }),
-  });
-  views.push(view);
-  return view;
-}
-
-/** A copy or cut as the engine sends it: whether the editor took it, and what it put on the engine's clipboard. */
-function clipboardEvent(view: EditorView, type: 'copy' | 'cut') {
-  const data = new Map<string, string>();
-  const event = new Event(type, { bubbles: true, cancelable: true });
-  Object.defineProperty(event, 'clipboardData', {
-    value: { clearData: () => data.clear(), setData: (kind: string, value: string) => data.set(kind, value), getData: (kind: string) => data.get(kind) ?? '' },
-  });
-  view.contentDOM.dispatchEvent(event);
-  return { taken: event.defaultPrevented, engine: data.get('text/plain') };
-}
 
 const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
 async function until(check: () => boolean) {

@@ -1,42 +1,17 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { EditorSelection, EditorState } from '@codemirror/state';
-import { history, undo } from '@codemirror/commands';
+import { EditorSelection } from '@codemirror/state';
+import { undo } from '@codemirror/commands';
 import './testing/domShims';
 import { EditorView } from '@codemirror/view';
 import { longScript } from '../screenplay/testing/longScript';
-import { COPY_AT_ONCE, largeCopy, largeCopyExtension } from './largeCopy';
-import { editorTextOf } from './editorText';
+import { COPY_AT_ONCE, largeCopy } from './largeCopy';
+import { clipboardEvent, clipboardViews } from './testing/clipboardViews';
 
-let views: EditorView[] = [];
-afterEach(() => {
-  for (const view of views) view.destroy();
-  views = [];
-});
-
-function createView(text: string, selection: (length: number) => EditorSelection) {
-  const doc = editorTextOf(text);
-  const view = new EditorView({
-    parent: document.body.appendChild(document.createElement('div')),
-    state: EditorState.create({
-      doc,
-      selection: selection(doc.length),
-      extensions: [history(), largeCopyExtension, EditorState.allowMultipleSelections.of(true)],
-    }),
-  });
-  views.push(view);
-  return view;
-}
-
-/** A copy or cut as the engine sends it; answers what went on the clipboard (undefined: the handler let it be). */
-function clipboardEvent(view: EditorView, type: 'copy' | 'cut'): string | undefined {
-  const data = new Map<string, string>();
-  const event = new Event(type, { bubbles: true, cancelable: true });
-  Object.defineProperty(event, 'clipboardData', {
-    value: { clearData: () => data.clear(), setData: (kind: string, value: string) => data.set(kind, value), getData: (kind: string) => data.get(kind) ?? '' },
-  });
-  view.contentDOM.dispatchEvent(event);
-  return data.get('text/plain');
-}
+const views = clipboardViews();
+afterEach(() => views.destroyAll());
+const createView = views.create;
+/** What a copy or cut put on the engine's clipboard (undefined: the handler let it be). */
+const engineCopy = (view: EditorView, type: 'copy' | 'cut') => clipboardEvent(view, type).engine;
 
 const SCRIPT = longScript(400);
 const WINDOWS = SCRIPT.replace(/\n/g, '\r\n');
@@ -55,9 +30,9 @@ describe('copy and cut of a large selection', () => {
     expect(to - from).toBeGreaterThanOrEqual(COPY_AT_ONCE);
     const selected = view.state.sliceDoc(from, to);
     const before = view.state.doc;
-    expect(clipboardEvent(view, 'copy')).toBe(selected);
+    expect(engineCopy(view, 'copy')).toBe(selected);
     expect(view.state.doc).toBe(before);
-    expect(clipboardEvent(view, 'cut')).toBe(selected);
+    expect(engineCopy(view, 'cut')).toBe(selected);
     expect(view.state.doc.toString()).toBe(before.sliceString(0, from) + before.sliceString(to));
     expect(undo(view)).toBe(true);
     expect(view.state.doc.eq(before)).toBe(true);
@@ -65,7 +40,7 @@ describe('copy and cut of a large selection', () => {
 
   it('copies the whole of a script given with Windows line breaks as it was given', () => {
     const view = createView(WINDOWS, (length) => EditorSelection.single(0, length));
-    expect(clipboardEvent(view, 'copy')).toBe(WINDOWS);
+    expect(engineCopy(view, 'copy')).toBe(WINDOWS);
   });
 
   it.each<[string, (length: number) => EditorSelection]>([
