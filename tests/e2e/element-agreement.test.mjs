@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { KEY, Program, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { editorLines, saveScreenshot, typeText, waitForTitle } from './writing.mjs';
+import { editorLines, readSheetsOnceDrawn, saveScreenshot, typeText, waitForTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 const ARROW_DOWN = '\uE015';
@@ -88,22 +88,11 @@ test('two spaces typed under a cue and inside a speech shade it as speech, as Re
     await saveScreenshot(program, 'element-agreement-editor');
 
     await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-    const sheets = await waitFor(
-      () =>
-        program.execute(`
-          if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
-          const sheets = [...document.querySelectorAll('.writer-read__sheet')];
-          if (!sheets.some((sheet) => sheet.textContent.includes('The door shuts.'))) return false;
-          return sheets.map((sheet) => ({
-            label: sheet.getAttribute('aria-label'),
-            runs: [...sheet.querySelectorAll('.writer-read__run')].map((run) => [run.textContent, Math.round(run.getBoundingClientRect().left)]),
-          }));`),
-      { what: 'the script in the read view' },
-    );
+    const sheets = await readSheetsOnceDrawn(program, 'The door shuts.');
     assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
     assert.deepEqual(sheets[0].runs.map(([text]) => text).sort(), ['1 May 2026', 'Kettle']);
     // Each element prints at its own indent: a speech's lines at the dialogue's, the action at the margin.
-    const printed = Object.fromEntries(sheets[1].runs);
+    const printed = Object.fromEntries(sheets[1].runs.map(([text, left]) => [text, Math.round(left)]));
     assert.equal(printed.ANN, printed.BEN, JSON.stringify(sheets[1].runs));
     assert.equal(printed['The kettle sings.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
     assert.equal(printed['Then bed.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { KEY, Program, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { saveScreenshot, waitForTitle } from './writing.mjs';
+import { readSheetsOnceDrawn, saveScreenshot, waitForTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -223,15 +223,8 @@ test('a speech closing with a two-space line is shown in Read with its blank lin
     await program.pressKeys([KEY.control, 'o']);
     await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
     await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-    const tops = await waitFor(
-      () =>
-        program.execute(`
-          if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
-          const runs = [...document.querySelectorAll('.writer-read__run')];
-          if (!runs.some((run) => run.textContent === 'The door shuts.')) return false;
-          return Object.fromEntries(runs.map((run) => [run.textContent, run.getBoundingClientRect().top]));`),
-      { what: 'the script in the read view' },
-    );
+    const sheets = await readSheetsOnceDrawn(program, 'The door shuts.');
+    const tops = Object.fromEntries(sheets.flatMap((sheet) => sheet.runs).map(([text, , top]) => [text, top]));
     for (const line of ['INT. KITCHEN - NIGHT', 'ANN', 'Hidden no more.', 'The kettle boils.', 'BEN', 'Plain speech.']) {
       assert.ok(line in tops, `${line} is shown: ${JSON.stringify(tops)}`);
     }

@@ -154,6 +154,25 @@ export const noticeWith = (program, wanted) =>
     { what: `a notice with ${wanted}` },
   );
 
+/** The read view's sheets once it is drawn and no longer busy, with `lastText` among its runs: each sheet's label and its runs as [text, left, top]. */
+export function readSheetsOnceDrawn(program, lastText) {
+  return waitFor(
+    () =>
+      program.execute(`
+        if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
+        const sheets = [...document.querySelectorAll('.writer-read__sheet')];
+        if (!sheets.some((sheet) => [...sheet.querySelectorAll('.writer-read__run')].some((run) => run.textContent === ${JSON.stringify(lastText)}))) return false;
+        return sheets.map((sheet) => ({
+          label: sheet.getAttribute('aria-label'),
+          runs: [...sheet.querySelectorAll('.writer-read__run')].map((run) => {
+            const box = run.getBoundingClientRect();
+            return [run.textContent, box.left, box.top];
+          }),
+        }));`),
+    { what: 'the script in the read view' },
+  );
+}
+
 export function windowTitle(program) {
   return program.execute('return document.title');
 }
