@@ -6,8 +6,8 @@ import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { KEY, Program, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { editorLines, readSheetsOnceDrawn, saveScreenshot, typeText, waitForTitle } from './writing.mjs';
+import { KEY, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { editorLines, readSheetsOnceDrawn, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 const ARROW_DOWN = '\uE015';
@@ -41,11 +41,9 @@ async function goToLine(program, index) {
 test('two spaces typed under a cue and inside a speech shade it as speech, as Read prints it', async () => {
   const folders = await freshHome();
   const script = path.join(folders.home, 'Kettle.fountain');
-  const answers = path.join(folders.home, 'dialog-answers');
   await writeFile(script, SCRIPT);
-  await writeFile(answers, `accept ${script}\n`);
-  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
-  running.add(program);
+  const program = await startWithDialogs(running, folders);
+  await program.answerDialogs(`accept ${script}`);
   try {
     await program.pressKeys([KEY.control, 'o']);
     await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');

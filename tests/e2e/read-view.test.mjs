@@ -6,7 +6,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { KEY, Program, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { readSheetsOnceDrawn, saveScreenshot, waitForTitle } from './writing.mjs';
+import { readSheetsOnceDrawn, saveScreenshot, startWithDialogs, waitForTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -212,13 +212,11 @@ test('a scene chosen from the list while reading a long script is drawn with its
 test('a speech closing with a two-space line is shown in Read with its blank line', async () => {
   const folders = await freshHome();
   const script = path.join(folders.home, 'Kettle.fountain');
-  const answers = path.join(folders.home, 'dialog-answers');
   // ANN's speech ends in a line of two spaces before the blank line; BEN's is the plain form.
   const text = 'INT. KITCHEN - NIGHT\n\nANN\nHidden no more.\n  \n\nThe kettle boils.\n\nBEN\nPlain speech.\n\nThe door shuts.\n';
   await writeFile(script, text);
-  await writeFile(answers, `accept ${script}\n`);
-  const program = await Program.start({ folders, env: { QW_TEST_DIALOG_ANSWERS: answers } });
-  running.add(program);
+  const program = await startWithDialogs(running, folders);
+  await program.answerDialogs(`accept ${script}`);
   try {
     await program.pressKeys([KEY.control, 'o']);
     await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
