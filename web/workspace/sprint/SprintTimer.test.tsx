@@ -240,6 +240,8 @@ describe('SprintTimer finale', () => {
     expect(overlay?.parentElement).toBe(document.body);
     expect(overlay?.getAttribute('aria-hidden')).toBe('true');
     expect(confetti()).not.toBeNull();
+    // The burst sets its end in an effect, which a busy machine can run a task after its canvas appears.
+    await waitFor(() => expect(clock.pendingTimers(2200)).toBe(1));
     advance(clock, 2200);
     expect(confetti()).toBeNull();
   });

@@ -13,7 +13,8 @@ export interface ManualClock extends SprintClock {
   jump(ms: number): void;
   /** Runs the callbacks waiting for the next animation frame. */
   frame(): void;
-  pendingTimers(): number;
+  /** Timers waiting, or only those falling due within `ms` when given. */
+  pendingTimers(withinMs?: number): number;
   pendingFrames(): number;
 }
 
@@ -71,7 +72,8 @@ export function manualClock(start = 1_700_000_000_000): ManualClock {
       frames.clear();
       waiting.forEach((callback) => callback(now));
     },
-    pendingTimers: () => timers.size,
+    pendingTimers: (withinMs) =>
+      withinMs === undefined ? timers.size : [...timers.values()].filter((timer) => timer.at <= now + withinMs).length,
     pendingFrames: () => frames.size,
   };
 }
