@@ -465,6 +465,14 @@ describe('docxToFountain', () => {
     ]);
   });
 
+  it('keeps the line breaks typed inside a paragraph where its lines end short of the column, and joins those wrapped by hand', () => {
+    const long = 'Mara crosses the hall, stops at the door and listens for a long while before she knocks twice and waits.';
+    const body = [para('INT. HALL - NIGHT'), '<w:p/>', para(long), '<w:p/>', para('The card reads:\nBen Lee\n12 Long Road'), '<w:p/>', para('BEN'), para('I waited here all night for you and\nnobody came, nobody at all, not one.')].join('');
+    expect(docxToFountain(docxFile(body)).fountain).toBe(
+      `INT. HALL - NIGHT\n\n${long}\n\nThe card reads:\nBen Lee\n12 Long Road\n\nBEN\nI waited here all night for you and nobody came, nobody at all, not one.\n`,
+    );
+  });
+
   it('imports a document without screenplay structure as plain text', () => {
     const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
     expect(docxToFountain(docxFile(body))).toEqual({

@@ -738,6 +738,55 @@ describe('the step between lines where no paragraph wraps', () => {
   });
 });
 
+describe('line breaks the writer typed inside a paragraph', () => {
+  // A paragraph of action and a speech each wrapped at their column's width, as the printing
+  // program sets them: they show how far its lines reach.
+  const wrapped = [
+    action('Mara crosses the hall, stops at the door and listens for a'),
+    action('long while before she knocks.'),
+    null,
+    cue('BEN'),
+    line('I waited here all night for you, and'),
+    line('nobody came.'),
+    null,
+  ];
+
+  it.each<[string, Row[], string]>([
+    [
+      'an address in action and a song in a speech keep their lines',
+      [
+        action('The card reads:'),
+        action('Ben Lee'),
+        action('12 Long Road'),
+        null,
+        cue('MARA'),
+        line('Happy birthday to you,'),
+        line('happy birthday to you.'),
+      ],
+      'The card reads:\nBen Lee\n12 Long Road\n\nMARA\nHappy birthday to you,\nhappy birthday to you.\n',
+    ],
+    [
+      'a line wrapped early by a program counting marks that do not print is joined',
+      [action('Normal test, underline test, italic test, bold'), action('test, bold and italic test.')],
+      'Normal test, underline test, italic test, bold test, bold and italic test.\n',
+    ],
+    [
+      'a first line in capitals over more lines stays action',
+      [action('NO ENTRY'), action('after dark')],
+      '!NO ENTRY\nafter dark\n',
+    ],
+  ])('%s', (_name, rows, expected) => {
+    const { fountain } = pdfPagesToFountain([sheet(1, [HEADING, null, ...wrapped, ...rows])]);
+    const lead = 'INT. HALL - NIGHT\n\nMara crosses the hall, stops at the door and listens for a long while before she knocks.\n\nBEN\nI waited here all night for you, and nobody came.\n\n';
+    expect(fountain).toBe(`${lead}${expected}`);
+  });
+
+  it('joins every line where no line at the column was wrapped, showing how far lines reach', () => {
+    const { fountain } = pdfPagesToFountain([sheet(1, [HEADING, null, action('The card reads:'), action('Ben Lee'), null, cue('MARA'), line('Row, row,'), line('row your boat.')])]);
+    expect(fountain).toBe('INT. HALL - NIGHT\n\nThe card reads: Ben Lee\n\nMARA\nRow, row, row your boat.\n');
+  });
+});
+
 describe('a script printed and read back', () => {
   const SKIPPED = new Set(['dialogue_begin', 'dialogue_end', 'spaces', 'page_break']);
 
