@@ -355,3 +355,93 @@ test("a Final Draft file from another program keeps its parentheticals and the w
   running.delete(program);
   await program.stop();
 });
+
+/** The read view's printed lines once its pages are drawn. */
+async function printedRuns(program) {
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  return waitFor(
+    () =>
+      program.execute(`
+        if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
+        const runs = [...document.querySelectorAll('.writer-read__run')].map((run) => run.textContent);
+        return runs.length > 0 && runs;`),
+    { what: 'the pages of the read view' },
+  );
+}
+
+test("a Word file's footnote comes in as a note after its paragraph, and an address typed with line breaks keeps its lines", async () => {
+  const program = await startWithDialogs(running);
+  const run = (text) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const paragraph = (...runs) => `<w:p>${runs.join('')}</w:p>`;
+  const body = [
+    paragraph(run('INT. GARAGE - NIGHT')),
+    paragraph(run('Ben works on the old car, the radio low, until the light outside the window turns grey and the birds start.')),
+    paragraph(run('The card reads:'), '<w:r><w:br/></w:r>', run('Ben Lee'), '<w:r><w:br/></w:r>', run('12 Long Road')),
+    paragraph(run('BEN'), '<w:r><w:footnoteReference w:id="1"/></w:r>'),
+    paragraph(run('Almost there.')),
+  ].join('');
+  const footnotes =
+    '<?xml version="1.0"?><w:footnotes xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    '<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>' +
+    '<w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> Played by his brother.</w:t></w:r></w:p></w:footnote></w:footnotes>';
+  const file = path.join(program.folders.home, 'noted.docx');
+  await writeFile(
+    file,
+    zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)), 'word/footnotes.xml': strToU8(footnotes) }),
+  );
+  await importFile(program, file);
+  await waitFor(async () => (await headerTitle(program)) === 'noted', { what: 'the Word import' });
+  const lines = (await waitFor(async () => {
+    const shown = await editorLines(program);
+    return shown.some((line) => line.kind === 'note') && shown;
+  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  assert.deepEqual(lines.slice(2), [
+    { kind: 'action', text: 'The card reads:' },
+    { kind: 'action', text: 'Ben Lee' },
+    { kind: 'action', text: '12 Long Road' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Almost there.' },
+    { kind: 'note', text: '[[Played by his brother.]]' },
+  ]);
+  const printed = await printedRuns(program);
+  for (const line of ['The card reads:', 'Ben Lee', '12 Long Road', 'BEN', 'Almost there.']) assert.ok(printed.includes(line), `${line} in ${JSON.stringify(printed)}`);
+  assert.ok(!printed.some((line) => line.includes('brother')), 'the note does not print');
+  running.delete(program);
+  await program.stop();
+});
+
+test('a PDF page stored on its side, its text turned to show upright, is imported as the page it shows', async () => {
+  const { PDFDocument, StandardFonts, degrees } = await import('../../web/node_modules/pdf-lib/dist/pdf-lib.esm.js');
+  const program = await startWithDialogs(running);
+  const rows = [
+    [108, 'INT. GARAGE - NIGHT'],
+    [108, ''],
+    [108, 'Ben works on the car.'],
+    [108, ''],
+    [266.4, 'BEN'],
+    [180, 'Almost there.'],
+  ];
+  const doc = await PDFDocument.create();
+  const courier = await doc.embedFont(StandardFonts.Courier);
+  const turned = doc.addPage([792, 612]);
+  turned.setRotation(degrees(90));
+  rows.forEach(([x, text], i) => {
+    if (text) turned.drawText(text, { x: 72 + 12 * i, y: x, size: 12, font: courier, rotate: degrees(90) });
+  });
+  const file = path.join(program.folders.home, 'sideways.pdf');
+  await writeFile(file, await doc.save());
+  await importFile(program, file);
+  await waitFor(async () => (await headerTitle(program)) === 'sideways', { what: 'the PDF import' });
+  const lines = (await waitFor(async () => {
+    const shown = await editorLines(program);
+    return shown.some((line) => line.kind === 'dialogue') && shown;
+  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works on the car.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Almost there.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});

@@ -6,6 +6,8 @@ import { DocxImportError } from './docxTypes';
 export const MAX_DOCUMENT_XML_BYTES = 64 * 1024 * 1024;
 const DOCUMENT_PART = 'word/document.xml';
 const STYLES_PART = 'word/styles.xml';
+export const FOOTNOTES_PART = 'word/footnotes.xml';
+export const ENDNOTES_PART = 'word/endnotes.xml';
 
 // Compressed bytes handed to the inflater at a time. Deflate expands at most about
 // 1032 to 1, so one piece never inflates to more than about 16 MiB past the bound.
@@ -96,13 +98,17 @@ export function readDocumentXml(bytes: Uint8Array, options: ReadDocumentOptions 
 }
 
 /**
- * The text of the styles part, or null when the document has none. A styles part over
- * the limit is refused like an oversized document part.
+ * The text of a part beside the document (its styles, footnotes or endnotes), or null when the file
+ * has none. A part over the limit is refused like an oversized document part.
  */
-export function readStylesXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string | null {
+export function readPartXml(bytes: Uint8Array, part: string, options: ReadDocumentOptions = {}): string | null {
   const limit = options.maxXmlBytes ?? MAX_DOCUMENT_XML_BYTES;
-  const listing = listPart(bytes, STYLES_PART);
+  const listing = listPart(bytes, part);
   if (!listing.found) return null;
   if (listing.claimedSize > limit) throw new DocxImportError('document_too_large');
-  return new TextDecoder('utf-8').decode(inflatePart(bytes, STYLES_PART, limit));
+  return new TextDecoder('utf-8').decode(inflatePart(bytes, part, limit));
+}
+
+export function readStylesXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string | null {
+  return readPartXml(bytes, STYLES_PART, options);
 }

@@ -465,6 +465,14 @@ describe('docxToFountain', () => {
     ]);
   });
 
+  it('keeps the line breaks typed inside a paragraph where its lines end short of the column, and joins those wrapped by hand', () => {
+    const long = 'Mara crosses the hall, stops at the door and listens for a long while before she knocks twice and waits.';
+    const body = [para('INT. HALL - NIGHT'), '<w:p/>', para(long), '<w:p/>', para('The card reads:\nBen Lee\n12 Long Road'), '<w:p/>', para('BEN'), para('I waited here all night for you and\nnobody came, nobody at all, not one.')].join('');
+    expect(docxToFountain(docxFile(body)).fountain).toBe(
+      `INT. HALL - NIGHT\n\n${long}\n\nThe card reads:\nBen Lee\n12 Long Road\n\nBEN\nI waited here all night for you and nobody came, nobody at all, not one.\n`,
+    );
+  });
+
   it('imports a document without screenplay structure as plain text', () => {
     const body = [para('Dear Ann,'), '<w:p/>', para('Thank you for the flowers.\nThey are lovely.'), '<w:p/>', '<w:p/>', para('Ben')].join('');
     expect(docxToFountain(docxFile(body))).toEqual({
@@ -479,6 +487,63 @@ describe('docxToFountain', () => {
     expect(failure).toBeInstanceOf(DocxImportError);
     expect(failure).toMatchObject({ code: 'empty_document', message: 'That Word document has no text in it.' });
     expect(() => docxParagraphsToFountain([])).toThrow('That Word document has no text in it.');
+  });
+});
+
+describe('footnotes and endnotes', () => {
+  const run = (text: string, props = '') => `<w:r>${props ? `<w:rPr>${props}</w:rPr>` : ''}<w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const reference = (kind: 'footnote' | 'endnote', id: string) => `<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:${kind}Reference w:id="${id}"/></w:r>`;
+  const paragraph = (...parts: string[]) => `<w:p>${parts.map((part) => (part.startsWith('<') ? part : run(part))).join('')}</w:p>`;
+  /** A notes part as the word processor writes one: its separators first, each note opening with its number's mark. */
+  const notesPart = (kind: 'footnote' | 'endnote', notes: Record<string, string>) =>
+    `<?xml version="1.0"?><w:${kind}s xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">` +
+    `<w:${kind} w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:${kind}>` +
+    Object.entries(notes)
+      .map(([id, text]) => `<w:${kind} w:id="${id}"><w:p><w:r><w:${kind}Ref/></w:r>${text.split('\n').map((line) => `${run(` ${line}`)}</w:p><w:p>`).join('')}</w:p></w:${kind}>`)
+      .join('') +
+    `</w:${kind}s>`;
+  const withNotes = (body: string) =>
+    docxFile(body, {
+      extra: {
+        'word/footnotes.xml': strToU8(notesPart('footnote', { 1: 'Shot on location.', 2: 'Played by [[X]].', 3: 'Or DISSOLVE.', 4: 'Red in the\nfirst cut.' })),
+        'word/endnotes.xml': strToU8(notesPart('endnote', { 1: 'See the weather table.' })),
+      },
+    });
+
+  it.each<[string, string[], string]>([
+    [
+      'in action, after the paragraph',
+      [paragraph('INT. HALL - NIGHT'), '<w:p/>', paragraph('Anna points', reference('footnote', '4'), ' at the door.'), '<w:p/>', paragraph('BEN'), paragraph('Go.')],
+      'INT. HALL - NIGHT\n\nAnna points at the door.\n\n[[Red in the first cut.]]\n\nBEN\nGo.\n',
+    ],
+    [
+      'on a heading, a cue, a marked word of speech and a transition, each kept whole and the speech one',
+      [
+        paragraph('INT. HALL - NIGHT', reference('footnote', '1')),
+        '<w:p/>',
+        paragraph('ANNA', reference('footnote', '2')),
+        paragraph('It is ', run('cold', '<w:b/>'), reference('endnote', '1'), '.'),
+        paragraph('(quietly)'),
+        paragraph('Very cold.'),
+        '<w:p/>',
+        paragraph('CUT TO:', reference('footnote', '3')),
+        '<w:p/>',
+        paragraph('EXT. YARD - DAY'),
+      ],
+      'INT. HALL - NIGHT\n\n[[Shot on location.]]\n\nANNA\nIt is **cold**.\n(quietly)\nVery cold.\n\n[[Played by [ [X] ].]]\n\n[[See the weather table.]]\n\n> CUT TO:\n\n[[Or DISSOLVE.]]\n\nEXT. YARD - DAY\n',
+    ],
+    [
+      'in a document read as plain text, and a reference to a note the file lacks leaving nothing',
+      [paragraph('Dear Ann,'), '<w:p/>', paragraph('Thank you', reference('footnote', '1'), ' for the flowers', reference('footnote', '9'), '.')],
+      'Dear Ann,\n\nThank you for the flowers.\n\n[[Shot on location.]]\n',
+    ],
+    [
+      'in a paragraph holding nothing else',
+      [paragraph('INT. HALL - NIGHT'), '<w:p/>', paragraph(reference('footnote', '1')), '<w:p/>', paragraph('Rain.')],
+      'INT. HALL - NIGHT\n\n[[Shot on location.]]\n\nRain.\n',
+    ],
+  ])('come in as notes after their paragraph: %s', (_name, body, expected) => {
+    expect(docxToFountain(withNotes(body.join(''))).fountain).toBe(expected);
   });
 });
 

@@ -25,6 +25,8 @@ export interface NormalizedParagraph {
   style: DocxElementKind | null;
   /** The kind came from a mark typed before the text ("@", "!"), not from a style. */
   typed?: true;
+  /** Marks for the notes it refers to, written after its last line once it is placed and read. */
+  notes?: string;
   pageBreakBefore: boolean;
   pageBreakAfter: boolean;
 }
@@ -153,6 +155,9 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
   const raw = paragraph.text.split('\n');
   const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
   const lines = raw.map(cleanLine).filter((line) => line !== '');
+  // A paragraph holding only a reference keeps it as its one line, so the note is not lost.
+  if (lines.length === 0 && paragraph.notes) lines.push(paragraph.notes);
+  const notes = lines[0] === paragraph.notes ? undefined : paragraph.notes;
   const indent = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs;
   let style = styleKind(paragraph.styleId);
   const note = style === null && indent === 0 && lines.length > 0 && lines[0].startsWith('[[') && TYPED_NOTE.test(lines.join('\n'));
@@ -171,6 +176,7 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
     align: paragraph.align,
     style,
     ...(forced ? { typed: true as const } : {}),
+    ...(notes ? { notes } : {}),
     pageBreakBefore: paragraph.pageBreakBefore,
     pageBreakAfter: paragraph.pageBreakAfter,
   };
@@ -446,6 +452,7 @@ export function layoutDocxPages(paragraphs: readonly NormalizedParagraph[], posi
 
     const width = position.kind === 'left' ? Math.floor((RIGHT_EDGE - position.x) / CHAR_WIDTH) : 60;
     const pieces = paragraph.lines.flatMap((line) => wrapWords(line, Math.max(10, width)));
+    if (paragraph.notes) pieces[pieces.length - 1] += paragraph.notes;
     // A heading is printed whole on one page: cut by a page end, its second half would read as action.
     const heading = paragraph.style === 'scene_heading' || (!paragraph.style && readsAsHeading(paragraph.lines[0]));
     if (heading && hasContent && y - (pieces.length - 1) * LINE_HEIGHT < LOWEST_BASELINE) closePage();

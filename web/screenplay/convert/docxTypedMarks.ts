@@ -55,7 +55,9 @@ export function joinTypedNotes(paragraphs: readonly DocxParagraph[], normalized:
       continue;
     }
     const lines = paragraphs.slice(i, end + 1).map((part) => part.text);
-    out.push(normalizeParagraph({ ...paragraph, text: lines.join('\n'), pageBreakAfter: paragraphs[end].pageBreakAfter }));
+    const joined = paragraphs.slice(i, end + 1);
+    const notes = joined.map((part) => part.notes ?? '').join('');
+    out.push(normalizeParagraph({ ...paragraph, text: lines.join('\n'), pageBreakAfter: paragraphs[end].pageBreakAfter, ...(notes ? { notes } : {}) }));
     i = end;
   }
   return out;

@@ -28,6 +28,8 @@ export interface DocxParagraph {
   pageBreakAfter: boolean;
   /** Its stretches in bold, italic or underline, in order; absent when it has none. */
   emphasis?: EmphasisSpan[];
+  /** Marks standing for the footnotes and endnotes it refers to, in order; absent when it refers to none. */
+  notes?: string;
 }
 
 export type DocxImportErrorCode = 'not_a_docx' | 'document_too_large' | 'empty_document';

@@ -3,12 +3,13 @@
 
 import { isUnderlineOn, NO_STYLES, type DocxStyles, type EmphasisKind } from './docxStyles';
 import { BOLD, ITALIC, UNDERLINE, type DocxAlign, type DocxParagraph, type EmphasisSpan } from './docxTypes';
+import { noteReference } from './docxNotes';
 import { decodeXmlEntities } from './xmlEntities';
 
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const SKIPPED = new Set(['w:delText', 'w:instrText', 'mc:Fallback', 'w:del', 'w:moveFrom']);
@@ -70,6 +71,8 @@ interface OpenParagraph {
   pieces: string[];
   /** Each piece's emphasis, made only when some text is emphasised. */
   emphasis: EmphasisSpan[][] | null;
+  /** Each piece's note references, made only when it refers to a note. */
+  notes: string[] | null;
 }
 
 interface OpenRun {
@@ -106,6 +109,16 @@ class ParagraphCollector {
   private append(text: string): void {
     const paragraph = this.paragraph;
     if (paragraph) paragraph.pieces[paragraph.pieces.length - 1] += text;
+  }
+
+  /** Kept beside the text, not in it: in the text it would change the shape the line is read by. */
+  private noteReference(mark: string): void {
+    const paragraph = this.paragraph;
+    if (!paragraph || mark === '') return;
+    const piece = paragraph.pieces.length - 1;
+    paragraph.notes ??= paragraph.pieces.map(() => '');
+    while (paragraph.notes.length <= piece) paragraph.notes.push('');
+    paragraph.notes[piece] += mark;
   }
 
   start(name: string, attributes: Attributes, selfClosing: boolean): void {
@@ -190,6 +203,12 @@ class ParagraphCollector {
         break;
       case 'w:noBreakHyphen':
         this.append('-');
+        break;
+      case 'w:footnoteReference':
+        this.noteReference(noteReference('footnote', attributes['w:id']));
+        break;
+      case 'w:endnoteReference':
+        this.noteReference(noteReference('endnote', attributes['w:id']));
         break;
       default:
         break;
@@ -288,6 +307,7 @@ class ParagraphCollector {
       propsSeen: false,
       pieces: [''],
       emphasis: null,
+      notes: null,
     });
     this.slots.push([]);
   }
@@ -297,7 +317,7 @@ class ParagraphCollector {
     if (!paragraph) return;
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
-    const { props, pieces, emphasis } = paragraph;
+    const { props, pieces, emphasis, notes } = paragraph;
     const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId ?? this.styles.defaultParagraphStyle);
     this.slots[paragraph.slot] = pieces.map((text, i) => ({
       text,
@@ -308,6 +328,7 @@ class ParagraphCollector {
       pageBreakBefore: i === 0 && props.pageBreakBefore,
       pageBreakAfter: i < pieces.length - 1,
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
+      ...(notes && notes[i] ? { notes: notes[i] } : {}),
     }));
   }
 

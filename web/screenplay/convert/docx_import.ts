@@ -1,13 +1,14 @@
 // A Word document turned into Fountain: its paragraphs are placed on synthetic screenplay
 // pages and read like a printed script. Loaded on first use.
 
-import { readDocumentXml, readStylesXml } from './docxArchive';
+import { ENDNOTES_PART, FOOTNOTES_PART, readDocumentXml, readPartXml, readStylesXml } from './docxArchive';
 import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
 import { writeEmphasis } from './docxEmphasis';
-import { parseStyles } from './docxStyles';
+import { NO_NOTES, writeDocxNotes, type DocxNoteKind, type DocxNotes } from './docxNotes';
+import { NO_STYLES, parseStyles } from './docxStyles';
 import { joinTypedNotes, typedMarksPair } from './docxTypedMarks';
 import { parseDocumentXml } from './docxXml';
 import { PdfImportError, pdfPagesToFountain, type PdfImportSummary } from './pdf_to_fountain';
@@ -29,7 +30,7 @@ export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]):
   const out: string[] = [];
   let gapPending = false;
   for (const paragraph of paragraphs) {
-    const { lines } = normalizeParagraph(paragraph);
+    const { lines, notes } = normalizeParagraph(paragraph);
     if (lines.length === 0) {
       if (out.length > 0) gapPending = true;
       continue;
@@ -37,6 +38,7 @@ export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]):
     if (gapPending) out.push('');
     gapPending = false;
     out.push(...lines);
+    if (notes) out[out.length - 1] += notes;
   }
   return `${out.join('\n')}\n`;
 }
@@ -52,7 +54,7 @@ function typedTitlePage(paragraphs: readonly DocxParagraph[]): { lines: string[]
   for (; at < paragraphs.length; at++) {
     const paragraph = paragraphs[at];
     if (styleKind(paragraph.styleId) !== null) break;
-    const raw = paragraph.text.split('\n').map((line) => line.replace(/\s+$/, ''));
+    const raw = `${paragraph.text}${paragraph.notes ?? ''}`.split('\n').map((line) => line.replace(/\s+$/, ''));
     const entry = raw.every((line, i) => startsWithTitleKey(line) || (line.trim() !== '' && (i > 0 || lines.length > 0) && /^\s/.test(line)));
     if (!entry || raw.every((line) => line === '')) break;
     for (const line of raw) lines.push(startsWithTitleKey(line) ? line.trim() : `    ${line.trim()}`);
@@ -71,7 +73,8 @@ function byTheScriptsRules(paragraph: NormalizedParagraph): NormalizedParagraph 
   return SCENE_HEADING_SHAPE.test(line) && !SCENE_HEADING_START.test(line) ? { ...paragraph, style: 'action' } : paragraph;
 }
 
-export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): DocxFountain {
+/** `notes`: the texts of the footnotes and endnotes the paragraphs refer to. */
+export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[], notes: DocxNotes = NO_NOTES): DocxFountain {
   const typedMarks = typedMarksPair(paragraphs);
   const asTyped = paragraphs.map(normalizeParagraph);
   // Only where empty paragraphs stand for the blank lines are the paragraphs between them the
@@ -81,20 +84,46 @@ export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): 
   const title = typedTitlePage(paragraphs);
   // A note is no title entry: notes are joined only past the title page, so its end stands where it did.
   const body = title ? normalized.slice(title.bodyFrom).map(byTheScriptsRules) : normalized;
-  const plain = (): DocxFountain => ({ fountain: writeEmphasis(docxParagraphsToPlainText(paragraphs), paragraphs, true), summary: null, mode: 'plain' });
+  const plain = (): DocxFountain => ({
+    fountain: writeDocxNotes(docxParagraphsToPlainText(paragraphs), notes, (text) => writeEmphasis(text, paragraphs, true)),
+    summary: null,
+    mode: 'plain',
+  });
   if (!body.some((paragraph) => paragraph.lines.length > 0)) return plain();
   try {
     const { fountain, summary } = pdfPagesToFountain(layoutDocxPages(body, assignPositions(body)), { typedMarks });
     const written = title ? `${title.lines.join('\n')}\n\n${fountain}` : fountain;
-    return { fountain: writeEmphasis(written, paragraphs), summary, mode: 'layout' };
+    return { fountain: writeDocxNotes(written, notes, (text) => writeEmphasis(text, paragraphs)), summary, mode: 'layout' };
   } catch (error) {
     if (error instanceof PdfImportError && error.code === 'no_screenplay_structure') return plain();
     throw error;
   }
 }
 
+/** The notes of a footnotes or endnotes part: each note's paragraphs as one line of text. */
+function parseDocxNotes(xml: string | null, kind: DocxNoteKind): Map<string, string> {
+  const notes = new Map<string, string>();
+  if (xml === null) return notes;
+  const element = kind === 'footnote' ? 'w:footnote' : 'w:endnote';
+  const pattern = new RegExp(`<${element}\\b([^>]*?)(?:/>|>([\\s\\S]*?)</${element}>)`, 'g');
+  for (const [, attributes, body] of xml.matchAll(pattern)) {
+    const id = /\bw:id\s*=\s*["'](\d+)["']/.exec(attributes)?.[1];
+    if (id === undefined || body === undefined) continue;
+    const text = parseDocumentXml(body, NO_STYLES)
+      .map((paragraph) => paragraph.text.replace(/\s+/g, ' ').trim())
+      .filter((line) => line !== '')
+      .join(' ');
+    if (text !== '') notes.set(id, text);
+  }
+  return notes;
+}
+
 /** Fails with a `DocxImportError` for a file that is not a Word document, too large or empty. */
 export function docxToFountain(bytes: Uint8Array): DocxFountain {
   const xml = readDocumentXml(bytes);
-  return docxParagraphsToFountain(parseDocumentXml(xml, parseStyles(readStylesXml(bytes))));
+  const notes: DocxNotes = {
+    footnote: parseDocxNotes(readPartXml(bytes, FOOTNOTES_PART), 'footnote'),
+    endnote: parseDocxNotes(readPartXml(bytes, ENDNOTES_PART), 'endnote'),
+  };
+  return docxParagraphsToFountain(parseDocumentXml(xml, parseStyles(readStylesXml(bytes))), notes);
 }

@@ -86,9 +86,11 @@ function elementText(element: PdfElement, first: boolean, options: WriteOptions)
       return element.text;
     case 'action': {
       const { text } = element;
+      // Over several lines, a first line in capitals would read as a speaker's name.
+      const firstLine = text.includes('\n') ? text.slice(0, text.indexOf('\n')) : text;
       const forced =
         FOUNTAIN_FORCE_START.test(text) ||
-        (isAllCaps(text) && text.length <= 60) ||
+        (isAllCaps(firstLine) && firstLine.length <= 60) ||
         SCENE_HEADING_START.test(text) ||
         (first && startsWithTitleKey(text));
       return `${forced ? '!' : ''}${escapeFountainText(text, options)}`;

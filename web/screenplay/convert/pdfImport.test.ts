@@ -6,6 +6,7 @@ import { renderScriptPdf } from '../pages/pdfExport';
 import { diskFonts } from '../pages/testing/diskFonts';
 import { parseFountainDocument } from '../parse';
 import type { ScriptBlock } from '../blockTypes';
+import { degrees, PDFDocument } from 'pdf-lib';
 import { extractPdfPages } from './pdf_extract.client';
 import {
   formatPdfImportSummary,
@@ -737,6 +738,55 @@ describe('the step between lines where no paragraph wraps', () => {
   });
 });
 
+describe('line breaks the writer typed inside a paragraph', () => {
+  // A paragraph of action and a speech each wrapped at their column's width, as the printing
+  // program sets them: they show how far its lines reach.
+  const wrapped = [
+    action('Mara crosses the hall, stops at the door and listens for a'),
+    action('long while before she knocks.'),
+    null,
+    cue('BEN'),
+    line('I waited here all night for you, and'),
+    line('nobody came.'),
+    null,
+  ];
+
+  it.each<[string, Row[], string]>([
+    [
+      'an address in action and a song in a speech keep their lines',
+      [
+        action('The card reads:'),
+        action('Ben Lee'),
+        action('12 Long Road'),
+        null,
+        cue('MARA'),
+        line('Happy birthday to you,'),
+        line('happy birthday to you.'),
+      ],
+      'The card reads:\nBen Lee\n12 Long Road\n\nMARA\nHappy birthday to you,\nhappy birthday to you.\n',
+    ],
+    [
+      'a line wrapped early by a program counting marks that do not print is joined',
+      [action('Normal test, underline test, italic test, bold'), action('test, bold and italic test.')],
+      'Normal test, underline test, italic test, bold test, bold and italic test.\n',
+    ],
+    [
+      'a first line in capitals over more lines stays action',
+      [action('NO ENTRY'), action('after dark')],
+      '!NO ENTRY\nafter dark\n',
+    ],
+  ])('%s', (_name, rows, expected) => {
+    const { fountain } = pdfPagesToFountain([sheet(1, [HEADING, null, ...wrapped, ...rows])]);
+    const lead = 'INT. HALL - NIGHT\n\nMara crosses the hall, stops at the door and listens for a long while before she knocks.\n\nBEN\nI waited here all night for you, and nobody came.\n\n';
+    expect(fountain).toBe(`${lead}${expected}`);
+  });
+
+  it('joins every line where no line at the column was wrapped, showing how far lines reach', () => {
+    const { fountain } = pdfPagesToFountain([sheet(1, [HEADING, null, action('The card reads:'), action('Ben Lee'), null, cue('MARA'), line('Row, row,'), line('row your boat.')])]);
+    expect(fountain).toBe('INT. HALL - NIGHT\n\nThe card reads: Ben Lee\n\nMARA\nRow, row, row your boat.\n');
+  });
+});
+
 describe('a script printed and read back', () => {
   const SKIPPED = new Set(['dialogue_begin', 'dialogue_end', 'spaces', 'page_break']);
 
@@ -826,6 +876,42 @@ describe('a script printed and read back', () => {
     const original = groupScriptBlocks(parseFountainDocument(script).tokens);
     const back = groupScriptBlocks(parseFountainDocument(fountain).tokens);
     expect(elementSequence(back.blocks)).toEqual(elementSequence(original.blocks));
+  });
+
+  describe('pages stored turned, empty or holding only a drawing', () => {
+    const script = 'INT. HALL - NIGHT\n\nMara waits by the door.\n\nMARA\n(quietly)\nIs anyone there?\n\nBEN\nOnly me.\n\nCUT TO:\n\nEXT. YARD - DAY\n\nRain.\n';
+
+    /**
+     * The printed page drawn onto a sheet stored turned by `turns` quarter turns, its text drawn
+     * turned back so a viewer honouring the sheet's own turn shows it upright; with `viewerOnly`
+     * the text stays as printed and only the sheet's turn is set, as a viewer saving a turn does.
+     */
+    async function turnedCopy(printed: Uint8Array, turns: number, viewerOnly = false): Promise<Uint8Array> {
+      const doc = await PDFDocument.create();
+      const [page] = await doc.embedPdf(printed, [0]);
+      const sideways = turns % 2 === 1;
+      const sheet = doc.addPage(sideways && !viewerOnly ? [792, 612] : [612, 792]);
+      sheet.setRotation(degrees(90 * turns));
+      const at = [{ x: 0, y: 0 }, { x: 792, y: 0 }, { x: 612, y: 792 }, { x: 0, y: 612 }][viewerOnly ? 0 : turns];
+      sheet.drawPage(page, { ...at, rotate: degrees(viewerOnly ? 0 : 90 * turns) });
+      doc.addPage([612, 792]);
+      doc.addPage([612, 792]).drawRectangle({ x: 100, y: 100, width: 300, height: 300 });
+      return doc.save();
+    }
+
+    it.each([
+      ['upright', 0, false],
+      ['a quarter turn', 1, false],
+      ['half a turn', 2, false],
+      ['three quarter turns', 3, false],
+      ['a turn set by a viewer, the text as printed', 1, true],
+    ])('reads a page stored at %s as the page it shows', async (_name, turns, viewerOnly) => {
+      const { bytes } = await renderScriptPdf(script, 'Night', diskFonts());
+      const { fountain: expected } = pdfPagesToFountain((await extractPdfPages(bytes)).pages);
+      const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(await turnedCopy(bytes, turns, viewerOnly))).pages);
+      expect(fountain).toBe(expected);
+      expect(summary.warnings).toEqual(['2 pages had no selectable text and were skipped.']);
+    });
   });
 
   it('reports a damaged file with the reader error', async () => {

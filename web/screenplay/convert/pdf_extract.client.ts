@@ -14,16 +14,48 @@ interface TextItemLike {
   width?: unknown;
 }
 
-function toRun(item: TextItemLike): TextRun | null {
+/** A run as the page stores it: its text matrix read, not yet turned upright. */
+interface StoredRun {
+  matrix: readonly number[];
+  width: number;
+  text: string;
+}
+
+function toStoredRun(item: TextItemLike): StoredRun | null {
   if (typeof item.str !== 'string' || item.str.trim() === '') return null;
   const transform = item.transform;
   if (!Array.isArray(transform) || transform.length < 6) return null;
+  const matrix = transform.slice(0, 6).map(Number);
+  if (!matrix.every(Number.isFinite)) return null;
   const width = typeof item.width === 'number' && Number.isFinite(item.width) ? item.width : 0;
-  const run: TextRun = { x: Number(transform[4]), y: Number(transform[5]), width, text: item.str };
+  return { matrix, width, text: item.str };
+}
+
+/** Quarter turns (0–3, counter-clockwise) of a run's writing direction on the stored page. */
+function quarterTurns([a, b]: readonly number[]): number {
+  return (Math.round(Math.atan2(b, a) / (Math.PI / 2)) + 4) % 4;
+}
+
+/**
+ * The turn most of the page's text is written at. A page stored on its side, its text drawn turned
+ * (a landscape sheet shown upright), is read as the page it shows: read as stored, each line stood
+ * on end and its words fell among the other lines'.
+ */
+function pageTurns(runs: readonly StoredRun[]): number {
+  const weights = [0, 0, 0, 0];
+  for (const run of runs) weights[quarterTurns(run.matrix)] += run.text.length;
+  return weights.indexOf(Math.max(...weights));
+}
+
+/** A stored run placed on the page turned by `turns` quarter turns clockwise, so its text reads left to right. */
+function upright(run: StoredRun, turns: number, width: number, height: number): TextRun {
+  const [, , c, d, x, y] = run.matrix;
+  const [ux, uy] = turns === 1 ? [y, width - x] : turns === 2 ? [width - x, height - y] : turns === 3 ? [height - y, x] : [x, y];
+  const out: TextRun = { x: ux, y: uy, width: run.width, text: run.text };
   // The text matrix's vertical scale is the type's size.
-  const size = Math.hypot(Number(transform[2]), Number(transform[3]));
-  if (Number.isFinite(size) && size > 0) run.size = size;
-  return run;
+  const size = Math.hypot(c, d);
+  if (Number.isFinite(size) && size > 0) out.size = size;
+  return out;
 }
 
 /** Fails with the reader's own error for a file it cannot open. */
@@ -34,14 +66,18 @@ export async function extractPdfPages(bytes: Uint8Array): Promise<PdfPages> {
     const pages: PdfPage[] = [];
     for (let number = 1; number <= document.numPages; number++) {
       const page = await document.getPage(number);
-      const viewport = page.getViewport({ scale: 1 });
+      // The stored sheet, before any turn the page asks its viewers for.
+      const viewport = page.getViewport({ scale: 1, rotation: 0 });
       const content = await page.getTextContent();
-      const runs: TextRun[] = [];
+      const stored: StoredRun[] = [];
       for (const item of content.items as TextItemLike[]) {
-        const run = toRun(item);
-        if (run) runs.push(run);
+        const run = toStoredRun(item);
+        if (run) stored.push(run);
       }
-      pages.push({ number, width: viewport.width, height: viewport.height, runs });
+      const turns = pageTurns(stored);
+      const runs = stored.map((run) => upright(run, turns, viewport.width, viewport.height));
+      const sideways = turns % 2 === 1;
+      pages.push({ number, width: sideways ? viewport.height : viewport.width, height: sideways ? viewport.width : viewport.height, runs });
       page.cleanup();
     }
     return { pages };

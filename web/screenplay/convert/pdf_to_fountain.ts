@@ -51,6 +51,7 @@ const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 interface AllLines {
   lines: PdfLine[];
   dropped: number;
+  charWidth: number;
 }
 
 function linesOfPages(pages: readonly PdfPage[]): AllLines {
@@ -62,7 +63,45 @@ function linesOfPages(pages: readonly PdfPage[]): AllLines {
     lines.push(...grouped.lines);
     dropped += grouped.dropped;
   }
-  return { lines, dropped };
+  return { lines, dropped, charWidth };
+}
+
+/**
+ * How far right the wrapped lines at a column reach: the widest line the printing program wrapped
+ * there. Its wrapping never passed it, so a line ended well short of where the next word would have
+ * fitted was ended by the writer. Well short: some programs wrap early (counting marks that do not
+ * print, or letters as bytes), so the word must fit with a fifth of the column to spare.
+ */
+class LineEnds {
+  private readonly reach = new Map<number, number>();
+
+  constructor(
+    lines: readonly PdfLine[],
+    private readonly columns: ReadonlyArray<number | null>,
+    private readonly charWidth: number,
+    lineHeight: number,
+  ) {
+    lines.forEach((line, i) => {
+      const next = lines[i + 1];
+      const column = this.columnOf(line);
+      if (column === null || next === undefined || next.page !== line.page || isAfterBlank(next, lineHeight) || this.columnOf(next) !== column) return;
+      this.reach.set(column, Math.max(this.reach.get(column) ?? 0, line.right));
+    });
+  }
+
+  private columnOf(line: PdfLine): number | null {
+    return this.columns.find((column) => column !== null && isNear(line.x, column)) ?? null;
+  }
+
+  /** Whether `line` starts after a line break the writer typed inside the paragraph `previous` ends. */
+  brokenBefore(previous: PdfLine, line: PdfLine): boolean {
+    const column = this.columnOf(previous);
+    const reach = column === null ? undefined : this.reach.get(column);
+    if (column === null || reach === undefined || this.columnOf(line) !== column) return false;
+    const spare = Math.max(2 * this.charWidth, (reach - column) / 5);
+    const firstWord = /^\S+/.exec(line.text)?.[0].length ?? 0;
+    return previous.right + this.charWidth * (firstWord + 1) + spare <= reach;
+  }
 }
 
 function pageHeights(pages: readonly PdfPage[]): Map<number, number> {
@@ -95,6 +134,7 @@ class ElementBuilder {
     private readonly spacing: SceneSpacing,
     /** The lowest baseline of the body on a full page. */
     private readonly bottom: number | null,
+    private readonly lineEnds: LineEnds,
   ) {}
 
   /** Walks the body lines; a cue row of side-by-side speeches takes the lines under it along. */
@@ -257,7 +297,7 @@ class ElementBuilder {
         return;
       case 'dialogue':
         if (!unit) break;
-        if (lastPart?.kind === 'dialogue' && (continuation || newPage)) lastPart.text += ` ${line.text}`;
+        if (lastPart?.kind === 'dialogue' && (continuation || newPage)) lastPart.text += `${this.joiner(previous, line, continuation)}${line.text}`;
         else {
           unit.parts.push({ kind: 'dialogue', text: line.text });
           this.counts.dialogue++;
@@ -296,12 +336,22 @@ class ElementBuilder {
       continuation || (kind === 'action' && newPage && previous !== null && this.carriesOverPage(current, previous, line));
     const atCueColumn = isNear(line.x, this.geometry.characterIndent) && isCueCase(line.text);
     if (current?.kind === 'action' && goesOn) {
-      current.text += ` ${line.text}`;
+      current.text += `${this.joiner(previous, line, continuation)}${line.text}`;
       if (!atCueColumn || !continuation) this.cueHead = null;
     } else {
       this.startAction(line.text);
       this.cueHead = atCueColumn ? (this.current ?? null) : null;
     }
+  }
+
+  /**
+   * What joins a line to the one before in its paragraph: a line break where the writer typed one
+   * (a song's lines, an address, a sign), kept so the paragraph prints as it did; a blank where the
+   * page wrapped it.
+   */
+  private joiner(previous: PdfLine | null, line: PdfLine, continuation: boolean): string {
+    if (!continuation || previous === null) return ' ';
+    return this.lineEnds.brokenBefore(previous, line) ? '\n' : ' ';
   }
 
   /**
@@ -427,7 +477,7 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOpti
   const pagesWithoutText = pages.filter((page) => page.runs.every((run) => run.text.trim() === '')).length;
   if (pages.length === 0 || pagesWithoutText === pages.length) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
 
-  const { lines, dropped } = linesOfPages(pages);
+  const { lines, dropped, charWidth } = linesOfPages(pages);
   if (lines.length === 0) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
   const { titlePage, body, artifacts, bodyLeft, bodyGeometry } = readBody(pages, lines);
   if (body.length === 0) throw new PdfImportError('no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE);
@@ -437,7 +487,8 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOpti
   // The body is never empty here, so its columns never fall back on the margin passed.
   const measured = bodyGeometry ?? detectColumns(body, bodyLeft, pageWidth, stated ?? undefined);
   const geometry = stated ? { ...measured, lineHeight: stated } : measured;
-  const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight));
+  const lineEnds = new LineEnds(body, [geometry.leftMargin, geometry.dialogueIndent], charWidth, geometry.lineHeight);
+  const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight), lineEnds);
   builder.takeAll(body);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
     throw new PdfImportError('no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE);
