@@ -5,6 +5,7 @@
 import fontkit from '@pdf-lib/fontkit';
 import type { ItemStyle, LayoutPage } from './pageTypes';
 import { fallbackChain, inFallbackRange, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
+import { charCells } from './textLayout';
 
 /** The face that draws a letter: a style's screenplay face, a fallback face, or none at all. */
 export type FaceKey = ItemStyle | FallbackFaceFile | null;
@@ -75,7 +76,7 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
         known.set(style, has);
       }
       const face = coverage(fonts[style]);
-      for (const char of item.text) {
+      for (const char of item.text.normalize('NFC')) {
         const point = char.codePointAt(0)!;
         let covered = has.get(point);
         if (covered === undefined) {
@@ -131,14 +132,17 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
 export interface FaceRun {
   face: FaceKey;
   text: string;
-  /** Characters in the stretch, as the page counts them. */
+  /** Characters in the stretch. */
   length: number;
+  /** Cells the stretch takes on the page. */
+  cells: number;
 }
 
 const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
 
 /**
- * Cuts a line into stretches by face, leaving out characters that draw nothing. Blanks and ASCII
+ * Cuts a line into stretches by face, leaving out characters that draw nothing. A letter and the
+ * marks typed after it are drawn as the one letter where a face has it so. Blanks and ASCII
  * punctuation between two letters of a right-to-left script join that script's stretch, so a
  * phrase is drawn as one, in the order it reads.
  */
@@ -146,7 +150,7 @@ export function faceRuns(text: string, style: ItemStyle, plan: FacePlan): FaceRu
   const borrowed = plan.borrowed.get(style);
   const chars: string[] = [];
   const faces: FaceKey[] = [];
-  for (const char of text) {
+  for (const char of text.normalize('NFC')) {
     const point = char.codePointAt(0)!;
     if (isInvisible(point)) continue;
     chars.push(char);
@@ -157,10 +161,12 @@ export function faceRuns(text: string, style: ItemStyle, plan: FacePlan): FaceRu
   const runs: FaceRun[] = [];
   for (let i = 0; i < chars.length; i += 1) {
     const last = runs[runs.length - 1];
+    const cells = charCells(chars[i]);
     if (last && last.face === faces[i]) {
       last.text += chars[i];
       last.length += 1;
-    } else runs.push({ face: faces[i], text: chars[i], length: 1 });
+      last.cells += cells;
+    } else runs.push({ face: faces[i], text: chars[i], length: 1, cells });
   }
   return runs;
 }
