@@ -95,6 +95,17 @@ describe('letters the screenplay typeface lacks', () => {
     }
   });
 
+  it.each([
+    // [script, the line's words as the text tool reads them, left to right on the page]
+    ['שרה פותחת את הדלת ורואה שיש 3 מכתבים.', ['.םיבתכמ', '3', 'שיש', 'האורו', 'תלדה', 'תא', 'תחתופ', 'הרש']],
+    ['עלה 20 שקל (בערך)', ['(ךרעב)', 'לקש', '20', 'הלע']],
+    ['ليلى تنتظر 3 رجال.', ['.لاجر', '3', 'رظتنت', 'ىليل']],
+  ])('draws a right-to-left line in the order it reads: %s', async (line, words) => {
+    const { bytes } = await renderScriptPdf(`${line}\n`, 'x', fonts);
+    const drawnWords = pdfWords(bytes).sort((a, b) => a.xMin - b.xMin);
+    expect(drawnWords.map((word) => word.text)).toEqual(words);
+  });
+
   it('keeps the column: a monospaced fallback face takes the page’s character width', async () => {
     const { bytes } = await renderScriptPdf('INT. HALL - NIGHT\n\nЖдёт.\n', 'x', fonts);
     const content = execFileSync('pdftotext', ['-bbox', '-', '-'], { input: Buffer.from(bytes), encoding: 'utf8' });

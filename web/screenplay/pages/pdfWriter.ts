@@ -173,7 +173,9 @@ async function embedFaces(
   const faces = new Map<Exclude<FaceKey, null>, EmbeddedFace>();
   for (const [key, bytes] of plan.bytes) {
     const name = faceName(bytes);
-    const font = await doc.embedFont(bytes, { subset: !WHOLE_FACES.has(key), customName: `${subsetTag(`${stamp} ${key} ${name}`)}+${name}` });
+    const whole = WHOLE_FACES.has(key);
+    const customName = whole ? name : `${subsetTag(`${stamp} ${key} ${name}`)}+${name}`;
+    const font = await doc.embedFont(bytes, { subset: !whole, customName });
     const fallback = key.endsWith('.ttf');
     faces.set(key, new EmbeddedFace(font, !fallback || isMonospacedFallback(key), isMonospacedFallback(key)));
   }
