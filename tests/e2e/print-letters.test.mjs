@@ -45,13 +45,13 @@ test('letters the screenplay typeface lacks read and print as themselves', async
       program.execute(`
         const faces = [...document.fonts].filter((face) => face.family.includes('Screenplay Fallback'));
         const done = faces.filter((face) => face.status === 'loaded').map((face) => face.family.replace(/["']/g, ''));
-        const wanted = ['Japanese', 'Sans', 'Devanagari', 'Thai', 'Ethiopic', 'Symbols'];
+        const wanted = ['Japanese', 'Chinese', 'Sans', 'Devanagari', 'Thai', 'Ethiopic', 'Symbols'];
         return wanted.every((name) => done.includes('Screenplay Fallback ' + name)) ? [...new Set(done)].sort() : false;`),
     { what: 'the fallback faces of the read view' },
   );
   assert.deepEqual(
     loaded,
-    ['Devanagari', 'Ethiopic', 'Japanese', 'Mono', 'Sans', 'Symbols', 'Thai'].map((name) => `Screenplay Fallback ${name}`),
+    ['Chinese', 'Devanagari', 'Ethiopic', 'Japanese', 'Mono', 'Sans', 'Symbols', 'Thai'].map((name) => `Screenplay Fallback ${name}`),
   );
   assert.equal(await program.execute(`return document.querySelector('.writer-read__body').lang`), 'ja');
   await saveScreenshot(program, 'print-letters-read-view');
