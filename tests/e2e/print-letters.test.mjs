@@ -1,7 +1,7 @@
 // Letters the screenplay typeface lacks, in the real window: the read view draws them from the
 // system's fallback faces the program serves under the page's font path, and the PDF export embeds
-// subsets of the same faces, so every letter prints as itself; one letter no face has is named in
-// the export's notice.
+// subsets of the same faces, so every letter prints as itself, shaped where a script joins its
+// letters, and wide letters keep their column; one letter no face has is named in the export's notice.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -20,7 +20,11 @@ MARA
 はなこ
 おかえりなさい。台所は寒い。
 
-A clapper 🎬 on the table.
+小明打开窗户，看见三个男人站在黑暗的街道上，雨一直下个不停。他慢慢地泡了一杯茶。
+
+प्रिया खिड़की खोलती है। มาลีเปิดหน้าต่าง አልማዝ ሰላም ወዳጄ።
+
+A clapper 🎬 and an eye 𓂀 on the table.
 `;
 
 const running = programsStoppedAtEnd();
@@ -41,10 +45,14 @@ test('letters the screenplay typeface lacks read and print as themselves', async
       program.execute(`
         const faces = [...document.fonts].filter((face) => face.family.includes('Screenplay Fallback'));
         const done = faces.filter((face) => face.status === 'loaded').map((face) => face.family.replace(/["']/g, ''));
-        return done.includes('Screenplay Fallback Japanese') && done.includes('Screenplay Fallback Sans') ? [...new Set(done)].sort() : false;`),
+        const wanted = ['Japanese', 'Chinese', 'Sans', 'Devanagari', 'Thai', 'Ethiopic', 'Symbols'];
+        return wanted.every((name) => done.includes('Screenplay Fallback ' + name)) ? [...new Set(done)].sort() : false;`),
     { what: 'the fallback faces of the read view' },
   );
-  assert.deepEqual(loaded, ['Screenplay Fallback Japanese', 'Screenplay Fallback Mono', 'Screenplay Fallback Sans']);
+  assert.deepEqual(
+    loaded,
+    ['Chinese', 'Devanagari', 'Ethiopic', 'Japanese', 'Mono', 'Sans', 'Symbols', 'Thai'].map((name) => `Screenplay Fallback ${name}`),
+  );
   assert.equal(await program.execute(`return document.querySelector('.writer-read__body').lang`), 'ja');
   await saveScreenshot(program, 'print-letters-read-view');
   // A name off the fixed list is not served, whatever it names.
@@ -58,14 +66,22 @@ test('letters the screenplay typeface lacks read and print as themselves', async
   await program.answerDialogs(`accept ${path.join(home, 'letters')}`);
   await runFileMenu(program, 'Export', 'PDF');
   const notice = await noticeWith(program, 'Exported letters.pdf.');
-  assert.match(notice, /no typeface to print it and shows as an empty box: 🎬 \(U\+1F3AC\)/);
+  assert.match(notice, /no typeface to print it and shows as an empty box: 𓂀 \(U\+13080\)/);
   const pdf = path.join(home, 'letters.pdf');
   const { stdout: fonts } = await run('pdffonts', [pdf]);
-  for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic']) {
-    assert.match(fonts, new RegExp(`[A-Z]{6}\\+${face}\\s+CID TrueType\\s+Identity-H\\s+yes yes yes`), `${face} in ${fonts}`);
+  for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
+    // Subsets carry their tag; a face embedded whole does not.
+    const tag = face === 'AbyssinicaSIL-Regular' ? '' : '[A-Z]{6}\\+';
+    const subset = face === 'AbyssinicaSIL-Regular' ? 'no' : 'yes';
+    assert.match(fonts, new RegExp(`${tag}${face}\\s+CID TrueType\\s+Identity-H\\s+yes\\s+${subset}\\s+yes`), `${face} in ${fonts}`);
   }
   const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);
-  for (const wanted of ['INT. КУХНЯ - НОЧЬ', 'Маша ставит чайник. Ελένη ανοίγει το παράθυρο.', 'おかえりなさい。台所は寒い。', 'A clapper 🎬 on the table.']) {
+  for (const wanted of ['INT. КУХНЯ - НОЧЬ', 'Маша ставит чайник. Ελένη ανοίγει το παράθυρο.', 'おかえりなさい。台所は寒い。', 'A clapper 🎬 and an eye 𓂀 on the table.']) {
     assert.ok(printed.includes(wanted), `${wanted} in ${printed}`);
   }
+  // Chinese letters take two cells each, so the action wraps inside its column.
+  const { stdout: boxes } = await run('pdftotext', ['-bbox', pdf, '-']);
+  const right = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map((word) => Number(word[1])));
+  assert.ok(right <= 540.5, `text reaches ${right} pt, past the right edge of the action column at 540`);
+  assert.ok(printed.includes('小明打开窗户'), printed);
 });

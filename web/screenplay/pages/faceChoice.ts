@@ -5,6 +5,8 @@
 import fontkit from '@pdf-lib/fontkit';
 import type { ItemStyle, LayoutPage } from './pageTypes';
 import { fallbackChain, inFallbackRange, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
+import { hasRightToLeft, lineOrder, mirroredAt } from './lineOrder';
+import { charCells } from './textLayout';
 
 /** The face that draws a letter: a style's screenplay face, a fallback face, or none at all. */
 export type FaceKey = ItemStyle | FallbackFaceFile | null;
@@ -75,7 +77,7 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
         known.set(style, has);
       }
       const face = coverage(fonts[style]);
-      for (const char of item.text) {
+      for (const char of item.text.normalize('NFC')) {
         const point = char.codePointAt(0)!;
         let covered = has.get(point);
         if (covered === undefined) {
@@ -131,22 +133,27 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
 export interface FaceRun {
   face: FaceKey;
   text: string;
-  /** Characters in the stretch, as the page counts them. */
+  /** Characters in the stretch. */
   length: number;
+  /** Cells the stretch takes on the page. */
+  cells: number;
+  /** Its level in the line's order: odd reads right to left. */
+  level: number;
 }
 
 const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
 
 /**
- * Cuts a line into stretches by face, leaving out characters that draw nothing. Blanks and ASCII
- * punctuation between two letters of a right-to-left script join that script's stretch, so a
- * phrase is drawn as one, in the order it reads.
+ * Cuts a line into stretches by face, in the order they are drawn left to right, leaving out
+ * characters that draw nothing. A letter and the marks typed after it are drawn as the one letter
+ * where a face has it so. Blanks and ASCII punctuation between two letters of a right-to-left
+ * script join that script's stretch, so a phrase is shaped as one.
  */
 export function faceRuns(text: string, style: ItemStyle, plan: FacePlan): FaceRun[] {
   const borrowed = plan.borrowed.get(style);
   const chars: string[] = [];
   const faces: FaceKey[] = [];
-  for (const char of text) {
+  for (const char of text.normalize('NFC')) {
     const point = char.codePointAt(0)!;
     if (isInvisible(point)) continue;
     chars.push(char);
@@ -155,12 +162,25 @@ export function faceRuns(text: string, style: ItemStyle, plan: FacePlan): FaceRu
   }
   if (borrowed) joinRightToLeftPhrases(chars, faces, style);
   const runs: FaceRun[] = [];
-  for (let i = 0; i < chars.length; i += 1) {
+  const add = (char: string, face: FaceKey, level: number) => {
     const last = runs[runs.length - 1];
-    if (last && last.face === faces[i]) {
-      last.text += chars[i];
+    const cells = charCells(char);
+    if (last && last.face === face && last.level % 2 === level % 2) {
+      last.text += char;
       last.length += 1;
-    } else runs.push({ face: faces[i], text: chars[i], length: 1 });
+      last.cells += cells;
+    } else runs.push({ face, text: char, length: 1, cells, level });
+  };
+  if (!hasRightToLeft(text)) {
+    for (let i = 0; i < chars.length; i += 1) add(chars[i], faces[i], 0);
+    return runs;
+  }
+  const { order, levels } = lineOrder(chars);
+  for (const index of order) add(mirroredAt(chars[index], levels[index]), faces[index], levels[index]);
+  // The faces lay out a stretch of right-to-left script right to left themselves: a phrase goes to
+  // them in reading order, and digits of that script (left to right already) the other way round.
+  for (const run of runs) {
+    if (hasRightToLeft(run.text)) run.text = Array.from(run.text).reverse().join('');
   }
   return runs;
 }

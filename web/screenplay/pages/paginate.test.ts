@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { paginate } from './paginate';
 import type { PageLayout } from './pageTypes';
 import { action, dual, element, heading, pageBreak, script, speech, titlePage, unit } from './testing/blocks';
-import { stripMarkup, wrapText } from './textLayout';
+import { pageUpperCase, stripMarkup, wrapText } from './textLayout';
 
 /** Body pages as "line:text" rows (line index on the page), page numbers as "page N.". */
 function rows(layout: PageLayout): string[][] {
@@ -30,8 +30,27 @@ describe('wrapText and stripMarkup', () => {
     ['an escaped star stays', 'a \\* b \\_c', 30, ['a * b _c']],
     ['an unclosed note stays as text', 'a [[b', 30, ['a [[b']],
     ['soft hyphens are dropped and take no room', 'co\u00adop\u00ader\u00adate now', 14, ['cooperate now']],
+    // Cells of the page's monospaced type: a Chinese, Japanese or Korean letter (or an emoji) takes two.
+    ['ideographs take two cells each', '小明打开了窗户看见', 10, ['小明打开了', '窗户看见']],
+    ['kana and full-width stops too', 'はなこ。おかえり', 6, ['はなこ', '。おか', 'えり']],
+    ['Korean words wrap by their width', '안녕 친구 나는', 8, ['안녕', '친구', '나는']],
+    ['an ideograph never splits across the edge', 'ab小明', 3, ['ab', '小', '明']],
+    ['emoji take two cells', 'a 🎂🎂 b', 5, ['a', '🎂🎂', 'b']],
+    ['marks on the letter before take none', 'cafe\u0301 cafe\u0301', 9, ['cafe\u0301 cafe\u0301']],
+    ['a letter keeps the marks typed after it when a word is cut', 'abe\u0301\u0323cd', 3, ['abe\u0301\u0323', 'cd']],
+    ['Thai vowel and tone marks sit on their letter', 'สวัสดีเพื่อน', 4, ['สวัสดี', 'เพื่อน']],
+    ['Latin letters beyond ASCII take one cell', 'Ærø “quoted” — Ďábel', 12, ['Ærø “quoted”', '— Ďábel']],
   ])('%s', (_name, text, width, expected) => {
     expect(wrapText(text, width).map((line) => line.text)).toEqual(expected);
+  });
+
+  it.each([
+    ['INT. kitchen - night', 'INT. KITCHEN - NIGHT'],
+    ['int. кухня', 'INT. КУХНЯ'],
+    ['INT. სამზარეულო - ღამე', 'INT. სამზარეულო - ღამე'],
+    ['ext. ბაღი / garden', 'EXT. ბაღი / GARDEN'],
+  ])('capitalises %s for a heading as %s', (text, expected) => {
+    expect(pageUpperCase(text)).toBe(expected);
   });
 
   it('keeps source line numbers across a note that spans lines', () => {

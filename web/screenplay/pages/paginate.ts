@@ -7,7 +7,7 @@ import type { ScriptToken } from '../tokenTypes';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
 import { PageBuilder, type LineItem, type PageSink } from './pageBuilder';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';
-import { charCount, cleanSingleLine, wrapCleanLine, wrapText } from './textLayout';
+import { cellCount, cleanSingleLine, pageUpperCase, wrapCleanLine, wrapText } from './textLayout';
 
 const SKIPPED_ELEMENTS = new Set([
   'note',
@@ -97,15 +97,13 @@ function elementItems(block: ElementBlock, parts: readonly string[]): LineItem[]
     case 'scene_heading':
     case 'scene':
     case 'shot':
-      return wrappedItems(token, text.toUpperCase(), ELEMENT_COLUMNS.sceneHeading.width, ELEMENT_COLUMNS.sceneHeading.x, 'regular', parts);
+      return wrappedItems(token, pageUpperCase(text), ELEMENT_COLUMNS.sceneHeading.width, ELEMENT_COLUMNS.sceneHeading.x, 'regular', parts);
     case 'transition': {
-      const cleaned = cleanSingleLine(token.transition ?? token.text ?? '')
-        .replace(/^>\s*/, '')
-        .toUpperCase();
-      return [lineItem(cleaned, rightAlignedX(charCount(cleaned), ELEMENT_COLUMNS.transition.rightX), 'regular', sourceLine(token), parts)];
+      const cleaned = pageUpperCase(cleanSingleLine(token.transition ?? token.text ?? '').replace(/^>\s*/, ''));
+      return [lineItem(cleaned, rightAlignedX(cellCount(cleaned), ELEMENT_COLUMNS.transition.rightX), 'regular', sourceLine(token), parts)];
     }
     case 'centered':
-      return wrappedItems(token, text, ELEMENT_COLUMNS.centered.width, (line) => centredX(charCount(line)), 'regular', parts);
+      return wrappedItems(token, text, ELEMENT_COLUMNS.centered.width, (line) => centredX(cellCount(line)), 'regular', parts);
     case 'lyrics':
       return wrappedItems(token, text, ELEMENT_COLUMNS.lyrics.width, ELEMENT_COLUMNS.lyrics.x, 'italic', parts);
     default:
@@ -164,7 +162,7 @@ export function findDialogueSplit(lines: readonly SpeechLine[], room: number, le
  */
 function cueRows(cue: string, width: number): string[] {
   if (cue === '') return [];
-  if (charCount(cue) <= width) return [cue];
+  if (cellCount(cue) <= width) return [cue];
   return wrapCleanLine(cue, width);
 }
 
@@ -365,7 +363,7 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
   const items: PageItem[] = [];
   let line = 16;
   const centred = (text: string) => {
-    if (text !== '') items.push(titleItem(text, centredX(charCount(text)), line));
+    if (text !== '') items.push(titleItem(text, centredX(cellCount(text)), line));
     line += 1;
   };
   const wrapCentred = (text: string) => {
@@ -399,7 +397,7 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
     .flatMap((text) => wrapText(text, 35));
   corner.forEach((wrapped, index) => {
     if (wrapped.text !== '') {
-      items.push(titleItem(wrapped.text, rightAlignedX(charCount(wrapped.text)), footLine - (corner.length - 1 - index)));
+      items.push(titleItem(wrapped.text, rightAlignedX(cellCount(wrapped.text)), footLine - (corner.length - 1 - index)));
     }
   });
   return { kind: 'title', items };

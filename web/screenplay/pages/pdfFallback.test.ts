@@ -24,31 +24,86 @@ function pdfText(bytes: Uint8Array): string {
   }
 }
 
-const SCRIPTS: [language: string, script: string, face: string][] = [
-  ['Russian', 'ИНТ. КУХНЯ - НОЧЬ\n\nМаша ставит чайник.\n\nМАША\nТы опять опоздал?\n', 'DejaVuSansMono'],
-  ['Greek', 'ΕΣΩΤ. ΣΠΙΤΙ - ΝΥΧΤΑ\n\nΗ Ελένη ανοίγει το παράθυρο.\n\nΕΛΕΝΗ\nΚαλησπέρα.\n', 'DejaVuSansMono'],
-  ['Hebrew', 'INT. KITCHEN - NIGHT\n\nשרה פותחת את הדלת.\n\nשרה\nשלום לכולם\n', 'DejaVuSans'],
-  ['Japanese', 'INT. 台所 - 夜\n\nはなこはお茶をいれる。\n\nはなこ\nおかえりなさい。カタカナ\n', 'IPAGothic'],
-  ['Chinese', 'INT. 厨房 - 夜\n\n小明打开了窗户。\n\n小明\n你好，世界。\n', 'BousungEG-Light-GB'],
-  ['Korean', 'INT. 부엌 - 밤\n\n민수가 문을 연다.\n\n민수\n안녕하세요.\n', 'NanumGothicCoding'],
+/** Words as the system's PDF text tool places them: line by line, left to right. */
+function pdfWords(bytes: Uint8Array): { y: number; xMin: number; xMax: number; text: string }[] {
+  const boxes = execFileSync('pdftotext', ['-bbox', '-', '-'], { input: Buffer.from(bytes), encoding: 'utf8' });
+  return [...boxes.matchAll(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</g)].map((word) => ({
+    xMin: Number(word[1]),
+    y: Number(word[2]),
+    xMax: Number(word[3]),
+    text: word[4],
+  }));
+}
+
+// [language, script, face, whether the text tool reads its lines back as typed]
+const SCRIPTS: [language: string, script: string, face: string, copies: boolean][] = [
+  ['Russian', 'ИНТ. КУХНЯ - НОЧЬ\n\nМаша ставит чайник.\n\nМАША\nТы опять опоздал?\n', 'DejaVuSansMono', true],
+  ['Greek', 'ΕΣΩΤ. ΣΠΙΤΙ - ΝΥΧΤΑ\n\nΗ Ελένη ανοίγει το παράθυρο.\n\nΕΛΕΝΗ\nΚαλησπέρα.\n', 'DejaVuSansMono', true],
+  ['Hebrew', 'INT. KITCHEN - NIGHT\n\nשרה פותחת את הדלת.\n\nשרה\nשלום לכולם\n', 'DejaVuSans', false],
+  ['Japanese', 'INT. 台所 - 夜\n\nはなこはお茶をいれる。\n\nはなこ\nおかえりなさい。カタカナ\n', 'IPAGothic', true],
+  ['Chinese', 'INT. 厨房 - 夜\n\n小明打开了窗户。\n\n小明\n你好，世界。\n', 'BousungEG-Light-GB', true],
+  ['Korean', 'INT. 부엌 - 밤\n\n민수가 문을 연다.\n\n민수\n안녕하세요.\n', 'NanumGothicCoding', true],
+  ['Hindi', 'INT. रसोई - रात\n\nप्रिया खिड़की खोलती है।\n\nप्रिया\n(धीरे से)\nनमस्ते दोस्त।\n', 'Lohit-Devanagari', false],
+  ['Bengali', 'INT. রান্নাঘর - রাত\n\nঅনিতা জানালা খোলে।\n\nঅনিতা\nনমস্কার বন্ধু।\n', 'Lohit-Bengali', false],
+  ['Tamil', 'INT. சமையலறை - இரவு\n\nமீனா ஜன்னலைத் திறக்கிறாள்.\n\nமீனா\nவணக்கம் நண்பா.\n', 'Lohit-Tamil', false],
+  ['Thai', 'INT. ห้องครัว - กลางคืน\n\nมาลีเปิดหน้าต่าง\n\nมาลี\nสวัสดีเพื่อน\n', 'Loma', false],
+  ['Amharic', 'INT. ወጥ ቤት - ሌሊት\n\nአልማዝ መስኮቱን ከፍታ ትመለከታለች።\n\nአልማዝ\nሰላም ወዳጄ፣ ምን ሆነ?\n', 'AbyssinicaSIL', true],
+  ['Armenian', 'INT. ԽՈՀԱՆՈՑ - ԳԻՇԵՐ\n\nԱննան բացում է պատուհանը։\n\nԱՆՆԱ\nԲարև, ընկեր։\n', 'DejaVuSansMono', true],
+  // Georgian headings keep the letters as typed: their capitals are not how Georgian writes one.
+  ['Georgian', 'INT. სამზარეულო - ღამე\n\nნინო ფანჯარას აღებს.\n\nნინო\nგამარჯობა, მეგობარო.\n', 'DejaVuSansMono', true],
+  ['Vietnamese', 'INT. NHÀ BẾP - ĐÊM\n\nMai mở cửa sổ. Ở đằng xa, tiếng chuông ngân.\n\nMAI\nChuyện gì đã xảy ra thế?\n', 'DejaVuSansMono', true],
+  ['emoji', 'INT. PARTY - NIGHT 🎉\n\nZoë waves 👋 at the café crowd.\n\nZOË\nCheers ☕ to the 🎂 night!\n', 'Symbola', true],
 ];
 
 describe('letters the screenplay typeface lacks', () => {
-  it.each(SCRIPTS)('prints every letter of a script in %s as a real glyph', async (language, script, face) => {
+  it.each(SCRIPTS)('prints every letter of a script in %s as a real glyph', async (language, script, face, copies) => {
     const { bytes, warning } = await renderScriptPdf(script, language, fonts);
     expect(warning).toBeNull();
     const glyphs = await drawnGlyphs(bytes);
     expect(glyphs.filter((glyph) => glyph.text.trim() !== '' && !glyph.outlined)).toEqual([]);
-    const drawn = new Set(glyphs.map((glyph) => glyph.text).join(''));
-    for (const char of script.replace(/\s/g, '')) expect(drawn.has(char), char).toBe(true);
+    // A shaped vowel of two parts is drawn as its parts.
+    const drawn = new Set(glyphs.map((glyph) => glyph.text).join('').normalize('NFD'));
+    for (const char of script.replace(/\s/g, '').normalize('NFD')) expect(drawn.has(char), char).toBe(true);
     expect(glyphs.some((glyph) => glyph.face.startsWith(face))).toBe(true);
-    // Left-to-right scripts copy out line for line.
-    if (language !== 'Hebrew') {
+    // Scripts drawn letter by letter copy out line for line.
+    if (copies) {
       const text = pdfText(bytes);
       for (const line of script.split('\n').filter((l) => l.trim() !== '')) {
         expect(text).toContain(line.trim());
       }
     }
+  });
+
+  // Long enough to wrap in every column, so a letter counted narrower than it prints runs past it.
+  it.each([
+    ['Japanese', 'はなこは窓を開けて、雨の中で立っている三人の男を暗い通りに見つける。彼女は静かにお茶をいれる。', 'おかえりなさい。一晩中ずっと待っていたのよ。どうしたの？何があったの？'],
+    ['Chinese', '小明打开窗户，看见三个男人站在黑暗的街道上，雨一直下个不停。他慢慢地泡了一杯茶。', '你好，朋友。我整个晚上都在等你。到底发生了什么事情？'],
+    ['Korean', '민수가 창문을 열고 어두운 거리에서 비를 맞으며 서 있는 세 남자를 바라본다. 그는 천천히 차를 끓인다.', '안녕, 친구. 나는 저녁 내내 너를 기다렸어. 도대체 무슨 일이 있었던 거야?'],
+    ['Hindi', 'प्रिया खिड़की खोलती है और अँधेरी सड़क पर बारिश में खड़े तीन आदमियों को देखती है।', 'नमस्ते दोस्त, मैं पूरी शाम तुम्हारा इंतज़ार कर रही थी। क्या हुआ?'],
+    ['Amharic', 'አልማዝ መስኮቱን ከፍታ በዝናብ ውስጥ የቆሙትን ሦስት ሰዎች በጨለማው መንገድ ላይ ትመለከታለች። አልማዝ መስኮቱን ከፍታ።', 'ሰላም ወዳጄ፣ ምሽቱን በሙሉ ስጠብቅህ ነበር። ምን ሆነ? ሰላም ወዳጄ፣ ምሽቱን በሙሉ።'],
+    ['emoji', 'A cake 🎂🎂🎂🎂🎂🎂🎂🎂🎂🎂 and more 🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉 cheers.', 'Cheers ☕☕☕☕☕☕☕☕☕☕☕☕☕☕☕☕ to all of you tonight!'],
+  ])('keeps %s in its columns, each word clear of the next', async (_language, action, dialogue) => {
+    const { bytes } = await renderScriptPdf(`INT. HALL - NIGHT\n\n${action}\n\nMARA\n${dialogue}\n`, 'x', fonts);
+    const words = pdfWords(bytes);
+    const dialogueLines = new Set<number>();
+    for (const word of words) if (word.xMin >= 179 && word.xMin < 181) dialogueLines.add(word.y);
+    expect(dialogueLines.size).toBeGreaterThan(1);
+    for (const [index, word] of words.entries()) {
+      expect(word.xMax, word.text).toBeLessThanOrEqual((dialogueLines.has(word.y) ? 180 + 35 * 7.2 : 540) + 0.5);
+      const next = words[index + 1];
+      if (next && next.y === word.y) expect(next.xMin, `${word.text} ${next.text}`).toBeGreaterThanOrEqual(word.xMax - 0.5);
+    }
+  });
+
+  it.each([
+    // [script, the line's words as the text tool reads them, left to right on the page]
+    ['שרה פותחת את הדלת ורואה שיש 3 מכתבים.', ['.םיבתכמ', '3', 'שיש', 'האורו', 'תלדה', 'תא', 'תחתופ', 'הרש']],
+    ['עלה 20 שקל (בערך)', ['(ךרעב)', 'לקש', '20', 'הלע']],
+    ['ليلى تنتظر 3 رجال.', ['.لاجر', '3', 'رظتنت', 'ىليل']],
+  ])('draws a right-to-left line in the order it reads: %s', async (line, words) => {
+    const { bytes } = await renderScriptPdf(`${line}\n`, 'x', fonts);
+    const drawnWords = pdfWords(bytes).sort((a, b) => a.xMin - b.xMin);
+    expect(drawnWords.map((word) => word.text)).toEqual(words);
   });
 
   it('keeps the column: a monospaced fallback face takes the page’s character width', async () => {
@@ -64,6 +119,7 @@ describe('letters the screenplay typeface lacks', () => {
     ['Russian', 'Маша ждёт.\n', ['mono-regular.ttf']],
     ['Japanese', 'はなこ、台所。\n', ['mono-regular.ttf', 'sans.ttf', 'cjk-ja.ttf']],
     ['Chinese', '小明，厨房。\n', ['mono-regular.ttf', 'sans.ttf', 'cjk-zh.ttf']],
+    ['Hindi', 'प्रिया।\n', ['mono-regular.ttf', 'sans.ttf', 'devanagari.ttf']],
   ])('fetches, for a script in %s, only the fallback faces it needs', async (_language, script, expected) => {
     const asked: string[] = [];
     const source = fonts.fallback!;
@@ -72,10 +128,10 @@ describe('letters the screenplay typeface lacks', () => {
   });
 
   it('reports a letter no face has once, draws it as a box, and copies it out as itself', async () => {
-    const { bytes, warning } = await renderScriptPdf('A clapper 🎬 and 🎬 again.\n', 'x', fonts);
-    expect(warning).toBe(missingLettersWarning(['🎬']));
-    expect(warning).toContain('🎬 (U+1F3AC)');
-    expect(pdfText(bytes)).toContain('A clapper 🎬 and 🎬 again.');
+    const { bytes, warning } = await renderScriptPdf('An eye 𓂀 and 𓂀 again.\n', 'x', fonts);
+    expect(warning).toBe(missingLettersWarning(['𓂀']));
+    expect(warning).toContain('𓂀 (U+13080)');
+    expect(pdfText(bytes)).toContain('An eye 𓂀 and 𓂀 again.');
     expect((await drawnGlyphs(bytes)).filter((glyph) => !glyph.outlined && glyph.text.trim() !== '').length).toBeGreaterThan(0);
   });
 

@@ -4,12 +4,13 @@
 import fontkit from '@pdf-lib/fontkit';
 import { zlibSync } from 'fflate';
 import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
-import { faceName, faceRuns, isInvisible, PLAIN, planFaces, type FaceKey, type FacePlan } from './faceChoice';
+import { faceName, faceRuns, isInvisible, PLAIN, planFaces, type FaceKey, type FacePlan, type FaceRun } from './faceChoice';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
 import type { LayoutPage, PageLayout } from './pageTypes';
 import type { ScreenplayFonts } from './screenplayFonts';
-import { charCount } from './textLayout';
+import './shapingRuntime';
+import { cellCount, charCells } from './textLayout';
 
 export interface PdfMetadata {
   title: string;
@@ -35,45 +36,111 @@ const NOTDEF = '0000';
 /** What stands in the writer's list for a page once it is drawn. */
 const DRAWN: LayoutPage = { kind: 'body', items: [] };
 
+/** One glyph of a stretch drawn letter by letter. */
+interface Placed {
+  code: string;
+  /** Natural advance at the page's type size, in points. */
+  advance: number;
+}
+
 /**
  * One embedded face with its glyph codes cached per character. The screenplay faces are
  * monospaced and need no shaping, so a line's codes are the codes of its characters in order,
  * which spares laying out every line anew.
  */
 class EmbeddedFace {
-  private readonly codes = new Map<string, string>();
+  private readonly glyphs = new Map<string, Placed>();
   /** Horizontal scaling that brings a monospaced face to the page's character width; 100 otherwise. */
   readonly scaling: number;
 
+  /**
+   * @param monospaced whether every letter takes one cell: the screenplay faces as they are, the
+   *   monospaced fallback faces once scaled to the page's character width.
+   */
   constructor(
     readonly font: PDFFont,
-    monospaced: boolean,
+    readonly monospaced: boolean,
+    scaledToCell: boolean,
   ) {
     const width = font.widthOfTextAtSize('M', PAGE_LAYOUT.fontSize);
-    this.scaling = monospaced && width > 0 ? (100 * PAGE_LAYOUT.charWidth) / width : 100;
+    this.scaling = scaledToCell && width > 0 ? (100 * PAGE_LAYOUT.charWidth) / width : 100;
+  }
+
+  glyph(char: string): Placed {
+    let placed = this.glyphs.get(char);
+    if (placed === undefined) {
+      placed = isInvisible(char.codePointAt(0)!)
+        ? { code: '', advance: 0 }
+        : { code: this.font.encodeText(char).asString(), advance: this.font.widthOfTextAtSize(char, PAGE_LAYOUT.fontSize) };
+      this.glyphs.set(char, placed);
+    }
+    return placed;
   }
 
   /** The text's glyph codes in hexadecimal. */
   encode(text: string): string {
     let hex = '';
-    for (const char of text) {
-      let code = this.codes.get(char);
-      if (code === undefined) {
-        code = isInvisible(char.codePointAt(0)!) ? '' : this.font.encodeText(char).asString();
-        this.codes.set(char, code);
-      }
-      hex += code;
-    }
+    for (const char of text) hex += this.glyph(char).code;
     return hex;
   }
 
-  /** A right-to-left phrase, laid out whole so its letters come in the order they read and join. */
-  encodeShaped(text: string): string {
-    return this.font.encodeText(text).asString();
+  /**
+   * A stretch laid out whole: a right-to-left phrase comes in the order it reads with its letters
+   * joined, and the letters of the scripts of India and Thai take their combined forms.
+   */
+  shaped(text: string): { codes: string; width: number } {
+    return { codes: this.font.encodeText(text).asString(), width: this.font.widthOfTextAtSize(text, PAGE_LAYOUT.fontSize) };
   }
 }
 
 const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
+/** Scripts whose letters combine into other shapes: those of India, Sri Lanka, South-East Asia and Tibet. */
+const COMBINING_SCRIPT = /[\u0900-\u0dff\u0e00-\u0fff\u1000-\u109f\u1780-\u17ff\ua8e0-\ua8ff\u1cd0-\u1cff]/;
+
+/** Operators that draw one stretch in its face, taking no more than the cells the layout gave it. */
+function drawRun(run: FaceRun, face: EmbeddedFace, setScaling: (scaling: number) => void): string {
+  const { fontSize, charWidth } = PAGE_LAYOUT;
+  const target = run.cells * charWidth;
+  if (RIGHT_TO_LEFT.test(run.text) || COMBINING_SCRIPT.test(run.text)) {
+    const { codes, width } = face.shaped(run.text);
+    // A shaped stretch wider than its cells is narrowed to them; a narrower one keeps its shape.
+    setScaling(face.monospaced || width <= target || width === 0 ? face.scaling : (100 * target) / width);
+    return `<${codes}> Tj`;
+  }
+  if (face.monospaced) {
+    // Each glyph is one cell; a mark that sits on the letter before steps back over it first.
+    setScaling(face.scaling);
+    let codes = '';
+    let marks = false;
+    const back = num((charWidth * 1000 * 100) / (fontSize * face.scaling));
+    const parts: string[] = [];
+    for (const char of run.text) {
+      const { code } = face.glyph(char);
+      if (code !== '' && charCells(char) === 0) {
+        marks = true;
+        if (codes !== '') parts.push(`<${codes}>`);
+        parts.push(back);
+        codes = '';
+      }
+      codes += code;
+    }
+    if (!marks) return `<${codes}> Tj`;
+    if (codes !== '') parts.push(`<${codes}>`);
+    return `[${parts.join(' ')}] TJ`;
+  }
+  let width = 0;
+  let codes = '';
+  for (const char of run.text) {
+    const placed = face.glyph(char);
+    codes += placed.code;
+    width += placed.advance;
+  }
+  // Letters wider than their cells are narrowed together, so the line keeps its column; narrower
+  // ones (a Chinese letter is 12 points in its two cells of 7.2) keep their own spacing, as a gap
+  // between them would read as a space to whoever copies the text.
+  setScaling(width > target && width > 0 ? (100 * target) / width : 100);
+  return `<${codes}> Tj`;
+}
 
 /** Fallback faces whose letters take one cell each; the screenplay faces are drawn as they are. */
 function isMonospacedFallback(key: Exclude<FaceKey, null>): boolean {
@@ -95,6 +162,9 @@ function subsetTag(seed: string): string {
   return tag;
 }
 
+/** Faces whose outlines the subsetter loses (most Ethiopic letters came out blank): embedded whole. */
+const WHOLE_FACES: ReadonlySet<FaceKey> = new Set<FaceKey>(['ethiopic.ttf']);
+
 async function embedFaces(
   doc: PDFDocument,
   plan: FacePlan,
@@ -103,8 +173,11 @@ async function embedFaces(
   const faces = new Map<Exclude<FaceKey, null>, EmbeddedFace>();
   for (const [key, bytes] of plan.bytes) {
     const name = faceName(bytes);
-    const font = await doc.embedFont(bytes, { subset: true, customName: `${subsetTag(`${stamp} ${key} ${name}`)}+${name}` });
-    faces.set(key, new EmbeddedFace(font, isMonospacedFallback(key)));
+    const whole = WHOLE_FACES.has(key);
+    const customName = whole ? name : `${subsetTag(`${stamp} ${key} ${name}`)}+${name}`;
+    const font = await doc.embedFont(bytes, { subset: !whole, customName });
+    const fallback = key.endsWith('.ttf');
+    faces.set(key, new EmbeddedFace(font, !fallback || isMonospacedFallback(key), isMonospacedFallback(key)));
   }
   return faces;
 }
@@ -150,7 +223,7 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
         out.push(`${rgbOperands(PART_COLORS[colour].rgb)} rg`);
         currentColour = colour;
       }
-      const width = charWidth * charCount(item.text);
+      const width = charWidth * cellCount(item.text);
       out.push(`${num(item.x)} ${num(item.y - HIGHLIGHT_DROP)} ${num(width)} ${num(lineHeight)} re`, 'f');
     }
   }
@@ -158,6 +231,11 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
     const keys = new Map<EmbeddedFace, string>();
     let currentFace: EmbeddedFace | null = null;
     let scaling = 100;
+    const setScaling = (value: number) => {
+      if (Math.abs(value - scaling) < 0.0005) return;
+      scaling = value;
+      out.push(`${num(scaling)} Tz`);
+    };
     const useFace = (face: EmbeddedFace) => {
       if (face === currentFace) return;
       let key = keys.get(face);
@@ -166,10 +244,6 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
         keys.set(face, key);
       }
       out.push(`${key} ${num(fontSize)} Tf`);
-      if (face.scaling !== scaling) {
-        scaling = face.scaling;
-        out.push(`${num(scaling)} Tz`);
-      }
       currentFace = face;
     };
     out.push('BT', '0 0 0 rg');
@@ -178,6 +252,7 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
       if (PLAIN.test(item.text) || !plan.borrowed.has(item.style)) {
         const face = faces.get(item.style)!;
         useFace(face);
+        setScaling(face.scaling);
         out.push(`<${face.encode(item.text)}> Tj`);
         continue;
       }
@@ -186,13 +261,13 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
           // Drawn as the box, but copied out as the letters themselves.
           const face = faces.get(item.style)!;
           useFace(face);
+          setScaling(face.scaling);
           out.push(`/Span <</ActualText <${utf16Hex(run.text)}>>> BDC <${NOTDEF.repeat(run.length)}> Tj EMC`);
           continue;
         }
         const face = faces.get(run.face)!;
         useFace(face);
-        const codes = RIGHT_TO_LEFT.test(run.text) ? face.encodeShaped(run.text) : face.encode(run.text);
-        out.push(`<${codes}> Tj`);
+        out.push(drawRun(run, face, setScaling));
       }
     }
     out.push('ET');

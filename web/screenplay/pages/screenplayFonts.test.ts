@@ -67,13 +67,26 @@ describe('the fallback faces', () => {
     }
   });
 
+  const FAMILIES: Record<string, string> = {
+    'sans.ttf': 'Sans',
+    'devanagari.ttf': 'Devanagari',
+    'bengali.ttf': 'Bengali',
+    'tamil.ttf': 'Tamil',
+    'thai.ttf': 'Thai',
+    'ethiopic.ttf': 'Ethiopic',
+    'cjk-ja.ttf': 'Japanese',
+    'cjk-zh.ttf': 'Chinese',
+    'cjk-ko.ttf': 'Korean',
+    'symbols.ttf': 'Symbols',
+  };
+
   it('come in the read view in the order the PDF export asks them', () => {
     const sheet = readFileSync(path.resolve(__dirname, 'readView.css'), 'utf8');
     const families = [...sheet.matchAll(/font-family: 'Courier Prime', ([^;]+);/g)].map((match) =>
       [...match[1].matchAll(/'Screenplay Fallback (\w+)'/g)].map((family) => family[1]),
     );
     const order = (japanese: boolean) =>
-      fallbackChain('regular', japanese).map((file) => ({ 'cjk-ja.ttf': 'Japanese', 'cjk-zh.ttf': 'Chinese', 'cjk-ko.ttf': 'Korean', 'sans.ttf': 'Sans' })[file as string] ?? 'Mono');
+      fallbackChain('regular', japanese).map((file) => FAMILIES[file as string] ?? 'Mono');
     expect(families).toEqual([order(false), order(true)]);
   });
 });

@@ -32,6 +32,12 @@ export type FallbackFaceFile =
   | 'mono-italic.ttf'
   | 'mono-bolditalic.ttf'
   | 'sans.ttf'
+  | 'devanagari.ttf'
+  | 'bengali.ttf'
+  | 'tamil.ttf'
+  | 'thai.ttf'
+  | 'ethiopic.ttf'
+  | 'symbols.ttf'
   | 'cjk-ja.ttf'
   | 'cjk-zh.ttf'
   | 'cjk-ko.ttf';
@@ -66,6 +72,12 @@ export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readon
   'mono-italic.ttf': BEYOND_LATIN_1,
   'mono-bolditalic.ttf': BEYOND_LATIN_1,
   'sans.ttf': BEYOND_LATIN_1,
+  'devanagari.ttf': [[0x0900, 0x097f], [0x1cd0, 0x1cff], [0xa8e0, 0xa8ff]],
+  'bengali.ttf': [[0x0980, 0x09ff]],
+  'tamil.ttf': [[0x0b80, 0x0bff]],
+  'thai.ttf': [[0x0e00, 0x0e7f]],
+  'ethiopic.ttf': [[0x1200, 0x139f], [0x2d80, 0x2ddf], [0xab00, 0xab2f]],
+  'symbols.ttf': [[0x2000, 0x2bff], [0x1f000, 0x1faff]],
   'cjk-ja.ttf': EAST_ASIAN,
   'cjk-zh.ttf': EAST_ASIAN,
   'cjk-ko.ttf': EAST_ASIAN,
@@ -80,16 +92,20 @@ export function isKana(codePoint: number): boolean {
   return codePoint >= 0x3040 && codePoint <= 0x30ff;
 }
 
+/** Faces of scripts whose letters change shape and join by their neighbours. */
+const SCRIPT_FACES: readonly FallbackFaceFile[] = ['devanagari.ttf', 'bengali.ttf', 'tamil.ttf', 'thai.ttf', 'ethiopic.ttf'];
+
 /**
  * The faces asked, in order, for a letter the screenplay face lacks: a monospaced face of the same
- * style first (Latin, Greek, Cyrillic, Arabic), so columns stay aligned; then a proportional one
- * (Hebrew and more); then faces for Chinese, Japanese and Korean, the Japanese one ahead of the
- * Chinese one in a script written with kana, so its ideographs take Japanese forms. The read
- * view's style sheet names the same faces in the same order.
+ * style first (Latin, Greek, Cyrillic, Armenian, Georgian, Arabic), so columns stay aligned; then a
+ * proportional one (Hebrew and more); then one face each for the scripts of India, Thai and
+ * Ethiopic; then faces for Chinese, Japanese and Korean, the Japanese one ahead of the Chinese one
+ * in a script written with kana, so its ideographs take Japanese forms; last, symbols and emoji.
+ * The read view's style sheet names the same faces in the same order.
  */
 export function fallbackChain(style: ItemStyle, japanese: boolean): readonly FallbackFaceFile[] {
   const ideographs: FallbackFaceFile[] = japanese ? ['cjk-ja.ttf', 'cjk-zh.ttf'] : ['cjk-zh.ttf', 'cjk-ja.ttf'];
-  return [MONO_FILES[style], 'sans.ttf', ...ideographs, 'cjk-ko.ttf'];
+  return [MONO_FILES[style], 'sans.ttf', ...SCRIPT_FACES, ...ideographs, 'cjk-ko.ttf', 'symbols.ttf'];
 }
 
 export const FONT_LOAD_ERROR = 'Unable to load the screenplay font for PDF export.';

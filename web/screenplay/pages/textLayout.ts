@@ -1,5 +1,6 @@
-// Cleaning and wrapping of element text for the page layout. Widths are character
-// counts: the page typeface is monospaced.
+// Cleaning and wrapping of element text for the page layout. Widths are counted in the cells of
+// the monospaced page typeface: a Chinese, Japanese or Korean letter takes two, a mark that sits on
+// the letter before it none.
 
 /** One output line of wrapped text; `offset` is its source line within the element's text. */
 export interface WrappedLine {
@@ -70,21 +71,81 @@ function cleanLines(text: string): CleanLine[] {
   return lines;
 }
 
-/** Number of characters as the page counts them (a surrogate pair is one character). */
+/** Number of characters (a surrogate pair is one character). */
 export function charCount(text: string): number {
   return SURROGATE.test(text) ? Array.from(text).length : text.length;
 }
 
+/** Letters of East Asian width "wide" or "full": ideographs, kana, Hangul, full-width forms, emoji. */
+const WIDE: readonly (readonly [number, number])[] = [
+  [0x1100, 0x115f], [0x231a, 0x231b], [0x2329, 0x232a], [0x23e9, 0x23ec], [0x23f0, 0x23f0], [0x23f3, 0x23f3],
+  [0x25fd, 0x25fe], [0x2614, 0x2615], [0x2648, 0x2653], [0x267f, 0x267f], [0x2693, 0x2693], [0x26a1, 0x26a1],
+  [0x26aa, 0x26ab], [0x26bd, 0x26be], [0x26c4, 0x26c5], [0x26ce, 0x26ce], [0x26d4, 0x26d4], [0x26ea, 0x26ea],
+  [0x26f2, 0x26f3], [0x26f5, 0x26f5], [0x26fa, 0x26fa], [0x26fd, 0x26fd], [0x2705, 0x2705], [0x270a, 0x270b],
+  [0x2728, 0x2728], [0x274c, 0x274c], [0x274e, 0x274e], [0x2753, 0x2755], [0x2757, 0x2757], [0x2795, 0x2797],
+  [0x27b0, 0x27b0], [0x27bf, 0x27bf], [0x2b1b, 0x2b1c], [0x2b50, 0x2b50], [0x2b55, 0x2b55], [0x2e80, 0x303e],
+  [0x3041, 0x33ff], [0x3400, 0x4dbf], [0x4e00, 0x9fff], [0xa000, 0xa4cf], [0xa960, 0xa97f], [0xac00, 0xd7a3],
+  [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f], [0xff00, 0xff60], [0xffe0, 0xffe6], [0x16fe0, 0x16fe4],
+  [0x17000, 0x18aff], [0x1b000, 0x1b2ff], [0x1f004, 0x1f004], [0x1f0cf, 0x1f0cf], [0x1f18e, 0x1f18e],
+  [0x1f191, 0x1f19a], [0x1f200, 0x1f251], [0x1f300, 0x1f64f], [0x1f680, 0x1f6ff], [0x1f7e0, 0x1f7eb],
+  [0x1f90c, 0x1f9ff], [0x1fa70, 0x1faff], [0x20000, 0x3fffd],
+];
+
+/** Marks drawn on the letter before them, and characters that draw nothing. */
+const NO_CELL = /^[\p{Mn}\p{Me}\p{Cf}]$/u;
+/** Text whose every character takes one cell: Latin, up to the combining marks. */
+const ONE_CELL_EACH = /^[\x20-\u02ff]*$/;
+
+function isWide(codePoint: number): boolean {
+  let low = 0;
+  let high = WIDE.length - 1;
+  while (low <= high) {
+    const mid = (low + high) >> 1;
+    if (codePoint < WIDE[mid][0]) high = mid - 1;
+    else if (codePoint > WIDE[mid][1]) low = mid + 1;
+    else return true;
+  }
+  return false;
+}
+
+/** Cells one character takes on the page: 2, 1 or 0. */
+export function charCells(char: string): number {
+  const point = char.codePointAt(0)!;
+  if (point < 0x300) return 1;
+  if (isWide(point)) return 2;
+  return NO_CELL.test(char) ? 0 : 1;
+}
+
+/** Width of a text in the page's character cells. */
+export function cellCount(text: string): number {
+  if (ONE_CELL_EACH.test(text)) return text.length;
+  let cells = 0;
+  for (const char of text) cells += charCells(char);
+  return cells;
+}
+
+/** Cuts a word too wide for its column into pieces of at most `width` cells. */
 function cutWord(word: string, width: number): string[] {
-  const chars = Array.from(word);
   const pieces: string[] = [];
-  for (let i = 0; i < chars.length; i += width) pieces.push(chars.slice(i, i + width).join(''));
+  let piece = '';
+  let cells = 0;
+  for (const char of word) {
+    const size = charCells(char);
+    if (cells + size > width && piece !== '') {
+      pieces.push(piece);
+      piece = '';
+      cells = 0;
+    }
+    piece += char;
+    cells += size;
+  }
+  pieces.push(piece);
   return pieces;
 }
 
 function wrapLine(line: string, width: number, offset: number, out: WrappedLine[]): void {
   const trimmed = line.trim();
-  if (trimmed.length <= width && !UNUSUAL_SPACE.test(trimmed)) {
+  if (cellCount(trimmed) <= width && !UNUSUAL_SPACE.test(trimmed)) {
     out.push({ text: trimmed, offset });
     return;
   }
@@ -97,12 +158,12 @@ function wrapLine(line: string, width: number, offset: number, out: WrappedLine[
   let currentLength = 0;
   for (const word of words) {
     let rest = word;
-    let restLength = charCount(word);
+    let restLength = cellCount(word);
     if (restLength > width) {
       if (currentLength > 0) out.push({ text: current, offset });
       const pieces = cutWord(word, width);
       rest = pieces.pop() ?? '';
-      restLength = charCount(rest);
+      restLength = cellCount(rest);
       for (const piece of pieces) out.push({ text: piece, offset });
       current = '';
       currentLength = 0;
@@ -138,6 +199,16 @@ export function wrapCleanLine(line: string, width: number): string[] {
   wrapLine(line, width, 0, out);
   return out.map((wrapped) => wrapped.text);
 }
+
+/**
+ * Capitals for headings and transitions. Georgian is left as written: its capitals (Mtavruli) are
+ * not how Georgian writes a heading, and few faces have them.
+ */
+export function pageUpperCase(text: string): string {
+  return GEORGIAN.test(text) ? text.replace(/[^\u10d0-\u10ff]+/g, (part) => part.toUpperCase()) : text.toUpperCase();
+}
+
+const GEORGIAN = /[\u10d0-\u10ff]/;
 
 /** Cleans `text` into one line: markup removed, all white space collapsed to single blanks. */
 export function cleanSingleLine(text: string): string {

@@ -60,7 +60,7 @@ export async function drawnGlyphs(bytes: Uint8Array): Promise<DrawnGlyph[]> {
     let face: Face | undefined;
     for (const stream of streams) {
       const text = latin1(decoded(doc, stream));
-      for (const match of text.matchAll(/\/([^\s/]+)\s+[\d.]+\s+Tf|<([0-9A-Fa-f]*)>\s*Tj/g)) {
+      for (const match of text.matchAll(/\/([^\s/]+)\s+[\d.]+\s+Tf|<([0-9A-Fa-f]*)>\s*Tj|\[([^\]]*)\]\s*TJ/g)) {
         if (match[1] !== undefined) {
           face = faces.get(match[1]);
           if (!face) {
@@ -69,8 +69,9 @@ export async function drawnGlyphs(bytes: Uint8Array): Promise<DrawnGlyph[]> {
           }
           continue;
         }
-        for (let i = 0; i < match[2].length; i += 4) {
-          const glyph = parseInt(match[2].slice(i, i + 4), 16);
+        const codes = match[2] ?? [...match[3].matchAll(/<([0-9A-Fa-f]*)>/g)].map((string) => string[1]).join('');
+        for (let i = 0; i < codes.length; i += 4) {
+          const glyph = parseInt(codes.slice(i, i + 4), 16);
           const drawn = face!.font.getGlyph(glyph);
           glyphs.push({
             text: face!.toText.get(glyph) ?? '',
