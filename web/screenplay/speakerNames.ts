@@ -4,6 +4,7 @@
 /** Marks that make a line another element, or escape the "@" that forces a name. */
 const OTHER_ELEMENT_MARK = /^(?:\\@|[!.>~=#@])/;
 const LOWER_CASE_LETTER = /\p{Ll}/u;
+const ASCII_LOWER_CASE = /[a-z]/;
 const CAPITAL_LETTER = /[\p{Lu}\p{Lt}]/u;
 const LETTER = /\p{L}/u;
 /** A number alone ("2", "1 2 3") is no name: a count, a page or a shot number. */
@@ -37,6 +38,14 @@ function endsAsANameLine(rest: string): boolean {
   return MARKS_AFTER.test(tail);
 }
 
+/** Where a name ends in its line: at the extension's "(" or the side-by-side "^", or the line's end. */
+function nameEndIn(text: string): number {
+  const bracket = text.indexOf('(');
+  const dual = text.indexOf('^');
+  const end = bracket < 0 ? text.length : bracket;
+  return dual < 0 ? end : Math.min(end, dual);
+}
+
 /** A text without the spaces and "*" and "_" marks at its end. */
 function withoutMarksAtEnd(text: string): string {
   let end = text.length;
@@ -62,10 +71,12 @@ function readsAsNameWithoutCase(name: string): boolean {
  * element, and one ending like a transition or a key ("CUT TO BLACK.", "FADE IN:").
  */
 export function isSpeakerName(line: string): boolean {
+  // Most lines are text with a lower-case Latin letter early in the name: told without more work.
+  const lower = ASCII_LOWER_CASE.exec(line);
+  if (lower && line.lastIndexOf('(', lower.index) < 0 && line.lastIndexOf('^', lower.index) < 0) return false;
   const text = line.trim();
   if (text === '' || OTHER_ELEMENT_MARK.test(text)) return false;
-  let nameEnd = 0;
-  while (nameEnd < text.length && text[nameEnd] !== '(' && text[nameEnd] !== '^') nameEnd++;
+  const nameEnd = nameEndIn(text);
   const name = text.slice(0, nameEnd).trimEnd();
   if (name === '' || LOWER_CASE_LETTER.test(name) || DIGITS_ALONE.test(name)) return false;
   if (NOT_A_NAMES_END.test(withoutMarksAtEnd(name)) || !endsAsANameLine(text.slice(nameEnd))) return false;
@@ -87,9 +98,7 @@ const NAME_UNDER_TEXT = /^[\p{Lu}\p{Lt}\p{Lo}\p{Lm}\p{M}\p{N} .,'"\u2019-]+$/u;
 export function isSpeakerNameUnderText(line: string): boolean {
   if (!isSpeakerName(line)) return false;
   const text = line.trim();
-  let nameEnd = 0;
-  while (nameEnd < text.length && text[nameEnd] !== '(' && text[nameEnd] !== '^') nameEnd++;
-  return NAME_UNDER_TEXT.test(text.slice(0, nameEnd).trimEnd());
+  return NAME_UNDER_TEXT.test(text.slice(0, nameEndIn(text)).trimEnd());
 }
 
 /** Capital letters in a text, in any alphabet with case. */
