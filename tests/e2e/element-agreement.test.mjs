@@ -1,13 +1,15 @@
 // The editor's shading against the print in the real window: two spaces typed on the empty line
 // under a cue, or inside a speech, keep the speech whole, and the editor shows it as speech as Read
-// prints it; Read prints a title page's "Draftdate:" as its draft date.
+// prints it; Read prints a title page's "Draftdate:" as its draft date. Speeches typed in Russian
+// and Japanese shade as speech and print at a speech's indents; a title page holding an "E-mail:"
+// key prints whole, page 1 free of its lines.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
 import { KEY, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { editorLines, readSheetsOnceDrawn, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
+import { editorLines, focusEditorEnd, readSheetsOnceDrawn, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 const ARROW_DOWN = '\uE015';
@@ -99,6 +101,79 @@ test('two spaces typed under a cue and inside a speech shade it as speech, as Re
   } finally {
     running.delete(program);
     // The edited script is unsaved: no close question should hold up the end of the run.
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});
+
+const SPEAKERS_SCRIPT = [
+  'Title: Kettle',
+  'E-mail: ann@example.com',
+  'Author: Ann',
+  '',
+  'INT. KITCHEN - NIGHT',
+  '',
+  'BEN',
+  'One more cup.',
+  '',
+  'The kettle sings.',
+  '',
+  '',
+].join('\n');
+
+test('speeches typed in Russian and Japanese shade and print as speech; an "E-mail:" key keeps its title page whole', async () => {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'Kettle.fountain');
+  await writeFile(script, SPEAKERS_SCRIPT);
+  const program = await startWithDialogs(running, folders);
+  await program.answerDialogs(`accept ${script}`);
+  try {
+    await program.pressKeys([KEY.control, 'o']);
+    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+    const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
+    await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
+
+    await focusEditorEnd(program);
+    // Enter after a name leaves one line break, for its speech; after a line of speech, two.
+    await typeText(program, 'МАША\nПривет.\nジョン\nこの場所は何ですか？');
+    const lines = await waitFor(
+      async () => {
+        const now = await editorLines(program);
+        const kinds = Object.fromEntries(now.map((line) => [line.text, line.kind]));
+        return kinds['この場所は何ですか？'] === 'dialogue' && now;
+      },
+      { what: 'the typed speeches shaded as speech', timeoutMs: 20_000 },
+    ).catch(async (error) => {
+      throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
+    });
+    assert.deepEqual(
+      lines.slice(11).map((line) => [line.text, line.kind]),
+      [
+        ['МАША', 'character'],
+        ['Привет.', 'dialogue'],
+        ['', 'empty'],
+        ['ジョン', 'character'],
+        ['この場所は何ですか？', 'dialogue'],
+      ],
+    );
+    await saveScreenshot(program, 'element-agreement-speakers-editor');
+
+    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+    const sheets = await readSheetsOnceDrawn(program, 'この場所は何ですか？');
+    assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
+    assert.deepEqual(sheets[0].runs.map(([text]) => text).sort(), ['Ann', 'Kettle']);
+    const page = sheets[1].runs.map(([text]) => text);
+    assert.ok(!page.some((text) => /ann@example\.com|E-mail|Author/.test(text)), JSON.stringify(page));
+    // The typed speakers and their lines print where the English speech's do.
+    const printed = Object.fromEntries(sheets[1].runs.map(([text, left]) => [text, Math.round(left)]));
+    assert.equal(printed['МАША'], printed.BEN, JSON.stringify(sheets[1].runs));
+    assert.equal(printed['ジョン'], printed.BEN, JSON.stringify(sheets[1].runs));
+    assert.equal(printed['Привет.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+    assert.equal(printed['この場所は何ですか？'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+    assert.notEqual(printed['Привет.'], printed['The kettle sings.'], JSON.stringify(sheets[1].runs));
+    await saveScreenshot(program, 'element-agreement-speakers-read');
+  } finally {
+    running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');
     await program.stop();
   }

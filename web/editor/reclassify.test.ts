@@ -19,8 +19,12 @@ const VOCABULARY = [
   '  ', '  ',
   // Opens a boneyard outside one and closes it inside: its kind alone does not tell which.
   '/*/ both',
+  // Names and text in other alphabets; a shout that is a name only where a paragraph opens.
+  'МАША', 'Маша входит.', 'ジョン', '彼女は走る。', 'BANG!',
+  // A lyric carries a speech on when sung in one: its kind alone does not tell which.
+  '~la la', '~la la',
 ];
-const FRAGMENTS = ['\n', '\n\n', 'M', 'A', ' ', '(', ')', '/*', '*/', 'INT. ', 'x', '@', '.', '~'];
+const FRAGMENTS = ['\n', '\n\n', 'M', 'A', ' ', '(', ')', '/*', '*/', 'INT. ', 'x', '@', '.', '~', 'Ж', 'ж', '。', '!'];
 
 /** A small deterministic generator, so a failure repeats. */
 function generator(seed: number) {

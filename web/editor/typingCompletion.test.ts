@@ -156,7 +156,7 @@ describe('choosing a suggestion', () => {
 
   it('writes a chosen cue so that it reads as one', () => {
     choose('Action.\n\n@JOSÉ\nHola.\n\nJO|', 'JOSÉ');
-    expect(view!.state.doc.toString().endsWith('\n@JOSÉ')).toBe(true);
+    expect(view!.state.doc.toString().endsWith('\nJOSÉ')).toBe(true);
     view!.destroy();
     choose(`${SCRIPT}\n@ma|`, 'MARA');
     expect(view!.state.doc.toString().endsWith('\n@MARA')).toBe(true);

@@ -3,6 +3,7 @@
 // whole-text form, the neighbouring lines. It never fails.
 
 import type { DualMarkerResult, LineKind, LineState } from './lineTypes';
+import { countCapitalLetters, isSpeakerName, isSpeakerNameUnderText } from './speakerNames';
 
 /** Scene-heading test for a trimmed line: INT/EXT-style prefix, a separator, then more text. */
 export const SCENE_HEADING_PATTERN =
@@ -12,13 +13,11 @@ const PARENTHETICAL = /^\s*\([^)]*\)\s*$/;
 const ENDS_IN_TO = /\sTO:\s*$/;
 const FORCED_HEADING = /^\.[^\s.]/;
 const FORCED_CUE = /^@(?!\s*\^\s*$)\S/;
-const CUE_CHARACTERS = /^[A-Z0-9 .,'"()-]+$/;
 const NAMED_TRANSITION =
   /^\s*(?:FADE|FADE\s+IN|FADE\s+OUT|CUT\s+TO:|DISSOLVE\s+TO:|SMASH\s+TO:|MATCH\s+CUT\s+TO:|BACK\s+TO:|WIPE\s+TO:|END\s+ON:|MONTAGE:)\s*$/i;
 const CLOSING_TRANSITION = /^(?:FADE TO BLACK\.|FADE OUT\.|CUT TO BLACK\.)$/;
 const FORCED_TRANSITION = /^>\s*\S/;
 const CENTRED_END = /<\s*$/;
-const CAPITAL_LETTER = /[A-Z]/g;
 
 const PARTIAL_KEYWORDS = [
   'INT.',
@@ -38,7 +37,7 @@ const PARTIAL_KEYWORDS = [
 ];
 
 export function createLineState(previousKind: LineKind = 'empty'): LineState {
-  return { previousKind, insideBoneyard: false, actionRunsOn: false };
+  return { previousKind, insideBoneyard: false, actionRunsOn: false, speechRunsOn: false };
 }
 
 /**
@@ -69,9 +68,9 @@ export function stripDualMarker(text: string): DualMarkerResult {
   return { text, dual: false };
 }
 
+/** Whether a line names a speaker, unforced (the rule the print reads a speech's first line by). */
 export function looksLikeCue(text: string): boolean {
-  const bare = stripDualMarker(text).text;
-  return bare.length > 0 && CUE_CHARACTERS.test(bare);
+  return isSpeakerName(text);
 }
 
 export function isLoneCue(line: string, nextLine?: string | null): boolean {
@@ -94,10 +93,15 @@ function isSpeechKind(kind: LineKind): boolean {
   return kind === 'character' || kind === 'parenthetical' || kind === 'dialogue';
 }
 
+/** Whether the line to classify stands in a speech: after its cue, a parenthetical, dialogue, or a lyric sung in it. */
+function inSpeech(state: LineState): boolean {
+  return isSpeechKind(state.previousKind) || state.speechRunsOn;
+}
+
 /** A kept blank line is part of the speech or action it stands in; elsewhere it is an empty line. */
 function keptBlankKind(state: LineState): LineKind {
   if (state.insideBoneyard) return 'boneyard';
-  if (isSpeechKind(state.previousKind)) return 'dialogue';
+  if (inSpeech(state)) return 'dialogue';
   return state.previousKind === 'action' ? 'action' : 'empty';
 }
 
@@ -114,7 +118,7 @@ function kindOf(s: string, state: LineState): LineKind {
   if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
   const previous = state.previousKind;
-  if (isSpeechKind(previous)) return 'dialogue';
+  if (inSpeech(state)) return 'dialogue';
   if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
   if (SCENE_HEADING_PATTERN.test(s) || (previous === 'empty' && FORCED_HEADING.test(s))) return 'scene-heading';
@@ -123,34 +127,38 @@ function kindOf(s: string, state: LineState): LineKind {
   if (s.startsWith('=')) return 'synopsis';
   if (s.startsWith('[[') || s.startsWith('//') || s.startsWith('note:')) return 'note';
   if (previous === 'empty' && FORCED_CUE.test(s)) return 'character';
-  if (looksLikeCue(s)) return 'character';
+  // A paragraph's first line (the print parts a heading from what follows) is a name by the
+  // print's rule; a line under text by its stricter one.
+  const opensParagraph = previous === 'empty' || previous === 'scene-heading';
+  if (opensParagraph ? looksLikeCue(s) : isSpeakerNameUnderText(s)) return 'character';
   return 'action';
 }
 
 export function classifyLine(line: string, state: LineState): LineKind {
   const keptBlank = isKeptBlankLine(line);
+  const speechBefore = inSpeech(state);
   const kind = keptBlank ? keptBlankKind(state) : kindOf(cleanLine(line), state);
   state.previousKind = kind;
   state.actionRunsOn = keptBlank && kind === 'action';
+  // A lyric sung in a speech carries the speech on: the line after it is dialogue, as it prints.
+  state.speechRunsOn = kind === 'lyrics' && speechBefore;
   return kind;
-}
-
-function countCapitals(text: string): number {
-  return text.match(CAPITAL_LETTER)?.length ?? 0;
 }
 
 /**
  * The classifier's state after a line, from the line's kind and text alone: a line carries only its
- * kind, whether it leaves a boneyard open and whether it is a kept blank line in action. Null for the one line that does not tell: one whose
+ * kind, whether it leaves a boneyard open and whether it is a kept blank line in action. Null for the
+ * lines that do not tell: a lyric, which carries a speech on only when sung in one, and one whose
  * only closing mark shares the slash of its opening mark, which opens a boneyard outside one and
  * closes it inside.
  */
 export function stateAfterLine(kind: LineKind, line: string): LineState | null {
-  if (kind !== 'boneyard') return { previousKind: kind, insideBoneyard: false, actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
-  if (!line.includes('*/')) return { previousKind: kind, insideBoneyard: true, actionRunsOn: false };
+  if (kind === 'lyrics') return null;
+  if (kind !== 'boneyard') return { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
+  if (!line.includes('*/')) return { ...createLineState(kind), insideBoneyard: true };
   const s = cleanLine(line);
   if (s.startsWith('/*') && s.indexOf('*/', 2) < 0) return null;
-  return { previousKind: kind, insideBoneyard: false, actionRunsOn: false };
+  return createLineState(kind);
 }
 
 /** Where the classifier stands before the first line it is given: after `lineBefore` (null at the top), in `state`. */
@@ -167,7 +175,7 @@ function cueStands(lines: readonly string[], index: number, cue: string, cursorL
   if (before !== null && !isBlank(before)) return false;
   if (index === cursorLine) {
     const bare = stripDualMarker(cue).text;
-    return countCapitals(bare) >= 2 && !isPartialKeyword(bare);
+    return countCapitalLetters(bare) >= 2 && !isPartialKeyword(bare);
   }
   return cursorLine === index + 1 && hasNext;
 }

@@ -80,12 +80,35 @@ const SCRIPTS: ReadonlyArray<[string, string]> = [
   ['an ordinary scene', 'INT. HALL - DAY\n\nShe runs.\n\nANN (V.O.)\n(soft)\nOne.\n\nCUT TO:\n\n> THE END <'],
 ];
 
+// Speakers and speeches in every alphabet, where the editor's name rule allowed A-Z only and the
+// print took any line without the letters a-z for a name.
+const SPEAKERS: ReadonlyArray<[string, string]> = [
+  ['a name in Cyrillic capitals with a Latin letter', 'МАШA\nСит хабео.\n(солута)\nЕтиам.\n\nАтоморум.'],
+  ['a name in Greek capitals', 'ΓΙΑΝΝΗΣ\nΓεια σου.'],
+  ['a name in Armenian capitals', 'ԱՐԱՄ\nԲարեւ։'],
+  ['a name with accents', 'JOSÉ (V.O.)\nHola.'],
+  ['a name with a sign', '$ANTAGONIST\nHi.'],
+  ['a name in Cyrillic capitals under action', 'Маша входит.\nМАША\nПривет.'],
+  ['a name in lower-case Cyrillic: action', 'Маша\nПривет.'],
+  ['two lines of Russian action', 'Он бежит.\nОна стоит.'],
+  ['a Japanese name over a speech', 'ジョン\n（大きな声）\nこの場所は何ですか？\n\nそして、何も起こりません。'],
+  ['a Japanese name under a line of action', 'ジョン（20）が入院。\nジョン\nこの場所は何ですか？'],
+  ['a two-line action paragraph in Japanese', '彼女は部屋に入る。\n窓を開ける。'],
+  ['a Chinese name', '约翰\n这是什么地方？'],
+  ['a Hebrew name', 'דני\nשלום.'],
+  ['two lines of Hebrew action', 'דני נכנס לחדר.\nהוא מתיישב.'],
+  ['a heading over a name', 'INT. HALL - DAY\nMARA\nHi.'],
+  ['a heading over a line of Japanese action', 'INT. 病院 - 日\nジョンが入院。\n窓を開ける。'],
+  ['a name with only two-space lines under it', 'ANN\n  \n  \n\nAfter.'],
+  ['dialogue after a lyric in a speech', 'ANN\n~La la\nHi there.\n  \nStill me.\n\nAfter.'],
+];
+
 describe('the editor and the print', () => {
-  it.each(SCRIPTS)('read %s alike, line for line', (_, text) => {
+  it.each([...SCRIPTS, ...SPEAKERS])('read %s alike, line for line', (_, text) => {
     expect(disagreements(text)).toEqual([]);
   });
 
-  it.each(SCRIPTS)('print every word of %s', (_, text) => {
+  it.each([...SCRIPTS, ...SPEAKERS])('print every word of %s', (_, text) => {
     const printed = new Set(words(printedText(text)));
     expect(words(text).filter((word) => !printed.has(word))).toEqual([]);
   });
@@ -127,6 +150,22 @@ describe('the title page', () => {
     expect(layout.pages[0].items.map((item) => item.text)).toContain('X');
     expect(printedText(text)).not.toContain(unprinted);
     expect(printedText(text)).toContain('She waits.');
+  });
+
+  // The editor shows a title page from its first key to the first blank line; the print once ended
+  // it at a key it could not read or a key without a value, and set the rest on page 1 as action.
+  it.each([
+    ['a key of other characters', 'Title: X\nE-mail: me@example.com\nAuthor: Y\n\nShe waits.', ['X', 'Y'], 'me@example.com'],
+    ['a key in another alphabet', 'Title: X\nGuión: Ana\nAuthor: Y\n\nShe waits.', ['X', 'Y'], 'Ana'],
+    ['a key without a value', 'Title: X\nDraft date:\nAuthor: Y\n\nShe waits.', ['X', 'Y'], null],
+    ['a value not indented under its key', 'Title: X\nContact Info:\nJane Doe\n555 0100\n\nShe waits.', ['X', 'Jane Doe', '555 0100'], null],
+    ['a title on the line under its key', 'Title:\nTHE BIG NIGHT\nAuthor: Y\n\nShe waits.', ['THE BIG NIGHT', 'Y'], null],
+  ])('keeps %s on the title page the editor shows, page 1 free of its lines', (_, text, printed, unprinted) => {
+    const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+    expect(layout.pages.map((page) => page.kind)).toEqual(['title', 'body']);
+    expect([...layout.pages[0].items.map((item) => item.text)].sort()).toEqual([...printed].sort());
+    expect(layout.pages[1].items.map((item) => item.text)).toEqual(['She waits.']);
+    if (unprinted) expect(printedText(text)).not.toContain(unprinted);
   });
 
   it('reads "Draftdate:", which opens a title page as "Draft date:" does, as the draft date', () => {

@@ -21,6 +21,8 @@ export interface LineState {
   insideBoneyard: boolean;
   /** The line before was a kept blank line inside action: this one carries the action on. */
   actionRunsOn: boolean;
+  /** The line before was a lyric sung in a speech: this one carries the speech on. */
+  speechRunsOn: boolean;
 }
 
 export interface DualMarkerResult {

@@ -100,11 +100,11 @@ describe('parseFountainDocument', () => {
   });
 
   it('matches scenes to heading lines by text when the tokeniser sees fewer headings', () => {
-    // A heading glued to a cue reads as a speech to the tokeniser but as a heading to the classifier.
-    const text = 'INT. A - DAY\n\nGo.\n\nINT. B - DAY\nMARA\nHi.\n\nINT. C - DAY\n\nEnd.';
+    // A heading glued under action reads as action to the tokeniser but as a heading to the classifier.
+    const text = 'INT. A - DAY\n\nGo.\n\nGo on.\nINT. B - DAY\n\nINT. C - DAY\n\nEnd.';
     expect(parseFountainDocument(text).scenes).toEqual([
       { sceneNo: 1, heading: 'INT. A - DAY', anchor: 'scene-1', lineNumber: 1 },
-      { sceneNo: 2, heading: 'INT. C - DAY', anchor: 'scene-2', lineNumber: 9 },
+      { sceneNo: 2, heading: 'INT. C - DAY', anchor: 'scene-2', lineNumber: 8 },
     ]);
   });
 

@@ -14,9 +14,7 @@ export function splitSourceLines(text: string): string[] {
   return lines.map((line) => (line.endsWith('\r') ? line.slice(0, -1) : line));
 }
 
-const LOWER_CASE = /[a-z]/;
 const WHOLLY_PARENTHESISED = /^\s*\(.*\)\s*$/;
-const LYRIC_START = /^\s*~/;
 
 function isBlank(line: string | undefined): boolean {
   return line === undefined || line.trim() === '';
@@ -38,12 +36,13 @@ function tokenizerHeading(line: string): string {
 
 /**
  * Adds the blank lines the tokeniser needs after a heading and before a cue.
- * A blank line goes before a capitals line only where the editor shows a cue,
- * so a shouted line of dialogue stays in its speech and a sound in capitals
- * stays in its action. The title page is copied as it is: its continuation
- * lines are often in capitals. A heading the editor shows but the tokeniser
- * would not read (such as an EXT/INT prefix) is forced with a full stop when
- * it stands as a paragraph of its own.
+ * A blank line goes before a line only where the editor shows a cue, so a
+ * shouted line of dialogue stays in its speech and a sound in capitals stays
+ * in its action; and after a heading over a line of text, in any alphabet.
+ * The title page is copied as it is: its continuation lines are often in
+ * capitals. A heading the editor shows but the tokeniser would not read (such
+ * as an EXT/INT prefix) is forced with a full stop when it stands as a
+ * paragraph of its own.
  */
 export function normalizeFountainSource(text: string): string {
   const lines = splitSourceLines(text);
@@ -52,22 +51,13 @@ export function normalizeFountainSource(text: string): string {
   const output: string[] = lines.slice(0, bodyStart);
   for (let i = bodyStart; i < lines.length; i++) {
     const line = lines[i];
-    const trimmed = line.trim();
     // A heading only where the editor shows one: a heading's words inside a speech stay in it.
     const heading = kinds[i] === 'scene-heading';
-    if (
-      !heading &&
-      kinds[i] === 'character' &&
-      i > 0 &&
-      trimmed !== '' &&
-      trimmed === trimmed.toUpperCase() &&
-      !LYRIC_START.test(line) &&
-      LOWER_CASE.test(lines[i - 1])
-    ) {
-      output.push('');
-    }
+    // A cue the editor shows under a line of text, a heading or a transition: the tokeniser would
+    // read that line as the speaker's name or the whole as action.
+    if (kinds[i] === 'character' && output.length > 0 && !isBlank(output[output.length - 1])) output.push('');
     const next = lines[i + 1];
-    const blankAfter = heading && !isBlank(next) && !WHOLLY_PARENTHESISED.test(next) && LOWER_CASE.test(next);
+    const blankAfter = heading && !isBlank(next) && !WHOLLY_PARENTHESISED.test(next);
     const standsAlone = isBlank(output[output.length - 1]) && (blankAfter || isBlank(next));
     output.push(kinds[i] === 'scene-heading' && standsAlone ? tokenizerHeading(line) : line);
     if (blankAfter) output.push('');

@@ -141,7 +141,6 @@ describe('tokenizeFountain', () => {
   it.each([
     ['a long script with every element', longScript(30)],
     ['speeches paired across many paragraphs', Array.from({ length: 200 }, (_, i) => `A${i}\nx\n\nB${i} ^\ny\n\nAction ${i}.`).join('\n\n')],
-    ['a title page that turns into action', 'Title: X\nnot a key\n\nINT. A - DAY\n\nB.'],
   ])('matches the library lexer on %s', (_, text) => {
     expect(tokenizeFountain(text)).toEqual(libraryTokens(text));
   });

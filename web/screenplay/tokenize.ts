@@ -2,6 +2,8 @@
 // its class instances copied into plain token records.
 
 import { Lexer, rules } from 'fountain-js';
+import { isSpeakerName } from './speakerNames';
+import { startsWithTitleKey } from './titleKeys';
 import type { ScriptToken } from './tokenTypes';
 
 /** Turns normalised Fountain text into tokens; throws on input it cannot handle. */
@@ -84,9 +86,9 @@ export function tokenizerReadsHeading(line: string): boolean {
   return rules.scene_heading.test(line);
 }
 
-/** Whether the tokeniser reads the start of this text as a title page. */
+/** Whether the tokeniser reads the start of this text as a title page: a title key and a colon, as the editor does. */
 export function tokenizerReadsTitlePage(text: string): boolean {
-  return rules.title_page.test(text);
+  return startsWithTitleKey(text);
 }
 
 // The library's speech lexer fails on a speech whose first line under the cue
@@ -103,24 +105,61 @@ function leadingLyricAt(paragraph: string): number {
   return paragraph.indexOf('\n', speech.index + speech[1].length) + 1;
 }
 
-// The library reads an indented title-page line holding a colon ("    Theme: a
-// kiss") as a key of its own, so a value's second line would be dropped from
-// the print. Its colons are swapped for a stand-in of the same length while the
-// library reads the title page, and put back in the values it gives.
+// The title page is what the editor shows as one: from a text opening with a title key and a colon
+// to the first blank line, every line an entry or part of one. The library reads less: a key of
+// other characters ("E-mail:", "Guión:"), a key without a value, or a line that is not indented
+// under its key ended its title page, and the rest of the block printed as action on page 1; an
+// indented line holding a colon ("    Theme: a kiss") became a key of its own. So the library is
+// handed the title page rewritten in its terms, and what it gives is mapped back: keys of other
+// characters are spelt in word characters and named again after, a key without a value gets a
+// stand-in value, and a line of a value (indented or not) is indented with its colons swapped.
 const COLON_STAND_IN = '\uE001';
-const INDENTED_LINE = /^(?: {3,}|\t).*$/gm;
+const VALUE_STAND_IN = '\uE003';
+const CONTINUED_LINE = /^(?: {3}|\t)/;
+/** An entry's key: a letter of any alphabet first, up to the colon. */
+const KEYED_LINE = /^([^\S\n]*)(\p{L}[^:\n]*?)([^\S\n]*:)(?!\/\/)([^\n]*)$/u;
+const NOT_A_WORD_CHARACTER = /[^\w ]/g;
+const BLANK_LINE_AT = /\n[^\S\n]*(?:\n|$)/;
 
-function guardIndentedColons(source: string): string {
-  if (!rules.title_page.test(source)) return source;
-  const titleEnd = source.search(/\n[^\S\n]*\n/);
-  const titleText = titleEnd < 0 ? source : source.slice(0, titleEnd);
-  const guarded = titleText.replace(INDENTED_LINE, (line) => line.replaceAll(':', COLON_STAND_IN));
-  return titleEnd < 0 ? guarded : guarded + source.slice(titleEnd);
+/** The title page handed to the library, and the type of each entry whose key it could not read. */
+interface TitlePageInTerms {
+  text: string;
+  /** Where the script below it starts in the source. */
+  bodyStart: number;
+  /** Per entry, in order: the type its key names when the library would misspell it, else null. */
+  types: (string | null)[];
 }
 
-function restoreColons(token: LibraryToken): LibraryToken {
-  if (typeof token.text !== 'string' || !token.text.includes(COLON_STAND_IN)) return token;
-  return { ...token, text: token.text.replaceAll(COLON_STAND_IN, ':') };
+const entryType = (key: string): string => key.trim().toLowerCase().replace(/ /g, '_');
+
+function titlePageInTerms(source: string): TitlePageInTerms | null {
+  if (!startsWithTitleKey(source)) return null;
+  const lead = /^\s*/.exec(source)?.[0].length ?? 0;
+  const blank = source.slice(lead).search(BLANK_LINE_AT);
+  const end = blank < 0 ? source.length : lead + blank;
+  const lines = source.slice(lead, end).split('\n');
+  const types: (string | null)[] = [];
+  const written = lines.map((line, i) => {
+    const keyed = i === 0 || !CONTINUED_LINE.test(line) ? KEYED_LINE.exec(line) : null;
+    if (!keyed) return (CONTINUED_LINE.test(line) ? line : `\t${line.trimStart()}`).replaceAll(':', COLON_STAND_IN);
+    const [, indent, key, colon, value] = keyed;
+    const readable = key.replace(NOT_A_WORD_CHARACTER, '_');
+    types.push(readable === key ? null : entryType(key));
+    const next = lines[i + 1];
+    const valueFollows = value.trim() !== '' || (next !== undefined && (CONTINUED_LINE.test(next) || !KEYED_LINE.test(next)));
+    return `${' '.repeat(indent.length)}${readable}${colon}${valueFollows ? value : VALUE_STAND_IN}`;
+  });
+  return { text: source.slice(0, lead) + written.join('\n'), bodyStart: Math.min(source.length, end + 1), types };
+}
+
+/** The library's title tokens with the keys, colons and values it was handed in its terms put back. */
+function titleTokensOf(page: TitlePageInTerms): LibraryToken[] {
+  const tokens = Lexer.tokenizeTitlePage(page.text) as LibraryToken[];
+  return tokens.map((token, i) => {
+    const type = page.types[i] ?? token.type;
+    const text = token.text === VALUE_STAND_IN ? '' : token.text?.replaceAll(COLON_STAND_IN, ':');
+    return { ...token, type, text };
+  });
 }
 
 // The library takes any paragraph holding a white-space line at its start or end for empty space
@@ -180,28 +219,69 @@ function guardWhiteSpaceEnds(paragraph: string): string {
     const core = lines.slice(first, last + 1).join('\n');
     const reading = libraryReading(core);
     const kept = [...lines.slice(first, lines.length - 1), BLANK_LINE_STAND_IN].join('\n');
-    if (reading !== 'other' && libraryReading(kept) === reading) lines[lines.length - 1] = BLANK_LINE_STAND_IN;
+    const keptReading = libraryReading(kept);
+    // A name with only kept blank lines under it is a speech of blank lines, as the editor shows it.
+    if (reading !== 'other' && (keptReading === reading || (reading === 'action' && keptReading === 'speech'))) {
+      lines[lines.length - 1] = BLANK_LINE_STAND_IN;
+    }
     else for (let i = last + 1; i < lines.length; i++) lines[i] = '';
   }
   return lines.join('\n');
 }
 
+const ASCII_ONLY = /^[\x00-\x7f]*$/;
+const NOT_ASCII = /[^\x00-\x7f]/;
+/** A line holding a colon with a line of text under it: "FADE IN:" over a heading reads as no name. */
+const COLON_OVER_TEXT = /:.*\n[^\S\n]*\S/;
+const FORCED_NAME = /^\s*@/;
+const FIRST_VISIBLE = /^[^\S\n]*/;
+
+/**
+ * A paragraph the library reads as a speech though its first line names no speaker by the rule the
+ * editor shades it by ("Маша", a line of Japanese text, "FADE IN:"): forced to action with "!",
+ * which the library takes off again. The library takes any first line without the letters a-z for
+ * a name; within ASCII the two rules differ only on a colon, so other first lines are passed by.
+ */
+function guardSpeaker(paragraph: string): string {
+  const lineEnd = paragraph.indexOf('\n');
+  if (lineEnd < 0) return paragraph;
+  const first = paragraph.slice(0, lineEnd);
+  if ((ASCII_ONLY.test(first) && !first.includes(':')) || FORCED_NAME.test(first) || isSpeakerName(first)) return paragraph;
+  if (libraryReading(paragraph) !== 'speech') return paragraph;
+  const at = FIRST_VISIBLE.exec(paragraph)?.[0].length ?? 0;
+  return `${paragraph.slice(0, at)}!${paragraph.slice(at)}`;
+}
+
+/** Each paragraph of a guarded piece, as the library splits it, with its speaker guarded. */
+function guardSpeakers(piece: string): string {
+  if (!NOT_ASCII.test(piece) && !COLON_OVER_TEXT.test(piece)) return piece;
+  const separators = new RegExp(rules.blank_lines.source, 'g');
+  let guarded = '';
+  let paragraphStart = 0;
+  for (const match of piece.matchAll(separators)) {
+    if (match[0].length === 0) continue;
+    guarded += guardSpeaker(piece.slice(paragraphStart, match.index)) + match[0];
+    paragraphStart = match.index + match[0].length;
+  }
+  return guarded + guardSpeaker(piece.slice(paragraphStart));
+}
+
 /**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
- * guarded: white space alone, white-space lines at its ends or under an element of one line, and a
- * lyric opening a speech.
+ * guarded: white space alone, white-space lines at its ends or under an element of one line, a
+ * speech whose first line names no speaker, and a lyric opening a speech.
  */
 function guardParagraphs(body: string): string {
   // The library splits off one white-space line at the very start of the text as a blank line
   // and reads what follows as a paragraph of its own: such lines at the start print nothing.
   const text = body.replace(LEADING_WHITE_SPACE_LINES, '');
-  const mayNeedGuard = text.includes('~') || /\n[^\S\n]/.test(text);
+  const mayNeedGuard = text.includes('~') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text);
   if (!mayNeedGuard) return text;
   const separators = new RegExp(rules.blank_lines.source, 'g');
   let guarded = '';
   let pieceStart = 0;
   const guardPiece = (piece: string): string => {
-    const ends = guardWhiteSpaceEnds(piece);
+    const ends = guardSpeakers(guardWhiteSpaceEnds(piece));
     const at = ends.includes('~') ? leadingLyricAt(ends) : -1;
     return at > 0 ? `${ends.slice(0, at)}${LYRIC_STAND_IN}\n${ends.slice(at)}` : ends;
   };
@@ -248,8 +328,9 @@ export function tokenizeFountainBefore(
   lexerState.scanIndex = 0;
   rules.blank_lines.lastIndex = 0;
 
-  const titleTokens = (Lexer.tokenizeTitlePage(guardIndentedColons(source)) as LibraryToken[]).map(restoreColons);
-  const runs = paragraphRuns(guardParagraphs(source.substring(lexerState.scanIndex)), paragraphsPerRun);
+  const titlePage = titlePageInTerms(source);
+  const titleTokens = titlePage ? titleTokensOf(titlePage) : [];
+  const runs = paragraphRuns(guardParagraphs(source.substring(titlePage?.bodyStart ?? 0)), paragraphsPerRun);
   const runTokens: LibraryToken[][] = new Array(runs.length);
   for (let i = runs.length - 1; i >= 0; i--) runTokens[i] = Lexer.tokenizeScript(runs[i]) as LibraryToken[];
 
