@@ -11,9 +11,10 @@ namespace {
 // whose page holds 0.5 to 1.5 GB.
 constexpr guint kLimitMb = 2048;
 // Above 20 MB, every poll gives back what the C allocator and the caches hold free: a full-length
-// script's page at rest holds some 35 MB of its own once its script heap is collected (below), 39
-// MB before, both under the line of 41 MB this had. On the largest script's page that kept every
-// gap between frames under 100 ms at arrival, after typing and at autosave.
+// script's page at rest holds some 35 MB of its own once its script heap is collected during the
+// start (page_engine.cpp), 39 MB before, both under the line of 41 MB this had. On the largest
+// script's page that kept every gap between frames under 100 ms at arrival, after typing and at
+// autosave.
 constexpr double kConservative = 0.01;
 // Above 1536 MB it also throws away compiled code, which the engine compiles again as it is used,
 // and collects. On the largest script's page that stops its thread for 80 to 250 ms at every
@@ -31,19 +32,7 @@ constexpr double kStrict = 0.75;
 // mappings and 1.1 to 1.8 GB, and each poll holds the page's thread 60 to 180 ms on a core.
 constexpr double kPollSeconds = 10;
 
-// The engine first collects the page's script heap once 32 MB have been allocated, and a
-// full-length script opens in fewer: whatever the start left behind (some 4 MB) stayed in the page
-// at rest, never collected. From 8 MB a collection comes during the start; collections of a heap
-// that small take a few milliseconds, and a larger heap grows its own limit as before.
-constexpr const char* kScriptHeapFloorVariable = "JSC_largeHeapSize";
-constexpr const char* kScriptHeapFloorBytes = "8388608";
-
 }  // namespace
-
-void set_page_script_heap_floor() {
-  // The page's process takes the program's environment when it starts; a value already set is kept.
-  g_setenv(kScriptHeapFloorVariable, kScriptHeapFloorBytes, FALSE);
-}
 
 MemorySettingsPtr page_memory_settings() {
   MemorySettingsPtr settings(webkit_memory_pressure_settings_new());

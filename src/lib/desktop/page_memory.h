@@ -12,7 +12,4 @@ using MemorySettingsPtr = glib::GPtr<WebKitMemoryPressureSettings, webkit_memory
 // For the web context that shows the page; the process is never killed for its size.
 MemorySettingsPtr page_memory_settings();
 
-// How much the page's script heap grows before its first collection; before the page's process starts.
-void set_page_script_heap_floor();
-
 }  // namespace qw::shell

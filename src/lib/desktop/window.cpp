@@ -120,7 +120,6 @@ glib::ObjectPtr<WebKitWebContext> make_web_context(App& app) {
   glib::ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   MemorySettingsPtr memory = page_memory_settings();
-  set_page_script_heap_floor();
   glib::ObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(
       WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), "memory-pressure-settings", memory.get(), nullptr)));
   // A single document served from the program itself: no web cache to keep.

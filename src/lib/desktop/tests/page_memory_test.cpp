@@ -2,8 +2,6 @@
 // which releases nothing in a writer's session; and it must never kill the page for its size.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "lib/desktop/page_memory.h"
 
 namespace qw::shell {
@@ -37,26 +35,6 @@ TEST(PageMemory, TheLightReleaseReachesAFullLengthScriptAndTheStrictOneWaitsForT
 
   EXPECT_LT(limit_mb * webkit_memory_pressure_settings_get_conservative_threshold(chosen.get()), 35.0);
   EXPECT_GE(limit_mb * webkit_memory_pressure_settings_get_strict_threshold(chosen.get()), 1536.0);
-}
-
-// The page's process reads the floor from the environment it starts with; one the writer set is theirs.
-TEST(PageMemory, TheScriptHeapFloorGoesToThePagesProcessUnlessOneIsSet) {
-  const char* variable = "JSC_largeHeapSize";
-  const gchar* before = g_getenv(variable);
-  const std::string kept = before ? before : "";
-
-  for (const char* given : {static_cast<const char*>(nullptr), "1048576"}) {
-    if (given) g_setenv(variable, given, TRUE);
-    else g_unsetenv(variable);
-    set_page_script_heap_floor();
-    const gchar* now = g_getenv(variable);
-    ASSERT_NE(now, nullptr);
-    if (given) EXPECT_STREQ(now, given);
-    else EXPECT_LE(std::stoul(now), 32ul * 1024 * 1024 / 2);
-  }
-
-  if (before) g_setenv(variable, kept.c_str(), TRUE);
-  else g_unsetenv(variable);
 }
 
 }  // namespace
