@@ -23,6 +23,11 @@ constexpr std::array kSettings{
     Setting{"JSC_useFTLJIT", "0"},
     Setting{"JSC_thresholdForOptimizeAfterWarmUp", "10000"},
     Setting{"JSC_thresholdForOptimizeAfterLongWarmUp", "10000"},
+    // The page's script heap is first collected once 32 MB have been allocated, and a full-length
+    // script opens in fewer: what the start left behind (some 4 MB) stayed in the page at rest,
+    // never collected. From 8 MB a collection comes during the start; a larger heap grows its own
+    // limit as before.
+    Setting{"JSC_largeHeapSize", "8388608"},
 };
 
 std::array<std::atomic<bool>, kSettings.size()> chosen{};

@@ -115,6 +115,7 @@ describe("the page's process", () => {
     JSC_useFTLJIT: '0',
     JSC_thresholdForOptimizeAfterWarmUp: '10000',
     JSC_thresholdForOptimizeAfterLongWarmUp: '10000',
+    JSC_largeHeapSize: '8388608',
   };
   for (const [what, userSet] of [
     ['nothing set', {}],

@@ -10,10 +10,12 @@ namespace {
 // up over the first half hour. The budget is sized for the largest script the program opens,
 // whose page holds 0.5 to 1.5 GB.
 constexpr guint kLimitMb = 2048;
-// Above 41 MB, every poll gives back what the C allocator and the caches hold free. On the largest
+// Above 20 MB, every poll gives back what the C allocator and the caches hold free: a full-length
+// script's page at rest holds some 35 MB of its own once its script heap is collected during the
+// start (page_engine.cpp), 39 MB before, both under the line of 41 MB this had. On the largest
 // script's page that kept every gap between frames under 100 ms at arrival, after typing and at
 // autosave.
-constexpr double kConservative = 0.02;
+constexpr double kConservative = 0.01;
 // Above 1536 MB it also throws away compiled code, which the engine compiles again as it is used,
 // and collects. On the largest script's page that stops its thread for 80 to 250 ms at every
 // poll, so it waits until the page is that large; a full-length script with spelling on keeps

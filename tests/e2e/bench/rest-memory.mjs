@@ -6,13 +6,14 @@
 // under an X server of the figures' size. Each line gives the medians of the tree's proportional
 // share (PSS, what figure c judges), and of the page's process its anonymous memory (its own heaps,
 // code and stacks: the part that does not move with what other programs map) and its PSS.
-// With --kinds, the page's process's anonymous memory of the first round by kind of mapping: the
-// engine's large regions, the allocator's heaps by mapping size, and library pages written to.
+// With --kinds, of the first round: each process's PSS; the page's process's anonymous memory by
+// kind of mapping (the engine's large regions, the allocator's heaps by mapping size, library pages
+// written to), its PSS by mapped file, and its threads by name (a worker alive is a thread).
 // A scratch build for a LABEL: change the page, `npx vite build` in web/, then build the program
 // (`cmake --build build/release --target quorvallen-writer`) and copy the binary aside.
 
 import { execFile } from 'node:child_process';
-import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
@@ -29,6 +30,8 @@ const { values: options, positionals } = parseArgs({
     bare: { type: 'boolean', default: false },
     settle: { type: 'string', default: '5000' },
     kinds: { type: 'boolean', default: false },
+    // How many of the page's mapped files to list by PSS with --kinds.
+    files: { type: 'string', default: '12' },
     tools: { type: 'string', default: path.join(root, 'build/release/bench') },
   },
 });
@@ -68,7 +71,7 @@ async function homeWith(text) {
 async function rollup(pid) {
   const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
   const mb = (field) => Number(text.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0) / 1024;
-  return { pss: mb('Pss'), anonymous: mb('Anonymous') };
+  return { pss: mb('Pss'), rss: mb('Rss'), anonymous: mb('Anonymous') };
 }
 
 function sizeClass(kb) {
@@ -101,6 +104,32 @@ async function anonymousKinds(pid) {
   return kinds;
 }
 
+/** PSS of each mapped file (and named region) of the process, in MB, largest first. */
+async function filePss(pid) {
+  const files = new Map();
+  let name = null;
+  for (const line of (await readFile(`/proc/${pid}/smaps`, 'utf8').catch(() => '')).split('\n')) {
+    const head = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/);
+    if (head) {
+      name = head[1] === '' ? null : head[1];
+      continue;
+    }
+    const pss = line.match(/^Pss:\s+(\d+)/);
+    if (pss && name) files.set(name, (files.get(name) ?? 0) + Number(pss[1]) / 1024);
+  }
+  return [...files].sort((a, b) => b[1] - a[1]);
+}
+
+/** The process's threads by name, with how many of each. */
+async function threadNames(pid) {
+  const names = new Map();
+  for (const task of await readdir(`/proc/${pid}/task`).catch(() => [])) {
+    const name = (await readFile(`/proc/${pid}/task/${task}/comm`, 'utf8').catch(() => '?')).trim();
+    names.set(name, (names.get(name) ?? 0) + 1);
+  }
+  return [...names].map(([name, count]) => (count > 1 ? `${name} ×${count}` : name)).sort();
+}
+
 async function readingOf(build, text, withKinds) {
   const folders = await homeWith(text);
   const box = build.bare ? '0,0,400,100' : '500,180,550,240';
@@ -116,15 +145,17 @@ async function readingOf(build, text, withKinds) {
     let pss = 0;
     let page = null;
     let kinds = null;
+    const processes = [];
     for (const each of pids) {
       const memory = await rollup(each);
       pss += memory.pss;
       const command = (await readFile(`/proc/${each}/cmdline`, 'utf8').catch(() => '')).split('\0')[0];
+      processes.push({ name: path.basename(command), ...memory });
       if (!command.endsWith('WebKitWebProcess')) continue;
       page = memory;
-      if (withKinds) kinds = await anonymousKinds(each);
+      if (withKinds) kinds = { anonymous: await anonymousKinds(each), files: await filePss(each), threads: await threadNames(each) };
     }
-    return { pss, page, kinds, pids };
+    return { pss, page, kinds, pids, processes };
   } finally {
     for (const each of await processTree(pid)) {
       try {
@@ -162,9 +193,14 @@ console.log(`${'build'.padEnd(width)}  PSS, all processes  page's process: anony
 for (const build of builds) {
   const of = (pick) => median(build.readings.map(pick)).toFixed(1).padStart(6);
   console.log(`${build.label.padEnd(width)}  ${of((r) => r.pss)} MB${' '.repeat(12)}${of((r) => r.page?.anonymous ?? 0)} MB${' '.repeat(12)}${of((r) => r.page?.pss ?? 0)} MB`);
-  const kinds = build.readings[0].kinds;
-  if (!kinds) continue;
-  for (const [kind, { mb, count }] of [...kinds].sort((a, b) => b[1].mb - a[1].mb)) {
+  const first = build.readings[0];
+  if (!first.kinds) continue;
+  console.log(`  processes (PSS / RSS / anonymous): ${first.processes.map((p) => `${p.name} ${p.pss.toFixed(1)} / ${p.rss.toFixed(1)} / ${p.anonymous.toFixed(1)} MB`).join(', ')}`);
+  console.log("  the page's process, anonymous memory by kind:");
+  for (const [kind, { mb, count }] of [...first.kinds.anonymous].sort((a, b) => b[1].mb - a[1].mb)) {
     if (mb >= 0.1) console.log(`    ${mb.toFixed(1).padStart(6)} MB in ${String(count).padStart(4)} mappings  ${kind}`);
   }
+  console.log("  the page's process, PSS by mapped file:");
+  for (const [file, mb] of first.kinds.files.slice(0, Number(options.files))) console.log(`    ${mb.toFixed(1).padStart(6)} MB  ${file}`);
+  console.log(`  the page's process, threads: ${first.kinds.threads.join(', ')}`);
 }

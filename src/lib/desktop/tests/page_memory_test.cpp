@@ -26,14 +26,14 @@ TEST(PageMemory, TheEngineTakesTheBudgetAndNeverKillsThePage) {
             webkit_memory_pressure_settings_get_poll_interval(defaults.get()));
 }
 
-// The light release must reach a full-length script's page at rest (about 45 MB of its own); the
+// The light release must reach a full-length script's page at rest (some 35 MB of its own); the
 // strict one stops the largest script's page for 80 to 250 ms at every poll, so it must not come
 // before that page is at its 1.5 GB ceiling.
 TEST(PageMemory, TheLightReleaseReachesAFullLengthScriptAndTheStrictOneWaitsForTheLargestScriptsCeiling) {
   MemorySettingsPtr chosen = page_memory_settings();
   const double limit_mb = webkit_memory_pressure_settings_get_memory_limit(chosen.get());
 
-  EXPECT_LT(limit_mb * webkit_memory_pressure_settings_get_conservative_threshold(chosen.get()), 45.0);
+  EXPECT_LT(limit_mb * webkit_memory_pressure_settings_get_conservative_threshold(chosen.get()), 35.0);
   EXPECT_GE(limit_mb * webkit_memory_pressure_settings_get_strict_threshold(chosen.get()), 1536.0);
 }
 
