@@ -203,11 +203,11 @@ describe('a long list of scenes on the sheet', () => {
     render(<LongSheet onSceneSelect={vi.fn()} />);
     screen.getByRole('button', { name: 'Go to scene 3: INT. HALL - NIGHT' }).focus();
     scrollTo(6000 * ROW);
+    // It stays with a row either side, then a gap as high as the rows up to those near the view.
     const far = drawn();
-    expect(far.slice(0, 2)).toEqual([`gap ${2 * ROW}px`, 3]);
-    // Then a gap as high as the rows up to those near the view.
-    expect(far[2]).toBe(`gap ${((far[3] as number) - 4) * ROW}px`);
-    expect(far[3]).toBeGreaterThan(5900);
+    expect(far.slice(0, 4)).toEqual([`gap ${ROW}px`, 2, 3, 4]);
+    expect(far[4]).toBe(`gap ${((far[5] as number) - 5) * ROW}px`);
+    expect(far[5]).toBeGreaterThan(5900);
     expect(document.activeElement?.getAttribute('aria-label')).toBe('Go to scene 3: INT. HALL - NIGHT');
     // Focus gone elsewhere: the row goes with the others far from the view.
     act(() => (document.activeElement as HTMLElement).blur());

@@ -32,16 +32,21 @@ describe('a long list as rows and gaps', () => {
       { kind: 'rows', first: 40, last: 59 },
       { kind: 'gap', first: 60, rows: 40 },
     ]],
-    ['the focused row kept far above them', 100, { first: 40, last: 59 }, 3, true, [
-      { kind: 'gap', first: 0, rows: 3 },
-      { kind: 'rows', first: 3, last: 3 },
-      { kind: 'gap', first: 4, rows: 36 },
+    ['the focused row kept far above them, with a row either side', 100, { first: 40, last: 59 }, 3, true, [
+      { kind: 'gap', first: 0, rows: 2 },
+      { kind: 'rows', first: 2, last: 4 },
+      { kind: 'gap', first: 5, rows: 35 },
       { kind: 'rows', first: 40, last: 59 },
       { kind: 'gap', first: 60, rows: 40 },
     ]],
     ['the focused row far below, none drawn near the view', 100, NO_ROWS, 99, true, [
-      { kind: 'gap', first: 0, rows: 99 },
-      { kind: 'rows', first: 99, last: 99 },
+      { kind: 'gap', first: 0, rows: 98 },
+      { kind: 'rows', first: 98, last: 99 },
+    ]],
+    ['the focused row just past them joins them', 100, { first: 40, last: 59 }, 60, true, [
+      { kind: 'gap', first: 0, rows: 40 },
+      { kind: 'rows', first: 40, last: 61 },
+      { kind: 'gap', first: 62, rows: 38 },
     ]],
     ['the focused row among them adds nothing', 100, { first: 0, last: 99 }, 7, true, [{ kind: 'rows', first: 0, last: 99 }]],
     ['a list that shrank under what was drawn', 10, { first: 5, last: 59 }, null, true, [

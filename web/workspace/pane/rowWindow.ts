@@ -44,23 +44,31 @@ export function rowWindow(drawn: RowRange, listTop: number, viewHeight: number, 
 export type RowSegment = { kind: 'rows'; first: number; last: number } | { kind: 'gap'; first: number; rows: number };
 
 /**
- * The list as segments: `range` drawn, and also row `kept` (the row holding the focus, which must
- * stay an element wherever the view goes); gaps for the rest. A gap at the end only where the
- * rows' height is known.
+ * The list as segments: `range` drawn, and also row `kept` (the row holding the focus) with a row
+ * either side, which stay elements wherever the view goes so Tab and Shift+Tab go on from it; gaps
+ * for the rest. A gap at the end only where the rows' height is known.
  */
 export function rowSegments(count: number, range: RowRange, kept: number | null, measured: boolean): RowSegment[] {
   const runs: RowRange[] = [];
   const last = Math.min(range.last, count - 1);
   if (last >= range.first) runs.push({ first: range.first, last });
-  if (kept !== null && kept >= 0 && kept < count && (kept < range.first || kept > last)) {
-    runs.push({ first: kept, last: kept });
+  if (kept !== null && kept >= 0 && kept < count) {
+    runs.push({ first: Math.max(0, kept - 1), last: Math.min(count - 1, kept + 1) });
     runs.sort((a, b) => a.first - b.first);
   }
   const segments: RowSegment[] = [];
   let next = 0;
   for (const run of runs) {
-    if (run.first > next) segments.push({ kind: 'gap', first: next, rows: run.first - next });
-    segments.push({ kind: 'rows', first: run.first, last: run.last });
+    const first = Math.max(run.first, next);
+    if (run.last < first) continue;
+    const before = segments.at(-1);
+    if (first > next) segments.push({ kind: 'gap', first: next, rows: first - next });
+    else if (before?.kind === 'rows') {
+      before.last = run.last;
+      next = run.last + 1;
+      continue;
+    }
+    segments.push({ kind: 'rows', first, last: run.last });
     next = run.last + 1;
   }
   if (measured && next < count) segments.push({ kind: 'gap', first: next, rows: count - next });
