@@ -53,7 +53,8 @@ export function LocationsPanel({
   const building = drawn < total;
   const shown = shownOfCards(sizes, drawn);
   const otherShown = shown[ordered.length];
-  const sheet = useRef<HTMLDivElement>(null);
+  // Held as state: the sheet is not on the page while the script names no place.
+  const [sheet, setSheet] = useState<HTMLDivElement | null>(null);
   const probe = useRef<HTMLLIElement>(null);
   const rowView = useRowView(sheet, probe);
   const sample = ordered[0]?.scenes[0] ?? otherHeadings[0];
@@ -76,7 +77,7 @@ export function LocationsPanel({
   }
 
   return (
-    <div className="writer-sheet" aria-busy={building} ref={sheet}>
+    <div className="writer-sheet" aria-busy={building} ref={setSheet}>
       {/* A row as the lists draw theirs, out of sight: its height places every row not drawn. */}
       <ul className="writer-location__scenes writer-location__probe" aria-hidden="true">
         <li ref={probe}>

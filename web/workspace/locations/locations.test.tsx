@@ -160,10 +160,10 @@ describe('a long list of scenes on the sheet', () => {
   afterEach(() => vi.restoreAllMocks());
 
   const one = indexLocations(scenes(...Array.from({ length: COUNT }, (_, n) => `INT. HALL - ${n % 2 ? 'DAY' : 'NIGHT'}`)));
-  function LongSheet({ onSceneSelect }: { onSceneSelect: (sceneNo: number) => void }) {
+  function LongSheet({ onSceneSelect, index = one }: { onSceneSelect: (sceneNo: number) => void; index?: typeof one }) {
     return (
       <div data-testid="scroller" style={{ overflowY: 'auto' }}>
-        <LocationsPanel breakdown={one} highlightedLocation={null} onSceneSelect={onSceneSelect} onDetailsSave={vi.fn()} signUpHref="" />
+        <LocationsPanel breakdown={index} highlightedLocation={null} onSceneSelect={onSceneSelect} onDetailsSave={vi.fn()} signUpHref="" />
       </div>
     );
   }
@@ -197,6 +197,13 @@ describe('a long list of scenes on the sheet', () => {
     fireEvent.click(screen.getByRole('button', { name: `Go to scene ${COUNT}: INT. HALL - DAY` }));
     expect(onSceneSelect).toHaveBeenCalledWith(COUNT);
     expect(document.querySelectorAll('.writer-card [aria-label^="Go to scene"]').length).toBeLessThan(60);
+  });
+
+  it('draws near the view a script that named no place when the sheet opened', () => {
+    const { rerender } = render(<LongSheet onSceneSelect={vi.fn()} index={indexLocations([])} />);
+    expect(screen.getByRole('heading', { name: 'No locations yet' })).toBeTruthy();
+    rerender(<LongSheet onSceneSelect={vi.fn()} />);
+    expect(drawn().at(-1)).toBe(`gap ${(COUNT - 32) * ROW}px`);
   });
 
   it('keeps the focused row wherever the view goes, so Tab goes on from it', () => {

@@ -27,13 +27,16 @@ export interface RowView {
 const RowViewContext = createContext<RowView | null>(null);
 export const RowViewProvider = RowViewContext.Provider;
 
-/** The view for the lists inside `root`, whose rows are as high as the element `probe`. */
-export function useRowView(root: RefObject<HTMLElement | null>, probe: RefObject<HTMLElement | null>): RowView {
+/**
+ * The view for the lists inside `root` (null while not on the page), whose rows are as high as the
+ * element `probe`.
+ */
+export function useRowView(root: HTMLElement | null, probe: RefObject<HTMLElement | null>): RowView {
   const [rowHeight, setRowHeight] = useState<number | null>(null);
   const scroller = useRef<Element | null>(null);
   const checks = useRef(new Set<() => void>());
   useLayoutEffect(() => {
-    const element = root.current;
+    const element = root;
     if (!element) return undefined;
     const scrolling = scrollingAncestor(element);
     scroller.current = scrolling;
