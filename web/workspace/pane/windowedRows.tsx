@@ -103,12 +103,17 @@ export function useRowWindow(list: RefObject<HTMLElement | null>, count: number)
       const element = list.current;
       const view = rowView?.view();
       if (!element || !view || rowHeight === null) return;
-      const listTop = element.getBoundingClientRect().top - view.top;
       const before = drawn.current;
-      const next = rowWindow(before, listTop, view.height, rowHeight, count);
+      // The box around the list first: a card far from the view may be skipped by the engine's lazy
+      // rendering, and reading the list's own place would lay it out, for every card on each scroll.
+      const around = element.parentElement?.getBoundingClientRect();
+      const far = around && rowHeight > 0 && (around.bottom < view.top - 2 * view.height || around.top > view.top + 3 * view.height);
+      const listTop = far ? 0 : element.getBoundingClientRect().top - view.top;
+      const next = far ? NO_ROWS : rowWindow(before, listTop, view.height, rowHeight, count);
+      if (next === before || (far && before.last < before.first)) return;
       if (next === before) return;
       drawn.current = next;
-      const showing = rowHeight > 0 ? rowsWithin(listTop, 0, view.height, rowHeight, count) : next;
+      const showing = far ? NO_ROWS : rowHeight > 0 ? rowsWithin(listTop, 0, view.height, rowHeight, count) : next;
       if (now && !covers(before, showing)) flushSync(() => setRange(next));
       else setRange(next);
     },
