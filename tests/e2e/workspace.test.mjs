@@ -8,8 +8,8 @@ import { mkdir, readFile, readdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { KEY, defaultBinary, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { clickNamed, editorText, run, startWithDialogs } from './writing.mjs';
+import { KEY, defaultBinary, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { TAB, clickNamed, editorText, run, startWithDialogs } from './writing.mjs';
 
 const ARROW = { left: '\uE012', up: '\uE013', right: '\uE014', down: '\uE015' };
 const SHOTS = process.env.QW_SCREENSHOT_DIR ?? path.resolve(path.dirname(defaultBinary()), '../../workspace-shots');
@@ -232,4 +232,47 @@ test('a writer opens a script, walks the menus and modes, reads the help and exp
 
   await program.stop();
   running.delete(program);
+});
+
+test('the Locations sheet of a long script: rows drawn near the view, Tab walks on past them, and its last place shown and opened', async () => {
+  // 3,000 scenes in two places, one after the other; scene n's heading stands on line 4(n - 1) + 1.
+  const scenes = 3000;
+  const lines = [];
+  for (let n = 1; n <= scenes; n += 1) lines.push(n % 2 ? 'INT. KITCHEN - NIGHT' : 'EXT. STREET - DAY', '', `Beat ${n}.`, '');
+  const folders = await freshHome();
+  await setLastScript(folders, lines.join('\n'), 'Two Places.fountain');
+  const program = await running.start({ folders });
+  await waitFor(() => program.execute(`return document.querySelectorAll('nav[aria-label=Scenes] .writer-scenes__scene').length > 0`), {
+    what: 'the script parsed',
+  });
+  await clickNamed(program, '.writer-pane__tabs button', 'Locations');
+  const layer = `document.querySelector('.writer-pane__locations-layer')`;
+  await waitFor(() => program.execute(`return ${layer}.querySelector('.writer-sheet[aria-busy=false] .writer-card')`), { what: 'the sheet drawn' });
+  const sheet = await program.execute(`const layer = ${layer};
+    return [layer.querySelector('.writer-sheet__summary').textContent, layer.querySelectorAll('.writer-card .writer-location__scene').length,
+      layer.querySelector('.writer-card li[aria-posinset]').getAttribute('aria-setsize')];`);
+  assert.equal(sheet[0], `2 locations · ${scenes} scenes`);
+  assert.ok(sheet[1] > 0 && sheet[1] < 400, `scene rows drawn: ${sheet[1]}`);
+  assert.equal(sheet[2], String(scenes / 2));
+
+  // Tab from the first scene goes on row by row past the rows first drawn.
+  const focused = `const row = document.activeElement.closest('li[aria-posinset]');
+    return row ? [row.closest('.writer-card').querySelector('.writer-card__name').textContent, Number(row.getAttribute('aria-posinset'))] : document.activeElement.outerHTML.slice(0, 80);`;
+  await program.execute(`${layer}.querySelector('.writer-location__scene[aria-label]').focus(); return true;`);
+  const drawnFirst = await program.execute(`return ${layer}.querySelectorAll('.writer-card')[0].querySelectorAll('li[aria-posinset]').length`);
+  for (let press = 0; press < drawnFirst + 5; press += 1) await program.pressKeys([TAB]);
+  assert.deepEqual(await program.execute(focused), ['KITCHEN', drawnFirst + 6]);
+
+  // Scrolled to the end, the last place's last scene is in view and opens at its heading.
+  await program.execute(`const layer = ${layer}; layer.scrollTop = layer.scrollHeight; return true;`);
+  const lastRow = `.writer-pane__locations-layer [aria-label="Go to scene ${scenes}: EXT. STREET - DAY"]`;
+  await waitFor(() => program.execute(`const row = document.querySelector(arguments[0]); if (!row) return false;
+    const box = row.getBoundingClientRect(); const view = ${layer}.getBoundingClientRect();
+    return box.height > 0 && box.top >= view.top && box.bottom <= view.bottom;`, [lastRow]), { what: `scene ${scenes} in view` });
+  await program.click(await program.find(lastRow));
+  await waitFor(() => program.execute(`return document.querySelector('.writer-pane').dataset.mode === 'write'`), { what: 'Write mode' });
+  const cursorLine = () => program.execute(`const view = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+    return view.state.doc.lineAt(view.state.selection.main.head).number;`);
+  await waitFor(async () => (await cursorLine()) === 4 * (scenes - 1) + 1, { what: `the cursor on scene ${scenes}'s heading` });
+  await running.stop(program);
 });

@@ -190,8 +190,13 @@ try {
   });
   if (ONLY.has('views')) await part('views', async () => {
     await timed(program, 'Write → Cast', tab('Cast'), () => inPage(program, `document.querySelector('.writer-pane[data-mode=cast]')`, 'the cast', CEILING_MS));
+    // The note: how many scene rows stand as elements once the sheet is whole (only those near the view).
     await timed(program, 'Cast → Locations', tab('Locations'), () =>
-      inPage(program, `document.querySelector('.writer-pane[data-mode=locations]')`, 'the locations', CEILING_MS));
+      inPage(program, `document.querySelector('.writer-pane[data-mode=locations]')`, 'the locations', CEILING_MS), async () => {
+      await inPage(program, `document.querySelector('.writer-pane__locations-layer .writer-sheet[aria-busy=false]')`, 'the locations sheet whole', CEILING_MS);
+      const rows = await program.execute(`return document.querySelectorAll('.writer-pane__locations-layer .writer-location__scene[aria-label]').length`);
+      return `${rows} scene rows as elements once whole`;
+    });
     await timed(program, 'Locations → Write', tab('Write'), writeNow);
   });
   if (ONLY.has('lists')) await part('lists', async () => {

@@ -8,7 +8,7 @@
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). --load starts
 // so many busy processes of its own for the run (a fixed load on top of whatever else runs); the load
 // average is printed before and after each round. Each action is timed from its click until it shows
-// and 1.5 s after (the Cast and Locations sheets until every card and scene row is drawn, the time
+// and 1.5 s after (the Cast sheet until every card is drawn, the Locations sheet until it is no longer busy, the time
 // printed); typing is keys in bursts through the X server with pauses between them longer than
 // the one after which the page parses the script again (key sent → pixels changed, X damage).
 // Inside each stretch over the limit it lists the page's own work it can wrap once the page runs: the
@@ -282,7 +282,8 @@ function actions(folder) {
     ['Read → Write', null, tab('Write'), mode('write')],
     ['Write → Read, again', null, tab('Read'), READ_SHOWN],
     ['Read → Cast', null, tab('Cast'), `${mode('cast')} && ${sheetWhole('cast', 'character', 'writer-card')}`],
-    ['Cast → Locations', null, tab('Locations'), `${mode('locations')} && ${sheetWhole('locations', 'scene', 'writer-location__scene')}`],
+    // Its scene rows are drawn only near the view: the sheet is whole once it is no longer busy.
+    ['Cast → Locations', null, tab('Locations'), `${mode('locations')} && !!document.querySelector('.writer-pane__locations-layer .writer-sheet[aria-busy=false]')`],
     ['Locations → Write', null, tab('Write'), mode('write')],
     ...['Toggle scene list', 'Toggle character list', 'Toggle location list'].map((name) => [
       name, null, clickIn('.writer-pane__tool', name), 'true',
@@ -317,7 +318,7 @@ async function actionRound(program, context, folder) {
       trace.spans.push(['the action\\'s own task (its handlers)', from, performance.now()]);
       return from;`);
     if (typeof shown === 'object') await waitFor(() => existsSync(shown.file), { timeoutMs: 60000, what: name });
-    else await inPage(program, shown, name, 120000);
+    else await inPage(program, shown, name, 300000);
     console.log(`${name}: shown after ${f(performance.now() - clicked)} ms (looked for every 100 ms)`);
     await sleep(SETTLE_AFTER_MS);
     const seen = await program.execute(COLLECT, [from]);
@@ -401,7 +402,8 @@ async function round(index, text) {
   let sampler = null;
   try {
     await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile?.root?.view?.state.doc.length === ${text.length}`, 'the script', 180000);
-    await idleFrom(program.pid, 30000);
+    // The largest script's figures and scene list take a minute on a busy machine.
+    await idleFrom(program.pid, options.script === 'largest' ? 120000 : 30000);
     context.origin = await program.execute(INSTRUMENT);
     [context.page] = await descendants(program.pid, 'WebKitWebProcess');
     context.poller = pollThread(context.page);

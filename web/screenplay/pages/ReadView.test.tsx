@@ -7,6 +7,7 @@ import { WorkerDeriver, type HeldTokens, type ReadLayoutDone, type ShownScript }
 import type { ScriptToken } from '../tokenTypes';
 import { inPlaceWorker } from '../testing/inPlaceWorker';
 import { longScript } from '../testing/longScript';
+import { seededRandom } from '../../shell/testing/seededRandom';
 import { highlightColorIndex, partColorIndex } from './highlight';
 import * as layoutModule from './paginate';
 import type { PageLayout } from './pageTypes';
@@ -140,6 +141,56 @@ describe('open requests over laid-out pages', () => {
     it('finds nothing on pages without lines', () => {
       expect(openAtRun([given[0]], 3)).toBeNull();
     });
+  });
+
+  // Pages whose lines do not rise from one page to the next: a speech carried over repeats its cue's
+  // line at the top of the next page, and a speech split inside a line has that line on both.
+  const carried = [
+    { kind: 'body' as const, number: 1, items: [item(10), item(11), item(12), item(13, 'more')] },
+    { kind: 'body' as const, number: 2, items: [item(11), item(13), item(12), item(14)] },
+    { kind: 'body' as const, number: 3, items: [item(20), item(21)] },
+  ];
+  describe.each(Object.entries({ plain: carried, packed: unpackPages(packPages(carried)) }))('%s, lines out of order', (_shape, given) => {
+    it.each([
+      ['a line on the earlier page beats the cue repeated lower on the next', 12, { page: 0, item: 2 }],
+      ['the cue line repeated: its first run', 11, { page: 0, item: 1 }],
+      ['a line only the later page has, not its "(MORE)"', 13, { page: 1, item: 1 }],
+      ['a line inside a page whose runs go down and up', 19, { page: 1, item: 3 }],
+      ['between pages: the last run before', 15, { page: 1, item: 3 }],
+    ])('%s', (_name, target, expected) => {
+      expect(openAtRun(given, target)).toEqual(expected);
+    });
+
+    it('finds the first run of a line carried over, on its "(MORE)"', () => {
+      expect(firstRunOfLine(given, 13)).toEqual({ page: 0, item: 3 });
+      expect(firstRunOfLine(given, 21)).toEqual({ page: 2, item: 1 });
+    });
+  });
+
+  it('lands where one list of every run would, for generated pages', () => {
+    const random = seededRandom(39);
+    for (let round = 0; round < 200; round += 1) {
+      let line = Math.floor(random() * 5);
+      const generated = Array.from({ length: 1 + Math.floor(random() * 6) }, (_, page) => ({
+        kind: 'body' as const,
+        number: page + 1,
+        items: Array.from({ length: Math.floor(random() * 5) }, () => {
+          line = Math.max(0, line + Math.floor(random() * 7) - 2);
+          const kind = random() < 0.1 ? ('more' as const) : random() < 0.1 ? ('page_number' as const) : ('body' as const);
+          return item(kind === 'page_number' ? undefined : line, kind);
+        }),
+      }));
+      // The rule on one list: every landing run's line, in order, and where each stands.
+      const places = generated.flatMap((page, pageIndex) =>
+        page.items.flatMap((run, itemIndex) => (run.line === undefined || run.kind === 'more' ? [] : [{ line: run.line, at: { page: pageIndex, item: itemIndex } }])),
+      );
+      for (const target of [-1, 0, 3, 8, 15, 40]) {
+        const index = openAtRunIndex(places.map((place) => place.line), target);
+        const expected = index < 0 ? null : places[index].at;
+        expect(openAtRun(generated, target), `round ${round}, target ${target}`).toEqual(expected);
+        expect(openAtRun(unpackPages(packPages(generated)), target)).toEqual(expected);
+      }
+    }
   });
 });
 

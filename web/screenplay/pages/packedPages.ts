@@ -31,6 +31,37 @@ export interface PackedPages {
   parts: Int32Array;
   /** The runs' lists of reading parts, each distinct list once. */
   partLists: (readonly string[])[];
+  /** Each page's `LineBounds`, LINE_BOUNDS numbers a page, so a search for a line skips whole pages. */
+  bounds: Int32Array;
+}
+
+/**
+ * The smallest and greatest source lines of a page's runs: of those an open request can land on (not
+ * a "(MORE)"), and of every run with a line. A page without such runs has a low above its high.
+ */
+export interface LineBounds {
+  landingLow: number;
+  landingHigh: number;
+  low: number;
+  high: number;
+}
+
+const LINE_BOUNDS = 4;
+const NO_LOW = 0x7fffffff;
+
+/** Bounds of the runs' `lines` (-1 for none) and `kinds`, between `from` and `to`. */
+function boundsOf(lines: ArrayLike<number>, isMore: (run: number) => boolean, from: number, to: number): LineBounds {
+  const bounds = { landingLow: NO_LOW, landingHigh: NONE, low: NO_LOW, high: NONE };
+  for (let run = from; run < to; run += 1) {
+    const line = lines[run];
+    if (line < 0) continue;
+    if (line < bounds.low) bounds.low = line;
+    if (line > bounds.high) bounds.high = line;
+    if (isMore(run)) continue;
+    if (line < bounds.landingLow) bounds.landingLow = line;
+    if (line > bounds.landingHigh) bounds.landingHigh = line;
+  }
+  return bounds;
 }
 
 export function packPages(pages: readonly LayoutPage[]): PackedPages {
@@ -49,6 +80,7 @@ export function packPages(pages: readonly LayoutPage[]): PackedPages {
     lines: new Int32Array(runs),
     parts: new Int32Array(runs),
     partLists: [],
+    bounds: new Int32Array(pages.length * LINE_BOUNDS),
   };
   // Told apart by their ids: the layout makes a list for each block, most of them alike.
   const partIndex = new Map<string, number>();
@@ -84,13 +116,18 @@ export function packPages(pages: readonly LayoutPage[]): PackedPages {
   packed.runStarts[pages.length] = run;
   packed.textStarts[run] = textAt;
   packed.texts = texts.join('');
+  const isMore = (at: number) => packed.kinds[at] === MORE;
+  for (let page = 0; page < pages.length; page += 1) {
+    const { landingLow, landingHigh, low, high } = boundsOf(packed.lines, isMore, packed.runStarts[page], packed.runStarts[page + 1]);
+    packed.bounds.set([landingLow, landingHigh, low, high], page * LINE_BOUNDS);
+  }
   return packed;
 }
 
 /** The blocks of bytes of packed pages, to hand them over rather than copy them. */
 export function packedPageViews(packed: PackedPages): ArrayBufferView[] {
-  const { titles, numbers, runStarts, textStarts, xs, ys, styles, kinds, lines, parts } = packed;
-  return [titles, numbers, runStarts, textStarts, xs, ys, styles, kinds, lines, parts];
+  const { titles, numbers, runStarts, textStarts, xs, ys, styles, kinds, lines, parts, bounds } = packed;
+  return [titles, numbers, runStarts, textStarts, xs, ys, styles, kinds, lines, parts, bounds];
 }
 
 /** A page read from packed pages: its runs are made into objects the first time they are asked for. */
@@ -126,6 +163,12 @@ class PackedPage implements LayoutPage {
     return lines;
   }
 
+  bounds(): LineBounds {
+    const { bounds } = this.packed;
+    const at = this.index * LINE_BOUNDS;
+    return { landingLow: bounds[at], landingHigh: bounds[at + 1], low: bounds[at + 2], high: bounds[at + 3] };
+  }
+
   private unpackRuns(): PageItem[] {
     const { packed } = this;
     const runs: PageItem[] = [];
@@ -157,4 +200,18 @@ export function unpackPages(packed: PackedPages): LayoutPage[] {
 export function runLinesOf(page: LayoutPage, landing = false): ArrayLike<number> {
   if (page instanceof PackedPage) return page.lines(landing);
   return page.items.map((item) => (item.line === undefined || (landing && item.kind === 'more') ? NONE : item.line));
+}
+
+const plainBounds = new WeakMap<LayoutPage, LineBounds>();
+
+/** The bounds of a page's source lines: read from a packed page, worked out once for a plain one. */
+export function lineBoundsOf(page: LayoutPage): LineBounds {
+  if (page instanceof PackedPage) return page.bounds();
+  let bounds = plainBounds.get(page);
+  if (!bounds) {
+    const { items } = page;
+    bounds = boundsOf(runLinesOf(page), (run) => items[run].kind === 'more', 0, items.length);
+    plainBounds.set(page, bounds);
+  }
+  return bounds;
 }

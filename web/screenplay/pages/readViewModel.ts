@@ -2,7 +2,7 @@
 // markers, which run a request to show a source line lands on, and which sheets to draw.
 
 import { PAGE_LAYOUT } from './layoutConstants';
-import { runLinesOf } from './packedPages';
+import { lineBoundsOf, runLinesOf } from './packedPages';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout } from './pageTypes';
 
 export const READ_EMPTY_TEXT = 'Start typing to read your screenplay as pages.';
@@ -133,45 +133,54 @@ export interface RunRef {
   item: number;
 }
 
-/**
- * The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs
- * that have a source line and are not a "(MORE)". One pass in plain loops that keeps two runs'
- * places as numbers, over the runs' lines alone: a 16 MiB script has some 600,000 runs, kept packed,
- * and at 60% of it making an object for each run passed held the window.
- */
-export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef | null {
-  let beforePage = -1;
-  let beforeItem = -1;
-  let beforeLine = -Infinity;
-  let earliestPage = -1;
-  let earliestItem = -1;
-  let earliestLine = Infinity;
-  for (let pageIndex = 0; pageIndex < pages.length; pageIndex += 1) {
-    const lines = runLinesOf(pages[pageIndex], true);
-    for (let itemIndex = 0; itemIndex < lines.length; itemIndex += 1) {
-      const line = lines[itemIndex];
-      if (line < 0) continue;
-      if (line <= target && line > beforeLine) {
-        beforePage = pageIndex;
-        beforeItem = itemIndex;
-        beforeLine = line;
-      }
-      if (line < earliestLine) {
-        earliestPage = pageIndex;
-        earliestItem = itemIndex;
-        earliestLine = line;
-      }
-    }
-  }
-  if (beforePage >= 0) return { page: beforePage, item: beforeItem };
-  return earliestPage >= 0 ? { page: earliestPage, item: earliestItem } : null;
+/** The first place on `page` among its landing runs (or all runs) whose line is `line`. */
+function itemOfLine(page: LayoutPage, line: number, landing: boolean): number {
+  return Array.prototype.indexOf.call(runLinesOf(page, landing), line);
 }
 
-/** The first run from source line `line`, or null. */
+/**
+ * The run an open request for `target` lands on, as `openAtRunIndex` picks it among the pages' runs
+ * that have a source line and are not a "(MORE)". The pages are searched by their line bounds: only
+ * the page the target falls inside and the one chosen have their runs read. A 16 MiB script has some
+ * 600,000 runs on 16,000 pages, and walking every run held the window some 40 ms.
+ */
+export function openAtRun(pages: readonly LayoutPage[], target: number): RunRef | null {
+  let before = -1;
+  let beforeLine = -Infinity;
+  let earliest = -1;
+  let earliestLine = Infinity;
+  for (let index = 0; index < pages.length; index += 1) {
+    const { landingLow: low, landingHigh: high } = lineBoundsOf(pages[index]);
+    if (low > high) continue;
+    if (low < earliestLine) {
+      earliest = index;
+      earliestLine = low;
+    }
+    if (low > target) continue;
+    // The page's best line at or before the target: its highest, unless the target falls inside it.
+    let best = high;
+    if (high > target) {
+      best = low;
+      const lines = runLinesOf(pages[index], true);
+      for (let item = 0; item < lines.length; item += 1) if (lines[item] <= target && lines[item] > best) best = lines[item];
+    }
+    // Strictly greater: of runs on the same line, the first in the pages' order wins.
+    if (best > beforeLine) {
+      before = index;
+      beforeLine = best;
+    }
+  }
+  if (before >= 0) return { page: before, item: itemOfLine(pages[before], beforeLine, true) };
+  return earliest >= 0 ? { page: earliest, item: itemOfLine(pages[earliest], earliestLine, true) } : null;
+}
+
+/** The first run from source line `line`, or null; only the pages whose bounds hold it are read. */
 export function firstRunOfLine(pages: readonly LayoutPage[], line: number): RunRef | null {
   if (line < 0) return null;
   for (let page = 0; page < pages.length; page += 1) {
-    const item = Array.prototype.indexOf.call(runLinesOf(pages[page]), line);
+    const { low, high } = lineBoundsOf(pages[page]);
+    if (line < low || line > high) continue;
+    const item = itemOfLine(pages[page], line, false);
     if (item >= 0) return { page, item };
   }
   return null;

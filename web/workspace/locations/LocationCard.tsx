@@ -1,13 +1,14 @@
 // One card of the Locations sheet: the place, its settings and times of day, the writer's details,
-// and the first `shownScenes` of its scenes (the rest come in the sheet's later steps).
-import { memo } from 'react';
+// and its scenes, those near the view drawn.
+import { memo, useRef } from 'react';
 import type { LocationSceneRef, ScriptLocation } from '../../screenplay/locationTypes';
 import { countOf } from '../cast/castFigures';
 import type { LocationDetails } from '../types';
+import { useRowWindow } from '../pane/windowedRows';
 import { LocationDetailsForm } from './LocationDetailsForm';
 import { locationCardId, shownLocationName } from './locationDetails';
 
-export function SceneButton({ scene, onSceneSelect }: { scene: LocationSceneRef; onSceneSelect: (sceneNo: number) => void }) {
+function SceneButton({ scene, onSceneSelect }: { scene: LocationSceneRef; onSceneSelect: (sceneNo: number) => void }) {
   return (
     <button
       type="button"
@@ -21,63 +22,44 @@ export function SceneButton({ scene, onSceneSelect }: { scene: LocationSceneRef;
   );
 }
 
-/** Rows in a part of a long scene list that a step of the sheet leaves alone once drawn. */
-const ROWS_A_PART = 100;
-
-const SceneRowsPart = memo(function SceneRowsPart({
+/**
+ * A list of scene rows, only those near the sheet's view drawn; each row says where it stands in
+ * the whole list, so a screen reader counts all of them.
+ */
+export const SceneRows = memo(function SceneRows({
   scenes,
-  from,
-  to,
   onSceneSelect,
 }: {
   scenes: readonly LocationSceneRef[];
-  from: number;
-  to: number;
   onSceneSelect: (sceneNo: number) => void;
 }) {
+  const list = useRef<HTMLUListElement>(null);
+  const { segments, rowHeight, onFocus, onBlur } = useRowWindow(list, scenes.length);
   return (
-    <>
-      {scenes.slice(from, to).map((scene) => (
-        <li key={`${scene.sceneNo}:${scene.lineNumber}`}>
-          <SceneButton scene={scene} onSceneSelect={onSceneSelect} />
-        </li>
-      ))}
-    </>
-  );
-});
-
-/** Scene rows, the first `shown` of them, in parts: a step that adds rows draws only the last part again. */
-export function SceneRows({
-  scenes,
-  shown,
-  onSceneSelect,
-}: {
-  scenes: readonly LocationSceneRef[];
-  shown: number;
-  onSceneSelect: (sceneNo: number) => void;
-}) {
-  const parts: number[] = [];
-  for (let from = 0; from < shown; from += ROWS_A_PART) parts.push(from);
-  return (
-    <ul className="writer-location__scenes">
-      {parts.map((from) => (
-        <SceneRowsPart
-          key={from}
-          scenes={scenes}
-          from={from}
-          to={Math.min(shown, from + ROWS_A_PART)}
-          onSceneSelect={onSceneSelect}
-        />
-      ))}
+    <ul ref={list} className="writer-location__scenes" onFocus={onFocus} onBlur={onBlur}>
+      {/* One flat list, so a row keeps its element when the gaps around it change. */}
+      {segments.flatMap((segment) =>
+        segment.kind === 'gap'
+          ? [<li key={`gap-${segment.first}`} aria-hidden="true" style={{ height: segment.rows * rowHeight }} />]
+          : scenes.slice(segment.first, segment.last + 1).map((scene, offset) => (
+              <li
+                key={`${scene.sceneNo}:${scene.lineNumber}`}
+                data-row={segment.first + offset}
+                aria-setsize={scenes.length}
+                aria-posinset={segment.first + offset + 1}
+              >
+                <SceneButton scene={scene} onSceneSelect={onSceneSelect} />
+              </li>
+            )),
+      )}
     </ul>
   );
-}
+});
 
 export interface LocationCardProps {
   location: ScriptLocation;
   own: LocationDetails | undefined;
   highlighted: boolean;
-  shownScenes: number;
   editing: boolean;
   onEdit: (key: string | null) => void;
   onSave: (details: LocationDetails) => void;
@@ -91,7 +73,6 @@ export const LocationCard = memo(function LocationCard({
   location,
   own,
   highlighted,
-  shownScenes,
   editing,
   onEdit,
   onSave,
@@ -144,7 +125,7 @@ export const LocationCard = memo(function LocationCard({
           ) : null}
         </dl>
       ) : null}
-      <SceneRows scenes={location.scenes} shown={shownScenes} onSceneSelect={onSceneSelect} />
+      <SceneRows scenes={location.scenes} onSceneSelect={onSceneSelect} />
       {editing ? (
         <LocationDetailsForm
           key={JSON.stringify(own ?? null)}

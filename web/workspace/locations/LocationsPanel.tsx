@@ -1,9 +1,10 @@
 // The Locations sheet: every place the script visits, with its settings, times of day and scenes,
 // and the writer's own details of each.
-import { useCallback, useEffect, useId, useMemo, useState } from 'react';
+import { useCallback, useEffect, useId, useMemo, useRef, useState } from 'react';
 import type { LocationIndex } from '../../screenplay/locationTypes';
 import { countOf } from '../cast/castFigures';
 import { rowsThrough, shownOfCards, useSteppedRows } from '../pane/steppedDrawing';
+import { RowViewProvider, useRowView } from '../pane/windowedRows';
 import type { LocationDetails } from '../types';
 import { LocationCard, SceneRows } from './LocationCard';
 import { detailsFor, locationCardId, orderLocations, type LocationOrder } from './locationDetails';
@@ -43,7 +44,8 @@ export function LocationsPanel({
   const { locations, otherHeadings, sceneCount } = breakdown;
   const ordered = useMemo(() => orderLocations(locations, order), [locations, order]);
   // The cards, then the other headings as one more: drawn a step a frame, the highlighted card at once.
-  const sizes = useMemo(() => [...ordered.map((location) => location.scenes.length), otherHeadings.length], [ordered, otherHeadings]);
+  // Their scene rows are drawn only near the view, so a card counts as its head.
+  const sizes = useMemo(() => new Array<number>(ordered.length + 1).fill(0), [ordered]);
   const highlightedAt = highlightedLocation === null ? -1 : ordered.findIndex((location) => location.key === highlightedLocation);
   const total = rowsThrough(sizes, sizes.length - 1);
   const drawn = useSteppedRows(total, rowsThrough(sizes, highlightedAt));
@@ -51,6 +53,11 @@ export function LocationsPanel({
   const building = drawn < total;
   const shown = shownOfCards(sizes, drawn);
   const otherShown = shown[ordered.length];
+  // Held as state: the sheet is not on the page while the script names no place.
+  const [sheet, setSheet] = useState<HTMLDivElement | null>(null);
+  const probe = useRef<HTMLLIElement>(null);
+  const rowView = useRowView(sheet, probe);
+  const sample = ordered[0]?.scenes[0] ?? otherHeadings[0];
 
   useEffect(() => {
     if (highlightedLocation === null) return;
@@ -70,7 +77,17 @@ export function LocationsPanel({
   }
 
   return (
-    <div className="writer-sheet" aria-busy={building}>
+    <div className="writer-sheet" aria-busy={building} ref={setSheet}>
+      {/* A row as the lists draw theirs, out of sight: its height places every row not drawn. */}
+      <ul className="writer-location__scenes writer-location__probe" aria-hidden="true">
+        <li ref={probe}>
+          <button type="button" tabIndex={-1} className="writer-location__scene">
+            <span className="writer-scenes__number">{sample?.sceneNo ?? 1}</span>
+            <span className="writer-scenes__heading">{sample?.heading ?? 'INT.'}</span>
+          </button>
+        </li>
+      </ul>
+      <RowViewProvider value={rowView}>
       <div className="writer-sheet__header">
         <h2 className="writer-sheet__title">Locations</h2>
         <p className="writer-sheet__summary">
@@ -113,7 +130,6 @@ export function LocationsPanel({
               location={location}
               own={detailsFor(details, location.key)}
               highlighted={location.key === highlightedLocation}
-              shownScenes={shown[index]}
               editing={editing === location.key}
               onEdit={setEditing}
               onSave={save}
@@ -130,9 +146,10 @@ export function LocationsPanel({
             Other headings
           </h3>
           <p>Scenes whose heading names no INT. or EXT. place, such as a montage or a forced heading.</p>
-          <SceneRows scenes={otherHeadings} shown={otherShown} onSceneSelect={onSceneSelect} />
+          <SceneRows scenes={otherHeadings} onSceneSelect={onSceneSelect} />
         </section>
       ) : null}
+      </RowViewProvider>
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { saveLocationDetails } from '../app/inMemoryStores';
@@ -137,5 +137,88 @@ describe('LocationDetailsForm', () => {
       address: null,
       scouting_notes: null,
     });
+  });
+});
+
+describe('a long list of scenes on the sheet', () => {
+  // A laid-out window in jsdom: rows 30 high, a view 600 high scrolled by `scrollTop`, the place's
+  // scene list 100 below the sheet's top. Only what the sheet reads is laid out.
+  const ROW = 30;
+  const VIEW = 600;
+  const COUNT = 12_000;
+  let scrollTop = 0;
+  const box = (top: number, height: number) => ({ top, height, bottom: top + height, left: 0, right: 800, width: 800, x: 0, y: top, toJSON() {} }) as DOMRect;
+  beforeEach(() => {
+    scrollTop = 0;
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function layout(this: HTMLElement) {
+      if (this.dataset.testid === 'scroller') return box(0, VIEW);
+      if (this.closest('.writer-location__probe')) return box(0, ROW);
+      if (this.classList.contains('writer-location__scenes')) return box(100 - scrollTop, COUNT * ROW);
+      return box(0, 0);
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  const one = indexLocations(scenes(...Array.from({ length: COUNT }, (_, n) => `INT. HALL - ${n % 2 ? 'DAY' : 'NIGHT'}`)));
+  function LongSheet({ onSceneSelect, index = one }: { onSceneSelect: (sceneNo: number) => void; index?: typeof one }) {
+    return (
+      <div data-testid="scroller" style={{ overflowY: 'auto' }}>
+        <LocationsPanel breakdown={index} highlightedLocation={null} onSceneSelect={onSceneSelect} onDetailsSave={vi.fn()} signUpHref="" />
+      </div>
+    );
+  }
+  const list = () => document.querySelector<HTMLElement>('.writer-card .writer-location__scenes')!;
+  /** The list as it stands: each drawn row's place in the whole list, and each gap's height. */
+  const drawn = () =>
+    Array.from(list().children, (item) =>
+      item.getAttribute('aria-hidden') === 'true' ? `gap ${(item as HTMLElement).style.height}` : Number(item.getAttribute('aria-posinset')),
+    );
+  const scrollTo = (top: number) => {
+    scrollTop = top;
+    fireEvent.scroll(screen.getByTestId('scroller'));
+  };
+
+  it('draws only the rows near the view, stands the rest in as their height, and counts every row for a screen reader', () => {
+    const onSceneSelect = vi.fn();
+    render(<LongSheet onSceneSelect={onSceneSelect} />);
+    // In view and three quarters of a view below (the list starts 100 down): rows 1 to 32 of 12,000.
+    const first = drawn();
+    expect(first.slice(0, 2)).toEqual([1, 2]);
+    expect(first.at(-2)).toBe(32);
+    expect(first.at(-1)).toBe(`gap ${(COUNT - 32) * ROW}px`);
+    expect(list().querySelector('li')!.getAttribute('aria-setsize')).toBe(String(COUNT));
+
+    // Scrolled to the end: the last place's last scene is there and opens.
+    scrollTo(100 + COUNT * ROW - VIEW);
+    // From three quarters of a view above it: 35 rows before the end.
+    const last = drawn();
+    expect(last.slice(0, 2)).toEqual([`gap ${(COUNT - 35) * ROW}px`, COUNT - 34]);
+    expect(last.at(-1)).toBe(COUNT);
+    fireEvent.click(screen.getByRole('button', { name: `Go to scene ${COUNT}: INT. HALL - DAY` }));
+    expect(onSceneSelect).toHaveBeenCalledWith(COUNT);
+    expect(document.querySelectorAll('.writer-card [aria-label^="Go to scene"]').length).toBeLessThan(60);
+  });
+
+  it('draws near the view a script that named no place when the sheet opened', () => {
+    const { rerender } = render(<LongSheet onSceneSelect={vi.fn()} index={indexLocations([])} />);
+    expect(screen.getByRole('heading', { name: 'No locations yet' })).toBeTruthy();
+    rerender(<LongSheet onSceneSelect={vi.fn()} />);
+    expect(drawn().at(-1)).toBe(`gap ${(COUNT - 32) * ROW}px`);
+  });
+
+  it('keeps the focused row wherever the view goes, so Tab goes on from it', () => {
+    render(<LongSheet onSceneSelect={vi.fn()} />);
+    screen.getByRole('button', { name: 'Go to scene 3: INT. HALL - NIGHT' }).focus();
+    scrollTo(6000 * ROW);
+    // It stays with a row either side, then a gap as high as the rows up to those near the view.
+    const far = drawn();
+    expect(far.slice(0, 4)).toEqual([`gap ${ROW}px`, 2, 3, 4]);
+    expect(far[4]).toBe(`gap ${((far[5] as number) - 5) * ROW}px`);
+    expect(far[5]).toBeGreaterThan(5900);
+    expect(document.activeElement?.getAttribute('aria-label')).toBe('Go to scene 3: INT. HALL - NIGHT');
+    // Focus gone elsewhere: the row goes with the others far from the view.
+    act(() => (document.activeElement as HTMLElement).blur());
+    scrollTo(6001 * ROW);
+    expect(drawn()).not.toContain(3);
   });
 });

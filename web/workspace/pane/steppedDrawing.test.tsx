@@ -8,6 +8,7 @@ import { CastPanel, castCardId } from '../cast/CastPanel';
 import { LocationsPanel } from '../locations/LocationsPanel';
 import { locationCardId } from '../locations/locationDetails';
 import { recordScrolling } from '../testing/scrollRecorder';
+import { ROWS_UNMEASURED } from './rowWindow';
 import { FIRST_ROWS, HEAD_ROWS, rowsThrough, shownOfCards } from './steppedDrawing';
 import { SCENES_A_LOOK, SCENES_AT_ONCE, STEP_MS, useLocationIndex } from './useLocationIndex';
 
@@ -86,10 +87,11 @@ function longIndex(places: number, crowd: number, prefix = 'PLACE'): LocationInd
 
 const cardKeys = () => [...document.querySelectorAll('.writer-card')].map((card) => card.id);
 const sceneLabels = () =>
-  [...document.querySelectorAll('.writer-location__scene')].map((button) => button.getAttribute('aria-label'));
+  [...document.querySelectorAll('.writer-location__scene[aria-label]')].map((button) => button.getAttribute('aria-label'));
+/** Each list's rows as drawn where nothing is laid out (jsdom): its first ones. */
 const expectedLabels = (index: LocationIndex) =>
-  [...index.locations.flatMap((location) => location.scenes), ...index.otherHeadings].map(
-    (scene) => `Go to scene ${scene.sceneNo}: ${scene.heading}`,
+  [...index.locations.map((location) => location.scenes), index.otherHeadings].flatMap((list) =>
+    list.slice(0, ROWS_UNMEASURED).map((scene) => `Go to scene ${scene.sceneNo}: ${scene.heading}`),
   );
 
 function Locations({ index, highlighted = null }: { index: LocationIndex; highlighted?: string | null }) {
@@ -105,18 +107,18 @@ function Locations({ index, highlighted = null }: { index: LocationIndex; highli
 }
 
 describe('the Locations sheet drawn in steps', () => {
-  it('draws the first screen at once, then every card and scene in script order, the other headings last', () => {
+  it('draws the first screen at once, then every card in script order, the other headings last', () => {
     const index = longIndex(120, 400);
     render(<Locations index={index} />);
     const working = () => [document.querySelector('.writer-sheet')?.getAttribute('aria-busy'), document.querySelector('[role=status]')?.textContent ?? null];
-    expect(sceneLabels().length).toBeLessThanOrEqual(FIRST_ROWS);
-    expect(cardKeys()).toEqual([locationCardId(index.locations[0].key)]);
+    // A card counts as its head: its scene rows are drawn only near the view.
+    expect(cardKeys()).toEqual(index.locations.slice(0, FIRST_ROWS / HEAD_ROWS).map((location) => locationCardId(location.key)));
     expect(document.body.textContent).not.toContain('Other headings');
     // It says it is still listing while it draws, and stops saying so once whole.
     expect(working()).toEqual(['true', 'Listing the scenes…']);
     nextFrame();
     expect(working()).toEqual(['true', 'Listing the scenes…']);
-    expect(allFrames()).toBeGreaterThan(2);
+    expect(allFrames()).toBeGreaterThan(1);
     expect(cardKeys()).toEqual(index.locations.map((location) => locationCardId(location.key)));
     expect(sceneLabels()).toEqual(expectedLabels(index));
     expect(document.body.textContent).toContain('Other headings');
