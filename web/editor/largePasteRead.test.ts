@@ -150,7 +150,7 @@ describe('a paste read from the program’s clipboard', () => {
     expect(notice(view)).toBeNull();
   });
 
-  it.each([
+  it.each<[string, { middleButton?: boolean; engine?: boolean }, () => void]>([
     ['the middle button’s paste of the primary selection', { middleButton: true, engine: true }, () => undefined],
     ['a paste outside the program (no clipboard of its own)', { engine: true }, () => readPastesFrom(null)],
   ])('leaves to the engine %s', (_, init, before) => {
