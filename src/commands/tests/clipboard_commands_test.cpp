@@ -107,7 +107,7 @@ TEST(PastedText, ShortTextsInTheAnswerLongOnesKeptUntilTakenOnce) {
       {"nothing on the clipboard", "", R"({"length":0,"text":""})"},
       {"ASCII", "INT. PIER", R"({"length":9,"text":"INT. PIER"})"},
       {"two-, three- and four-byte characters, Windows line breaks",
-       "CAF\xC3\x89\r\n\xE2\x80\x94\xF0\x9F\x8D\xB7", R"({"length":8,"text":"CAF\u00c9\r\n\u2014\ud83c\udf77"})"},
+       "CAF\xC3\x89\r\n\xE2\x80\x94\xF0\x9F\x8D\xB7", R"({"length":9,"text":"CAF\u00c9\r\n\u2014\ud83c\udf77"})"},
   };
   for (const Case& c : cases) {
     PastedTexts pastes;
