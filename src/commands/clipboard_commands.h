@@ -4,9 +4,18 @@
 // page sends the text as an upload (text_uploads.h) and names it here; the text is checked off the
 // main loop and then offered on the CLIPBOARD selection, served from the program's own copy when
 // another program (or the page's paste) asks for it.
+//
+// A paste into the editor is read here too: the engine read the clipboard on the page's thread,
+// holding it for as long as a large transfer took. The clipboard is read on the main loop without
+// waiting on it (a long text from another program arrives in increments), the program's own copy
+// without asking the display; the page is told the text's length and, when short, the text; a long
+// one is kept until the page takes it.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -45,6 +54,47 @@ qw::Expected<qw::Ok, CopyError> set_clipboard_text(TextUploads& uploads, const C
 
 // The CLIPBOARD selection of the default display, holding the text until another owner takes it.
 bool gtk_clipboard_owner(std::string text);
+
+enum class PasteError {
+  too_large,   // more than a script's size
+  not_read,    // the clipboard could not be asked (no display)
+  not_kept,    // no such text: never read, taken already, or replaced by a newer paste
+};
+
+std::string paste_error_sentence(PasteError error);
+
+// The clipboard's text read for a paste, kept until the page takes it: one at a time, a newer read
+// dropping the older.
+class PastedTexts {
+ public:
+  static constexpr std::string_view kStateField = "pastes";
+  std::uint64_t keep(std::shared_ptr<const std::string> text);
+  std::shared_ptr<const std::string> take(std::uint64_t id);
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t id_ = 0;
+  std::shared_ptr<const std::string> text_;
+};
+
+// Texts of up to this many UTF-16 units travel in the answer itself, as the page sends short texts.
+inline constexpr std::uint64_t kPasteAtOnceUnits = 256 * 1024;
+
+// The length of UTF-8 `text` in the page's units (UTF-16), a byte that is not UTF-8 as one.
+std::uint64_t utf16_length(std::string_view text);
+
+// The answer to a read of the clipboard: its length and, when short, the text; a long one kept in
+// `pastes` and named by its id. Null (no text on the clipboard) reads as an empty text.
+qw::Expected<std::string, PasteError> paste_answer(PastedTexts& pastes, std::shared_ptr<const std::string> text,
+                                                   std::uint64_t at_once_units = kPasteAtOnceUnits);
+
+struct PasteTakeArgs {
+  std::uint64_t read_id = 0;
+  static auto fields() { return std::tuple{shell::field("readId", &PasteTakeArgs::read_id)}; }
+};
+
+// The kept text, taken (which ends it), as a JSON string.
+qw::Expected<std::string, PasteError> take_pasted_text(PastedTexts& pastes, const PasteTakeArgs& args);
 
 std::vector<shell::CommandRow> clipboard_command_rows();
 

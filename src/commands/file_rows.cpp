@@ -1,5 +1,6 @@
 #include "commands/file_rows.h"
 
+#include "commands/clipboard_commands.h"
 #include "commands/file_commands.h"
 #include "commands/gtk_dialogs.h"
 #include "commands/serial_queue.h"
@@ -111,7 +112,7 @@ qw::Expected<qw::Ok, std::string> register_file_states(shell::StateRegistry& sta
                             std::make_shared<RecoveryStore>(RecoveryStore{app_data_folder / "recovery.json"}),
                             std::make_shared<LastScriptStore>(LastScriptStore{app_data_folder / "last-script.json"}),
                             DialogFolders::of_this_user(), std::make_shared<TextUploads>(),
-                            std::make_shared<RecoveryQueue>());
+                            std::make_shared<RecoveryQueue>(), std::make_shared<PastedTexts>());
 }
 
 std::shared_ptr<Dialogs> gtk_dialogs_for(shell::AppHandle& app) {

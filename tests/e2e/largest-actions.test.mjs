@@ -4,16 +4,17 @@
 // height), and a jump from the scene list to the last scene shows its heading and the script's end.
 // Its exports go to the native side in pieces and are written whole. A large copy and cut reach
 // the desktop's clipboard whole, read from outside the program, and a cut pasted back restores it.
+// Text another program puts on the clipboard pastes whole, with the keys and from the Edit menu.
 import assert from 'node:assert/strict';
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
 import { KEY, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
-import { startWithDialogs } from './writing.mjs';
+import { openSearchPanel, startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -136,19 +137,35 @@ test('the 16 MiB script exported to Fountain and Final Draft: each file is writt
   });
 });
 
-/** What another program pasting from the X clipboard gets now (x11_clipboard.c), or null when nothing is offered. */
-const clipboardReader = (() => {
+/** The small outside program on the X clipboard (x11_clipboard.c), built once. */
+const clipboardTool = (() => {
   let built = null;
   return () => {
     if (!built) {
       built = path.join(tmpdir(), `qw-x11-clipboard-${process.pid}`);
       execFileSync('cc', ['-O2', '-o', built, path.join(import.meta.dirname, 'x11_clipboard.c'), '-lX11']);
     }
-    return new Promise((resolve) =>
-      execFile(built, { encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 60000 }, (error, stdout) => resolve(error ? null : stdout)),
-    );
+    return built;
   };
 })();
+
+/** What another program pasting from the X clipboard gets now, or null when nothing is offered. */
+const clipboardReader = () =>
+  new Promise((resolve) =>
+    execFile(clipboardTool(), { encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 60000 }, (error, stdout) => resolve(error ? null : stdout)),
+  );
+
+/** Another program offering `text` on the X clipboard (a long one in increments) until it is ended or replaced. */
+async function offeredByAnotherProgram(text) {
+  const file = path.join(await mkdtemp(path.join(tmpdir(), 'qw-offered-')), 'clipboard.txt');
+  await writeFile(file, text);
+  const server = spawn(clipboardTool(), ['serve', file], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve, reject) => {
+    server.stdout.once('data', resolve);
+    server.once('exit', (code) => reject(new Error(`the clipboard's other program ended with ${code}`)));
+  });
+  return { stop: () => server.kill() };
+}
 
 test('a large copy and cut reach the desktop clipboard whole, and the cut pasted back gives the script again', async () => {
   const { text } = scriptOfBytes(3 * 1024 * 1024, (n) => `INT. CAF\u00c9 ${n} \u2014 NIGHT\n\nMara pours the na\u00efve wine \u{1F377} for scene ${n}.\n\n`);
@@ -185,4 +202,56 @@ test('a large copy and cut reach the desktop clipboard whole, and the cut pasted
   await program.pressKeys([KEY.control, 'v']);
   await inPage(program, `${view}.state.doc.length === ${text.length}`, 'the script pasted back');
   assert.ok(await program.execute(`return ${view}.state.doc.toString() === arguments[0]`, [text]), 'the pasted text is the script');
+});
+
+test('text another program put on the clipboard pastes whole with Ctrl+V and from the Edit menu, and undoes in one step; a small one too, also into the find box', async () => {
+  const small = 'Title: Pasted Into\n\nINT. HALL - DAY\n\n';
+  const { text } = scriptOfBytes(3 * 1024 * 1024, (n) => `EXT. MUELLE ${n} \u2014 ALBA\n\nIda mira el mar, \u00bfy t\u00fa? \u{1F30A} escena ${n}.\n\n`);
+  const folders = await freshHome();
+  await setLastScript(folders, small, 'Pasted Into.fountain');
+  const program = await startWithDialogs(running, folders);
+  const view = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  await inPage(program, `${view}?.state.doc.length === ${small.length}`, 'the script in the editor');
+  const atEnd = () => program.execute(`${view}.focus(); ${view}.dispatch({ selection: { anchor: ${view}.state.doc.length } }); return true;`);
+  const pastedWhole = async (what) => {
+    await inPage(program, `${view}.state.doc.length === ${small.length + text.length}`, what);
+    assert.ok(await program.execute(`return ${view}.state.doc.toString() === arguments[0]`, [small + text]), `${what}: the text pasted is the clipboard's`);
+  };
+  const undoneInOneStep = async () => {
+    await program.pressKeys([KEY.control, 'z']);
+    await inPage(program, `${view}.state.doc.toString() === ${JSON.stringify(small)}`, 'the paste undone in one step');
+  };
+
+  const large = await offeredByAnotherProgram(text);
+  try {
+    await atEnd();
+    await program.pressKeys([KEY.control, 'v']);
+    await pastedWhole('the paste with Ctrl+V');
+    await undoneInOneStep();
+
+    await atEnd();
+    // The native menu, as the writer opens it from the keyboard: Edit, then Paste.
+    await program.pressDesktopKeys(['Alt_L', 'e']);
+    await program.pressDesktopKeys(['p']);
+    await pastedWhole('the paste from the Edit menu');
+    await undoneInOneStep();
+  } finally {
+    large.stop();
+  }
+
+  const line = 'BEN\nHello \u2014 again \u{1F44B}\n';
+  const short = await offeredByAnotherProgram(line);
+  try {
+    await atEnd();
+    await program.pressKeys([KEY.control, 'v']);
+    await inPage(program, `${view}.state.doc.toString() === ${JSON.stringify(small + line)}`, 'the small paste');
+    // The find box keeps the engine's own paste, its line break as the field takes it.
+    await openSearchPanel(program);
+    await program.execute(`document.querySelector('.cm-search input[name=search]').focus(); return true;`);
+    await program.pressKeys([KEY.control, 'v']);
+    await inPage(program, `document.querySelector('.cm-search input[name=search]').value.includes('Hello \u2014 again \u{1F44B}')`, 'the paste in the find box');
+    assert.equal(await program.execute(`return ${view}.state.doc.toString()`), small + line, 'the editor is left as it was');
+  } finally {
+    short.stop();
+  }
 });

@@ -7,7 +7,7 @@ import { holdInputExtension } from '../editor/heldInput';
 import { COPY_AT_ONCE, sendLargeCopiesTo } from '../editor/largeCopy';
 import { clipboardEvent, clipboardViews } from '../editor/testing/clipboardViews';
 import { longScript } from '../screenplay/testing/longScript';
-import { clipboardThrough } from './nativeClipboard';
+import { clipboardThrough, pastesThrough } from './nativeClipboard';
 import type { UploadChannel } from './textUpload';
 
 /** The native side's stand-in: the pieces each upload got, and a clipboard answered by the test. */
@@ -139,5 +139,26 @@ describe('a large copy goes to the program’s clipboard', () => {
     expect(clipboardEvent(view, 'copy').taken).toBe(false);
     await settled();
     expect(native.taken).toEqual([]);
+  });
+});
+
+describe('a paste read from the program’s clipboard', () => {
+  it('takes a short text from the answer itself and a long one by its id, once asked', async () => {
+    const asked: string[] = [];
+    const answers = [
+      { length: 6, text: 'FADE I' },
+      { length: 300_000, readId: 7 },
+    ];
+    const pastes = pastesThrough(
+      async () => (asked.push('read'), answers[asked.length - 1]),
+      async (readId) => (asked.push(`take ${readId}`), 'the long text'),
+    );
+    const short = await pastes.read();
+    expect([short.length, await short.text()]).toEqual([6, 'FADE I']);
+    const long = await pastes.read();
+    expect(long.length).toBe(300_000);
+    expect(asked).toEqual(['read', 'read']);
+    expect(await long.text()).toBe('the long text');
+    expect(asked).toEqual(['read', 'read', 'take 7']);
   });
 });

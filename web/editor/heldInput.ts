@@ -7,8 +7,11 @@ import { EditorView, runScopeHandlers } from '@codemirror/view';
 import { isTypingKey, type HeldKey } from '../shell/heldKeys';
 import { typeCharacter } from './typedCharacter';
 
-/** What the writer did in the editor while a long edit was under way, to be done again once it is in. */
-type HeldInput = { key: HeldKey } | { paste: string };
+/**
+ * What the writer did in the editor while a long edit was under way, to be done again once it is
+ * in: a key, a paste's text, or a paste whose text is read only when its turn comes.
+ */
+type HeldInput = { key: HeldKey } | { paste: string } | { later: (view: EditorView) => void };
 
 interface Hold {
   inputs: HeldInput[];
@@ -41,6 +44,14 @@ export const heldPaste = Facet.define<(view: EditorView, text: string) => void, 
   combine: (handlers) => handlers[0] ?? null,
 });
 
+/**
+ * How a paste held meanwhile is made when its turn comes, if not by its text read now: the
+ * program's clipboard is read then, so the engine never reads it on the page's thread.
+ */
+export const heldPasteReader = Facet.define<(view: EditorView, event: ClipboardEvent) => ((view: EditorView) => void) | null, ((view: EditorView, event: ClipboardEvent) => ((view: EditorView) => void) | null) | null>({
+  combine: (readers) => readers[0] ?? null,
+});
+
 /** Whether a key pressed while input is held waits: typing, moving, undo and redo. */
 function waits(event: KeyboardEvent): boolean {
   if (event.ctrlKey || event.metaKey) return !event.altKey && !event.isComposing && (event.key === 'z' || event.key === 'Z' || event.key === 'y');
@@ -56,7 +67,8 @@ function typeAgain(view: EditorView, held: readonly HeldInput[]): void {
     return;
   }
   for (const [index, input] of held.entries()) {
-    if ('paste' in input) {
+    if ('later' in input) input.later(view);
+    else if ('paste' in input) {
       const paste = view.state.facet(heldPaste);
       if (paste) paste(view, input.paste);
       else view.dispatch(view.state.update(view.state.replaceSelection(input.paste), { userEvent: 'input.paste', scrollIntoView: true }));
@@ -88,7 +100,8 @@ export const holdInputExtension: Extension = Prec.highest(
       const hold = holds.get(view);
       if (!hold) return false;
       event.preventDefault();
-      hold.inputs.push({ paste: event.clipboardData?.getData('text/plain') ?? '' });
+      const later = view.state.facet(heldPasteReader)?.(view, event) ?? null;
+      hold.inputs.push(later ? { later } : { paste: event.clipboardData?.getData('text/plain') ?? '' });
       return true;
     },
   }),

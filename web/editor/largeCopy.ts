@@ -89,6 +89,11 @@ const failure = StateField.define<{ at: number; message: string } | null>({
     ),
 });
 
+/** Says at the cursor why a clipboard action did nothing, until the writer moves on. */
+export function showClipboardFailure(view: EditorView, message: string): void {
+  view.dispatch({ effects: failureShown.of({ at: view.state.selection.main.head, message }) });
+}
+
 /** The latest large copy of each editor: an older one replaced meanwhile says nothing and cuts nothing. */
 const latest = new WeakMap<EditorView, number>();
 let copies = 0;
@@ -112,8 +117,7 @@ async function copyThrough(to: LargeCopyChannel, view: EditorView, text: Text, f
     }
     if (latest.get(view) !== copy || !view.dom.isConnected) return;
     if (failed !== null) {
-      const message = cut ? `Nothing was cut. ${failed}` : failed;
-      view.dispatch({ effects: failureShown.of({ at: view.state.selection.main.head, message }) });
+      showClipboardFailure(view, cut ? `Nothing was cut. ${failed}` : failed);
       return;
     }
     if (place && !view.state.readOnly) {
@@ -150,5 +154,8 @@ function copyOrCut(event: ClipboardEvent, view: EditorView): boolean {
   event.preventDefault();
   return true;
 }
+
+/** Where a clipboard action's failure shows, at the cursor. */
+export const clipboardFailureField = failure;
 
 export const largeCopyExtension = [keptSelections, failure, EditorView.domEventHandlers({ copy: copyOrCut, cut: copyOrCut })];

@@ -289,7 +289,7 @@ function pasteSize(state: EditorState, length: number): number {
 }
 
 /** The clipboard's text as the editor takes it, through its input filters. */
-function filtered(state: EditorState, text: string): string {
+export function filtered(state: EditorState, text: string): string {
   for (const filter of state.facet(EditorView.clipboardInputFilter)) text = filter(text, state);
   return text;
 }
@@ -301,7 +301,7 @@ function dropMoves(state: EditorState, event: DragEvent): boolean {
 }
 
 /** A paste as the editor makes it: at once, or in steps when it puts in or takes out much. */
-function pasteText(view: EditorView, text: string, fromChars: number, options: StepOptions): void {
+export function pasteText(view: EditorView, text: string, fromChars: number, options: StepOptions): void {
   if (pasteSize(view.state, text.length) >= fromChars) {
     void pasteInSteps(view, text, options);
     return;

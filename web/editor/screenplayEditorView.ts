@@ -23,6 +23,7 @@ import { editorTextOf } from './editorText';
 import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
 import { largePasteExtension } from './largePaste';
 import { largeCopyExtension } from './largeCopy';
+import { pasteRead } from './largePasteRead';
 import { findInStepsExtension } from './findInSteps';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
@@ -202,6 +203,7 @@ export class ScreenplayEditorView implements EditorHandle {
         findInStepsExtension,
         replaceAllInStepsExtension,
         largePasteExtension,
+        pasteRead,
         largeCopyExtension,
         EditorState.phrases.of(SEARCH_PHRASES),
         EditorView.lineWrapping,

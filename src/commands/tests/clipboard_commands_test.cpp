@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/main_loop.h"
+#include "records/json_value.h"
 
 namespace qw::commands {
 namespace {
@@ -92,6 +93,55 @@ TEST(ClipboardText, TheClipboardGetsTheTextOnlyWhenItIsWhole) {
   const auto refused = set_clipboard_text(uploads, {sent(uploads, {"text"})}, refusing);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(copy_error_sentence(refused.error()), "The clipboard did not take the copy. Try again.");
+}
+
+// The page's answer to a read, as JSON, and the text it then takes.
+TEST(PastedText, ShortTextsInTheAnswerLongOnesKeptUntilTakenOnce) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string answer;
+  };
+  // Lengths in the page's units: a four-byte character is two.
+  const Case cases[] = {
+      {"nothing on the clipboard", "", R"({"length":0,"text":""})"},
+      {"ASCII", "INT. PIER", R"({"length":9,"text":"INT. PIER"})"},
+      {"two-, three- and four-byte characters, Windows line breaks",
+       "CAF\xC3\x89\r\n\xE2\x80\x94\xF0\x9F\x8D\xB7", R"({"length":9,"text":"CAF\u00c9\r\n\u2014\ud83c\udf77"})"},
+  };
+  for (const Case& c : cases) {
+    PastedTexts pastes;
+    const auto answer = paste_answer(pastes, std::make_shared<const std::string>(c.text));
+    ASSERT_TRUE(answer.has_value()) << c.what;
+    // Either escaping of the characters is JSON; compare what it reads as.
+    EXPECT_TRUE(records::parse_json(*answer).value() == records::parse_json(c.answer).value()) << c.what << ": " << *answer;
+  }
+  PastedTexts pastes;
+  EXPECT_EQ(*paste_answer(pastes, nullptr), R"({"length":0,"text":""})");
+
+  // Over the units sent at once: kept, named by its id, taken once.
+  const std::string long_text = "\xF0\x9F\x8D\xB7 wine";
+  const auto kept = paste_answer(pastes, std::make_shared<const std::string>(long_text), 4);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(*kept, R"({"length":7,"readId":1})");
+  EXPECT_EQ(take_pasted_text(pastes, {1}).value(), shell::json_string(long_text));
+  EXPECT_EQ(take_pasted_text(pastes, {1}).error(), PasteError::not_kept);
+  // A newer read replaces an older one not yet taken.
+  ASSERT_TRUE(paste_answer(pastes, std::make_shared<const std::string>("older text"), 4).has_value());
+  ASSERT_TRUE(paste_answer(pastes, std::make_shared<const std::string>("newer text"), 4).has_value());
+  EXPECT_EQ(take_pasted_text(pastes, {2}).error(), PasteError::not_kept);
+  EXPECT_EQ(take_pasted_text(pastes, {3}).value(), shell::json_string("newer text"));
+}
+
+TEST(PastedText, HeldToAScriptsSizeWithItsOwnSentence) {
+  PastedTexts pastes;
+  const auto exact = paste_answer(pastes, std::make_shared<const std::string>(std::size_t{16} << 20, 'a'));
+  ASSERT_TRUE(exact.has_value());
+  EXPECT_EQ(*exact, R"({"length":16777216,"readId":1})");
+  const auto over = paste_answer(pastes, std::make_shared<const std::string>((std::size_t{16} << 20) + 1, 'a'));
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(paste_error_sentence(over.error()),
+            "Nothing was pasted. The clipboard holds more than 16 MB, the most the program pastes.");
 }
 
 }  // namespace

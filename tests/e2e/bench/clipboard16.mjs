@@ -5,10 +5,12 @@
 // clock), from the first key until the action is done and 1.5 s after, and the time until done:
 // a copy or cut is done when the X clipboard, read from outside the program (x11_clipboard.c),
 // holds the script, a cut also when the editor is empty, a paste when the script is back whole.
+// The last row pastes the script from another program (x11_clipboard.c serving it, in increments)
+// into the emptied editor.
 // The first row is the engine's own clipboard, as large copies went before: the whole string,
 // made ahead, set on the copy event's data.
-import { execFile, execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -126,6 +128,22 @@ for (let run = 1; run <= Number(options.runs); run++) {
     });
     const same = await program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [text]);
     if (!same) console.error('· the pasted text is NOT the script');
+
+    const offered = `${reader}.txt`;
+    writeFileSync(offered, bytes);
+    const other = spawn(reader, ['serve', offered], { stdio: ['ignore', 'pipe', 'inherit'] });
+    try {
+      await new Promise((resolve) => other.stdout.once('data', resolve));
+      await program.execute(`${VIEW}.focus(); ${VIEW}.dispatch({ changes: { from: 0, to: ${VIEW}.state.doc.length } }); return true;`);
+      row('Paste of the 16 MiB script from another program', {
+        ...(await timedKeys(program, [[KEY.control, 'v']], () => inPage(program, `${VIEW}.state.doc.length === ${text.length}`, 'the script pasted from another program', CEILING_MS))),
+        load: await load(),
+      });
+      const whole = await program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [text]);
+      if (!whole) console.error('· the text pasted from another program is NOT the script');
+    } finally {
+      other.kill();
+    }
   } finally {
     const helpers = program.pid ? await descendants(program.pid, 'WebKit') : [];
     await program.stop();

@@ -3,8 +3,9 @@
 import { EditorView } from '@codemirror/view';
 import type { OpenedFile } from '../../document/records';
 import type { FileCommands } from '../../document/fileCommands';
-import { nativeClipboard } from '../../document/nativeClipboard';
+import { nativeClipboard, nativePastes } from '../../document/nativeClipboard';
 import { sendLargeCopiesTo } from '../../editor/largeCopy';
+import { readPastesFrom } from '../../editor/largePasteRead';
 import { isDesktopShell } from '../../shell/bridge';
 import { renderRoot } from '../../shell/renderRoot';
 import { DesktopApp } from './DesktopApp';
@@ -113,7 +114,11 @@ export function handOverWhenReady(
 export function mountWritingScreen(fileCommands: FileCommands, openedAhead: OpenedFile | null, first: HeldStart | null = null) {
   return (element: HTMLElement): void => {
     // In the program a large copy goes to its own clipboard: the engine's held the window for seconds.
-    if (isDesktopShell()) sendLargeCopiesTo(nativeClipboard);
+    // and a paste is read there: the engine's read held the window for as long as the transfer took.
+    if (isDesktopShell()) {
+      sendLargeCopiesTo(nativeClipboard);
+      readPastesFrom(nativePastes);
+    }
     try {
       renderRoot(element, function WritingScreen() {
         return <DesktopApp fileCommands={fileCommands} openedAhead={openedAhead} />;

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "commands/clipboard_commands.h"
 #include "commands/file_rows.h"
 #include "commands/serial_queue.h"
 #include "commands/tests/fake_dialogs.h"
@@ -37,6 +38,7 @@ void register_every_state(StateRegistry& states) {
   states.manage(std::make_shared<qw::commands::DialogFolders>(std::nullopt, "/nonexistent"));
   states.manage(std::make_shared<qw::commands::TextUploads>());
   states.manage(std::make_shared<qw::commands::RecoveryQueue>());
+  states.manage(std::make_shared<qw::commands::PastedTexts>());
   states.manage(std::make_shared<qw::account::Account>(nullptr, nullptr, ""));
   states.manage(std::make_shared<qw::sync::LinkStore>("/nonexistent/sync-links.json"));
   states.manage(std::make_shared<qw::sync::SessionRegistry>());
@@ -100,16 +102,16 @@ TEST(DispatcherNames, OnlyExactNamesAreCommands) {
   EXPECT_EQ(command_not_found("Quit"), "Command Quit not found");
 }
 
-TEST(DispatcherNames, ThirtySevenCommandsEightOnTheMainThread) {
+TEST(DispatcherNames, ThirtyNineCommandsNineOnTheMainThread) {
   auto rows = command_rows();
-  EXPECT_EQ(rows.size(), 37u);
+  EXPECT_EQ(rows.size(), 39u);
   std::set<std::string_view> main;
   for (const auto& row : rows) {
     if (row.run == RunOn::main) main.insert(row.name);
   }
   EXPECT_EQ(main, (std::set<std::string_view>{"quit", "show_log", "file_modified", "write_recovery",
                                                "set_last_script", "recent_files", "read_recovery",
-                                               "clear_recovery"}));
+                                               "clear_recovery", "clipboard_read_text"}));
   Dispatcher dispatcher(std::move(rows));
   for (const auto& row : command_rows()) EXPECT_NE(dispatcher.find(row.name), nullptr) << row.name;
 }
