@@ -2,30 +2,19 @@
 // as a file, autosaved, let go at Quit, reopened at the next start, and, after the program is
 // killed with unsaved text, recovered from the copy kept meanwhile.
 import assert from 'node:assert/strict';
-import { readFile, stat, writeFile } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { KEY, Program, freshHome, isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { KEY, freshHome, isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import {
-  answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, saveScreenshot, typeText, waitForTitle, windowTitle,
+  answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, saveScreenshot, startWithDialogs, typeText, waitForTitle,
 } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
 const TITLE_SUFFIX = ' \u2014 Quorvallen Writer';
-
-async function start(folders, env) {
-  const program = await Program.start({ folders, env });
-  running.add(program);
-  return program;
-}
-
-async function stop(program, options) {
-  running.delete(program);
-  await program.stop(options);
-}
 
 function readText(file) {
   return readFile(file, 'utf8').catch(() => null);
@@ -42,15 +31,11 @@ function headerStatus(program) {
 
 test('new, save as, autosave, quit and discard, reopen, and recovery after a kill', async () => {
   const folders = await freshHome();
-  const answers = path.join(folders.home, 'dialog-answers');
-  await writeFile(answers, '');
-  const answerFileDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
-  const env = { QW_TEST_DIALOG_ANSWERS: answers };
   const pilot = path.join(folders.home, 'Pilot.fountain');
   const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
 
   // First run: New asks before letting typed text go; Keep editing keeps it, Discard empties it.
-  const first = await start(folders, env);
+  const first = await startWithDialogs(running, folders);
   await focusEditorEnd(first);
   await typeText(first, 'Scratch.');
   await first.pressKeys([KEY.control, 'n']);
@@ -66,7 +51,7 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   await waitForTitle(first, `\u2022 Untitled${TITLE_SUFFIX}`);
 
   // Save As through the save dialog: a name without an extension becomes a Fountain file.
-  await answerFileDialogs(`accept ${path.join(folders.home, 'Pilot')}`);
+  await first.answerDialogs(`accept ${path.join(folders.home, 'Pilot')}`);
   await first.pressKeys([KEY.control, KEY.shift, 's']);
   await waitForTitle(first, `Pilot${TITLE_SUFFIX}`);
   assert.equal(await readText(pilot), 'INT. HOUSE - DAY\n\nMara waits.');
@@ -107,7 +92,7 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   );
   if (asked === 'asked') await answerMessageDialog(first, 'Unsaved changes', 'Return', { pauseMs: 4500 });
   await first.waitForExit();
-  await stop(first, { keepHome: true });
+  await running.stop(first, { keepHome: true });
   if (asked === 'asked') {
     assert.equal(await readText(pilot), kept);
     assert.equal((await stat(pilot)).mtimeMs, autosaved.mtimeMs);
@@ -118,7 +103,7 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
 
   // Second run: the last script comes back; a new script's text is kept as a recovery copy
   // shortly after typing pauses, and then the program is killed.
-  const second = await start(folders, env);
+  const second = await startWithDialogs(running, folders);
   await waitForTitle(second, `Pilot${TITLE_SUFFIX}`);
   assert.equal(await editorText(second), await readText(pilot));
   await focusEditorEnd(second);
@@ -138,10 +123,10 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   });
   process.kill(second.pid, 'SIGKILL');
   await second.waitForExit();
-  await stop(second, { keepHome: true });
+  await running.stop(second, { keepHome: true });
 
   // Third run: the copy is offered before anything else; recovering puts the text back, unsaved.
-  const third = await start(folders, env);
+  const third = await startWithDialogs(running, folders);
   try {
     await answerMessageDialog(third, 'Recover unsaved changes', 'Return');
     await waitFor(async () => (await editorText(third)) === 'EXT. ROOF - NIGHT\n\nWind.', { what: 'the recovered text' });
@@ -151,18 +136,16 @@ test('new, save as, autosave, quit and discard, reopen, and recovery after a kil
   } finally {
     // Unsaved text would hold up an ordinary close with its question.
     process.kill(third.pid, 'SIGKILL');
-    await stop(third);
+    await running.stop(third);
   }
 });
 
 test('a writer who types on without a pause loses at most the last five seconds to a kill', async () => {
   const folders = await freshHome();
-  const answers = path.join(folders.home, 'dialog-answers');
-  await writeFile(answers, `accept ${path.join(folders.home, 'Steady')}\n`);
-  const env = { QW_TEST_DIALOG_ANSWERS: answers };
   const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
 
-  const first = await start(folders, env);
+  const first = await startWithDialogs(running, folders);
+  await first.answerDialogs(`accept ${path.join(folders.home, 'Steady')}`);
   await focusEditorEnd(first);
   await typeText(first, 'INT. HOUSE - DAY\nMara waits.');
   await first.pressKeys([KEY.control, KEY.shift, 's']);
@@ -188,7 +171,7 @@ test('a writer who types on without a pause loses at most the last five seconds 
   const killedAt = Date.now();
   process.kill(first.pid, 'SIGKILL');
   await first.waitForExit();
-  await stop(first, { keepHome: true });
+  await running.stop(first, { keepHome: true });
   const stretch = typed.slice(stretchFrom);
   const longestPause = Math.max(...stretch.slice(1).map((key, index) => key.at - stretch[index].at));
   assert.ok(longestPause < 4000, `a pause of ${longestPause} ms`);
@@ -197,7 +180,7 @@ test('a writer who types on without a pause loses at most the last five seconds 
   // page) must come back, from the file or from the recovery copy.
   const safe = typed.filter((key) => key.at <= killedAt - 5500).at(-1)?.text ?? '';
   assert.ok(safe.length > 0);
-  const second = await start(folders, env);
+  const second = await startWithDialogs(running, folders);
   try {
     if ((await readText(recoveryCopy)) !== null) {
       await answerMessageDialog(second, 'Recover unsaved changes', 'Return');
@@ -207,6 +190,6 @@ test('a writer who types on without a pause loses at most the last five seconds 
     });
   } finally {
     process.kill(second.pid, 'SIGKILL');
-    await stop(second);
+    await running.stop(second);
   }
 });

@@ -10,11 +10,6 @@ import { startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
-async function stop(program, options) {
-  running.delete(program);
-  await program.stop(options);
-}
-
 /** The answer of a command: its value, or a thrown error holding its failure value. */
 async function call(program, name, args = {}) {
   const answer = await program.invoke(name, args);
@@ -89,7 +84,7 @@ describe('scripts on disk through the window', () => {
         'That file is not in your recent files.',
       );
     } finally {
-      await stop(program);
+      await running.stop(program);
     }
   });
 
@@ -132,7 +127,7 @@ describe('scripts on disk through the window', () => {
 
       assert.deepEqual((await call(program, 'recent_files')).map((file) => file.name), ['Pilot.fountain']);
     } finally {
-      await stop(program);
+      await running.stop(program);
     }
   });
 
@@ -151,7 +146,7 @@ describe('scripts on disk through the window', () => {
     }), null);
     await first.sendWithoutAnswer('quit');
     await first.waitForExit();
-    await stop(first, { keepHome: true });
+    await running.stop(first, { keepHome: true });
 
     const second = await startWithDialogs(running, folders);
     try {
@@ -169,7 +164,7 @@ describe('scripts on disk through the window', () => {
       assert.equal(await failure(second, 'set_last_script', { path: path.join(folders.home, 'other.fountain') }),
         'That file is not open.');
     } finally {
-      await stop(second);
+      await running.stop(second);
     }
   });
 });

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { HANG_MS, KEY, Program, defaultBinary, freshHome, waitFor, windowHelper } from './driver.mjs';
+import { HANG_MS, KEY, defaultBinary, freshHome, waitFor, windowHelper } from './driver.mjs';
 
 export const TAB = '\uE004';
 export const ENTER = KEY.enter;
@@ -25,8 +25,7 @@ export async function startWithDialogs(running, folders = undefined, { binary, e
   folders ??= await freshHome();
   const answers = path.join(folders.home, 'dialog-answers');
   await writeFile(answers, '');
-  const program = await Program.start({ binary, folders, env: { ...env, QW_TEST_DIALOG_ANSWERS: answers } });
-  running.add(program);
+  const program = await running.start({ binary, folders, env: { ...env, QW_TEST_DIALOG_ANSWERS: answers } });
   program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
   return program;
 }

@@ -118,7 +118,8 @@ describe('a large copy goes to the program’s clipboard', () => {
 
   it('a cut replaced by a newer copy before the clipboard took it cuts nothing and says nothing', async () => {
     const answers: (() => void)[] = [];
-    native.answerWith(() => new Promise<void>((resolve, reject) => answers.push(answers.length === 0 ? () => reject('The copy did not arrive whole, so the clipboard was not changed. Try again.') : resolve)));
+    // The native side refuses the cut's upload (the first begun), replaced by the copy's, whichever arrives first.
+    native.answerWith((uploadId) => new Promise<void>((resolve, reject) => answers.push(uploadId === 1 ? () => reject('The copy did not arrive whole, so the clipboard was not changed. Try again.') : resolve)));
     const view = createView(SCRIPT, (length) => EditorSelection.single(0, length));
     clipboardEvent(view, 'cut');
     clipboardEvent(view, 'copy');

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { waitFor } from '@testing-library/react';
 import { findNext, findPrevious, openSearchPanel, replaceNext, search, SearchQuery, setSearchQuery } from '@codemirror/search';
 import { EditorSelection, EditorState, Transaction } from '@codemirror/state';
 import './testing/domShims';
@@ -233,22 +234,23 @@ describe('find next, previous and replace in steps', () => {
   it('answers the panel’s buttons, Enter in its fields and F3, and scrolls the match into view', async () => {
     const { view, transactions } = createView(TEXT, { search: 'mara', replace: 'Mia' }, at(0));
     openSearchPanel(view);
-    const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+    // Each find ends in a transaction of its own, however many steps a busy machine takes to it.
+    const found = async (action: () => void) => {
+      const seen = transactions.length;
+      action();
+      await waitFor(() => expect(transactions.length).toBeGreaterThan(seen));
+    };
     const selected = () => view.state.sliceDoc(view.state.selection.main.from, view.state.selection.main.to);
-    view.dom.querySelector<HTMLButtonElement>('.cm-search button[name=next]')?.click();
-    await settle();
+    await found(() => view.dom.querySelector<HTMLButtonElement>('.cm-search button[name=next]')?.click());
     expect([view.state.selection.main.from, selected()]).toEqual([TEXT.indexOf('MARA'), 'MARA']);
     expect(transactions.at(-1)?.effects).toHaveLength(2);
     const field = view.dom.querySelector<HTMLInputElement>('.cm-search [main-field]') as HTMLInputElement;
     field.focus();
-    field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 13, bubbles: true, cancelable: true }));
-    await settle();
+    await found(() => field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 13, bubbles: true, cancelable: true })));
     expect([view.state.selection.main.from, selected()]).toEqual([TEXT.indexOf('Mara'), 'Mara']);
-    view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'F3', keyCode: 114, shiftKey: true, bubbles: true, cancelable: true }));
-    await settle();
+    await found(() => view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'F3', keyCode: 114, shiftKey: true, bubbles: true, cancelable: true })));
     expect(view.state.selection.main.from).toBe(TEXT.indexOf('MARA'));
-    view.dom.querySelector<HTMLButtonElement>('.cm-search button[name=replace]')?.click();
-    await settle();
+    await found(() => view.dom.querySelector<HTMLButtonElement>('.cm-search button[name=replace]')?.click());
     expect(view.state.doc.toString()).toBe(TEXT.replace('MARA', 'Mia'));
     expect(selected()).toBe('Mara');
   });

@@ -7,7 +7,7 @@ import { countDocWords, wordCountField } from './liveFigures';
 import { holdInputExtension } from './heldInput';
 import { largeInsertsExtension, largePasteExtension, PASTE_AT_ONCE } from './largePaste';
 import { joinsUndoStep, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
-import './testing/domShims';
+import { layOut } from './testing/laidOut';
 
 const SCRIPT = ['INT. HALL - DAY', '', 'Mara waits by the door.', '', 'MARA', 'Where were you?', ''].join('\n');
 /** Scenes with single line breaks, just over `chars` long. */
@@ -51,7 +51,7 @@ function createView(selection: EditorSelection, inserts: Extension = largePasteE
       target.update(trs);
     },
   });
-  views.push(view);
+  views.push(layOut(view));
   return { view, transactions };
 }
 

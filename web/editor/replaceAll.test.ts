@@ -184,7 +184,8 @@ describe('a long replace all, made in pieces', () => {
    * (and between the steps sending the text to the search worker, run in the page).
    */
   const inPieces = (view: EditorView, between: (view: EditorView) => void = () => undefined) => ({
-    stepMs: 1000,
+    // No step of the search ends by the clock: on a busy machine `between` would come before the first piece.
+    stepMs: Infinity,
     pieceChars: 8000,
     pause: async () => between(view),
     spanning: inPlaceSpanningSearch(),

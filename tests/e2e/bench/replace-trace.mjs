@@ -29,37 +29,25 @@
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { parseArgs } from 'node:util';
+import { traceOptions } from './traceOptions.mjs';
 import { runUnderXvfb } from './underXvfb.mjs';
 
-const here = import.meta.dirname;
-const root = path.resolve(here, '../../..');
-const { values: options } = parseArgs({
-  options: {
-    binary: { type: 'string', default: path.join(root, 'build/release/src/app/quorvallen-writer') },
-    tasks: { type: 'string', default: path.join(root, 'build/release/bench/node/speedTasks.mjs') },
-    rounds: { type: 'string', default: '3' },
-    spelling: { type: 'string', default: 'on' },
-    word: { type: 'string', default: 'the' },
-    // A longer script of so many scenes (the long script has 185; about 24,000 make the largest the
-    // program opens), whose replacement is then told by the text's length (a shorter word).
-    scenes: { type: 'string' },
-    // Visits the other views first, as figure i does (Read, Cast, Locations, then back to Write).
-    views: { type: 'boolean', default: false },
-    // Times the text's own reads that can cover the whole script too (each call wrapped: slower).
-    'text-reads': { type: 'boolean', default: false },
-    // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
-    'wait-before': { type: 'string', default: '0' },
-    perf: { type: 'boolean', default: false },
-    // Seconds watched after the text stopped changing.
-    after: { type: 'string', default: '1.5' },
-    summary: { type: 'boolean', default: false },
-    // After the replaces, undoes the last one and does it again (Ctrl+Z, Ctrl+Shift+Z), each timed alike.
-    undo: { type: 'boolean', default: false },
-    find: { type: 'boolean', default: false },
-    // With --find: only the cases whose name holds this.
-    case: { type: 'string', default: '' },
-  },
+// --case: with --find, only the cases whose name holds its text.
+const options = traceOptions({
+  rounds: { type: 'string', default: '3' },
+  spelling: { type: 'string', default: 'on' },
+  word: { type: 'string', default: 'the' },
+  // A longer script of so many scenes (the long script has 185; about 24,000 make the largest the
+  // program opens), whose replacement is then told by the text's length (a shorter word).
+  scenes: { type: 'string' },
+  // Visits the other views first, as figure i does (Read, Cast, Locations, then back to Write).
+  views: { type: 'boolean', default: false },
+  // Waits so long after spelling is on before the replace, for the memory polls to come (0: none).
+  'wait-before': { type: 'string', default: '0' },
+  summary: { type: 'boolean', default: false },
+  // After the replaces, undoes the last one and does it again (Ctrl+Z, Ctrl+Shift+Z), each timed alike.
+  undo: { type: 'boolean', default: false },
+  find: { type: 'boolean', default: false },
 });
 
 runUnderXvfb();

@@ -17,22 +17,10 @@ import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { parseArgs } from 'node:util';
+import { traceOptions } from './traceOptions.mjs';
 import { runUnderXvfb } from './underXvfb.mjs';
 
-const here = import.meta.dirname;
-const root = path.resolve(here, '../../..');
-const { values: options } = parseArgs({
-  options: {
-    binary: { type: 'string', default: path.join(root, 'build/release/src/app/quorvallen-writer') },
-    tasks: { type: 'string', default: path.join(root, 'build/release/bench/node/speedTasks.mjs') },
-    scenes: { type: 'string', default: '24000' },
-    case: { type: 'string', default: '' },
-    after: { type: 'string', default: '1.5' },
-    'text-reads': { type: 'boolean', default: false },
-    perf: { type: 'boolean', default: false },
-  },
-});
+const options = traceOptions({ scenes: { type: 'string', default: '24000' } });
 
 runUnderXvfb();
 

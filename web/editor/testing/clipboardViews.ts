@@ -3,7 +3,7 @@
 import { history } from '@codemirror/commands';
 import { EditorSelection, EditorState, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import './domShims';
+import { layOut } from './laidOut';
 import { editorTextOf } from '../editorText';
 import { largeCopyExtension } from '../largeCopy';
 
@@ -21,7 +21,7 @@ export function clipboardViews(extra: Extension = []) {
           extensions: [history(), extra, largeCopyExtension, EditorState.allowMultipleSelections.of(true)],
         }),
       });
-      views.push(view);
+      views.push(layOut(view));
       return view;
     },
     destroyAll(): void {
