@@ -274,8 +274,8 @@ export class Program {
       await program.waitForPage(HANG_MS, ready);
     } catch (error) {
       await program.stop();
-      error.message += `\n--- driver output ---\n${program.#driverLog.slice(-4000)}`;
-      throw error;
+      // A timed-out request fails with an error whose message cannot be changed: wrap it instead.
+      throw new Error(`${error?.message ?? error}\n--- driver output ---\n${program.#driverLog.slice(-4000)}`, { cause: error });
     }
     return program;
   }
