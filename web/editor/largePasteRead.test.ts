@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defaultKeymap, history, historyKeymap, undo } from '@codemirror/commands';
 import { EditorSelection, EditorState } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
@@ -16,6 +16,7 @@ const LONG = Array.from({ length: 12 }, (_, n) => `INT. CAFÉ ${n} — NIGHT\r\n
 
 let views: EditorView[] = [];
 afterEach(() => {
+  vi.unstubAllGlobals();
   for (const view of views) view.destroy();
   views = [];
   readPastesFrom(null);
@@ -40,15 +41,29 @@ function createView(selection = EditorSelection.single(SCRIPT.indexOf('Mara'))) 
   return view;
 }
 
+interface PasteInit {
+  middleButton?: boolean;
+  /** Made by a script, its text given with it (events here are never the engine's own). */
+  scriptMade?: boolean;
+  engine?: boolean;
+}
+
 /**
  * A paste as the engine sends it; unless it is left to the engine, asking it for its text (the
  * engine's read of the clipboard) fails the test.
  */
-function paste(view: EditorView, init: { middleButton?: boolean; engine?: boolean } = {}): boolean {
+function paste(view: EditorView, init: PasteInit = {}): boolean {
   if (init.middleButton) view.contentDOM.dispatchEvent(new MouseEvent('mouseup', { button: 1, bubbles: true }));
   const event = new Event('paste', { bubbles: true, cancelable: true });
   const engineRead: string[] = [];
-  Object.defineProperty(event, 'clipboardData', { value: { getData: (type: string) => (engineRead.push(type), 'from the engine') } });
+  const data = { getData: (type: string) => (engineRead.push(type), 'from the engine') };
+  if (init.scriptMade) {
+    // The test page has no DataTransfer: a script's paste event carries one with its own text.
+    class ScriptData {}
+    vi.stubGlobal('DataTransfer', ScriptData);
+    Object.setPrototypeOf(data, ScriptData.prototype);
+  }
+  Object.defineProperty(event, 'clipboardData', { value: data });
   view.contentDOM.dispatchEvent(event);
   if (!init.engine) expect(engineRead).toEqual([]);
   return event.defaultPrevented;
@@ -150,9 +165,10 @@ describe('a paste read from the program’s clipboard', () => {
     expect(notice(view)).toBeNull();
   });
 
-  it.each<[string, { middleButton?: boolean; engine?: boolean }, () => void]>([
+  it.each<[string, PasteInit, () => void]>([
     ['the middle button’s paste of the primary selection', { middleButton: true, engine: true }, () => undefined],
     ['a paste outside the program (no clipboard of its own)', { engine: true }, () => readPastesFrom(null)],
+    ['a paste made by a script with its own text', { scriptMade: true, engine: true }, () => undefined],
   ])('leaves to the engine %s', (_, init, before) => {
     const { reads } = clipboard();
     before();

@@ -64,18 +64,26 @@ export async function pasteFromClipboard(view: EditorView, from: PasteSource, op
 /** Editors whose last press let go of the middle button: the paste it makes is the primary selection's. */
 const middleReleased = new WeakSet<EditorView>();
 
+/**
+ * A paste made by a script with its own text: reading that text asks nothing of the clipboard, and
+ * the clipboard may hold something else.
+ */
+function carriesItsOwnText(event: ClipboardEvent): boolean {
+  return !event.isTrusted && typeof DataTransfer === 'function' && event.clipboardData instanceof DataTransfer;
+}
+
 /** Whether `event` pastes the desktop's clipboard, to read from `source`. */
-function readsClipboard(view: EditorView): boolean {
-  return source !== null && !view.state.readOnly && !middleReleased.has(view);
+function readsClipboard(view: EditorView, event: ClipboardEvent): boolean {
+  return source !== null && !view.state.readOnly && !middleReleased.has(view) && !carriesItsOwnText(event);
 }
 
 /** Takes the editor's pastes of the desktop's clipboard and reads them through the program's own. */
 export function pasteReadExtension(options: StepOptions = {}): Extension {
   return [
     clipboardFailureField,
-    heldPasteReader.of((view) => {
+    heldPasteReader.of((view, event) => {
       const from = source;
-      return from && readsClipboard(view) ? () => void pasteFromClipboard(view, from, options) : null;
+      return from && readsClipboard(view, event) ? () => void pasteFromClipboard(view, from, options) : null;
     }),
     Prec.high(
       EditorView.domEventHandlers({
@@ -88,7 +96,7 @@ export function pasteReadExtension(options: StepOptions = {}): Extension {
         },
         paste(event, view) {
           const from = source;
-          if (!from || !readsClipboard(view)) return false;
+          if (!from || !readsClipboard(view, event)) return false;
           // Never asked for its text: that is the engine's read of the clipboard.
           event.preventDefault();
           void pasteFromClipboard(view, from, options);
