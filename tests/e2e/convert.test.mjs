@@ -50,6 +50,20 @@ async function importFile(program, file) {
 const headerTitle = (program) => program.execute(`return document.querySelector('.writer-header__title').textContent`);
 
 /** Saves a new script: Save asks where, and the header then names the file. */
+/**
+ * Imports `file` through the window and returns its non-empty lines once the title is `title` and
+ * `arrived` holds for the lines shown.
+ */
+async function importedLines(program, file, title, what, arrived) {
+  await importFile(program, file);
+  await waitFor(async () => (await headerTitle(program)) === title, { what });
+  const lines = await waitFor(async () => {
+    const shown = await editorLines(program);
+    return arrived(shown) && shown;
+  }, { what: 'the imported lines' });
+  return lines.filter((line) => line.text !== '');
+}
+
 async function saveNewScript(program, file) {
   await program.answerDialogs(`accept ${file}`);
   await runFileMenu(program, 'Save');
@@ -292,12 +306,7 @@ test('a Word file with bold, italic and underline comes in with Fountain marks i
   ].join('');
   const file = path.join(program.folders.home, 'marked.docx');
   await writeFile(file, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)) }));
-  await importFile(program, file);
-  await waitFor(async () => (await headerTitle(program)) === 'marked', { what: 'the Word import' });
-  const lines = (await waitFor(async () => {
-    const shown = await editorLines(program);
-    return shown.some((line) => line.kind === 'dialogue') && shown;
-  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  const lines = await importedLines(program, file, 'marked', 'the Word import', (shown) => shown.some((line) => line.kind === 'dialogue'));
   assert.deepEqual(lines, [
     { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
     { kind: 'action', text: 'Ben works on the *old* car, \\*tools\\* everywhere.' },
@@ -335,12 +344,7 @@ test("a Final Draft file from another program keeps its parentheticals and the w
   ].join('');
   const file = path.join(program.folders.home, 'other.fdx');
   await writeFile(file, `<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="5"><Content>${body}</Content></FinalDraft>`);
-  await importFile(program, file);
-  await waitFor(async () => (await headerTitle(program)) === 'other', { what: 'the Final Draft import' });
-  const lines = (await waitFor(async () => {
-    const shown = await editorLines(program);
-    return shown.filter((line) => line.kind === 'dialogue').length >= 3 && shown;
-  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  const lines = await importedLines(program, file, 'other', 'the Final Draft import', (shown) => shown.filter((line) => line.kind === 'dialogue').length >= 3);
   assert.deepEqual(lines, [
     { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
     { kind: 'action', text: 'Ben works.' },
@@ -389,12 +393,7 @@ test("a Word file's footnote comes in as a note after its paragraph, and an addr
     file,
     zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)), 'word/footnotes.xml': strToU8(footnotes) }),
   );
-  await importFile(program, file);
-  await waitFor(async () => (await headerTitle(program)) === 'noted', { what: 'the Word import' });
-  const lines = (await waitFor(async () => {
-    const shown = await editorLines(program);
-    return shown.some((line) => line.kind === 'note') && shown;
-  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  const lines = await importedLines(program, file, 'noted', 'the Word import', (shown) => shown.some((line) => line.kind === 'note'));
   assert.deepEqual(lines.slice(2), [
     { kind: 'action', text: 'The card reads:' },
     { kind: 'action', text: 'Ben Lee' },
@@ -430,12 +429,7 @@ test('a PDF page stored on its side, its text turned to show upright, is importe
   });
   const file = path.join(program.folders.home, 'sideways.pdf');
   await writeFile(file, await doc.save());
-  await importFile(program, file);
-  await waitFor(async () => (await headerTitle(program)) === 'sideways', { what: 'the PDF import' });
-  const lines = (await waitFor(async () => {
-    const shown = await editorLines(program);
-    return shown.some((line) => line.kind === 'dialogue') && shown;
-  }, { what: 'the imported lines' })).filter((line) => line.text !== '');
+  const lines = await importedLines(program, file, 'sideways', 'the PDF import', (shown) => shown.some((line) => line.kind === 'dialogue'));
   assert.deepEqual(lines, [
     { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
     { kind: 'action', text: 'Ben works on the car.' },
