@@ -67,6 +67,12 @@ describe('the fallback faces', () => {
     }
   });
 
+  it('show their letters in the system’s faces while they arrive, never hidden', () => {
+    const faces = css.split('@font-face').slice(1);
+    expect(faces.length).toBeGreaterThan(0);
+    for (const face of faces) expect(face, face).toMatch(/font-display: swap;/);
+  });
+
   const FAMILIES: Record<string, string> = {
     'sans.ttf': 'Sans',
     'devanagari.ttf': 'Devanagari',
