@@ -1,11 +1,14 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defaultKeymap, history, historyKeymap, undo } from '@codemirror/commands';
 import { search, SearchQuery, setSearchQuery } from '@codemirror/search';
-import { Compartment, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
+import { Compartment, EditorSelection, EditorState, Text, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { countDocWords, wordCountField } from './liveFigures';
 import { holdInputExtension } from './heldInput';
-import { largeInsertsExtension, largePasteExtension, PASTE_AT_ONCE } from './largePaste';
+import { largeInsertsExtension, largePasteExtension, PASTE_AT_ONCE, pasteInSteps } from './largePaste';
+import { lineKindAt, lineKindExtension } from './lineKinds';
+import { cursorLineIndex } from './cursorLine';
+import { classifyLines } from '../screenplay/classifier';
 import { joinsUndoStep, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 import { layOut } from './testing/laidOut';
 
@@ -257,3 +260,48 @@ describe('a large paste or drop', () => {
   });
 });
 
+
+describe('a large paste into a script with boneyards throughout', () => {
+  /** Scenes with a boneyard opened and closed every few hundred lines, about `chars` long. */
+  function markedScript(chars: number): string {
+    return pasted(chars)
+      .split('\n')
+      .map((line, n) => (n % 300 === 10 ? `/* cut ${n}` : n % 300 === 14 ? `end of cut ${n} */` : line))
+      .join('\n');
+  }
+
+  it('goes in without its lines read again for an open boneyard, and the lines in view show as the whole text classifies them', async () => {
+    const { view } = createView(EditorSelection.single(0), [largePasteExtension, lineKindExtension()], '');
+    // The text's smallest parts read line by line while the edit goes in.
+    const leaves = new Set<Text>();
+    const ownIterLines = Text.prototype.iterLines;
+    let watching = false;
+    const spy = vi.spyOn(Text.prototype, 'iterLines').mockImplementation(function (this: Text, from?: number, to?: number) {
+      if (watching && !this.children) leaves.add(this);
+      return ownIterLines.call(this, from, to);
+    });
+    const ownDispatch = view.dispatch.bind(view);
+    view.dispatch = ((...specs: Parameters<EditorView['dispatch']>) => {
+      watching = view.state.doc.length === 0;
+      try {
+        ownDispatch(...specs);
+      } finally {
+        watching = false;
+      }
+    }) as EditorView['dispatch'];
+    try {
+      const text = markedScript(PASTE_AT_ONCE * 4);
+      expect(await pasteInSteps(view, text)).toBe(true);
+      expect(view.state.doc.toString()).toBe(text);
+      // Some 1,500 parts were put in; only those the edit joined to the text around them are read.
+      expect(leaves.size).toBeLessThan(8);
+    } finally {
+      spy.mockRestore();
+    }
+    const whole = classifyLines(view.state.doc.toJSON(), cursorLineIndex(view.state));
+    const { doc } = view.state;
+    const [first, last] = [doc.lineAt(view.viewport.from).number, doc.lineAt(view.viewport.to).number];
+    expect(last - first).toBeLessThan(200);
+    for (let line = first; line <= last; line++) expect([line, lineKindAt(view.state, line)]).toEqual([line, whole[line - 1]]);
+  });
+});

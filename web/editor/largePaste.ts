@@ -14,6 +14,7 @@ import { textInSlices, type BuildOptions } from './editorText';
 import { heldPaste, holdInput, releaseInput } from './heldInput';
 import { wordsAdded, wordsAddedByCounted } from './liveFigures';
 import { holdsNoBoneyardMark, insertsNoBoneyardMark } from './markFreeLines';
+import { learnPartsInSteps } from './textParts';
 import { isSpace } from '../screenplay/textFigures';
 import { nextTask } from '../shell/nextTask';
 
@@ -135,6 +136,10 @@ async function insertInSteps<Counted>(
   try {
     const pause = options.pause ?? nextTask;
     const { doc, words } = await textInSlices(text, { ...options, pause });
+    // What the new parts do to an open boneyard, read in steps here: the edit keeps them as parts of
+    // the editor's text, and the lines in view after it then add them up instead of reading every
+    // line put in (a script with boneyards throughout held the window for the whole paste's lines).
+    await learnPartsInSteps(doc, () => view.dom.isConnected, pause);
     const counting = view.state.doc;
     const counted = await count(counting, pause);
     // The edit in a task of its own, not after the last steps.

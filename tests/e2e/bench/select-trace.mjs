@@ -68,6 +68,9 @@ const CASES = [
   ['select all, cut, undo', 'top', [
     [KEY.control, 'a'], { until: selected(0, text.length) }, [KEY.control, 'x'], { until: docIs(0) }, { settle: true },
     [KEY.control, 'z'], { until: docIs(text.length), check: whole(), file: true }]],
+  ['select all, cut, paste it back (the program\'s own clipboard)', 'top', [
+    [KEY.control, 'a'], { until: selected(0, text.length) }, [KEY.control, 'x'], { until: docIs(0) }, { settle: true },
+    [KEY.control, 'v'], { until: docIs(text.length), check: whole(), file: true }]],
   ['select all, type a letter over it, undo', 'top', [
     [KEY.control, 'a'], { until: selected(0, text.length) }, ['q'], { until: docIs(1) }, { settle: true },
     [KEY.control, 'z'], { until: docIs(text.length), check: whole(), file: true }]],
