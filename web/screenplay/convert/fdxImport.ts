@@ -340,7 +340,8 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       if (options.newPage) output.add('\n===\n');
     },
     text(text, style) {
-      if (text !== '') pending += wrapStyled(text, style);
+      // Lyrics print in italic: an Italic style on them is their face, not the writer's emphasis.
+      if (text !== '') pending += wrapStyled(text, type === 'Lyrics' ? style?.replace('Italic', '') : style);
       // An empty run in text that may span lines is a line break: dropped, the words either side of it would join.
       else if (LINE_TYPES.has(type)) pending += '\n';
     },
