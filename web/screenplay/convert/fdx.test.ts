@@ -82,6 +82,7 @@ describe('Final Draft export and import', () => {
     ['a cue of digits', 'INT. HALL - DAY\n\n@42\nYes.'],
     ['emphasis marks as text', 'INT. HALL - DAY\n\nA sign: 5 \\* 3 \\* 2 and snake\\_case\\_name.'],
     ['a lone emphasis mark as text', 'INT. HALL - DAY\n\nEscape\\_escape and 5 \\* 3.'],
+    ['centred text of two lines', 'INT. HALL - DAY\n\n> THE END <\n> for now <\n\nBlack.'],
     ['lyrics sung in a speech, after its words', 'MARA\n~Happy birthday to you\n~Happy birthday dear Ben\nNow blow.'],
     ['lyrics of their own and in a dual speech', '~La la la.\n\nANN\n~Sing!\n\nBEN ^\n~Sing?'],
     ['lyrics with emphasis of their own', 'MARA\n~Happy **birthday** to _you_'],

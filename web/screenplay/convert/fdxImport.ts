@@ -145,7 +145,8 @@ function paragraphText(type: string, text: string, previousType: string, options
     case 'End of Act':
       return `\n# ${text}\n\n`;
     default:
-      return options.center ? `\n> ${text} <\n` : `\n${actionText(text)}\n`;
+      // Each line marked: one mark around the whole would leave the inner lines' ends uncentred.
+      return options.center ? `\n${text.replace(/^.*\S.*$/gm, '> $& <')}\n` : `\n${actionText(text)}\n`;
   }
 }
 
