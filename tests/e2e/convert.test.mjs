@@ -439,3 +439,72 @@ test('a PDF page stored on its side, its text turned to show upright, is importe
   running.delete(program);
   await program.stop();
 });
+
+// What the exports write, read back: the program's own Final Draft file imported again, its PDF
+// read by pdftotext and its Fountain copy compared byte for byte.
+const ROUND_TRIP = `Title: Round Trip
+Author: Ann Lee-Longname and Bartholomew Featherstonehaugh-Smythe and Cornelius Vanderbilt the Third
+
+INT. HALL - NIGHT #7#
+
+Mara waits, **bold *both* bold** and _under **ub** under_. Привет, 日本語 & <tags> ]]> "quoted".
+
+> THE END <
+> for now <
+
+MARA
+~Happy birthday to you
+~Happy birthday dear Ben
+Now blow.
+
+@McCABE
+Made it.
+
+> SMASH CUT TO THE OTHER SIDE OF THE WORLD, WHERE THE SUN IS JUST RISING OVER THE HILLS:
+
+EXT. ROAD - DAY
+
+Dust.
+`;
+
+test("a script exported as Final Draft and imported again keeps its lyrics, nested emphasis and centred lines; its PDF prints every word", async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, 'Round Trip.fountain');
+  await writeFile(script, ROUND_TRIP);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('INT. HALL - NIGHT'), { what: 'the script to open' });
+
+  await program.answerDialogs(`accept ${path.join(home, 'trip')}`);
+  await runFileMenu(program, 'Export', 'Fountain');
+  await noticeWith(program, 'Exported trip.fountain.');
+  assert.equal(await readFile(path.join(home, 'trip.fountain'), 'utf8'), ROUND_TRIP);
+
+  await program.answerDialogs(`accept ${path.join(home, 'trip')}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  await noticeWith(program, 'Exported trip.pdf.');
+  const { stdout: printed } = await run('pdftotext', [path.join(home, 'trip.pdf'), '-']);
+  const printedWords = printed.split(/\s+/);
+  for (const wanted of ['Ann', 'Third', 'SMASH', 'HILLS:', 'McCABE']) assert.ok(printedWords.includes(wanted), `${wanted} in ${printed}`);
+
+  await program.answerDialogs(`accept ${path.join(home, 'trip')}`);
+  await runFileMenu(program, 'Export', 'Final Draft (.fdx)');
+  await noticeWith(program, 'Exported trip.fdx.');
+  const fdx = path.join(home, 'trip.fdx');
+  await run('xmllint', ['--noout', fdx]);
+  const { stdout: cue } = await run('xmllint', ['--xpath', 'string(//Paragraph[@Type="Character"][2])', fdx]);
+  assert.equal(cue.trim(), 'McCABE');
+
+  const lines = await importedLines(program, fdx, 'trip', 'the Final Draft import', (shown) => shown.some((line) => line.text === 'Dust.'));
+  const kindOf = (text) => lines.find((line) => line.text === text)?.kind;
+  assert.equal(kindOf('~Happy birthday to you'), 'lyrics');
+  assert.equal(kindOf('~Happy birthday dear Ben'), 'lyrics');
+  assert.equal(kindOf('Now blow.'), 'dialogue');
+  const text = await editorText(program);
+  for (const wanted of ['Mara waits, **bold *both* bold** and _under **ub** under_.', '> THE END <\n> for now <']) {
+    assert.ok(text.includes(wanted), `${wanted} in ${text}`);
+  }
+  running.delete(program);
+  await program.stop();
+});

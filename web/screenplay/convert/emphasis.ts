@@ -107,3 +107,77 @@ export function parseEmphasis(text: string): EmphasisRun[] {
   closeRun();
   return runs;
 }
+
+type Style = 'bold' | 'italic' | 'underline';
+
+const MARKS: Record<Style, string> = { bold: '**', italic: '*', underline: '_' };
+/** Outermost first, as a run's marks are put around it. */
+const STYLES: readonly Style[] = ['underline', 'bold', 'italic'];
+
+/** Marks in the text are escaped, so they stay text. */
+function escapedMarks(text: string): string {
+  return text.replace(/[*_]/g, '\\$&');
+}
+
+/** Each run in its own marks, outermost underline, then bold, then italic. */
+function eachRunMarked(runs: readonly EmphasisRun[]): string {
+  return runs
+    .map((run) => {
+      const marks = STYLES.filter((style) => run[style]).map((style) => MARKS[style]);
+      return `${marks.join('')}${escapedMarks(run.text)}${marks.reverse().join('')}`;
+    })
+    .join('');
+}
+
+/** Marks only where a style starts or ends, so styles nested in one another read back as written. */
+function marksAtChanges(runs: readonly EmphasisRun[]): string {
+  const open: Style[] = [];
+  let out = '';
+  const closeFrom = (depth: number) => {
+    while (open.length > depth) out += MARKS[open.pop()!];
+  };
+  for (const run of runs) {
+    const firstUnwanted = open.findIndex((style) => !run[style]);
+    if (firstUnwanted >= 0) closeFrom(firstUnwanted);
+    for (const style of STYLES) {
+      if (run[style] && !open.includes(style)) {
+        open.push(style);
+        out += MARKS[style];
+      }
+    }
+    out += escapedMarks(run.text);
+  }
+  closeFrom(0);
+  return out;
+}
+
+const sameStyle = (a: EmphasisRun, b: EmphasisRun) => a.bold === b.bold && a.italic === b.italic && a.underline === b.underline;
+
+/** Runs as `parseEmphasis` gives them: none empty, neighbours of one style joined. */
+function joinedRuns(runs: readonly EmphasisRun[]): EmphasisRun[] {
+  const joined: EmphasisRun[] = [];
+  for (const run of runs) {
+    if (run.text === '') continue;
+    const last = joined[joined.length - 1];
+    if (last && sameStyle(last, run)) last.text += run.text;
+    else joined.push({ ...run });
+  }
+  return joined;
+}
+
+const readsAs = (text: string, runs: readonly EmphasisRun[]) => {
+  const read = parseEmphasis(text);
+  return read.length === runs.length && read.every((run, i) => run.text === runs[i].text && sameStyle(run, runs[i]));
+};
+
+/**
+ * Styled runs as Fountain text that `parseEmphasis` reads back as them. Each run in marks of its
+ * own reads wrong where two styled runs meet ("**a*****b***"); marks where styles change nest as
+ * the writer nested them. Some meetings the marks cannot spell (bold straight into italic); those
+ * keep each run in its own marks.
+ */
+export function emphasisText(runs: readonly EmphasisRun[]): string {
+  const joined = joinedRuns(runs);
+  const nested = marksAtChanges(joined);
+  return readsAs(nested, joined) ? nested : eachRunMarked(joined);
+}

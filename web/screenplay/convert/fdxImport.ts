@@ -3,6 +3,7 @@
 import { rules } from 'fountain-js';
 import { nextTask } from '../../shell/nextTask';
 import { readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
+import { emphasisText, type EmphasisRun } from './emphasis';
 import { breakNoteBrackets } from './pdfFountainWriter';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
@@ -34,6 +35,11 @@ function wrapStyled(text: string, style: string | undefined): string {
   if (styles.has('Italic')) wrapped = `*${wrapped}*`;
   if (styles.has('Underline')) wrapped = `_${wrapped}_`;
   return wrapped;
+}
+
+function styledRun(text: string, style: string | undefined): EmphasisRun {
+  const styles = (style ?? '').split('+');
+  return { text, bold: styles.includes('Bold'), italic: styles.includes('Italic'), underline: styles.includes('Underline') };
 }
 
 type Reading = 'heading' | 'centered' | 'transition' | 'speech' | 'other' | 'action';
@@ -139,7 +145,8 @@ function paragraphText(type: string, text: string, previousType: string, options
     case 'End of Act':
       return `\n# ${text}\n\n`;
     default:
-      return options.center ? `\n> ${text} <\n` : `\n${actionText(text)}\n`;
+      // Each line marked: one mark around the whole would leave the inner lines' ends uncentred.
+      return options.center ? `\n${text.replace(/^.*\S.*$/gm, '> $& <')}\n` : `\n${actionText(text)}\n`;
   }
 }
 
@@ -317,7 +324,7 @@ class TextInPieces {
  */
 export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
   const output = new TextInPieces();
-  let pending = '';
+  let pending: EmphasisRun[] = [];
   let type = '';
   let previousType = '';
   let options: FdxParagraphOptions = {};
@@ -340,17 +347,18 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       if (options.newPage) output.add('\n===\n');
     },
     text(text, style) {
-      if (text !== '') pending += wrapStyled(text, style);
+      // Lyrics print in italic: an Italic style on them is their face, not the writer's emphasis.
+      if (text !== '') pending.push(styledRun(text, type === 'Lyrics' ? style?.replace('Italic', '') : style));
       // An empty run in text that may span lines is a line break: dropped, the words either side of it would join.
-      else if (LINE_TYPES.has(type)) pending += '\n';
+      else if (LINE_TYPES.has(type)) pending.push(styledRun('\n', undefined));
     },
     aside(text, kind) {
       asides += asideText(text, kind);
     },
     paragraphEnd() {
       // Brackets the document holds as text are printed there: joined from its runs, they must not make a note.
-      const written = paragraphText(type, breakNoteBrackets(pending), previousType, options);
-      pending = '';
+      const written = paragraphText(type, breakNoteBrackets(emphasisText(pending)), previousType, options);
+      pending = [];
       if (written !== '') {
         output.add(written);
         endsBlank = written.endsWith('\n\n');

@@ -6,6 +6,7 @@ import { diskFonts } from '../pages/testing/diskFonts';
 import { parseFountainDocument } from '../parse';
 import type { ScriptBlock, TitlePage } from '../blockTypes';
 import { docxToFountain } from './docx_import';
+import { parseEmphasis } from './emphasis';
 import { fountainToFdx } from './fdxExport';
 import { fdxToFountain } from './fdxImport';
 import { extractPdfPages } from './pdf_extract.client';
@@ -146,4 +147,22 @@ describe('a long script exported and imported again', () => {
     expect(reading(blocks.blocks)).toEqual(reading(original.blocks));
     expect(titleWords(blocks.titlePage)).toEqual(titleWords(original.titlePage));
   }, 30_000);
+});
+
+describe('emphasis through a Final Draft round trip', () => {
+  const actionOf = (fountain: string) =>
+    parseFountainDocument(fountain).tokens.find((token) => token.type === 'action')?.text ?? '';
+
+  it.each([
+    ['italic inside bold', '**bold *both* bold** end.'],
+    ['bold inside underline', '_under **ub** under_ end.'],
+    ['bold inside italic, and all three at once', '*it **bi** it* and _***all***_ and ***both***.'],
+    ['a style opened inside another and outliving it', '**bold _bu** under_ plain.'],
+    ['a style across a line break', 'A line *italic across\ntwo lines* here.'],
+    ['marks and brackets as text next to styles', '**5 \\* 3** and snake\\_case *a\\_b*.'],
+  ])('keeps %s', async (_, line) => {
+    const script = `INT. HALL - DAY\n\n${line}`;
+    const back = await fdxToFountain(fountainToFdx(script).xml);
+    expect(parseEmphasis(actionOf(back))).toEqual(parseEmphasis(actionOf(script)));
+  });
 });

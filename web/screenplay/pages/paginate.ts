@@ -100,7 +100,10 @@ function elementItems(block: ElementBlock, parts: readonly string[]): LineItem[]
       return wrappedItems(token, pageUpperCase(text), ELEMENT_COLUMNS.sceneHeading.width, ELEMENT_COLUMNS.sceneHeading.x, 'regular', parts);
     case 'transition': {
       const cleaned = pageUpperCase(cleanSingleLine(token.transition ?? token.text ?? '').replace(/^>\s*/, ''));
-      return [lineItem(cleaned, rightAlignedX(cellCount(cleaned), ELEMENT_COLUMNS.transition.rightX), 'regular', sourceLine(token), parts)];
+      // Wrapped at the action's width: a longer line set against the right edge ran off the page's left.
+      return wrapCleanLine(cleaned, ELEMENT_COLUMNS.action.width).map((line) =>
+        lineItem(line, rightAlignedX(cellCount(line), ELEMENT_COLUMNS.transition.rightX), 'regular', sourceLine(token), parts),
+      );
     }
     case 'centered':
       return wrappedItems(token, text, ELEMENT_COLUMNS.centered.width, (line) => centredX(cellCount(line)), 'regular', parts);
@@ -378,7 +381,7 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
   }
   if (title.authors.length > 0) {
     line += 1;
-    for (const author of title.authors) centred(cleanSingleLine(author));
+    for (const author of title.authors) wrapCentred(author);
   }
   if (title.source !== null) {
     line += 2;

@@ -226,6 +226,21 @@ describe('renderScriptPdf', () => {
     expect(String(read.info.CreationDate)).toContain('20260304050607');
   });
 
+  // Courier Prime's advance is 7.2 points at 12 points, for the Latin letters these use.
+  it.each([
+    ['a transition longer than the page is wide', 'INT. HALL - DAY\n\n> SMASH CUT TO THE OTHER SIDE OF THE WORLD, WHERE THE SUN IS JUST RISING OVER THE HILLS:'],
+    ['an author longer than the page is wide', 'Title: Night\nAuthor: Ann Lee-Longname and Bartholomew Featherstonehaugh-Smythe and Cornelius Vanderbilt the Third\n\nINT. HALL - DAY'],
+  ])('prints every word of %s on the page', async (_, script) => {
+    const read = await readPdf((await renderScriptPdf(script, 'x', fonts)).bytes);
+    const runs = read.pages.flatMap((page) => page.runs);
+    for (const run of runs) {
+      expect(run.x, run.text).toBeGreaterThanOrEqual(72);
+      expect(run.x + 7.2 * run.text.length, run.text).toBeLessThanOrEqual(612 - 72 + 0.01);
+    }
+    const words = (text: string) => text.replace(/^(Title|Author):|^> /gm, '').split(/\s+/).filter((word) => word !== '');
+    expect(runs.flatMap((run) => words(run.text))).toEqual(words(script));
+  });
+
   it('gives an empty script one empty page titled after the file', async () => {
     const { bytes, warning } = await renderScriptPdf('', 'Untitled draft', fonts);
     const read = await readPdf(bytes);
