@@ -83,9 +83,6 @@ describe('Final Draft export and import', () => {
     ['emphasis marks as text', 'INT. HALL - DAY\n\nA sign: 5 \\* 3 \\* 2 and snake\\_case\\_name.'],
     ['a lone emphasis mark as text', 'INT. HALL - DAY\n\nEscape\\_escape and 5 \\* 3.'],
     ['centred text of two lines', 'INT. HALL - DAY\n\n> THE END <\n> for now <\n\nBlack.'],
-    ['lyrics sung in a speech, after its words', 'MARA\n~Happy birthday to you\n~Happy birthday dear Ben\nNow blow.'],
-    ['lyrics of their own and in a dual speech', '~La la la.\n\nANN\n~Sing!\n\nBEN ^\n~Sing?'],
-    ['lyrics with emphasis of their own', 'MARA\n~Happy **birthday** to _you_'],
   ])('brings back %s as itself', async (_, script) => {
     const back = await fdxToFountain(fountainToFdx(script).xml);
     expect(elements(back)).toEqual(elements(script));
@@ -120,7 +117,7 @@ describe('Final Draft export and import', () => {
         '    <Paragraph Type="Action"><Text>LOUD NOISE</Text></Paragraph>',
         '    <Paragraph Type="Character"><Text>MARA</Text></Paragraph>',
         '    <Paragraph Type="Parenthetical"><Text>(sings)</Text></Paragraph>',
-        '    <Paragraph Type="Lyrics"><Text Style="Italic">La la</Text></Paragraph>',
+        '    <Paragraph Type="Dialogue"><Text Style="Italic">La la</Text></Paragraph>',
         '    <Paragraph Type="Character" StartsNewPage="Yes"><Text>BEN</Text></Paragraph>',
         '    <Paragraph Type="Parenthetical"><Text>(beat)</Text></Paragraph>',
         '    <Paragraph Type="Dialogue"><Text>Go.</Text></Paragraph>',
@@ -137,14 +134,6 @@ describe('Final Draft export and import', () => {
         '',
       ].join('\n'),
     );
-  });
-
-  it.each([
-    ['a name forced with "@" in its own case', '@McCABE\nHi.', '<Paragraph Type="Character"><Text>McCABE</Text></Paragraph>'],
-    ['a forced name with an extension', '@van Damme (V.O.)\nHi.', '<Paragraph Type="Character"><Text>van Damme (V.O.)</Text></Paragraph>'],
-    ['lyrics of their own', 'INT. HALL - DAY\n\n~La *la*', '<Paragraph Type="Lyrics"><Text Style="Italic">La </Text><Text Style="Italic">la</Text></Paragraph>'],
-  ])('writes %s', (_, script, paragraph) => {
-    expect(fountainToFdx(script).xml).toContain(paragraph);
   });
 
   it('wraps dual dialogue, escapes text and writes an empty run for empty text', () => {
@@ -394,6 +383,11 @@ describe('fdxToFountain', () => {
         '<Paragraph Type="Dialogue"><Text>Thanks.</Text></Paragraph><Paragraph Type="Action"><Text>Silence.</Text></Paragraph>' +
         '<Paragraph Type="Lyrics"><Text>La la la.</Text></Paragraph>',
       '\nANN\n~Happy birthday\n~to you!\nThanks.\n\nSilence.\n\n~La la la.\n\n',
+    ],
+    [
+      'lyrics set in italic, their face, with a bold word of their own',
+      '<Paragraph Type="Lyrics"><Text Style="Italic">La </Text><Text Style="Bold+Italic">la</Text></Paragraph>',
+      '\n~La **la**\n\n',
     ],
     [
       'an unknown type as its own action paragraph',

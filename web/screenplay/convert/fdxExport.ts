@@ -14,7 +14,7 @@ export interface FdxExport {
 export const SIMPLIFIED_FDX_WARNING =
   'The script could not be fully parsed, so the Final Draft file uses simplified formatting.';
 
-type ParagraphType = 'Scene Heading' | 'Action' | 'Character' | 'Parenthetical' | 'Dialogue' | 'Lyrics' | 'Transition' | 'Shot';
+type ParagraphType = 'Scene Heading' | 'Action' | 'Character' | 'Parenthetical' | 'Dialogue' | 'Transition' | 'Shot';
 
 interface Paragraph {
   type: ParagraphType;
@@ -22,7 +22,7 @@ interface Paragraph {
   number?: string;
   center?: boolean;
   newPage?: boolean;
-  /** Lyrics: every run italic, for readers that give the type no face of its own. */
+  /** Lyrics: every run italic. */
   italic?: boolean;
 }
 
@@ -67,22 +67,16 @@ function withoutLyricMarks(text: string): string {
   return text.replace(/^~\s?/gm, '');
 }
 
-/** Lyrics keep their own type, sung in a speech or on their own: as italic dialogue or action they came back as words spoken or read. */
-function lyricsParagraph(text: string): Paragraph {
-  return { type: 'Lyrics', text: withoutLyricMarks(text), italic: true };
-}
-
 function unitParagraphs(unit: DialogueUnit): Paragraph[] {
   const paragraphs: Paragraph[] = [];
   if (unit.character) {
-    // As written: only a name forced with "@" may hold lower case, and its case is the writer's.
-    const name = unit.characterName;
+    const name = unit.characterName.toUpperCase();
     paragraphs.push({ type: 'Character', text: unit.extension ? `${name} ${unit.extension}` : name });
   }
   for (const part of unit.parts) {
     const text = part.text ?? '';
     if (part.type === 'parenthetical') paragraphs.push({ type: 'Parenthetical', text });
-    else if (part.type === 'lyrics') paragraphs.push(lyricsParagraph(text));
+    else if (part.type === 'lyrics') paragraphs.push({ type: 'Dialogue', text: withoutLyricMarks(text), italic: true });
     else paragraphs.push({ type: 'Dialogue', text });
   }
   return paragraphs;
@@ -106,7 +100,7 @@ function elementParagraph(token: ScriptToken): Paragraph | null {
     case 'centered':
       return { type: 'Action', text: text.replace(/^>\s*/, '').replace(/\s*<$/, ''), center: true };
     case 'lyrics':
-      return lyricsParagraph(text);
+      return { type: 'Action', text: withoutLyricMarks(text), italic: true };
     case 'action':
       return { type: 'Action', text: text.replace(/^!/, '') };
     default:
