@@ -35,9 +35,12 @@ export function isCueCase(text: string): boolean {
   return /\p{L}/u.test(text) && !/\p{Ll}/u.test(text) && text === text.toUpperCase();
 }
 
-/** At most 8 characters without two lower-case letters in a row: a number or revision mark. */
+/**
+ * At most 8 characters without two lower-case letters in a row: a number or revision mark. Not a
+ * word of a script without case (a Hebrew or Japanese name), which has no lower case to tell it by.
+ */
 export function isShortMark(text: string): boolean {
-  return text.length <= 8 && !/\p{Ll}{2}/u.test(text);
+  return text.length <= 8 && !/\p{Ll}{2}/u.test(text) && !/\p{Lo}/u.test(text);
 }
 
 /** Opens a parenthetical: a round bracket, or the full-width one of CJK text. */
