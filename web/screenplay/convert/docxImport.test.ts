@@ -810,7 +810,8 @@ describe('numbered and bulleted lists', () => {
     '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>' +
     '<w:num w:numId="3"><w:abstractNumId w:val="2"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="1"/></w:lvlOverride></w:num>' +
     '<w:num w:numId="4"><w:abstractNumId w:val="0"/></w:num></w:numbering>';
-  const fountainOf = (body: string) => docxToFountain(docxFile(body, { extra: { 'word/numbering.xml': strToU8(NUMBERING) } })).fountain;
+  const fountainOf = (body: string, styles?: string) =>
+    docxToFountain(docxFile(body, { extra: { 'word/numbering.xml': strToU8(NUMBERING), ...(styles ? { 'word/styles.xml': strToU8(styles) } : {}) } })).fountain;
 
   it('print their numbers and bullets before the items, counted as Word counts them', () => {
     const body = [
@@ -829,6 +830,24 @@ describe('numbered and bulleted lists', () => {
       'INT. HALL - NIGHT\n\nMara empties the bag:\n\n1. A knife.\n\n1.a) A rope.\n\n1.b) A map.\n\n2. A gun.\n\n\u2022 Milk\n\n\u2022 Eggs\n\n' +
         'MARA\nThat is all.\n',
     );
+  });
+
+  it('come from a numbered style, and a paragraph naming list 0 has none', () => {
+    const styles =
+      '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+      '<w:style w:type="paragraph" w:styleId="ListNumber"><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr></w:style>' +
+      '<w:style w:type="paragraph" w:styleId="Steps"><w:basedOn w:val="ListNumber"/></w:style></w:styles>';
+    const styled = (text: string, style: string, own = '') => para(text, `<w:pStyle w:val="${style}"/>${own}`);
+    const body = [
+      para('INT. HALL - NIGHT'),
+      para('Mara reads the list:'),
+      styled('Pack.', 'ListNumber'),
+      styled('Leave.', 'Steps'),
+      styled('Unnumbered.', 'ListNumber', '<w:numPr><w:numId w:val="0"/></w:numPr>'),
+      para('MARA'),
+      para('Go.'),
+    ].join('');
+    expect(fountainOf(body, styles)).toBe('INT. HALL - NIGHT\n\nMara reads the list:\n\n1. Pack.\n\n2. Leave.\n\nUnnumbered.\n\nMARA\nGo.\n');
   });
 
   it('keep a numbered scene heading a heading, its number its scene number', () => {

@@ -325,6 +325,8 @@ class ParagraphCollector {
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
     const { props, pieces, emphasis, notes } = paragraph;
     const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId ?? this.styles.defaultParagraphStyle);
+    // A numbered or bulleted style makes its paragraphs list items unless a paragraph names its own list.
+    const list = props.listId !== null ? { id: props.listId, level: props.listLevel } : this.styles.list(props.styleId ?? this.styles.defaultParagraphStyle);
     this.slots[paragraph.slot] = pieces.map((text, i) => ({
       text,
       align: props.align,
@@ -336,7 +338,7 @@ class ParagraphCollector {
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
       ...(notes && notes[i] ? { notes: notes[i] } : {}),
       // The list's number stands before the paragraph's first line only.
-      ...(i === 0 && props.listId !== null && props.listId !== '0' ? { list: { id: props.listId, level: props.listLevel } } : {}),
+      ...(i === 0 && list !== null && list.id !== '0' ? { list } : {}),
     }));
   }
 
