@@ -850,6 +850,17 @@ describe('numbered and bulleted lists', () => {
     expect(fountainOf(body, styles)).toBe('INT. HALL - NIGHT\n\nMara reads the list:\n\n1. Pack.\n\n2. Leave.\n\nUnnumbered.\n\nMARA\nGo.\n');
   });
 
+  it('count from any start a file claims without running away', () => {
+    const claims = (start: string) =>
+      '<w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+      `<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="${start}"/><w:numFmt w:val="upperRoman"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum>` +
+      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>';
+    const lineOf = (start: string) =>
+      docxToFountain(docxFile([para('INT. HALL - NIGHT'), item('Pack.', 1), para('MARA'), para('Go.')].join(''), { extra: { 'word/numbering.xml': strToU8(claims(start)) } }))
+        .fountain.split('\n')[2];
+    expect([lineOf('1e300'), lineOf('-4'), lineOf('12')]).toEqual(['1e+300. Pack.', '-4. Pack.', 'XII. Pack.']);
+  });
+
   it('keep a numbered scene heading a heading, its number its scene number', () => {
     const body = [item('INT. HALL - NIGHT', 3), para('Mara waits.'), item('EXT. YARD - DAY', 3), para('BEN'), para('Go.')].join('');
     const fountain = fountainOf(body);

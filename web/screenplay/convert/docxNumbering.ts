@@ -97,7 +97,11 @@ function roman(n: number): string {
   return out;
 }
 
+/** Letters and numerals past this are written in digits: a file may claim any start. */
+const MOST_SPELLED = 3999;
+
 function formatNumber(n: number, format: string): string {
+  if (!Number.isSafeInteger(n) || n < 1 || n > MOST_SPELLED) return String(n);
   switch (format) {
     case 'lowerLetter':
       return letters(n);
