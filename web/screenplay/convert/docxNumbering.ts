@@ -140,7 +140,8 @@ export function numberParagraphs(paragraphs: readonly DocxParagraph[], numbering
     const list = paragraph.list ? numbering.lists.get(paragraph.list.id) : undefined;
     const level = paragraph.list?.level ?? 0;
     const drawn = list?.levels.get(level);
-    if (!paragraph.list || !list || !drawn) return paragraph;
+    // Word's lists have nine levels; a level past them draws nothing.
+    if (!paragraph.list || !list || !drawn || !Number.isInteger(level) || level < 0 || level > 8) return paragraph;
     // A list that starts its count again counts on its own; the others made from one definition go on together.
     const key = list.restarts.size > 0 ? `list ${paragraph.list.id}` : `definition ${list.definition}`;
     const counts = counters.get(key) ?? [];
