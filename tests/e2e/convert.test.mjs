@@ -440,6 +440,62 @@ test('a PDF page stored on its side, its text turned to show upright, is importe
   await program.stop();
 });
 
+test("a Final Draft file from another program keeps a side-by-side speech set in a group of its own, and a heading whose type it spells its own way", async () => {
+  const program = await startWithDialogs(running);
+  const paragraph = (type, text) => `<Paragraph Type="${type}"><Text>${text}</Text></Paragraph>`;
+  const body = [
+    paragraph('Scene heading', 'INT. GARAGE - NIGHT'),
+    '<Paragraph><DualDialogue>',
+    paragraph('Character', 'BEN'),
+    paragraph('Dialogue', 'Left side.'),
+    `<Paragraph><DualDialogue>${paragraph('Character', 'MARA')}${paragraph('Dialogue', 'Right side.')}</DualDialogue></Paragraph>`,
+    '</DualDialogue></Paragraph>',
+    paragraph('Action', 'They laugh.'),
+  ].join('');
+  const file = path.join(program.folders.home, 'nested.fdx');
+  await writeFile(file, `<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="5"><Content>${body}</Content></FinalDraft>`);
+  const lines = await importedLines(program, file, 'nested', 'the Final Draft import', (shown) => shown.some((line) => line.text === 'They laugh.'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Left side.' },
+    { kind: 'character', text: 'MARA ^' },
+    { kind: 'dialogue', text: 'Right side.' },
+    { kind: 'action', text: 'They laugh.' },
+  ]);
+  const printed = await printedRuns(program);
+  for (const line of ['INT. GARAGE - NIGHT', 'BEN', 'Left side.', 'MARA', 'Right side.']) assert.ok(printed.includes(line), `${line} in ${JSON.stringify(printed)}`);
+  running.delete(program);
+  await program.stop();
+});
+
+test("a Word file's numbered list comes in with the numbers Word drew before its items", async () => {
+  const program = await startWithDialogs(running);
+  const paragraph = (text, props = '') => `<w:p>${props ? `<w:pPr>${props}</w:pPr>` : ''}<w:r><w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+  const item = (text) => paragraph(text, '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="7"/></w:numPr>');
+  const body = [paragraph('INT. GARAGE - NIGHT'), paragraph('Ben lays out his tools:'), item('A wrench.'), item('A jack.'), paragraph('BEN'), paragraph('Almost there.')].join('');
+  const numbering =
+    '<?xml version="1.0"?><w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    '<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum>' +
+    '<w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num></w:numbering>';
+  const file = path.join(program.folders.home, 'listed.docx');
+  await writeFile(
+    file,
+    zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)), 'word/numbering.xml': strToU8(numbering) }),
+  );
+  const lines = await importedLines(program, file, 'listed', 'the Word import', (shown) => shown.some((line) => line.kind === 'dialogue'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben lays out his tools:' },
+    { kind: 'action', text: '1. A wrench.' },
+    { kind: 'action', text: '2. A jack.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Almost there.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});
+
 // What the exports write, read back: the program's own Final Draft file imported again, its PDF
 // read by pdftotext and its Fountain copy compared byte for byte.
 const ROUND_TRIP = `Title: Round Trip

@@ -794,6 +794,87 @@ describe('capitals set by styles', () => {
   });
 });
 
+describe('numbered and bulleted lists', () => {
+  const item = (text: string, list: number, level = 0) =>
+    `<w:p><w:pPr><w:numPr><w:ilvl w:val="${level}"/><w:numId w:val="${list}"/></w:numPr></w:pPr><w:r>` +
+    `<w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+  const level = (at: number, format: string, text: string, start = 1) =>
+    `<w:lvl w:ilvl="${at}"><w:start w:val="${start}"/><w:numFmt w:val="${format}"/><w:lvlText w:val="${text}"/></w:lvl>`;
+  // Lists 1 and 4 share a definition and its count; list 3 starts its count again; list 2 is bullets
+  // drawn in a symbol face.
+  const NUMBERING =
+    '<w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    `<w:abstractNum w:abstractNumId="0">${level(0, 'decimal', '%1.')}${level(1, 'lowerLetter', '%1.%2)')}</w:abstractNum>` +
+    `<w:abstractNum w:abstractNumId="1">${level(0, 'bullet', '\uF0B7')}</w:abstractNum>` +
+    `<w:abstractNum w:abstractNumId="2">${level(0, 'upperRoman', '%1', 4)}</w:abstractNum>` +
+    '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>' +
+    '<w:num w:numId="3"><w:abstractNumId w:val="2"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="1"/></w:lvlOverride></w:num>' +
+    '<w:num w:numId="4"><w:abstractNumId w:val="0"/></w:num></w:numbering>';
+  const fountainOf = (body: string, styles?: string) =>
+    docxToFountain(docxFile(body, { extra: { 'word/numbering.xml': strToU8(NUMBERING), ...(styles ? { 'word/styles.xml': strToU8(styles) } : {}) } })).fountain;
+
+  it('print their numbers and bullets before the items, counted as Word counts them', () => {
+    const body = [
+      para('INT. HALL - NIGHT'),
+      para('Mara empties the bag:'),
+      item('A knife.', 1),
+      item('A rope.', 1, 1),
+      item('A map.', 1, 1),
+      item('A gun.', 4),
+      item('Milk', 2),
+      item('Eggs', 2),
+      para('MARA'),
+      para('That is all.'),
+    ].join('');
+    expect(fountainOf(body)).toBe(
+      'INT. HALL - NIGHT\n\nMara empties the bag:\n\n1. A knife.\n\n1.a) A rope.\n\n1.b) A map.\n\n2. A gun.\n\n\u2022 Milk\n\n\u2022 Eggs\n\n' +
+        'MARA\nThat is all.\n',
+    );
+  });
+
+  it('come from a numbered style, and a paragraph naming list 0 has none', () => {
+    const styles =
+      '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+      '<w:style w:type="paragraph" w:styleId="ListNumber"><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr></w:style>' +
+      '<w:style w:type="paragraph" w:styleId="Steps"><w:basedOn w:val="ListNumber"/></w:style></w:styles>';
+    const styled = (text: string, style: string, own = '') => para(text, `<w:pStyle w:val="${style}"/>${own}`);
+    const body = [
+      para('INT. HALL - NIGHT'),
+      para('Mara reads the list:'),
+      styled('Pack.', 'ListNumber'),
+      styled('Leave.', 'Steps'),
+      styled('Unnumbered.', 'ListNumber', '<w:numPr><w:numId w:val="0"/></w:numPr>'),
+      para('MARA'),
+      para('Go.'),
+    ].join('');
+    expect(fountainOf(body, styles)).toBe('INT. HALL - NIGHT\n\nMara reads the list:\n\n1. Pack.\n\n2. Leave.\n\nUnnumbered.\n\nMARA\nGo.\n');
+  });
+
+  it('count from any start a file claims without running away', () => {
+    const claims = (start: string) =>
+      '<w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+      `<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="${start}"/><w:numFmt w:val="upperRoman"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum>` +
+      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>';
+    const lineOf = (start: string) =>
+      docxToFountain(docxFile([para('INT. HALL - NIGHT'), item('Pack.', 1), para('MARA'), para('Go.')].join(''), { extra: { 'word/numbering.xml': strToU8(claims(start)) } }))
+        .fountain.split('\n')[2];
+    expect([lineOf('1e300'), lineOf('-4'), lineOf('12')]).toEqual(['1e+300. Pack.', '-4. Pack.', 'XII. Pack.']);
+  });
+
+  it('keep a numbered scene heading a heading, its number its scene number', () => {
+    const body = [item('INT. HALL - NIGHT', 3), para('Mara waits.'), item('EXT. YARD - DAY', 3), para('BEN'), para('Go.')].join('');
+    const fountain = fountainOf(body);
+    expect(fountain).toBe('INT. HALL - NIGHT #I#\n\nMara waits.\n\nEXT. YARD - DAY #II#\n\nBEN\nGo.\n');
+    const scenes = parseFountainDocument(fountain).tokens.filter((token) => token.type === 'scene_heading');
+    expect(scenes).toHaveLength(2);
+  });
+
+  it('keep bold, italic and underline on the words after the number', () => {
+    const body = [para('INT. HALL - NIGHT'), `<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t xml:space="preserve">A </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>knife</w:t></w:r><w:r><w:t>.</w:t></w:r></w:p>`, para('MARA'), para('Hi.')].join('');
+    expect(fountainOf(body).split('\n')[2]).toBe('1. A **knife**.');
+  });
+});
+
 describe('bold, italic and underline', () => {
   /** A run of `text` with the given run properties. */
   const run = (text: string, props = '') => `<w:r>${props ? `<w:rPr>${props}</w:rPr>` : ''}<w:t xml:space="preserve">${text}</w:t></w:r>`;

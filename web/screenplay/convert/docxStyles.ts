@@ -12,6 +12,14 @@ interface StyleEntry {
   emphasis: Record<EmphasisKind, boolean | null>;
   /** Left indent and first-line indent in points, when the style sets an indent. */
   indent: { left: number; firstLine: number } | null;
+  /** The list its paragraphs are items of (a numbered or bulleted style), when it names one. */
+  list: DocxList | null;
+}
+
+/** A list and a level in it, as a paragraph or its style names them; list "0" is none. */
+export interface DocxList {
+  id: string;
+  level: number;
 }
 
 export type EmphasisKind = 'bold' | 'italic' | 'underline';
@@ -25,6 +33,8 @@ export interface DocxStyles {
   readonly defaultEmphasis: Readonly<Record<EmphasisKind, boolean>>;
   /** The indent the style's chain sets, or null. */
   indent(styleId: string | null): { left: number; firstLine: number } | null;
+  /** The list the style's chain makes its paragraphs items of, or null. */
+  list(styleId: string | null): DocxList | null;
   /** Capitals of the document's default run properties. */
   readonly defaultCaps: boolean;
   /** The paragraph style of paragraphs that name none. */
@@ -78,6 +88,15 @@ function indentIn(paragraphProperties: string | undefined): StyleEntry['indent']
   };
 }
 
+function listIn(paragraphProperties: string | undefined): DocxList | null {
+  const numbering = paragraphProperties === undefined ? undefined : inner(paragraphProperties, 'w:numPr');
+  if (numbering === undefined) return null;
+  const id = /<w:numId(?=[\s/>])[^>]*>/.exec(numbering)?.[0];
+  const level = /<w:ilvl(?=[\s/>])[^>]*>/.exec(numbering)?.[0];
+  const value = id === undefined ? undefined : attribute(id, 'w:val');
+  return value === undefined ? null : { id: value, level: Number(level === undefined ? 0 : attribute(level, 'w:val')) || 0 };
+}
+
 const inner = (xml: string, name: string): string | undefined =>
   new RegExp(`<${name}(?:\\s[^>]*)?>([\\s\\S]*?)</${name}>`).exec(xml)?.[1];
 
@@ -87,6 +106,7 @@ export const NO_STYLES: DocxStyles = {
   caps: () => null,
   emphasis: () => null,
   indent: () => null,
+  list: () => null,
   defaultCaps: false,
   defaultEmphasis: NO_EMPHASIS,
   defaultParagraphStyle: null,
@@ -106,11 +126,13 @@ export function parseStyles(xml: string | null): DocxStyles {
     const body = match[2] ?? '';
     const basedOnTag = /<w:basedOn(?=[\s/>])[^>]*>/.exec(body)?.[0];
     const runProperties = inner(body, 'w:rPr');
+    const paragraphProperties = inner(body, 'w:pPr');
     entries.set(id, {
       basedOn: basedOnTag ? (attribute(basedOnTag, 'w:val') ?? null) : null,
       caps: capsIn(runProperties),
       emphasis: emphasisIn(runProperties),
-      indent: indentIn(inner(body, 'w:pPr')),
+      indent: indentIn(paragraphProperties),
+      list: listIn(paragraphProperties),
     });
   }
   const defaults = inner(xml, 'w:rPrDefault');
@@ -134,6 +156,7 @@ export function parseStyles(xml: string | null): DocxStyles {
     caps: (styleId) => along(styleId, (entry) => entry.caps),
     emphasis: (styleId, kind) => along(styleId, (entry) => entry.emphasis[kind]),
     indent: (styleId) => along(styleId, (entry) => entry.indent),
+    list: (styleId) => along(styleId, (entry) => entry.list),
     defaultCaps,
     defaultEmphasis: {
       bold: defaultMarks.bold ?? false,

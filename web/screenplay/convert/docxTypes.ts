@@ -30,6 +30,8 @@ export interface DocxParagraph {
   emphasis?: EmphasisSpan[];
   /** Marks standing for the footnotes and endnotes it refers to, in order; absent when it refers to none. */
   notes?: string;
+  /** The list it is an item of and its level there; absent when it is in none. */
+  list?: { id: string; level: number };
 }
 
 export type DocxImportErrorCode = 'not_a_docx' | 'document_too_large' | 'empty_document';

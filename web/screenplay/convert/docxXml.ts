@@ -9,7 +9,7 @@ import { decodeXmlEntities } from './xmlEntities';
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:ilvl', 'w:numId']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const SKIPPED = new Set(['w:delText', 'w:instrText', 'mc:Fallback', 'w:del', 'w:moveFrom']);
@@ -58,6 +58,9 @@ interface ParagraphProperties {
   /** Which indents the paragraph sets itself; the others come from its style. */
   leftSet: boolean;
   firstLineSet: boolean;
+  /** Its list (`w:numId`, "0" for none) and level there. */
+  listId: string | null;
+  listLevel: number;
 }
 
 interface OpenParagraph {
@@ -146,6 +149,9 @@ class ParagraphCollector {
     }
     if (paragraph && paragraph.propsDepth !== null && depth === paragraph.propsDepth + 1) {
       this.paragraphProperty(paragraph.props, name, attributes);
+    } else if (paragraph && paragraph.propsDepth !== null && depth === paragraph.propsDepth + 2 && parent === 'w:numPr') {
+      if (name === 'w:numId') paragraph.props.listId = attributes['w:val'] ?? null;
+      else if (name === 'w:ilvl') paragraph.props.listLevel = Number(attributes['w:val']) || 0;
     } else if (name === 'w:pPr' && parent === 'w:p' && paragraph && depth === paragraph.depth + 1 && !paragraph.propsSeen) {
       paragraph.propsSeen = true;
       if (!selfClosing) paragraph.propsDepth = depth;
@@ -302,7 +308,7 @@ class ParagraphCollector {
     this.paragraphs.push({
       slot: this.slots.length,
       depth,
-      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, leftSet: false, firstLineSet: false },
+      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, leftSet: false, firstLineSet: false, listId: null, listLevel: 0 },
       propsDepth: null,
       propsSeen: false,
       pieces: [''],
@@ -319,6 +325,8 @@ class ParagraphCollector {
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
     const { props, pieces, emphasis, notes } = paragraph;
     const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId ?? this.styles.defaultParagraphStyle);
+    // A numbered or bulleted style makes its paragraphs list items unless a paragraph names its own list.
+    const list = props.listId !== null ? { id: props.listId, level: props.listLevel } : this.styles.list(props.styleId ?? this.styles.defaultParagraphStyle);
     this.slots[paragraph.slot] = pieces.map((text, i) => ({
       text,
       align: props.align,
@@ -329,6 +337,8 @@ class ParagraphCollector {
       pageBreakAfter: i < pieces.length - 1,
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
       ...(notes && notes[i] ? { notes: notes[i] } : {}),
+      // The list's number stands before the paragraph's first line only.
+      ...(i === 0 && list !== null && list.id !== '0' ? { list } : {}),
     }));
   }
 

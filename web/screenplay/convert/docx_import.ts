@@ -1,13 +1,14 @@
 // A Word document turned into Fountain: its paragraphs are placed on synthetic screenplay
 // pages and read like a printed script. Loaded on first use.
 
-import { ENDNOTES_PART, FOOTNOTES_PART, readDocumentXml, readPartXml, readStylesXml } from './docxArchive';
+import { ENDNOTES_PART, FOOTNOTES_PART, NUMBERING_PART, readDocumentXml, readPartXml, readStylesXml } from './docxArchive';
 import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
 import { writeEmphasis } from './docxEmphasis';
 import { NO_NOTES, writeDocxNotes, type DocxNoteKind, type DocxNotes } from './docxNotes';
+import { numberParagraphs, parseNumbering } from './docxNumbering';
 import { NO_STYLES, parseStyles } from './docxStyles';
 import { joinTypedNotes, typedMarksPair } from './docxTypedMarks';
 import { parseDocumentXml } from './docxXml';
@@ -125,5 +126,6 @@ export function docxToFountain(bytes: Uint8Array): DocxFountain {
     footnote: parseDocxNotes(readPartXml(bytes, FOOTNOTES_PART), 'footnote'),
     endnote: parseDocxNotes(readPartXml(bytes, ENDNOTES_PART), 'endnote'),
   };
-  return docxParagraphsToFountain(parseDocumentXml(xml, parseStyles(readStylesXml(bytes))), notes);
+  const paragraphs = numberParagraphs(parseDocumentXml(xml, parseStyles(readStylesXml(bytes))), parseNumbering(readPartXml(bytes, NUMBERING_PART)));
+  return docxParagraphsToFountain(paragraphs, notes);
 }

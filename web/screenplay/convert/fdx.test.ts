@@ -267,7 +267,8 @@ const MIXED_EVENTS = [
       ['start', 'Character', { dualRight: true }],
       ['text', 'B'],
       ['end'],
-      ['start', 'Character', { dualRight: true }],
+      // Speeches pair two by two: the third opens a pair of its own.
+      ['start', 'Character'],
       ['text', 'C'],
       ['end'],
       ['done'],
@@ -394,6 +395,13 @@ describe('fdxToFountain', () => {
       '<Paragraph Type="General"><Text>Loose note.</Text></Paragraph><Paragraph Type="Character"><Text>ANN</Text></Paragraph>' +
         '<Paragraph Type="Dialogue"><Text>Hi.</Text></Paragraph>',
       '\nLoose note.\n\nANN\nHi.\n',
+    ],
+    [
+      'types spelled as other programs and writers\u2019 own styles name them',
+      '<Paragraph Type="Scene heading"><Text>INT. HALL</Text></Paragraph><Paragraph Type="CHARACTER (DUAL)"><Text>Ann</Text></Paragraph>' +
+        '<Paragraph Type="Dialog"><Text>Hi.</Text></Paragraph><Paragraph Type="Scene Heading 2" Number="4"><Text>EXT. SEA</Text></Paragraph>' +
+        '<Paragraph Type="transition"><Text>Fade out</Text></Paragraph>',
+      '\nINT. HALL\n\nANN\nHi.\n\nEXT. SEA #4#\n\n\n> Fade out\n\n',
     ],
     [
       'an unknown type inside a speech',
@@ -593,15 +601,27 @@ describe('fdxToFountain', () => {
     expect(elements(await fdxToFountain(fountainToFdx(script).xml))).toEqual(elements(script));
   });
 
-  it('marks every later cue of a dual group', async () => {
-    const fountain = await fdxToFountain(
-      wrap(
-        '<Paragraph><DualDialogue><Paragraph Type="Character"><Text>A</Text></Paragraph><Paragraph Type="Dialogue"><Text>1</Text></Paragraph>' +
-          '<Paragraph Type="Character"><Text>B</Text></Paragraph><Paragraph Type="Dialogue"><Text>2</Text></Paragraph>' +
-          '<Paragraph Type="Character"><Text>C</Text></Paragraph></DualDialogue></Paragraph>',
-      ),
-    );
-    expect(fountain).toBe('\nA\n1\n\nB ^\n2\n\nC ^\n');
+  // Two speeches stand side by side; a second marked cue after a pair would part the pair as well.
+  it.each([
+    [
+      'three speeches: a pair and one on its own',
+      '<Paragraph><DualDialogue><Paragraph Type="Character"><Text>A</Text></Paragraph><Paragraph Type="Dialogue"><Text>1</Text></Paragraph>' +
+        '<Paragraph Type="Character"><Text>B</Text></Paragraph><Paragraph Type="Dialogue"><Text>2</Text></Paragraph>' +
+        '<Paragraph Type="Character"><Text>C</Text></Paragraph></DualDialogue></Paragraph>',
+      '\nA\n1\n\nB ^\n2\n\nC\n',
+    ],
+    [
+      'the second speech in a group of its own inside the first',
+      '<Paragraph><DualDialogue><Paragraph Type="Character"><Text>A</Text></Paragraph><Paragraph Type="Dialogue"><Text>1</Text></Paragraph>' +
+        '<Paragraph><DualDialogue><Paragraph Type="Character"><Text>B</Text></Paragraph><Paragraph Type="Dialogue"><Text>2</Text></Paragraph>' +
+        '</DualDialogue></Paragraph></DualDialogue></Paragraph><Paragraph Type="Action"><Text>Go.</Text></Paragraph>',
+      '\nA\n1\n\nB ^\n2\n\nGo.\n',
+    ],
+  ])('reads a dual group of %s', async (_name, body, fountain) => {
+    const written = await fdxToFountain(wrap(body));
+    expect(written).toBe(fountain);
+    const { blocks } = groupScriptBlocks(parse.parseFountainDocument(written).tokens);
+    expect(blocks.filter((block) => block.kind === 'dual_dialogue')).toHaveLength(1);
   });
 
   it('rejects with the reader error', async () => {

@@ -2,23 +2,10 @@
 
 import { rules } from 'fountain-js';
 import { nextTask } from '../../shell/nextTask';
-import { readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
+import { FDX_ELEMENT_TYPES, readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
 import { emphasisText, type EmphasisRun } from './emphasis';
 import { breakNoteBrackets } from './pdfFountainWriter';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
-
-const KNOWN_TYPES = new Set([
-  'Scene Heading',
-  'Action',
-  'Character',
-  'Transition',
-  'Dialogue',
-  'Parenthetical',
-  'Lyrics',
-  'New Act',
-  'End of Act',
-  'Shot',
-]);
 
 /**
  * Emphasis marks the document holds as text are escaped, so they do not pair up into styles; a
@@ -342,7 +329,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       if (paragraphType !== 'Parenthetical' && paragraphType !== 'Dialogue' && paragraphType !== 'Lyrics') flushAsides();
       previousType = type;
       // A paragraph of a type we do not write stands as its own action paragraph.
-      type = KNOWN_TYPES.has(paragraphType) ? paragraphType : 'Action';
+      type = FDX_ELEMENT_TYPES.has(paragraphType) ? paragraphType : 'Action';
       options = paragraphOptions ?? {};
       if (options.newPage) output.add('\n===\n');
     },

@@ -55,8 +55,38 @@ function textContent(element: FdxElement): string {
   return element.children.map((child) => (typeof child === 'string' ? child : textContent(child))).join('');
 }
 
+/** The element types a paragraph's type may name; the reader reports them spelled so. */
+export const FDX_ELEMENT_TYPES: ReadonlySet<string> = new Set([
+  'Scene Heading',
+  'Action',
+  'Character',
+  'Transition',
+  'Dialogue',
+  'Parenthetical',
+  'Lyrics',
+  'New Act',
+  'End of Act',
+  'Shot',
+]);
+
+const TYPE_BY_NAME = new Map([...FDX_ELEMENT_TYPES].map((type) => [type.toLowerCase(), type]));
+TYPE_BY_NAME.set('dialog', 'Dialogue');
+
+/**
+ * The element a paragraph's type names, as other programs and writers' own styles spell it: in
+ * another case ("Scene heading"), "Dialog", or a style named after an element ("Character (Dual)",
+ * "Scene Heading 2"). A type that names no element is reported as written.
+ */
+export function elementType(written: string): string {
+  const name = written.trim().replace(/\s+/g, ' ').toLowerCase();
+  const exact = TYPE_BY_NAME.get(name);
+  if (exact) return exact;
+  for (const [known, type] of TYPE_BY_NAME) if (name.startsWith(known) && /^[^\p{L}]/u.test(name.slice(known.length))) return type;
+  return written;
+}
+
 function reportParagraph(paragraph: FdxElement, callbacks: FdxCallbacks, inherited: FdxParagraphOptions): void {
-  const type = paragraph.attributes.Type ?? '';
+  const type = elementType(paragraph.attributes.Type ?? '');
   const options: FdxParagraphOptions = { ...inherited };
   if (paragraph.attributes.Alignment === 'Center') options.center = true;
   if (paragraph.attributes.StartsNewPage === 'Yes') options.newPage = true;
@@ -87,7 +117,19 @@ function innerParagraphsText(holder: FdxElement): string {
     .join('\n');
 }
 
-/** A child of `Content`: a dual-dialogue group's own paragraphs, or the child itself as one paragraph. */
+/** A dual-dialogue group's paragraphs, those of a group held inside it too, in order. */
+function dualParagraphs(dual: FdxElement): FdxElement[] {
+  return childElements(dual, 'Paragraph').flatMap((paragraph) => {
+    const inner = childElements(paragraph, 'DualDialogue')[0];
+    return inner ? dualParagraphs(inner) : [paragraph];
+  });
+}
+
+/**
+ * A child of `Content`: a dual-dialogue group's own paragraphs, or the child itself as one paragraph.
+ * Speeches stand side by side in pairs: every second cue is the right one, so a third speech in a
+ * group stands on its own.
+ */
 function reportContentChild(child: FdxElement, callbacks: FdxCallbacks): void {
   const dual = childElements(child, 'DualDialogue')[0];
   if (!dual) {
@@ -95,9 +137,9 @@ function reportContentChild(child: FdxElement, callbacks: FdxCallbacks): void {
     return;
   }
   let cues = 0;
-  childElements(dual, 'Paragraph').forEach((paragraph, index) => {
+  dualParagraphs(dual).forEach((paragraph, index) => {
     const inherited: FdxParagraphOptions = {};
-    if (paragraph.attributes.Type === 'Character' && ++cues >= 2) inherited.dualRight = true;
+    if (elementType(paragraph.attributes.Type ?? '') === 'Character' && ++cues % 2 === 0) inherited.dualRight = true;
     if (index === 0 && child.attributes.StartsNewPage === 'Yes') inherited.newPage = true;
     reportParagraph(paragraph, callbacks, inherited);
   });

@@ -69,6 +69,20 @@ describe('pdfPagesToFountain', () => {
       ],
       'INT. HALL - NIGHT\n\nMARA\nI waited all night for you. And you never came.\n\nBEN\nSorry.\n',
     ],
+    ...(
+      [
+        ["MARA (CONT'D) (V.O.)", '(MORE)', 'the continued mark before the extension'],
+        ['MARA (V.O.) (CONT\u2019D)', null, 'a typographic apostrophe and no MORE'],
+        ['MARA (V.O.) (CONT.)', null, 'a shortened mark and no MORE'],
+      ] as const
+    ).map(([continued, more, form]): [string, PdfPage[], string] => [
+      `a speech broken over a page, continued in another program's form: ${form}`,
+      [
+        sheet(1, [HEADING, null, cue('MARA (V.O.)'), line('I waited all night'), line('for you.'), more === null ? null : wryly(more)]),
+        sheet(2, [cue(continued), line('And you never came.'), null, cue('BEN'), line('Sorry.')]),
+      ],
+      'INT. HALL - NIGHT\n\nMARA (V.O.)\nI waited all night for you. And you never came.\n\nBEN\nSorry.\n',
+    ]),
     [
       'wrapped dialogue, a new paragraph after a blank and a parenthetical over two lines',
       [
@@ -229,6 +243,31 @@ describe('pdfPagesToFountain', () => {
       ],
       'Title: SUNFLOWER\nAuthor: Piotr Jamroz\nSource: NYC Midnight Screenwriting Challenge 2020\n' +
         '\tRound 1 / Heat 63 - Drama / Getting married / An insurance agent\nDraft date: 25/04/2020\nContact: pm@example.com\n\n' +
+        'INT. HALL - NIGHT\n\nMARA\nHi.\n',
+    ],
+    [
+      // A word without case is no scene or revision mark, whatever its length: read as one, it was lost.
+      'short lines without case set at the right edge',
+      [sheet(1, [HEADING, null, action('マラが待つ。'), null, cue('マラ'), line('こんにちは。'), null, ['right', '暗転'], null, action('EXT. YARD - DAY'), null, ['right', 'שקט.']])],
+      'INT. HALL - NIGHT\n\nマラが待つ。\n\n@マラ\nこんにちは。\n\n暗転\n\nEXT. YARD - DAY\n\nשקט.\n',
+    ],
+    [
+      // The contact in the left column at the foot, the draft and its registration in the right one.
+      'a title page whose foot holds two columns',
+      [
+        sheet(1, [], [
+          textRun(255.6, 500, 'THE LONG NIGHT'),
+          textRun(262.8, 464, 'Ann Smith'),
+          textRun(72, 120, 'Ann Smith'),
+          textRun(400, 120, 'Blue draft'),
+          textRun(72, 108, '12 Elm St'),
+          textRun(400, 108, 'May 1, 2024'),
+          textRun(72, 96, 'ann@example.com'),
+          textRun(400, 96, 'WGA 123456'),
+        ]),
+        sheet(2, [HEADING, null, cue('MARA'), line('Hi.')]),
+      ],
+      'Title: THE LONG NIGHT\nAuthor: Ann Smith\nDraft date: Blue draft\n\tMay 1, 2024\n\tWGA 123456\nContact: Ann Smith\n\t12 Elm St\n\tann@example.com\n\n' +
         'INT. HALL - NIGHT\n\nMARA\nHi.\n',
     ],
     [

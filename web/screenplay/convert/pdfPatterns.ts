@@ -10,7 +10,11 @@ export const TRANSITION_START =
  */
 export const SCENE_HEADING_SHAPE = /^[\p{L}\p{N}/]{2,}[.\u3002]\s*\S.*\s[-\u2013\u2014]\s*\S/u;
 export const MORE = /^\(\s*MORE\s*\)$/i;
-export const CONTINUED_CUE_SUFFIX = /\(\s*(?:CONT'?D|CONTINUED)\s*\)\s*$/i;
+/**
+ * A speech's continued mark on its cue, as programs print it: "(CONT'D)" with either apostrophe,
+ * "(CONTD)", "(CONT.)", "(CONTINUED)", after the name or between it and an extension ("(CONT'D) (V.O.)").
+ */
+export const CONTINUED_CUE_MARK = /\s*\(\s*(?:CONT['\u2019]?D\.?|CONT\.?|CONTINUED|CONTINUING)\s*\)/i;
 export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?$/i;
 export const PAGE_OR_SCENE_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
 export const FOUNTAIN_FORCE_START = /^[.>~#=!@]/;
@@ -31,9 +35,12 @@ export function isCueCase(text: string): boolean {
   return /\p{L}/u.test(text) && !/\p{Ll}/u.test(text) && text === text.toUpperCase();
 }
 
-/** At most 8 characters without two lower-case letters in a row: a number or revision mark. */
+/**
+ * At most 8 characters without two lower-case letters in a row: a number or revision mark. Not a
+ * word of a script without case (a Hebrew or Japanese name), which has no lower case to tell it by.
+ */
 export function isShortMark(text: string): boolean {
-  return text.length <= 8 && !/\p{Ll}{2}/u.test(text);
+  return text.length <= 8 && !/\p{Ll}{2}/u.test(text) && !/\p{Lo}/u.test(text);
 }
 
 /** Opens a parenthetical: a round bracket, or the full-width one of CJK text. */
@@ -48,7 +55,7 @@ export function matchesTransition(text: string): boolean {
 /** A cue without its continued mark and one trailing parenthetical, for matching a speaker. */
 export function cueKey(text: string): string {
   return text
-    .replace(CONTINUED_CUE_SUFFIX, '')
+    .replace(CONTINUED_CUE_MARK, '')
     .replace(/(?:\([^()]*\)|\uFF08[^\uFF08\uFF09]*\uFF09)\s*$/, '')
     .trim()
     .toUpperCase();

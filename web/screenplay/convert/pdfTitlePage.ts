@@ -46,6 +46,8 @@ const FAR_APART = /\s{3,}/;
 
 interface Entry {
   y: number;
+  /** Where its text starts. */
+  x: number;
   text: string;
   /** Set about the page's middle; a piece of a line parted by a wide gap is not. */
   centred: boolean;
@@ -57,7 +59,13 @@ function entries(lines: readonly PdfLine[], pageWidth: number): Entry[] {
   return lines.flatMap((line) => {
     const pieces = line.text.split(FAR_APART);
     const centred = pieces.length === 1 && Math.abs((line.x + line.right) / 2 - pageWidth / 2) <= CENTRING_TOLERANCE;
-    return pieces.map((text) => ({ y: line.y, text, centred }));
+    const charWidth = (line.right - line.x) / Math.max(1, line.text.length);
+    let from = 0;
+    return pieces.map((text) => {
+      const at = line.text.indexOf(text, from);
+      from = at + text.length;
+      return { y: line.y, x: line.x + at * charWidth, text, centred };
+    });
   });
 }
 
@@ -89,10 +97,16 @@ export function readTitlePage(lines: readonly PdfLine[], sheet: TitleSheet, line
   const foot = 0.28 * sheet.height;
   const upper = all.filter((line) => line.y >= foot);
   const lower: string[] = [];
+  // Two columns at the foot, one in each half of the page: the left one is the contact, the right
+  // one stands where the draft date prints and is the draft date, all of it. A single block keeps
+  // its date apart from the rest.
+  const isRight = (line: Entry) => !line.centred && line.x >= sheet.width / 2;
+  const footLines = all.filter((line) => line.y < foot && !COPYRIGHT_LINE.test(line.text));
+  const rightBlock = footLines.some(isRight) && footLines.some((line) => !line.centred && !isRight(line));
   for (const line of all) {
     if (line.y >= foot) continue;
     if (COPYRIGHT_LINE.test(line.text)) page.copyright = append(page.copyright, line.text);
-    else if (page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = line.text;
+    else if (rightBlock ? isRight(line) : page.draftDate === null && DATE_OR_DRAFT.test(line.text)) page.draftDate = append(page.draftDate, line.text);
     else lower.push(line.text);
   }
   let field: Field | null = null;

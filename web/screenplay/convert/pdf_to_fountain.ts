@@ -15,7 +15,7 @@ import {
   isAfterBlank,
   markArtifacts,
 } from './pdfLines';
-import { CONTINUED_CUE_SUFFIX, cueKey, isAllCaps, isCueCase, isNear, matchesTransition, opensParenthetical } from './pdfPatterns';
+import { CONTINUED_CUE_MARK, cueKey, isAllCaps, isCueCase, isNear, matchesTransition, opensParenthetical } from './pdfPatterns';
 import { blankLinesAbove, bodyBottom, followsShortPage, measureSceneSpacing, type SceneSpacing } from './pdfScenes';
 import { detectTitlePage, readTitlePage } from './pdfTitlePage';
 import type { PageGeometry, PdfElementCounts, PdfImportSummary, PdfLine, PdfPage, PdfTitlePage } from './pdfTypes';
@@ -228,7 +228,7 @@ class ElementBuilder {
       newPage &&
       unit !== null &&
       cueKey(line.text) === this.lastCueKey &&
-      (CONTINUED_CUE_SUFFIX.test(line.text) || this.pendingMore)
+      (CONTINUED_CUE_MARK.test(line.text) || this.pendingMore)
     ) {
       this.pendingMore = false;
       return;
