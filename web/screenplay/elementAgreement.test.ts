@@ -161,6 +161,8 @@ describe('what prints nothing', () => {
     ['a note left open to its paragraph\'s end', 'She runs.\n[[ask Ann\nABOUT THIS\n\nAfter.', ['She runs.', 'After.']],
     ['a note opening a paragraph left open', '[[KATE\n@CONDUCTOR\nGood morning.\n\nAfter.', ['After.']],
     ['words after a note\'s end', '[[ask Ann\nabout this]] She runs.\n\nAfter.', ['She runs.', 'After.']],
+    ['two synopses in a row', 'She runs.\n\n= She flees\n= She hides\n\nAfter.', ['She runs.', 'After.']],
+    ['a section directly over action', '# Act one\nShe runs.\n## The chase\nSHE STOPS.\nHi.', ['She runs.', 'SHE STOPS.', 'Hi.']],
   ])('prints no mark of %s, the editor showing the same', (_, text, printed) => {
     expect(disagreements(text)).toEqual([]);
     const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));

@@ -301,30 +301,43 @@ function guardSpeakers(piece: string): string {
 const LYRIC_LINE = /^[^\S\n]*~/;
 /** A lyric written with a space after its "~", which the editor shows as one and the library reads as text. */
 const SPACED_LYRIC = /^([^\S\n]*)~[^\S\n]+(?=\S)/gm;
+/** A section, a synopsis or a page break: a line of its own wherever the editor shows it. */
+const OWN_LINE = /^[^\S\n]*[#=]/;
 const FORCED_HEADING_LINE = /^[^\S\n]*\.(?!\.)/;
+const ELEMENT_MARKS = /[~#=]/;
+
+type LinePart = 'lyric' | 'own' | 'text';
+
+/** What a line of a paragraph that is no speech is to the editor; `above` is the line over it. */
+function linePart(line: string, above: string | undefined): LinePart {
+  if (LYRIC_LINE.test(line)) return 'lyric';
+  // Action runs on across a kept blank line: a mark there is the action's text.
+  return OWN_LINE.test(line) && above !== '  ' ? 'own' : 'text';
+}
 
 /**
- * A paragraph that is no speech, parted where its lyrics start and end: the editor shows a lyric
- * line as a lyric wherever it stands, where the library reads a paragraph mixing lyrics and other
- * lines as action. A part under a lyric opens as a line under text does in the editor: a name only
- * by the stricter rule, no forced heading, so where the library would read more it is forced to
- * action with "!".
+ * A paragraph that is no speech, parted where its lyrics, sections and synopses start and end: the
+ * editor shows such a line as that element wherever it stands, where the library reads a paragraph
+ * mixing them with other lines as action. A part under one opens as a line under text does in the
+ * editor: a name only by the stricter rule, no forced heading, so where the library would read more
+ * it is forced to action with "!".
  */
-function partAtLyrics(paragraph: string): string[] {
-  if (!paragraph.includes('~')) return [paragraph];
+function partAtOwnLines(paragraph: string): string[] {
+  if (!ELEMENT_MARKS.test(paragraph)) return [paragraph];
   const lines = paragraph.split('\n');
-  if (!lines.some((line) => LYRIC_LINE.test(line)) || readsAsSpeech(paragraph)) return [paragraph];
-  if (lines.every((line) => LYRIC_LINE.test(line))) return [paragraph];
-  const parts: string[][] = [];
-  for (const line of lines) {
+  const kinds = lines.map((line, i) => linePart(line, lines[i - 1]));
+  if (kinds.every((kind) => kind === 'text') || kinds.every((kind) => kind === 'lyric') || lines.length === 1) return [paragraph];
+  if (readsAsSpeech(paragraph)) return [paragraph];
+  const parts: { kind: LinePart; lines: string[] }[] = [];
+  lines.forEach((line, i) => {
     const last = parts[parts.length - 1];
-    if (last && LYRIC_LINE.test(last[0]) === LYRIC_LINE.test(line)) last.push(line);
-    else parts.push([line]);
-  }
-  return parts.map((part, i) => {
-    const text = part.join('\n');
-    if (i === 0 || LYRIC_LINE.test(part[0])) return text;
-    const first = part[0];
+    if (last && last.kind === kinds[i] && kinds[i] !== 'own') last.lines.push(line);
+    else parts.push({ kind: kinds[i], lines: [line] });
+  });
+  return parts.map(({ kind, lines: partLines }, i) => {
+    const text = partLines.join('\n');
+    if (i === 0 || kind !== 'text') return text;
+    const first = partLines[0];
     const readsMore = FORCED_HEADING_LINE.test(first) || (libraryReading(text) === 'speech' && !isSpeakerNameUnderText(first));
     if (!readsMore) return text;
     const at = FIRST_VISIBLE.exec(text)?.[0].length ?? 0;
@@ -357,14 +370,15 @@ function closeOpenNote(paragraph: string): string {
 
 /**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
- * guarded: lyrics among other lines, white space alone, white-space lines at its ends or under an
- * element of one line, a speech whose first line names no speaker, and a lyric opening a speech.
+ * guarded: lyrics, sections and synopses among other lines, white space alone, white-space lines at
+ * its ends or under an element of one line, a speech whose first line names no speaker, and a lyric
+ * opening a speech.
  */
 function guardParagraphs(body: string): string {
   // The library splits off one white-space line at the very start of the text as a blank line
   // and reads what follows as a paragraph of its own: such lines at the start print nothing.
   const text = body.replace(LEADING_WHITE_SPACE_LINES, '');
-  const mayNeedGuard = text.includes('~') || text.includes('[[') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text);
+  const mayNeedGuard = ELEMENT_MARKS.test(text) || text.includes('[[') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text);
   if (!mayNeedGuard) return text;
   const separators = new RegExp(rules.blank_lines.source, 'g');
   let guarded = '';
@@ -374,7 +388,7 @@ function guardParagraphs(body: string): string {
     const at = ends.includes('~') ? leadingLyricAt(ends) : -1;
     return at > 0 ? `${ends.slice(0, at)}${LYRIC_STAND_IN}\n${ends.slice(at)}` : ends;
   };
-  const guardPiece = (piece: string): string => partAtLyrics(piece.replace(SPACED_LYRIC, '$1~')).map(guardPart).join('\n\n');
+  const guardPiece = (piece: string): string => partAtOwnLines(piece.replace(SPACED_LYRIC, '$1~')).map(guardPart).join('\n\n');
   for (const match of text.matchAll(separators)) {
     if (match[0].length === 0) continue;
     guarded += guardPiece(text.slice(pieceStart, match.index)) + match[0];
