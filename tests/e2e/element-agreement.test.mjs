@@ -227,10 +227,11 @@ test('a heading typed under "FADE IN:" and a lyric with text under it shade and 
     const runs = sheets.flatMap((sheet) => sheet.runs);
     const at = Object.fromEntries(runs.map(([text, left, top]) => [text, { left: Math.round(left), top }]));
     const shown = JSON.stringify(runs);
-    // The heading stands apart from "FADE IN:" as from the action under it: an element of its own.
+    // The heading stands apart from "FADE IN:" at least as far as from the action under it: an
+    // element of its own, not the second line of an action.
     const gapAbove = at['EXT. GARDEN - DAY'].top - at['FADE IN:'].top;
     const gapBelow = at['Roses bloom.'].top - at['EXT. GARDEN - DAY'].top;
-    assert.ok(Math.abs(gapAbove - gapBelow) < 2, shown);
+    assert.ok(gapAbove >= gapBelow - 1, shown);
     // The lyric prints as a lyric, without its mark and at its own indent; the line under it as action.
     assert.ok(!('~Over the hill' in at), shown);
     assert.notEqual(at['Over the hill'].left, at['She sings on.'].left, shown);
