@@ -2,7 +2,8 @@
 // under a cue, or inside a speech, keep the speech whole, and the editor shows it as speech as Read
 // prints it; Read prints a title page's "Draftdate:" as its draft date. Speeches typed in Russian
 // and Japanese shade as speech and print at a speech's indents; a title page holding an "E-mail:"
-// key prints whole, page 1 free of its lines.
+// key prints whole, page 1 free of its lines. A heading typed directly under "FADE IN:" prints as a
+// heading, and a lyric with action under it as a lyric.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -172,6 +173,70 @@ test('speeches typed in Russian and Japanese shade and print as speech; an "E-ma
     assert.equal(printed['この場所は何ですか？'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
     assert.notEqual(printed['Привет.'], printed['The kettle sings.'], JSON.stringify(sheets[1].runs));
     await saveScreenshot(program, 'element-agreement-speakers-read');
+  } finally {
+    running.delete(program);
+    if (program.pid) process.kill(program.pid, 'SIGKILL');
+    await program.stop();
+  }
+});
+
+const BACKSPACE = '\uE003';
+
+test('a heading typed under "FADE IN:" and a lyric with text under it shade and print as they are', async () => {
+  const folders = await freshHome();
+  const script = path.join(folders.home, 'Kettle.fountain');
+  await writeFile(script, 'INT. KITCHEN - NIGHT\n\nThe kettle sings.\n\n');
+  const program = await startWithDialogs(running, folders);
+  await program.answerDialogs(`accept ${script}`);
+  try {
+    await program.pressKeys([KEY.control, 'o']);
+    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+    const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
+    await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
+
+    await focusEditorEnd(program);
+    // Enter after action leaves a blank line: the writer takes it back to set the heading directly under.
+    await typeText(program, 'FADE IN:\n');
+    await program.pressKeys([BACKSPACE]);
+    await typeText(program, 'EXT. GARDEN - DAY');
+    await program.pressKeys([KEY.escape]);
+    await typeText(program, '\nRoses bloom.\n~Over the hill\nShe sings on.');
+    const lines = await waitFor(
+      async () => {
+        const now = await editorLines(program);
+        return now.some((line) => line.text === 'She sings on.') && now;
+      },
+      { what: 'the typed lines', timeoutMs: 20_000 },
+    );
+    assert.deepEqual(
+      lines.slice(4).map((line) => [line.text, line.kind]),
+      [
+        ['FADE IN:', 'action'],
+        ['EXT. GARDEN - DAY', 'scene-heading'],
+        ['', 'empty'],
+        ['Roses bloom.', 'action'],
+        ['', 'empty'],
+        ['~Over the hill', 'lyrics'],
+        ['She sings on.', 'action'],
+      ],
+    );
+    await saveScreenshot(program, 'element-agreement-leftovers-editor');
+
+    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+    const sheets = await readSheetsOnceDrawn(program, 'She sings on.');
+    const runs = sheets.flatMap((sheet) => sheet.runs);
+    const at = Object.fromEntries(runs.map(([text, left, top]) => [text, { left: Math.round(left), top }]));
+    const shown = JSON.stringify(runs);
+    // The heading stands apart from "FADE IN:" at least as far as from the action under it: an
+    // element of its own, not the second line of an action.
+    const gapAbove = at['EXT. GARDEN - DAY'].top - at['FADE IN:'].top;
+    const gapBelow = at['Roses bloom.'].top - at['EXT. GARDEN - DAY'].top;
+    assert.ok(gapAbove >= gapBelow - 1, shown);
+    // The lyric prints as a lyric, without its mark and at its own indent; the line under it as action.
+    assert.ok(!('~Over the hill' in at), shown);
+    assert.notEqual(at['Over the hill'].left, at['She sings on.'].left, shown);
+    assert.equal(at['She sings on.'].left, at['Roses bloom.'].left, shown);
+    await saveScreenshot(program, 'element-agreement-leftovers-read');
   } finally {
     running.delete(program);
     if (program.pid) process.kill(program.pid, 'SIGKILL');

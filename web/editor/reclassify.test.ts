@@ -23,8 +23,10 @@ const VOCABULARY = [
   'МАША', 'Маша входит.', 'ジョン', '彼女は走る。', 'BANG!',
   // A lyric carries a speech on when sung in one: its kind alone does not tell which.
   '~la la', '~la la',
+  // A note runs over the lines of its paragraph to its "]]"; a stray boneyard end.
+  '[[ask Ann', 'about this', 'done]]', '[[a]] [[b', '// cut', '*/',
 ];
-const FRAGMENTS = ['\n', '\n\n', 'M', 'A', ' ', '(', ')', '/*', '*/', 'INT. ', 'x', '@', '.', '~', 'Ж', 'ж', '。', '!'];
+const FRAGMENTS = ['\n', '\n\n', 'M', 'A', ' ', '(', ')', '/*', '*/', 'INT. ', 'x', '@', '.', '~', 'Ж', 'ж', '。', '!', '[[', ']]'];
 
 /** A small deterministic generator, so a failure repeats. */
 function generator(seed: number) {

@@ -1,13 +1,17 @@
-// The title page at the top of a script: a first line that starts with a title key and a colon,
-// and every line after it up to the first blank line.
+// The title page at the top of a script: after any blank lines, a line that starts with a title key
+// and a colon, and every line after it up to the next blank line. The print reads it so too.
 
 import { startsWithTitleKey } from '../screenplay/titleKeys';
 
-/** How many lines at the start form the title page (0 when the script has none). */
+const isBlank = (line: string): boolean => line.trim() === '';
+
+/** How many lines at the start form the title page, blank lines above it included (0 when the script has none). */
 export function titlePageLineCount(lineAt: (index: number) => string, lineCount: number): number {
-  if (lineCount === 0 || !startsWithTitleKey(lineAt(0))) return 0;
-  for (let index = 0; index < lineCount; index++) {
-    if (lineAt(index).trim() === '') return index;
+  let first = 0;
+  while (first < lineCount && isBlank(lineAt(first))) first++;
+  if (first === lineCount || !startsWithTitleKey(lineAt(first))) return 0;
+  for (let index = first + 1; index < lineCount; index++) {
+    if (isBlank(lineAt(index))) return index;
   }
   return lineCount;
 }

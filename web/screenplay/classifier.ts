@@ -37,7 +37,7 @@ const PARTIAL_KEYWORDS = [
 ];
 
 export function createLineState(previousKind: LineKind = 'empty'): LineState {
-  return { previousKind, insideBoneyard: false, actionRunsOn: false, speechRunsOn: false };
+  return { previousKind, insideBoneyard: false, actionRunsOn: false, speechRunsOn: false, insideNote: false };
 }
 
 /**
@@ -98,9 +98,19 @@ function inSpeech(state: LineState): boolean {
   return isSpeechKind(state.previousKind) || state.speechRunsOn;
 }
 
-/** A kept blank line is part of the speech or action it stands in; elsewhere it is an empty line. */
+const NOTE_OPENING = /^(?:\[\[|\/\/|note:)/;
+
+/** Whether a note is still open after a line of it: its last "[[" stands after its last "]]". */
+function leavesNoteOpen(s: string, open: boolean): boolean {
+  const close = s.lastIndexOf(']]');
+  const opening = s.lastIndexOf('[[');
+  return opening >= 0 || close >= 0 ? opening > close : open;
+}
+
+/** A kept blank line is part of the speech, action or note it stands in; elsewhere it is an empty line. */
 function keptBlankKind(state: LineState): LineKind {
   if (state.insideBoneyard) return 'boneyard';
+  if (state.insideNote) return 'note';
   if (inSpeech(state)) return 'dialogue';
   return state.previousKind === 'action' ? 'action' : 'empty';
 }
@@ -114,6 +124,14 @@ function kindOf(s: string, state: LineState): LineKind {
     state.insideBoneyard = s.indexOf('*/', 2) < 0;
     return 'boneyard';
   }
+  // The outer end of a boneyard written inside another closes nothing and prints nothing.
+  if (s === '*/') return 'boneyard';
+  // A note spans the lines of its paragraph, which print nothing of it; a blank line ends both.
+  if (state.insideNote) {
+    state.insideNote = s !== '' && leavesNoteOpen(s, true);
+    // The line that closes it is the note's unless words follow, which print.
+    if (state.insideNote || (s !== '' && s.endsWith(']]'))) return 'note';
+  }
   if (s === '') return 'empty';
   if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
@@ -125,7 +143,10 @@ function kindOf(s: string, state: LineState): LineKind {
   if (isTransition(s)) return 'transition';
   if (s.startsWith('#')) return 'section';
   if (s.startsWith('=')) return 'synopsis';
-  if (s.startsWith('[[') || s.startsWith('//') || s.startsWith('note:')) return 'note';
+  if (NOTE_OPENING.test(s)) {
+    state.insideNote = s.startsWith('[[') && leavesNoteOpen(s, false);
+    return 'note';
+  }
   if (previous === 'empty' && FORCED_CUE.test(s)) return 'character';
   // A paragraph's first line (the print parts a heading from what follows) is a name by the
   // print's rule; a line under text by its stricter one.
@@ -142,6 +163,7 @@ export function classifyLine(line: string, state: LineState): LineKind {
   state.actionRunsOn = keptBlank && kind === 'action';
   // A lyric sung in a speech carries the speech on: the line after it is dialogue, as it prints.
   state.speechRunsOn = kind === 'lyrics' && speechBefore;
+  if (kind !== 'note') state.insideNote = false;
   return kind;
 }
 
@@ -154,11 +176,24 @@ export function classifyLine(line: string, state: LineState): LineKind {
  */
 export function stateAfterLine(kind: LineKind, line: string): LineState | null {
   if (kind === 'lyrics') return null;
+  if (kind === 'note') return noteStateAfter(line);
   if (kind !== 'boneyard') return { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
   if (!line.includes('*/')) return { ...createLineState(kind), insideBoneyard: true };
   const s = cleanLine(line);
   if (s.startsWith('/*') && s.indexOf('*/', 2) < 0) return null;
   return createLineState(kind);
+}
+
+/**
+ * After a note line: open when its last "[[" stands after its last "]]"; a line of neither mark is a
+ * note's inner line, which leaves it open, unless it is a note by its own opening ("// cut"), which
+ * may as well stand alone: that does not tell.
+ */
+function noteStateAfter(line: string): LineState | null {
+  const s = cleanLine(line);
+  const marked = s.includes('[[') || s.includes(']]');
+  if (!marked && NOTE_OPENING.test(s)) return null;
+  return { ...createLineState('note'), insideNote: leavesNoteOpen(s, true) };
 }
 
 /** Where the classifier stands before the first line it is given: after `lineBefore` (null at the top), in `state`. */

@@ -30,16 +30,20 @@ function printedKinds(text: string): (LineKind | null)[] {
     const lead = pieces.findIndex((piece) => piece !== '');
     const at = lead < 0 ? -1 : keys.indexOf(pieces[lead], from);
     if (at < 0) continue;
-    for (let i = lead; i < pieces.length && at + i - lead < kinds.length; i++) kinds[at + i - lead] = kind;
+    // A line of the element with nothing printed (a note's) keeps no kind.
+    for (let i = lead; i < pieces.length && at + i - lead < kinds.length; i++) if (pieces[i] !== '') kinds[at + i - lead] = kind;
     from = at + pieces.length - lead;
   }
   return kinds;
 }
 
+/** Kinds the editor shades a line with that print nothing of it. */
+const UNPRINTED_KINDS: ReadonlySet<LineKind> = new Set(['boneyard', 'note', 'section', 'synopsis']);
+
 /** Lines with visible text whose shading in the editor differs from the print, as "line: editor / print". */
 function disagreements(text: string): string[] {
   const lines = splitSourceLines(text);
-  const editor = classifyLines(lines);
+  const editor = classifyLines(lines).map((kind) => (UNPRINTED_KINDS.has(kind) ? null : kind));
   const printed = printedKinds(text);
   return lines.flatMap((line, i) => (line.trim() !== '' && editor[i] !== printed[i] ? [`${i}: ${editor[i]} / ${printed[i]}`] : []));
 }
@@ -78,6 +82,15 @@ const SCRIPTS: ReadonlyArray<[string, string]> = [
   ['a forced heading directly over action', '.HALLWAY\nShe runs.'],
   ['side-by-side speeches', 'ANN\nOne.\n\nBOB ^\nTwo.'],
   ['an ordinary scene', 'INT. HALL - DAY\n\nShe runs.\n\nANN (V.O.)\n(soft)\nOne.\n\nCUT TO:\n\n> THE END <'],
+  ['"FADE IN:" directly over a heading', 'FADE IN:\nINT. HALL - DAY\nShe runs.'],
+  ['a transition directly over a heading', 'CUT TO:\nEXT. STREET - NIGHT\n\nRain.'],
+  ['a lyric opening a paragraph with text under it', '~La la la\nShe sings on.\n\nAfter.'],
+  ['a lyric between lines of action', 'She walks.\n~La la\nShe stops.'],
+  ['a lyric in a line of Chinese action', '然后什么也没有发生。\n~La la\n\nAfter.'],
+  ['a name under a lyric', '~La la\nMARA\nHi.\n\nAfter.'],
+  ['a shout under a lyric', '~La la\nBANG!\nShe runs.'],
+  ['a lyric with a space after its mark, alone and in a speech', '~ La la\n\nANN\n~ Tra la\n\nAfter.'],
+  ['a lyric under a heading and a two-space line', 'EXT. FIELD - DAY\n  \n~La la\n\nAfter.'],
 ];
 
 // Speakers and speeches in every alphabet, where the editor's name rule allowed A-Z only and the
@@ -139,6 +152,38 @@ describe('the editor and the print', () => {
   });
 });
 
+// Marks and notes that print nothing of themselves, spanning lines.
+describe('what prints nothing', () => {
+  it.each([
+    ['a boneyard inside another', 'Before.\n\n/*\nCut.\n/* cut too */\nKept.\n*/\n\nAfter.', ['Before.', 'Kept.', 'After.']],
+    ['a note over the lines of its paragraph', 'Before.\n\n[[Fix this:\n- the door\n]]\n\nAfter.', ['Before.', 'After.']],
+    ['a note under action, closed on its last line', 'She runs.\n[[ask Ann\nabout this]]\nShe stops.', ['She runs.', 'She stops.']],
+    ['a note left open to its paragraph\'s end', 'She runs.\n[[ask Ann\nABOUT THIS\n\nAfter.', ['She runs.', 'After.']],
+    ['a note opening a paragraph left open', '[[KATE\n@CONDUCTOR\nGood morning.\n\nAfter.', ['After.']],
+    ['words after a note\'s end', '[[ask Ann\nabout this]] She runs.\n\nAfter.', ['She runs.', 'After.']],
+    ['two synopses in a row', 'She runs.\n\n= She flees\n= She hides\n\nAfter.', ['She runs.', 'After.']],
+    ['a section directly over action', '# Act one\nShe runs.\n## The chase\nSHE STOPS.\nHi.', ['She runs.', 'SHE STOPS.', 'Hi.']],
+  ])('prints no mark of %s, the editor showing the same', (_, text, printed) => {
+    expect(disagreements(text)).toEqual([]);
+    const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+    expect(layout.pages.flatMap((page) => page.items.map((item) => item.text.trim()))).toEqual(printed);
+  });
+});
+
+// Thai and Lao mark neither word nor sentence ends: a short action line has a name's shape.
+describe('names in letters without case or sentence marks', () => {
+  it.each([
+    ['two short lines of Thai action', 'เขาเดินเข้ามา\nเธอยิ้ม', ['action', 'action']],
+    ['a line of Lao action over another', 'ລາວຍ່າງເຂົ້າມາ\nນາງຍິ້ມ', ['action', 'action']],
+    ['a Thai name of a few letters', 'มาลี\nสวัสดีเพื่อน', ['character', 'dialogue']],
+    ['a longer Thai name forced', '@สมชาย\nสวัสดีเพื่อน', ['character', 'dialogue']],
+    ['a Japanese name of more letters', 'アレクサンダー\nこんにちは。', ['character', 'dialogue']],
+  ])('read %s alike', (_, text, kinds) => {
+    expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
+    expect(disagreements(text)).toEqual([]);
+  });
+});
+
 describe('the title page', () => {
   it.each([
     ['a key of the writer’s own', 'Title: X\nBased on: the novel by Y\n\nShe waits.', 'the novel by Y'],
@@ -160,12 +205,25 @@ describe('the title page', () => {
     ['a key without a value', 'Title: X\nDraft date:\nAuthor: Y\n\nShe waits.', ['X', 'Y'], null],
     ['a value not indented under its key', 'Title: X\nContact Info:\nJane Doe\n555 0100\n\nShe waits.', ['X', 'Jane Doe', '555 0100'], null],
     ['a title on the line under its key', 'Title:\nTHE BIG NIGHT\nAuthor: Y\n\nShe waits.', ['THE BIG NIGHT', 'Y'], null],
+    [
+      'a contact block with keys of its own lines',
+      'Title: X\nContact:\nJane Doe\nPhone: 555 0100\nE-mail: jane@example.com\nAuthor: Y\n\nShe waits.',
+      ['X', 'Jane Doe', 'Phone: 555 0100', 'E-mail: jane@example.com', 'Y'],
+      null,
+    ],
   ])('keeps %s on the title page the editor shows, page 1 free of its lines', (_, text, printed, unprinted) => {
     const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
     expect(layout.pages.map((page) => page.kind)).toEqual(['title', 'body']);
     expect([...layout.pages[0].items.map((item) => item.text)].sort()).toEqual([...printed].sort());
     expect(layout.pages[1].items.map((item) => item.text)).toEqual(['She waits.']);
     if (unprinted) expect(printedText(text)).not.toContain(unprinted);
+  });
+
+  // The editor's side: editor/titlePage.test.ts.
+  it('is one after blank lines', () => {
+    const text = '\n  \nTitle: X\nAuthor: Y\n\nShe waits.';
+    const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+    expect(layout.pages.map((page) => page.items.map((item) => item.text))).toEqual([['X', 'Y'], ['She waits.']]);
   });
 
   it('reads "Draftdate:", which opens a title page as "Draft date:" does, as the draft date', () => {

@@ -23,6 +23,8 @@ export interface LineState {
   actionRunsOn: boolean;
   /** The line before was a lyric sung in a speech: this one carries the speech on. */
   speechRunsOn: boolean;
+  /** A note opened by "[[" at a line's start runs on: its paragraph has not closed it with "]]" yet. */
+  insideNote: boolean;
 }
 
 export interface DualMarkerResult {

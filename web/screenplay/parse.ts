@@ -68,7 +68,9 @@ export function numberTokens(tokens: readonly ScriptToken[]): ScriptToken[] {
 // Tying tokens to the writer's lines
 
 const BONEYARD = /\/\*[\s\S]*?\*\//g;
-const INLINE_NOTE = /\[\[[\s\S]*?\]\]/g;
+/** A note within one paragraph: a blank line ends a note as it ends the element it stands in. */
+const INLINE_NOTE = /\[\[(?:(?!\n[^\S\n]*\n)[\s\S])*?\]\]/g;
+const STRAY_BONEYARD_END = /\*\//g;
 const EMPHASIS = /\\([*_])|[*_]+/g;
 const MAY_HOLD_EMPHASIS = /[*_]/;
 const LEADING_MARKER = /^[.!@~>]\s*/;
@@ -98,6 +100,8 @@ function lineKey(line: string): string {
 export function lineKeys(text: string): string[] {
   let plain = text;
   if (plain.includes('/*')) plain = plain.replace(BONEYARD, keepLineBreaks);
+  // As the print does: a closing mark left over closes nothing and is no text.
+  if (plain.includes('*/')) plain = plain.replace(STRAY_BONEYARD_END, '');
   if (plain.includes('[[')) plain = plain.replace(INLINE_NOTE, keepLineBreaks);
   if (MAY_HOLD_EMPHASIS.test(plain)) plain = plain.replace(EMPHASIS, (_, escaped: string | undefined) => escaped ?? '');
   // Most elements are one line: no list of pieces to split out.

@@ -15,6 +15,7 @@ export function splitSourceLines(text: string): string[] {
 }
 
 const WHOLLY_PARENTHESISED = /^\s*\(.*\)\s*$/;
+const HOLDS_LOWER_CASE = /[a-z]/;
 
 function isBlank(line: string | undefined): boolean {
   return line === undefined || line.trim() === '';
@@ -35,10 +36,11 @@ function tokenizerHeading(line: string): string {
 }
 
 /**
- * Adds the blank lines the tokeniser needs after a heading and before a cue.
- * A blank line goes before a line only where the editor shows a cue, so a
- * shouted line of dialogue stays in its speech and a sound in capitals stays
- * in its action; and after a heading over a line of text, in any alphabet.
+ * Adds the blank lines the tokeniser needs around a heading and before a cue.
+ * A blank line goes before a line only where the editor shows a cue, or a
+ * heading under no line of lower-case text, so a shouted line of dialogue
+ * stays in its speech and a sound in capitals stays in its action; and after
+ * a heading over a line of text, in any alphabet.
  * The title page is copied as it is: its continuation lines are often in
  * capitals. A heading the editor shows but the tokeniser would not read (such
  * as an EXT/INT prefix) is forced with a full stop when it stands as a
@@ -53,13 +55,16 @@ export function normalizeFountainSource(text: string): string {
     const line = lines[i];
     // A heading only where the editor shows one: a heading's words inside a speech stay in it.
     const heading = kinds[i] === 'scene-heading';
-    // A cue the editor shows under a line of text, a heading or a transition: the tokeniser would
-    // read that line as the speaker's name or the whole as action.
-    if (kinds[i] === 'character' && output.length > 0 && !isBlank(output[output.length - 1])) output.push('');
+    // A cue the editor shows under a line of text, a heading or a transition, or a heading under a
+    // line without lower-case letters ("FADE IN:"): the tokeniser would read that line as the
+    // speaker's name or the whole as action. A heading glued under a line of text stays in its action.
+    const above = output[output.length - 1];
+    const opensElement = kinds[i] === 'character' || (heading && !HOLDS_LOWER_CASE.test(above ?? ''));
+    if (opensElement && output.length > 0 && !isBlank(above)) output.push('');
     const next = lines[i + 1];
     const blankAfter = heading && !isBlank(next) && !WHOLLY_PARENTHESISED.test(next);
     const standsAlone = isBlank(output[output.length - 1]) && (blankAfter || isBlank(next));
-    output.push(kinds[i] === 'scene-heading' && standsAlone ? tokenizerHeading(line) : line);
+    output.push(heading && standsAlone ? tokenizerHeading(line) : line);
     if (blankAfter) output.push('');
   }
   return output.join('\n');

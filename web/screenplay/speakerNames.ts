@@ -21,6 +21,12 @@ const SENTENCE_MARK = /[\p{Terminal_Punctuation}\u2026]/u;
  * names are forced with "@", as the imports write every name without capitals.
  */
 export const MOST_LETTERS_IN_A_NAME_WITHOUT_CASE = 16;
+/**
+ * Thai and Lao mark neither where a word ends nor where a sentence does, so a short line of action
+ * has a name's shape: there only a name of a few letters ("นิด") is told without "@".
+ */
+const UNMARKED_SCRIPT = /[\p{Script=Thai}\p{Script=Lao}]/u;
+export const MOST_LETTERS_IN_AN_UNMARKED_NAME = 3;
 
 /**
  * Whether the rest of a name line, from its first "(" or "^", is an extension in brackets and the
@@ -57,8 +63,9 @@ function withoutMarksAtEnd(text: string): string {
 function readsAsNameWithoutCase(name: string): boolean {
   const bare = name.replace(FULL_WIDTH_ASIDE, '');
   if (SENTENCE_MARK.test(bare)) return false;
+  const most = UNMARKED_SCRIPT.test(bare) ? MOST_LETTERS_IN_AN_UNMARKED_NAME : MOST_LETTERS_IN_A_NAME_WITHOUT_CASE;
   let letters = 0;
-  for (const character of bare) if (LETTER.test(character) && ++letters > MOST_LETTERS_IN_A_NAME_WITHOUT_CASE) return false;
+  for (const character of bare) if (LETTER.test(character) && ++letters > most) return false;
   return true;
 }
 

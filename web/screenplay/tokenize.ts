@@ -2,7 +2,7 @@
 // its class instances copied into plain token records.
 
 import { Lexer, rules } from 'fountain-js';
-import { isSpeakerName } from './speakerNames';
+import { isSpeakerName, isSpeakerNameUnderText } from './speakerNames';
 import { startsWithTitleKey } from './titleKeys';
 import type { ScriptToken } from './tokenTypes';
 
@@ -102,7 +102,9 @@ function leadingLyricAt(paragraph: string): number {
   if (!speech) return -1;
   const firstLine = speech[3].split('\n').find((line) => line.length > 0);
   if (firstLine === undefined || !rules.lyrics.test(firstLine.trim())) return -1;
-  return paragraph.indexOf('\n', speech.index + speech[1].length) + 1;
+  const at = paragraph.indexOf('\n', speech.index + speech[1].length) + 1;
+  // A line emptied under an element of one line ends its paragraph there: no speech.
+  return WHITE_SPACE_LINE.test(paragraph.slice(at, paragraph.indexOf('\n', at) >>> 0)) ? -1 : at;
 }
 
 // The title page is what the editor shows as one: from a text opening with a title key and a colon
@@ -132,21 +134,46 @@ interface TitlePageInTerms {
 
 const entryType = (key: string): string => key.trim().toLowerCase().replace(/ /g, '_');
 
+/** Keys that always open an entry of their own, even among the lines of a value above them. */
+const PAGE_KEYS = new Set([
+  'title', 'credit', 'author', 'authors', 'written_by', 'source', 'notes', 'draft_date', 'draftdate', 'date',
+  'contact', 'contact_info', 'copyright', 'revision', 'revisions', 'format',
+]);
+
+/**
+ * Each line of a title page's block that opens an entry, with its key and value; null for a line of
+ * a value. A value written on the lines under its key is a block of its own, an address or a contact:
+ * a line there holding a colon ("Phone: 555") is one of its lines unless its key is a page's own.
+ */
+function titleEntries(lines: readonly string[]): (RegExpExecArray | null)[] {
+  let valueBelow = false;
+  return lines.map((line, i) => {
+    const indented = i > 0 && CONTINUED_LINE.test(line);
+    const keyed = indented ? null : KEYED_LINE.exec(line);
+    if (keyed && (i === 0 || !valueBelow || PAGE_KEYS.has(entryType(keyed[2])))) {
+      valueBelow = keyed[4].trim() === '';
+      return keyed;
+    }
+    valueBelow = valueBelow && !indented;
+    return null;
+  });
+}
+
 function titlePageInTerms(source: string): TitlePageInTerms | null {
   if (!startsWithTitleKey(source)) return null;
   const lead = /^\s*/.exec(source)?.[0].length ?? 0;
   const blank = source.slice(lead).search(BLANK_LINE_AT);
   const end = blank < 0 ? source.length : lead + blank;
   const lines = source.slice(lead, end).split('\n');
+  const entries = titleEntries(lines);
   const types: (string | null)[] = [];
   const written = lines.map((line, i) => {
-    const keyed = i === 0 || !CONTINUED_LINE.test(line) ? KEYED_LINE.exec(line) : null;
+    const keyed = entries[i];
     if (!keyed) return (CONTINUED_LINE.test(line) ? line : `\t${line.trimStart()}`).replaceAll(':', COLON_STAND_IN);
     const [, indent, key, colon, value] = keyed;
     const readable = key.replace(NOT_A_WORD_CHARACTER, '_');
     types.push(readable === key ? null : entryType(key));
-    const next = lines[i + 1];
-    const valueFollows = value.trim() !== '' || (next !== undefined && (CONTINUED_LINE.test(next) || !KEYED_LINE.test(next)));
+    const valueFollows = value.trim() !== '' || (i + 1 < lines.length && !entries[i + 1]);
     return `${' '.repeat(indent.length)}${readable}${colon}${valueFollows ? value : VALUE_STAND_IN}`;
   });
   return { text: source.slice(0, lead) + written.join('\n'), bodyStart: Math.min(source.length, end + 1), types };
@@ -252,6 +279,11 @@ function guardSpeaker(paragraph: string): string {
   return `${paragraph.slice(0, at)}!${paragraph.slice(at)}`;
 }
 
+/** Whether a paragraph prints as a speech: the library reads one and the editor shows its speaker. */
+function readsAsSpeech(paragraph: string): boolean {
+  return libraryReading(paragraph) === 'speech' && guardSpeaker(paragraph) === paragraph;
+}
+
 /** Each paragraph of a guarded piece, as the library splits it, with its speaker guarded. */
 function guardSpeakers(piece: string): string {
   if (!NOT_ASCII.test(piece) && !COLON_OVER_TEXT.test(piece)) return piece;
@@ -266,25 +298,97 @@ function guardSpeakers(piece: string): string {
   return guarded + guardSpeaker(piece.slice(paragraphStart));
 }
 
+const LYRIC_LINE = /^[^\S\n]*~/;
+/** A lyric written with a space after its "~", which the editor shows as one and the library reads as text. */
+const SPACED_LYRIC = /^([^\S\n]*)~[^\S\n]+(?=\S)/gm;
+/** A section, a synopsis or a page break: a line of its own wherever the editor shows it. */
+const OWN_LINE = /^[^\S\n]*[#=]/;
+const FORCED_HEADING_LINE = /^[^\S\n]*\.(?!\.)/;
+const ELEMENT_MARKS = /[~#=]/;
+
+type LinePart = 'lyric' | 'own' | 'text';
+
+/** What a line of a paragraph that is no speech is to the editor; `above` is the line over it. */
+function linePart(line: string, above: string | undefined): LinePart {
+  if (LYRIC_LINE.test(line)) return 'lyric';
+  // Action runs on across a kept blank line: a mark there is the action's text.
+  return OWN_LINE.test(line) && above !== '  ' ? 'own' : 'text';
+}
+
+/**
+ * A paragraph that is no speech, parted where its lyrics, sections and synopses start and end: the
+ * editor shows such a line as that element wherever it stands, where the library reads a paragraph
+ * mixing them with other lines as action. A part under one opens as a line under text does in the
+ * editor: a name only by the stricter rule, no forced heading, so where the library would read more
+ * it is forced to action with "!".
+ */
+function partAtOwnLines(paragraph: string): string[] {
+  if (!ELEMENT_MARKS.test(paragraph)) return [paragraph];
+  const lines = paragraph.split('\n');
+  const kinds = lines.map((line, i) => linePart(line, lines[i - 1]));
+  if (kinds.every((kind) => kind === 'text') || kinds.every((kind) => kind === 'lyric') || lines.length === 1) return [paragraph];
+  if (readsAsSpeech(paragraph)) return [paragraph];
+  const parts: { kind: LinePart; lines: string[] }[] = [];
+  lines.forEach((line, i) => {
+    const last = parts[parts.length - 1];
+    if (last && last.kind === kinds[i] && kinds[i] !== 'own') last.lines.push(line);
+    else parts.push({ kind: kinds[i], lines: [line] });
+  });
+  return parts.map(({ kind, lines: partLines }, i) => {
+    const text = partLines.join('\n');
+    if (i === 0 || kind !== 'text') return text;
+    const first = partLines[0];
+    const readsMore = FORCED_HEADING_LINE.test(first) || (libraryReading(text) === 'speech' && !isSpeakerNameUnderText(first));
+    if (!readsMore) return text;
+    const at = FIRST_VISIBLE.exec(text)?.[0].length ?? 0;
+    return `${text.slice(0, at)}!${text.slice(at)}`;
+  });
+}
+
+const NOTE_LINE = /^[^\S\n]*\[\[/;
+
+/**
+ * A paragraph with a note opened at a line's start and not closed by its end, closed there: the
+ * editor shows a note running to its "]]" or its paragraph's end, and the print then shows none of
+ * it. A paragraph opening with such a note is no speech.
+ */
+function closeOpenNote(paragraph: string): string {
+  if (!paragraph.includes('[[')) return paragraph;
+  let open = false;
+  for (const line of paragraph.split('\n')) {
+    const close = line.lastIndexOf(']]');
+    const opening = line.lastIndexOf('[[');
+    if (open) open = close < 0 || opening > close;
+    else open = NOTE_LINE.test(line) && opening > close;
+  }
+  if (!open) return paragraph;
+  const closed = `${paragraph}]]`;
+  if (!NOTE_LINE.test(closed) || libraryReading(closed) !== 'speech') return closed;
+  const at = FIRST_VISIBLE.exec(closed)?.[0].length ?? 0;
+  return `${closed.slice(0, at)}!${closed.slice(at)}`;
+}
+
 /**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
- * guarded: white space alone, white-space lines at its ends or under an element of one line, a
- * speech whose first line names no speaker, and a lyric opening a speech.
+ * guarded: lyrics, sections and synopses among other lines, white space alone, white-space lines at
+ * its ends or under an element of one line, a speech whose first line names no speaker, and a lyric
+ * opening a speech.
  */
 function guardParagraphs(body: string): string {
   // The library splits off one white-space line at the very start of the text as a blank line
   // and reads what follows as a paragraph of its own: such lines at the start print nothing.
   const text = body.replace(LEADING_WHITE_SPACE_LINES, '');
-  const mayNeedGuard = text.includes('~') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text);
+  const mayNeedGuard = ELEMENT_MARKS.test(text) || text.includes('[[') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text);
   if (!mayNeedGuard) return text;
   const separators = new RegExp(rules.blank_lines.source, 'g');
   let guarded = '';
   let pieceStart = 0;
-  const guardPiece = (piece: string): string => {
-    const ends = guardSpeakers(guardWhiteSpaceEnds(piece));
+  const guardPart = (part: string): string => {
+    const ends = guardSpeakers(closeOpenNote(guardWhiteSpaceEnds(part)));
     const at = ends.includes('~') ? leadingLyricAt(ends) : -1;
     return at > 0 ? `${ends.slice(0, at)}${LYRIC_STAND_IN}\n${ends.slice(at)}` : ends;
   };
+  const guardPiece = (piece: string): string => partAtOwnLines(piece.replace(SPACED_LYRIC, '$1~')).map(guardPart).join('\n\n');
   for (const match of text.matchAll(separators)) {
     if (match[0].length === 0) continue;
     guarded += guardPiece(text.slice(pieceStart, match.index)) + match[0];
@@ -300,6 +404,18 @@ function isStandIn(token: LibraryToken): boolean {
 function withoutBlankLineStandIn(token: LibraryToken): LibraryToken {
   if (typeof token.text !== 'string' || !token.text.endsWith(BLANK_LINE_STAND_IN)) return token;
   return { ...token, text: token.text.slice(0, -BLANK_LINE_STAND_IN.length) };
+}
+
+/** A closing mark left after each boneyard is taken out: the outer end of one nested in another. */
+const STRAY_BONEYARD_END = /\*\//g;
+
+/**
+ * The text without its boneyard, from each "/*" to the next "*\/", and without the closing marks
+ * that then close nothing, so a boneyard written inside another does not print its outer end.
+ */
+export function withoutBoneyard(text: string): string {
+  if (!text.includes('*/')) return text;
+  return text.replace(rules.boneyard, Lexer.boneyardStripper).replace(STRAY_BONEYARD_END, '');
 }
 
 /**
@@ -323,7 +439,7 @@ export function tokenizeFountainBefore(
   dualAfter: boolean,
   paragraphsPerRun = PARAGRAPHS_PER_RUN,
 ): { tokens: ScriptToken[]; dualBefore: boolean } {
-  const source = script.replace(rules.boneyard, Lexer.boneyardStripper).replace(/\r\n|\r/g, '\n');
+  const source = withoutBoneyard(script).replace(/\r\n|\r/g, '\n');
   lexerState.lastLineWasDualDialogue = dualAfter;
   lexerState.scanIndex = 0;
   rules.blank_lines.lastIndex = 0;
