@@ -10,7 +10,7 @@ import { PAGE_LAYOUT } from './layoutConstants';
 import type { LayoutPage, PageLayout } from './pageTypes';
 import type { ScreenplayFonts } from './screenplayFonts';
 import './shapingRuntime';
-import { cellCount, charCells } from './textLayout';
+import { cellCount, charCells, printedLetters } from './textLayout';
 
 export interface PdfMetadata {
   title: string;
@@ -256,11 +256,12 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
     out.push('BT', '0 0 0 rg');
     for (const item of layoutPage.items) {
       const placing = out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm`) - 1;
-      if (!item.rightToLeft && (PLAIN.test(item.text) || !plan.borrowed.has(item.style))) {
+      const plain = PLAIN.test(item.text);
+      if (!item.rightToLeft && (plain || !plan.borrowed.has(item.style))) {
         const face = faces.get(item.style)!;
         useFace(face);
         setScaling(face.scaling);
-        out.push(`<${face.encode(item.text)}> Tj`);
+        out.push(`<${face.encode(plain ? item.text : printedLetters(item.text))}> Tj`);
         continue;
       }
       let drawnWidth = 0;
