@@ -124,8 +124,10 @@ describe('letters the screenplay typeface lacks', () => {
   });
 
   it('keeps a Chinese or Japanese closing mark with the letter before it, and an opening mark with the one after', async () => {
-    const speech = 'ずっと待っていたのよ、あなたが来るまで。それから「どうしたの」と聞いたら（小さな声で）答えた。';
-    const action = '小明打开窗户看见三个男人站在黑暗的街道上雨一直下个不「停」。他慢慢地泡了一杯茶，然后坐下来等待。';
+    // Cut at the column's edge alone, the speech's second line would open with "。" and the action's
+    // first line end with "「".
+    const speech = 'あなたが来るまでずっと待っていたの。それから「どうしたの」と聞いたら（小さな声で）答えた。';
+    const action = '小明打开窗户看见三个男人站在黑暗的街道上雨一直下个不停他说「好的」。他慢慢地泡了一杯茶，然后坐下来等待。';
     const text = pdfText((await renderScriptPdf(`${action}\n\nはなこ\n${speech}\n`, 'x', fonts)).bytes);
     const lines = text.split('\n').map((line) => line.trim()).filter((line) => line !== '');
     expect(lines.length).toBeGreaterThan(4);
