@@ -8,7 +8,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { clickNamed, editorText, noticeWith, run, runFileMenu, saveScreenshot, startWithDialogs } from './writing.mjs';
+import { clickNamed, editorText, noticeWith, run, runFileMenu, saveScreenshot, screenshotFolder, startWithDialogs } from './writing.mjs';
 
 const SCRIPT = `INT. КУХНЯ - НОЧЬ
 
@@ -85,3 +85,90 @@ test('letters the screenplay typeface lacks read and print as themselves', async
   assert.ok(right <= 540.5, `text reaches ${right} pt, past the right edge of the action column at 540`);
   assert.ok(printed.includes('小明打开窗户'), printed);
 });
+
+const WRITTEN_ITS_OWN_WAY = `INT. מטבח - לילה
+
+שרה פותחת את הדלת ורואה שיש שלושה מכתבים על השולחן, ואחד מהם מ-John Smith משנת 1999.
+
+שרה
+(בשקט)
+שלום לכולם, אני Mara והגעתי מ-London לפני 3 ימים.
+
+はなこ
+あなたが来るまでずっと待っていたの。それから「どうしたの」と聞いたら（小さな声で）答えた。
+
+มาลีเปิดหน้าต่างแล้วมองออกไปข้างนอกเห็นผู้ชายสามคนยืนอยู่กลางสายฝนบนถนนที่มืดมิดเธอค่อยๆชงชาอย่างเงียบๆ
+`;
+const THAI = WRITTEN_ITS_OWN_WAY.trim().split('\n').at(-1);
+const CLOSING_FIRST = /^[、。，）」？！]/;
+const OPENING_LAST = /[「（]$/;
+
+test('right-to-left paragraphs end at their column\'s right edge, and East Asian and Thai lines break where their writers break them', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, 'Directions.fountain');
+  await writeFile(script, WRITTEN_ITS_OWN_WAY);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('どうしたの'), { what: 'the script to open' });
+
+  await clickNamed(program, '.writer-pane__tab', 'Read');
+  const read = await waitFor(
+    () =>
+      program.execute(`
+        const sheet = document.querySelector('.writer-read__sheet');
+        const runs = [...document.querySelectorAll('.writer-read__run')];
+        if (!sheet || runs.length < 10 || document.fonts.status !== 'loaded') return false;
+        const box = sheet.getBoundingClientRect();
+        const points = (x) => Math.round(((x - box.left) / box.width) * 612 * 10) / 10;
+        return {
+          segmenter: typeof Intl.Segmenter,
+          runs: runs.map((run) => {
+            const { left, right } = run.getBoundingClientRect();
+            return { text: run.textContent, direction: getComputedStyle(run).direction, left: points(left), right: points(right) };
+          }),
+        };`),
+    { what: 'the read view to draw its page' },
+  );
+  await saveScreenshot(program, 'print-letters-directions-read-view');
+  assert.equal(read.segmenter, 'function', 'the engine breaks words');
+  const runOf = (start) => read.runs.find((run) => run.text.startsWith(start));
+  // Action, parenthetical and speech lines end at their column's right edge and read right to left,
+  // a line that opens with a Latin name too; the cue and the heading stay where they stood.
+  for (const [start, edge] of [['שרה פותחת', 540], ['מ-John', 540], ['(בשקט)', 367.2], ['שלום לכולם', 432], ['מ-London', 432]]) {
+    const run = runOf(start);
+    assert.ok(run, `${start} in ${JSON.stringify(read.runs)}`);
+    assert.equal(run.direction, 'rtl', start);
+    assert.ok(Math.abs(run.right - edge) < 1, `${start} ends at ${run.right}, not ${edge}`);
+  }
+  const cue = read.runs.find((run) => run.text === 'שרה');
+  assert.ok(Math.abs(cue.left - 266.4) < 1, `the cue starts at ${cue.left}`);
+  assert.ok(Math.abs(runOf('INT.').left - 108) < 1);
+  const speech = read.runs.filter((run) => /[ぁ-ん]/.test(run.text) && run.text !== 'はなこ').map((run) => run.text);
+  assert.ok(speech.length > 1, JSON.stringify(speech));
+  for (const line of speech) assert.ok(!CLOSING_FIRST.test(line) && !OPENING_LAST.test(line), line);
+  // Each Thai line ends between two of the words Node's own breaker finds.
+  const thai = read.runs.filter((run) => /[\u0e00-\u0e7f]/.test(run.text)).map((run) => run.text);
+  assert.equal(thai.join(''), THAI);
+  assert.ok(thai.length > 1, JSON.stringify(thai));
+  const wordEnds = new Set([...new Intl.Segmenter('th', { granularity: 'word' }).segment(THAI)].map((word) => word.index + word.segment.length));
+  let at = 0;
+  for (const line of thai) assert.ok(wordEnds.has((at += line.length)), `${line} ends inside a word`);
+
+  await program.answerDialogs(`accept ${path.join(home, 'directions')}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  await noticeWith(program, 'Exported directions.pdf.');
+  const pdf = path.join(home, 'directions.pdf');
+  await run('pdftoppm', ['-png', '-r', '100', '-f', '1', '-l', '1', '-singlefile', pdf, path.join(screenshotFolder(), 'print-letters-directions-pdf')]);
+  const { stdout: boxes } = await run('pdftotext', ['-bbox', pdf, '-']);
+  const words = [...boxes.matchAll(/yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</g)].map((word) => ({ y: Math.round(Number(word[1]) / 12), right: Number(word[2]), text: word[3] }));
+  const lineEnd = (text) => Math.max(...words.filter((word) => word.y === words.find((w) => w.text === text).y).map((word) => word.right));
+  // The text tool reads a right-to-left word as drawn, left to right.
+  assert.ok(Math.abs(lineEnd('הרש') - 540) < 0.5, `the action ends at ${lineEnd('הרש')}`);
+  assert.ok(Math.abs(lineEnd('John') - 540) < 0.5, `its second line ends at ${lineEnd('John')}`);
+  assert.ok(Math.abs(lineEnd('םולש') - 432) < 0.5, `the speech ends at ${lineEnd('םולש')}`);
+  const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);
+  const printedSpeech = printed.split('\n').filter((line) => /[ぁ-ん]/.test(line) && line.trim() !== 'はなこ');
+  assert.deepEqual(printedSpeech.map((line) => line.trim()), speech);
+});
+

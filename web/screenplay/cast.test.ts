@@ -24,6 +24,9 @@ describe('normalizeCue', () => {
     [' mara ', 'MARA'],
     ["MARA (V.O.) (CONT'D)", 'MARA'],
     ['DR.  OKAFOR', 'DR. OKAFOR'],
+    // Letters whose capitals no face has stay as typed, so the sheet shows no boxes.
+    ['ნინო (V.O.)', 'ნინო'],
+    ['Kaʂa', 'KAʂA'],
     ['(O.S.)', ''],
     ['', ''],
     [undefined, ''],

@@ -3,6 +3,7 @@
 // introduction, an age range and a gender for each person.
 
 import { stripDualMarker } from './classifier';
+import { pageUpperCase } from './letterCase';
 import type { Breakdown, CastGender, CastMember, CharacterProfile, ScriptStats } from './castTypes';
 import type { ScriptToken } from './tokenTypes';
 
@@ -64,11 +65,11 @@ function namePattern(name: string, flags = 'giu'): RegExp {
 
 export function normalizeCue(cue: string | null | undefined): string {
   if (!cue) return '';
-  return stripDualMarker(cue)
+  const name = stripDualMarker(cue)
     .text.replace(/\([^)]*\)/g, ' ')
     .replace(/\s+/g, ' ')
-    .trim()
-    .toUpperCase();
+    .trim();
+  return pageUpperCase(name);
 }
 
 export type CueGroup = { kind: 'person' } | { kind: 'group'; members: string[] };
@@ -77,7 +78,7 @@ export type CueGroup = { kind: 'person' } | { kind: 'group'; members: string[] }
 export function classifyCueGroup(cue: string, knownPersons: ReadonlySet<string>): CueGroup {
   const parts = cue
     .split(GROUP_JOINER)
-    .map((part) => part.trim().toUpperCase())
+    .map((part) => pageUpperCase(part.trim()))
     .filter((part) => part !== '');
   if (parts.length >= 2 && parts.every((part) => knownPersons.has(part))) {
     return { kind: 'group', members: [...new Set(parts)] };

@@ -44,6 +44,8 @@ describe('locationKey', () => {
     ['“The” `Spot`', `"THE" 'SPOT'`],
     ['house -- kitchen.', 'HOUSE - KITCHEN'],
     ['  a   b  ', 'A B'],
+    ['სამზარეულო - ღამე', 'სამზარეულო - ღამე'],
+    ['ბაღი / garden', 'ბაღი / GARDEN'],
   ])('%j gives %j', (text, key) => {
     expect(locationKey(text)).toBe(key);
   });

@@ -1,6 +1,7 @@
 // Scene headings read the way a production breakdown reads them, and the
 // script's scenes grouped by location.
 
+import { pageUpperCase } from './letterCase';
 import type { LocationIndex, LocationSceneRef, SceneHeadingParts, SceneSetting, ScriptLocation } from './locationTypes';
 import type { SceneEntry } from './previewTypes';
 
@@ -72,13 +73,12 @@ function trimPart(text: string): string {
 
 /** One heading part in the form it is compared in. */
 function normalizePart(text: string): string {
-  return trimPart(collapse(straightenQuotes(text)).toUpperCase());
+  return trimPart(pageUpperCase(collapse(straightenQuotes(text))));
 }
 
 /** The form under which a location is grouped and its details are kept. */
 export function locationKey(text: string): string {
-  return collapse(straightenQuotes(text))
-    .toUpperCase()
+  return pageUpperCase(collapse(straightenQuotes(text)))
     .split(PART_SEPARATOR)
     .map(trimPart)
     .filter((part) => part !== '')

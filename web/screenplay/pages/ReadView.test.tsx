@@ -296,6 +296,21 @@ function runs(container: HTMLElement): HTMLElement[] {
 }
 
 describe('ReadView', () => {
+  it('holds a right-to-left line by its right end, reading right to left, and prints a flag as its letters', () => {
+    const script = 'שרה פותחת את הדלת ורואה שיש שלושה מכתבים על השולחן, ואחד מהם מ-John Smith משנת 1999.\n\nA flag 🇫🇷.\n';
+    const { container } = render(<ReadView tokens={parseFountainDocument(script).tokens} active theme="paper" />);
+    const [first, second, flag] = runs(container);
+    for (const run of [first, second]) {
+      expect(run.getAttribute('dir')).toBe('rtl');
+      expect(run.style.left).toBe('');
+      // The column's right edge, 540 of the page's 612 points.
+      expect(run.style.right).toBe(`${Math.round((72 / 612) * 1_000_000) / 10_000}%`);
+    }
+    expect(second.textContent).toBe('מ-John Smith משנת 1999.');
+    expect(flag.hasAttribute('dir')).toBe(false);
+    expect(flag.textContent).toBe('A flag FR.');
+  });
+
   it('shows the pages as sheets with markers, positioned runs and highlights', () => {
     const { container } = render(
       <ReadView tokens={tokens} active theme="paper" highlightParts={['BEN', 'MARA']} />,

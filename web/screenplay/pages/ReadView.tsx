@@ -19,6 +19,7 @@ import { highlightColorIndex } from './highlight';
 import type { LayoutPage, PageItem, ReadPages } from './pageTypes';
 import { PAGE_LAYOUT } from './layoutConstants';
 import './readView.css';
+import { printedLetters } from './textLayout';
 import {
   firstRunOfLine,
   itemDepth,
@@ -96,11 +97,12 @@ function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
       className="writer-read__run"
       data-line={item.line}
       data-kind={item.kind}
+      dir={item.rightToLeft ? 'rtl' : undefined}
       data-highlighted={colour === null ? undefined : ''}
       data-highlight-colour={colour === null ? undefined : colour + 1}
       style={{ ...runPosition(item), ...runFont(item.style) }}
     >
-      {item.text}
+      {printedLetters(item.text)}
     </span>
   );
 }

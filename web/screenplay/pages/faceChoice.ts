@@ -6,7 +6,7 @@ import fontkit from '@pdf-lib/fontkit';
 import type { ItemStyle, LayoutPage } from './pageTypes';
 import { fallbackChain, inFallbackRange, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
 import { hasRightToLeft, lineOrder, mirroredAt } from './lineOrder';
-import { charCells } from './textLayout';
+import { charCells, printedLetters } from './textLayout';
 
 /** The face that draws a letter: a style's screenplay face, a fallback face, or none at all. */
 export type FaceKey = ItemStyle | FallbackFaceFile | null;
@@ -77,7 +77,7 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
         known.set(style, has);
       }
       const face = coverage(fonts[style]);
-      for (const char of item.text.normalize('NFC')) {
+      for (const char of printedLetters(item.text.normalize('NFC'))) {
         const point = char.codePointAt(0)!;
         let covered = has.get(point);
         if (covered === undefined) {
@@ -147,13 +147,14 @@ const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
  * Cuts a line into stretches by face, in the order they are drawn left to right, leaving out
  * characters that draw nothing. A letter and the marks typed after it are drawn as the one letter
  * where a face has it so. Blanks and ASCII punctuation between two letters of a right-to-left
- * script join that script's stretch, so a phrase is shaped as one.
+ * script join that script's stretch, so a phrase is shaped as one. The line reads right to left when
+ * `rightToLeft` says so (its paragraph does), else by its own first strong letter.
  */
-export function faceRuns(text: string, style: ItemStyle, plan: FacePlan): FaceRun[] {
+export function faceRuns(text: string, style: ItemStyle, plan: FacePlan, rightToLeft?: boolean): FaceRun[] {
   const borrowed = plan.borrowed.get(style);
   const chars: string[] = [];
   const faces: FaceKey[] = [];
-  for (const char of text.normalize('NFC')) {
+  for (const char of printedLetters(text.normalize('NFC'))) {
     const point = char.codePointAt(0)!;
     if (isInvisible(point)) continue;
     chars.push(char);
@@ -171,11 +172,11 @@ export function faceRuns(text: string, style: ItemStyle, plan: FacePlan): FaceRu
       last.cells += cells;
     } else runs.push({ face, text: char, length: 1, cells, level });
   };
-  if (!hasRightToLeft(text)) {
+  if (!rightToLeft && !hasRightToLeft(text)) {
     for (let i = 0; i < chars.length; i += 1) add(chars[i], faces[i], 0);
     return runs;
   }
-  const { order, levels } = lineOrder(chars);
+  const { order, levels } = lineOrder(chars, rightToLeft);
   for (const index of order) add(mirroredAt(chars[index], levels[index]), faces[index], levels[index]);
   // The faces lay out a stretch of right-to-left script right to left themselves: a phrase goes to
   // them in reading order, and digits of that script (left to right already) the other way round.

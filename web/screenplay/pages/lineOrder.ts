@@ -39,10 +39,25 @@ export function mirroredAt(char: string, level: number): string {
   return level % 2 === 1 ? (MIRRORED[char] ?? char) : char;
 }
 
-export function lineOrder(chars: readonly string[]): LineOrder {
+/** Whether the text's first strong letter reads right to left, which makes its paragraph read so. */
+export function startsRightToLeft(text: string): boolean {
+  if (!RIGHT_TO_LEFT.test(text)) return false;
+  for (const char of text) {
+    const kind = kindOf(char);
+    if (kind === 'L' || kind === 'R') return kind === 'R';
+  }
+  return false;
+}
+
+/**
+ * The drawing order of a line. Its direction is its paragraph's when given (a wrapped line of a
+ * right-to-left paragraph reads right to left even when it starts with a Latin name), else that of
+ * its own first strong letter.
+ */
+export function lineOrder(chars: readonly string[], rightToLeft?: boolean): LineOrder {
   const kinds = chars.map(kindOf);
   const first = kinds.find((kind) => kind === 'L' || kind === 'R');
-  const base = first === 'R' ? 1 : 0;
+  const base = (rightToLeft ?? first === 'R') ? 1 : 0;
   // A number after left-to-right letters (or at the start of a left-to-right line) is part of them.
   let strong: Kind = base === 1 ? 'R' : 'L';
   for (let i = 0; i < kinds.length; i += 1) {

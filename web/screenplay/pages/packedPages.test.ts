@@ -22,6 +22,7 @@ describe('pages packed into columns', () => {
           items: [
             run('', { line: 0 }),
             run('MARA', { line: 3, parts: shared, style: 'boldItalic' }),
+            run('Mara אמרה שלום', { line: 5, style: 'boldItalic', rightToLeft: true }),
             run('Is he coming? 😀 駅', { line: 4, parts: shared, style: 'italic' }),
             run('(MORE)', { kind: 'more', line: 4 }),
             run('7.', { kind: 'page_number', x: 522 }),

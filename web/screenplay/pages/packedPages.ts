@@ -9,6 +9,8 @@ const STYLES: readonly ItemStyle[] = ['regular', 'bold', 'italic', 'boldItalic']
 const KINDS: readonly ItemKind[] = ['body', 'more', 'page_number', 'scene_number', 'title'];
 const MORE = KINDS.indexOf('more');
 const NONE = -1;
+/** Set in a run's style byte when its line reads right to left. */
+const RIGHT_TO_LEFT = 4;
 
 export interface PackedPages {
   /** 1 for the title page, 0 for a body page. */
@@ -23,6 +25,7 @@ export interface PackedPages {
   textStarts: Int32Array;
   xs: Float64Array;
   ys: Float64Array;
+  /** Each run's style, with `RIGHT_TO_LEFT` added for a line that reads right to left. */
   styles: Uint8Array;
   kinds: Uint8Array;
   /** Each run's source line, -1 for none. */
@@ -97,7 +100,7 @@ export function packPages(pages: readonly LayoutPage[]): PackedPages {
       textAt += item.text.length;
       packed.xs[run] = item.x;
       packed.ys[run] = item.y;
-      packed.styles[run] = STYLES.indexOf(item.style);
+      packed.styles[run] = STYLES.indexOf(item.style) | (item.rightToLeft ? RIGHT_TO_LEFT : 0);
       packed.kinds[run] = KINDS.indexOf(item.kind);
       packed.lines[run] = item.line ?? NONE;
       let parts = NONE;
@@ -177,10 +180,11 @@ class PackedPage implements LayoutPage {
         text: packed.texts.slice(packed.textStarts[run], packed.textStarts[run + 1]),
         x: packed.xs[run],
         y: packed.ys[run],
-        style: STYLES[packed.styles[run]],
+        style: STYLES[packed.styles[run] & ~RIGHT_TO_LEFT],
         kind: KINDS[packed.kinds[run]],
       };
       if (packed.lines[run] !== NONE) item.line = packed.lines[run];
+      if (packed.styles[run] & RIGHT_TO_LEFT) item.rightToLeft = true;
       if (packed.parts[run] !== NONE) item.parts = packed.partLists[packed.parts[run]];
       runs.push(item);
     }

@@ -15,6 +15,8 @@ export interface PageItem {
   line?: number;
   /** Reading-part ids the text belongs to. */
   parts?: readonly string[];
+  /** Set on a line of a paragraph that reads right to left: it is drawn so, against its column's right edge. */
+  rightToLeft?: true;
 }
 
 export interface LayoutPage {

@@ -32,7 +32,16 @@ describe('wrapText and stripMarkup', () => {
     ['soft hyphens are dropped and take no room', 'co\u00adop\u00ader\u00adate now', 14, ['cooperate now']],
     // Cells of the page's monospaced type: a Chinese, Japanese or Korean letter (or an emoji) takes two.
     ['ideographs take two cells each', '小明打开了窗户看见', 10, ['小明打开了', '窗户看见']],
-    ['kana and full-width stops too', 'はなこ。おかえり', 6, ['はなこ', '。おか', 'えり']],
+    ['kana and full-width stops too', 'はなこおかえり', 6, ['はなこ', 'おかえ', 'り']],
+    // A Chinese or Japanese line breaks between any two letters, but never opens with a closing mark
+    // nor ends with an opening one: the letter beside the mark goes with it.
+    ['a full stop stays with the letter before it', 'はなこ。おかえり', 6, ['はな', 'こ。お', 'かえり']],
+    ['a comma and a closing bracket too', '你好，世界。（他）', 8, ['你好，世', '界。', '（他）']],
+    ['an opening bracket goes with the letter after it', '彼は言った「はい」', 12, ['彼は言った', '「はい」']],
+    ['a question mark and a closing quote after it stay together', 'あ何だ？」と彼', 8, ['あ何', 'だ？」と', '彼']],
+    ['a Latin name inside Japanese stays whole', '私はJohnです。', 6, ['私は', 'Johnで', 'す。']],
+    // Thai words are found by the engine's word breaker; a line breaks between them.
+    ['Thai breaks between words', 'มาลีเปิดหน้าต่างแล้วมองออกไปข้างนอก', 10, ['มาลีเปิด', 'หน้าต่างแล้ว', 'มองออกไป', 'ข้างนอก']],
     ['Korean words wrap by their width', '안녕 친구 나는', 8, ['안녕', '친구', '나는']],
     ['an ideograph never splits across the edge', 'ab小明', 3, ['ab', '小', '明']],
     ['emoji take two cells', 'a 🎂🎂 b', 5, ['a', '🎂🎂', 'b']],
@@ -285,6 +294,40 @@ describe('paginate', () => {
       '7@108:Left.',
     ]);
     for (const item of layout.pages[0].items) expect(item.x + item.text.length * 7.2).toBeLessThanOrEqual(612 - 36);
+  });
+
+  it('sets a paragraph whose first strong letter reads right to left against its column\'s right edge', () => {
+    const layout = paginate(
+      script([
+        action('שרה פותחת את הדלת ורואה שיש שלושה מכתבים על השולחן, ואחד מהם מ-John Smith משנת 1999.', 0),
+        speech('שרה', [['parenthetical', '(בשקט)', 3], ['dialogue', 'שלום לכולם, אני Mara והגעתי מ-London לפני 3 ימים.', 4]], 2),
+        action('Mara reads: שלום.', 6),
+        dual([unit('דוד', [['dialogue', 'כן, אני בא מיד ואביא איתי את כל המכתבים.']])], [unit('BEN', [['dialogue', 'Right.']])]),
+      ]),
+    );
+    // Each line's right end, in points, and its text; the paragraph's first words on its first line.
+    const items = layout.pages[0].items.map(({ text, x, rightToLeft }) => ({
+      text,
+      end: Math.round((x + [...text].length * 7.2) * 10) / 10,
+      ...(rightToLeft ? { rightToLeft } : { x }),
+    }));
+    expect(items).toEqual([
+      { text: 'שרה פותחת את הדלת ורואה שיש שלושה מכתבים על השולחן, ואחד מהם', end: 540, rightToLeft: true },
+      // A line of the paragraph that opens with a Latin name still reads right to left.
+      { text: 'מ-John Smith משנת 1999.', end: 540, rightToLeft: true },
+      // A cue keeps its place.
+      { text: 'שרה', end: 288, x: 266.4 },
+      { text: '(בשקט)', end: 367.2, rightToLeft: true },
+      { text: 'שלום לכולם, אני Mara והגעתי', end: 432, rightToLeft: true },
+      { text: 'מ-London לפני 3 ימים.', end: 432, rightToLeft: true },
+      // A paragraph that opens in English stays at the left edge.
+      { text: 'Mara reads: שלום.', end: 230.4, x: 108 },
+      { text: 'דוד', end: 201.6, x: 180 },
+      { text: 'BEN', end: 424.8, x: 403.2 },
+      { text: 'כן, אני בא מיד ואביא איתי', end: 295.2, rightToLeft: true },
+      { text: 'Right.', end: 374.4, x: 331.2 },
+      { text: 'את כל המכתבים.', end: 295.2, rightToLeft: true },
+    ]);
   });
 
   it('maps scenes to pages and places scene numbers when asked', () => {

@@ -7,7 +7,7 @@ import type { ScriptToken } from '../tokenTypes';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
 import { PageBuilder, type LineItem, type PageSink } from './pageBuilder';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';
-import { cellCount, cleanSingleLine, pageUpperCase, wrapCleanLine, wrapText } from './textLayout';
+import { cellCount, cleanSingleLine, pageUpperCase, wrapCleanLine, wrapText, type WrappedLine } from './textLayout';
 
 const SKIPPED_ELEMENTS = new Set([
   'note',
@@ -71,15 +71,17 @@ function wrappedItems(
   style: ItemStyle,
   parts: readonly string[],
 ): LineItem[] {
-  return wrapText(text, width).map((wrapped) =>
-    lineItem(
-      wrapped.text,
-      typeof x === 'number' ? x : x(wrapped.text),
-      style,
-      sourceLine(token, wrapped.offset),
-      parts,
-    ),
-  );
+  return wrapText(text, width).map((wrapped) => {
+    const item = lineItem(wrapped.text, lineX(wrapped, width, x), style, sourceLine(token, wrapped.offset), parts);
+    if (wrapped.rightToLeft) item.rightToLeft = true;
+    return item;
+  });
+}
+
+/** Where a wrapped line starts: at its column's left edge, or against its right edge when it reads right to left. */
+function lineX(wrapped: WrappedLine, width: number, x: number | ((text: string) => number)): number {
+  if (typeof x !== 'number') return x(wrapped.text);
+  return wrapped.rightToLeft ? rightAlignedX(cellCount(wrapped.text), x + width * PAGE_LAYOUT.charWidth) : x;
 }
 
 interface TokenWithShot extends ScriptToken {

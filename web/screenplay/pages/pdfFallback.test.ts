@@ -106,6 +106,47 @@ describe('letters the screenplay typeface lacks', () => {
     expect(drawnWords.map((word) => word.text)).toEqual(words);
   });
 
+  it('sets a right-to-left paragraph against its column’s right edge, its first words on its first line', async () => {
+    const script =
+      'שרה פותחת את הדלת ורואה שיש שלושה מכתבים על השולחן, ואחד מהם מ-John Smith משנת 1999.\n\n' +
+      'שרה\nשלום לכולם, אני Mara והגעתי מ-London לפני 3 ימים.\n';
+    const words = pdfWords((await renderScriptPdf(script, 'x', fonts)).bytes);
+    // Words of two faces on one line stand a little apart in height.
+    const lines = new Map<number, typeof words>();
+    for (const word of words) lines.set(Math.round(word.y / 12), [...(lines.get(Math.round(word.y / 12)) ?? []), word]);
+    const rows = [...lines.values()].map((line) => line.sort((a, b) => a.xMin - b.xMin));
+    // Action, then the cue (where it stood), then the speech: each line's right end and its words.
+    expect(rows.map((row) => Math.round(row[row.length - 1].xMax))).toEqual([540, 540, 288, 432, 432]);
+    expect(rows[0][rows[0].length - 1].text).toBe('הרש');
+    expect(rows[1].map((word) => word.text)).toEqual(['.1999', 'תנשמ', 'John', 'Smith-מ']);
+    expect(rows[3][rows[3].length - 1].text).toBe('םולש');
+    expect(rows[4].map((word) => word.text)).toContain('London-מ');
+  });
+
+  it('keeps a Chinese or Japanese closing mark with the letter before it, and an opening mark with the one after', async () => {
+    // Cut at the column's edge alone, the speech's second line would open with "。" and the action's
+    // first line end with "「".
+    const speech = 'あなたが来るまでずっと待っていたの。それから「どうしたの」と聞いたら（小さな声で）答えた。';
+    const action = '小明打开窗户看见三个男人站在黑暗的街道上雨一直下个不停他说「好的」。他慢慢地泡了一杯茶，然后坐下来等待。';
+    const text = pdfText((await renderScriptPdf(`${action}\n\nはなこ\n${speech}\n`, 'x', fonts)).bytes);
+    const lines = text.split('\n').map((line) => line.trim()).filter((line) => line !== '');
+    expect(lines.length).toBeGreaterThan(4);
+    for (const line of lines) {
+      expect(line, line).not.toMatch(/^[、。，）」？！]/);
+      expect(line, line).not.toMatch(/[「（]$/);
+    }
+    expect(lines.join('')).toBe(`${action}はなこ${speech}`);
+  });
+
+  it('prints a flag as its two letters: no face has flags, and the symbols face boxes each letter', async () => {
+    const asked: string[] = [];
+    const source = fonts.fallback!;
+    const { bytes, warning } = await renderScriptPdf('A flag 🇫🇷 waves.\n', 'x', { ...fonts, fallback: (file) => (asked.push(file), source(file)) });
+    expect(warning).toBeNull();
+    expect(asked).toEqual([]);
+    expect(pdfText(bytes)).toContain('A flag FR waves.');
+  });
+
   it('keeps the column: a monospaced fallback face takes the page’s character width', async () => {
     const { bytes } = await renderScriptPdf('INT. HALL - NIGHT\n\nЖдёт.\n', 'x', fonts);
     const content = execFileSync('pdftotext', ['-bbox', '-', '-'], { input: Buffer.from(bytes), encoding: 'utf8' });

@@ -10,7 +10,7 @@ import { PAGE_LAYOUT } from './layoutConstants';
 import type { LayoutPage, PageLayout } from './pageTypes';
 import type { ScreenplayFonts } from './screenplayFonts';
 import './shapingRuntime';
-import { cellCount, charCells } from './textLayout';
+import { cellCount, charCells, printedLetters } from './textLayout';
 
 export interface PdfMetadata {
   title: string;
@@ -97,15 +97,22 @@ const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
 /** Scripts whose letters combine into other shapes: those of India, Sri Lanka, South-East Asia and Tibet. */
 const COMBINING_SCRIPT = /[\u0900-\u0dff\u0e00-\u0fff\u1000-\u109f\u1780-\u17ff\ua8e0-\ua8ff\u1cd0-\u1cff]/;
 
+/** A stretch's drawing operators and the width, in points, they advance. */
+interface DrawnRun {
+  operators: string;
+  width: number;
+}
+
 /** Operators that draw one stretch in its face, taking no more than the cells the layout gave it. */
-function drawRun(run: FaceRun, face: EmbeddedFace, setScaling: (scaling: number) => void): string {
+function drawRun(run: FaceRun, face: EmbeddedFace, setScaling: (scaling: number) => void): DrawnRun {
   const { fontSize, charWidth } = PAGE_LAYOUT;
   const target = run.cells * charWidth;
   if (RIGHT_TO_LEFT.test(run.text) || COMBINING_SCRIPT.test(run.text)) {
     const { codes, width } = face.shaped(run.text);
     // A shaped stretch wider than its cells is narrowed to them; a narrower one keeps its shape.
-    setScaling(face.monospaced || width <= target || width === 0 ? face.scaling : (100 * target) / width);
-    return `<${codes}> Tj`;
+    const scaling = face.monospaced || width <= target || width === 0 ? face.scaling : (100 * target) / width;
+    setScaling(scaling);
+    return { operators: `<${codes}> Tj`, width: (width * scaling) / 100 };
   }
   if (face.monospaced) {
     // Each glyph is one cell; a mark that sits on the letter before steps back over it first.
@@ -124,9 +131,9 @@ function drawRun(run: FaceRun, face: EmbeddedFace, setScaling: (scaling: number)
       }
       codes += code;
     }
-    if (!marks) return `<${codes}> Tj`;
+    if (!marks) return { operators: `<${codes}> Tj`, width: target };
     if (codes !== '') parts.push(`<${codes}>`);
-    return `[${parts.join(' ')}] TJ`;
+    return { operators: `[${parts.join(' ')}] TJ`, width: target };
   }
   let width = 0;
   let codes = '';
@@ -139,7 +146,7 @@ function drawRun(run: FaceRun, face: EmbeddedFace, setScaling: (scaling: number)
   // ones (a Chinese letter is 12 points in its two cells of 7.2) keep their own spacing, as a gap
   // between them would read as a space to whoever copies the text.
   setScaling(width > target && width > 0 ? (100 * target) / width : 100);
-  return `<${codes}> Tj`;
+  return { operators: `<${codes}> Tj`, width: Math.min(width, target) };
 }
 
 /** Fallback faces whose letters take one cell each; the screenplay faces are drawn as they are. */
@@ -248,27 +255,34 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
     };
     out.push('BT', '0 0 0 rg');
     for (const item of layoutPage.items) {
-      out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm`);
-      if (PLAIN.test(item.text) || !plan.borrowed.has(item.style)) {
+      const placing = out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm`) - 1;
+      const plain = PLAIN.test(item.text);
+      if (!item.rightToLeft && (plain || !plan.borrowed.has(item.style))) {
         const face = faces.get(item.style)!;
         useFace(face);
         setScaling(face.scaling);
-        out.push(`<${face.encode(item.text)}> Tj`);
+        out.push(`<${face.encode(plain ? item.text : printedLetters(item.text))}> Tj`);
         continue;
       }
-      for (const run of faceRuns(item.text, item.style, plan)) {
+      let drawnWidth = 0;
+      for (const run of faceRuns(item.text, item.style, plan, item.rightToLeft)) {
         if (run.face === null) {
           // Drawn as the box, but copied out as the letters themselves.
           const face = faces.get(item.style)!;
           useFace(face);
           setScaling(face.scaling);
           out.push(`/Span <</ActualText <${utf16Hex(run.text)}>>> BDC <${NOTDEF.repeat(run.length)}> Tj EMC`);
+          drawnWidth += run.length * charWidth;
           continue;
         }
         const face = faces.get(run.face)!;
         useFace(face);
-        out.push(drawRun(run, face, setScaling));
+        const drawn = drawRun(run, face, setScaling);
+        out.push(drawn.operators);
+        drawnWidth += drawn.width;
       }
+      // A right-to-left line ends at its column's right edge, however narrow its letters drew.
+      if (item.rightToLeft) out[placing] = `1 0 0 1 ${num(item.x + charWidth * cellCount(item.text) - drawnWidth)} ${num(item.y)} Tm`;
     }
     out.push('ET');
   }

@@ -4,6 +4,7 @@
 import { PAGE_LAYOUT } from './layoutConstants';
 import { lineBoundsOf, runLinesOf } from './packedPages';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout } from './pageTypes';
+import { cellCount } from './textLayout';
 
 export const READ_EMPTY_TEXT = 'Start typing to read your screenplay as pages.';
 
@@ -91,11 +92,22 @@ function percent(fraction: number): number {
   return Math.round(fraction * 1_000_000) / 10_000;
 }
 
-/** Position of a run on its sheet in percent; the baseline sits 0.8 em below the run's top. */
-export function runPosition(item: Pick<PageItem, 'x' | 'y'>): { left: string; top: string } {
-  const left = percent(item.x / PAGE_LAYOUT.pageWidth);
-  const top = percent((PAGE_LAYOUT.pageHeight - item.y) / PAGE_LAYOUT.pageHeight);
-  return { left: `${left}%`, top: `calc(${top}% - 0.8em)` };
+/**
+ * Position of a run on its sheet in percent; the baseline sits 0.8 em below the run's top. A line
+ * that reads right to left is held by its right end, where the page puts it, whatever width the
+ * engine's faces give its letters.
+ */
+export function runPosition(item: Pick<PageItem, 'x' | 'y'> & Partial<Pick<PageItem, 'text' | 'rightToLeft'>>): {
+  left?: string;
+  right?: string;
+  top: string;
+} {
+  const top = `calc(${percent((PAGE_LAYOUT.pageHeight - item.y) / PAGE_LAYOUT.pageHeight)}% - 0.8em)`;
+  if (item.rightToLeft) {
+    const end = item.x + cellCount(item.text ?? '') * PAGE_LAYOUT.charWidth;
+    return { right: `${percent((PAGE_LAYOUT.pageWidth - end) / PAGE_LAYOUT.pageWidth)}%`, top };
+  }
+  return { left: `${percent(item.x / PAGE_LAYOUT.pageWidth)}%`, top };
 }
 
 export function runFont(style: ItemStyle): { fontWeight?: number; fontStyle?: 'italic' } {
@@ -200,6 +212,7 @@ function sameItem(a: PageItem, b: PageItem): boolean {
     a.style === b.style &&
     a.kind === b.kind &&
     a.line === b.line &&
+    a.rightToLeft === b.rightToLeft &&
     sameParts(a.parts, b.parts)
   );
 }

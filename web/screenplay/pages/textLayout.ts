@@ -1,11 +1,16 @@
 // Cleaning and wrapping of element text for the page layout. Widths are counted in the cells of
 // the monospaced page typeface: a Chinese, Japanese or Korean letter takes two, a mark that sits on
-// the letter before it none.
+// the letter before it none. A paragraph whose first strong letter reads right to left is marked so,
+// for the page to set its lines against the column's right edge.
+
+import { startsRightToLeft } from './lineOrder';
 
 /** One output line of wrapped text; `offset` is its source line within the element's text. */
 export interface WrappedLine {
   text: string;
   offset: number;
+  /** Set when the line's paragraph (its source line) reads right to left. */
+  rightToLeft?: true;
 }
 
 /** One line of cleaned text and the source line within the original text where it starts. */
@@ -143,44 +148,115 @@ function cutWord(word: string, width: number): string[] {
   return pieces;
 }
 
-function wrapLine(line: string, width: number, offset: number, out: WrappedLine[]): void {
+/**
+ * Letters between which a line may break without a space: Chinese, Japanese, Thai and its neighbours.
+ * Korean words are spaced, and a Korean line breaks at its spaces.
+ */
+const BREAKS_INSIDE = /[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u2e80-\u303e\u3041-\u33ff\u3400-\u4dbf\u4e00-\u9fff\ua000-\ua4cf\uf900-\ufaff\ufe10-\ufe19\ufe30-\ufe6f\uff00-\uff60\u{20000}-\u{3fffd}]/u;
+/** Scripts written without spaces between words, whose words only a dictionary finds. */
+const DICTIONARY_SCRIPT = /[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff]/;
+/** Marks that close a phrase: a line never starts with one, it stays with the letter before it. */
+const NO_LINE_START = /^[)\]}!?,.:;%、。，．・：；？！）］｝」』】〕〉》〙〗〟’”｠»ヽヾゝゞ々〻…‥゛゜℃％]/;
+/** Marks that open a phrase: a line never ends with one, it goes with the letter after it. */
+const NO_LINE_END = /[(\[{（［｛「『【〔〈《〘〖〝‘“｟«]$/;
+
+type WordSegmenter = { segment(text: string): Iterable<{ segment: string }> };
+let wordSegmenter: WordSegmenter | null | undefined;
+
+/** The engine's word breaker, where it has one (it knows Thai words); null where it does not. */
+function segmenter(): WordSegmenter | null {
+  if (wordSegmenter === undefined) {
+    const Segmenter = (Intl as { Segmenter?: new (locale?: string, options?: { granularity: 'word' }) => WordSegmenter }).Segmenter;
+    wordSegmenter = Segmenter ? new Segmenter(undefined, { granularity: 'word' }) : null;
+  }
+  return wordSegmenter;
+}
+
+/**
+ * Splits a word of letters that break without spaces into the pieces a line may end between:
+ * each Chinese, Japanese or Korean letter, each Thai word, each run of other letters (a Latin name
+ * stays whole). A closing mark joins the piece before it and an opening mark the piece after it.
+ */
+function breakPieces(word: string): string[] {
+  const units: string[] = [];
+  let run = '';
+  let runKind: 'dictionary' | 'other' | null = null;
+  const flush = () => {
+    if (run === '') return;
+    if (runKind === 'dictionary' && segmenter()) for (const { segment } of segmenter()!.segment(run)) units.push(segment);
+    else units.push(run);
+    run = '';
+    runKind = null;
+  };
+  for (const char of word) {
+    if (charCells(char) === 0 && run === '' && units.length > 0) {
+      units[units.length - 1] += char;
+      continue;
+    }
+    const kind = DICTIONARY_SCRIPT.test(char) ? 'dictionary' : BREAKS_INSIDE.test(char) ? null : 'other';
+    if (kind === null && charCells(char) !== 0) {
+      flush();
+      units.push(char);
+    } else if (kind === null || kind === runKind || run === '') {
+      if (run === '') runKind = kind ?? 'other';
+      run += char;
+    } else {
+      flush();
+      run = char;
+      runKind = kind;
+    }
+  }
+  flush();
+  const pieces: string[] = [];
+  for (const unit of units) {
+    const last = pieces.length - 1;
+    if (last >= 0 && (NO_LINE_START.test(unit) || NO_LINE_END.test(pieces[last]))) pieces[last] += unit;
+    else pieces.push(unit);
+  }
+  return pieces;
+}
+
+function wrapLine(line: string, width: number, offset: number, out: WrappedLine[], rightToLeft: boolean): void {
+  const push = (text: string) => out.push(rightToLeft ? { text, offset, rightToLeft } : { text, offset });
   const trimmed = line.trim();
   if (cellCount(trimmed) <= width && !UNUSUAL_SPACE.test(trimmed)) {
-    out.push({ text: trimmed, offset });
+    push(trimmed);
     return;
   }
   const words = trimmed.split(/\s+/);
   if (words.length === 1 && words[0] === '') {
-    out.push({ text: '', offset });
+    push('');
     return;
   }
   let current = '';
   let currentLength = 0;
+  /** Adds a piece to the line, after a blank unless it is `joined` to the piece before it. */
+  const place = (piece: string, joined: boolean) => {
+    const size = cellCount(piece);
+    const gap = currentLength === 0 || joined ? 0 : 1;
+    if (currentLength + gap + size <= width) {
+      current += gap === 1 ? ` ${piece}` : piece;
+      currentLength += gap + size;
+      return;
+    }
+    if (currentLength > 0) push(current);
+    current = piece;
+    currentLength = size;
+    if (size > width) {
+      const cut = cutWord(piece, width);
+      current = cut.pop() ?? '';
+      currentLength = cellCount(current);
+      for (const part of cut) push(part);
+    }
+  };
   for (const word of words) {
-    let rest = word;
-    let restLength = cellCount(word);
-    if (restLength > width) {
-      if (currentLength > 0) out.push({ text: current, offset });
-      const pieces = cutWord(word, width);
-      rest = pieces.pop() ?? '';
-      restLength = cellCount(rest);
-      for (const piece of pieces) out.push({ text: piece, offset });
-      current = '';
-      currentLength = 0;
+    if (!BREAKS_INSIDE.test(word)) {
+      place(word, false);
+      continue;
     }
-    if (currentLength === 0) {
-      current = rest;
-      currentLength = restLength;
-    } else if (currentLength + 1 + restLength <= width) {
-      current += ` ${rest}`;
-      currentLength += 1 + restLength;
-    } else {
-      out.push({ text: current, offset });
-      current = rest;
-      currentLength = restLength;
-    }
+    breakPieces(word).forEach((piece, index) => place(piece, index > 0));
   }
-  out.push({ text: current, offset });
+  push(current);
 }
 
 /**
@@ -189,26 +265,28 @@ function wrapLine(line: string, width: number, offset: number, out: WrappedLine[
  */
 export function wrapText(text: string, width: number): WrappedLine[] {
   const out: WrappedLine[] = [];
-  for (const line of cleanLines(text)) wrapLine(line.text, width, line.offset, out);
+  for (const line of cleanLines(text)) wrapLine(line.text, width, line.offset, out, startsRightToLeft(line.text));
   return out;
 }
 
 /** Wraps one line that is already clean (no markup, one line) at `width` characters. */
 export function wrapCleanLine(line: string, width: number): string[] {
   const out: WrappedLine[] = [];
-  wrapLine(line, width, 0, out);
+  wrapLine(line, width, 0, out, false);
   return out.map((wrapped) => wrapped.text);
 }
 
-/**
- * Capitals for headings and transitions. Georgian is left as written: its capitals (Mtavruli) are
- * not how Georgian writes a heading, and few faces have them.
- */
-export function pageUpperCase(text: string): string {
-  return GEORGIAN.test(text) ? text.replace(/[^\u10d0-\u10ff]+/g, (part) => part.toUpperCase()) : text.toUpperCase();
-}
+export { pageUpperCase } from '../letterCase';
 
-const GEORGIAN = /[\u10d0-\u10ff]/;
+const REGIONAL_LETTER = /[\u{1f1e6}-\u{1f1ff}]/gu;
+
+/**
+ * The text as printed: a flag's pair of regional letters as the two capitals they stand for, since
+ * no face the page has draws flags (the symbols face draws each letter in a box).
+ */
+export function printedLetters(text: string): string {
+  return text.replace(REGIONAL_LETTER, (letter) => String.fromCharCode(letter.codePointAt(0)! - 0x1f1e6 + 65));
+}
 
 /** Cleans `text` into one line: markup removed, all white space collapsed to single blanks. */
 export function cleanSingleLine(text: string): string {
