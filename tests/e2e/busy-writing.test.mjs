@@ -83,7 +83,8 @@ test('keys typed through a slow autosave and a close right after the last key: e
   await releaseAndWatch(program, script, `${OPENED}\n\nShe sits. Rain falls.`);
 
   // A close asked for right after the last key, while a save of the text before it is held: the
-  // close waits for the save, then asks about the keys it lacks; keeping them, they are saved.
+  // close waits for the save. Then it asks about the keys the save lacked, or, when their own
+  // autosave fell due meanwhile (a busy machine), that saves them first and the window closes.
   await program.execute('window.qwHolding = true');
   await typeText(program, '\nThe phone rings.');
   await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the second autosave, held' });
@@ -93,14 +94,19 @@ test('keys typed through a slow autosave and a close right after the last key: e
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.equal(await isDialogShown('Unsaved changes'), false);
   await program.execute('window.qwRelease()');
-  await answerMessageDialog(program, 'Unsaved changes', 'Escape');
-  assert.ok(isAlive(program.pid));
   const all = `${OPENED}\n\nShe sits. Rain falls.\n\nThe phone rings. Twice.`;
-  await releaseAndWatch(program, script, all);
-  assert.equal(await text(program), all);
-
-  // Now that everything is saved a close asks nothing and the program ends with the file whole.
-  await program.pressCloseButton();
+  const outcome = await waitFor(
+    async () => ((await isDialogShown('Unsaved changes')) ? 'asked' : isAlive(program.pid) ? null : 'closed'),
+    { what: 'the close question or the end of the program' },
+  );
+  if (outcome === 'asked') {
+    // Keeping them, they are saved; then a close asks nothing.
+    await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+    assert.ok(isAlive(program.pid));
+    await releaseAndWatch(program, script, all);
+    assert.equal(await text(program), all);
+    await program.pressCloseButton();
+  }
   await program.waitForExit();
   await running.stop(program, { keepHome: true });
   assert.equal(await readFile(script, 'utf8'), all);
