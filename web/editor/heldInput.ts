@@ -2,6 +2,7 @@
 // and done again, in order, once it is in: typed into a text still being changed in steps, each
 // would land in the middle of it, or start it again.
 
+import { redo, undo } from '@codemirror/commands';
 import { Facet, Prec, type Extension } from '@codemirror/state';
 import { EditorView, runScopeHandlers } from '@codemirror/view';
 import { isTypingKey, type HeldKey } from '../shell/heldKeys';
@@ -94,6 +95,15 @@ export const holdInputExtension: Extension = Prec.highest(
       event.preventDefault();
       const { key, code, shiftKey, ctrlKey, altKey, metaKey } = event;
       hold.inputs.push({ key: { key, code, shiftKey, ctrlKey, altKey, metaKey } });
+      return true;
+    },
+    // Undo and Redo from the Edit menu (whose keys Ctrl+Z and Ctrl+Shift+Z are) come as input events.
+    beforeinput(event, view) {
+      const command = event.inputType === 'historyUndo' ? undo : event.inputType === 'historyRedo' ? redo : null;
+      const hold = holds.get(view);
+      if (!hold || !command) return false;
+      event.preventDefault();
+      hold.inputs.push({ later: (later) => command(later) });
       return true;
     },
     paste(event, view) {

@@ -13,18 +13,44 @@ function generator(seed: number) {
   };
 }
 
+/** Where two lists of kinds first part, or null: a deep comparison of thousands of entries at every step was most of this file's time. */
+function firstDifference(got: readonly LineKind[], want: readonly LineKind[]) {
+  const length = Math.max(got.length, want.length);
+  for (let index = 0; index < length; index++) {
+    if (got[index] !== want[index]) return { index, got: got[index], want: want[index] };
+  }
+  return null;
+}
+
 function expectSame(list: LineKindList, kinds: readonly LineKind[], next: (limit: number) => number) {
   expect(list.length).toBe(kinds.length);
-  expect(list.toArray()).toEqual(kinds);
+  expect(firstDifference(list.toArray(), kinds)).toBeNull();
+  // Each probe's answers side by side with one array's, checked together: one assertion per probe
+  // and answer cost more than the answers themselves.
+  const got: unknown[] = [];
+  const want: unknown[] = [];
   for (let probe = 0; probe < 20; probe++) {
     const index = next(kinds.length + 2);
-    expect(list.at(index)).toBe(kinds[index]);
-    expect(list.sceneStartsBefore(index)).toBe(kinds.slice(0, index).filter((kind) => kind === 'scene-heading').length);
-    expect(list.hasSceneStartBefore(index)).toBe(kinds.slice(0, index).includes('scene-heading'));
-    expect(list.lastBefore(index, 'empty')).toBe(kinds.slice(0, index).lastIndexOf('empty'));
     const to = Math.min(kinds.length, index + next(40));
-    expect([...list.kinds(index, to)]).toEqual(kinds.slice(index, to));
+    const before = kinds.slice(0, index);
+    got.push({
+      index,
+      at: list.at(index),
+      sceneStartsBefore: list.sceneStartsBefore(index),
+      hasSceneStartBefore: list.hasSceneStartBefore(index),
+      lastEmptyBefore: list.lastBefore(index, 'empty'),
+      kinds: [...list.kinds(index, to)].join(' '),
+    });
+    want.push({
+      index,
+      at: kinds[index],
+      sceneStartsBefore: before.filter((kind) => kind === 'scene-heading').length,
+      hasSceneStartBefore: before.includes('scene-heading'),
+      lastEmptyBefore: before.lastIndexOf('empty'),
+      kinds: kinds.slice(index, to).join(' '),
+    });
   }
+  expect(got).toEqual(want);
 }
 
 describe('the chunked kinds', () => {

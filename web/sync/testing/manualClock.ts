@@ -14,8 +14,11 @@ export interface ManualEngineClock extends EngineClock {
 
 /** Lets every promise callback that is ready run; the clock does not move. */
 export async function drain(rounds = 200): Promise<void> {
-  for (let i = 0; i < rounds; i += 1) await Promise.resolve();
+  for (let i = 0; i < rounds; i += 1) await RESOLVED;
 }
+
+// Awaited again and again: one settled promise, not a new one each turn.
+const RESOLVED = Promise.resolve();
 
 export function manualEngineClock(start = Date.UTC(2024, 4, 1, 9, 0, 0), drainRounds = 200): ManualEngineClock {
   let now = start;

@@ -1,0 +1,160 @@
+// Writing on a busy machine, in the real window, where the native side answers late: typing through
+// a slow save, a close right after the last key, Undo right after a paste. The late answer is held
+// in the page until the test lets it go, so it is the same on a quiet machine and a loaded one.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { freshHome, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeText } from './writing.mjs';
+
+const running = programsStoppedAtEnd();
+const OPENED = 'INT. HOUSE - DAY\n\nMara waits.';
+
+/**
+ * Page code: from now on each request for the native command \`command\` waits while
+ * \`window.qwHolding\` is true, until \`qwRelease()\` lets the held ones go.
+ */
+const holdCommand = (command) => `
+  const send = window.fetch.bind(window);
+  window.qwHolding = true;
+  window.qwHeld = [];
+  window.fetch = (input, init) => {
+    const address = String(input?.url ?? input);
+    if (!window.qwHolding || !address.endsWith('/${command}')) return send(input, init);
+    return new Promise((resolve, reject) => window.qwHeld.push(() => send(input, init).then(resolve, reject)));
+  };
+  window.qwRelease = () => {
+    window.qwHolding = false;
+    for (const go of window.qwHeld.splice(0)) go();
+  };`;
+
+function text(program) {
+  return editorLines(program).then((lines) => lines.map((line) => line.text).join('\n'));
+}
+
+/** The header's save state and the window's title, read together. */
+function shown(program) {
+  return program.execute(`return {
+    status: document.querySelector('.writer-autosave')?.className.match(/--(\\w+)/)?.[1] ?? '',
+    title: document.title,
+  }`);
+}
+
+function heldRequests(program) {
+  return program.execute('return window.qwHeld.length');
+}
+
+/**
+ * Lets the held saves go and watches until the file holds \`wanted\`: whenever the header says saved
+ * and the title has no unsaved mark, the file must hold what the editor shows.
+ */
+async function releaseAndWatch(program, script, wanted) {
+  await program.execute('window.qwRelease()');
+  await waitFor(
+    async () => {
+      const { status, title } = await shown(program);
+      if (status !== 'saved' || title.startsWith('\u2022')) return false;
+      const file = await readFile(script, 'utf8');
+      assert.equal(file, await text(program), 'the header says saved, but the file lacks what the editor shows');
+      return file === wanted;
+    },
+    { intervalMs: 50, what: 'every key saved and the header saying so' },
+  );
+}
+
+test('keys typed through a slow autosave and a close right after the last key: every key saved, in order, the header true', async () => {
+  const folders = await freshHome();
+  const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+  const program = await startWithDialogs(running, folders);
+  await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+  await program.execute(holdCommand('save_file'));
+  await focusEditorEnd(program);
+
+  // The autosave takes the first line and is held; the writer types on through it.
+  await typeText(program, '\nShe sits.');
+  await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the autosave, held' });
+  assert.equal((await shown(program)).status, 'saving');
+  await typeText(program, ' Rain falls.');
+  assert.equal(await readFile(script, 'utf8'), OPENED);
+  await releaseAndWatch(program, script, `${OPENED}\n\nShe sits. Rain falls.`);
+
+  // A close asked for right after the last key, while a save of the text before it is held: the
+  // close waits for the save. Then it asks about the keys the save lacked, or, when their own
+  // autosave fell due meanwhile (a busy machine), that saves them first and the window closes.
+  await program.execute('window.qwHolding = true');
+  await typeText(program, '\nThe phone rings.');
+  await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the second autosave, held' });
+  await typeText(program, ' Twice.');
+  await program.pressCloseButton();
+  // No question while the save runs: the writer would answer about text that is about to be saved.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await isDialogShown('Unsaved changes'), false);
+  await program.execute('window.qwRelease()');
+  const all = `${OPENED}\n\nShe sits. Rain falls.\n\nThe phone rings. Twice.`;
+  const outcome = await waitFor(
+    async () => ((await isDialogShown('Unsaved changes')) ? 'asked' : isAlive(program.pid) ? null : 'closed'),
+    { what: 'the close question or the end of the program' },
+  );
+  if (outcome === 'asked') {
+    // Keeping them, they are saved; then a close asks nothing.
+    await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+    assert.ok(isAlive(program.pid));
+    await releaseAndWatch(program, script, all);
+    assert.equal(await text(program), all);
+    await program.pressCloseButton();
+  }
+  await program.waitForExit();
+  await running.stop(program, { keepHome: true });
+  assert.equal(await readFile(script, 'utf8'), all);
+});
+
+/** Another program offering \`text\` on the X clipboard (x11_clipboard.c) until it is ended. */
+async function offeredByAnotherProgram(text) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'qw-offered-'));
+  const tool = path.join(folder, 'qw-x11-clipboard');
+  execFileSync('cc', ['-O2', '-o', tool, path.join(import.meta.dirname, 'x11_clipboard.c'), '-lX11']);
+  await writeFile(path.join(folder, 'clipboard.txt'), text);
+  const server = spawn(tool, ['serve', path.join(folder, 'clipboard.txt')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve, reject) => {
+    server.stdout.once('data', resolve);
+    server.once('exit', (code) => reject(new Error(`the clipboard's other program ended with ${code}`)));
+  });
+  return { stop: () => server.kill() };
+}
+
+test('Undo pressed right after a paste whose text is still coming takes back the paste, not the typing before it', async () => {
+  const program = await startWithDialogs(running);
+  const offered = await offeredByAnotherProgram(' Ben knocks.');
+  try {
+    await focusEditorEnd(program);
+    await typeText(program, 'Mara waits.');
+    await waitFor(async () => (await text(program)) === 'Mara waits.', { what: 'the typing' });
+    // The clipboard's text is held on its way; the page counts the undo presses it is asked for.
+    await program.execute(`${holdCommand('clipboard_read_text')}
+      window.qwUndos = 0;
+      const count = () => { window.qwUndos += 1; };
+      document.addEventListener('beforeinput', (event) => { if (event.inputType === 'historyUndo') count(); }, true);
+      document.addEventListener('keydown', (event) => { if (event.ctrlKey && event.key.toLowerCase() === 'z' && !event.shiftKey) count(); }, true);`);
+    // The keys go through the window, so the Edit menu's own keys take them as a writer's would.
+    await program.pressDesktopKeys(['Control_L', 'v']);
+    await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the paste asking for the clipboard' });
+    await program.pressDesktopKeys(['Control_L', 'z']);
+    await waitFor(() => program.execute('return window.qwUndos === 1'), { what: 'the undo reaching the page' });
+    assert.equal(await text(program), 'Mara waits.', 'the undo took back the typing before the paste');
+    await program.execute('window.qwRelease()');
+    // Redo brings back what the undo took: the paste.
+    await program.pressDesktopKeys(['Control_L', 'Shift_L', 'z']);
+    await waitFor(async () => (await text(program)) === 'Mara waits. Ben knocks.', { what: 'the paste back after Redo' });
+    await program.pressDesktopKeys(['Control_L', 'z']);
+    await waitFor(async () => (await text(program)) === 'Mara waits.', { what: 'the typing left after Undo' });
+  } finally {
+    offered.stop();
+    // Unsaved text would hold up an ordinary close with its question.
+    process.kill(program.pid, 'SIGKILL');
+    await running.stop(program);
+  }
+});
