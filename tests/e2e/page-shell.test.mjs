@@ -1,8 +1,14 @@
-// The page's start inside the real window: its console reaches the native log file.
+// The page's start inside the real window: its console reaches the native log file, and what a
+// script, a file name or a frame brings into the page shows as text and runs nowhere.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { test } from 'node:test';
+import { promisify } from 'node:util';
 
 import { programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { clickNamed, editorText, noticeWith, runFileMenu, startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -43,5 +49,99 @@ test('with nothing unsaved, the close button closes the window and ends the prog
   await program.pressCloseButton();
   await program.waitForExit();
   assert.match(await program.log(), /\[INFO\] exiting with status 0\n$/);
+  await running.stop(program);
+});
+
+// Markup in every place a script's text reaches: title page, headings (scene list, Locations),
+// speakers (Cast), action, notes, and the file's own name (title, notices). Each piece, if it were
+// read as markup, would set `top.qwRan`, load something or leave an element behind.
+const HOSTILE_NAME = '<img src=x onerror=top.qwRan=1>';
+const HOSTILE_LINES = [
+  'Title: <svg onload=top.qwRan=2></svg><script>top.qwRan=3</script>',
+  'Author: <a href="javascript:top.qwRan=4">me</a>',
+  '',
+  'INT. <IFRAME SRCDOC="<SCRIPT>TOP.QWRAN=5</SCRIPT>"> - NIGHT',
+  '',
+  '<img src=x onerror=top.qwRan=6> [[<iframe src="quorvallen://localhost/index.html"></iframe>]]',
+  '',
+  '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>',
+  '<meta http-equiv="refresh" content="0;url=about:blank"> https://example.com/x',
+  '',
+  'EXT. <OBJECT DATA="DATA:TEXT/HTML,<SCRIPT>TOP.QWRAN=8</SCRIPT>"> - DAY',
+  '',
+  'MARA',
+  '<embed src="data:text/html,<script>top.qwRan=9</script>"> <base href="https://example.com/">',
+  '',
+];
+const HOSTILE_SCRIPT = HOSTILE_LINES.join('\n');
+
+// What markup taken as such would leave in the page.
+const TRACES = `return {
+  ran: window.qwRan ?? null,
+  at: location.href,
+  elements: [...document.querySelectorAll('img[onerror], [onload], [onmouseover], script:not([src]), iframe, object, embed, meta[http-equiv], base, a[href^="javascript:"]')].map((e) => e.outerHTML.slice(0, 80)),
+}`;
+const CLEAN = { ran: null, at: 'quorvallen://localhost/index.html', elements: [] };
+
+const run = promisify(execFile);
+
+test('markup in a script and its file name shows as text in every view, export and import, and nothing in it runs or loads', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, `${HOSTILE_NAME}.fountain`);
+  await writeFile(script, HOSTILE_SCRIPT);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('MARA'), { what: 'the script to open' });
+  assert.equal(await program.execute('return document.title'), `${HOSTILE_NAME} \u2014 Quorvallen Writer`);
+  const shown = await editorText(program);
+  for (const line of HOSTILE_LINES.filter(Boolean)) assert.ok(shown.includes(line), `the editor shows ${line}`);
+
+  // Each view draws the script's words as text.
+  const views = [
+    ['Read', '.writer-read__sheet', 'INT. <IFRAME SRCDOC="<SCRIPT>TOP.QWRAN=5</SCRIPT>"> - NIGHT'],
+    ['Cast', '.writer-card', '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>'],
+    ['Locations', '.writer-pane__locations-layer .writer-card', '<SCRIPT>TOP.QWRAN=8</SCRIPT>'],
+    ['Write', '.cm-content', '<embed src="data:text/html,<script>top.qwRan=9</script>">'],
+  ];
+  for (const [label, drawn, words] of views) {
+    await clickNamed(program, '.writer-pane__tabs button', label);
+    await waitFor(
+      () => program.execute(`return [...document.querySelectorAll(arguments[0])].some((e) => e.textContent.includes(arguments[1]))`, [drawn, words]),
+      { what: `${words} in ${label}` },
+    );
+    assert.deepEqual(await program.execute(TRACES), CLEAN, label);
+  }
+
+  // Exports to a name of markup: the notices name it as text; each file holds the text as written.
+  const exportName = '<svg onload=top.qwRan=10>';
+  const target = path.join(home, exportName);
+  for (const [entry, extension] of [['Fountain', 'fountain'], ['Final Draft (.fdx)', 'fdx'], ['PDF', 'pdf']]) {
+    await program.answerDialogs(`accept ${target}`);
+    await runFileMenu(program, 'Export', entry);
+    await noticeWith(program, `Exported ${exportName}.${extension}.`);
+  }
+  assert.equal(await readFile(`${target}.fountain`, 'utf8'), HOSTILE_SCRIPT);
+  await run('xmllint', ['--noout', '--nonet', `${target}.fdx`]);
+  const { stdout: speaker } = await run('xmllint', ['--xpath', 'string(//Paragraph[@Type="Character"][1])', `${target}.fdx`]);
+  assert.equal(speaker.trim(), '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>');
+  const { stdout: printed } = await run('pdftotext', [`${target}.pdf`, '-']);
+  assert.ok(printed.includes('<img src=x onerror=top.qwRan=6>'), printed);
+
+  // The Final Draft file comes back in as the same words.
+  await program.sendKeys(await program.find('input[type=file]'), `${target}.fdx`);
+  await waitFor(
+    () => program.execute(`return document.querySelector('.writer-header__title')?.textContent === arguments[0]`, [exportName]),
+    { what: 'the import named as its file' },
+  );
+  const imported = await editorText(program);
+  for (const line of ['INT. <IFRAME SRCDOC="<SCRIPT>TOP.QWRAN=5</SCRIPT>"> - NIGHT', '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>']) {
+    assert.ok(imported.includes(line), `the import holds ${line}`);
+  }
+  assert.deepEqual(await program.execute(TRACES), CLEAN, 'after the import');
+
+  // Nothing was even tried: the policy refused nothing and no navigation was asked for.
+  const log = await program.log();
+  assert.doesNotMatch(log, /csp: blocked|refused to navigate|refused to open a new window/);
   await running.stop(program);
 });
