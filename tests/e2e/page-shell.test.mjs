@@ -177,3 +177,64 @@ test('a file dropped on the window never lands in the script, a link dropped out
   assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
   await running.stop(program);
 });
+
+// Markup put into the page as it would come in through a fault: frames of every kind, objects, a
+// refresh. Each would set `top.qwRan`, show a page of its own or send the window away.
+const INJECT = `
+  const [away, done] = arguments;
+  const own = document.querySelector('script[src]').src;
+  const blob = URL.createObjectURL(new Blob(['<script>top.qwRan="blob"<\\/script>'], { type: 'text/html' }));
+  const held = document.createElement('div');
+  held.innerHTML = [
+    '<iframe srcdoc="<script>top.qwRan=1<\\/script>"></iframe>',
+    '<iframe srcdoc="<script type=module src=' + own + '><\\/script>"></iframe>',
+    '<iframe sandbox="allow-scripts allow-same-origin allow-top-navigation" srcdoc="<script>top.qwRan=2<\\/script>"></iframe>',
+    '<iframe src="javascript:top.qwRan=3"></iframe>',
+    '<iframe src="data:text/html,<script>top.qwRan=4<\\/script>"></iframe>',
+    '<iframe src="' + blob + '"></iframe>',
+    '<iframe src="quorvallen://localhost/index.html"></iframe>',
+    '<iframe src="about:blank"></iframe>',
+    '<object data="quorvallen://localhost/index.html"></object>',
+    '<embed src="data:text/html,<script>top.qwRan=5<\\/script>">',
+    '<img src="x" onerror="top.qwRan=6">',
+    '<meta http-equiv="refresh" content="0;url=' + away + '">',
+  ].join('');
+  document.body.append(held);
+  done(held.querySelectorAll('iframe').length);`;
+
+test('frames, objects and a refresh put into the page run nothing, show nothing and keep the window on the page', async () => {
+  const program = await running.start();
+  // Each refused load, as the log names it; the refresh's own refusal comes last.
+  const FRAME_REFUSALS = [
+    /csp: blocked inline by script-src-elem/, // the javascript: frame
+    /csp: blocked inline by script-src-attr/, // the image's handler
+    /csp: blocked data by frame-src/,
+    /csp: blocked blob by frame-src/,
+    /csp: blocked quorvallen:\/\/localhost\/index.html by frame-src/,
+    /csp: blocked quorvallen:\/\/localhost\/index.html by object-src/,
+    /csp: blocked data by object-src/,
+  ];
+  // Three srcdoc frames and the blank one are refused their loads; the refresh makes one more.
+  for (const [away, logged, times] of [
+    ['about:blank', 'about:', 5],
+    ['quorvallen://localhost/index.html?again', 'quorvallen://localhost', 1],
+    ['https://example.com/', 'https://example.com', 1],
+  ]) {
+    assert.equal(await program.executeAsync(INJECT, [away]), 8);
+    await waitFor(async () => {
+      const text = await program.log();
+      const refused = text.split('\n').filter((line) => line.endsWith(`refused to navigate the window to ${logged}`));
+      return refused.length >= times && FRAME_REFUSALS.every((line) => line.test(text));
+    }, { what: `the refusals for ${away}` });
+    const state = await program.execute(`return {
+      ran: window.qwRan ?? null, at: location.href,
+      frames: [...document.querySelectorAll('iframe')].map((f) => f.contentDocument?.body?.childElementCount ?? null),
+    }`);
+    assert.deepEqual(state, { ran: null, at: 'quorvallen://localhost/index.html', frames: Array(8).fill(0) }, away);
+    await program.execute(`document.querySelectorAll('iframe, object, embed, img[onerror], meta[http-equiv]').forEach((e) => e.remove())`);
+    await writeFile(program.folders.logPath, ''); // each round's refusals on their own
+  }
+  // The page goes on commanding the program.
+  assert.deepEqual(await program.invoke('recent_files'), { ok: true, status: 200, value: [] });
+  await running.stop(program);
+});
