@@ -146,34 +146,31 @@ test('markup in a script and its file name shows as text in every view, export a
   await running.stop(program);
 });
 
-// Drops as the engine hands them to the page. A file never lands in the script (the editor would
-// read its bytes in as text) and nothing dropped outside the editor is followed; text still drops
+// Drops as the engine hands them to the page: nothing dropped outside the editor is followed (a
+// blank or the program's own address would replace the page); text and a file's text still drop
 // into the editor.
 const DROP = `
   const [selector, kind] = arguments;
   const target = document.querySelector(selector);
   const box = target.getBoundingClientRect();
   const data = new DataTransfer();
-  if (kind === 'file') data.items.add(new File(['<FinalDraft>\\n<Content/>\\n</FinalDraft>\\n'], 'other.fdx', { type: 'application/xml' }));
+  if (kind === 'file') data.items.add(new File(['FILE WORDS'], 'other.fountain', { type: 'text/plain' }));
   if (kind === 'link') data.setData('text/uri-list', 'about:blank');
   if (kind === 'text') data.setData('text/plain', 'DROPPED WORDS');
   const at = { clientX: box.left + 4, clientY: box.top + 4, bubbles: true, cancelable: true, dataTransfer: data };
   return ['dragenter', 'dragover', 'drop'].map((type) => !target.dispatchEvent(new DragEvent(type, at)));`;
 
-test('a file dropped on the window never lands in the script, a link dropped outside the editor is not followed, text drops in', async () => {
+test('a link or file dropped outside the editor is taken by the page, never followed; text and files drop into the editor', async () => {
   const program = await running.start();
   await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), { what: 'the editor' });
   // [dragenter, dragover, drop] taken by the page.
-  assert.deepEqual(await program.execute(DROP, ['.cm-content .cm-line', 'file']), [true, true, true]);
-  assert.deepEqual(await program.execute(DROP, ['.writer-header__title', 'link']), [true, true, true]);
-  assert.deepEqual(await program.execute(DROP, ['.writer-header__title', 'file']), [true, true, true]);
-  // Dropped after the file: by the time it shows, a file read in would show too.
+  for (const kind of ['link', 'file', 'text']) {
+    assert.deepEqual(await program.execute(DROP, ['.writer-header__title', kind]), [true, true, true], kind);
+  }
+  await program.execute(DROP, ['.cm-content .cm-line', 'file']);
+  await waitFor(async () => (await editorText(program)).includes('FILE WORDS'), { what: 'the dropped file' });
   await program.execute(DROP, ['.cm-content .cm-line', 'text']);
-  const shown = await waitFor(async () => {
-    const text = await editorText(program);
-    return text.includes('DROPPED WORDS') && text;
-  }, { what: 'the dropped text' });
-  assert.doesNotMatch(shown, /FinalDraft/);
+  await waitFor(async () => (await editorText(program)).includes('DROPPED WORDS'), { what: 'the dropped text' });
   assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
   await running.stop(program);
 });

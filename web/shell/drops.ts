@@ -1,7 +1,6 @@
-// What a drag may leave in the window: text where text is typed, nothing else. A file dropped on
-// the editor would be read in as text (a Final Draft file's markup, a 16 MB file in one go); a
-// link dropped anywhere else would send the window to its address, and the program's own or a
-// blank one would pass the navigation guard and take the writer's page away.
+// What a drag may leave in the window: text or a file's text where text is typed, nothing
+// elsewhere. Left to the engine, a link or file dropped anywhere else sends the window to its
+// address; the program's own or a blank one would take the writer's page away.
 
 function isTextField(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
@@ -12,17 +11,8 @@ function isTextField(target: EventTarget | null): boolean {
   return field.getAttribute('contenteditable') !== 'false';
 }
 
-function carriesFiles(event: DragEvent): boolean {
-  return Array.from(event.dataTransfer?.types ?? []).includes('Files');
-}
-
-/** Whether a drag over `target` may drop there: text into a text field only, never files. */
-export function acceptsDrop(event: DragEvent): boolean {
-  return !carriesFiles(event) && isTextField(event.target);
-}
-
 function refuse(event: DragEvent): void {
-  if (acceptsDrop(event)) return;
+  if (isTextField(event.target)) return;
   // Taken by the page, so the engine neither drops nor follows it; "none" shows it will not land.
   event.preventDefault();
   event.stopPropagation();
