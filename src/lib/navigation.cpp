@@ -15,6 +15,11 @@ bool is_allowed_navigation(const Url& url) {
   return url.href() == "about:blank";
 }
 
+bool is_allowed_after_load(const Url& shown, const Url& target) {
+  if (!target.fragment || !is_app_origin(shown) || !is_app_origin(target)) return false;
+  return target.path == shown.path && target.query == shown.query;
+}
+
 bool is_own_page_request(std::string_view origin, std::string_view presented_token, std::string_view page_token) {
   if (origin != kAppOrigin || page_token.empty() || presented_token.size() != page_token.size()) return false;
   // Compared in full whatever differs, so the time taken tells nothing of the secret.
@@ -37,9 +42,11 @@ std::string log_text_of(std::string_view uri) {
 }
 }  // namespace
 
-bool guard_navigation(std::string_view uri) {
+bool guard_navigation(std::string_view uri, std::string_view shown) {
   auto url = parse_url(uri);
-  if (url && is_allowed_navigation(*url)) return true;
+  auto page = shown.empty() ? std::nullopt : parse_url(shown);
+  const bool allowed = url && (page ? is_allowed_after_load(*page, *url) : is_allowed_navigation(*url));
+  if (allowed) return true;
   if (log::enabled(log::Level::warn)) log::warn(kLibTarget, "refused to navigate the window to " + log_text_of(uri));
   return false;
 }

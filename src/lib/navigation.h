@@ -30,8 +30,15 @@ bool is_own_page_request(std::string_view origin, std::string_view presented_tok
 // "https://example.com" for a URL with a host, "mailto:" for one without.
 std::string url_log_text(const Url& url);
 
+// Once the window shows the program's page, it keeps it: a later navigation (a refresh or a link
+// put into the page, a dropped address, a frame sending its parent away) would throw the writer's
+// page away, and the program's own address or a blank one passes the rule above. Only a move
+// within the shown page, to a fragment of it, goes on.
+bool is_allowed_after_load(const Url& shown, const Url& target);
+
 // The web view's handlers: they log refusals under the library's target.
-bool guard_navigation(std::string_view uri);   // true lets the navigation proceed
+// true lets the navigation proceed; `shown` is the page the window shows, empty before the first.
+bool guard_navigation(std::string_view uri, std::string_view shown = {});
 void refuse_new_window(std::string_view uri);  // always refuses
 
 }  // namespace qw::shell

@@ -1,8 +1,14 @@
-// The page's start inside the real window: its console reaches the native log file.
+// The page's start inside the real window: its console reaches the native log file, and what a
+// script, a file name or a frame brings into the page shows as text and runs nowhere.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { test } from 'node:test';
+import { promisify } from 'node:util';
 
 import { programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { clickNamed, editorText, noticeWith, runFileMenu, startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -43,5 +49,189 @@ test('with nothing unsaved, the close button closes the window and ends the prog
   await program.pressCloseButton();
   await program.waitForExit();
   assert.match(await program.log(), /\[INFO\] exiting with status 0\n$/);
+  await running.stop(program);
+});
+
+// Markup in every place a script's text reaches: title page, headings (scene list, Locations),
+// speakers (Cast), action, notes, and the file's own name (title, notices). Each piece, if it were
+// read as markup, would set `top.qwRan`, load something or leave an element behind.
+const HOSTILE_NAME = '<img src=x onerror=top.qwRan=1>';
+const HOSTILE_LINES = [
+  'Title: <svg onload=top.qwRan=2></svg><script>top.qwRan=3</script>',
+  'Author: <a href="javascript:top.qwRan=4">me</a>',
+  '',
+  'INT. <IFRAME SRCDOC="<SCRIPT>TOP.QWRAN=5</SCRIPT>"> - NIGHT',
+  '',
+  '<img src=x onerror=top.qwRan=6> [[<iframe src="quorvallen://localhost/index.html"></iframe>]]',
+  '',
+  '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>',
+  '<meta http-equiv="refresh" content="0;url=about:blank"> https://example.com/x',
+  '',
+  'EXT. <OBJECT DATA="DATA:TEXT/HTML,<SCRIPT>TOP.QWRAN=8</SCRIPT>"> - DAY',
+  '',
+  'MARA',
+  '<embed src="data:text/html,<script>top.qwRan=9</script>"> <base href="https://example.com/">',
+  '',
+];
+const HOSTILE_SCRIPT = HOSTILE_LINES.join('\n');
+
+// What markup taken as such would leave in the page.
+const TRACES = `return {
+  ran: window.qwRan ?? null,
+  at: location.href,
+  elements: [...document.querySelectorAll('img[onerror], [onload], [onmouseover], script:not([src]), iframe, object, embed, meta[http-equiv], base, a[href^="javascript:"]')].map((e) => e.outerHTML.slice(0, 80)),
+}`;
+const CLEAN = { ran: null, at: 'quorvallen://localhost/index.html', elements: [] };
+
+const run = promisify(execFile);
+
+test('markup in a script and its file name shows as text in every view, export and import, and nothing in it runs or loads', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, `${HOSTILE_NAME}.fountain`);
+  await writeFile(script, HOSTILE_SCRIPT);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('MARA'), { what: 'the script to open' });
+  assert.equal(await program.execute('return document.title'), `${HOSTILE_NAME} \u2014 Quorvallen Writer`);
+  const shown = await editorText(program);
+  for (const line of HOSTILE_LINES.filter(Boolean)) assert.ok(shown.includes(line), `the editor shows ${line}`);
+
+  // Each view draws the script's words as text.
+  const views = [
+    ['Read', '.writer-read__sheet', 'INT. <IFRAME SRCDOC="<SCRIPT>TOP.QWRAN=5</SCRIPT>"> - NIGHT'],
+    ['Cast', '.writer-card', '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>'],
+    ['Locations', '.writer-pane__locations-layer .writer-card', '<SCRIPT>TOP.QWRAN=8</SCRIPT>'],
+    ['Write', '.cm-content', '<embed src="data:text/html,<script>top.qwRan=9</script>">'],
+  ];
+  for (const [label, drawn, words] of views) {
+    await clickNamed(program, '.writer-pane__tabs button', label);
+    await waitFor(
+      () => program.execute(`return [...document.querySelectorAll(arguments[0])].some((e) => e.textContent.includes(arguments[1]))`, [drawn, words]),
+      { what: `${words} in ${label}` },
+    );
+    assert.deepEqual(await program.execute(TRACES), CLEAN, label);
+  }
+
+  // Exports to a name of markup: the notices name it as text; each file holds the text as written.
+  const exportName = '<svg onload=top.qwRan=10>';
+  const target = path.join(home, exportName);
+  for (const [entry, extension] of [['Fountain', 'fountain'], ['Final Draft (.fdx)', 'fdx'], ['PDF', 'pdf']]) {
+    await program.answerDialogs(`accept ${target}`);
+    await runFileMenu(program, 'Export', entry);
+    await noticeWith(program, `Exported ${exportName}.${extension}.`);
+  }
+  assert.equal(await readFile(`${target}.fountain`, 'utf8'), HOSTILE_SCRIPT);
+  await run('xmllint', ['--noout', '--nonet', `${target}.fdx`]);
+  const { stdout: speaker } = await run('xmllint', ['--xpath', 'string(//Paragraph[@Type="Character"][1])', `${target}.fdx`]);
+  assert.equal(speaker.trim(), '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>');
+  const { stdout: printed } = await run('pdftotext', [`${target}.pdf`, '-']);
+  assert.ok(printed.includes('<img src=x onerror=top.qwRan=6>'), printed);
+
+  // The Final Draft file comes back in as the same words.
+  await program.sendKeys(await program.find('input[type=file]'), `${target}.fdx`);
+  await waitFor(
+    () => program.execute(`return document.querySelector('.writer-header__title')?.textContent === arguments[0]`, [exportName]),
+    { what: 'the import named as its file' },
+  );
+  const imported = await editorText(program);
+  for (const line of ['INT. <IFRAME SRCDOC="<SCRIPT>TOP.QWRAN=5</SCRIPT>"> - NIGHT', '<B ONMOUSEOVER=TOP.QWRAN=7>MARA</B>']) {
+    assert.ok(imported.includes(line), `the import holds ${line}`);
+  }
+  assert.deepEqual(await program.execute(TRACES), CLEAN, 'after the import');
+
+  // Nothing was even tried: the policy refused nothing and no navigation was asked for.
+  const log = await program.log();
+  assert.doesNotMatch(log, /csp: blocked|refused to navigate|refused to open a new window/);
+  await running.stop(program);
+});
+
+// Drops as the engine hands them to the page: nothing dropped outside the editor is followed (a
+// blank or the program's own address would replace the page); text and a file's text still drop
+// into the editor.
+const DROP = `
+  const [selector, kind] = arguments;
+  const target = document.querySelector(selector);
+  const box = target.getBoundingClientRect();
+  const data = new DataTransfer();
+  if (kind === 'file') data.items.add(new File(['FILE WORDS'], 'other.fountain', { type: 'text/plain' }));
+  if (kind === 'link') data.setData('text/uri-list', 'about:blank');
+  if (kind === 'text') data.setData('text/plain', 'DROPPED WORDS');
+  const at = { clientX: box.left + 4, clientY: box.top + 4, bubbles: true, cancelable: true, dataTransfer: data };
+  return ['dragenter', 'dragover', 'drop'].map((type) => !target.dispatchEvent(new DragEvent(type, at)));`;
+
+test('a link or file dropped outside the editor is taken by the page, never followed; text and files drop into the editor', async () => {
+  const program = await running.start();
+  await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), { what: 'the editor' });
+  // [dragenter, dragover, drop] taken by the page.
+  for (const kind of ['link', 'file', 'text']) {
+    assert.deepEqual(await program.execute(DROP, ['.writer-header__title', kind]), [true, true, true], kind);
+  }
+  await program.execute(DROP, ['.cm-content .cm-line', 'file']);
+  await waitFor(async () => (await editorText(program)).includes('FILE WORDS'), { what: 'the dropped file' });
+  await program.execute(DROP, ['.cm-content .cm-line', 'text']);
+  await waitFor(async () => (await editorText(program)).includes('DROPPED WORDS'), { what: 'the dropped text' });
+  assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
+  await running.stop(program);
+});
+
+// Markup put into the page as it would come in through a fault: frames of every kind, objects, a
+// refresh. Each would set `top.qwRan`, show a page of its own or send the window away.
+const INJECT = `
+  const [away, done] = arguments;
+  const own = document.querySelector('script[src]').src;
+  const blob = URL.createObjectURL(new Blob(['<script>top.qwRan="blob"<\\/script>'], { type: 'text/html' }));
+  const held = document.createElement('div');
+  held.innerHTML = [
+    '<iframe srcdoc="<script>top.qwRan=1<\\/script>"></iframe>',
+    '<iframe srcdoc="<script type=module src=' + own + '><\\/script>"></iframe>',
+    '<iframe sandbox="allow-scripts allow-same-origin allow-top-navigation" srcdoc="<script>top.qwRan=2<\\/script>"></iframe>',
+    '<iframe src="javascript:top.qwRan=3"></iframe>',
+    '<iframe src="data:text/html,<script>top.qwRan=4<\\/script>"></iframe>',
+    '<iframe src="' + blob + '"></iframe>',
+    '<iframe src="quorvallen://localhost/index.html"></iframe>',
+    '<iframe src="about:blank"></iframe>',
+    '<object data="quorvallen://localhost/index.html"></object>',
+    '<embed src="data:text/html,<script>top.qwRan=5<\\/script>">',
+    '<img src="x" onerror="top.qwRan=6">',
+    '<meta http-equiv="refresh" content="0;url=' + away + '">',
+  ].join('');
+  document.body.append(held);
+  done(held.querySelectorAll('iframe').length);`;
+
+test('frames, objects and a refresh put into the page run nothing, show nothing and keep the window on the page', async () => {
+  const program = await running.start();
+  // Each refused load, as the log names it; the refresh's own refusal comes last.
+  const FRAME_REFUSALS = [
+    /csp: blocked inline by script-src-elem/, // the javascript: frame
+    /csp: blocked inline by script-src-attr/, // the image's handler
+    /csp: blocked data by frame-src/,
+    /csp: blocked blob by frame-src/,
+    /csp: blocked quorvallen:\/\/localhost\/index.html by frame-src/,
+    /csp: blocked quorvallen:\/\/localhost\/index.html by object-src/,
+    /csp: blocked data by object-src/,
+  ];
+  // Three srcdoc frames and the blank one are refused their loads; the refresh makes one more.
+  for (const [away, logged, times] of [
+    ['about:blank', 'about:', 5],
+    ['quorvallen://localhost/index.html?again', 'quorvallen://localhost', 1],
+    ['https://example.com/', 'https://example.com', 1],
+  ]) {
+    assert.equal(await program.executeAsync(INJECT, [away]), 8);
+    await waitFor(async () => {
+      const text = await program.log();
+      const refused = text.split('\n').filter((line) => line.endsWith(`refused to navigate the window to ${logged}`));
+      return refused.length >= times && FRAME_REFUSALS.every((line) => line.test(text));
+    }, { what: `the refusals for ${away}` });
+    const state = await program.execute(`return {
+      ran: window.qwRan ?? null, at: location.href,
+      frames: [...document.querySelectorAll('iframe')].map((f) => f.contentDocument?.body?.childElementCount ?? null),
+    }`);
+    assert.deepEqual(state, { ran: null, at: 'quorvallen://localhost/index.html', frames: Array(8).fill(0) }, away);
+    await program.execute(`document.querySelectorAll('iframe, object, embed, img[onerror], meta[http-equiv]').forEach((e) => e.remove())`);
+    await writeFile(program.folders.logPath, ''); // each round's refusals on their own
+  }
+  // The page goes on commanding the program.
+  assert.deepEqual(await program.invoke('recent_files'), { ok: true, status: 200, value: [] });
   await running.stop(program);
 });

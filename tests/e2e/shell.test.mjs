@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { connect, createServer } from 'node:net';
 import { describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -17,6 +18,26 @@ async function start(options) {
 async function stop(program, options) {
   running.delete(program);
   await program.stop(options);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** Whether something accepts a connection on the loopback `port`. */
+function answers(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    socket.once('connect', () => (socket.destroy(), resolve(true)));
+    socket.once('error', () => resolve(false));
+  });
 }
 
 /** Runs the program without the driver; resolves to {status, stderr}. */
@@ -88,6 +109,36 @@ describe('start-up and the page', () => {
       assert.doesNotMatch(log, /secret|token/);
     } finally {
       await stop(program);
+    }
+  });
+
+  // The engine opens a remote inspector wherever these point, in any build; only a session the test
+  // driver starts may have one. Run with the automation flag, the same program opens it (the check
+  // can see one); without it, neither address answers and the page's process does not inherit them.
+  test('the remote inspector is off unless the program runs for automation', async () => {
+    for (const [args, opened] of [[['--automation'], true], [[], false]]) {
+      const [server, http] = [await freePort(), await freePort()];
+      const { env } = await freshHome();
+      const inspector = { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${server}`, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${http}` };
+      const child = spawn(defaultBinary(), args, { env: { ...process.env, ...env, ...inspector }, stdio: 'ignore' });
+      try {
+        const [web] = await waitFor(() => descendants(child.pid, 'WebKitWebProcess').then((p) => p.length && p), {
+          what: 'the page process',
+        });
+        if (opened) {
+          // With both set, the engine serves the HTTP one.
+          await waitFor(async () => (await answers(server)) || (await answers(http)), { what: 'the inspector of an automation run' });
+        } else {
+          // Long enough for the automation run's inspector to have answered many times over.
+          for (const until = Date.now() + 3000; Date.now() < until; await sleep(200)) {
+            assert.deepEqual([await answers(server), await answers(http)], [false, false]);
+          }
+          const environment = (await readFile(`/proc/${web}/environ`, 'utf8')).split('\0');
+          assert.deepEqual(environment.filter((v) => v.startsWith('WEBKIT_INSPECTOR')), []);
+        }
+      } finally {
+        child.kill('SIGKILL');
+      }
     }
   });
 

@@ -1,5 +1,6 @@
-// The page's start: link interception first, then log forwarding, then the screen, which comes
-// from a chunk of its own so that the entry's first work does not wait for it to be parsed.
+// The page's start: link and drop interception first, then log forwarding, then the screen, which
+// comes from a chunk of its own so that the entry's first work does not wait for it to be parsed.
+import { refuseStrayDrops } from './drops';
 import { interceptExternalLinks } from './links';
 import { forwardConsoleToLog } from './logForwarding';
 
@@ -11,6 +12,7 @@ export type ScreenMount = (root: HTMLElement) => void;
 
 export async function startPage(loadScreen: () => Promise<ScreenMount>, doc: Document = document): Promise<void> {
   interceptExternalLinks(doc);
+  refuseStrayDrops(doc);
   forwardConsoleToLog();
   const element = doc.getElementById('root');
   if (!element) throw new Error(ROOT_MISSING);

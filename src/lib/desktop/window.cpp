@@ -20,17 +20,23 @@
 namespace qw::shell {
 namespace {
 
+// Set on the view once its first page has committed: the view's address names a loading page
+// before then.
+constexpr const char* kPageShown = "qw-page-shown";
+
 std::string request_uri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   return uri ? uri : "";
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     std::string uri = request_uri(webkit_navigation_policy_decision_get_navigation_action(nav));
-    if (!guard_navigation(uri)) {
+    const char* shown = g_object_get_data(G_OBJECT(view), kPageShown) ? webkit_web_view_get_uri(view) : nullptr;
+    if (!guard_navigation(uri, shown ? shown : "")) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -59,9 +65,10 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                                                                : "the web view's process ended");
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* app = static_cast<App*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) {
+    g_object_set_data(G_OBJECT(view), kPageShown, GINT_TO_POINTER(1));
     app->set_web_process_alive(true);
     app->forget_listeners();  // a new document listens afresh
   }

@@ -52,6 +52,40 @@ INSTANTIATE_TEST_SUITE_P(
         NavCase{"blob:quorvallen://localhost/abc", false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(NavigationAfterLoad, OnlyAFragmentOfTheShownPage) {
+  const auto shown = parse_url("quorvallen://localhost/index.html");
+  ASSERT_TRUE(shown);
+  const struct {
+    const char* target;
+    bool allowed;
+  } cases[] = {
+      {"quorvallen://localhost/index.html#scene-3", true},
+      {"quorvallen://localhost/index.html#", true},
+      // A reload, a refresh to another of the program's addresses, a blank page: each throws the page away.
+      {"quorvallen://localhost/index.html", false},
+      {"quorvallen://localhost/", false},
+      {"quorvallen://localhost/other#x", false},
+      {"quorvallen://localhost/index.html?x#y", false},
+      {"about:blank", false},
+      {"about:srcdoc", false},
+      {"quorvallen://LOCALHOST/index.html#x", false},
+      {"https://example.com/index.html#x", false},
+      {"data:text/html,x#y", false},
+  };
+  for (const auto& c : cases) {
+    auto target = parse_url(c.target);
+    ASSERT_TRUE(target) << c.target;
+    EXPECT_EQ(is_allowed_after_load(*shown, *target), c.allowed) << c.target;
+  }
+  // Before the first page, the rule for the window's start holds.
+  EXPECT_TRUE(guard_navigation("about:blank"));
+  EXPECT_TRUE(guard_navigation("quorvallen://localhost/index.html"));
+  qw::log::QuietStderr quiet;
+  EXPECT_FALSE(guard_navigation("about:blank", "quorvallen://localhost/index.html"));
+  EXPECT_FALSE(guard_navigation("quorvallen://localhost/index.html", "quorvallen://localhost/index.html"));
+  EXPECT_TRUE(guard_navigation("quorvallen://localhost/index.html#top", "quorvallen://localhost/index.html"));
+}
+
 TEST(OwnPageRequest, OnlyTheProgramsOriginCarryingThePagesSecret) {
   const std::string secret = "5f0c2a9e41d7b3866e0f9a1c2b3d4e5f";
   const struct {
