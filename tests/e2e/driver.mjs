@@ -41,7 +41,7 @@ function runHelper(args) {
   });
 }
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);

@@ -2,11 +2,11 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
-import { connect, createServer } from 'node:net';
+import { connect } from 'node:net';
 import { describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { HANG_MS, Program, defaultBinary, descendants, freshHome, isAlive, programsStoppedAtEnd, readLog, startedPids, waitFor } from './driver.mjs';
+import { HANG_MS, Program, defaultBinary, descendants, freePort, freshHome, isAlive, programsStoppedAtEnd, readLog, startedPids, waitFor } from './driver.mjs';
 import { answerMessageDialog } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -18,17 +18,6 @@ async function start(options) {
 async function stop(program, options) {
   running.delete(program);
   await program.stop(options);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 /** Whether something accepts a connection on the loopback `port`. */
