@@ -80,32 +80,38 @@ function wordFile(lines = ['INT. GARAGE - NIGHT', 'Ben works on the car.', 'BEN'
   return zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(lines.map(para).join(''))) });
 }
 
+/** Writes `text` to `name` in the program's home and opens it through File ▸ Open…, waiting for `shown`. */
+async function openScript(program, name, text, shown) {
+  const script = path.join(program.folders.home, name);
+  await writeFile(script, text);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes(shown), { what: 'the script to open' });
+}
+
+const EXPORT_ITEMS = { fountain: 'Fountain', fdx: 'Final Draft (.fdx)', pdf: 'PDF' };
+
+/** Exports the open script through File ▸ Export as `base`.`extension` in the home folder; answers its path. */
+async function exportAs(program, base, extension) {
+  await program.answerDialogs(`accept ${path.join(program.folders.home, base)}`);
+  await runFileMenu(program, 'Export', EXPORT_ITEMS[extension]);
+  await noticeWith(program, `Exported ${base}.${extension}.`);
+  return path.join(program.folders.home, `${base}.${extension}`);
+}
+
 test('a writer exports a script three ways and imports PDF, Word and Final Draft files as new scripts', async () => {
   const program = await startWithDialogs(running);
   const { home } = program.folders;
-  const script = path.join(home, 'Night Shift.fountain');
-  await writeFile(script, SCRIPT);
-  await program.answerDialogs(`accept ${script}`);
-  await runFileMenu(program, 'Open…');
-  await waitFor(async () => (await editorText(program)).includes('INT. KITCHEN - NIGHT'), { what: 'the script to open' });
+  await openScript(program, 'Night Shift.fountain', SCRIPT, 'INT. KITCHEN - NIGHT');
 
-  await program.answerDialogs(`accept ${path.join(home, 'night')}`);
-  await runFileMenu(program, 'Export', 'Fountain');
-  await noticeWith(program, 'Exported night.fountain.');
-  assert.equal(await readFile(path.join(home, 'night.fountain'), 'utf8'), SCRIPT);
+  assert.equal(await readFile(await exportAs(program, 'night', 'fountain'), 'utf8'), SCRIPT);
 
-  await program.answerDialogs(`accept ${path.join(home, 'night')}`);
-  await runFileMenu(program, 'Export', 'Final Draft (.fdx)');
-  await noticeWith(program, 'Exported night.fdx.');
-  const fdx = path.join(home, 'night.fdx');
+  const fdx = await exportAs(program, 'night', 'fdx');
   await run('xmllint', ['--noout', fdx]);
   const { stdout: heading } = await run('xmllint', ['--xpath', 'string(//Paragraph[@Type="Scene Heading"][@Number="4"])', fdx]);
   assert.equal(heading.trim(), 'INT. KITCHEN - NIGHT');
 
-  await program.answerDialogs(`accept ${path.join(home, 'night')}`);
-  await runFileMenu(program, 'Export', 'PDF');
-  await noticeWith(program, 'Exported night.pdf.');
-  const { stdout: printed } = await run('pdftotext', ['-layout', path.join(home, 'night.pdf'), '-']);
+  const { stdout: printed } = await run('pdftotext', ['-layout', await exportAs(program, 'night', 'pdf'), '-']);
   for (const wanted of ['Night Shift', 'INT. KITCHEN - NIGHT', 'MARA (V.O.)', 'Where were you?', 'CUT TO:']) {
     assert.ok(printed.includes(wanted), `${wanted} in ${printed}`);
   }
@@ -525,29 +531,15 @@ Dust.
 
 test("a script exported as Final Draft and imported again keeps its nested emphasis and centred lines; its PDF prints every word", async () => {
   const program = await startWithDialogs(running);
-  const { home } = program.folders;
-  const script = path.join(home, 'Round Trip.fountain');
-  await writeFile(script, ROUND_TRIP);
-  await program.answerDialogs(`accept ${script}`);
-  await runFileMenu(program, 'Open…');
-  await waitFor(async () => (await editorText(program)).includes('INT. HALL - NIGHT'), { what: 'the script to open' });
+  await openScript(program, 'Round Trip.fountain', ROUND_TRIP, 'INT. HALL - NIGHT');
 
-  await program.answerDialogs(`accept ${path.join(home, 'trip')}`);
-  await runFileMenu(program, 'Export', 'Fountain');
-  await noticeWith(program, 'Exported trip.fountain.');
-  assert.equal(await readFile(path.join(home, 'trip.fountain'), 'utf8'), ROUND_TRIP);
+  assert.equal(await readFile(await exportAs(program, 'trip', 'fountain'), 'utf8'), ROUND_TRIP);
 
-  await program.answerDialogs(`accept ${path.join(home, 'trip')}`);
-  await runFileMenu(program, 'Export', 'PDF');
-  await noticeWith(program, 'Exported trip.pdf.');
-  const { stdout: printed } = await run('pdftotext', [path.join(home, 'trip.pdf'), '-']);
+  const { stdout: printed } = await run('pdftotext', [await exportAs(program, 'trip', 'pdf'), '-']);
   const printedWords = printed.split(/\s+/);
   for (const wanted of ['Ann', 'Third', 'SMASH', 'HILLS:', 'McCABE']) assert.ok(printedWords.includes(wanted), `${wanted} in ${printed}`);
 
-  await program.answerDialogs(`accept ${path.join(home, 'trip')}`);
-  await runFileMenu(program, 'Export', 'Final Draft (.fdx)');
-  await noticeWith(program, 'Exported trip.fdx.');
-  const fdx = path.join(home, 'trip.fdx');
+  const fdx = await exportAs(program, 'trip', 'fdx');
   await run('xmllint', ['--noout', fdx]);
 
   const lines = await importedLines(program, fdx, 'trip', 'the Final Draft import', (shown) => shown.some((line) => line.text === 'Dust.'));
