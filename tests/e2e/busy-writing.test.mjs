@@ -205,3 +205,53 @@ test('a failed autosave undone back to the text the file holds: the header keeps
     await running.stop(program);
   }
 });
+
+/**
+ * Page code: from now on the native command \`command\` runs at once, but its answer waits in the page
+ * while \`window.qwHolding\` is true, until \`qwRelease()\` lets the held ones go: a disk that has
+ * written and is slow to say so.
+ */
+const holdAnswers = (command) => `
+  const send = window.fetch.bind(window);
+  window.qwHolding = true;
+  window.qwHeld = [];
+  window.fetch = (input, init) => {
+    const address = String(input?.url ?? input);
+    if (!window.qwHolding || !address.endsWith('/${command}')) return send(input, init);
+    return send(input, init).then((answer) => new Promise((resolve) => window.qwHeld.push(() => resolve(answer))));
+  };
+  window.qwRelease = () => {
+    window.qwHolding = false;
+    for (const go of window.qwHeld.splice(0)) go();
+  };`;
+
+test('text undone to the saved text while a save of the typing is on its way: a close waits, asks, and the file ends with the text shown', async () => {
+  const folders = await freshHome();
+  const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+  const program = await startWithDialogs(running, folders);
+  await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+  await program.execute(holdAnswers('save_file'));
+  await focusEditorEnd(program);
+  await typeText(program, ' Rain.');
+  // The autosave has written the typing; its answer is on its way.
+  await waitFor(async () => (await heldRequests(program)) === 1 && (await readFile(script, 'utf8')) === `${OPENED} Rain.`, {
+    what: 'the typing written, its answer held',
+  });
+  for (let presses = 0; (await text(program)) !== OPENED; presses++) {
+    assert.ok(presses < 10, 'undo never reached the opened text');
+    await program.pressKeys([KEY.control, 'z']);
+  }
+  // The file holds the typing the writer took back: that is unsaved, whatever the save answers.
+  await program.pressCloseButton();
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.ok(isAlive(program.pid), 'the window closed without a word, the file holding text the writer took back');
+  assert.ok((await shown(program)).title.startsWith('\u2022'), 'no unsaved mark in the title');
+  await program.execute('window.qwRelease()');
+  // The writer keeps editing; the text shown is then saved, and a close asks nothing.
+  await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+  await releaseAndWatch(program, script, OPENED);
+  await program.pressCloseButton();
+  await program.waitForExit();
+  await running.stop(program, { keepHome: true });
+  assert.equal(await readFile(script, 'utf8'), OPENED);
+});
