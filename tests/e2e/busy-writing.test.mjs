@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { freshHome, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { KEY, freshHome, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
 import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeText } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -157,4 +157,101 @@ test('Undo pressed right after a paste whose text is still coming takes back the
     process.kill(program.pid, 'SIGKILL');
     await running.stop(program);
   }
+});
+
+/** Page code: from now on the native command \`command\` is refused with \`sentence\`, as a failing disk answers, until \`qwAccept()\`. */
+const refuseCommand = (command, sentence) => `
+  const send = window.fetch.bind(window);
+  window.qwRefusing = true;
+  window.fetch = (input, init) => {
+    const address = String(input?.url ?? input);
+    if (!window.qwRefusing || !address.endsWith('/${command}')) return send(input, init);
+    return Promise.resolve(new Response(JSON.stringify(${JSON.stringify(sentence)}), { status: 500 }));
+  };
+  window.qwAccept = () => { window.qwRefusing = false; };`;
+
+test('a failed autosave undone back to the text the file holds: the header keeps the failure until a save succeeds', async () => {
+  const folders = await freshHome();
+  const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+  const program = await startWithDialogs(running, folders);
+  try {
+    await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+    const full = 'There isn\u2019t enough space to save \u201cPilot.fountain\u201d.';
+    await program.execute(refuseCommand('save_file', full));
+    const header = () => program.execute(`return document.querySelector('.writer-autosave')?.textContent ?? ''`);
+    await focusEditorEnd(program);
+    await typeText(program, ' Rain.');
+    await waitFor(async () => (await header()) === `Script autosave failed: ${full}`, { what: 'the failed autosave in the header' });
+
+    // Undo back to the opened text: nothing unsaved, yet the last save failed, and the header says so.
+    for (let presses = 0; (await text(program)) !== OPENED; presses++) {
+      assert.ok(presses < 10, 'undo never reached the opened text');
+      await program.pressKeys([KEY.control, 'z']);
+    }
+    await waitFor(async () => !(await shown(program)).title.startsWith('\u2022'), { what: 'the title without the unsaved mark' });
+    // Longer than an autosave's wait: none comes for a clean text, and the failure stays.
+    await new Promise((resolve) => setTimeout(resolve, 6000));
+    assert.equal(await header(), `Script autosave failed: ${full}`);
+    assert.equal(await readFile(script, 'utf8'), OPENED);
+
+    // Once a save succeeds the header says saved.
+    await program.execute('window.qwAccept()');
+    await program.pressKeys([KEY.control, 's']);
+    await waitFor(async () => (await shown(program)).status === 'saved', { what: 'the header saying saved' });
+    assert.match(await header(), /^Script saved /);
+    assert.equal(await readFile(script, 'utf8'), OPENED);
+  } finally {
+    process.kill(program.pid, 'SIGKILL');
+    await running.stop(program);
+  }
+});
+
+/**
+ * Page code: from now on the native command \`command\` runs at once, but its answer waits in the page
+ * while \`window.qwHolding\` is true, until \`qwRelease()\` lets the held ones go: a disk that has
+ * written and is slow to say so.
+ */
+const holdAnswers = (command) => `
+  const send = window.fetch.bind(window);
+  window.qwHolding = true;
+  window.qwHeld = [];
+  window.fetch = (input, init) => {
+    const address = String(input?.url ?? input);
+    if (!window.qwHolding || !address.endsWith('/${command}')) return send(input, init);
+    return send(input, init).then((answer) => new Promise((resolve) => window.qwHeld.push(() => resolve(answer))));
+  };
+  window.qwRelease = () => {
+    window.qwHolding = false;
+    for (const go of window.qwHeld.splice(0)) go();
+  };`;
+
+test('text undone to the saved text while a save of the typing is on its way: a close waits, asks, and the file ends with the text shown', async () => {
+  const folders = await freshHome();
+  const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+  const program = await startWithDialogs(running, folders);
+  await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+  await program.execute(holdAnswers('save_file'));
+  await focusEditorEnd(program);
+  await typeText(program, ' Rain.');
+  // The autosave has written the typing; its answer is on its way.
+  await waitFor(async () => (await heldRequests(program)) === 1 && (await readFile(script, 'utf8')) === `${OPENED} Rain.`, {
+    what: 'the typing written, its answer held',
+  });
+  for (let presses = 0; (await text(program)) !== OPENED; presses++) {
+    assert.ok(presses < 10, 'undo never reached the opened text');
+    await program.pressKeys([KEY.control, 'z']);
+  }
+  // The file holds the typing the writer took back: that is unsaved, whatever the save answers.
+  await program.pressCloseButton();
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.ok(isAlive(program.pid), 'the window closed without a word, the file holding text the writer took back');
+  assert.ok((await shown(program)).title.startsWith('\u2022'), 'no unsaved mark in the title');
+  await program.execute('window.qwRelease()');
+  // The writer keeps editing; the text shown is then saved, and a close asks nothing.
+  await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+  await releaseAndWatch(program, script, OPENED);
+  await program.pressCloseButton();
+  await program.waitForExit();
+  await running.stop(program, { keepHome: true });
+  assert.equal(await readFile(script, 'utf8'), OPENED);
 });

@@ -3,11 +3,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { KEY, Program, programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { KEY, waitFor } from './driver.mjs';
 import {
   desktopClick,
   editorLines,
   focusEditorEnd,
+  oneProgramPerFile,
   openSearchPanel,
   saveScreenshot,
   setSearchQuery,
@@ -30,22 +31,11 @@ function waitForSceneList(program) {
   );
 }
 
-const running = programsStoppedAtEnd();
+const programs = oneProgramPerFile();
 
-/**
- * Runs `body` against a program started for it, then ends the program at once: the text typed is
- * unsaved, and no close question should hold up the end of the run.
- */
+/** Runs `body` against the file's program, showing a fresh script. */
 async function withProgram(body) {
-  const program = await Program.start();
-  running.add(program);
-  try {
-    await body(program);
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
+  await body(await programs.fresh());
 }
 
 /** Page code that sets `window[name]` to about 3 MB of lines, the given line expressions (over `n`) in turn. */

@@ -5,14 +5,12 @@
 // key prints whole, page 1 free of its lines. A heading typed directly under "FADE IN:" prints as a
 // heading, and a lyric with action under it as a lyric.
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
-import path from 'node:path';
 import { test } from 'node:test';
 
-import { KEY, freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { editorLines, focusEditorEnd, readSheetsOnceDrawn, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
+import { KEY, waitFor } from './driver.mjs';
+import { editorLines, focusEditorEnd, oneProgramPerFile, readSheetsOnceDrawn, saveScreenshot, scriptFile, typeText, waitForTitle } from './writing.mjs';
 
-const running = programsStoppedAtEnd();
+const programs = oneProgramPerFile();
 const ARROW_DOWN = '\uE015';
 const HOME = '\uE011';
 
@@ -42,69 +40,60 @@ async function goToLine(program, index) {
 }
 
 test('two spaces typed under a cue and inside a speech shade it as speech, as Read prints it', async () => {
-  const folders = await freshHome();
-  const script = path.join(folders.home, 'Kettle.fountain');
-  await writeFile(script, SCRIPT);
-  const program = await startWithDialogs(running, folders);
+  const program = await programs.fresh();
+  const script = await scriptFile(program, 'Kettle.fountain', SCRIPT);
   await program.answerDialogs(`accept ${script}`);
-  try {
-    await program.pressKeys([KEY.control, 'o']);
-    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
-    const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
-    await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
-    // Before: blank lines part the cue from its line and the speech from its last line.
-    assert.equal(await kindOf('ANN'), 'action');
-    assert.equal(await kindOf('Then bed.'), 'action');
+  await program.pressKeys([KEY.control, 'o']);
+  await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+  const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
+  await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
+  // Before: blank lines part the cue from its line and the speech from its last line.
+  assert.equal(await kindOf('ANN'), 'action');
+  assert.equal(await kindOf('Then bed.'), 'action');
 
-    await program.click(await program.find('.cm-content'));
-    await goToLine(program, 6);
-    await typeText(program, '  ');
-    await goToLine(program, 11);
-    await typeText(program, '  ');
-    const lines = await waitFor(
-      async () => {
-        const now = await editorLines(program);
-        const kinds = Object.fromEntries(now.map((line) => [line.text, line.kind]));
-        return kinds['The kettle sings.'] === 'dialogue' && kinds['Then bed.'] === 'dialogue' && now;
-      },
-      { what: 'the speeches shaded as speech', timeoutMs: 20_000 },
-    ).catch(async (error) => {
-      throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
-    });
-    assert.deepEqual(
-      lines.slice(5, 15).map((line) => [line.text, line.kind]),
-      [
-        ['ANN', 'character'],
-        ['  ', 'dialogue'],
-        ['The kettle sings.', 'dialogue'],
-        ['', 'empty'],
-        ['BEN', 'character'],
-        ['One more cup.', 'dialogue'],
-        ['  ', 'dialogue'],
-        ['Then bed.', 'dialogue'],
-        ['', 'empty'],
-        ['The door shuts.', 'action'],
-      ],
-    );
-    await saveScreenshot(program, 'element-agreement-editor');
+  await program.click(await program.find('.cm-content'));
+  await goToLine(program, 6);
+  await typeText(program, '  ');
+  await goToLine(program, 11);
+  await typeText(program, '  ');
+  const lines = await waitFor(
+    async () => {
+      const now = await editorLines(program);
+      const kinds = Object.fromEntries(now.map((line) => [line.text, line.kind]));
+      return kinds['The kettle sings.'] === 'dialogue' && kinds['Then bed.'] === 'dialogue' && now;
+    },
+    { what: 'the speeches shaded as speech', timeoutMs: 20_000 },
+  ).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
+  });
+  assert.deepEqual(
+    lines.slice(5, 15).map((line) => [line.text, line.kind]),
+    [
+      ['ANN', 'character'],
+      ['  ', 'dialogue'],
+      ['The kettle sings.', 'dialogue'],
+      ['', 'empty'],
+      ['BEN', 'character'],
+      ['One more cup.', 'dialogue'],
+      ['  ', 'dialogue'],
+      ['Then bed.', 'dialogue'],
+      ['', 'empty'],
+      ['The door shuts.', 'action'],
+    ],
+  );
+  await saveScreenshot(program, 'element-agreement-editor');
 
-    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-    const sheets = await readSheetsOnceDrawn(program, 'The door shuts.');
-    assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
-    assert.deepEqual(sheets[0].runs.map(([text]) => text).sort(), ['1 May 2026', 'Kettle']);
-    // Each element prints at its own indent: a speech's lines at the dialogue's, the action at the margin.
-    const printed = Object.fromEntries(sheets[1].runs.map(([text, left]) => [text, Math.round(left)]));
-    assert.equal(printed.ANN, printed.BEN, JSON.stringify(sheets[1].runs));
-    assert.equal(printed['The kettle sings.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
-    assert.equal(printed['Then bed.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
-    assert.notEqual(printed['The door shuts.'], printed['Then bed.'], JSON.stringify(sheets[1].runs));
-    await saveScreenshot(program, 'element-agreement-read');
-  } finally {
-    running.delete(program);
-    // The edited script is unsaved: no close question should hold up the end of the run.
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  const sheets = await readSheetsOnceDrawn(program, 'The door shuts.');
+  assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
+  assert.deepEqual(sheets[0].runs.map(([text]) => text).sort(), ['1 May 2026', 'Kettle']);
+  // Each element prints at its own indent: a speech's lines at the dialogue's, the action at the margin.
+  const printed = Object.fromEntries(sheets[1].runs.map(([text, left]) => [text, Math.round(left)]));
+  assert.equal(printed.ANN, printed.BEN, JSON.stringify(sheets[1].runs));
+  assert.equal(printed['The kettle sings.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+  assert.equal(printed['Then bed.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+  assert.notEqual(printed['The door shuts.'], printed['Then bed.'], JSON.stringify(sheets[1].runs));
+  await saveScreenshot(program, 'element-agreement-read');
 });
 
 const SPEAKERS_SCRIPT = [
@@ -123,123 +112,107 @@ const SPEAKERS_SCRIPT = [
 ].join('\n');
 
 test('speeches typed in Russian and Japanese shade and print as speech; an "E-mail:" key keeps its title page whole', async () => {
-  const folders = await freshHome();
-  const script = path.join(folders.home, 'Kettle.fountain');
-  await writeFile(script, SPEAKERS_SCRIPT);
-  const program = await startWithDialogs(running, folders);
+  const program = await programs.fresh();
+  const script = await scriptFile(program, 'Kettle.fountain', SPEAKERS_SCRIPT);
   await program.answerDialogs(`accept ${script}`);
-  try {
-    await program.pressKeys([KEY.control, 'o']);
-    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
-    const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
-    await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
+  await program.pressKeys([KEY.control, 'o']);
+  await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+  const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
+  await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
 
-    await focusEditorEnd(program);
-    // Enter after a name leaves one line break, for its speech; after a line of speech, two.
-    await typeText(program, 'МАША\nПривет.\nジョン\nこの場所は何ですか？');
-    const lines = await waitFor(
-      async () => {
-        const now = await editorLines(program);
-        const kinds = Object.fromEntries(now.map((line) => [line.text, line.kind]));
-        return kinds['この場所は何ですか？'] === 'dialogue' && now;
-      },
-      { what: 'the typed speeches shaded as speech', timeoutMs: 20_000 },
-    ).catch(async (error) => {
-      throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
-    });
-    assert.deepEqual(
-      lines.slice(11).map((line) => [line.text, line.kind]),
-      [
-        ['МАША', 'character'],
-        ['Привет.', 'dialogue'],
-        ['', 'empty'],
-        ['ジョン', 'character'],
-        ['この場所は何ですか？', 'dialogue'],
-      ],
-    );
-    await saveScreenshot(program, 'element-agreement-speakers-editor');
+  await focusEditorEnd(program);
+  // Enter after a name leaves one line break, for its speech; after a line of speech, two.
+  await typeText(program, 'МАША\nПривет.\nジョン\nこの場所は何ですか？');
+  const lines = await waitFor(
+    async () => {
+      const now = await editorLines(program);
+      const kinds = Object.fromEntries(now.map((line) => [line.text, line.kind]));
+      return kinds['この場所は何ですか？'] === 'dialogue' && now;
+    },
+    { what: 'the typed speeches shaded as speech', timeoutMs: 20_000 },
+  ).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
+  });
+  assert.deepEqual(
+    lines.slice(11).map((line) => [line.text, line.kind]),
+    [
+      ['МАША', 'character'],
+      ['Привет.', 'dialogue'],
+      ['', 'empty'],
+      ['ジョン', 'character'],
+      ['この場所は何ですか？', 'dialogue'],
+    ],
+  );
+  await saveScreenshot(program, 'element-agreement-speakers-editor');
 
-    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-    const sheets = await readSheetsOnceDrawn(program, 'この場所は何ですか？');
-    assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
-    assert.deepEqual(sheets[0].runs.map(([text]) => text).sort(), ['Ann', 'Kettle']);
-    const page = sheets[1].runs.map(([text]) => text);
-    assert.ok(!page.some((text) => /ann@example\.com|E-mail|Author/.test(text)), JSON.stringify(page));
-    // The typed speakers and their lines print where the English speech's do.
-    const printed = Object.fromEntries(sheets[1].runs.map(([text, left]) => [text, Math.round(left)]));
-    assert.equal(printed['МАША'], printed.BEN, JSON.stringify(sheets[1].runs));
-    assert.equal(printed['ジョン'], printed.BEN, JSON.stringify(sheets[1].runs));
-    assert.equal(printed['Привет.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
-    assert.equal(printed['この場所は何ですか？'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
-    assert.notEqual(printed['Привет.'], printed['The kettle sings.'], JSON.stringify(sheets[1].runs));
-    await saveScreenshot(program, 'element-agreement-speakers-read');
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  const sheets = await readSheetsOnceDrawn(program, 'この場所は何ですか？');
+  assert.deepEqual(sheets.map((sheet) => sheet.label), ['Title page', 'Page 1']);
+  assert.deepEqual(sheets[0].runs.map(([text]) => text).sort(), ['Ann', 'Kettle']);
+  const page = sheets[1].runs.map(([text]) => text);
+  assert.ok(!page.some((text) => /ann@example\.com|E-mail|Author/.test(text)), JSON.stringify(page));
+  // The typed speakers and their lines print where the English speech's do.
+  const printed = Object.fromEntries(sheets[1].runs.map(([text, left]) => [text, Math.round(left)]));
+  assert.equal(printed['МАША'], printed.BEN, JSON.stringify(sheets[1].runs));
+  assert.equal(printed['ジョン'], printed.BEN, JSON.stringify(sheets[1].runs));
+  assert.equal(printed['Привет.'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+  assert.equal(printed['この場所は何ですか？'], printed['One more cup.'], JSON.stringify(sheets[1].runs));
+  assert.notEqual(printed['Привет.'], printed['The kettle sings.'], JSON.stringify(sheets[1].runs));
+  await saveScreenshot(program, 'element-agreement-speakers-read');
 });
 
 const BACKSPACE = '\uE003';
 
 test('a heading typed under "FADE IN:" and a lyric with text under it shade and print as they are', async () => {
-  const folders = await freshHome();
-  const script = path.join(folders.home, 'Kettle.fountain');
-  await writeFile(script, 'INT. KITCHEN - NIGHT\n\nThe kettle sings.\n\n');
-  const program = await startWithDialogs(running, folders);
+  const program = await programs.fresh();
+  const script = await scriptFile(program, 'Kettle.fountain', 'INT. KITCHEN - NIGHT\n\nThe kettle sings.\n\n');
   await program.answerDialogs(`accept ${script}`);
-  try {
-    await program.pressKeys([KEY.control, 'o']);
-    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
-    const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
-    await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
+  await program.pressKeys([KEY.control, 'o']);
+  await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+  const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
+  await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
 
-    await focusEditorEnd(program);
-    // Enter after action leaves a blank line: the writer takes it back to set the heading directly under.
-    await typeText(program, 'FADE IN:\n');
-    await program.pressKeys([BACKSPACE]);
-    await typeText(program, 'EXT. GARDEN - DAY');
-    await program.pressKeys([KEY.escape]);
-    await typeText(program, '\nRoses bloom.\n~Over the hill\nShe sings on.');
-    const lines = await waitFor(
-      async () => {
-        const now = await editorLines(program);
-        return now.some((line) => line.text === 'She sings on.') && now;
-      },
-      { what: 'the typed lines', timeoutMs: 20_000 },
-    );
-    assert.deepEqual(
-      lines.slice(4).map((line) => [line.text, line.kind]),
-      [
-        ['FADE IN:', 'action'],
-        ['EXT. GARDEN - DAY', 'scene-heading'],
-        ['', 'empty'],
-        ['Roses bloom.', 'action'],
-        ['', 'empty'],
-        ['~Over the hill', 'lyrics'],
-        ['She sings on.', 'action'],
-      ],
-    );
-    await saveScreenshot(program, 'element-agreement-leftovers-editor');
+  await focusEditorEnd(program);
+  // Enter after action leaves a blank line: the writer takes it back to set the heading directly under.
+  await typeText(program, 'FADE IN:\n');
+  await program.pressKeys([BACKSPACE]);
+  await typeText(program, 'EXT. GARDEN - DAY');
+  await program.pressKeys([KEY.escape]);
+  await typeText(program, '\nRoses bloom.\n~Over the hill\nShe sings on.');
+  const lines = await waitFor(
+    async () => {
+      const now = await editorLines(program);
+      return now.some((line) => line.text === 'She sings on.') && now;
+    },
+    { what: 'the typed lines', timeoutMs: 20_000 },
+  );
+  assert.deepEqual(
+    lines.slice(4).map((line) => [line.text, line.kind]),
+    [
+      ['FADE IN:', 'action'],
+      ['EXT. GARDEN - DAY', 'scene-heading'],
+      ['', 'empty'],
+      ['Roses bloom.', 'action'],
+      ['', 'empty'],
+      ['~Over the hill', 'lyrics'],
+      ['She sings on.', 'action'],
+    ],
+  );
+  await saveScreenshot(program, 'element-agreement-leftovers-editor');
 
-    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-    const sheets = await readSheetsOnceDrawn(program, 'She sings on.');
-    const runs = sheets.flatMap((sheet) => sheet.runs);
-    const at = Object.fromEntries(runs.map(([text, left, top]) => [text, { left: Math.round(left), top }]));
-    const shown = JSON.stringify(runs);
-    // The heading stands apart from "FADE IN:" at least as far as from the action under it: an
-    // element of its own, not the second line of an action.
-    const gapAbove = at['EXT. GARDEN - DAY'].top - at['FADE IN:'].top;
-    const gapBelow = at['Roses bloom.'].top - at['EXT. GARDEN - DAY'].top;
-    assert.ok(gapAbove >= gapBelow - 1, shown);
-    // The lyric prints as a lyric, without its mark and at its own indent; the line under it as action.
-    assert.ok(!('~Over the hill' in at), shown);
-    assert.notEqual(at['Over the hill'].left, at['She sings on.'].left, shown);
-    assert.equal(at['She sings on.'].left, at['Roses bloom.'].left, shown);
-    await saveScreenshot(program, 'element-agreement-leftovers-read');
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  const sheets = await readSheetsOnceDrawn(program, 'She sings on.');
+  const runs = sheets.flatMap((sheet) => sheet.runs);
+  const at = Object.fromEntries(runs.map(([text, left, top]) => [text, { left: Math.round(left), top }]));
+  const shown = JSON.stringify(runs);
+  // The heading stands apart from "FADE IN:" at least as far as from the action under it: an
+  // element of its own, not the second line of an action.
+  const gapAbove = at['EXT. GARDEN - DAY'].top - at['FADE IN:'].top;
+  const gapBelow = at['Roses bloom.'].top - at['EXT. GARDEN - DAY'].top;
+  assert.ok(gapAbove >= gapBelow - 1, shown);
+  // The lyric prints as a lyric, without its mark and at its own indent; the line under it as action.
+  assert.ok(!('~Over the hill' in at), shown);
+  assert.notEqual(at['Over the hill'].left, at['She sings on.'].left, shown);
+  assert.equal(at['She sings on.'].left, at['Roses bloom.'].left, shown);
+  await saveScreenshot(program, 'element-agreement-leftovers-read');
 });

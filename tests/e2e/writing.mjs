@@ -2,13 +2,15 @@
 // from a script, typing and clicking in the page as the writer would, reading the editor, answering
 // the native message dialogs with key presses, running the tools that read its files, and pictures
 // of the window kept beside the build.
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
+import { after, afterEach } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { HANG_MS, KEY, defaultBinary, freshHome, waitFor, windowHelper } from './driver.mjs';
+import { HANG_MS, KEY, Program, defaultBinary, freshHome, isAlive, stopWithPage, waitFor, windowHelper } from './driver.mjs';
 
 export const TAB = '\uE004';
 export const ENTER = KEY.enter;
@@ -28,6 +30,88 @@ export async function startWithDialogs(running, folders = undefined, { binary, e
   const program = await running.start({ binary, folders, env: { ...env, QW_TEST_DIALOG_ANSWERS: answers } });
   program.answerDialogs = (...lines) => writeFile(answers, lines.map((line) => `${line}\n`).join(''), { flag: 'a' });
   return program;
+}
+
+const UNTITLED_TITLE = 'Untitled \u2014 Quorvallen Writer';
+/** The editor's text as its own document, in page code. */
+const EDITOR_DOC = "document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc";
+
+/**
+ * One program for all the tests of a file, started by the first `fresh` and ended with the file.
+ * Each test takes a fresh script from it through the program's own New, and every test starts from
+ * the same place: Write mode, an empty untitled script, nothing to undo, the header saying so. A
+ * test that fails ends the program, so that what it left behind (a dialog, a hung page) reaches no
+ * later test; the next `fresh` starts another.
+ */
+export function oneProgramPerFile() {
+  let started = null;
+  const end = async () => {
+    const program = await started?.catch(() => null);
+    started = null;
+    if (!program) return;
+    // The script left in it is unsaved: no close question should hold up the end.
+    if (program.pid && isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
+    await stopWithPage(program);
+  };
+  afterEach((t) => (t.passed ? undefined : end()));
+  after(end);
+  return {
+    /** The file's program, showing a fresh script; `{ answerDialogs }` as `startWithDialogs` gives. */
+    async fresh() {
+      started ??= startWithDialogs({ start: (options) => Program.start(options) });
+      let program;
+      try {
+        program = await started;
+      } catch (error) {
+        started = null;
+        throw error;
+      }
+      await freshScript(program);
+      return program;
+    },
+  };
+}
+
+/** Writes `text` to a file named `name` in a folder of its own under the program's home; answers its path. */
+export async function scriptFile(program, name, text) {
+  const folder = await mkdtemp(path.join(program.folders.home, 'script-'));
+  const file = path.join(folder, name);
+  await writeFile(file, text);
+  return file;
+}
+
+/**
+ * Takes the program back to an empty new script as a writer would: the Write tab, then File ▸ New
+ * with Ctrl+N, letting go of unsaved text if it asks. Then checks that nothing of the test before
+ * is left: the title and the header of an untitled script, an empty editor with no search panel,
+ * and an Undo that brings nothing back.
+ */
+export async function freshScript(program) {
+  const writeTab = '.writer-pane__tab:nth-child(1)';
+  await waitFor(() => program.execute(`return document.querySelector(arguments[0]) !== null`, [writeTab]), { what: 'the pane' });
+  if ((await program.execute(`return document.querySelector(arguments[0]).getAttribute('aria-pressed')`, [writeTab])) !== 'true') {
+    await program.click(await program.find(writeTab));
+  }
+  await program.pressKeys([KEY.control, 'n']);
+  // The question comes only when the script has unsaved text, and not when an autosave took it first.
+  await waitFor(
+    async () => {
+      if (await isDialogShown('Unsaved changes')) {
+        await answerMessageDialog(program, 'Unsaved changes', 'Return');
+        return false;
+      }
+      return (await windowTitle(program)) === UNTITLED_TITLE && (await program.execute(`return ${EDITOR_DOC}.length === 0`));
+    },
+    { what: 'a fresh untitled script' },
+  );
+  await focusEditorEnd(program);
+  await program.pressKeys([KEY.control, 'z']);
+  const left = await program.execute(`return {
+    text: ${EDITOR_DOC}.toString(),
+    header: document.querySelector('.writer-autosave')?.textContent ?? '',
+    search: document.querySelector('.cm-search') !== null,
+  }`);
+  assert.deepEqual(left, { text: '', header: 'Script not saved yet', search: false }, 'the fresh script is not fresh');
 }
 
 /** Types `text` one key at a time: "\t" presses Tab and "\n" presses Enter. */

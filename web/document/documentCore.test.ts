@@ -51,6 +51,28 @@ describe('the save road', () => {
     expect(second.args).toEqual([SCRIPT.path, 'ABC', { expectedModifiedMs: 600, overwriteChanged: false }]);
   });
 
+  it.each<[string, (save: { resolve(answer: unknown): void; reject(failure: unknown): void }) => void, boolean, string[]]>([
+    ['lands: the file holds the undone text, so it stays unsaved and is autosaved', (save) => save.resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 600 }), true, ['AB', 'A']],
+    ['fails: the file still holds the text shown', (save) => save.reject('The disk is full.'), false, ['AB']],
+  ])('text taken back to the saved text while a save of other text runs is unsaved until that save answers; it %s', async (_name, answer, dirtyAfter, saves) => {
+    const h = await openScript('A');
+    h.files.defer('save');
+    h.type('AB');
+    const saving = h.core.save();
+    await flush();
+    h.type('A');
+    // The file may already hold "AB": a close now must wait and ask, not go as if nothing were unsaved.
+    expect(h.core.current().isDirty).toBe(true);
+    answer(h.files.next('save'));
+    await saving;
+    expect(h.core.current().isDirty).toBe(dirtyAfter);
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(h.files.callsTo('save').map(([, text]) => text.toString())).toEqual(saves);
+    if (dirtyAfter) h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 700 });
+    await flush();
+    expect(h.core.current().isDirty).toBe(false);
+  });
+
   it.each([
     ['a new script', null, 'Untitled.fountain'],
     ['an import titled Heist', 'Heist', 'Heist.fountain'],

@@ -61,6 +61,8 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   private readonly text = new TextStore('');
   /** The text as last loaded or saved. */
   private saved: TextContent = '';
+  /** The text a save is writing: until it answers, the file may already hold it instead. */
+  private writing: TextContent | null = null;
   private readonly queue: OperationQueue;
   private readonly recovery: RecoveryCopyKeeper;
   private batchDepth = 0;
@@ -146,14 +148,20 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   }
 
   update(patch: DocumentPatch): void {
-    const { savedText, ...fields } = patch;
+    const { savedText, writing, ...fields } = patch;
     if (savedText !== undefined) this.saved = savedText;
+    if (writing !== undefined) this.writing = writing;
     this.state = { ...this.state, ...fields, isDirty: this.dirtyNow() };
     if (this.batchDepth === 0) this.settle();
   }
 
+  /**
+   * Unsaved while the text differs from the saved one, or from one a save is writing: a text taken
+   * back to the saved one during that save is not what the file will hold once the save lands.
+   */
   private dirtyNow(): boolean {
-    return !sameContent(this.text.snapshot().content, this.saved);
+    const { content } = this.text.snapshot();
+    return !sameContent(content, this.saved) || (this.writing !== null && !sameContent(content, this.writing));
   }
 
   /** Takes a new text or cursor; the state changes only when the dirty mark does. */
@@ -333,7 +341,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       this.autosave.saveStarted();
       await saveDocument(this, mode);
     } catch (failure) {
-      this.update({ saveState: { kind: 'error', message: describeFileError(failure) } });
+      this.update({ saveState: { kind: 'error', message: describeFileError(failure) }, writing: null });
     }
   }
 

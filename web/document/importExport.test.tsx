@@ -11,7 +11,6 @@ import {
   ImportError,
   importScriptFile,
   TEXT_PIECE_BYTES,
-  wholeText,
   type ImportFile,
   type ImportResult,
 } from '../screenplay/convert/importFile';
@@ -78,6 +77,25 @@ function slicedFile(name: string, bytes: Uint8Array): ImportFile {
   };
 }
 
+/**
+ * A file of `size` letters "a", read a slice at a time from one piece's bytes: sixteen megabytes of
+ * them are never made, only decoded.
+ */
+function filledFile(name: string, size: number): ImportFile {
+  const piece = new Uint8Array(TEXT_PIECE_BYTES).fill(0x61);
+  const bytes = (length: number) => (length === piece.length ? piece : piece.slice(0, length)).buffer;
+  return {
+    name,
+    size,
+    arrayBuffer: async () => new Uint8Array(size).fill(0x61).buffer,
+    slice: (start, end) => ({ arrayBuffer: async () => bytes(Math.min(end, size) - start) }),
+  };
+}
+
+/** A text's length, counted over its parts without joining them. */
+const partsLength = (content: string | readonly string[]) =>
+  typeof content === 'string' ? content.length : content.reduce((sum, part) => sum + part.length, 0);
+
 describe('a Fountain or text file imported', () => {
   const piece = TEXT_PIECE_BYTES;
   const encode = (text: string) => new TextEncoder().encode(text);
@@ -107,13 +125,11 @@ describe('a Fountain or text file imported', () => {
     await importAsNewScript(slicedFile('Empty.txt', new Uint8Array()), context);
     expect(notices[notices.length - 1]).toEqual({ kind: 'error', message: EMPTY_FILE_MESSAGE });
     // The limit falls inside the last part; one more byte is over it.
-    const exact = new Uint8Array(IMPORT_RESULT_LIMIT).fill(0x61);
-    const over = new Uint8Array(IMPORT_RESULT_LIMIT + 1).fill(0x61);
-    await importAsNewScript(slicedFile('Exact.txt', exact), context);
-    await importAsNewScript(slicedFile('Over.txt', over), context);
-    expect(imported.map((document) => (document ? wholeText(document.content).length : null))).toEqual([null, IMPORT_RESULT_LIMIT, null]);
+    await importAsNewScript(filledFile('Exact.txt', IMPORT_RESULT_LIMIT), context);
+    await importAsNewScript(filledFile('Over.txt', IMPORT_RESULT_LIMIT + 1), context);
+    expect(imported.map((document) => (document ? partsLength(document.content) : null))).toEqual([null, IMPORT_RESULT_LIMIT, null]);
     expect(notices[notices.length - 1]).toEqual({ kind: 'error', message: RESULT_TOO_LARGE_MESSAGE });
-  }, 30_000);
+  });
 });
 
 describe('import as a new script', () => {

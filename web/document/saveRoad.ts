@@ -11,7 +11,7 @@ export async function saveDocument(host: DocumentHost, mode: SaveMode): Promise<
   if (mode === 'autosave' && (file === null || autosaveSuspended || !isDirty)) return;
   // The text when the save begins; a long one is read in pieces as it is sent, never as one string.
   const content = host.content();
-  host.update({ saveState: { kind: 'saving' } });
+  host.update({ saveState: { kind: 'saving' }, writing: content });
 
   let outcome: SavedFile | null = null;
   if (file !== null && mode !== 'saveAs') {
@@ -20,7 +20,7 @@ export async function saveDocument(host: DocumentHost, mode: SaveMode): Promise<
     if (answer.kind === 'changedOnDisk') {
       // Another program's version is never replaced without the writer's yes.
       if (mode === 'autosave' || !(await host.commands.confirmOverwriteChanged(file.name))) {
-        host.update({ autosaveSuspended: true, saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE } });
+        host.update({ autosaveSuspended: true, saveState: { kind: 'error', message: CHANGED_ON_DISK_MESSAGE }, writing: null });
         return;
       }
       answer = await host.commands.save(file.path, content, { ...options, overwriteChanged: true });
@@ -32,13 +32,14 @@ export async function saveDocument(host: DocumentHost, mode: SaveMode): Promise<
   }
 
   if (outcome === null) {
-    host.update({ saveState: { kind: 'idle' } });
+    host.update({ saveState: { kind: 'idle' }, writing: null });
     return;
   }
   host.update({
     savedText: content,
     file: { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs },
     saveState: { kind: 'saved', at: new Date().toISOString() },
+    writing: null,
     autosaveSuspended: false,
   });
   await host.refreshRecent();

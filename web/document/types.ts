@@ -52,7 +52,11 @@ export interface DocumentReading extends DocumentState {
 }
 
 /** A change of the state; `savedText` is the text a load or a save leaves saved. */
-export type DocumentPatch = Partial<DocumentState> & { savedText?: TextContent };
+export type DocumentPatch = Partial<DocumentState> & {
+  savedText?: TextContent;
+  /** The text a save is writing now, or null once it has answered. */
+  writing?: TextContent | null;
+};
 
 /** An import's converted text and its title, or nothing when there is nothing to import. */
 export interface ConvertedDocument {
