@@ -584,9 +584,11 @@ describe('fdxToFountain', () => {
     [
       'in action, over two runs',
       '<Paragraph Type="Action"><Text>See [</Text><Text>[x]]]</Text></Paragraph>',
-      [['action', 'See [ [x] ] ]']],
+      [['action', 'See [ [x]]]']],
     ],
-    ['in a speech', CUE + paragraph('Dialogue', 'Say [[this]].'), [['character', 'ANN'], ['dialogue', 'Say [ [this] ].']]],
+    ['in a speech', CUE + paragraph('Dialogue', 'Say [[this]].'), [['character', 'ANN'], ['dialogue', 'Say [ [this]].']]],
+    // Closing brackets with no note open close nothing: they come back as written.
+    ['closing ones, in action and a speech', paragraph('Action', 'if (a[i]]&gt;0)') + CUE + paragraph('Dialogue', 'Type ]]&gt; here.'), [['action', 'if (a[i]]>0)'], ['character', 'ANN'], ['dialogue', 'Type ]]> here.']]],
     [
       'in a note, three in a row',
       '<Paragraph Type="Action"><ScriptNote ID="1"><Paragraph><Text>a]]]</Text></Paragraph></ScriptNote><Text>Rain.</Text></Paragraph>',

@@ -4,7 +4,7 @@ import { rules } from 'fountain-js';
 import { nextTask } from '../../shell/nextTask';
 import { FDX_ELEMENT_TYPES, readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
 import { emphasisText, type EmphasisRun } from './emphasis';
-import { breakNoteBrackets } from './pdfFountainWriter';
+import { breakNoteBrackets, breakNoteOpenings } from './pdfFountainWriter';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 /**
@@ -170,7 +170,7 @@ function paragraphLines(line: FdxTitleLine): string[] {
     .map((run) => run.text.split('\n').map((piece) => (piece === '' ? piece : wrapStyled(piece, run.style))).join('\n'))
     .join('')
     .split(/\r?\n/)
-    .map((text) => breakNoteBrackets(text.trim()))
+    .map((text) => breakNoteOpenings(text.trim()))
     .filter((text) => text !== '');
 }
 
@@ -344,7 +344,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     },
     paragraphEnd() {
       // Brackets the document holds as text are printed there: joined from its runs, they must not make a note.
-      const written = paragraphText(type, breakNoteBrackets(emphasisText(pending)), previousType, options);
+      const written = paragraphText(type, breakNoteOpenings(emphasisText(pending)), previousType, options);
       pending = [];
       if (written !== '') {
         output.add(written);

@@ -129,13 +129,13 @@ describe('pdfPagesToFountain', () => {
           null,
           action('~ a tilde starts this'),
           null,
-          action('Two *stars* and [[brackets]].'),
+          action('Two *stars* and [[brackets]], a[i]]>0.'),
           null,
           ['center', 'THE END'],
         ]),
       ],
       'INT. HALL - NIGHT\n\n!BANG!\n\n@Mara\nWho is there?\n\nBEN\nMe.\n\n@#1 FAN\nSign this!\n\nCUT TO:\n\n> SLOW FADE\n\n!~ a tilde starts this\n\n' +
-        'Two \\*stars\\* and [ [brackets] ].\n\n> THE END <\n',
+        'Two \\*stars\\* and [ [brackets]], a[i]]>0.\n\n> THE END <\n',
     ],
     [
       'short words that end a line, set as runs of their own at the right edge',
@@ -629,7 +629,7 @@ describe('pdfPagesToFountain', () => {
       // Read as marks, the brackets hid the words between them from the printed script.
       'printed brackets three in a row, and marks in a parenthetical',
       [sheet(1, [HEADING, null, action('Look [[[here]]].'), null, cue('MARA'), wryly('(to [[Ben]], *low*)'), line('Go.')])],
-      'INT. HALL - NIGHT\n\nLook [ [ [here] ] ].\n\nMARA\n(to [ [Ben] ], \\*low\\*)\nGo.\n',
+      'INT. HALL - NIGHT\n\nLook [ [ [here]]].\n\nMARA\n(to [ [Ben]], \\*low\\*)\nGo.\n',
     ],
   ])('keeps %s', (_name, pages, fountain) => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
