@@ -3,6 +3,7 @@
 import { isRightAligned } from './pdfGeometry';
 import {
   cueKey,
+  DASHED_MORE,
   isAllCaps,
   isCueCase,
   isNear,
@@ -80,6 +81,7 @@ export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKin
   const { geometry, unitOpen } = context;
   const { text, x } = line;
   if (MORE.test(text)) return 'more';
+  if (DASHED_MORE.test(text) && (context.next === null || context.next.page !== line.page)) return 'more';
   // A kind the document named outright outweighs anything read from position or form.
   if (line.kind) return line.kind;
   if (isSceneHeading(line, context)) return 'scene_heading';

@@ -74,11 +74,14 @@ describe('pdfPagesToFountain', () => {
         ["MARA (CONT'D) (V.O.)", '(MORE)', 'the continued mark before the extension'],
         ['MARA (V.O.) (CONT\u2019D)', null, 'a typographic apostrophe and no MORE'],
         ['MARA (V.O.) (CONT.)', null, 'a shortened mark and no MORE'],
+        ["MARA (V.O.) CONT'D", '- MORE -', 'the mark without brackets and MORE between dashes'],
+        ['MARA (V.O.) CONTD', '\u2014MORE\u2014', 'the mark without brackets or apostrophe and MORE between long dashes'],
+        ["MARA CONT'D (V.O.)", null, 'the mark without brackets before the extension and no MORE'],
       ] as const
     ).map(([continued, more, form]): [string, PdfPage[], string] => [
       `a speech broken over a page, continued in another program's form: ${form}`,
       [
-        sheet(1, [HEADING, null, cue('MARA (V.O.)'), line('I waited all night'), line('for you.'), more === null ? null : wryly(more)]),
+        sheet(1, [HEADING, null, cue('MARA (V.O.)'), line('I waited all night'), line('for you.'), more === null ? null : more.startsWith('(') ? wryly(more) : cue(more)]),
         sheet(2, [cue(continued), line('And you never came.'), null, cue('BEN'), line('Sorry.')]),
       ],
       'INT. HALL - NIGHT\n\nMARA (V.O.)\nI waited all night for you. And you never came.\n\nBEN\nSorry.\n',

@@ -10,11 +10,15 @@ export const TRANSITION_START =
  */
 export const SCENE_HEADING_SHAPE = /^[\p{L}\p{N}/]{2,}[.\u3002]\s*\S.*\s[-\u2013\u2014]\s*\S/u;
 export const MORE = /^\(\s*MORE\s*\)$/i;
+/** "- MORE -" as other programs print it: a mark only where it ends a page. */
+export const DASHED_MORE = /^[-\u2013\u2014]+\s*MORE\s*[-\u2013\u2014]+$/i;
 /**
  * A speech's continued mark on its cue, as programs print it: "(CONT'D)" with either apostrophe,
- * "(CONTD)", "(CONT.)", "(CONTINUED)", after the name or between it and an extension ("(CONT'D) (V.O.)").
+ * "(CONTD)", "(CONT.)", "(CONTINUED)", after the name or between it and an extension ("(CONT'D) (V.O.)");
+ * or without brackets after the name ("MARA CONT'D"), where only an extension or the end may follow.
  */
-export const CONTINUED_CUE_MARK = /\s*\(\s*(?:CONT['\u2019]?D\.?|CONT\.?|CONTINUED|CONTINUING)\s*\)/i;
+export const CONTINUED_CUE_MARK =
+  /\s*\(\s*(?:CONT['\u2019]?D\.?|CONT\.?|CONTINUED|CONTINUING)\s*\)|\s+(?:CONT['\u2019]?D\.?|CONT\.|CONTINUED|CONTINUING)(?=\s*(?:\(|$))/i;
 export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?$/i;
 export const PAGE_OR_SCENE_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
 export const FOUNTAIN_FORCE_START = /^[.>~#=!@]/;
