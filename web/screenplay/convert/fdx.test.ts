@@ -445,6 +445,11 @@ describe('fdxToFountain', () => {
       'Title: Night\nAuthors:\n    Ann Lee\n    Ben Cho\nSource: A story told by Max Roe\n\nGo.\n',
       { title: 'Night', credit: null, authors: ['Ann Lee', 'Ben Cho'], source: 'A story told by Max Roe' },
     ],
+    ...['2025', 'Spring 2025', 'Sept. 2025', 'Oct 3, 2025'].map((date): [string, string, Record<string, unknown>] => [
+      `a draft date written ${date}`,
+      `Title: Night\nAuthor: Ann Lee\nDraft date: ${date}\nContact: ann@example.com\n\nGo.\n`,
+      { draftDate: date, contact: 'ann@example.com' },
+    ]),
     ['a title alone', 'Title: Night\n\nINT. HALL - DAY\n\nGo.\n', { title: 'Night', authors: [], credit: null, contact: null }],
     ['a title and an author without a credit', 'Title: Night\nAuthor: Ann Lee\n\nGo.\n', { title: 'Night', authors: ['Ann Lee'] }],
   ])('reads back the title page the export writes: %s', async (_, script, titlePage) => {

@@ -190,7 +190,6 @@ function titleGroups(lines: readonly FdxTitleLine[], center: boolean): TitleGrou
   return groups;
 }
 
-const ISO_DATE = /\b\d{4}-\d{1,2}-\d{1,2}\b/;
 const REVISION_LINE = /^rev(?:ision|ised)?\b/i;
 
 interface CentredFields {
@@ -238,7 +237,7 @@ interface LeftFields {
   copyright: string[];
 }
 
-const isDated = (line: string) => DATE_OR_DRAFT.test(line) || ISO_DATE.test(line);
+const isDated = (line: string) => DATE_OR_DRAFT.test(line);
 
 /**
  * Paragraphs set to the left: a copyright line, a draft date, a revision and the contact.

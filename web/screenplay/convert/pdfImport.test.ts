@@ -337,6 +337,21 @@ describe('pdfPagesToFountain', () => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
   });
 
+  // A date set under the contact in one block: only its form tells it from the address.
+  it.each(['2025', 'Spring 2025', '2025-05-01', 'Sept. 2025', '5 Sept 2025', 'Oct 3, 2025'])('reads the draft date %s under the contact', (date) => {
+    const title = sheet(1, [], [
+      textRun(288, 500, 'NIGHT'),
+      textRun(270, 476, 'Written by'),
+      textRun(280.8, 464, 'Ann Lee'),
+      textRun(108, 112, 'Ann Lee'),
+      textRun(108, 100, 'ann@example.com'),
+      textRun(108, 76, date),
+    ]);
+    expect(pdfPagesToFountain([title, sheet(2, [HEADING, null, cue('MARA'), line('Hi.')])]).fountain).toBe(
+      `Title: NIGHT\nCredit: Written by\nAuthor: Ann Lee\nDraft date: ${date}\nContact: Ann Lee\n\tann@example.com\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n`,
+    );
+  });
+
   // Each row lost or misplaced text before: a speech given to another speaker, a line dropped,
   // a heading read as action.
   it.each<[string, PdfPage[], string]>([

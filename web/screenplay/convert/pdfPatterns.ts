@@ -23,8 +23,25 @@ export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?$/i;
 export const PAGE_OR_SCENE_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
 export const FOUNTAIN_FORCE_START = /^[.>~#=!@]/;
 export const CREDIT_LINE = /^(?:written and directed by|written by|screenplay by|story by|created by|teleplay by|by)$/i;
-export const DATE_OR_DRAFT =
-  /(?:\b\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}\b|\b(?:january|february|march|april|may|june|july|august|september|october|november|december)\b|\bdraft\b|\brevision\b)/i;
+const MONTH_SHORT = '(?:jan|feb|mar|apr|jun|jul|aug|sept?|oct|nov|dec)';
+/**
+ * A date in the forms title pages print it (1/5/2025, 2025-05-01, 1 May 2025, Sept. 2025, Oct 3,
+ * a bare year or a season and year standing alone) or a draft's name. A short month name counts
+ * only beside a number: "Mar" alone may be a name.
+ */
+export const DATE_OR_DRAFT = new RegExp(
+  [
+    String.raw`\b\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}\b`,
+    String.raw`\b\d{4}[/.-]\d{1,2}[/.-]\d{1,2}\b`,
+    String.raw`\b(?:january|february|march|april|may|june|july|august|september|october|november|december)\b`,
+    String.raw`\b${MONTH_SHORT}\.?\s+\d`,
+    String.raw`\d(?:st|nd|rd|th)?\s+${MONTH_SHORT}\b`,
+    String.raw`^(?:(?:spring|summer|autumn|fall|winter)\s+)?(?:19|20)\d{2}$`,
+    String.raw`\bdraft\b`,
+    String.raw`\brevision\b`,
+  ].join('|'),
+  'i',
+);
 
 /** Capitals in any alphabet that has them: an upper-case letter, and none in lower case. */
 export function isAllCaps(text: string): boolean {
