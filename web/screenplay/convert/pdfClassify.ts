@@ -5,6 +5,7 @@ import {
   cueKey,
   DASHED_MORE,
   isAllCaps,
+  isCaselessLeftToRight,
   isCueCase,
   isNear,
   matchesTransition,
@@ -77,6 +78,10 @@ function isSceneHeading(line: PdfLine, context: LineContext): boolean {
   return context.opensScene !== false && context.afterBlank && context.beforeBlank && SCENE_HEADING_SHAPE.test(line.text);
 }
 
+function startsInSpeechColumn(x: number, geometry: PageGeometry): boolean {
+  return isNear(x, geometry.dialogueIndent) || isNear(x, geometry.parentheticalIndent) || isNear(x, geometry.characterIndent);
+}
+
 export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKind {
   const { geometry, unitOpen } = context;
   const { text, x } = line;
@@ -90,6 +95,8 @@ export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKin
   if (isAllCaps(text) && (isRightAligned(line, geometry) || (TRANSITION_START.test(text) && TRANSITION_END.test(text)))) {
     return 'transition';
   }
+  // Without capitals, a line set against the right edge away from the speech columns is a transition ("暗転").
+  if (isCaselessLeftToRight(text) && isRightAligned(line, geometry) && !startsInSpeechColumn(x, geometry)) return 'transition';
   if (opensParenthetical(text) && (isNear(x, geometry.parentheticalIndent) || (unitOpen && x > geometry.leftMargin + INDENT_STEP))) {
     return 'parenthetical';
   }

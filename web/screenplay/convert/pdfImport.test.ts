@@ -250,9 +250,10 @@ describe('pdfPagesToFountain', () => {
     ],
     [
       // A word without case is no scene or revision mark, whatever its length: read as one, it was lost.
+      // Set at the right edge it is a transition in a left-to-right script, and in a right-to-left one its margin.
       'short lines without case set at the right edge',
       [sheet(1, [HEADING, null, action('マラが待つ。'), null, cue('マラ'), line('こんにちは。'), null, ['right', '暗転'], null, action('EXT. YARD - DAY'), null, ['right', 'שקט.']])],
-      'INT. HALL - NIGHT\n\nマラが待つ。\n\n@マラ\nこんにちは。\n\n暗転\n\nEXT. YARD - DAY\n\nשקט.\n',
+      'INT. HALL - NIGHT\n\nマラが待つ。\n\n@マラ\nこんにちは。\n\n> 暗転\n\nEXT. YARD - DAY\n\nשקט.\n',
     ],
     [
       // The contact in the left column at the foot, the draft and its registration in the right one.

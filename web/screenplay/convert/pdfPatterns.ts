@@ -57,6 +57,14 @@ export function isCueCase(text: string): boolean {
 }
 
 /**
+ * Letters of a left-to-right script without case only (Japanese, Chinese, Thai): no capitals to
+ * tell a transition by. Right-to-left text is left out: set against the right edge is its margin.
+ */
+export function isCaselessLeftToRight(text: string): boolean {
+  return /\p{L}/u.test(text) && !/[\p{Lu}\p{Ll}\p{Lt}]/u.test(text) && !/[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}]/u.test(text);
+}
+
+/**
  * At most 8 characters without two lower-case letters in a row: a number or revision mark. Not a
  * word of a script without case (a Hebrew or Japanese name), which has no lower case to tell it by.
  */
