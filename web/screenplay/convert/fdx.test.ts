@@ -511,6 +511,19 @@ describe('fdxToFountain', () => {
     expect(await fdxToFountain(xml)).toBe('Title: **NIGHT**\nCredit: by\nAuthor: Ann Lee\nContact: ann@example.com\n\nGo.\n');
   });
 
+  // Marks go where the style changes, as in the body: a set per run read back as other styles.
+  it.each([
+    ['italic inside bold', '<Text Style="Bold">THE </Text><Text Style="Bold+Italic">LONG</Text><Text Style="Bold"> NIGHT</Text>', '**THE *LONG* NIGHT**'],
+    ['one style over two runs', '<Text Style="Underline">THE LONG </Text><Text Style="Underline">NIGHT</Text>', '_THE LONG NIGHT_'],
+    ['marks as text beside a style', '<Text>A*B </Text><Text Style="Italic">NIGHT</Text>', 'A\\*B *NIGHT*'],
+  ])('writes a title styled with %s as it reads', async (_, runs, title) => {
+    const xml =
+      '<?xml version="1.0"?><FinalDraft><Content><Paragraph Type="Action"><Text>Go.</Text></Paragraph></Content><TitlePage><Content>' +
+      `<Paragraph Alignment="Center">${runs}</Paragraph><Paragraph Alignment="Center"><Text>by</Text></Paragraph>` +
+      '<Paragraph Alignment="Center"><Text>Ann Lee</Text></Paragraph></Content></TitlePage></FinalDraft>';
+    expect(await fdxToFountain(xml)).toBe(`Title: ${title}\nCredit: by\nAuthor: Ann Lee\n\nGo.\n`);
+  });
+
   it('keeps every line of an address block typed in one paragraph on the title page', async () => {
     const xml =
       '<?xml version="1.0"?><FinalDraft><Content><Paragraph Type="Action"><Text>Go.</Text></Paragraph></Content><TitlePage><Content>' +

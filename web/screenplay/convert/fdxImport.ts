@@ -7,23 +7,6 @@ import { emphasisText, type EmphasisRun } from './emphasis';
 import { breakNoteBrackets, breakNoteOpenings } from './pdfFountainWriter';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
-/**
- * Emphasis marks the document holds as text are escaped, so they do not pair up into styles; a
- * lone one too, as the page drops every unescaped mark ("snake_case" would print as "snakecase").
- */
-function escapeMarks(text: string): string {
-  return text.replace(/[*_]/g, '\\$&');
-}
-
-function wrapStyled(text: string, style: string | undefined): string {
-  const styles = new Set((style ?? '').split('+'));
-  let wrapped = escapeMarks(text);
-  if (styles.has('Bold')) wrapped = `**${wrapped}**`;
-  if (styles.has('Italic')) wrapped = `*${wrapped}*`;
-  if (styles.has('Underline')) wrapped = `_${wrapped}_`;
-  return wrapped;
-}
-
 function styledRun(text: string, style: string | undefined): EmphasisRun {
   const styles = (style ?? '').split('+');
   return { text, bold: styles.includes('Bold'), italic: styles.includes('Italic'), underline: styles.includes('Underline') };
@@ -166,12 +149,26 @@ type TitleGroups = string[][][];
 
 /** A paragraph's lines: an address block typed with line feeds inside one paragraph is several lines. */
 function paragraphLines(line: FdxTitleLine): string[] {
-  return line.runs
-    .map((run) => run.text.split('\n').map((piece) => (piece === '' ? piece : wrapStyled(piece, run.style))).join('\n'))
-    .join('')
-    .split(/\r?\n/)
-    .map((text) => breakNoteOpenings(text.trim()))
-    .filter((text) => text !== '');
+  const lines: EmphasisRun[][] = [[]];
+  for (const run of line.runs) {
+    run.text.split(/\r?\n/).forEach((piece, i) => {
+      if (i > 0) lines.push([]);
+      lines[lines.length - 1].push(styledRun(piece, run.style));
+    });
+  }
+  return lines.map((runs) => breakNoteOpenings(emphasisText(trimmedRuns(runs)))).filter((text) => text !== '');
+}
+
+/** A line's runs without the white space at its ends, which would leave a mark with no word beside it. */
+function trimmedRuns(runs: readonly EmphasisRun[]): EmphasisRun[] {
+  const trimmed = runs.map((run) => ({ ...run }));
+  const first = trimmed.findIndex((run) => run.text.trim() !== '');
+  if (first < 0) return [];
+  let last = trimmed.length - 1;
+  while (trimmed[last].text.trim() === '') last--;
+  trimmed[first].text = trimmed[first].text.trimStart();
+  trimmed[last].text = trimmed[last].text.trimEnd();
+  return trimmed.slice(first, last + 1);
 }
 
 function titleGroups(lines: readonly FdxTitleLine[], center: boolean): TitleGroups {
