@@ -54,6 +54,16 @@ describe('pdfPagesToFountain', () => {
       'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nShe sits.\n\nBEN\nNo.\n',
     ],
     [
+      // As other programs print it: below the header's reach, counted on later pages, beside scene numbers.
+      "CONTINUED on the body's first and last lines",
+      [
+        sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.')], [textRun(72, 708, '1'), textRun(550, 708, '1'), textRun(450, 60, '(CONTINUED)')]),
+        sheet(2, [action('CONTINUED:'), null, action('She sits.'), null, cue('BEN'), line('No.')], [textRun(72, 708, '1'), textRun(550, 708, '1'), textRun(525.6, 744, '2.')]),
+        sheet(3, [action('CONTINUED: (2)'), null, action('She stands.'), null, cue('BEN'), line('Yes.')], [textRun(525.6, 744, '3.')]),
+      ],
+      'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nShe sits.\n\nBEN\nNo.\n\nShe stands.\n\nBEN\nYes.\n',
+    ],
+    [
       'a header that begins like a scene heading',
       [
         sheet(1, [cue('MARA'), line('Hi.'), null, cue('BEN'), line('Yo.')], [textRun(108, 760, 'INT. OFFICE')]),
@@ -77,6 +87,7 @@ describe('pdfPagesToFountain', () => {
         ["MARA (V.O.) CONT'D", '- MORE -', 'the mark without brackets and MORE between dashes'],
         ['MARA (V.O.) CONTD', '\u2014MORE\u2014', 'the mark without brackets or apostrophe and MORE between long dashes'],
         ["MARA CONT'D (V.O.)", null, 'the mark without brackets before the extension and no MORE'],
+        ["MARA (V.O.) (cont'd)", '[MORE]', 'the mark in lower case and MORE in square brackets'],
       ] as const
     ).map(([continued, more, form]): [string, PdfPage[], string] => [
       `a speech broken over a page, continued in another program's form: ${form}`,

@@ -9,7 +9,7 @@ export const TRANSITION_START =
  * prefix such as INT., WNĘTRZE. or ИНТ.), then the place, a dash and the time of day.
  */
 export const SCENE_HEADING_SHAPE = /^[\p{L}\p{N}/]{2,}[.\u3002]\s*\S.*\s[-\u2013\u2014]\s*\S/u;
-export const MORE = /^\(\s*MORE\s*\)$/i;
+export const MORE = /^(?:\(\s*MORE\s*\)|\[\s*MORE\s*\])$/i;
 /** "- MORE -" as other programs print it: a mark only where it ends a page. */
 export const DASHED_MORE = /^[-\u2013\u2014]+\s*MORE\s*[-\u2013\u2014]+$/i;
 /**
@@ -19,7 +19,8 @@ export const DASHED_MORE = /^[-\u2013\u2014]+\s*MORE\s*[-\u2013\u2014]+$/i;
  */
 export const CONTINUED_CUE_MARK =
   /\s*\(\s*(?:CONT['\u2019]?D\.?|CONT\.?|CONTINUED|CONTINUING)\s*\)|\s+(?:CONT['\u2019]?D\.?|CONT\.|CONTINUED|CONTINUING)(?=\s*(?:\(|$))/i;
-export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?$/i;
+/** "(CONTINUED)", "CONTINUED:", and the count some programs add on later pages ("CONTINUED: (2)"). */
+export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?(?:\s*\(\d+\))?$/i;
 export const PAGE_OR_SCENE_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
 export const FOUNTAIN_FORCE_START = /^[.>~#=!@]/;
 export const CREDIT_LINE = /^(?:written and directed by|written by|screenplay by|story by|created by|teleplay by|by)$/i;
