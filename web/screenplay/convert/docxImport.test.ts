@@ -81,9 +81,12 @@ describe('parseDocumentXml', () => {
     ]);
   });
 
-  it('keeps a non-breaking hyphen inside its word', () => {
-    const xml = documentXml('<w:p><w:r><w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t></w:r></w:p>');
-    expect(texts(parseDocumentXml(xml))).toEqual(['T-shirt']);
+  // Marks Word draws as characters: a positional tab joined the words either side of it.
+  it.each([
+    ['a non-breaking hyphen inside its word', '<w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t>', 'T-shirt'],
+    ['a positional tab between its words', '<w:t>Left</w:t><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>Right</w:t>', 'Left\tRight'],
+  ])('keeps %s', (_, run, text) => {
+    expect(texts(parseDocumentXml(documentXml(`<w:p><w:r>${run}</w:r></w:p>`)))).toEqual([text]);
   });
 
   it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
