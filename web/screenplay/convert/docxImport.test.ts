@@ -213,6 +213,19 @@ describe('docxToFountain', () => {
     expect(result.summary?.elements).toMatchObject({ scene_heading: 2, character: 2, dialogue: 2, parenthetical: 1, transition: 1 });
   });
 
+  it('reads a right-aligned paragraph without capitals as a transition in a script without case', () => {
+    const body = [
+      para('INT. HALL - NIGHT'),
+      para('マラが待つ。'),
+      para('マラ', '<w:pStyle w:val="Character"/>'),
+      para('こんにちは。', '<w:pStyle w:val="Dialogue"/>'),
+      para('暗転', '<w:jc w:val="right"/>'),
+      para('EXT. YARD - DAY'),
+      para('静かだ。'),
+    ].join('');
+    expect(docxToFountain(docxFile(body)).fountain).toBe('INT. HALL - NIGHT\n\nマラが待つ。\n\n@マラ\nこんにちは。\n\n> 暗転\n\nEXT. YARD - DAY\n\n静かだ。\n');
+  });
+
   it('imports a paragraph styled as a heading as a heading, forced where its words do not say so', () => {
     const body = [
       para('THE CELLAR', '<w:pStyle w:val="SceneHeading"/>'),
