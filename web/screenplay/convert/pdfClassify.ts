@@ -86,7 +86,8 @@ export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKin
   const { geometry, unitOpen } = context;
   const { text, x } = line;
   if (MORE.test(text)) return 'more';
-  if (DASHED_MORE.test(text) && (context.next === null || context.next.page !== line.page)) return 'more';
+  // Only where a page ends with more to come: anywhere else it is the writer's own line.
+  if (DASHED_MORE.test(text) && context.next !== null && context.next.page !== line.page) return 'more';
   // A kind the document named outright outweighs anything read from position or form.
   if (line.kind) return line.kind;
   if (isSceneHeading(line, context)) return 'scene_heading';

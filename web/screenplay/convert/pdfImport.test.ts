@@ -64,6 +64,11 @@ describe('pdfPagesToFountain', () => {
       'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nShe sits.\n\nBEN\nNo.\n\nShe stands.\n\nBEN\nYes.\n',
     ],
     [
+      'a MORE between dashes that ends no page, kept as the writer wrote it',
+      [sheet(1, [HEADING, null, action('The sign says:'), null, action('- MORE -'), null, cue('MARA'), line('More what?')])],
+      'INT. HALL - NIGHT\n\nThe sign says:\n\n!- MORE -\n\nMARA\nMore what?\n',
+    ],
+    [
       'a header that begins like a scene heading',
       [
         sheet(1, [cue('MARA'), line('Hi.'), null, cue('BEN'), line('Yo.')], [textRun(108, 760, 'INT. OFFICE')]),
