@@ -504,8 +504,9 @@ test("a Word file's numbered list comes in with the numbers Word drew before its
 
 // What the exports write, read back: the program's own Final Draft file imported again, its PDF
 // read by pdftotext and its Fountain copy compared byte for byte.
-const ROUND_TRIP = `Title: Round Trip
+const ROUND_TRIP = `Title: **Round *Trip* Home**
 Author: Ann Lee-Longname and Bartholomew Featherstonehaugh-Smythe and Cornelius Vanderbilt the Third
+Draft date: 2025
 
 INT. HALL - NIGHT #7#
 
@@ -529,7 +530,7 @@ EXT. ROAD - DAY
 Dust.
 `;
 
-test("a script exported as Final Draft and imported again keeps its nested emphasis and centred lines; its PDF prints every word", async () => {
+test("a script exported as Final Draft and imported again keeps its nested emphasis, its title's emphasis, its brackets, its date and centred lines; its PDF prints every word", async () => {
   const program = await startWithDialogs(running);
   await openScript(program, 'Round Trip.fountain', ROUND_TRIP, 'INT. HALL - NIGHT');
 
@@ -546,9 +547,62 @@ test("a script exported as Final Draft and imported again keeps its nested empha
   const kindOf = (text) => lines.find((line) => line.text === text)?.kind;
   assert.equal(kindOf('Now blow.'), 'dialogue');
   const text = await editorText(program);
-  for (const wanted of ['Mara waits, **bold *both* bold** and _under **ub** under_.', '> THE END <\n> for now <']) {
+  // The title's emphasis took a set of marks per run, "]]" came back parted and a bare year was no date.
+  for (const wanted of [
+    'Title: **Round *Trip* Home**',
+    'Draft date: 2025',
+    'Mara waits, **bold *both* bold** and _under **ub** under_. Привет, 日本語 & <tags> ]]> "quoted".',
+    '> THE END <\n> for now <',
+  ]) {
     assert.ok(text.includes(wanted), `${wanted} in ${text}`);
   }
+  running.delete(program);
+  await program.stop();
+});
+
+test("a PDF another program printed, its speech continued as MARA CONT'D under - MORE -, comes in as one speech with its title page's date", async () => {
+  const { PDFDocument, StandardFonts } = await import('../../web/node_modules/pdf-lib/dist/pdf-lib.esm.js');
+  const program = await startWithDialogs(running);
+  const doc = await PDFDocument.create();
+  const courier = await doc.embedFont(StandardFonts.Courier);
+  /** A US Letter page of [x or 'center', baseline, text] runs, with a page number in the corner after the first. */
+  const page = (runs) => {
+    const sheet = doc.addPage([612, 792]);
+    const number = doc.getPageCount();
+    for (const [place, y, text] of number > 1 ? [...runs, [525.6, 744, `${number}.`]] : runs) {
+      const x = place === 'center' ? (612 - courier.widthOfTextAtSize(text, 12)) / 2 : place;
+      sheet.drawText(text, { x, y, size: 12, font: courier });
+    }
+  };
+  /** Rows from the top of the body down, 12 points apart; null for an empty line. */
+  const body = (rows) => rows.flatMap((row, i) => (row ? [[row[0], 708 - 12 * i, row[1]]] : []));
+  page([
+    ['center', 500, 'NIGHT'],
+    ['center', 476, 'Written by'],
+    ['center', 464, 'Ann Lee'],
+    [108, 112, 'Ann Lee'],
+    [108, 100, 'ann@example.com'],
+    [108, 76, '2025'],
+  ]);
+  page(body([[108, 'INT. HALL - NIGHT'], null, [108, 'Mara waits.'], null, [266.4, 'MARA'], [180, 'I waited all night'], [180, 'for you.'], [266.4, '- MORE -']]));
+  page(body([[266.4, "MARA CONT'D"], [180, 'And you never came.'], null, [266.4, 'BEN'], [180, 'Sorry.']]));
+  const file = path.join(program.folders.home, 'continued.pdf');
+  await writeFile(file, await doc.save());
+  const lines = await importedLines(program, file, 'continued', 'the PDF import', (shown) => shown.some((line) => line.text === 'Sorry.'));
+  assert.deepEqual(lines.map((line) => line.text), [
+    'Title: NIGHT',
+    'Credit: Written by',
+    'Author: Ann Lee',
+    'Draft date: 2025',
+    'Contact: Ann Lee',
+    '\tann@example.com',
+    'INT. HALL - NIGHT',
+    'Mara waits.',
+    'MARA',
+    'I waited all night for you. And you never came.',
+    'BEN',
+    'Sorry.',
+  ]);
   running.delete(program);
   await program.stop();
 });

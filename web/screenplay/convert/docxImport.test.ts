@@ -81,9 +81,12 @@ describe('parseDocumentXml', () => {
     ]);
   });
 
-  it('keeps a non-breaking hyphen inside its word', () => {
-    const xml = documentXml('<w:p><w:r><w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t></w:r></w:p>');
-    expect(texts(parseDocumentXml(xml))).toEqual(['T-shirt']);
+  // Marks Word draws as characters: a positional tab joined the words either side of it.
+  it.each([
+    ['a non-breaking hyphen inside its word', '<w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t>', 'T-shirt'],
+    ['a positional tab between its words', '<w:t>Left</w:t><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>Right</w:t>', 'Left\tRight'],
+  ])('keeps %s', (_, run, text) => {
+    expect(texts(parseDocumentXml(documentXml(`<w:p><w:r>${run}</w:r></w:p>`)))).toEqual([text]);
   });
 
   it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
@@ -208,6 +211,19 @@ describe('docxToFountain', () => {
         'EXT. STREET - DAY\n\nBen walks.\n',
     );
     expect(result.summary?.elements).toMatchObject({ scene_heading: 2, character: 2, dialogue: 2, parenthetical: 1, transition: 1 });
+  });
+
+  it('reads a right-aligned paragraph without capitals as a transition in a script without case', () => {
+    const body = [
+      para('INT. HALL - NIGHT'),
+      para('マラが待つ。'),
+      para('マラ', '<w:pStyle w:val="Character"/>'),
+      para('こんにちは。', '<w:pStyle w:val="Dialogue"/>'),
+      para('暗転', '<w:jc w:val="right"/>'),
+      para('EXT. YARD - DAY'),
+      para('静かだ。'),
+    ].join('');
+    expect(docxToFountain(docxFile(body)).fountain).toBe('INT. HALL - NIGHT\n\nマラが待つ。\n\n@マラ\nこんにちは。\n\n> 暗転\n\nEXT. YARD - DAY\n\n静かだ。\n');
   });
 
   it('imports a paragraph styled as a heading as a heading, forced where its words do not say so', () => {

@@ -198,6 +198,7 @@ class ParagraphCollector {
         if (!selfClosing) this.textDepth = depth;
         break;
       case 'w:tab':
+      case 'w:ptab':
         this.append('\t');
         break;
       case 'w:br':

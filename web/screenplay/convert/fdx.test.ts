@@ -445,6 +445,11 @@ describe('fdxToFountain', () => {
       'Title: Night\nAuthors:\n    Ann Lee\n    Ben Cho\nSource: A story told by Max Roe\n\nGo.\n',
       { title: 'Night', credit: null, authors: ['Ann Lee', 'Ben Cho'], source: 'A story told by Max Roe' },
     ],
+    ...['2025', 'Spring 2025', 'Sept. 2025', 'Oct 3, 2025'].map((date): [string, string, Record<string, unknown>] => [
+      `a draft date written ${date}`,
+      `Title: Night\nAuthor: Ann Lee\nDraft date: ${date}\nContact: ann@example.com\n\nGo.\n`,
+      { draftDate: date, contact: 'ann@example.com' },
+    ]),
     ['a title alone', 'Title: Night\n\nINT. HALL - DAY\n\nGo.\n', { title: 'Night', authors: [], credit: null, contact: null }],
     ['a title and an author without a credit', 'Title: Night\nAuthor: Ann Lee\n\nGo.\n', { title: 'Night', authors: ['Ann Lee'] }],
   ])('reads back the title page the export writes: %s', async (_, script, titlePage) => {
@@ -504,6 +509,19 @@ describe('fdxToFountain', () => {
       '<Paragraph Alignment="Center"><Text>Ann Lee</Text></Paragraph><Paragraph><Text>ann@example.com</Text></Paragraph>' +
       '</Content></TitlePage></FinalDraft>';
     expect(await fdxToFountain(xml)).toBe('Title: **NIGHT**\nCredit: by\nAuthor: Ann Lee\nContact: ann@example.com\n\nGo.\n');
+  });
+
+  // Marks go where the style changes, as in the body: a set per run read back as other styles.
+  it.each([
+    ['italic inside bold', '<Text Style="Bold">THE </Text><Text Style="Bold+Italic">LONG</Text><Text Style="Bold"> NIGHT</Text>', '**THE *LONG* NIGHT**'],
+    ['one style over two runs', '<Text Style="Underline">THE LONG </Text><Text Style="Underline">NIGHT</Text>', '_THE LONG NIGHT_'],
+    ['marks as text beside a style', '<Text>A*B </Text><Text Style="Italic">NIGHT</Text>', 'A\\*B *NIGHT*'],
+  ])('writes a title styled with %s as it reads', async (_, runs, title) => {
+    const xml =
+      '<?xml version="1.0"?><FinalDraft><Content><Paragraph Type="Action"><Text>Go.</Text></Paragraph></Content><TitlePage><Content>' +
+      `<Paragraph Alignment="Center">${runs}</Paragraph><Paragraph Alignment="Center"><Text>by</Text></Paragraph>` +
+      '<Paragraph Alignment="Center"><Text>Ann Lee</Text></Paragraph></Content></TitlePage></FinalDraft>';
+    expect(await fdxToFountain(xml)).toBe(`Title: ${title}\nCredit: by\nAuthor: Ann Lee\n\nGo.\n`);
   });
 
   it('keeps every line of an address block typed in one paragraph on the title page', async () => {
@@ -584,9 +602,11 @@ describe('fdxToFountain', () => {
     [
       'in action, over two runs',
       '<Paragraph Type="Action"><Text>See [</Text><Text>[x]]]</Text></Paragraph>',
-      [['action', 'See [ [x] ] ]']],
+      [['action', 'See [ [x]]]']],
     ],
-    ['in a speech', CUE + paragraph('Dialogue', 'Say [[this]].'), [['character', 'ANN'], ['dialogue', 'Say [ [this] ].']]],
+    ['in a speech', CUE + paragraph('Dialogue', 'Say [[this]].'), [['character', 'ANN'], ['dialogue', 'Say [ [this]].']]],
+    // Closing brackets with no note open close nothing: they come back as written.
+    ['closing ones, in action and a speech', paragraph('Action', 'if (a[i]]&gt;0)') + CUE + paragraph('Dialogue', 'Type ]]&gt; here.'), [['action', 'if (a[i]]>0)'], ['character', 'ANN'], ['dialogue', 'Type ]]> here.']]],
     [
       'in a note, three in a row',
       '<Paragraph Type="Action"><ScriptNote ID="1"><Paragraph><Text>a]]]</Text></Paragraph></ScriptNote><Text>Rain.</Text></Paragraph>',

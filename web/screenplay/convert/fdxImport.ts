@@ -4,25 +4,8 @@ import { rules } from 'fountain-js';
 import { nextTask } from '../../shell/nextTask';
 import { FDX_ELEMENT_TYPES, readFinalDraft, type FdxParagraphOptions, type FdxText, type FdxTitleLine } from './fdxReader';
 import { emphasisText, type EmphasisRun } from './emphasis';
-import { breakNoteBrackets } from './pdfFountainWriter';
+import { breakNoteBrackets, breakNoteOpenings } from './pdfFountainWriter';
 import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
-
-/**
- * Emphasis marks the document holds as text are escaped, so they do not pair up into styles; a
- * lone one too, as the page drops every unescaped mark ("snake_case" would print as "snakecase").
- */
-function escapeMarks(text: string): string {
-  return text.replace(/[*_]/g, '\\$&');
-}
-
-function wrapStyled(text: string, style: string | undefined): string {
-  const styles = new Set((style ?? '').split('+'));
-  let wrapped = escapeMarks(text);
-  if (styles.has('Bold')) wrapped = `**${wrapped}**`;
-  if (styles.has('Italic')) wrapped = `*${wrapped}*`;
-  if (styles.has('Underline')) wrapped = `_${wrapped}_`;
-  return wrapped;
-}
 
 function styledRun(text: string, style: string | undefined): EmphasisRun {
   const styles = (style ?? '').split('+');
@@ -166,12 +149,26 @@ type TitleGroups = string[][][];
 
 /** A paragraph's lines: an address block typed with line feeds inside one paragraph is several lines. */
 function paragraphLines(line: FdxTitleLine): string[] {
-  return line.runs
-    .map((run) => run.text.split('\n').map((piece) => (piece === '' ? piece : wrapStyled(piece, run.style))).join('\n'))
-    .join('')
-    .split(/\r?\n/)
-    .map((text) => breakNoteBrackets(text.trim()))
-    .filter((text) => text !== '');
+  const lines: EmphasisRun[][] = [[]];
+  for (const run of line.runs) {
+    run.text.split(/\r?\n/).forEach((piece, i) => {
+      if (i > 0) lines.push([]);
+      lines[lines.length - 1].push(styledRun(piece, run.style));
+    });
+  }
+  return lines.map((runs) => breakNoteOpenings(emphasisText(trimmedRuns(runs)))).filter((text) => text !== '');
+}
+
+/** A line's runs without the white space at its ends, which would leave a mark with no word beside it. */
+function trimmedRuns(runs: readonly EmphasisRun[]): EmphasisRun[] {
+  const trimmed = runs.map((run) => ({ ...run }));
+  const first = trimmed.findIndex((run) => run.text.trim() !== '');
+  if (first < 0) return [];
+  let last = trimmed.length - 1;
+  while (trimmed[last].text.trim() === '') last--;
+  trimmed[first].text = trimmed[first].text.trimStart();
+  trimmed[last].text = trimmed[last].text.trimEnd();
+  return trimmed.slice(first, last + 1);
 }
 
 function titleGroups(lines: readonly FdxTitleLine[], center: boolean): TitleGroups {
@@ -190,7 +187,6 @@ function titleGroups(lines: readonly FdxTitleLine[], center: boolean): TitleGrou
   return groups;
 }
 
-const ISO_DATE = /\b\d{4}-\d{1,2}-\d{1,2}\b/;
 const REVISION_LINE = /^rev(?:ision|ised)?\b/i;
 
 interface CentredFields {
@@ -238,7 +234,7 @@ interface LeftFields {
   copyright: string[];
 }
 
-const isDated = (line: string) => DATE_OR_DRAFT.test(line) || ISO_DATE.test(line);
+const isDated = (line: string) => DATE_OR_DRAFT.test(line);
 
 /**
  * Paragraphs set to the left: a copyright line, a draft date, a revision and the contact.
@@ -344,7 +340,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     },
     paragraphEnd() {
       // Brackets the document holds as text are printed there: joined from its runs, they must not make a note.
-      const written = paragraphText(type, breakNoteBrackets(emphasisText(pending)), previousType, options);
+      const written = paragraphText(type, breakNoteOpenings(emphasisText(pending)), previousType, options);
       pending = [];
       if (written !== '') {
         output.add(written);

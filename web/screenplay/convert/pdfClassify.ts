@@ -3,7 +3,9 @@
 import { isRightAligned } from './pdfGeometry';
 import {
   cueKey,
+  DASHED_MORE,
   isAllCaps,
+  isCaselessLeftToRight,
   isCueCase,
   isNear,
   matchesTransition,
@@ -76,10 +78,16 @@ function isSceneHeading(line: PdfLine, context: LineContext): boolean {
   return context.opensScene !== false && context.afterBlank && context.beforeBlank && SCENE_HEADING_SHAPE.test(line.text);
 }
 
+function startsInSpeechColumn(x: number, geometry: PageGeometry): boolean {
+  return isNear(x, geometry.dialogueIndent) || isNear(x, geometry.parentheticalIndent) || isNear(x, geometry.characterIndent);
+}
+
 export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKind {
   const { geometry, unitOpen } = context;
   const { text, x } = line;
   if (MORE.test(text)) return 'more';
+  // Only where a page ends with more to come: anywhere else it is the writer's own line.
+  if (DASHED_MORE.test(text) && context.next !== null && context.next.page !== line.page) return 'more';
   // A kind the document named outright outweighs anything read from position or form.
   if (line.kind) return line.kind;
   if (isSceneHeading(line, context)) return 'scene_heading';
@@ -88,6 +96,8 @@ export function classifyPdfLine(line: PdfLine, context: LineContext): PdfLineKin
   if (isAllCaps(text) && (isRightAligned(line, geometry) || (TRANSITION_START.test(text) && TRANSITION_END.test(text)))) {
     return 'transition';
   }
+  // Without capitals, a line set against the right edge away from the speech columns is a transition ("暗転").
+  if (isCaselessLeftToRight(text) && isRightAligned(line, geometry) && !startsInSpeechColumn(x, geometry)) return 'transition';
   if (opensParenthetical(text) && (isNear(x, geometry.parentheticalIndent) || (unitOpen && x > geometry.leftMargin + INDENT_STEP))) {
     return 'parenthetical';
   }

@@ -26,17 +26,25 @@ export interface WriteOptions {
 }
 
 /**
- * Free text kept literal: emphasis marks escaped, note brackets broken. A lone mark is escaped
+ * Free text kept literal: emphasis marks escaped, note openings broken. A lone mark is escaped
  * too: the page layout drops every unescaped one, so "snake_case" would print as "snakecase".
  */
 export function escapeFountainText(text: string, options: WriteOptions = {}): string {
   if (options.typedMarks) return text.replace(/\/\*|\*\/|[*_]/g, (mark) => (mark.length === 2 ? mark : `\\${mark}`));
-  return breakNoteBrackets(text.replace(/[*_]/g, '\\$&'));
+  return breakNoteOpenings(text.replace(/[*_]/g, '\\$&'));
 }
 
-/** Double brackets parted, however many stand in a row ("[[[" too), so they open or close no note. */
+/**
+ * Opening double brackets parted, however many stand in a row ("[[[" too), so they open no note.
+ * Closing ones stay as written ("]]>"): with no note open they close nothing and print as they are.
+ */
+export function breakNoteOpenings(text: string): string {
+  return text.replace(/\[(?=\[)/g, '[ ');
+}
+
+/** A note's own text: its closing brackets parted as well, so they do not end the note early. */
 export function breakNoteBrackets(text: string): string {
-  return text.replace(/\[(?=\[)/g, '[ ').replace(/\](?=\])/g, '] ');
+  return breakNoteOpenings(text).replace(/\](?=\])/g, '] ');
 }
 
 

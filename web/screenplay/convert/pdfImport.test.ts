@@ -54,6 +54,21 @@ describe('pdfPagesToFountain', () => {
       'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nShe sits.\n\nBEN\nNo.\n',
     ],
     [
+      // As other programs print it: below the header's reach, counted on later pages, beside scene numbers.
+      "CONTINUED on the body's first and last lines",
+      [
+        sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.')], [textRun(72, 708, '1'), textRun(550, 708, '1'), textRun(450, 60, '(CONTINUED)')]),
+        sheet(2, [action('CONTINUED:'), null, action('She sits.'), null, cue('BEN'), line('No.')], [textRun(72, 708, '1'), textRun(550, 708, '1'), textRun(525.6, 744, '2.')]),
+        sheet(3, [action('CONTINUED: (2)'), null, action('She stands.'), null, cue('BEN'), line('Yes.')], [textRun(525.6, 744, '3.')]),
+      ],
+      'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nShe sits.\n\nBEN\nNo.\n\nShe stands.\n\nBEN\nYes.\n',
+    ],
+    [
+      'a MORE between dashes that ends no page, kept as the writer wrote it',
+      [sheet(1, [HEADING, null, action('The sign says:'), null, action('- MORE -'), null, cue('MARA'), line('More what?')])],
+      'INT. HALL - NIGHT\n\nThe sign says:\n\n!- MORE -\n\nMARA\nMore what?\n',
+    ],
+    [
       'a header that begins like a scene heading',
       [
         sheet(1, [cue('MARA'), line('Hi.'), null, cue('BEN'), line('Yo.')], [textRun(108, 760, 'INT. OFFICE')]),
@@ -74,11 +89,15 @@ describe('pdfPagesToFountain', () => {
         ["MARA (CONT'D) (V.O.)", '(MORE)', 'the continued mark before the extension'],
         ['MARA (V.O.) (CONT\u2019D)', null, 'a typographic apostrophe and no MORE'],
         ['MARA (V.O.) (CONT.)', null, 'a shortened mark and no MORE'],
+        ["MARA (V.O.) CONT'D", '- MORE -', 'the mark without brackets and MORE between dashes'],
+        ['MARA (V.O.) CONTD', '\u2014MORE\u2014', 'the mark without brackets or apostrophe and MORE between long dashes'],
+        ["MARA CONT'D (V.O.)", null, 'the mark without brackets before the extension and no MORE'],
+        ["MARA (V.O.) (cont'd)", '[MORE]', 'the mark in lower case and MORE in square brackets'],
       ] as const
     ).map(([continued, more, form]): [string, PdfPage[], string] => [
       `a speech broken over a page, continued in another program's form: ${form}`,
       [
-        sheet(1, [HEADING, null, cue('MARA (V.O.)'), line('I waited all night'), line('for you.'), more === null ? null : wryly(more)]),
+        sheet(1, [HEADING, null, cue('MARA (V.O.)'), line('I waited all night'), line('for you.'), more === null ? null : more.startsWith('(') ? wryly(more) : cue(more)]),
         sheet(2, [cue(continued), line('And you never came.'), null, cue('BEN'), line('Sorry.')]),
       ],
       'INT. HALL - NIGHT\n\nMARA (V.O.)\nI waited all night for you. And you never came.\n\nBEN\nSorry.\n',
@@ -129,13 +148,13 @@ describe('pdfPagesToFountain', () => {
           null,
           action('~ a tilde starts this'),
           null,
-          action('Two *stars* and [[brackets]].'),
+          action('Two *stars* and [[brackets]], a[i]]>0.'),
           null,
           ['center', 'THE END'],
         ]),
       ],
       'INT. HALL - NIGHT\n\n!BANG!\n\n@Mara\nWho is there?\n\nBEN\nMe.\n\n@#1 FAN\nSign this!\n\nCUT TO:\n\n> SLOW FADE\n\n!~ a tilde starts this\n\n' +
-        'Two \\*stars\\* and [ [brackets] ].\n\n> THE END <\n',
+        'Two \\*stars\\* and [ [brackets]], a[i]]>0.\n\n> THE END <\n',
     ],
     [
       'short words that end a line, set as runs of their own at the right edge',
@@ -247,9 +266,10 @@ describe('pdfPagesToFountain', () => {
     ],
     [
       // A word without case is no scene or revision mark, whatever its length: read as one, it was lost.
+      // Set at the right edge it is a transition in a left-to-right script, and in a right-to-left one its margin.
       'short lines without case set at the right edge',
       [sheet(1, [HEADING, null, action('マラが待つ。'), null, cue('マラ'), line('こんにちは。'), null, ['right', '暗転'], null, action('EXT. YARD - DAY'), null, ['right', 'שקט.']])],
-      'INT. HALL - NIGHT\n\nマラが待つ。\n\n@マラ\nこんにちは。\n\n暗転\n\nEXT. YARD - DAY\n\nשקט.\n',
+      'INT. HALL - NIGHT\n\nマラが待つ。\n\n@マラ\nこんにちは。\n\n> 暗転\n\nEXT. YARD - DAY\n\nשקט.\n',
     ],
     [
       // The contact in the left column at the foot, the draft and its registration in the right one.
@@ -332,6 +352,21 @@ describe('pdfPagesToFountain', () => {
     ],
   ])('%s', (_name, pages, fountain) => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
+  });
+
+  // A date set under the contact in one block: only its form tells it from the address.
+  it.each(['2025', 'Spring 2025', '2025-05-01', 'Sept. 2025', '5 Sept 2025', 'Oct 3, 2025'])('reads the draft date %s under the contact', (date) => {
+    const title = sheet(1, [], [
+      textRun(288, 500, 'NIGHT'),
+      textRun(270, 476, 'Written by'),
+      textRun(280.8, 464, 'Ann Lee'),
+      textRun(108, 112, 'Ann Lee'),
+      textRun(108, 100, 'ann@example.com'),
+      textRun(108, 76, date),
+    ]);
+    expect(pdfPagesToFountain([title, sheet(2, [HEADING, null, cue('MARA'), line('Hi.')])]).fountain).toBe(
+      `Title: NIGHT\nCredit: Written by\nAuthor: Ann Lee\nDraft date: ${date}\nContact: Ann Lee\n\tann@example.com\n\nINT. HALL - NIGHT\n\nMARA\nHi.\n`,
+    );
   });
 
   // Each row lost or misplaced text before: a speech given to another speaker, a line dropped,
@@ -629,7 +664,7 @@ describe('pdfPagesToFountain', () => {
       // Read as marks, the brackets hid the words between them from the printed script.
       'printed brackets three in a row, and marks in a parenthetical',
       [sheet(1, [HEADING, null, action('Look [[[here]]].'), null, cue('MARA'), wryly('(to [[Ben]], *low*)'), line('Go.')])],
-      'INT. HALL - NIGHT\n\nLook [ [ [here] ] ].\n\nMARA\n(to [ [Ben] ], \\*low\\*)\nGo.\n',
+      'INT. HALL - NIGHT\n\nLook [ [ [here]]].\n\nMARA\n(to [ [Ben]], \\*low\\*)\nGo.\n',
     ],
   ])('keeps %s', (_name, pages, fountain) => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);

@@ -308,6 +308,22 @@ export interface ArtifactCandidates {
   zonePages(line: PdfLine): number;
 }
 
+/** The first and the last line of each page's body, as `inBody` tells them. */
+function pageBodyEnds(lines: readonly PdfLine[], inBody: (line: PdfLine) => boolean): Set<PdfLine> {
+  const ends = new Set<PdfLine>();
+  let last: PdfLine | null = null;
+  for (const line of lines) {
+    if (!inBody(line)) continue;
+    if (last === null || last.page !== line.page) {
+      if (last !== null) ends.add(last);
+      ends.add(line);
+    }
+    last = line;
+  }
+  if (last !== null) ends.add(last);
+  return ends;
+}
+
 export function findArtifacts(
   lines: readonly PdfLine[],
   pageHeights: ReadonlyMap<number, number>,
@@ -324,9 +340,12 @@ export function findArtifacts(
   }
   const countOf = (line: PdfLine) => zonePages.get(zoneText(line.text))?.size ?? 0;
   const reasons = new Map<PdfLine, ArtifactReason>();
+  const outside = (line: PdfLine) => line.right < bodyLeft - 6 || line.x > bodyLeft + 400;
+  const ends = pageBodyEnds(lines, (line) => !inZone(line) && !outside(line));
   for (const line of lines) {
-    const outside = line.right < bodyLeft - 6 || line.x > bodyLeft + 400;
-    if (outside && isShortMark(line.text) && !matchesTransition(line.text)) reasons.set(line, 'margin');
+    if (outside(line) && isShortMark(line.text) && !matchesTransition(line.text)) reasons.set(line, 'margin');
+    // Programs set CONTINUED on the body's first and last lines too, below the header's reach.
+    else if (ends.has(line) && CONTINUED_LINE.test(line.text)) reasons.set(line, 'continued');
     else if (!inZone(line)) continue;
     else if (PAGE_OR_SCENE_NUMBER.test(line.text)) reasons.set(line, 'number');
     else if (CONTINUED_LINE.test(line.text)) reasons.set(line, 'continued');

@@ -9,18 +9,40 @@ export const TRANSITION_START =
  * prefix such as INT., WNĘTRZE. or ИНТ.), then the place, a dash and the time of day.
  */
 export const SCENE_HEADING_SHAPE = /^[\p{L}\p{N}/]{2,}[.\u3002]\s*\S.*\s[-\u2013\u2014]\s*\S/u;
-export const MORE = /^\(\s*MORE\s*\)$/i;
+export const MORE = /^(?:\(\s*MORE\s*\)|\[\s*MORE\s*\])$/i;
+/** "- MORE -" as other programs print it: a mark only where it ends a page. */
+export const DASHED_MORE = /^[-\u2013\u2014]+\s*MORE\s*[-\u2013\u2014]+$/i;
 /**
  * A speech's continued mark on its cue, as programs print it: "(CONT'D)" with either apostrophe,
- * "(CONTD)", "(CONT.)", "(CONTINUED)", after the name or between it and an extension ("(CONT'D) (V.O.)").
+ * "(CONTD)", "(CONT.)", "(CONTINUED)", after the name or between it and an extension ("(CONT'D) (V.O.)");
+ * or without brackets after the name ("MARA CONT'D"), where only an extension or the end may follow.
  */
-export const CONTINUED_CUE_MARK = /\s*\(\s*(?:CONT['\u2019]?D\.?|CONT\.?|CONTINUED|CONTINUING)\s*\)/i;
-export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?$/i;
+export const CONTINUED_CUE_MARK =
+  /\s*\(\s*(?:CONT['\u2019]?D\.?|CONT\.?|CONTINUED|CONTINUING)\s*\)|\s+(?:CONT['\u2019]?D\.?|CONT\.|CONTINUED|CONTINUING)(?=\s*(?:\(|$))/i;
+/** "(CONTINUED)", "CONTINUED:", and the count some programs add on later pages ("CONTINUED: (2)"). */
+export const CONTINUED_LINE = /^\(?\s*CONTINUED\s*[:)]?\s*\)?(?:\s*\(\d+\))?$/i;
 export const PAGE_OR_SCENE_NUMBER = /^[0-9]+[A-Z]?[.)]?$/;
 export const FOUNTAIN_FORCE_START = /^[.>~#=!@]/;
 export const CREDIT_LINE = /^(?:written and directed by|written by|screenplay by|story by|created by|teleplay by|by)$/i;
-export const DATE_OR_DRAFT =
-  /(?:\b\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}\b|\b(?:january|february|march|april|may|june|july|august|september|october|november|december)\b|\bdraft\b|\brevision\b)/i;
+const MONTH_SHORT = '(?:jan|feb|mar|apr|jun|jul|aug|sept?|oct|nov|dec)';
+/**
+ * A date in the forms title pages print it (1/5/2025, 2025-05-01, 1 May 2025, Sept. 2025, Oct 3,
+ * a bare year or a season and year standing alone) or a draft's name. A short month name counts
+ * only beside a number: "Mar" alone may be a name.
+ */
+export const DATE_OR_DRAFT = new RegExp(
+  [
+    String.raw`\b\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}\b`,
+    String.raw`\b\d{4}[/.-]\d{1,2}[/.-]\d{1,2}\b`,
+    String.raw`\b(?:january|february|march|april|may|june|july|august|september|october|november|december)\b`,
+    String.raw`\b${MONTH_SHORT}\.?\s+\d`,
+    String.raw`\d(?:st|nd|rd|th)?\s+${MONTH_SHORT}\b`,
+    String.raw`^(?:(?:spring|summer|autumn|fall|winter)\s+)?(?:19|20)\d{2}$`,
+    String.raw`\bdraft\b`,
+    String.raw`\brevision\b`,
+  ].join('|'),
+  'i',
+);
 
 /** Capitals in any alphabet that has them: an upper-case letter, and none in lower case. */
 export function isAllCaps(text: string): boolean {
@@ -33,6 +55,14 @@ export function isAllCaps(text: string): boolean {
  */
 export function isCueCase(text: string): boolean {
   return /\p{L}/u.test(text) && !/\p{Ll}/u.test(text) && text === text.toUpperCase();
+}
+
+/**
+ * Letters of a left-to-right script without case only (Japanese, Chinese, Thai): no capitals to
+ * tell a transition by. Right-to-left text is left out: set against the right edge is its margin.
+ */
+export function isCaselessLeftToRight(text: string): boolean {
+  return /\p{L}/u.test(text) && !/[\p{Lu}\p{Ll}\p{Lt}]/u.test(text) && !/[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}]/u.test(text);
 }
 
 /**

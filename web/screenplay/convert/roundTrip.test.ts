@@ -44,7 +44,7 @@ function longScript(): string {
               { length: 60 },
               (_, i) => `she walks past room ${n}${i} and its door and its lamp and its chair`,
             ).join(', ') + ' until the corridor ends.'
-          : `Ben steps in from the dark with scene ${n} written on his sleeve.`,
+          : `Ben steps in from the dark with scene ${n} written on his sleeve and x[${n}]]> on his cuff.`,
         '',
         'CUT TO:',
       ].join('\n'),
