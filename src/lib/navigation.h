@@ -19,7 +19,8 @@ inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
 bool is_app_origin(const Url& url);
 bool is_allowed_navigation(const Url& url);
 // The header by which the page's start script, which runs in the top-level document only, marks
-// the requests it sends to the command channel, with a secret made anew at each start.
+// the page bridge's requests to the command channel (and no other request of the page's), with a
+// secret made anew at each start.
 inline constexpr std::string_view kPageTokenHeader = "x-quorvallen-page";
 
 // Whether a command request came from the program's own top-level page: its Origin is the

@@ -3,13 +3,14 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { PAGE_TOKEN_HEADER, isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
 
 const running = programsStoppedAtEnd();
 
-// Sends one request of each body kind through fetch and XMLHttpRequest; answers {kind: [status, text]}.
+// Sends one request of each body kind through fetch and XMLHttpRequest, each marked as the page's
+// own; answers {kind: [status, text]}.
 const SEND_EVERY_KIND = `
-  const done = arguments[0];
+  const [tokenHeader, token, done] = arguments;
   const url = 'ipc://localhost/file_modified';
   const json = '{"path":"/nowhere/x.fountain"}';
   const jsonType = { type: 'application/json' };
@@ -28,10 +29,10 @@ const SEND_EVERY_KIND = `
     dataView: () => new DataView(new TextEncoder().encode(json).buffer),
   };
   const headers = (kind) => (['arrayBuffer', 'uint8Array', 'dataView', 'readableStream'].includes(kind)
-    ? { 'Content-Type': 'application/json' } : {});
+    ? { 'Content-Type': 'application/json', [tokenHeader]: token } : { [tokenHeader]: token });
   const viaFetch = (kind) => fetch(url, { method: 'POST', headers: headers(kind), body: bodies[kind]() })
     .then(async (r) => [r.status, await r.text()], (e) => [0, String(e)]);
-  const viaRequest = () => fetch(new Request(url, { method: 'POST', body: bodies.blob() }))
+  const viaRequest = () => fetch(new Request(url, { method: 'POST', headers: headers('blob'), body: bodies.blob() }))
     .then(async (r) => [r.status, await r.text()], (e) => [0, String(e)]);
   const viaXhr = (kind) => new Promise((resolve) => {
     const xhr = new XMLHttpRequest();
@@ -54,7 +55,7 @@ const SEND_EVERY_KIND = `
 test('no request body crashes the program, and the page cannot forge or break what the channel keeps', async () => {
   const program = await running.start();
 
-  const answers = await program.executeAsync(SEND_EVERY_KIND, []);
+  const answers = await program.executeAsync(SEND_EVERY_KIND, [PAGE_TOKEN_HEADER, program.pageToken]);
   const notOpen = [400, JSON.stringify('That file is not open.')];
   const bytesPayload = [
     400,

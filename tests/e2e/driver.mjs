@@ -7,6 +7,7 @@
 //   await program.stop();
 
 import { spawn, execFile } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -16,6 +17,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 export const KEY = { control: '\uE009', shift: '\uE008', alt: '\uE00A', escape: '\uE00C', enter: '\uE007' };
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+// The page's fetch does not mark its requests as the page's own: a test's request carries the
+// secret the test gave the program at start.
+export const PAGE_TOKEN_HEADER = 'X-Quorvallen-Page';
 
 /**
  * How long a wait or a request may take before the test calls it a hang. Waits end as soon as their
@@ -247,6 +251,7 @@ export class Program {
     });
     const base = `http://127.0.0.1:${port}`;
     const program = new Program(driver, base, undefined, folders);
+    program.pageToken = randomBytes(16).toString('hex');
     driver.stdout.on('data', (d) => (program.#driverLog += d));
     driver.stderr.on('data', (d) => (program.#driverLog += d));
     // The program's processes write to the driver's output too (a benchmark may watch the engine's log).
@@ -257,7 +262,7 @@ export class Program {
       });
       const created = await program.#request('POST', '/session', {
         capabilities: {
-          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', `--page-token=${program.pageToken}`, ...args] } },
         },
       }, startTimeoutMs);
       program.#session = created.sessionId;
@@ -318,12 +323,12 @@ export class Program {
   /** Calls a command or service over the page's own channel: {ok, status, value}. */
   invoke(name, args = {}, timeoutMs = HANG_MS) {
     return this.executeAsync(
-      `const [name, args, done] = arguments;
+      `const [name, args, tokenHeader, token, done] = arguments;
        fetch('ipc://localhost/' + encodeURIComponent(name), {
-         method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args),
+         method: 'POST', headers: {'Content-Type': 'application/json', [tokenHeader]: token}, body: JSON.stringify(args),
        }).then(async (r) => done({ ok: r.ok, status: r.status, value: JSON.parse((await r.text()) || 'null') }),
                (e) => done({ ok: false, status: 0, value: String(e) }));`,
-      [name, args],
+      [name, args, PAGE_TOKEN_HEADER, this.pageToken],
       timeoutMs,
     );
   }
@@ -331,25 +336,25 @@ export class Program {
   /** Sends a command or service request and does not wait for its answer (for those that end the program). */
   sendWithoutAnswer(name, args = {}) {
     return this.execute(
-      `const [name, args] = arguments;
+      `const [name, args, tokenHeader, token] = arguments;
        setTimeout(() => fetch('ipc://localhost/' + encodeURIComponent(name), {
-         method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args),
+         method: 'POST', headers: {'Content-Type': 'application/json', [tokenHeader]: token}, body: JSON.stringify(args),
        }).catch(() => undefined), 100);
        return true;`,
-      [name, args],
+      [name, args, PAGE_TOKEN_HEADER, this.pageToken],
     );
   }
 
   /** As invoke, with raw bytes (an array of numbers) and request headers. */
   invokeRaw(name, bytes, headers = {}, timeoutMs = HANG_MS) {
     return this.executeAsync(
-      `const [name, bytes, headers, done] = arguments;
+      `const [name, bytes, headers, tokenHeader, token, done] = arguments;
        fetch('ipc://localhost/' + encodeURIComponent(name), {
-         method: 'POST', headers: {'Content-Type': 'application/octet-stream', ...headers},
+         method: 'POST', headers: {'Content-Type': 'application/octet-stream', ...headers, [tokenHeader]: token},
          body: new Uint8Array(bytes),
        }).then(async (r) => done({ ok: r.ok, status: r.status, value: JSON.parse((await r.text()) || 'null') }),
                (e) => done({ ok: false, status: 0, value: String(e) }));`,
-      [name, bytes, headers],
+      [name, bytes, headers, PAGE_TOKEN_HEADER, this.pageToken],
       timeoutMs,
     );
   }
@@ -372,7 +377,7 @@ export class Program {
    */
   captureEvents(events, { swallow = true } = {}) {
     return this.executeAsync(
-      `const [events, swallow, done] = arguments;
+      `const [events, swallow, tokenHeader, token, done] = arguments;
        const ipc = window.__QUORVALLEN_IPC__ ?? (window.__QUORVALLEN_IPC__ = { emit() {} });
        if (!window.__qwEvents) {
          window.__qwEvents = [];
@@ -384,9 +389,9 @@ export class Program {
        }
        window.__qwSwallow = swallow ? events : [];
        Promise.all(events.map((event) => fetch('ipc://localhost/' + encodeURIComponent('plugin:event|listen'), {
-         method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({ event }),
+         method: 'POST', headers: {'Content-Type': 'application/json', [tokenHeader]: token}, body: JSON.stringify({ event }),
        }))).then(() => done(true), (e) => done(String(e)));`,
-      [events, swallow],
+      [events, swallow, PAGE_TOKEN_HEADER, this.pageToken],
     );
   }
 

@@ -5,7 +5,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { Program, descendants, freshHome, programsStoppedAtEnd, startedPids, waitFor } from './driver.mjs';
+import { PAGE_TOKEN_HEADER, Program, descendants, freshHome, programsStoppedAtEnd, startedPids, waitFor } from './driver.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -38,10 +38,10 @@ async function stillRunning({ pid, startTicks }) {
 // Runs for ten minutes on the page's own thread, which the engine needs to end the process itself.
 const SPIN = 'const end = Date.now() + 600000; while (Date.now() < end) {}';
 
-/** A script that sends a command to the program and then spins. */
+/** A script that sends a command to the program (its arguments: the page's secret's header and value) and then spins. */
 function request(command) {
   return `window.fetch('ipc://localhost/' + encodeURIComponent(${JSON.stringify(command)}), {
-            method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}',
+            method: 'POST', headers: { 'Content-Type': 'application/json', [arguments[0]]: arguments[1] }, body: '{}',
           }).catch(() => undefined);
           ${SPIN}`;
 }
@@ -78,7 +78,7 @@ describe("the page's process", () => {
         const self = { pid: program.pid, startTicks: (await processStat(program.pid)).startTicks };
         const isOver = over ? () => over(program) : async () => !(await stillRunning(self));
         const before = (await processStat(web.pid)).cpuTicks;
-        program.execute(busy).catch(() => undefined);
+        program.execute(busy, [PAGE_TOKEN_HEADER, program.pageToken]).catch(() => undefined);
         // A second of the page's thread spent in the script (ticks are hundredths of a second), unless
         // the script has already had the program end.
         await waitFor(

@@ -6,7 +6,7 @@ import { connect } from 'node:net';
 import { describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { HANG_MS, Program, defaultBinary, descendants, freePort, freshHome, isAlive, programsStoppedAtEnd, readLog, startedPids, waitFor } from './driver.mjs';
+import { HANG_MS, PAGE_TOKEN_HEADER, Program, defaultBinary, descendants, freePort, freshHome, isAlive, programsStoppedAtEnd, readLog, startedPids, waitFor } from './driver.mjs';
 import { answerMessageDialog } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -297,10 +297,11 @@ describe('quitting and closing', () => {
     const program = await start();
     try {
       await program.captureEvents(['window-close-requested']);
-      await program.execute(`window.__QUORVALLEN_IPC__.emit = (event) => {
+      await program.execute(`const [tokenHeader, token] = arguments;
+        window.__QUORVALLEN_IPC__.emit = (event) => {
         if (event === 'window-close-requested') fetch('ipc://localhost/' + encodeURIComponent('plugin:window|destroy'), {
-          method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}' });
-      }`);
+          method: 'POST', headers: {'Content-Type': 'application/json', [tokenHeader]: token}, body: '{}' });
+      }`, [PAGE_TOKEN_HEADER, program.pageToken]);
       await program.pressCloseButton();
       await program.waitForExit();
       assert.match(await program.log(), /\[INFO\] exiting with status 0\n$/);

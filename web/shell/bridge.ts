@@ -7,6 +7,10 @@
 //
 // A long answer (a whole script) is read in steps, so that it never holds the page for long.
 //
+// Only the bridge's requests carry the page's secret: the desktop start script hands it, inside a
+// sender, to the first script that asks (this module, as the page starts). The page's fetch does
+// not carry it, since a frame of the page's origin can call that.
+//
 // Events: the native half calls window.__QUORVALLEN_IPC__.emit(event, payload).
 
 import { LONG_STRING, parseLongAnswer } from './longAnswer';
@@ -14,6 +18,9 @@ import { LONG_STRING, parseLongAnswer } from './longAnswer';
 const IPC_BASE = 'ipc://localhost/';
 
 type EventHandler = (payload: unknown) => void;
+
+/** The desktop start script's sender: a command name, its body and headers, to the channel. */
+type ChannelSend = (command: string, body: string | Uint8Array, headers: Record<string, string>) => Promise<Response>;
 
 interface IpcGlobal {
   emit(event: string, payload: unknown): void;
@@ -23,7 +30,23 @@ declare global {
   interface Window {
     __QUORVALLEN_DESKTOP__?: boolean;
     __QUORVALLEN_IPC__?: IpcGlobal;
+    /** Answers the sender once; the property is gone after. */
+    readonly __QUORVALLEN_CHANNEL__?: ChannelSend;
   }
+}
+
+function takeChannel(): ChannelSend | null {
+  if (typeof window === 'undefined') return null;
+  const taken: unknown = window.__QUORVALLEN_CHANNEL__;
+  return typeof taken === 'function' ? (taken as ChannelSend) : null;
+}
+
+const channel = takeChannel();
+
+// Outside the desktop shell (page tests, a browser stand-in) the page's fetch is asked at call time.
+function send(command: string, body: string | Uint8Array, headers: Record<string, string>): Promise<Response> {
+  if (channel) return channel(command, body, headers);
+  return fetch(commandUrl(command), { method: 'POST', headers, body: body as BodyInit });
 }
 
 export function isDesktopShell(): boolean {
@@ -49,11 +72,7 @@ async function readAnswer<T>(response: Response): Promise<T> {
 }
 
 export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  const response = await fetch(commandUrl(command), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(args),
-  });
+  const response = await send(command, JSON.stringify(args), { 'Content-Type': 'application/json' });
   return readAnswer<T>(response);
 }
 
@@ -62,11 +81,7 @@ export async function invokeRaw<T>(
   body: Uint8Array,
   headers: Record<string, string>,
 ): Promise<T> {
-  const response = await fetch(commandUrl(command), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/octet-stream', ...headers },
-    body: body as BodyInit,
-  });
+  const response = await send(command, body, { 'Content-Type': 'application/octet-stream', ...headers });
   return readAnswer<T>(response);
 }
 

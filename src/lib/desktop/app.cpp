@@ -47,7 +47,7 @@ std::string make_page_token() {
 App::App(AppContext context, AppOptions options)
     : context_(std::move(context)),
       options_(options),
-      page_token_(make_page_token()),
+      page_token_(options_.page_token.empty() ? make_page_token() : options_.page_token),
       workers_(std::make_unique<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 4u, 8u))),
       channel_reader_(std::make_unique<WorkerPool>(1)),
       asset_reader_(std::make_unique<WorkerPool>(2)),

@@ -26,6 +26,9 @@ namespace qw::shell {
 
 struct AppOptions {
   bool automation = false;  // let WebKitWebDriver drive the main window (test builds only)
+  // With automation only: the page's secret, chosen by the test that drives the window so that it
+  // can send commands itself; empty means one is made at start.
+  std::string page_token;
   std::filesystem::path executable;  // as recorded at start: the file an update replaces and a restart runs
 };
 

@@ -3,25 +3,50 @@
 namespace qw::shell {
 namespace {
 
-// Sets the desktop flag; marks each request to the command channel with the page's secret (this
-// script runs in the top-level document only, so a frame's own requests go unmarked); hands the
-// command channel plain bytes only, whatever kind of body a
-// request to it has (fetch, XMLHttpRequest, beacons); turns alert and confirm into native message
-// dialogs (confirm answers a promise); opens new-window and modified clicks on web, mail and phone
-// links through the opener.
+// Sets the desktop flag; hands the page's secret, inside a sender for the command channel, to the
+// first script that asks for it (the bridge, as the page starts) and to nobody after; hands the
+// command channel plain bytes only, whatever kind of body any other request to it has (fetch,
+// XMLHttpRequest, beacons), and marks none of those: a frame of the page's origin reaches the
+// page's fetch and the rest through `parent`. Turns alert and confirm into native message dialogs
+// (confirm answers a promise); opens new-window and modified clicks on web, mail and phone links
+// through the opener.
 constexpr std::string_view kTokenPlaceholder = "@PAGE_TOKEN@";
 
 constexpr std::string_view kStartScript = R"js(
 (() => {
   window.__QUORVALLEN_DESKTOP__ = true;
   const pageToken = '@PAGE_TOKEN@';
-  const tokenHeader = 'X-Quorvallen-Page';
-  const withToken = (headers) => {
-    const marked = new Headers(headers);
-    marked.set(tokenHeader, pageToken);
-    return marked;
-  };
+  // Taken before any page script runs: a script may replace the globals later, and whatever the
+  // sender calls at its time could see what it is given.
   const nativeFetch = window.fetch.bind(window);
+  const bare = Object.create.bind(Object, null);
+  const ownEntries = Object.entries;
+  const encodeName = encodeURIComponent;
+  const isText = (value) => typeof value === 'string';
+  const isBytes = (value) => value instanceof Uint8Array;
+  // The only request that carries the secret: to the command channel, with text or bytes. Its
+  // records have no prototype, so nothing put on Object.prototype is asked while the engine reads
+  // them.
+  const send = (command, body, headers) => {
+    if (!isText(command) || !(isText(body) || isBytes(body))) {
+      return Promise.reject(new TypeError('The command channel takes a command name and text or bytes.'));
+    }
+    const marked = bare();
+    for (const [name, value] of ownEntries(headers ?? {})) marked[String(name)] = String(value);
+    marked['X-Quorvallen-Page'] = pageToken;
+    const init = bare();
+    init.method = 'POST';
+    init.headers = marked;
+    init.body = body;
+    return nativeFetch('ipc://localhost/' + encodeName(command), init);
+  };
+  Object.defineProperty(window, '__QUORVALLEN_CHANNEL__', {
+    configurable: true,
+    get() {
+      delete window.__QUORVALLEN_CHANNEL__;
+      return send;
+    },
+  });
   const isCommandChannel = (url) => {
     try { return new URL(String(url), location.href).protocol === 'ipc:'; } catch { return false; }
   };
@@ -61,11 +86,11 @@ constexpr std::string_view kStartScript = R"js(
     const isRequest = input instanceof Request;
     const url = isRequest ? input.url : input;
     if (!isCommandChannel(url)) return nativeFetch(input, init);
-    if (!isRequest && isPlain(init?.body)) return nativeFetch(input, { ...init, headers: withToken(init?.headers) });
+    if (!isRequest && isPlain(init?.body)) return nativeFetch(input, init);
     const { bytes, type } = isRequest && init?.body === undefined
       ? { bytes: await input.arrayBuffer(), type: input.headers.get('content-type') }
       : await flatten(init.body);
-    const headers = withToken(init?.headers ?? (isRequest ? input.headers : undefined));
+    const headers = new Headers(init?.headers ?? (isRequest ? input.headers : undefined));
     if (type && !headers.has('content-type')) headers.set('content-type', type);
     return nativeFetch(String(url), {
       method: init?.method ?? (isRequest ? input.method : 'GET'),
@@ -81,9 +106,7 @@ constexpr std::string_view kStartScript = R"js(
   XMLHttpRequest.prototype.open = function (method, url, async, ...rest) {
     const channel = isCommandChannel(url);
     channelXhr.set(this, channel ? { async: async !== false, typed: false } : null);
-    const opened = xhrOpen.call(this, method, url, async ?? true, ...rest);
-    if (channel) xhrSetHeader.call(this, tokenHeader, pageToken);
-    return opened;
+    return xhrOpen.call(this, method, url, async ?? true, ...rest);
   };
   XMLHttpRequest.prototype.setRequestHeader = function (name, value) {
     const channel = channelXhr.get(this);
@@ -112,11 +135,7 @@ constexpr std::string_view kStartScript = R"js(
     };
   }
   const call = (name, args) =>
-    nativeFetch('ipc://localhost/' + encodeURIComponent(name), {
-      method: 'POST',
-      headers: withToken({ 'Content-Type': 'application/json' }),
-      body: JSON.stringify(args),
-    }).then(async (response) => {
+    send(name, JSON.stringify(args), { 'Content-Type': 'application/json' }).then(async (response) => {
       const text = await response.text();
       let value = null;
       try { value = text ? JSON.parse(text) : null; } catch { value = text; }

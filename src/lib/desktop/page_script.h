@@ -6,7 +6,7 @@
 
 namespace qw::shell {
 
-// `page_token`: the secret the script puts on each command request (hex text).
+// `page_token`: the secret the script puts on the bridge's command requests, and no others (hex text).
 std::string page_start_script(std::string_view page_token);
 
 }  // namespace qw::shell

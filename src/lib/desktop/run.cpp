@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -78,6 +80,26 @@ bool wants_automation(int argc, char** argv) {
   return false;
 }
 
+// "--page-token=<32 hex digits>", taken only with automation in test builds.
+std::string test_page_token(int argc, char** argv) {
+#ifdef QW_TEST_AUTOMATION
+  constexpr std::string_view kFlag = "--page-token=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with(kFlag)) continue;
+    const std::string_view token = arg.substr(kFlag.size());
+    const bool hex = token.size() == 32 && std::all_of(token.begin(), token.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    if (hex) return std::string(token);
+  }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return {};
+}
+
 struct SetupJob {
   App* app;
   GtkAccelGroup* accel;
@@ -119,6 +141,7 @@ void run(int argc, char** argv) {
   AppOptions options;
   options.executable = updater::running_executable();
   options.automation = wants_automation(argc, argv);
+  if (options.automation) options.page_token = test_page_token(argc, argv);
   if (!options.automation) {
     // WebKit opens a remote inspector wherever these point, in any build.
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");

@@ -12,6 +12,7 @@ export { decodeXmlEntities };
 const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:ilvl', 'w:numId']);
 
 /** Subtrees whose text is not part of the document as it reads. */
+const MAX_DEPTH = 1024;
 const SKIPPED = new Set(['w:delText', 'w:instrText', 'mc:Fallback', 'w:del', 'w:moveFrom']);
 
 const isOff = (value: string | undefined) => value !== undefined && /^(?:0|false|off)$/i.test(value);
@@ -125,6 +126,8 @@ class ParagraphCollector {
   }
 
   start(name: string, attributes: Attributes, selfClosing: boolean): void {
+    // Real documents nest a few dozen levels; past this a file is refused before it fills memory.
+    if (this.stack.length >= MAX_DEPTH) throw new Error('The document is nested too deep.');
     if (this.skipDepth !== null) {
       if (!selfClosing) this.stack.push(name);
       return;

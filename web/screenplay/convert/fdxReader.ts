@@ -159,6 +159,9 @@ function titlePageLines(page: FdxElement): FdxTitleLine[] | null {
 
 const localName = (name: string) => name.slice(name.indexOf(':') + 1);
 
+// Real files nest a few levels; a file nested past this is refused before it fills memory or the stack.
+const MAX_DEPTH = 256;
+
 /**
  * Reads the document in one go, reporting each child of `Content` as soon as it is read. Throws an
  * Error carrying one of the messages above, in their order: a document that is not well formed is
@@ -182,6 +185,7 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
       start(name, attributes) {
         // Engines report their own errors as this element; a document holding one is refused the same way.
         if (name === 'parsererror') throw new XmlSyntaxError('an error element', 0);
+        if (depth >= MAX_DEPTH) throw new XmlSyntaxError('elements nested too deep', 0);
         const local = localName(name);
         if (depth === 0 && local !== 'FinalDraft') refusal ??= FDX_ROOT_ERROR;
         if (depth === 1 && rootChildren++ === 0) {

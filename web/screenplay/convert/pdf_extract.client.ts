@@ -58,11 +58,16 @@ function upright(run: StoredRun, turns: number, width: number, height: number): 
   return out;
 }
 
-/** Fails with the reader's own error for a file it cannot open. */
+// More pages than the largest script the program opens prints; a file past it is refused before a
+// page is read, or it would hold the import for many minutes.
+const MAX_PDF_PAGES = 10_000;
+
+/** Fails with the reader's own error for a file it cannot open, or one of more than MAX_PDF_PAGES pages. */
 export async function extractPdfPages(bytes: Uint8Array): Promise<PdfPages> {
   // The reader takes over the buffer it is given; keep the caller's bytes intact.
   const document = await getDocumentProxy(bytes.slice(), DOCUMENT_OPTIONS);
   try {
+    if (document.numPages > MAX_PDF_PAGES) throw new Error(`The PDF has ${document.numPages} pages.`);
     const pages: PdfPage[] = [];
     for (let number = 1; number <= document.numPages; number++) {
       const page = await document.getPage(number);
