@@ -197,3 +197,59 @@ test('the whole of a script of just under 16 MiB selected, cut, typed over and p
   });
   await waitForFile(file, text, 'the script saved whole');
 });
+
+test('a script of just under 16 MiB that is mostly title page takes typing below it and inside it, and autosave writes it', async () => {
+  // Some 300,000 lines of title page: each key used to count them again and mark every one.
+  const head = 'Title: Front Matter\nAuthor: A. Writer\nNotes:\n';
+  const tail = '\nINT. ROOM - DAY\n\nShe waits.\n';
+  const note = (n) => `    Note ${n}: about the harbour, the rain and the ferry.\n`;
+  const notes = [];
+  let length = head.length + tail.length;
+  for (let n = 1; length + note(n).length <= SIZE; n += 1) {
+    notes.push(note(n));
+    length += note(n).length;
+  }
+  const text = head + notes.join('') + tail;
+  const program = await startWithDialogs(running);
+  const file = path.join(program.folders.home, 'Front.fountain');
+  await writeFile(file, text);
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), { what: 'the writing screen' });
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  await during('opening', async () => {
+    await program.answerDialogs(`accept ${file}`);
+    await runFileMenu(program, 'Open…');
+    await waitForTitle(program, 'Front \u2014 Quorvallen Writer');
+    await waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${text.length}`), { intervalMs: 500, what: 'the script in the editor' });
+  });
+
+  // Below the title page, at the end, with Enter (which asks whether its line is in the title page).
+  await during('typing below the title page', async () => {
+    await focusEditorEnd(program);
+    await typeText(program, 'She sits.');
+    await program.pressKeys([KEY.escape]);
+    await typeText(program, '\nBEN');
+  });
+  // What Enter put in is the editor's to say; the script before it is kept as it was.
+  let typed = '';
+  await waitFor(async () => /^She sits\.\n+BEN$/.test((typed = await program.execute(`return ${VIEW}.state.doc.sliceString(${text.length})`))), {
+    what: 'the typing below the title page in the editor',
+  }).catch((error) => assert.fail(`${error.message}: ${JSON.stringify(typed)}`));
+  const below = text + typed;
+  await waitForFile(file, below, 'the typing below the title page autosaved');
+  const MARKED = (line) => `return ${VIEW}.domAtPos(${VIEW}.state.doc.line(${line}).from).node.parentElement?.closest('.cm-line')?.classList.contains('cm-title-page') ?? null`;
+  const lines = text.split('\n').length;
+  assert.deepEqual(
+    await Promise.all([lines - 5, lines - 3, `${VIEW}.state.doc.lines`].map((line) => program.execute(MARKED(line)))),
+    [true, false, false],
+    'the title page\'s last line marked, the heading and the line typed below it not',
+  );
+
+  // Inside it, on its third line: it stays title page.
+  await during('typing inside the title page', async () => {
+    await program.execute(`${VIEW}.dispatch({ selection: { anchor: ${VIEW}.state.doc.line(3).to }, scrollIntoView: true }); ${VIEW}.focus(); return true;`);
+    await typeText(program, ' more');
+  });
+  const inside = below.replace('Notes:\n', 'Notes: more\n');
+  await waitForFile(file, inside, 'the typing inside the title page autosaved');
+  await waitFor(() => program.execute(MARKED(3)), { what: 'the title page line typed into marked as such' });
+});

@@ -2,13 +2,13 @@
 // and lyrics indented as on the printed page, the title page left alone, and scene numbers in a
 // gutter. The indents come from the printed page's element columns.
 
-import { RangeSet, RangeSetBuilder, StateField, type EditorState, type Extension, type Text } from '@codemirror/state';
-import { Decoration, EditorView, GutterMarker, ViewPlugin, gutter, type DecorationSet, type ViewUpdate } from '@codemirror/view';
+import { RangeSet, RangeSetBuilder, type EditorState, type Extension, type Text } from '@codemirror/state';
+import { EditorView, GutterMarker, ViewPlugin, gutter, type ViewUpdate } from '@codemirror/view';
 import { layoutStyle } from './layoutColumns';
 import { carryAnswerOverEdit, lineKindField } from './lineKinds';
 import { countSceneStarts, type SceneCount } from './pendingSceneStarts';
 import { restartAt } from './reclassify';
-import { titlePageLineCount } from './titlePage';
+import { titlePageExtension } from './titlePageLines';
 import { sceneStarts } from '../screenplay/sceneLines';
 
 export {
@@ -19,25 +19,6 @@ export {
   columnIndent,
   type ColumnIndent,
 } from './layoutColumns';
-
-const titlePageLine = Decoration.line({ class: 'cm-title-page' });
-
-function titlePageDecorations(state: EditorState): DecorationSet {
-  const { doc } = state;
-  const count = titlePageLineCount((index) => doc.line(index + 1).text, doc.lines);
-  const builder = new RangeSetBuilder<Decoration>();
-  for (let number = 1; number <= count; number++) {
-    const from = doc.line(number).from;
-    builder.add(from, from, titlePageLine);
-  }
-  return builder.finish();
-}
-
-const titlePageField = StateField.define<DecorationSet>({
-  create: titlePageDecorations,
-  update: (decorations, tr) => (tr.docChanged ? titlePageDecorations(tr.state) : decorations),
-  provide: (field) => EditorView.decorations.from(field),
-});
 
 class SceneNumberMarker extends GutterMarker {
   constructor(readonly label: string) {
@@ -146,7 +127,7 @@ const sceneMarkerPlugin = ViewPlugin.fromClass(
 export function screenplayLayoutExtension(): Extension {
   return [
     EditorView.editorAttributes.of({ class: 'cm-screenplay-layout', style: layoutStyle() }),
-    titlePageField,
+    titlePageExtension(),
     sceneMarkerPlugin,
     gutter({
       class: 'cm-scene-gutter',

@@ -11,7 +11,7 @@ import type { LineKind } from '../screenplay/lineTypes';
 import { PREFERENCE_KEYS, type PreferenceDescriptor } from '../shell/preferences';
 import { cuePlaceholderDecorations, cueWaitingField, setCueWaiting } from './cueWaiting';
 import { lineKindAt } from './lineKinds';
-import { isLineInTitlePage } from './titlePage';
+import { inTitlePage, titlePageLines } from './titlePageLines';
 import { screenplayCompletionSource } from './typingCompletion';
 import { ELEMENT_CYCLE, elementCandidate, isCycleKind, makeCue, plainLineText, readsAs } from './typingHelpers';
 
@@ -133,7 +133,7 @@ const enterCommand: Command = (view) => {
   }
 
   if (!atEnd || isBlank(line.text)) return false;
-  if (isLineInTitlePage((i) => state.doc.line(i + 1).text, state.doc.lines, line.number - 1)) return false;
+  if (inTitlePage(state, line.number)) return false;
 
   let kind = lineKindAt(state, line.number);
   if (
@@ -177,6 +177,7 @@ const upperCaseCue = EditorView.inputHandler.of((view, from, to, text) => {
 
 export function screenplayTypingExtension(): Extension {
   return [
+    titlePageLines,
     cueWaitingField,
     cuePlaceholderDecorations,
     upperCaseCue,

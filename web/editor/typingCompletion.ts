@@ -8,7 +8,7 @@ import { normalizeCue } from '../screenplay/cast';
 import { locationKey, parseSceneHeading } from '../screenplay/locations';
 import type { LineKind } from '../screenplay/lineTypes';
 import { lineKindAt, lineKindField, type LineKinds } from './lineKinds';
-import { isLineInTitlePage } from './titlePage';
+import { inTitlePage as lineInTitlePage } from './titlePageLines';
 import { makeCue } from './typingHelpers';
 import { cueWaitingField } from './cueWaiting';
 
@@ -240,7 +240,7 @@ export function screenplayCompletionSource(context: CompletionContext): Completi
   const kind = lineKindAt(state, line.number);
   const waiting = state.field(cueWaitingField, false) === line.number;
   const previousBlank = line.number === 1 || doc.line(line.number - 1).text.trim() === '';
-  const inTitlePage = isLineInTitlePage((i) => doc.line(i + 1).text, doc.lines, line.number - 1);
+  const inTitlePage = lineInTitlePage(state, line.number);
 
   if (kind === 'boneyard' || inTitlePage || /^\s/.test(before) || before.endsWith('^')) return null;
 
