@@ -11,6 +11,11 @@ namespace {
 // (confirm answers a promise); opens new-window and modified clicks on web, mail and phone links
 // through the opener.
 constexpr std::string_view kTokenPlaceholder = "@PAGE_TOKEN@";
+constexpr std::string_view kChannelFetchPlaceholder = "@CHANNEL_FETCH@";
+// With automation the sender asks the page's fetch as it is at each call, so that a window check
+// can hold or refuse a command's answer the way a slow or failing disk would.
+constexpr std::string_view kFetchAtCallTime = "(input, init) => window.fetch(input, init)";
+constexpr std::string_view kFetchTakenAtStart = "nativeFetch";
 
 constexpr std::string_view kStartScript = R"js(
 (() => {
@@ -19,6 +24,7 @@ constexpr std::string_view kStartScript = R"js(
   // Taken before any page script runs: a script may replace the globals later, and whatever the
   // sender calls at its time could see what it is given.
   const nativeFetch = window.fetch.bind(window);
+  const channelFetch = @CHANNEL_FETCH@;
   const bare = Object.create.bind(Object, null);
   const ownEntries = Object.entries;
   const encodeName = encodeURIComponent;
@@ -38,7 +44,7 @@ constexpr std::string_view kStartScript = R"js(
     init.method = 'POST';
     init.headers = marked;
     init.body = body;
-    return nativeFetch('ipc://localhost/' + encodeName(command), init);
+    return channelFetch('ipc://localhost/' + encodeName(command), init);
   };
   Object.defineProperty(window, '__QUORVALLEN_CHANNEL__', {
     configurable: true,
@@ -169,9 +175,11 @@ constexpr std::string_view kStartScript = R"js(
 
 }  // namespace
 
-std::string page_start_script(std::string_view page_token) {
+std::string page_start_script(std::string_view page_token, bool automation) {
   std::string script(kStartScript);
   script.replace(script.find(kTokenPlaceholder), kTokenPlaceholder.size(), page_token);
+  script.replace(script.find(kChannelFetchPlaceholder), kChannelFetchPlaceholder.size(),
+                 automation ? kFetchAtCallTime : kFetchTakenAtStart);
   return script;
 }
 

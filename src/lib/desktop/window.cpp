@@ -152,7 +152,7 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, const MenuBuilder
   glib::ObjectPtr<WebKitWebContext> context = make_web_context(app);
   glib::ObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   glib::GPtr<WebKitUserScript, webkit_user_script_unref> script(
-      webkit_user_script_new(page_start_script(app.page_token()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(page_start_script(app.page_token(), app.options().automation).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), script.get());
 
