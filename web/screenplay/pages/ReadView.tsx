@@ -22,6 +22,8 @@ import './readView.css';
 import { printedLetters } from './textLayout';
 import {
   firstRunOfLine,
+  fitCells,
+  fitScale,
   itemDepth,
   keepUnchangedPages,
   openAtRun,
@@ -100,6 +102,7 @@ function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
       dir={item.rightToLeft ? 'rtl' : undefined}
       data-highlighted={colour === null ? undefined : ''}
       data-highlight-colour={colour === null ? undefined : colour + 1}
+      data-fit={fitCells(item.text)}
       style={{ ...runPosition(item), ...runFont(item.style) }}
     >
       {printedLetters(item.text)}
@@ -118,8 +121,13 @@ const Sheet = memo(function Sheet({
   parts: readonly string[];
   drawn: boolean;
 }) {
+  const sheet = useRef<HTMLElement | null>(null);
+  useLayoutEffect(() => {
+    if (drawn && sheet.current) fitRuns(sheet.current);
+  }, [page, drawn]);
   return (
     <section
+      ref={sheet}
       className="writer-read__sheet"
       data-sheet={index}
       aria-label={page.kind === 'title' ? 'Title page' : `Page ${page.number}`}
@@ -128,6 +136,37 @@ const Sheet = memo(function Sheet({
     </section>
   );
 });
+
+/**
+ * Narrows each run of other faces' letters that the engine draws wider than its cells, so it stays
+ * inside its column as the PDF keeps it: the engine's Thai face, for one, is wider than the page's
+ * cells. All runs are measured first and then scaled, so the sheet is laid out once.
+ */
+function fitRuns(sheet: HTMLElement): void {
+  const runs = Array.from(sheet.querySelectorAll<HTMLElement>('.writer-read__run[data-fit]'));
+  if (runs.length === 0) return;
+  const sheetWidth = sheet.getBoundingClientRect().width;
+  if (sheetWidth <= 0) return;
+  for (const run of runs) run.style.transform = '';
+  const natural = runs.map((run) => run.getBoundingClientRect().width);
+  runs.forEach((run, index) => {
+    const scale = fitScale(natural[index], Number(run.dataset.fit), sheetWidth);
+    run.style.transform = scale === null ? '' : `scaleX(${scale})`;
+  });
+}
+
+/** Fits the drawn sheets' runs again once faces arrive: a face that came late draws other widths. */
+function useRefitOnFaces(body: { current: HTMLElement | null }): void {
+  useEffect(() => {
+    const faces = typeof document === 'undefined' ? undefined : document.fonts;
+    if (!faces?.addEventListener) return undefined;
+    const refit = () => {
+      for (const sheet of body.current?.querySelectorAll<HTMLElement>('.writer-read__sheet') ?? []) fitRuns(sheet);
+    };
+    faces.addEventListener('loadingdone', refit);
+    return () => faces.removeEventListener('loadingdone', refit);
+  }, [body]);
+}
 
 export { drawReadViewLine } from './readViewLines';
 
@@ -214,6 +253,7 @@ export const ReadView = memo(function ReadView({
   const language = laidOut.current?.marks.language;
 
   const body = useRef<HTMLDivElement | null>(null);
+  useRefitOnFaces(body);
   const geometry = useRef<SheetGeometry | null>(null);
   const asked = useRef(drawn);
   const latest = useLatest({ layout, pageCount });
