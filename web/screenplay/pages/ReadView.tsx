@@ -123,7 +123,13 @@ const Sheet = memo(function Sheet({
 }) {
   const sheet = useRef<HTMLElement | null>(null);
   useLayoutEffect(() => {
-    if (drawn && sheet.current) fitRuns(sheet.current);
+    const fitter = fittedRuns();
+    if (!drawn || !sheet.current || !fitter) return undefined;
+    const runs = Array.from(sheet.current.querySelectorAll<HTMLElement>('.writer-read__run[data-fit]'));
+    for (const run of runs) fitter.observe(run);
+    return () => {
+      for (const run of runs) fitter.unobserve(run);
+    };
   }, [page, drawn]);
   return (
     <section
@@ -137,35 +143,30 @@ const Sheet = memo(function Sheet({
   );
 });
 
-/**
- * Narrows each run of other faces' letters that the engine draws wider than its cells, so it stays
- * inside its column as the PDF keeps it: the engine's Thai face, for one, is wider than the page's
- * cells. All runs are measured first and then scaled, so the sheet is laid out once.
- */
-function fitRuns(sheet: HTMLElement): void {
-  const runs = Array.from(sheet.querySelectorAll<HTMLElement>('.writer-read__run[data-fit]'));
-  if (runs.length === 0) return;
-  const sheetWidth = sheet.getBoundingClientRect().width;
-  if (sheetWidth <= 0) return;
-  for (const run of runs) run.style.transform = '';
-  const natural = runs.map((run) => run.getBoundingClientRect().width);
-  runs.forEach((run, index) => {
-    const scale = fitScale(natural[index], Number(run.dataset.fit), sheetWidth);
-    run.style.transform = scale === null ? '' : `scaleX(${scale})`;
-  });
-}
+let runFitter: ResizeObserver | null | undefined;
 
-/** Fits the drawn sheets' runs again once faces arrive: a face that came late draws other widths. */
-function useRefitOnFaces(body: { current: HTMLElement | null }): void {
-  useEffect(() => {
-    const faces = typeof document === 'undefined' ? undefined : document.fonts;
-    if (!faces?.addEventListener) return undefined;
-    const refit = () => {
-      for (const sheet of body.current?.querySelectorAll<HTMLElement>('.writer-read__sheet') ?? []) fitRuns(sheet);
-    };
-    faces.addEventListener('loadingdone', refit);
-    return () => faces.removeEventListener('loadingdone', refit);
-  }, [body]);
+/**
+ * Watches the drawn runs of other faces' letters and narrows each that the engine draws wider than
+ * its cells, so it stays inside its column as the PDF keeps it: the engine's Thai face, for one, is
+ * wider than the page's cells. A run's own width is watched, not the faces' loading: it changes
+ * whenever a face arrives or the sheet is resized, and the watcher reports it before the next paint.
+ */
+function fittedRuns(): ResizeObserver | null {
+  if (runFitter === undefined) {
+    runFitter =
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver((entries) => {
+            for (const entry of entries) {
+              const run = entry.target as HTMLElement;
+              const sheetWidth = run.parentElement?.getBoundingClientRect().width ?? 0;
+              const scale = sheetWidth > 0 ? fitScale(entry.contentRect.width, Number(run.dataset.fit), sheetWidth) : null;
+              const transform = scale === null ? '' : `scaleX(${scale})`;
+              if (run.style.transform !== transform) run.style.transform = transform;
+            }
+          });
+  }
+  return runFitter;
 }
 
 export { drawReadViewLine } from './readViewLines';
@@ -253,7 +254,6 @@ export const ReadView = memo(function ReadView({
   const language = laidOut.current?.marks.language;
 
   const body = useRef<HTMLDivElement | null>(null);
-  useRefitOnFaces(body);
   const geometry = useRef<SheetGeometry | null>(null);
   const asked = useRef(drawn);
   const latest = useLatest({ layout, pageCount });
