@@ -289,16 +289,20 @@ test('each alphabet a writer brings shows in the editor, reads inside its column
           return points(range.getBoundingClientRect().left);
         };
         return {
-          text: run.textContent, cells: Number(run.dataset.fit), dir: getComputedStyle(run).direction,
+          text: run.textContent, dir: getComputedStyle(run).direction,
           left: points(left), right: points(right),
           from: run.style.left ? parseFloat(run.style.left) * 6.12 : null,
           to: run.style.right ? 612 - parseFloat(run.style.right) * 6.12 : null,
           hebrewAt: at('שלום'), englishAt: at('today'),
         };
       });`);
-  const outside = (run) =>
-    run.cells > 0 &&
-    (run.from !== null ? run.left < run.from - 1 || run.right > run.from + run.cells * 7.2 + 1 : run.left < run.to - run.cells * 7.2 - 1 || run.right > run.to + 1);
+  // The columns by their two edges: action and headings, speech, parentheticals, cues.
+  const columns = [[108, 540], [180, 432], [223.2, 367.2], [266.4, 540]];
+  const near = (a, b) => Math.abs(a - b) < 0.5;
+  const outside = (run) => {
+    const column = run.from !== null ? columns.find(([start]) => near(start, run.from)) : columns.find(([, end]) => near(end, run.to));
+    return column !== undefined && (run.left < column[0] - 1 || run.right > column[1] + 1);
+  };
   let runs = [];
   await waitFor(
     async () => {

@@ -19,10 +19,9 @@ import { highlightColorIndex } from './highlight';
 import type { LayoutPage, PageItem, ReadPages } from './pageTypes';
 import { PAGE_LAYOUT } from './layoutConstants';
 import './readView.css';
-import { printedLetters } from './textLayout';
+import { cellCount, printedLetters } from './textLayout';
 import {
   firstRunOfLine,
-  fitCells,
   fitScale,
   itemDepth,
   keepUnchangedPages,
@@ -102,7 +101,7 @@ function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
       dir={item.rightToLeft ? 'rtl' : undefined}
       data-highlighted={colour === null ? undefined : ''}
       data-highlight-colour={colour === null ? undefined : colour + 1}
-      data-fit={fitCells(item.text)}
+      data-fit={cellCount(item.text)}
       style={{ ...runPosition(item), ...runFont(item.style) }}
     >
       {printedLetters(item.text)}
@@ -125,7 +124,7 @@ const Sheet = memo(function Sheet({
   useLayoutEffect(() => {
     const fitter = fittedRuns();
     if (!drawn || !sheet.current || !fitter) return undefined;
-    const runs = Array.from(sheet.current.querySelectorAll<HTMLElement>('.writer-read__run[data-fit]'));
+    const runs = Array.from(sheet.current.querySelectorAll<HTMLElement>('.writer-read__run'));
     for (const run of runs) fitter.observe(run);
     return () => {
       for (const run of runs) fitter.unobserve(run);
@@ -146,9 +145,10 @@ const Sheet = memo(function Sheet({
 let runFitter: ResizeObserver | null | undefined;
 
 /**
- * Watches the drawn runs of other faces' letters and narrows each that the engine draws wider than
- * its cells, so it stays inside its column as the PDF keeps it: the engine's Thai face, for one, is
- * wider than the page's cells. A run's own width is watched, not the faces' loading: it changes
+ * Watches the drawn runs and narrows each that the engine draws wider than its cells (`data-fit`),
+ * so it stays inside its column as the PDF keeps it: the engine's Thai face, for one, is wider than
+ * the page's cells, and it rounds even the screenplay face's advances to whole pixels (a 60-letter
+ * line on a sheet 816 pixels wide ran 24 pixels past its column). A run's own width is watched, not the faces' loading: it changes
  * whenever a face arrives or the sheet is resized, and the watcher reports it before the next paint.
  */
 function fittedRuns(): ResizeObserver | null {

@@ -110,17 +110,6 @@ export function runPosition(item: Pick<PageItem, 'x' | 'y'> & Partial<Pick<PageI
   return { left: `${percent(item.x / PAGE_LAYOUT.pageWidth)}%`, top };
 }
 
-/** Text the screenplay face draws in exactly its cells: printable ASCII. */
-const ONE_FACE_TEXT = /^[\x20-\x7e]*$/;
-
-/**
- * Cells a run must be kept inside, for a run the engine may draw wider than the page gave it (its
- * letters come from other faces, a Thai or Indic face among them); undefined for plain text.
- */
-export function fitCells(text: string): number | undefined {
-  return ONE_FACE_TEXT.test(text) ? undefined : cellCount(text);
-}
-
 /**
  * The horizontal scale that brings a run drawn `natural` pixels wide into its `cells` on a sheet
  * `sheetWidth` pixels wide, as the PDF narrows such a stretch; null when it fits already (a narrower
