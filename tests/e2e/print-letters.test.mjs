@@ -172,3 +172,176 @@ test('right-to-left paragraphs end at their column\'s right edge, and East Asian
   assert.deepEqual(printedSpeech.map((line) => line.trim()), speech);
 });
 
+
+const ALPHABETS = `INT. 서울 아파트 - 밤
+
+민수가 창문을 열고 어두운 거리에서 비를 맞으며 서 있는 세 남자를 바라본다. 그는 천천히 차를 끓인다.
+
+민수
+안녕, 친구. 나는 저녁 내내 너를 기다렸어.
+
+EXT. ԵՐԵՎԱՆ - ԳԻՇԵՐ
+
+Աննան բացում է պատուհանը և նայում մութ փողոցում անձրևի տակ կանգնած երեք տղամարդկանց։
+
+ԱՆՆԱ
+Բարև, ընկեր։ Ես ամբողջ երեկո սպասում էի քեզ։
+
+INT. სამზარეულო - ღამე
+
+ნინო ფანჯარას აღებს და უყურებს სამ კაცს, რომლებიც ბნელ ქუჩაზე წვიმაში დგანან.
+
+INT. ΣΠΊΤΙ ΤΗΣ ἙΛΈΝΗΣ - ΝΎΧΤΑ
+
+Ἡ Ἑλένη ἀνοίγει τὸ παράθυρο· ᾠδή, ὕδωρ καὶ ῥήτωρ στὴν Ἀθῆναι.
+
+ἙΛΈΝΗ
+Καλησπέρα, φίλε. Σὲ περίμενα ὅλο τὸ βράδυ.
+
+${'EXT. ĐƯỜNG NGUYỄN HUỆ - ĐÊM\n\nNguyễn Thị Thủy mở cửa sổ và nhìn thấy ba người đàn ông đứng dưới mưa trên con đường tối.\n\nTHỦY'.normalize('NFD')}
+Chuyện gì đã xảy ra thế? Tôi đã đợi cả buổi tối.
+
+INT. रसोई - रात
+
+प्रिया क्षत्रिय खिड़की खोलती है और अँधेरी सड़क पर बारिश में खड़े तीन आदमियों को देखती है।
+
+प्रिया
+नमस्ते दोस्त, मैं पूरी शाम तुम्हारा इंतज़ार कर रही थी। क्या हुआ?
+
+অনিতা জানালা খোলে এবং অন্ধকার রাস্তায় বৃষ্টিতে দাঁড়িয়ে থাকা তিনজন লোককে দেখে।
+
+மீனா
+வணக்கம் நண்பா, நான் மாலை முழுவதும் உனக்காகக் காத்திருந்தேன்.
+
+አልማዝ መስኮቱን ከፍታ በዝናብ ውስጥ የቆሙትን ሦስት ሰዎች በጨለማው መንገድ ላይ ትመለከታለች።
+
+${THAI}
+
+A family 👨‍👩‍👧‍👦 waves 👋🏽 and 🧑🏻‍💻 codes, ❤️ and z̷̢a̶l̸g̴o̵ hums.
+
+${'👨‍👩‍👧‍👦'.repeat(9)}
+
+مریم می‌خواهد برود. ليلى تنتظر 3 رجال منذ الساعة 12:30 ودفعت 1,250.50 دولار.
+
+Mara reads the letter aloud to everyone in the old kitchen: שלום לכולם today.
+
+הנהג של המשפחה מהעיר הגדולה בצפון JOHNNY WALKER
+(בשקט, to Mara)
+שלום Mara, מה שלומך?
+`;
+/** Paragraphs that print as typed: every letter of each must be on the sheets and in the PDF. */
+const PRINTED_AS_TYPED = ALPHABETS.split('\n').filter((line) => line !== '' && !/^(INT|EXT)\./.test(line));
+const squeezed = (text) => text.normalize('NFC').replace(/[\s\u200b-\u200f]/g, '');
+
+test('each alphabet a writer brings shows in the editor, reads inside its column and prints whole, its names as typed', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, 'Alphabets.fountain');
+  await writeFile(script, ALPHABETS);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('서울 아파트'), { what: 'the script to open' });
+  // The editor draws the lines near its view: scrolled through, it shows every line as typed.
+  const shown = new Set();
+  for (let step = 0; step < 40; step += 1) {
+    const { lines, end } = await program.execute(`
+      const scroller = document.querySelector('.cm-scroller');
+      const lines = [...document.querySelectorAll('.cm-line')].map((line) => line.textContent.normalize('NFC'));
+      const end = scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2;
+      scroller.scrollTop += scroller.clientHeight / 2;
+      return { lines, end };`);
+    for (const line of lines) shown.add(line);
+    if (end) break;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  for (const line of ALPHABETS.split('\n')) assert.ok(shown.has(line.normalize('NFC')), `the editor shows ${line}`);
+
+  // Cast and Locations list the names as typed (in capitals where the alphabet has them).
+  for (const [tab, card, names] of [
+    ['Cast', '.writer-card', ['민수', 'ԱՆՆԱ', 'ἙΛΈΝΗ', 'THỦY', 'प्रिया', 'மீனா', 'הנהג של המשפחה מהעיר הגדולה בצפון JOHNNY WALKER']],
+    ['Locations', '.writer-pane__locations-layer .writer-card', ['서울 아파트', 'ԵՐԵՎԱՆ', 'სამზარეულო', 'ΣΠΊΤΙ ΤΗΣ ἙΛΈΝΗΣ', 'ĐƯỜNG NGUYỄN HUỆ', 'रसोई']],
+  ]) {
+    await clickNamed(program, '.writer-pane__tabs button', tab);
+    const cards = await waitFor(
+      () => program.execute(`const cards = [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.normalize('NFC')); return cards.length > 0 && cards;`, [card]),
+      { what: `the ${tab} cards` },
+    );
+    for (const name of names) assert.ok(cards.some((text) => text.includes(name)), `${name} in ${tab}: ${JSON.stringify(cards)}`);
+  }
+
+  // Read: every run inside the cells the page gave it, once the faces have come and the runs are fitted.
+  await clickNamed(program, '.writer-pane__tabs button', 'Read');
+  const runsNow = () =>
+    program.execute(`
+      if (document.fonts.status !== 'loaded') return null;
+      const runs = [...document.querySelectorAll('.writer-read__run')];
+      return runs.map((run) => {
+        const box = run.closest('.writer-read__sheet').getBoundingClientRect();
+        const points = (x) => ((x - box.left) / box.width) * 612;
+        const { left, right } = run.getBoundingClientRect();
+        const at = (part) => {
+          const text = run.firstChild;
+          const start = text.data.indexOf(part);
+          if (start < 0) return null;
+          const range = document.createRange();
+          range.setStart(text, start);
+          range.setEnd(text, start + part.length);
+          return points(range.getBoundingClientRect().left);
+        };
+        return {
+          text: run.textContent, dir: getComputedStyle(run).direction,
+          left: points(left), right: points(right),
+          from: run.style.left ? parseFloat(run.style.left) * 6.12 : null,
+          to: run.style.right ? 612 - parseFloat(run.style.right) * 6.12 : null,
+          hebrewAt: at('שלום'), englishAt: at('today'),
+        };
+      });`);
+  // The columns by their two edges: action and headings, speech, parentheticals, cues.
+  const columns = [[108, 540], [180, 432], [223.2, 367.2], [266.4, 540]];
+  const near = (a, b) => Math.abs(a - b) < 0.5;
+  const outside = (run) => {
+    const column = run.from !== null ? columns.find(([start]) => near(start, run.from)) : columns.find(([, end]) => near(end, run.to));
+    return column !== undefined && (run.left < column[0] - 1 || run.right > column[1] + 1);
+  };
+  let runs = [];
+  await waitFor(
+    async () => {
+      runs = (await runsNow()) ?? [];
+      return runs.length > 30 && !runs.some(outside);
+    },
+    { what: 'every run inside its cells', timeoutMs: 20_000 },
+  ).catch(() => assert.fail(`runs past their cells: ${JSON.stringify(runs.filter(outside))}`));
+  await saveScreenshot(program, 'print-letters-alphabets-read-view');
+  // Every letter of each paragraph is on the sheets: none cut off nor hidden.
+  const onSheets = squeezed(runs.map((run) => run.text).join(''));
+  for (const line of PRINTED_AS_TYPED) assert.ok(onSheets.includes(squeezed(line)), `${line} on the sheets`);
+  // A wrapped Hebrew cue reads right to left on both its lines; an English paragraph's line that
+  // opens with a Hebrew word reads left to right, the English word after the Hebrew phrase.
+  assert.equal(runs.find((run) => run.text === 'JOHNNY WALKER')?.dir, 'rtl');
+  const mixed = runs.find((run) => run.englishAt !== null && run.hebrewAt !== null);
+  assert.ok(mixed && mixed.dir === 'ltr' && mixed.englishAt > mixed.hebrewAt, JSON.stringify(mixed));
+  const thai = runs.filter((run) => /[\u0e00-\u0e7f]/.test(run.text));
+  assert.ok(thai.length > 1 && thai.every((run) => run.right <= 540.5), JSON.stringify(thai));
+
+  // The PDF: every face it needs, the words where the text tool can read them, nothing past the
+  // margins, and no letter left as an empty box.
+  await program.answerDialogs(`accept ${path.join(home, 'alphabets')}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  const notice = await noticeWith(program, 'Exported alphabets.pdf.');
+  assert.doesNotMatch(notice, /empty box/);
+  const pdf = path.join(home, 'alphabets.pdf');
+  await run('pdftoppm', ['-png', '-r', '100', '-singlefile', pdf, path.join(screenshotFolder(), 'print-letters-alphabets-pdf')]);
+  const { stdout: fonts } = await run('pdffonts', [pdf]);
+  for (const face of ['NanumGothicCoding', 'DejaVuSansMono', 'Lohit-Devanagari', 'Lohit-Bengali', 'Lohit-Tamil', 'Loma', 'AbyssinicaSIL', 'Symbola', 'DejaVuSans ']) {
+    assert.ok(fonts.includes(face), `${face} in ${fonts}`);
+  }
+  const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);
+  const printedText = printed.normalize('NFC');
+  for (const words of ['안녕, 친구.', 'Բարև, ընկեր։', 'ნინო ფანჯარას აღებს', 'ᾠδή, ὕδωρ καὶ ῥήτωρ', 'Chuyện gì đã xảy ra thế?', 'ΣΠΊΤΙ ΤΗΣ ἙΛΈΝΗΣ', 'ĐƯỜNG NGUYỄN HUỆ', 'ሰዎች በጨለማው', 'HỦY']) {
+    assert.ok(printedText.includes(words), `${words} in ${printedText}`);
+  }
+  const { stdout: boxes } = await run('pdftotext', ['-bbox', pdf, '-']);
+  for (const word of boxes.matchAll(/xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"[^>]*>([^<]*)</g)) {
+    assert.ok(Number(word[1]) >= 71.5 && Number(word[2]) <= 540.5, `${word[3]} from ${word[1]} to ${word[2]}`);
+  }
+});

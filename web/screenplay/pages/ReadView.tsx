@@ -19,9 +19,10 @@ import { highlightColorIndex } from './highlight';
 import type { LayoutPage, PageItem, ReadPages } from './pageTypes';
 import { PAGE_LAYOUT } from './layoutConstants';
 import './readView.css';
-import { printedLetters } from './textLayout';
+import { cellCount, printedLetters } from './textLayout';
 import {
   firstRunOfLine,
+  fitScale,
   itemDepth,
   keepUnchangedPages,
   openAtRun,
@@ -100,6 +101,7 @@ function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
       dir={item.rightToLeft ? 'rtl' : undefined}
       data-highlighted={colour === null ? undefined : ''}
       data-highlight-colour={colour === null ? undefined : colour + 1}
+      data-fit={cellCount(item.text)}
       style={{ ...runPosition(item), ...runFont(item.style) }}
     >
       {printedLetters(item.text)}
@@ -118,8 +120,19 @@ const Sheet = memo(function Sheet({
   parts: readonly string[];
   drawn: boolean;
 }) {
+  const sheet = useRef<HTMLElement | null>(null);
+  useLayoutEffect(() => {
+    const fitter = fittedRuns();
+    if (!drawn || !sheet.current || !fitter) return undefined;
+    const runs = Array.from(sheet.current.querySelectorAll<HTMLElement>('.writer-read__run'));
+    for (const run of runs) fitter.observe(run);
+    return () => {
+      for (const run of runs) fitter.unobserve(run);
+    };
+  }, [page, drawn]);
   return (
     <section
+      ref={sheet}
       className="writer-read__sheet"
       data-sheet={index}
       aria-label={page.kind === 'title' ? 'Title page' : `Page ${page.number}`}
@@ -128,6 +141,33 @@ const Sheet = memo(function Sheet({
     </section>
   );
 });
+
+let runFitter: ResizeObserver | null | undefined;
+
+/**
+ * Watches the drawn runs and narrows each that the engine draws wider than its cells (`data-fit`),
+ * so it stays inside its column as the PDF keeps it: the engine's Thai face, for one, is wider than
+ * the page's cells, and it rounds even the screenplay face's advances to whole pixels (a 60-letter
+ * line on a sheet 816 pixels wide ran 24 pixels past its column). A run's own width is watched, not the faces' loading: it changes
+ * whenever a face arrives or the sheet is resized, and the watcher reports it before the next paint.
+ */
+function fittedRuns(): ResizeObserver | null {
+  if (runFitter === undefined) {
+    runFitter =
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver((entries) => {
+            for (const entry of entries) {
+              const run = entry.target as HTMLElement;
+              const sheetWidth = run.parentElement?.getBoundingClientRect().width ?? 0;
+              const scale = sheetWidth > 0 ? fitScale(entry.contentRect.width, Number(run.dataset.fit), sheetWidth) : null;
+              const transform = scale === null ? '' : `scaleX(${scale})`;
+              if (run.style.transform !== transform) run.style.transform = transform;
+            }
+          });
+  }
+  return runFitter;
+}
 
 export { drawReadViewLine } from './readViewLines';
 

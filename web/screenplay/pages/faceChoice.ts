@@ -142,21 +142,32 @@ export interface FaceRun {
 }
 
 const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/;
+/** Letters a face shapes by their neighbours: right-to-left scripts and those of India and South-East Asia. */
+const SHAPED_SCRIPT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u0900-\u0dff\u0e00-\u0fff\u1000-\u109f\u1780-\u17ff\ua8e0-\ua8ff\u1cd0-\u1cff]/;
 
 /**
  * Cuts a line into stretches by face, in the order they are drawn left to right, leaving out
  * characters that draw nothing. A letter and the marks typed after it are drawn as the one letter
  * where a face has it so. Blanks and ASCII punctuation between two letters of a right-to-left
- * script join that script's stretch, so a phrase is shaped as one. The line reads right to left when
- * `rightToLeft` says so (its paragraph does), else by its own first strong letter.
+ * script join that script's stretch, so a phrase is shaped as one. The line reads the way its
+ * paragraph does: right to left when `rightToLeft` says so, else left to right, whatever opens it.
  */
-export function faceRuns(text: string, style: ItemStyle, plan: FacePlan, rightToLeft?: boolean): FaceRun[] {
+export function faceRuns(text: string, style: ItemStyle, plan: FacePlan, rightToLeft: boolean): FaceRun[] {
   const borrowed = plan.borrowed.get(style);
   const chars: string[] = [];
   const faces: FaceKey[] = [];
   for (const char of printedLetters(text.normalize('NFC'))) {
     const point = char.codePointAt(0)!;
-    if (isInvisible(point)) continue;
+    if (isInvisible(point)) {
+      // A joiner or non-joiner after a letter of a shaped script goes to the shaper with it: it
+      // chooses the letters' forms (a Persian word's parts apart, a Hindi half form).
+      const before = chars.length - 1;
+      if ((point === 0x200c || point === 0x200d) && before >= 0 && SHAPED_SCRIPT.test(chars[before])) {
+        chars.push(char);
+        faces.push(faces[before]);
+      }
+      continue;
+    }
     chars.push(char);
     const borrowedFace = borrowed?.get(point);
     faces.push(borrowedFace === undefined ? style : borrowedFace);

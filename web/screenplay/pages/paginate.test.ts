@@ -49,6 +49,16 @@ describe('wrapText and stripMarkup', () => {
     ['a letter keeps the marks typed after it when a word is cut', 'abe\u0301\u0323cd', 3, ['abe\u0301\u0323', 'cd']],
     ['Thai vowel and tone marks sit on their letter', 'สวัสดีเพื่อน', 4, ['สวัสดี', 'เพื่อน']],
     ['Latin letters beyond ASCII take one cell', 'Ærø “quoted” — Ďábel', 12, ['Ærø “quoted”', '— Ďábel']],
+    // A word wider than its column is cut between letters as the reader sees them, and by the marks' rules.
+    ['a cut word keeps its closing mark with its last letter', 'abcdefgh.', 4, ['abcd', 'efg', 'h.']],
+    ['a cut word keeps an opening mark with the letter after it', 'abc(defgh', 4, ['abc', '(def', 'gh']],
+    ['a cut Hebrew word keeps its closing stop', 'אבגדהוזח.', 4, ['אבגד', 'הוז', 'ח.']],
+    ['a conjunct of Devanagari is never cut apart', 'क्षत्रियक्षत्रिय', 3, ['क्ष', 'त्रि', 'यक्ष', 'त्रि', 'य']],
+    ['an emoji family is never cut apart', '👨‍👩‍👧‍👦👨‍👩‍👧‍👦', 10, ['👨‍👩‍👧‍👦', '👨‍👩‍👧‍👦']],
+    ['a skin tone stays with its hand', '👋🏽👋🏽👋🏽', 6, ['👋🏽', '👋🏽', '👋🏽']],
+    ['a flag keeps its two letters', '🇫🇷🇩🇪🇮🇹', 3, ['🇫🇷', '🇩🇪', '🇮🇹']],
+    ['a letter keeps its stacked marks and variation selector', 'z̷̢a̶l̸g̴o̵ ❤️❤️❤️', 3, ['z̷̢a̶l̸', 'g̴o̵', '❤️❤️❤️']],
+    ['a Thai word longer than its column is cut between letters, not off their vowels', 'ประชาธิปไตย', 4, ['ประ', 'ชาธิป', 'ไตย']],
   ])('%s', (_name, text, width, expected) => {
     expect(wrapText(text, width).map((line) => line.text)).toEqual(expected);
   });
@@ -315,18 +325,41 @@ describe('paginate', () => {
       { text: 'שרה פותחת את הדלת ורואה שיש שלושה מכתבים על השולחן, ואחד מהם', end: 540, rightToLeft: true },
       // A line of the paragraph that opens with a Latin name still reads right to left.
       { text: 'מ-John Smith משנת 1999.', end: 540, rightToLeft: true },
-      // A cue keeps its place.
-      { text: 'שרה', end: 288, x: 266.4 },
+      // A cue keeps its place, reading right to left.
+      { text: 'שרה', end: 288, rightToLeft: true },
       { text: '(בשקט)', end: 367.2, rightToLeft: true },
       { text: 'שלום לכולם, אני Mara והגעתי', end: 432, rightToLeft: true },
       { text: 'מ-London לפני 3 ימים.', end: 432, rightToLeft: true },
       // A paragraph that opens in English stays at the left edge.
       { text: 'Mara reads: שלום.', end: 230.4, x: 108 },
-      { text: 'דוד', end: 201.6, x: 180 },
+      { text: 'דוד', end: 201.6, rightToLeft: true },
       { text: 'BEN', end: 424.8, x: 403.2 },
       { text: 'כן, אני בא מיד ואביא איתי', end: 295.2, rightToLeft: true },
       { text: 'Right.', end: 374.4, x: 331.2 },
       { text: 'את כל המכתבים.', end: 295.2, rightToLeft: true },
+    ]);
+  });
+
+  it('gives every line of a paragraph its paragraph\'s direction, whatever letter opens the line', () => {
+    const layout = paginate(
+      script([
+        speech('הנהג של המשפחה מהעיר הגדולה בצפון Johnny Walker', [['dialogue', 'Yes.']], 0),
+        element('transition', 'חתך ל: John', 3),
+        action('Mara reads the letter aloud to everyone in the old kitchen: שלום לכולם, ואחד.', 5),
+      ], titlePage({ title: 'הכותרת של Mara', contact: 'דוד כהן, John Street 5' })),
+    );
+    const lines = layout.pages.flatMap((page) => page.items).map(({ text, rightToLeft }) => [text, rightToLeft === true]);
+    expect(lines).toEqual([
+      ['הכותרת של Mara', true],
+      ['דוד כהן, John Street 5', true],
+      // A cue too wide for its column wraps, its second line still reading right to left.
+      ['הנהג של המשפחה מהעיר הגדולה בצפון', true],
+      ['Johnny Walker', true],
+      ['Yes.', false],
+      ['חתך ל: JOHN', true],
+      // A left-to-right paragraph's line that opens with a Hebrew word reads left to right.
+      ['Mara reads the letter aloud to everyone in the old kitchen:', false],
+      ['שלום לכולם, ואחד.', false],
     ]);
   });
 

@@ -7,6 +7,7 @@ import type { ScriptToken } from '../tokenTypes';
 import { ELEMENT_COLUMNS, PAGE_LAYOUT, centredX, lineBaseline, rightAlignedX } from './layoutConstants';
 import { PageBuilder, type LineItem, type PageSink } from './pageBuilder';
 import type { ItemStyle, LayoutPage, PageItem, PageLayout, PaginateOptions } from './pageTypes';
+import { startsRightToLeft } from './lineOrder';
 import { cellCount, cleanSingleLine, pageUpperCase, wrapCleanLine, wrapText, type WrappedLine } from './textLayout';
 
 const SKIPPED_ELEMENTS = new Set([
@@ -71,11 +72,15 @@ function wrappedItems(
   style: ItemStyle,
   parts: readonly string[],
 ): LineItem[] {
-  return wrapText(text, width).map((wrapped) => {
-    const item = lineItem(wrapped.text, lineX(wrapped, width, x), style, sourceLine(token, wrapped.offset), parts);
-    if (wrapped.rightToLeft) item.rightToLeft = true;
-    return item;
-  });
+  return wrapText(text, width).map((wrapped) =>
+    withDirection(lineItem(wrapped.text, lineX(wrapped, width, x), style, sourceLine(token, wrapped.offset), parts), wrapped),
+  );
+}
+
+/** The item marked to read right to left when its paragraph does; unmarked, it reads left to right. */
+function withDirection<T extends PageItem>(item: T, wrapped: WrappedLine): T {
+  if (wrapped.rightToLeft) item.rightToLeft = true;
+  return item;
 }
 
 /** Where a wrapped line starts: at its column's left edge, or against its right edge when it reads right to left. */
@@ -104,7 +109,10 @@ function elementItems(block: ElementBlock, parts: readonly string[]): LineItem[]
       const cleaned = pageUpperCase(cleanSingleLine(token.transition ?? token.text ?? '').replace(/^>\s*/, ''));
       // Wrapped at the action's width: a longer line set against the right edge ran off the page's left.
       return wrapCleanLine(cleaned, ELEMENT_COLUMNS.action.width).map((line) =>
-        lineItem(line, rightAlignedX(cellCount(line), ELEMENT_COLUMNS.transition.rightX), 'regular', sourceLine(token), parts),
+        withDirection(
+          lineItem(line.text, rightAlignedX(cellCount(line.text), ELEMENT_COLUMNS.transition.rightX), 'regular', sourceLine(token), parts),
+          line,
+        ),
       );
     }
     case 'centered':
@@ -165,9 +173,9 @@ export function findDialogueSplit(lines: readonly SpeechLine[], room: number, le
  * A cue's lines: one line whenever it fits its column; a longer cue is wrapped at the column's width,
  * since an unwrapped one would run off the page and lose its end in print.
  */
-function cueRows(cue: string, width: number): string[] {
+function cueRows(cue: string, width: number): WrappedLine[] {
   if (cue === '') return [];
-  if (cellCount(cue) <= width) return [cue];
+  if (cellCount(cue) <= width) return [startsRightToLeft(cue) ? { text: cue, offset: 0, rightToLeft: true } : { text: cue, offset: 0 }];
   return wrapCleanLine(cue, width);
 }
 
@@ -283,7 +291,7 @@ class ScriptPaginator {
     if (cue === '' && lines.length === 0) return;
     const placeCue = () => {
       for (const row of cueRows(cue, ELEMENT_COLUMNS.character.width)) {
-        b.emit(lineItem(row, ELEMENT_COLUMNS.character.x, 'regular', cueLine, parts));
+        b.emit(withDirection(lineItem(row.text, ELEMENT_COLUMNS.character.x, 'regular', cueLine, parts), row));
       }
     };
     for (;;) {
@@ -328,7 +336,7 @@ class ScriptPaginator {
         if (index > 0) rows.push(null);
         const cue = cueText(unit);
         for (const row of cueRows(cue, columns.character.width)) {
-          rows.push(lineItem(row, columns.character.x, 'regular', sourceLine(unit.character), parts));
+          rows.push(withDirection(lineItem(row.text, columns.character.x, 'regular', sourceLine(unit.character), parts), row));
         }
         for (const line of speechLines(unit, columns, parts)) rows.push(line.item);
       });
@@ -367,12 +375,12 @@ function titleItem(text: string, x: number, lineIndex: number): PageItem {
 function layoutTitlePage(title: TitlePage): LayoutPage {
   const items: PageItem[] = [];
   let line = 16;
-  const centred = (text: string) => {
-    if (text !== '') items.push(titleItem(text, centredX(cellCount(text)), line));
+  const centred = (wrapped: WrappedLine) => {
+    if (wrapped.text !== '') items.push(withDirection(titleItem(wrapped.text, centredX(cellCount(wrapped.text)), line), wrapped));
     line += 1;
   };
   const wrapCentred = (text: string) => {
-    for (const wrapped of wrapText(text, 60)) centred(wrapped.text);
+    for (const wrapped of wrapText(text, 60)) centred(wrapped);
   };
 
   if (title.title === null) line += 1;
@@ -394,7 +402,9 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
   if (title.contact !== null) {
     const lines = wrapText(title.contact, 35);
     lines.forEach((wrapped, index) => {
-      if (wrapped.text !== '') items.push(titleItem(wrapped.text, ELEMENT_COLUMNS.action.x, footLine - (lines.length - 1 - index)));
+      if (wrapped.text !== '') {
+        items.push(withDirection(titleItem(wrapped.text, ELEMENT_COLUMNS.action.x, footLine - (lines.length - 1 - index)), wrapped));
+      }
     });
   }
   const corner = [title.draftDate, title.revision, title.copyright]
@@ -402,7 +412,7 @@ function layoutTitlePage(title: TitlePage): LayoutPage {
     .flatMap((text) => wrapText(text, 35));
   corner.forEach((wrapped, index) => {
     if (wrapped.text !== '') {
-      items.push(titleItem(wrapped.text, rightAlignedX(cellCount(wrapped.text)), footLine - (corner.length - 1 - index)));
+      items.push(withDirection(titleItem(wrapped.text, rightAlignedX(cellCount(wrapped.text)), footLine - (corner.length - 1 - index)), wrapped));
     }
   });
   return { kind: 'title', items };

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { isInvisible } from './faceChoice';
 import { missingLettersWarning, renderScriptPdf } from './pdfExport';
 import { diskFonts } from './testing/diskFonts';
 import { drawnGlyphs } from './testing/embeddedGlyphs';
@@ -53,6 +54,11 @@ const SCRIPTS: [language: string, script: string, face: string, copies: boolean]
   ['Georgian', 'INT. სამზარეულო - ღამე\n\nნინო ფანჯარას აღებს.\n\nნინო\nგამარჯობა, მეგობარო.\n', 'DejaVuSansMono', true],
   ['Vietnamese', 'INT. NHÀ BẾP - ĐÊM\n\nMai mở cửa sổ. Ở đằng xa, tiếng chuông ngân.\n\nMAI\nChuyện gì đã xảy ra thế?\n', 'DejaVuSansMono', true],
   ['emoji', 'INT. PARTY - NIGHT 🎉\n\nZoë waves 👋 at the café crowd.\n\nZOË\nCheers ☕ to the 🎂 night!\n', 'Symbola', true],
+  ['Greek with accents', 'INT. ΣΠΙΤΙ - ΝΥΧΤΑ\n\nἀρχὴ ᾠδή ὕδωρ Ἀθῆναι ῥήτωρ.\n', 'DejaVuSansMono', true],
+  ['Vietnamese typed as letters and marks', 'Nguyễn Thị Thủy mở cửa sổ.\n\nMAI\nChuyện gì đã xảy ra thế?\n'.normalize('NFD'), 'DejaVuSansMono', true],
+  ['emoji with skin tones and joined families', 'A family 👨‍👩‍👧‍👦 waves 👋🏽 and 🧑🏻‍💻 codes ❤️.\n', 'Symbola', false],
+  ['Arabic with numbers inside', 'ليلى تنتظر 3 رجال منذ الساعة 12:30.\n\nليلى\nلدي ٣ أطفال.\n', 'DejaVuSans', false],
+  ['Persian with a non-joiner', 'مریم می‌خواهد برود.\n', 'DejaVuSans', false],
 ];
 
 describe('letters the screenplay typeface lacks', () => {
@@ -63,14 +69,21 @@ describe('letters the screenplay typeface lacks', () => {
     expect(glyphs.filter((glyph) => glyph.text.trim() !== '' && !glyph.outlined)).toEqual([]);
     // A shaped vowel of two parts is drawn as its parts.
     const drawn = new Set(glyphs.map((glyph) => glyph.text).join('').normalize('NFD'));
-    for (const char of script.replace(/\s/g, '').normalize('NFD')) expect(drawn.has(char), char).toBe(true);
+    for (const char of script.replace(/\s/g, '').normalize('NFD')) {
+      if (!isInvisible(char.codePointAt(0)!)) expect(drawn.has(char), char).toBe(true);
+    }
     expect(glyphs.some((glyph) => glyph.face.startsWith(face))).toBe(true);
     // Scripts drawn letter by letter copy out line for line.
     if (copies) {
-      const text = pdfText(bytes);
+      const text = pdfText(bytes).normalize('NFC');
       for (const line of script.split('\n').filter((l) => l.trim() !== '')) {
-        expect(text).toContain(line.trim());
+        expect(text).toContain(line.trim().normalize('NFC'));
       }
+    }
+    // Nothing is drawn past the page's margins.
+    for (const word of pdfWords(bytes)) {
+      expect(word.xMin, word.text).toBeGreaterThanOrEqual(107.5);
+      expect(word.xMax, word.text).toBeLessThanOrEqual(540.5);
     }
   });
 
@@ -79,6 +92,8 @@ describe('letters the screenplay typeface lacks', () => {
     ['Japanese', 'はなこは窓を開けて、雨の中で立っている三人の男を暗い通りに見つける。彼女は静かにお茶をいれる。', 'おかえりなさい。一晩中ずっと待っていたのよ。どうしたの？何があったの？'],
     ['Chinese', '小明打开窗户，看见三个男人站在黑暗的街道上，雨一直下个不停。他慢慢地泡了一杯茶。', '你好，朋友。我整个晚上都在等你。到底发生了什么事情？'],
     ['Korean', '민수가 창문을 열고 어두운 거리에서 비를 맞으며 서 있는 세 남자를 바라본다. 그는 천천히 차를 끓인다.', '안녕, 친구. 나는 저녁 내내 너를 기다렸어. 도대체 무슨 일이 있었던 거야?'],
+    ['Thai', 'มาลีเปิดหน้าต่างแล้วมองออกไปข้างนอกเห็นผู้ชายสามคนยืนอยู่กลางสายฝนบนถนนที่มืดมิดเธอค่อยๆชงชาอย่างเงียบๆ', 'สวัสดีเพื่อนฉันรอเธออยู่ทั้งคืนเลยนะเกิดอะไรขึ้นกันแน่'],
+    ['Tamil', 'மீனா ஜன்னலைத் திறந்து இருண்ட தெருவில் மழையில் நிற்கும் மூன்று ஆண்களைப் பார்க்கிறாள்.', 'வணக்கம் நண்பா, நான் மாலை முழுவதும் உனக்காகக் காத்திருந்தேன்.'],
     ['Hindi', 'प्रिया खिड़की खोलती है और अँधेरी सड़क पर बारिश में खड़े तीन आदमियों को देखती है।', 'नमस्ते दोस्त, मैं पूरी शाम तुम्हारा इंतज़ार कर रही थी। क्या हुआ?'],
     ['Amharic', 'አልማዝ መስኮቱን ከፍታ በዝናብ ውስጥ የቆሙትን ሦስት ሰዎች በጨለማው መንገድ ላይ ትመለከታለች። አልማዝ መስኮቱን ከፍታ።', 'ሰላም ወዳጄ፣ ምሽቱን በሙሉ ስጠብቅህ ነበር። ምን ሆነ? ሰላም ወዳጄ፣ ምሽቱን በሙሉ።'],
     ['emoji', 'A cake 🎂🎂🎂🎂🎂🎂🎂🎂🎂🎂 and more 🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉 cheers.', 'Cheers ☕☕☕☕☕☕☕☕☕☕☕☕☕☕☕☕ to all of you tonight!'],
@@ -104,6 +119,21 @@ describe('letters the screenplay typeface lacks', () => {
     const { bytes } = await renderScriptPdf(`${line}\n`, 'x', fonts);
     const drawnWords = pdfWords(bytes).sort((a, b) => a.xMin - b.xMin);
     expect(drawnWords.map((word) => word.text)).toEqual(words);
+  });
+
+  it('draws a line of a left-to-right paragraph left to right, though a Hebrew word opens it', async () => {
+    const script = 'Mara reads the letter aloud to everyone in the old kitchen: שלום לכולם today.\n';
+    const words = pdfWords((await renderScriptPdf(script, 'x', fonts)).bytes);
+    const second = words.filter((word) => word.y > words[0].y + 6).sort((a, b) => a.xMin - b.xMin);
+    // Left to right, the Hebrew phrase stands first (its words as drawn), then the English word.
+    expect(second.map((word) => word.text)).toEqual(['םלוכל', 'םולש', 'today.']);
+    expect(second[0].xMin).toBeCloseTo(108, 0);
+  });
+
+  it('keeps a non-joiner between the parts of a Persian word: its letters take the forms it asks for', async () => {
+    const glyphsOf = async (word: string) => (await drawnGlyphs((await renderScriptPdf(`${word}\n`, 'x', fonts)).bytes)).map((glyph) => glyph.glyph);
+    // Without the non-joiner the word's two parts join; with it, the first ends in its final form.
+    expect(await glyphsOf('می\u200cخواهم')).not.toEqual(await glyphsOf('میخواهم'));
   });
 
   it('sets a right-to-left paragraph against its column’s right edge, its first words on its first line', async () => {

@@ -265,7 +265,7 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
         continue;
       }
       let drawnWidth = 0;
-      for (const run of faceRuns(item.text, item.style, plan, item.rightToLeft)) {
+      for (const run of faceRuns(item.text, item.style, plan, item.rightToLeft === true)) {
         if (run.face === null) {
           // Drawn as the box, but copied out as the letters themselves.
           const face = faces.get(item.style)!;

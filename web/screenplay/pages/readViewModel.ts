@@ -110,6 +110,16 @@ export function runPosition(item: Pick<PageItem, 'x' | 'y'> & Partial<Pick<PageI
   return { left: `${percent(item.x / PAGE_LAYOUT.pageWidth)}%`, top };
 }
 
+/**
+ * The horizontal scale that brings a run drawn `natural` pixels wide into its `cells` on a sheet
+ * `sheetWidth` pixels wide, as the PDF narrows such a stretch; null when it fits already (a narrower
+ * run keeps its own shape).
+ */
+export function fitScale(natural: number, cells: number, sheetWidth: number): number | null {
+  const room = (sheetWidth * cells * PAGE_LAYOUT.charWidth) / PAGE_LAYOUT.pageWidth;
+  return natural > room * 1.002 && natural > 0 ? room / natural : null;
+}
+
 export function runFont(style: ItemStyle): { fontWeight?: number; fontStyle?: 'italic' } {
   switch (style) {
     case 'bold':

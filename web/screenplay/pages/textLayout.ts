@@ -1,7 +1,8 @@
 // Cleaning and wrapping of element text for the page layout. Widths are counted in the cells of
 // the monospaced page typeface: a Chinese, Japanese or Korean letter takes two, a mark that sits on
 // the letter before it none. A paragraph whose first strong letter reads right to left is marked so,
-// for the page to set its lines against the column's right edge.
+// for the page to set its lines against the column's right edge; every line of a paragraph reads
+// the paragraph's way, whatever letter opens it.
 
 import { startsRightToLeft } from './lineOrder';
 
@@ -129,22 +130,59 @@ export function cellCount(text: string): number {
   return cells;
 }
 
-/** Cuts a word too wide for its column into pieces of at most `width` cells. */
+type Segmenter = { segment(text: string): Iterable<{ segment: string }> };
+type SegmenterClass = new (locale?: string, options?: { granularity: 'word' | 'grapheme' }) => Segmenter;
+const SegmenterOf = (Intl as { Segmenter?: SegmenterClass }).Segmenter;
+let graphemeSegmenter: Segmenter | undefined;
+
+/**
+ * The letters as the reader sees them: a letter with its marks, a conjunct of the scripts of India,
+ * an emoji with its skin tone or a joined family, a flag. Without the engine's breaker, a letter
+ * with the marks typed after it and the characters a joiner binds.
+ */
+function graphemes(text: string): string[] {
+  if (SegmenterOf) {
+    graphemeSegmenter ??= new SegmenterOf(undefined, { granularity: 'grapheme' });
+    return Array.from(graphemeSegmenter.segment(text), ({ segment }) => segment);
+  }
+  const out: string[] = [];
+  let joined = false;
+  for (const char of text) {
+    if (out.length > 0 && (joined || charCells(char) === 0)) out[out.length - 1] += char;
+    else out.push(char);
+    joined = char === '\u200d';
+  }
+  return out;
+}
+
+/**
+ * Cuts a word too wide for its column into pieces of at most `width` cells, between letters as the
+ * reader sees them (never inside a letter with its marks, a conjunct or an emoji sequence), and
+ * never before a closing mark or after an opening one, unless a piece has no other place to end.
+ */
 function cutWord(word: string, width: number): string[] {
+  const mayEndBefore = (before: string, letter: string) => !NO_LINE_START.test(letter) && !NO_LINE_END.test(before);
   const pieces: string[] = [];
-  let piece = '';
+  let piece: string[] = [];
   let cells = 0;
-  for (const char of word) {
-    const size = charCells(char);
-    if (cells + size > width && piece !== '') {
-      pieces.push(piece);
-      piece = '';
-      cells = 0;
+  for (const letter of graphemes(word)) {
+    const size = cellCount(letter);
+    while (cells + size > width && piece.length > 0) {
+      // The last place in the piece where it may end, else its end.
+      let at = piece.length;
+      if (!mayEndBefore(piece[piece.length - 1], letter)) {
+        at = piece.length - 1;
+        while (at > 0 && !mayEndBefore(piece[at - 1], piece[at])) at -= 1;
+        if (at === 0) at = piece.length;
+      }
+      pieces.push(piece.slice(0, at).join(''));
+      piece = piece.slice(at);
+      cells = cellCount(piece.join(''));
     }
-    piece += char;
+    piece.push(letter);
     cells += size;
   }
-  pieces.push(piece);
+  pieces.push(piece.join(''));
   return pieces;
 }
 
@@ -155,20 +193,22 @@ function cutWord(word: string, width: number): string[] {
 const BREAKS_INSIDE = /[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u2e80-\u303e\u3041-\u33ff\u3400-\u4dbf\u4e00-\u9fff\ua000-\ua4cf\uf900-\ufaff\ufe10-\ufe19\ufe30-\ufe6f\uff00-\uff60\u{20000}-\u{3fffd}]/u;
 /** Scripts written without spaces between words, whose words only a dictionary finds. */
 const DICTIONARY_SCRIPT = /[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff]/;
-/** Marks that close a phrase: a line never starts with one, it stays with the letter before it. */
-const NO_LINE_START = /^[)\]}!?,.:;%、。，．・：；？！）］｝」』】〕〉》〙〗〟’”｠»ヽヾゝゞ々〻…‥゛゜℃％]/;
-/** Marks that open a phrase: a line never ends with one, it goes with the letter after it. */
-const NO_LINE_END = /[(\[{（［｛「『【〔〈《〘〖〝‘“｟«]$/;
+/**
+ * Marks that close a phrase: a line never starts with one, it stays with the letter before it. So
+ * do the Thai vowels written after their consonant.
+ */
+const NO_LINE_START = /^[)\]}!?,.:;%、。，．・：；？！）］｝」』】〕〉》〙〗〟’”｠»ヽヾゝゞ々〻…‥゛゜℃％\u0e30\u0e32\u0e33\u0e45]/;
+/**
+ * Marks that open a phrase: a line never ends with one, it goes with the letter after it. So do the
+ * Thai vowels written before their consonant.
+ */
+const NO_LINE_END = /[(\[{（［｛「『【〔〈《〘〖〝‘“｟«\u0e40-\u0e44]$/;
 
-type WordSegmenter = { segment(text: string): Iterable<{ segment: string }> };
-let wordSegmenter: WordSegmenter | null | undefined;
+let wordSegmenter: Segmenter | null | undefined;
 
 /** The engine's word breaker, where it has one (it knows Thai words); null where it does not. */
-function segmenter(): WordSegmenter | null {
-  if (wordSegmenter === undefined) {
-    const Segmenter = (Intl as { Segmenter?: new (locale?: string, options?: { granularity: 'word' }) => WordSegmenter }).Segmenter;
-    wordSegmenter = Segmenter ? new Segmenter(undefined, { granularity: 'word' }) : null;
-  }
+function segmenter(): Segmenter | null {
+  if (wordSegmenter === undefined) wordSegmenter = SegmenterOf ? new SegmenterOf(undefined, { granularity: 'word' }) : null;
   return wordSegmenter;
 }
 
@@ -269,11 +309,14 @@ export function wrapText(text: string, width: number): WrappedLine[] {
   return out;
 }
 
-/** Wraps one line that is already clean (no markup, one line) at `width` characters. */
-export function wrapCleanLine(line: string, width: number): string[] {
+/**
+ * Wraps one line that is already clean (no markup, one line) at `width` characters: one paragraph,
+ * every line of it reading the way its first strong letter does.
+ */
+export function wrapCleanLine(line: string, width: number): WrappedLine[] {
   const out: WrappedLine[] = [];
-  wrapLine(line, width, 0, out, false);
-  return out.map((wrapped) => wrapped.text);
+  wrapLine(line, width, 0, out, startsRightToLeft(line));
+  return out;
 }
 
 export { pageUpperCase } from '../letterCase';
