@@ -101,6 +101,12 @@ function inSpeech(state: LineState): boolean {
 }
 
 const NOTE_OPENING = /^(?:\[\[|\/\/|note:)/;
+const CLOSED_NOTES = /\[\[[\s\S]*?\]\]/g;
+
+/** Whether a line is closed notes and nothing else. */
+function isWholeNote(s: string): boolean {
+  return s.startsWith('[[') && s.endsWith(']]') && s.replace(CLOSED_NOTES, '').trim() === '';
+}
 
 /** Whether a note is still open after a line of it: its last "[[" stands after its last "]]". */
 function leavesNoteOpen(s: string, open: boolean): boolean {
@@ -171,7 +177,8 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
   if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
   const previous = state.previousKind;
-  if (inSpeech(state)) return 'dialogue';
+  // A line of notes alone prints nothing in a speech, which runs on under it.
+  if (inSpeech(state)) return isWholeNote(s) ? 'note' : 'dialogue';
   if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
   // A heading prints as one only in a paragraph of its own: directly under action it is action.
@@ -206,8 +213,8 @@ export function classifyLine(line: string, state: LineState, closes?: MarkCloses
   const kind = keptBlank ? keptBlankKind(state) : kindOf(cleanLine(line), state, closes);
   state.previousKind = kind;
   state.actionRunsOn = keptBlank && kind === 'action';
-  // A lyric sung in a speech carries the speech on: the line after it is dialogue, as it prints.
-  state.speechRunsOn = kind === 'lyrics' && speechBefore;
+  // A lyric sung in a speech, or a note in one, carries the speech on: the line after it is dialogue, as it prints.
+  state.speechRunsOn = (kind === 'lyrics' || kind === 'note') && speechBefore;
   if (kind !== 'note') state.insideNote = false;
   return kind;
 }
@@ -215,12 +222,12 @@ export function classifyLine(line: string, state: LineState, closes?: MarkCloses
 /**
  * The classifier's state after a line, from the line's kind and text alone: a line carries only its
  * kind, whether it leaves a boneyard open and whether it is a kept blank line in action. Null for the
- * lines that do not tell: a lyric, which carries a speech on only when sung in one, and a boneyard
+ * lines that do not tell: a lyric or a line of notes, which carry a speech on only when in one, and a boneyard
  * line with a "/*" after its last end, which opens a boneyard only when one closes below.
  */
 export function stateAfterLine(kind: LineKind, line: string): LineState | null {
   if (kind === 'lyrics') return null;
-  if (kind === 'note') return noteStateAfter(line);
+  if (kind === 'note') return isWholeNote(cleanLine(line)) ? null : noteStateAfter(line);
   if (kind !== 'boneyard') return { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
   const lastClose = line.lastIndexOf('*/');
   if (lastClose < 0) return { ...createLineState(kind), insideBoneyard: true };

@@ -160,6 +160,7 @@ describe('what prints nothing', () => {
     ['a note over the lines of its paragraph', 'Before.\n\n[[Fix this:\n- the door\n]]\n\nAfter.', ['Before.', 'After.']],
     ['a note under action, closed on its last line', 'She runs.\n[[ask Ann\nabout this]]\nShe stops.', ['She runs.', 'She stops.']],
     ['words after a note\'s end', '[[ask Ann\nabout this]] She runs.\n\nAfter.', ['She runs.', 'After.']],
+    ['a note on a line of its own inside a speech', 'ANN\nOne.\n[[fix this]]\nTwo.\n\nAfter.', ['ANN', 'One.', 'Two.', 'After.']],
     ['two synopses in a row', 'She runs.\n\n= She flees\n= She hides\n\nAfter.', ['She runs.', 'After.']],
     ['a section directly over action', '# Act one\nShe runs.\n## The chase\nSHE STOPS.\nHi.', ['She runs.', 'SHE STOPS.', 'Hi.']],
   ])('prints no mark of %s, the editor showing the same', (_, text, printed) => {
