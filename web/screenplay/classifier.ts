@@ -37,7 +37,7 @@ const PARTIAL_KEYWORDS = [
 ];
 
 export function createLineState(previousKind: LineKind = 'empty'): LineState {
-  return { previousKind, insideBoneyard: false, actionRunsOn: false, speechRunsOn: false, insideNote: false };
+  return { previousKind, insideBoneyard: false, actionRunsOn: false, speechRunsOn: false, insideNote: false, lowerCaseAbove: false };
 }
 
 /**
@@ -101,6 +101,7 @@ function inSpeech(state: LineState): boolean {
 }
 
 const NOTE_OPENING = /^(?:\[\[|\/\/|note:)/;
+const LOWER_CASE = /[a-z]/;
 const CLOSED_NOTES = /\[\[[\s\S]*?\]\]/g;
 
 /** Whether a line is closed notes and nothing else. */
@@ -181,10 +182,11 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
   if (inSpeech(state)) return isWholeNote(s) ? 'note' : 'dialogue';
   if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
-  // A heading prints as one only in a paragraph of its own: directly under action it is action.
-  if (SCENE_HEADING_PATTERN.test(s)) return previous === 'action' ? 'action' : 'scene-heading';
+  // A heading or a transition prints as one only in a paragraph of its own: directly under action
+  // it is action (a heading under a line of capitals, "FADE IN:", is parted from it).
+  if (SCENE_HEADING_PATTERN.test(s)) return previous === 'action' && state.lowerCaseAbove ? 'action' : 'scene-heading';
   if (startsAfresh(previous) && FORCED_HEADING.test(s)) return 'scene-heading';
-  if (isTransition(s)) return 'transition';
+  if (isTransition(s)) return previous === 'action' ? 'action' : 'transition';
   if (s.startsWith('#')) return 'section';
   if (s.startsWith('=')) return 'synopsis';
   if (NOTE_OPENING.test(s)) {
@@ -216,6 +218,7 @@ export function classifyLine(line: string, state: LineState, closes?: MarkCloses
   // A lyric sung in a speech, or a note in one, carries the speech on: the line after it is dialogue, as it prints.
   state.speechRunsOn = (kind === 'lyrics' || kind === 'note') && speechBefore;
   if (kind !== 'note') state.insideNote = false;
+  state.lowerCaseAbove = LOWER_CASE.test(line);
   return kind;
 }
 
@@ -226,6 +229,12 @@ export function classifyLine(line: string, state: LineState, closes?: MarkCloses
  * line with a "/*" after its last end, which opens a boneyard only when one closes below.
  */
 export function stateAfterLine(kind: LineKind, line: string): LineState | null {
+  const after = stateAfterKind(kind, line);
+  if (after) after.lowerCaseAbove = LOWER_CASE.test(line);
+  return after;
+}
+
+function stateAfterKind(kind: LineKind, line: string): LineState | null {
   if (kind === 'lyrics') return null;
   if (kind === 'note') return isWholeNote(cleanLine(line)) ? null : noteStateAfter(line);
   if (kind !== 'boneyard') return { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };

@@ -235,7 +235,7 @@ describe('the title page', () => {
 
 // A mark the writer opened and never closed hides nothing: in the editor, the print and both exports
 // its text stands as it would without it. Words after a boneyard's end on its line print, and take
-// the line; a heading prints as one only in a paragraph of its own.
+// the line; a heading or a transition prints as one only in a paragraph of its own.
 describe('a mark never closed, and words beside a closed one', () => {
   it.each([
     ['a note never closed, under action', 'She runs.\n[[ask Ann\nABOUT THIS\n\nAfter.', ['action', 'action', 'action', 'empty', 'action']],
@@ -248,6 +248,7 @@ describe('a mark never closed, and words beside a closed one', () => {
     ['words after a boneyard\'s end', 'Before.\n\n/* cut\nthis */ She stops.\n\nAfter.', ['action', 'empty', 'boneyard', 'action', 'empty', 'action']],
     ['a heading directly under action', 'She waits.\nINT. HALL - DAY\n\nAfter.', ['action', 'action', 'empty', 'action']],
     ['a heading directly under action, action under it', 'She waits.\nINT. HALL - DAY\nShe runs.', ['action', 'action', 'action']],
+    ['transitions directly under action', 'She runs.\nCUT TO:\n\nShe waits.\n> Under the chair.\n\nAfter.', ['action', 'action', 'empty', 'action', 'action', 'empty', 'action']],
   ])('%s: the editor shows what prints, and every word prints and exports', (_, text, kinds) => {
     expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
     expect(disagreements(text)).toEqual([]);
