@@ -186,7 +186,8 @@ test('replace all that opens a boneyard at the top of a very long script shows t
     // Over ten thousand lines, so that the replacement's first and last places are far apart.
     const scene = (n) => `INT. HOUSE ${n} - NIGHT\n\nThe door opens.\n\nMARA\nIs anyone there?\n\n`;
     // A scene above the first match, so that the lines after it are left to the steps.
-    const text = `${scene('A')}ZQX\n\n${Array.from({ length: 1600 }, (_, n) => scene(n)).join('')}ZQX\n`;
+    // Closed at the end: a "/*" that nothing closes is text.
+    const text = `${scene('A')}ZQX\n\n${Array.from({ length: 1600 }, (_, n) => scene(n)).join('')}ZQX\n*/\n`;
     await program.execute(
       `${view} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] }, userEvent: 'input.paste' });
        const line = view.state.doc.line(Math.floor(view.state.doc.lines * 0.7));

@@ -4,6 +4,8 @@ import * as classifier from '../screenplay/classifier';
 import { STEP_LINES, classificationStep, lineKindAt, lineKindField } from './lineKinds';
 import { plainLineKind } from './liveFigures';
 import { WHOLE_TEXT_LINES } from './reclassify';
+import { classifyTextLines } from '../screenplay/preview';
+import type { LineKind } from '../screenplay/lineTypes';
 
 // Every call of the classifier, by how many lines it was handed: the work an edit or a step does.
 vi.mock('../screenplay/classifier', async (original) => {
@@ -75,7 +77,7 @@ describe('an unclosed boneyard in a long script', () => {
     for (const first of [Math.max(0, cursor - 20), Math.floor(state.doc.lines / 2), state.doc.lines - 40]) {
       expect(shown(state, first), `lines ${first} on`).toEqual(expected.slice(first, first + 40));
     }
-    expect(plainLineKind(state, cursor), 'the element name').toBe(wholeClassification(state.doc.toJSON())[cursor]);
+    expect(plainLineKind(state, cursor), 'the element name').toBe(classifyTextLines(state.doc.toString())[cursor]);
     state = stepAll(state);
     expect(state.field(lineKindField).classified).toBe(state.doc.lines);
     expect(state.field(lineKindField).list.toArray()).toEqual(expected);
@@ -151,6 +153,33 @@ describe('a long stretch with no blank line', () => {
       expect(largestRun(), 'lines one run classifies').toBeLessThanOrEqual(1_002);
       state = state.update({ effects: effect }).state;
     }
+    expect(state.field(lineKindField).list.toArray()).toEqual(whole(state));
+  });
+});
+
+// A "/*" or "[[" is a mark only when something below closes it: an edit far from the mark that
+// adds or takes away its end changes the lines from the mark on, and only those are classified.
+describe('a mark closed or left open by an edit away from it', () => {
+  const FAR = Math.floor(LINES * 0.7);
+  const NOTE = ['She runs.', '[[ask Ann', 'about the door', 'and the key', '', 'After.'];
+  const closingNote = (lines: readonly string[]) => ({ from: lineStart(lines, 4) - 1, insert: ']]' });
+  const splittingNote = (lines: readonly string[]) => ({ from: lineStart(lines, 3) - 1, insert: '\n' });
+  const withEnd = ['/* cut', ...SCRIPT.slice(0, FAR), 'end */', ...SCRIPT.slice(FAR)];
+  const takingEnd = (lines: readonly string[]) => ({ from: lineStart(lines, FAR + 1), to: lineStart(lines, FAR + 2) - 1 });
+  it.each<[string, readonly string[], (lines: readonly string[]) => { from: number; to?: number; insert?: string }, number, LineKind[], LineKind[]]>([
+    ['a note closed on its paragraph\'s last line', [...NOTE, ...SCRIPT], closingNote, 1, ['action', 'action', 'action'], ['note', 'note', 'note']],
+    ['a closed note split by a blank line', [...NOTE.slice(0, 3), 'and the key]]', ...NOTE.slice(4), ...SCRIPT], splittingNote, 1, ['note', 'note', 'note'], ['action', 'action', 'empty']],
+    ['a boneyard\'s only end taken away far below', withEnd, takingEnd, 0, ['boneyard', 'boneyard', 'boneyard'], ['action', 'action', 'empty']],
+    ['a boneyard closed by typing far below', ['/* cut', ...SCRIPT], (lines) => ({ from: lineStart(lines, FAR), insert: '*/' }), 0, ['action', 'action', 'empty'], ['boneyard', 'boneyard', 'boneyard']],
+  ])('%s: the mark\'s lines change at once, all kinds as a whole classification', (_, lines, edit, first, before, after) => {
+    let state = stepAll(EditorState.create({ doc: lines.join('\n'), extensions: [lineKindField] }));
+    expect(shown(state, first, 3), 'before the edit').toEqual(before);
+    const change = edit(lines);
+    state = state.update({ changes: change, selection: { anchor: change.from + (change.insert?.length ?? 0) } }).state;
+    state.field(lineKindField);
+    expect(largestRun(), 'lines the edit classified').toBeLessThanOrEqual(STEP_LINES + 2);
+    expect(shown(state, first, 3), 'after the edit').toEqual(after);
+    state = stepAll(state);
     expect(state.field(lineKindField).list.toArray()).toEqual(whole(state));
   });
 });

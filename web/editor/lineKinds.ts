@@ -6,11 +6,11 @@
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Text, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { classifyLines, createLineState, endsParagraph, isLoneCue } from '../screenplay/classifier';
-import { classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
+import { classifierStartAt, classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
 import { markFreeLines, noteMarkFreeLines } from './markFreeLines';
-import { boneyardOpenAfterLines } from './textParts';
+import { boneyardOpenAfterLines, lastBoneyardCloseLine } from './textParts';
 import type { LineKind } from '../screenplay/lineTypes';
 
 export type { LineKinds } from './reclassify';
@@ -96,7 +96,8 @@ function boneyardOpenAt(doc: Text, fresh: number, openAtFresh: boolean, index: n
   }
   if (from < index) open = boneyardOpenAfterLines(doc, from, index, open);
   boneyardAnswers.set(doc, { line: index, from: doc.line(index + 1).from, open });
-  return open;
+  // A boneyard that nothing below closes is text: none is open.
+  return open && lastBoneyardCloseLine(doc) >= index;
 }
 
 /**
@@ -142,8 +143,7 @@ function provisionalKinds(state: EditorState, from: number, to: number): LineKin
   const last = Math.min(doc.lines - 1, to + 1);
   const lines: string[] = [];
   for (let index = start; index <= last; index++) lines.push(doc.line(index + 1).text);
-  const lineBefore = start > 0 ? doc.line(start).text : null;
-  return classifyLines(lines, cursorLineIndex(state) - start, { state: restart, lineBefore }).slice(from - start, to - start + 1);
+  return classifyLines(lines, cursorLineIndex(state) - start, classifierStartAt(doc, start, restart)).slice(from - start, to - start + 1);
 }
 
 /** The kind of line `lineNumber` (1-based). */

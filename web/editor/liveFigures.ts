@@ -9,6 +9,7 @@ import { cursorLineIndex } from './cursorLine';
 import { isSpace } from '../screenplay/textFigures';
 import type { LineKind } from '../screenplay/lineTypes';
 import { classifierStartBefore } from './lineKinds';
+import { marksBelowFrom } from './reclassify';
 import { countedWords } from './editorText';
 import { wordsByParts, wordsInChunks } from './textParts';
 
@@ -163,8 +164,9 @@ export function plainLineKind(state: EditorState, index: number): LineKind {
   const { doc } = state;
   const { line: start, restart } = classifierStartBefore(state, index);
   const lineState = { ...restart };
+  const below = marksBelowFrom(doc, start);
   let kind: LineKind = 'empty';
-  for (let at = start; at <= index; at++) kind = classifyLine(doc.line(at + 1).text, lineState);
+  for (let at = start; at <= index; at++, below.index++) kind = classifyLine(doc.line(at + 1).text, lineState, below);
   return kind;
 }
 

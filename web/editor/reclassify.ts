@@ -10,7 +10,9 @@
 // the state the one before left, whatever the text: no blank lines are needed between them.
 
 import type { EditorState, Text, Transaction } from '@codemirror/state';
-import { classifyLine, classifyLines, createLineState, isKeptBlankLine, stateAfterLine } from '../screenplay/classifier';
+import { NOTE_REACH, classifyLine, classifyLines, createLineState, endsParagraph, isKeptBlankLine, stateAfterLine, MarksBelow, type ClassifierStart } from '../screenplay/classifier';
+import { firstBoneyardOpeningIn, knownLastBoneyardCloseLine, lastBoneyardCloseLine } from './textParts';
+import { markFreeLines, type MarkFreeLines } from './markFreeLines';
 import { cursorLineIndex as cursorLine } from './cursorLine';
 import { LineKindList } from './lineKindList';
 import type { LineKind, LineState } from '../screenplay/lineTypes';
@@ -73,10 +75,28 @@ export function restartAtOrBefore(list: LineKindList, doc: Text, index: number):
   return { line: 0, restart: FRESH };
 }
 
+/**
+ * Where the classifier starts at line `start` of `doc` (0-based) in `restart`: with the line above
+ * and what the lines below say of the marks opened in those it is given.
+ */
+export function classifierStartAt(doc: Text, start: number, restart: Restart): ClassifierStart {
+  return {
+    state: restart,
+    lineBefore: start > 0 ? doc.line(start).text : null,
+    lineAfter: (index) => (start + index < doc.lines ? doc.line(start + index + 1).text : null),
+    boneyardClosesBelow: (index) => lastBoneyardCloseLine(doc) > start + index,
+  };
+}
+
+/** What the lines of `doc` say of the marks of line `start` (0-based) and those after it, `index` counted from it. */
+export function marksBelowFrom(doc: Text, start: number): MarksBelow {
+  const { lineAfter, boneyardClosesBelow } = classifierStartAt(doc, start, FRESH);
+  return new MarksBelow([], lineAfter ?? (() => null), boneyardClosesBelow ?? (() => true));
+}
+
 /** The kinds of lines `start` to `end` (inclusive), the classifier starting at `start` as `restart` says. */
 function classifyRun(doc: Text, start: number, end: number, cursor: number, restart: Restart): LineKind[] {
-  const lineBefore = start > 0 ? doc.line(start).text : null;
-  return classifyLines(lineTexts(doc, start, end), cursor - start, { state: restart, lineBefore });
+  return classifyLines(lineTexts(doc, start, end), cursor - start, classifierStartAt(doc, start, restart));
 }
 
 /** The last line of `window` (lines from `start`) before its last line (whose kind waits on the line after it) that tells the state it leaves, or -1. */
@@ -149,11 +169,12 @@ function changedRegion(tr: Transaction): Region | null {
   };
 }
 
-const BONEYARD_MARK = /\/\*|\*\//;
+/** Marks whose kinds look past their line: a boneyard's, and a note's, which its paragraph must close. */
+const SPANNING_MARK = /\/\*|\*\/|\[\[|\]\]/;
 
 /**
  * Whether `tr` is an edit inside one line that cannot change any kind: the cursor stays on that
- * line, the line stays a line with text, touches no boneyard, and keeps its kind, which is neither a
+ * line, the line stays a line with text, touches no boneyard or note mark, and keeps its kind, which is neither a
  * cue nor a heading nor in a boneyard (a cue's kind looks at its neighbours and the cursor). The
  * classifier's state after the line is then what it was, so every other line keeps its kind too.
  * This is most keystrokes, and it is answered without classifying anything but the edited line.
@@ -182,7 +203,7 @@ function keepsEveryKind(previous: LineKinds, tr: Transaction): boolean {
   if (kind === 'character' || kind === 'scene-heading' || kind === 'boneyard' || kind === 'empty') return false;
   const oldText = before.line(line).text;
   const newText = doc.line(line).text;
-  if (newText.trim() === '' || BONEYARD_MARK.test(oldText) || BONEYARD_MARK.test(newText)) return false;
+  if (newText.trim() === '' || SPANNING_MARK.test(oldText) || SPANNING_MARK.test(newText)) return false;
   // A kept blank line carries action on to the next line: typing into one can change that line.
   if (isKeptBlankLine(oldText)) return false;
   const state = { ...(restartAt(previous.list, before, index) ?? createLineState(index > 0 ? previous.list.at(index - 1) : 'empty')) };
@@ -282,6 +303,58 @@ function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, map
 }
 
 /**
+ * The first line of a note that may run down to line `low` (0-based): the topmost line opening
+ * with "[[" in the paragraph above it, within the reach a note's end is looked for; else `low`.
+ * Whether such a note is one hangs on its "]]" below, which an edit there may add or take away.
+ */
+function noteOpeningAbove(doc: Text, low: number): number {
+  let opening = low;
+  for (let at = low - 1; at >= 0 && low - at <= NOTE_REACH; at--) {
+    const text = doc.line(at + 1).text;
+    if (endsParagraph(text)) break;
+    if (NOTE_LINE.test(text)) opening = at;
+  }
+  return opening;
+}
+
+const NOTE_LINE = /^\s*\[\[/;
+const BONEYARD_END = '*/';
+
+/** Whether lines `from` to `to` (0-based, inclusive) of `doc` hold a boneyard's end; the stretches in `markFree` are not read. */
+function holdsBoneyardEnd(doc: Text, from: number, to: number, markFree: readonly MarkFreeLines[] = []): boolean {
+  let at = from;
+  for (const stretch of [...markFree, { first: to + 1, last: to }]) {
+    if (stretch.last < at || stretch.first > to + 1) continue;
+    const lines = doc.iterLines(at + 1, Math.max(at, stretch.first) + 1);
+    for (let next = lines.next(); !next.done; next = lines.next()) if (next.value.includes(BONEYARD_END)) return true;
+    at = Math.max(at, stretch.last + 1);
+  }
+  return false;
+}
+
+/**
+ * When `tr` moved the text's last boneyard end, a "/*" between where it was and where it is has
+ * become a boneyard or text: the first line (new text, 0-based) opening with one there, or -1.
+ * What a large edit took away is not read: it is taken to have held the last end unless the end
+ * is known to lie elsewhere.
+ */
+function boneyardsClosedAnew(tr: Transaction, region: Region): number {
+  const before = tr.startState.doc;
+  const { doc } = tr.state;
+  const known = knownLastBoneyardCloseLine(before);
+  const tookEnd =
+    region.oldTo - region.from <= LARGE_EDIT_LINES
+      ? holdsBoneyardEnd(before, region.from, region.oldTo)
+      : known === undefined || (known >= region.from && known <= region.oldTo);
+  if (!tookEnd && !holdsBoneyardEnd(doc, region.from, region.to, markFreeLines(doc))) return -1;
+  const oldLast = known ?? (tookEnd ? region.oldTo : lastBoneyardCloseLine(before));
+  const newLast = lastBoneyardCloseLine(doc);
+  const mapped = oldLast > region.oldTo ? oldLast + region.delta : Math.min(oldLast, region.from);
+  if (mapped === newLast && oldLast < region.from) return -1;
+  return firstBoneyardOpeningIn(doc, Math.max(0, Math.min(mapped, newLast)), Math.max(mapped, newLast, region.to));
+}
+
+/**
  * The kinds after `tr`, given the kinds before it. Answers `previous` itself when the transaction
  * changed neither the text nor any kind.
  */
@@ -295,6 +368,12 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
   else if (region && oldCursor >= region.from) oldCursor = Math.min(Math.max(oldCursor, region.from), region.to);
 
   const areas = changedAreas(region, oldCursor, newCursor, state.doc.lines);
+  if (region) {
+    for (const area of areas) area.low = noteOpeningAbove(state.doc, area.low);
+    const closed = boneyardsClosedAnew(tr, region);
+    if (closed >= 0) areas.push({ low: closed, high: closed });
+    areas.sort((a, b) => a.low - b.low);
+  }
   // The area holding the edit first: after it the kinds are the new text's lines.
   const edited = region ? areas.findIndex((area) => area.low <= region.from && region.to <= area.high) : -1;
   let kinds = previous;

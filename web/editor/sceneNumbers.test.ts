@@ -85,7 +85,7 @@ describe('scene numbers on lines the steps have not reached', () => {
   it.each([
     ['certain lines pasted at the top', CERTAIN, true],
     ['a heading under a cue pasted at the top', UNDER_A_CUE, false],
-    ['a boneyard opened at the top for good', BONEYARD, true],
+    ['a "/*" that nothing closes pasted at the top', BONEYARD, false],
   ])('%s: drawn at once only where certain, and never a wrong number', (_, paste, drawnAtOnce) => {
     let state = step(EditorState.create({ doc: SCRIPT, extensions: [lineKindField] }));
     state = state.update({ changes: { from: 0, insert: paste } }).state;

@@ -80,7 +80,7 @@ describe('screenplay typing keys', () => {
     ['section, Shift-Tab does nothing', '# Act One|', ['Shift-Tab'], '# Act One|', null],
     ['synopsis, Tab does nothing', '= The plan|', ['Tab'], '= The plan|', null],
     ['note, Tab does nothing', '[[fix this]]|', ['Tab'], '[[fix this]]|', null],
-    ['boneyard, Tab does nothing', '/* cut|', ['Tab'], '/* cut|', null],
+    ['boneyard, Tab does nothing', '/* cut|\n*/', ['Tab'], '/* cut|\n*/', null],
     ['lyrics, Enter is plain', '~La la|', ['Enter'], '~La la\n|', null],
     // where Enter stays plain
     ['inside a line, Enter is plain', 'Some| action.', ['Enter'], 'Some\n|action.', null],

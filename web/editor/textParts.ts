@@ -46,10 +46,16 @@ export function wordsByParts(doc: Text): number {
 
 /** Whether a boneyard is open after `line`, given whether one was before it. */
 export function boneyardAfterLine(line: string, open: boolean): boolean {
-  if (open) return !line.includes('*/');
-  if (!line.includes('/*')) return false;
-  const text = line.trimStart();
-  return text.startsWith('/*') && text.indexOf('*/', 2) < 0;
+  if (open ? !line.includes('*/') : !line.includes('/*')) return open;
+  // As the classifier reads it: after an end, the words left may open another.
+  let text = line.trim();
+  for (;;) {
+    if (!open && !text.startsWith('/*')) return false;
+    const close = text.indexOf('*/', open ? 0 : 2);
+    if (close < 0) return true;
+    open = false;
+    text = text.slice(close + 2).trim();
+  }
 }
 
 /** Whether a boneyard is open after a part: [with none open before it, with one open before it]. */
@@ -170,3 +176,89 @@ export const learnTakenParts = ViewPlugin.fromClass(
     }
   },
 );
+
+/** The last line of each part holding "*\/", counted from the part's first line; -1 for none. */
+const partLastClose = new WeakMap<Text, number>();
+
+/**
+ * The last line (0-based) of `doc` holding "*\/", or -1: a "/*" below it is closed by nothing and is
+ * text. The parts are read from the end, each once, so after an edit only the parts it made are.
+ */
+export function lastBoneyardCloseLine(doc: Text): number {
+  let last = partLastClose.get(doc);
+  if (last !== undefined) return last;
+  last = -1;
+  const { children } = doc;
+  if (!children) {
+    let index = 0;
+    for (const line of doc.iterLines()) {
+      if (line.includes('*/')) last = index;
+      index++;
+    }
+  } else {
+    let first = doc.lines;
+    for (let i = children.length - 1; i >= 0; i--) {
+      first -= children[i].lines;
+      const inChild = lastBoneyardCloseLine(children[i]);
+      if (inChild >= 0) {
+        last = first + inChild;
+        break;
+      }
+    }
+  }
+  partLastClose.set(doc, last);
+  return last;
+}
+
+/** `lastBoneyardCloseLine` of `doc` if it has been found, without reading anything. */
+export function knownLastBoneyardCloseLine(doc: Text): number | undefined {
+  return partLastClose.get(doc);
+}
+
+const OPENING_LINE = /^\s*\/\*/;
+/** Whether each part holds a line opening with "/*". */
+const partHasOpening = new WeakMap<Text, boolean>();
+
+function hasOpening(part: Text): boolean {
+  let has = partHasOpening.get(part);
+  if (has !== undefined) return has;
+  has = false;
+  if (!part.children) {
+    for (const line of part.iterLines()) {
+      if (OPENING_LINE.test(line)) {
+        has = true;
+        break;
+      }
+    }
+  } else {
+    has = part.children.some(hasOpening);
+  }
+  partHasOpening.set(part, has);
+  return has;
+}
+
+/**
+ * The first line from `from` to `to` (0-based, inclusive) of `doc` opening with "/*", or -1; the
+ * parts wholly inside them that hold none are passed over, read once. `first` is the line `doc`
+ * starts at in the whole text.
+ */
+export function firstBoneyardOpeningIn(doc: Text, from: number, to: number, first = 0): number {
+  const last = first + doc.lines - 1;
+  if (to < first || from > last) return -1;
+  if (from <= first && last <= to && !hasOpening(doc)) return -1;
+  const { children } = doc;
+  if (!children) {
+    let index = Math.max(from, first);
+    const lines = doc.iterLines(index - first + 1, Math.min(to, last) - first + 2);
+    for (let next = lines.next(); !next.done; next = lines.next(), index++) if (OPENING_LINE.test(next.value)) return index;
+    return -1;
+  }
+  let at = first;
+  for (const child of children) {
+    if (at > to) break;
+    const found = firstBoneyardOpeningIn(child, from, to, at);
+    if (found >= 0) return found;
+    at += child.lines;
+  }
+  return -1;
+}

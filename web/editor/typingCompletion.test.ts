@@ -113,7 +113,7 @@ describe('what is offered', () => {
     ['after leading white space', `${SCRIPT}\n MA|`],
     ['after a dual marker', `${SCRIPT}\nMARA ^|`],
     ['in the title page', 'Title: X\nMA|'],
-    ['in a boneyard', '/*\n\nMA|'],
+    ['in a boneyard', '/*\n\nMA|\n*/'],
     ['in lower case without a forcing mark', `${SCRIPT}\nma|`],
     ['for a single capital', `${SCRIPT}\nM|`],
   ])('offers nothing %s', (_name, marked) => {

@@ -28,11 +28,12 @@ describe('classifyLines', () => {
       kinds: ['boneyard', 'boneyard', 'boneyard', 'character', 'dialogue'],
     },
     {
-      name: 'boneyard closed on its own line',
-      lines: ['/* aside */ MARA', ''],
-      kinds: ['boneyard', 'empty'],
+      name: 'boneyard closed on its own line, the words after it taking the line',
+      lines: ['/* aside */ MARA', 'Hi.', '/* aside */', 'Under it.'],
+      kinds: ['character', 'dialogue', 'boneyard', 'action'],
     },
-    { name: 'a lone "/*/" keeps the boneyard open', lines: ['/*/', 'MARA'], kinds: ['boneyard', 'boneyard'] },
+    { name: 'a lone "/*/" closed below opens a boneyard', lines: ['/*/', 'MARA', '*/'], kinds: ['boneyard', 'boneyard', 'boneyard'] },
+    { name: 'a lone "/*/" closed by nothing is text', lines: ['/*/ cut', 'MARA', 'Hi.'], kinds: ['action', 'character', 'dialogue'] },
     {
       name: 'parenthetical under action opens speech',
       lines: ['She waits.', '(beat)', 'Then goes.'],

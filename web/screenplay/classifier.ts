@@ -37,7 +37,7 @@ const PARTIAL_KEYWORDS = [
 ];
 
 export function createLineState(previousKind: LineKind = 'empty'): LineState {
-  return { previousKind, insideBoneyard: false, actionRunsOn: false, speechRunsOn: false, insideNote: false };
+  return { previousKind, insideBoneyard: false, actionRunsOn: false, speechRunsOn: false, insideNote: false, lowerCaseAbove: false };
 }
 
 /**
@@ -74,7 +74,9 @@ export function looksLikeCue(text: string): boolean {
 }
 
 export function isLoneCue(line: string, nextLine?: string | null): boolean {
-  return looksLikeCue(cleanLine(line)) && isBlank(nextLine ?? undefined);
+  // Words after a boneyard's end take the line's kind.
+  const s = cleanLine(line);
+  return looksLikeCue(s.slice(s.lastIndexOf('*/') + 2).trim()) && isBlank(nextLine ?? undefined);
 }
 
 export function isPartialKeyword(text: string): boolean {
@@ -99,6 +101,13 @@ function inSpeech(state: LineState): boolean {
 }
 
 const NOTE_OPENING = /^(?:\[\[|\/\/|note:)/;
+const LOWER_CASE = /[a-z]/;
+const CLOSED_NOTES = /\[\[[\s\S]*?\]\]/g;
+
+/** Whether a line is closed notes and nothing else. */
+function isWholeNote(s: string): boolean {
+  return s.startsWith('[[') && s.endsWith(']]') && s.replace(CLOSED_NOTES, '').trim() === '';
+}
 
 /** Whether a note is still open after a line of it: its last "[[" stands after its last "]]". */
 function leavesNoteOpen(s: string, open: boolean): boolean {
@@ -115,14 +124,47 @@ function keptBlankKind(state: LineState): LineKind {
   return state.previousKind === 'action' ? 'action' : 'empty';
 }
 
-function kindOf(s: string, state: LineState): LineKind {
+/**
+ * What the lines after the one being classified say about its marks: a "/*" or "[[" never closed
+ * is no mark, and its text prints. Without it, every mark is taken to close.
+ */
+export interface MarkCloses {
+  /** Whether a "*\/" stands on a line after this one. */
+  boneyardClosesBelow(): boolean;
+  /** Whether a "]]" stands on a line after this one in its paragraph. */
+  noteClosesBelow(): boolean;
+}
+
+/** After a boneyard the print leaves an empty line where it stood, unless words follow its end. */
+function startsAfresh(previous: LineKind): boolean {
+  return previous === 'empty' || previous === 'boneyard';
+}
+
+/**
+ * The words after a boneyard's end on its line print: the line takes their kind. After a boneyard of
+ * one line they stand where the line does; after one whose end opens its line, under an empty line.
+ */
+function kindAfterBoneyard(s: string, close: number, state: LineState, closes: MarkCloses | undefined): LineKind {
+  const rest = s.slice(close + 2).trim();
+  if (rest === '') return 'boneyard';
+  if (close === 0) state.previousKind = 'empty';
+  return kindOf(rest, state, closes);
+}
+
+function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
   if (state.insideBoneyard) {
-    if (s.includes('*/')) state.insideBoneyard = false;
-    return 'boneyard';
+    const close = s.indexOf('*/');
+    if (close < 0) return 'boneyard';
+    state.insideBoneyard = false;
+    return kindAfterBoneyard(s, close, state, closes);
   }
   if (s.startsWith('/*')) {
-    state.insideBoneyard = s.indexOf('*/', 2) < 0;
-    return 'boneyard';
+    const close = s.indexOf('*/', 2);
+    if (close >= 0) return kindAfterBoneyard(s, close, state, closes);
+    if (!closes || closes.boneyardClosesBelow()) {
+      state.insideBoneyard = true;
+      return 'boneyard';
+    }
   }
   // The outer end of a boneyard written inside another closes nothing and prints nothing.
   if (s === '*/') return 'boneyard';
@@ -136,51 +178,70 @@ function kindOf(s: string, state: LineState): LineKind {
   if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
   const previous = state.previousKind;
-  if (inSpeech(state)) return 'dialogue';
+  // A line of notes alone prints nothing in a speech, which runs on under it.
+  if (inSpeech(state)) return isWholeNote(s) ? 'note' : 'dialogue';
   if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
-  if (SCENE_HEADING_PATTERN.test(s) || (previous === 'empty' && FORCED_HEADING.test(s))) return 'scene-heading';
-  if (isTransition(s)) return 'transition';
+  // A heading or a transition prints as one only in a paragraph of its own: directly under action
+  // it is action (a heading under a line of capitals, "FADE IN:", is parted from it).
+  if (SCENE_HEADING_PATTERN.test(s)) return previous === 'action' && state.lowerCaseAbove ? 'action' : 'scene-heading';
+  if (startsAfresh(previous) && FORCED_HEADING.test(s)) return 'scene-heading';
+  if (isTransition(s)) return previous === 'action' ? 'action' : 'transition';
   if (s.startsWith('#')) return 'section';
   if (s.startsWith('=')) return 'synopsis';
   if (NOTE_OPENING.test(s)) {
-    state.insideNote = s.startsWith('[[') && leavesNoteOpen(s, false);
-    return 'note';
+    const opens = s.startsWith('[[') && leavesNoteOpen(s, false);
+    // A note its paragraph never closes is no note: its text prints.
+    if (!opens || !closes || closes.noteClosesBelow()) {
+      state.insideNote = opens;
+      return 'note';
+    }
   }
-  if (previous === 'empty' && FORCED_CUE.test(s)) return 'character';
+  if (startsAfresh(previous) && FORCED_CUE.test(s)) return 'character';
   // A paragraph's first line (the print parts a heading from what follows) is a name by the
   // print's rule; a line under text by its stricter one.
-  const opensParagraph = previous === 'empty' || previous === 'scene-heading';
+  const opensParagraph = startsAfresh(previous) || previous === 'scene-heading';
   if (opensParagraph ? looksLikeCue(s) : isSpeakerNameUnderText(s)) return 'character';
   return 'action';
 }
 
-export function classifyLine(line: string, state: LineState): LineKind {
+/**
+ * The kind of one line, and the state after it. Given `closes`, a "/*" or "[[" that nothing closes
+ * is read as text; without it, as the mark it opens.
+ */
+export function classifyLine(line: string, state: LineState, closes?: MarkCloses): LineKind {
   const keptBlank = isKeptBlankLine(line);
   const speechBefore = inSpeech(state);
-  const kind = keptBlank ? keptBlankKind(state) : kindOf(cleanLine(line), state);
+  const kind = keptBlank ? keptBlankKind(state) : kindOf(cleanLine(line), state, closes);
   state.previousKind = kind;
   state.actionRunsOn = keptBlank && kind === 'action';
-  // A lyric sung in a speech carries the speech on: the line after it is dialogue, as it prints.
-  state.speechRunsOn = kind === 'lyrics' && speechBefore;
+  // A lyric sung in a speech, or a note in one, carries the speech on: the line after it is dialogue, as it prints.
+  state.speechRunsOn = (kind === 'lyrics' || kind === 'note') && speechBefore;
   if (kind !== 'note') state.insideNote = false;
+  state.lowerCaseAbove = LOWER_CASE.test(line);
   return kind;
 }
 
 /**
  * The classifier's state after a line, from the line's kind and text alone: a line carries only its
  * kind, whether it leaves a boneyard open and whether it is a kept blank line in action. Null for the
- * lines that do not tell: a lyric, which carries a speech on only when sung in one, and one whose
- * only closing mark shares the slash of its opening mark, which opens a boneyard outside one and
- * closes it inside.
+ * lines that do not tell: a lyric or a line of notes, which carry a speech on only when in one, and a boneyard
+ * line with a "/*" after its last end, which opens a boneyard only when one closes below.
  */
 export function stateAfterLine(kind: LineKind, line: string): LineState | null {
+  const after = stateAfterKind(kind, line);
+  if (after) after.lowerCaseAbove = LOWER_CASE.test(line);
+  return after;
+}
+
+function stateAfterKind(kind: LineKind, line: string): LineState | null {
   if (kind === 'lyrics') return null;
-  if (kind === 'note') return noteStateAfter(line);
+  if (kind === 'note') return isWholeNote(cleanLine(line)) ? null : noteStateAfter(line);
   if (kind !== 'boneyard') return { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
-  if (!line.includes('*/')) return { ...createLineState(kind), insideBoneyard: true };
-  const s = cleanLine(line);
-  if (s.startsWith('/*') && s.indexOf('*/', 2) < 0) return null;
+  const lastClose = line.lastIndexOf('*/');
+  if (lastClose < 0) return { ...createLineState(kind), insideBoneyard: true };
+  // A "/*" after the line's last end opens a boneyard if one closes below: the line does not tell.
+  if (line.lastIndexOf('/*') >= lastClose - 1) return null;
   return createLineState(kind);
 }
 
@@ -200,6 +261,51 @@ function noteStateAfter(line: string): LineState | null {
 export interface ClassifierStart {
   state: LineState;
   lineBefore: string | null;
+  /** The text's lines after those given, by index counted from the first given; null past the end. */
+  lineAfter?: (index: number) => string | null;
+  /** Whether a "*\/" stands on a line of the text after the given line `index` (counted from the first given). */
+  boneyardClosesBelow?: (index: number) => boolean;
+}
+
+/** How far below a "[[" its paragraph is read for the "]]" that closes it. */
+export const NOTE_REACH = 1_000;
+
+/** The last of `lines` holding "*\/", or -1. */
+function lastLineWithClose(lines: readonly string[]): number {
+  for (let i = lines.length - 1; i >= 0; i--) if (lines[i].includes('*/')) return i;
+  return -1;
+}
+
+/** What the lines after line `index` say about its marks; one per pass, moved from line to line. */
+export class MarksBelow implements MarkCloses {
+  index = 0;
+  constructor(
+    private readonly lines: readonly string[],
+    private readonly lineAfter: (index: number) => string | null,
+    private readonly closesBelow: (index: number) => boolean,
+  ) {}
+  private line(at: number): string | null {
+    return at < this.lines.length ? this.lines[at] : this.lineAfter(at);
+  }
+  boneyardClosesBelow(): boolean {
+    return this.closesBelow(this.index);
+  }
+  noteClosesBelow(): boolean {
+    for (let at = this.index + 1; at <= this.index + NOTE_REACH; at++) {
+      const line = this.line(at);
+      if (line === null || endsParagraph(line)) return false;
+      if (line.includes(']]')) return true;
+    }
+    return false;
+  }
+}
+
+const NO_LINE = (): null => null;
+
+/** What `lines`, a whole text, say of the marks of each of them, `index` the line being classified. */
+export function marksBelowIn(lines: readonly string[]): MarksBelow {
+  let lastClose: number | null = null;
+  return new MarksBelow(lines, NO_LINE, (index) => (lastClose ??= lastLineWithClose(lines)) > index);
 }
 
 /** Whether an unforced cue at line `index` holds up against its neighbours and the cursor. */
@@ -218,14 +324,18 @@ function cueStands(lines: readonly string[], index: number, cue: string, cursorL
 /**
  * One kind per line, `cursorLine` counted from the first of `lines`. Given `start`, the lines are
  * classified as they would be following the line and state it names, so a long text can be
- * classified a run at a time from the state the run before left.
+ * classified a run at a time from the state the run before left; what it says of the lines after
+ * them tells whether a mark opened in them closes. A "/*" or "[[" that nothing closes is text.
  */
 export function classifyLines(lines: readonly string[], cursorLine: number | null = null, start?: ClassifierStart): LineKind[] {
   const state = start ? { ...start.state } : createLineState();
   const lineBefore = start?.lineBefore ?? null;
+  const below =
+    start?.boneyardClosesBelow && start.lineAfter ? new MarksBelow(lines, start.lineAfter, start.boneyardClosesBelow) : marksBelowIn(lines);
   const kinds: LineKind[] = new Array(lines.length);
   for (let i = 0; i < lines.length; i++) {
-    let kind = classifyLine(lines[i], state);
+    below.index = i;
+    let kind = classifyLine(lines[i], state, below);
     if (kind === 'character') {
       const cue = cleanLine(lines[i]);
       if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine, lineBefore)) {

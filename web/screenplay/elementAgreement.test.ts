@@ -5,6 +5,7 @@ import { classifyLines } from './classifier';
 import { lineKeys, parseFountainDocument } from './parse';
 import { groupScriptBlocks, splitSourceLines } from './scriptModel';
 import { paginate } from './pages/paginate';
+import { fountainToFdx } from './convert/fdxExport';
 import type { LineKind } from './lineTypes';
 
 const PRINTED_KIND: Readonly<Record<string, LineKind>> = {
@@ -158,9 +159,8 @@ describe('what prints nothing', () => {
     ['a boneyard inside another', 'Before.\n\n/*\nCut.\n/* cut too */\nKept.\n*/\n\nAfter.', ['Before.', 'Kept.', 'After.']],
     ['a note over the lines of its paragraph', 'Before.\n\n[[Fix this:\n- the door\n]]\n\nAfter.', ['Before.', 'After.']],
     ['a note under action, closed on its last line', 'She runs.\n[[ask Ann\nabout this]]\nShe stops.', ['She runs.', 'She stops.']],
-    ['a note left open to its paragraph\'s end', 'She runs.\n[[ask Ann\nABOUT THIS\n\nAfter.', ['She runs.', 'After.']],
-    ['a note opening a paragraph left open', '[[KATE\n@CONDUCTOR\nGood morning.\n\nAfter.', ['After.']],
     ['words after a note\'s end', '[[ask Ann\nabout this]] She runs.\n\nAfter.', ['She runs.', 'After.']],
+    ['a note on a line of its own inside a speech', 'ANN\nOne.\n[[fix this]]\nTwo.\n\nAfter.', ['ANN', 'One.', 'Two.', 'After.']],
     ['two synopses in a row', 'She runs.\n\n= She flees\n= She hides\n\nAfter.', ['She runs.', 'After.']],
     ['a section directly over action', '# Act one\nShe runs.\n## The chase\nSHE STOPS.\nHi.', ['She runs.', 'SHE STOPS.', 'Hi.']],
   ])('prints no mark of %s, the editor showing the same', (_, text, printed) => {
@@ -230,5 +230,41 @@ describe('the title page', () => {
     const { titlePage } = groupScriptBlocks(parseFountainDocument('Draftdate: 1 May\nTitle: X\n\nShe waits.').tokens);
     expect(titlePage).toMatchObject({ title: 'X', draftDate: '1 May' });
     expect(titlePage?.rest).toEqual({});
+  });
+});
+
+// A mark the writer opened and never closed hides nothing: in the editor, the print and both exports
+// its text stands as it would without it. Words after a boneyard's end on its line print, and take
+// the line; a heading or a transition prints as one only in a paragraph of its own.
+describe('a mark never closed, and words beside a closed one', () => {
+  it.each([
+    ['a note never closed, under action', 'She runs.\n[[ask Ann\nABOUT THIS\n\nAfter.', ['action', 'action', 'action', 'empty', 'action']],
+    ['a note never closed, opening a paragraph with a name under it', '[[KATE\n@CONDUCTOR\nGood morning.\n\nAfter.', ['character', 'dialogue', 'dialogue', 'empty', 'action']],
+    ['a note split by a blank line', 'Before.\n\n[[ask Ann\n\nabout this]]\n\nAfter.', ['action', 'empty', 'action', 'empty', 'action', 'empty', 'action']],
+    ['a boneyard never closed', 'Before.\n\n/* cut this\n\nMARA\nHi.', ['action', 'empty', 'action', 'empty', 'character', 'dialogue']],
+    ['a boneyard never closed after one closed', '/* old */\n\nShe runs.\n\n/*/ cut\nShe stops.', ['boneyard', 'empty', 'action', 'empty', 'action', 'action']],
+    ['words after a boneyard of one line', 'She runs.\n\n/* cut */ She stops.\n\nAfter.', ['action', 'empty', 'action', 'empty', 'action']],
+    ['a name after a boneyard of one line', '/* cut */ MARA\nHi.\n\nAfter.', ['character', 'dialogue', 'empty', 'action']],
+    ['words after a boneyard\'s end', 'Before.\n\n/* cut\nthis */ She stops.\n\nAfter.', ['action', 'empty', 'boneyard', 'action', 'empty', 'action']],
+    ['a heading directly under action', 'She waits.\nINT. HALL - DAY\n\nAfter.', ['action', 'action', 'empty', 'action']],
+    ['a heading directly under action, action under it', 'She waits.\nINT. HALL - DAY\nShe runs.', ['action', 'action', 'action']],
+    ['transitions directly under action', 'She runs.\nCUT TO:\n\nShe waits.\n> Under the chair.\n\nAfter.', ['action', 'action', 'empty', 'action', 'action', 'empty', 'action']],
+  ])('%s: the editor shows what prints, and every word prints and exports', (_, text, kinds) => {
+    expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
+    expect(disagreements(text)).toEqual([]);
+    const visible = words(text.replace(/\/\*[\s\S]*?\*\//g, ' '));
+    const printed = new Set(words(printedText(text)));
+    expect(visible.filter((word) => !printed.has(word))).toEqual([]);
+    const exported = new Set(words(fountainToFdx(text).xml));
+    expect(visible.filter((word) => !exported.has(word))).toEqual([]);
+  });
+
+  it.each([
+    ['a note closed in its paragraph', 'She runs.\n[[ask Ann\nabout this]]\n\nAfter.', ['She runs.', 'After.']],
+    ['a boneyard closed far below', '/* cut\n\nMARA\nHi.\n\n*/\n\nAfter.', ['After.']],
+  ])('still hides %s', (_, text, printed) => {
+    expect(disagreements(text)).toEqual([]);
+    const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+    expect(layout.pages.flatMap((page) => page.items.map((item) => item.text.trim()))).toEqual(printed);
   });
 });

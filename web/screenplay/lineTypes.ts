@@ -25,6 +25,8 @@ export interface LineState {
   speechRunsOn: boolean;
   /** A note opened by "[[" at a line's start runs on: its paragraph has not closed it with "]]" yet. */
   insideNote: boolean;
+  /** The line before holds a lower-case letter a-z: a heading directly under it in action is that action's. */
+  lowerCaseAbove: boolean;
 }
 
 export interface DualMarkerResult {

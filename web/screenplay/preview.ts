@@ -1,7 +1,7 @@
 // The pure half of the preview model: how far the text has moved from the
 // last parse, where the cursor stands, and the figures the status bar shows.
 
-import { classifyLine, createLineState } from './classifier';
+import { classifyLine, createLineState, marksBelowIn } from './classifier';
 import { countWords } from './textFigures';
 import { lastAtOrBefore } from './lastAtOrBefore';
 import type { LineKind } from './lineTypes';
@@ -178,7 +178,12 @@ export function writerStatsAt(
 /** Every line's kind, one running state over the whole text and no cursor rule. */
 export function classifyTextLines(text: string): LineKind[] {
   const state = createLineState();
-  return text.split('\n').map((line) => classifyLine(line, state));
+  const lines = text.split('\n');
+  const below = marksBelowIn(lines);
+  return lines.map((line, index) => {
+    below.index = index;
+    return classifyLine(line, state, below);
+  });
 }
 
 export function elementLabel(kind: LineKind): ElementTypeLabel {

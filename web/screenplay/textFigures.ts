@@ -1,7 +1,7 @@
 // Figures of the whole text where the editor gives none: the word count, kept up to date by the edit
 // alone, and the kind of one line.
 
-import { classifyLine, createLineState } from './classifier';
+import { classifyLine, createLineState, marksBelowIn } from './classifier';
 import type { LineKind } from './lineTypes';
 
 /** Whether a character code is white space, as `\s` matches it. */
@@ -60,16 +60,19 @@ export function updateWordCount(previous: WordCount | null, next: string): WordC
 
 /**
  * The kind of the 0-based line `line` of `text`, classifying the lines above it in turn (one running
- * state from the top, no cursor rule): the cost is the text up to that line, and nothing is kept.
+ * state from the top, no cursor rule): the cost is the text, and nothing is kept.
  */
 export function lineKindAt(text: string, line: number): LineKind {
   const state = createLineState();
+  // A "/*" or "[[" is a mark only when the text closes it below.
+  const below = marksBelowIn(text.split('\n'));
   let kind: LineKind = 'empty';
   let start = 0;
   for (let at = 0; at <= line && start <= text.length; at++) {
     const end = text.indexOf('\n', start);
     const stop = end < 0 ? text.length : end;
-    kind = classifyLine(text.slice(start, stop), state);
+    below.index = at;
+    kind = classifyLine(text.slice(start, stop), state, below);
     start = stop + 1;
   }
   return kind;

@@ -345,29 +345,6 @@ function partAtOwnLines(paragraph: string): string[] {
   });
 }
 
-const NOTE_LINE = /^[^\S\n]*\[\[/;
-
-/**
- * A paragraph with a note opened at a line's start and not closed by its end, closed there: the
- * editor shows a note running to its "]]" or its paragraph's end, and the print then shows none of
- * it. A paragraph opening with such a note is no speech.
- */
-function closeOpenNote(paragraph: string): string {
-  if (!paragraph.includes('[[')) return paragraph;
-  let open = false;
-  for (const line of paragraph.split('\n')) {
-    const close = line.lastIndexOf(']]');
-    const opening = line.lastIndexOf('[[');
-    if (open) open = close < 0 || opening > close;
-    else open = NOTE_LINE.test(line) && opening > close;
-  }
-  if (!open) return paragraph;
-  const closed = `${paragraph}]]`;
-  if (!NOTE_LINE.test(closed) || libraryReading(closed) !== 'speech') return closed;
-  const at = FIRST_VISIBLE.exec(closed)?.[0].length ?? 0;
-  return `${closed.slice(0, at)}!${closed.slice(at)}`;
-}
-
 /**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
  * guarded: lyrics, sections and synopses among other lines, white space alone, white-space lines at
@@ -384,7 +361,7 @@ function guardParagraphs(body: string): string {
   let guarded = '';
   let pieceStart = 0;
   const guardPart = (part: string): string => {
-    const ends = guardSpeakers(closeOpenNote(guardWhiteSpaceEnds(part)));
+    const ends = guardSpeakers(guardWhiteSpaceEnds(part));
     const at = ends.includes('~') ? leadingLyricAt(ends) : -1;
     return at > 0 ? `${ends.slice(0, at)}${LYRIC_STAND_IN}\n${ends.slice(at)}` : ends;
   };
