@@ -219,48 +219,40 @@ test('a heading typed under "FADE IN:" and a lyric with text under it shade and 
 });
 
 test('a note opened with "[[" and never closed stays in the editor and in Read as text until "]]" closes it', async () => {
-  const folders = await freshHome();
-  const script = path.join(folders.home, 'Kettle.fountain');
-  await writeFile(script, 'INT. KITCHEN - NIGHT\n\nThe kettle sings.\n\n');
-  const program = await startWithDialogs(running, folders);
+  const program = await programs.fresh();
+  const script = await scriptFile(program, 'Kettle.fountain', 'INT. KITCHEN - NIGHT\n\nThe kettle sings.\n\n');
   await program.answerDialogs(`accept ${script}`);
-  try {
-    await program.pressKeys([KEY.control, 'o']);
-    await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
-    const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
-    await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
+  await program.pressKeys([KEY.control, 'o']);
+  await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+  const kindOf = async (text) => (await editorLines(program)).find((line) => line.text === text)?.kind;
+  await waitFor(async () => (await kindOf('The kettle sings.')) === 'action', { what: 'the script in the editor' });
 
-    await focusEditorEnd(program);
-    await typeText(program, '[[ask Ann about the lid');
-    await waitFor(async () => (await kindOf('[[ask Ann about the lid')) === 'action', { what: 'the unclosed note shaded as action' }).catch(async (error) => {
-      throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
-    });
-    await saveScreenshot(program, 'element-agreement-open-note-editor');
+  await focusEditorEnd(program);
+  await typeText(program, '[[ask Ann about the lid');
+  await waitFor(async () => (await kindOf('[[ask Ann about the lid')) === 'action', { what: 'the unclosed note shaded as action' }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);
+  });
+  await saveScreenshot(program, 'element-agreement-open-note-editor');
 
-    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-    const sheets = await readSheetsOnceDrawn(program, '[[ask Ann about the lid');
-    const printed = Object.fromEntries(sheets.flatMap((sheet) => sheet.runs).map(([text, left]) => [text, Math.round(left)]));
-    // Printed as the action it is shaded as, at the action's margin.
-    assert.equal(printed['[[ask Ann about the lid'], printed['The kettle sings.'], JSON.stringify(printed));
-    await saveScreenshot(program, 'element-agreement-open-note-read');
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  const sheets = await readSheetsOnceDrawn(program, '[[ask Ann about the lid');
+  const printed = Object.fromEntries(sheets.flatMap((sheet) => sheet.runs).map(([text, left]) => [text, Math.round(left)]));
+  // Printed as the action it is shaded as, at the action's margin.
+  assert.equal(printed['[[ask Ann about the lid'], printed['The kettle sings.'], JSON.stringify(printed));
+  await saveScreenshot(program, 'element-agreement-open-note-read');
 
-    // Closed, it is a note in both: shaded as one, and gone from Read.
-    await program.click(await program.find('.writer-pane__tab:nth-child(1)'));
-    await focusEditorEnd(program);
-    await typeText(program, ']]');
-    await waitFor(async () => (await kindOf('[[ask Ann about the lid]]')) === 'note', { what: 'the closed note shaded as a note' });
-    await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-    await waitFor(
-      () =>
-        program.execute(`
-          if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
-          const runs = [...document.querySelectorAll('.writer-read__run')].map((run) => run.textContent);
-          return runs.includes('The kettle sings.') && !runs.some((text) => text.includes('ask Ann'));`),
-      { what: 'Read without the closed note' },
-    );
-  } finally {
-    running.delete(program);
-    if (program.pid) process.kill(program.pid, 'SIGKILL');
-    await program.stop();
-  }
+  // Closed, it is a note in both: shaded as one, and gone from Read.
+  await program.click(await program.find('.writer-pane__tab:nth-child(1)'));
+  await focusEditorEnd(program);
+  await typeText(program, ']]');
+  await waitFor(async () => (await kindOf('[[ask Ann about the lid]]')) === 'note', { what: 'the closed note shaded as a note' });
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  await waitFor(
+    () =>
+      program.execute(`
+        if (document.querySelector('.writer-read')?.getAttribute('aria-busy') !== 'false') return false;
+        const runs = [...document.querySelectorAll('.writer-read__run')].map((run) => run.textContent);
+        return runs.includes('The kettle sings.') && !runs.some((text) => text.includes('ask Ann'));`),
+    { what: 'Read without the closed note' },
+  );
 });
