@@ -14,18 +14,31 @@ import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startW
 const running = programsStoppedAtEnd();
 const OPENED = 'INT. HOUSE - DAY\n\nMara waits.';
 
+/** What happens to a held command: its request waits before the native side runs it (a disk slow to
+ * start), or the native side runs it at once and its answer waits in the page (a disk that has
+ * written and is slow to say so). */
+const REQUEST = 'request';
+const ANSWER = 'answer';
+
 /**
- * Page code: from now on each request for the native command \`command\` waits while
+ * Page code: from now on each request for the native command \`command\` is held (\`how\`: REQUEST or
+ * ANSWER) or, given a sentence as \`refusal\`, refused with it as a failing disk answers, while
  * \`window.qwHolding\` is true, until \`qwRelease()\` lets the held ones go.
  */
-const holdCommand = (command) => `
+const interceptCommand = (command, how, refusal) => `
   const send = window.fetch.bind(window);
   window.qwHolding = true;
   window.qwHeld = [];
   window.fetch = (input, init) => {
     const address = String(input?.url ?? input);
     if (!window.qwHolding || !address.endsWith('/${command}')) return send(input, init);
-    return new Promise((resolve, reject) => window.qwHeld.push(() => send(input, init).then(resolve, reject)));
+    ${
+      refusal !== undefined
+        ? `return Promise.resolve(new Response(JSON.stringify(${JSON.stringify(refusal)}), { status: 500 }));`
+        : how === ANSWER
+          ? 'return send(input, init).then((answer) => new Promise((resolve) => window.qwHeld.push(() => resolve(answer))));'
+          : 'return new Promise((resolve, reject) => window.qwHeld.push(() => send(input, init).then(resolve, reject)));'
+    }
   };
   window.qwRelease = () => {
     window.qwHolding = false;
@@ -71,7 +84,7 @@ test('keys typed through a slow autosave and a close right after the last key: e
   const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
   const program = await startWithDialogs(running, folders);
   await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
-  await program.execute(holdCommand('save_file'));
+  await program.execute(interceptCommand('save_file', REQUEST));
   await focusEditorEnd(program);
 
   // The autosave takes the first line and is held; the writer types on through it.
@@ -134,7 +147,7 @@ test('Undo pressed right after a paste whose text is still coming takes back the
     await typeText(program, 'Mara waits.');
     await waitFor(async () => (await text(program)) === 'Mara waits.', { what: 'the typing' });
     // The clipboard's text is held on its way; the page counts the undo presses it is asked for.
-    await program.execute(`${holdCommand('clipboard_read_text')}
+    await program.execute(`${interceptCommand('clipboard_read_text', REQUEST)}
       window.qwUndos = 0;
       const count = () => { window.qwUndos += 1; };
       document.addEventListener('beforeinput', (event) => { if (event.inputType === 'historyUndo') count(); }, true);
@@ -159,17 +172,6 @@ test('Undo pressed right after a paste whose text is still coming takes back the
   }
 });
 
-/** Page code: from now on the native command \`command\` is refused with \`sentence\`, as a failing disk answers, until \`qwAccept()\`. */
-const refuseCommand = (command, sentence) => `
-  const send = window.fetch.bind(window);
-  window.qwRefusing = true;
-  window.fetch = (input, init) => {
-    const address = String(input?.url ?? input);
-    if (!window.qwRefusing || !address.endsWith('/${command}')) return send(input, init);
-    return Promise.resolve(new Response(JSON.stringify(${JSON.stringify(sentence)}), { status: 500 }));
-  };
-  window.qwAccept = () => { window.qwRefusing = false; };`;
-
 test('a failed autosave undone back to the text the file holds: the header keeps the failure until a save succeeds', async () => {
   const folders = await freshHome();
   const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
@@ -177,7 +179,7 @@ test('a failed autosave undone back to the text the file holds: the header keeps
   try {
     await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
     const full = 'There isn\u2019t enough space to save \u201cPilot.fountain\u201d.';
-    await program.execute(refuseCommand('save_file', full));
+    await program.execute(interceptCommand('save_file', REQUEST, full));
     const header = () => program.execute(`return document.querySelector('.writer-autosave')?.textContent ?? ''`);
     await focusEditorEnd(program);
     await typeText(program, ' Rain.');
@@ -195,7 +197,7 @@ test('a failed autosave undone back to the text the file holds: the header keeps
     assert.equal(await readFile(script, 'utf8'), OPENED);
 
     // Once a save succeeds the header says saved.
-    await program.execute('window.qwAccept()');
+    await program.execute('window.qwRelease()');
     await program.pressKeys([KEY.control, 's']);
     await waitFor(async () => (await shown(program)).status === 'saved', { what: 'the header saying saved' });
     assert.match(await header(), /^Script saved /);
@@ -206,31 +208,12 @@ test('a failed autosave undone back to the text the file holds: the header keeps
   }
 });
 
-/**
- * Page code: from now on the native command \`command\` runs at once, but its answer waits in the page
- * while \`window.qwHolding\` is true, until \`qwRelease()\` lets the held ones go: a disk that has
- * written and is slow to say so.
- */
-const holdAnswers = (command) => `
-  const send = window.fetch.bind(window);
-  window.qwHolding = true;
-  window.qwHeld = [];
-  window.fetch = (input, init) => {
-    const address = String(input?.url ?? input);
-    if (!window.qwHolding || !address.endsWith('/${command}')) return send(input, init);
-    return send(input, init).then((answer) => new Promise((resolve) => window.qwHeld.push(() => resolve(answer))));
-  };
-  window.qwRelease = () => {
-    window.qwHolding = false;
-    for (const go of window.qwHeld.splice(0)) go();
-  };`;
-
 test('text undone to the saved text while a save of the typing is on its way: a close waits, asks, and the file ends with the text shown', async () => {
   const folders = await freshHome();
   const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
   const program = await startWithDialogs(running, folders);
   await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
-  await program.execute(holdAnswers('save_file'));
+  await program.execute(interceptCommand('save_file', ANSWER));
   await focusEditorEnd(program);
   await typeText(program, ' Rain.');
   // The autosave has written the typing; its answer is on its way.
