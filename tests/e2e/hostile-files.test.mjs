@@ -285,9 +285,9 @@ test('hostile Word, PDF and Final Draft files are refused or read for what they 
   assert.deepEqual(failures, []);
 });
 
-// Not yet met: the PDF import has no bound on a page's inflated size or on its time, so a page that
-// inflates to a gigabyte holds the import (the window answers; no notice comes within minutes).
-test('a PDF whose page inflates to a gigabyte is refused', { todo: 'the PDF import has no bound on time or a page stream' }, async () => {
+// The reader inflates a page's stream whole: one that inflates to a gigabyte held the import for
+// minutes without a word.
+test('a PDF whose page inflates to a gigabyte is refused', async () => {
   const program = await startWithDialogs(running);
   const target = path.join(program.folders.home, 'page bomb.pdf');
   const gigabyte = await deflatedSpaces(1 << 30);

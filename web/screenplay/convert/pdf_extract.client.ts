@@ -1,6 +1,7 @@
 // Text runs read out of a PDF's pages. Loaded on first use: it brings the PDF reader with it.
 
 import { getDocumentProxy } from 'unpdf';
+import { hasOversizedStream } from './pdfStreamBound';
 import type { PdfPage, PdfPages, TextRun } from './pdfTypes';
 
 type DocumentOptions = NonNullable<Parameters<typeof getDocumentProxy>[1]>;
@@ -62,8 +63,12 @@ function upright(run: StoredRun, turns: number, width: number, height: number): 
 // page is read, or it would hold the import for many minutes.
 const MAX_PDF_PAGES = 10_000;
 
-/** Fails with the reader's own error for a file it cannot open, or one of more than MAX_PDF_PAGES pages. */
+/**
+ * Fails with the reader's own error for a file it cannot open, or one of more than MAX_PDF_PAGES
+ * pages or with a stream that inflates past its bound.
+ */
 export async function extractPdfPages(bytes: Uint8Array): Promise<PdfPages> {
+  if (hasOversizedStream(bytes)) throw new Error('A stream of the PDF inflates past its bound.');
   // The reader takes over the buffer it is given; keep the caller's bytes intact.
   const document = await getDocumentProxy(bytes.slice(), DOCUMENT_OPTIONS);
   try {
