@@ -33,8 +33,13 @@ static void view_close(WebKitWebView* v, gpointer window) {
 }
 
 int main(int argc, char** argv) {
-  gboolean automation = argc > 1 && strcmp(argv[1], "--automation") == 0;
-  const char* uri = argc > (automation ? 2 : 1) ? argv[automation ? 2 : 1] : NULL;
+  // The driver passes its own options ("--automation", "--page-token=…") before the address.
+  gboolean automation = FALSE;
+  const char* uri = NULL;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--automation") == 0) automation = TRUE;
+    else if (strncmp(argv[i], "--", 2) != 0 && uri == NULL) uri = argv[i];
+  }
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
