@@ -9,8 +9,8 @@
 // into the emptied editor.
 // The first row is the engine's own clipboard, as large copies went before: the whole string,
 // made ahead, set on the copy event's data.
-// With --trace each stretch over 50 ms is listed with the engine's collections (JSC_logGC=1) that
-// overlap it, in milliseconds from the first key.
+// With --trace each stretch over 50 ms is listed among the engine's collections (JSC_logGC=1), in
+// milliseconds from the first key.
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -67,11 +67,12 @@ async function traceStretches(program, start, logFrom) {
   const [origin, gaps] = await program.execute(`const probe = window.__qwFrames; return [performance.timeOrigin + probe.start, probe.gaps];`);
   const collections = engineCollections(engineLog.slice(logFrom)).map(([what, from, to]) => [what, from - start, to - start]);
   const shift = Math.round(origin - start);
-  for (const [from, to] of gaps.map(([a, b]) => [a + shift, b + shift])) {
-    console.error(`    stretch ${from}–${to} (${to - from} ms)`);
-    // A collection is logged as it ends, so one that ends within the stretch (or just after) held it.
-    for (const [what, , end] of collections) if (end >= from && end <= to + 100) console.error(`      collection ending @${Math.round(end)}: ${what}`);
-  }
+  const lines = [
+    ...gaps.map(([a, b]) => [a + shift, `    stretch ${a + shift}–${b + shift} (${b - a} ms)`]),
+    // Logged as it ends: the time is its log's arrival.
+    ...collections.map(([what, , end]) => [end, `      collection logged @${Math.round(end)}: ${what}`]),
+  ];
+  for (const [, line] of lines.sort(([a], [b]) => a - b)) console.error(line);
 }
 
 /** Presses each chord in turn from a fresh frame clock; answers the longest gap until `done` and 1.5 s after, and the time to done. */
