@@ -9,8 +9,8 @@
 // into the emptied editor.
 // The first row is the engine's own clipboard, as large copies went before: the whole string,
 // made ahead, set on the copy event's data.
-// With --trace each stretch over 50 ms is listed among the engine's collections (JSC_logGC=1), in
-// milliseconds from the first key.
+// With --trace each stretch over 50 ms is listed among the engine's collections (JSC_logGC=1) and
+// the page's calls that took 10 ms or more (actions16.mjs's marks), in milliseconds from the first key.
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -34,7 +34,7 @@ runUnderXvfb();
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
-const { FRAMES_FROM_NOW, LONGEST_FRAME_GAP, SETTLE_AFTER_MS, inPage, scriptOfBytes } = await import('./pageActions.mjs');
+const { FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, SETTLE_AFTER_MS, inPage, scriptOfBytes } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
 
 const buildDir = path.resolve(options['build-dir']);
@@ -64,13 +64,17 @@ const engineLog = [];
 
 /** With --trace: the stretches over 50 ms since the frame clock started, and the collections overlapping them. */
 async function traceStretches(program, start, logFrom) {
-  const [origin, gaps] = await program.execute(`const probe = window.__qwFrames; return [performance.timeOrigin + probe.start, probe.gaps];`);
+  const [origin, gaps, marks] = await program.execute(`const probe = window.__qwFrames;
+    const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start).map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
+    performance.clearMeasures();
+    return [performance.timeOrigin + probe.start, probe.gaps, marks];`);
   const collections = engineCollections(engineLog.slice(logFrom)).map(([what, from, to]) => [what, from - start, to - start]);
   const shift = Math.round(origin - start);
   const lines = [
     ...gaps.map(([a, b]) => [a + shift, `    stretch ${a + shift}–${b + shift} (${b - a} ms)`]),
     // Logged as it ends: the time is its log's arrival.
     ...collections.map(([what, , end]) => [end, `      collection logged @${Math.round(end)}: ${what}`]),
+    ...marks.map(([what, at, ms]) => [at + shift, `      mark ${what} @${at + shift} ${ms} ms`]),
   ];
   for (const [, line] of lines.sort(([a], [b]) => a - b)) console.error(line);
 }
@@ -80,6 +84,7 @@ async function timedKeys(program, chords, done) {
   await idleFrom(program.pid, 60000);
   const start = Date.now();
   const logFrom = engineLog.length;
+  if (options.trace) await program.execute(MARK_CALLS);
   await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
   for (const chord of chords) await program.pressKeys(chord);
   await done();
