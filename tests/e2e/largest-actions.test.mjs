@@ -2,7 +2,7 @@
 // the real window: the switch to Read keeps the window drawing frames while the pages come, the
 // whole script stands as pages (the sheets near the view as elements, the rest as gaps of their
 // height), and a jump from the scene list to the last scene shows its heading and the script's end.
-// Its exports go to the native side in pieces and are written whole. A large copy and cut reach
+// Its exports go to the native side in pieces and are written whole, the PDF with every page. A large copy and cut reach
 // the desktop's clipboard whole, read from outside the program, and a cut pasted back restores it.
 // Text another program puts on the clipboard pastes whole, with the keys and from the Edit menu.
 import assert from 'node:assert/strict';
@@ -13,12 +13,17 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { KEY, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { promisify } from 'node:util';
+
+import { HANG_MS, KEY, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
 import { openSearchPanel, startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
 const BYTES = 16 * 1024 * 1024 - 64 * 1024;
+/** The PDF of the 16 MiB script: some 16,000 pages, drawn in a worker for a minute or more. */
+const PDF_EXPORT_MS = 600_000;
+const run = promisify(execFile);
 
 const pierScene = (n) =>
   `EXT. PIER ${n} - DAWN\n\nGulls wheel over the pier while the nets are hauled in, one after another, for scene ${n}.\n\nIDA\nWe sail when the tide turns, not a minute later.\n\n`;
@@ -100,7 +105,7 @@ test('the 16 MiB script reads as pages: frames keep coming, every page stands, t
   assert.ok(end, 'THE END is drawn below the last scene');
 });
 
-test('the 16 MiB script exported to Fountain and Final Draft: each file is written whole, the Fountain copy equal to the script', async () => {
+test('the 16 MiB script exported to Fountain, Final Draft and PDF: each file is written whole, the Fountain copy equal to the script, the PDF every page', async () => {
   // Characters of one to four bytes, so a piece's cut falls inside some of them.
   const { text } = scriptOfBytes(BYTES, (n) => `INT. CAF\u00c9 ${n} \u2014 NIGHT\n\nMara pours the na\u00efve wine \u{1F377} for scene ${n}.\n\nIDA\n\u00bfOtra vez? \u2014 Not a minute later.\n\n`);
   const folders = await freshHome();
@@ -109,7 +114,7 @@ test('the 16 MiB script exported to Fountain and Final Draft: each file is writt
   await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length === ${text.length}`, 'the script in the editor');
 
   const out = await mkdtemp(path.join(tmpdir(), 'qw-largest-export-'));
-  const exported = async (item, file, whole) => {
+  const exported = async (item, file, whole, timeoutMs = HANG_MS) => {
     const target = path.join(out, file);
     await program.answerDialogs(`accept ${target}`);
     await program.execute(`[...document.querySelectorAll('[role=menubar] [role=menuitem]')].find((e) => e.textContent.trim() === 'File').click(); return true;`);
@@ -121,7 +126,10 @@ test('the 16 MiB script exported to Fountain and Final Draft: each file is writt
         { what: `the menu item ${name}` },
       );
     }
-    await inPage(program, `[...document.querySelectorAll('[role=status], [role=alert]')].some((e) => e.textContent.includes('Exported ${file}'))`, `the notice that ${file} is exported`);
+    await waitFor(
+      () => program.execute(`return [...document.querySelectorAll('[role=status], [role=alert]')].some((e) => e.textContent.includes('Exported ${file}'))`),
+      { intervalMs: 250, timeoutMs, what: `the notice that ${file} is exported` },
+    );
     assert.ok(existsSync(target), `${file} written`);
     const bytes = await readFile(target);
     whole(bytes);
@@ -135,6 +143,32 @@ test('the 16 MiB script exported to Fountain and Final Draft: each file is writt
     assert.match(xml, /^<\?xml[^]*<\/FinalDraft>\s*$/);
     assert.ok(xml.includes('Mara pours the na\u00efve wine \u{1F377} for scene 1.'), 'the first action, its characters whole');
   });
+
+  // The PDF: a title page and every page the status bar counts, the first scene on the first
+  // page after the title, the end on the last.
+  const pages = await waitFor(
+    () => program.execute(`return Number(/Page \\d+\\/(\\d+)/.exec(document.querySelector('.writer-status__figures')?.textContent ?? '')?.[1] ?? 0)`),
+    { what: 'the page count in the status bar' },
+  );
+  let working = false;
+  const watching = setInterval(() => {
+    program
+      .execute(`return [...document.querySelectorAll('[role=status]')].some((e) => e.textContent.includes('Exporting the PDF'))`)
+      .then((shown) => { working ||= shown; }, () => {});
+  }, 1000);
+  try {
+    await exported('PDF', 'copy.pdf', () => {}, PDF_EXPORT_MS);
+  } finally {
+    clearInterval(watching);
+  }
+  assert.ok(working, 'the notice says the PDF is being made while it is');
+  const pdf = path.join(out, 'copy.pdf');
+  const { stdout: info } = await run('pdfinfo', [pdf]);
+  assert.equal(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]), pages + 1, `a title page and ${pages} pages`);
+  const pageText = async (n) => (await run('pdftotext', ['-enc', 'UTF-8', '-f', String(n), '-l', String(n), pdf, '-'])).stdout;
+  assert.match(await pageText(1), /Pages Enough/);
+  assert.match(await pageText(2), /INT\. CAF\u00c9 1 \u2014 NIGHT[^]*Mara pours the na\u00efve wine/);
+  assert.match(await pageText(pages + 1), /THE END/);
 });
 
 /** The small outside program on the X clipboard (x11_clipboard.c), built once. */

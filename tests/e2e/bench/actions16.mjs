@@ -36,7 +36,7 @@ runUnderXvfb();
 const { KEY, Program, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
 const actions = await import('./pageActions.mjs');
-const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, SETTLE_AFTER_MS, MENU_ITEM, READ_SHOWN, WHOLE, clickByText, clickIn, cursorAt, headerSays, inPage, linkAccount, openMenu, showSceneRow, timeAction } = actions;
+const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, SETTLE_AFTER_MS, MENU_ITEM, READ_SHOWN, WHOLE, clickByText, clickIn, cursorAt, headerSays, inPage, linkAccount, openMenu, showSceneRow, timeAction } = actions;
 const { startServiceStandin } = await import('./serviceStandin.mjs');
 
 const ONLY = new Set(options.only.split(','));
@@ -61,43 +61,6 @@ function row(name, { longestMs, doneMs }, note = '') {
   rows.push([name, longestMs, doneMs, note]);
   console.error(`· ${name}: longest ${f(longestMs)} ms between frames, done after ${f(doneMs)} ms${note ? ` (${note})` : ''}`);
 }
-
-// With --trace: times the page's calls that can take long at this size (the text encoder, the
-// requests to the native side, workers' replies) as marks, read back against the stretches.
-const MARK_CALLS = `
-  if (window.__qwMarkedCalls) return true;
-  window.__qwMarkedCalls = true;
-  const timed = (name, fn) => function (...args) {
-    const from = performance.now();
-    try { return fn.apply(this, args); } finally { if (performance.now() - from >= 10) performance.measure(name, { start: from, end: performance.now() }); }
-  };
-  TextEncoder.prototype.encode = timed('text encoder', TextEncoder.prototype.encode);
-  window.fetch = timed('request to the native side', window.fetch);
-  JSON.stringify = timed('JSON.stringify', JSON.stringify);
-  Worker.prototype.postMessage = timed('message to a worker', Worker.prototype.postMessage);
-  // The page's own tasks: the click itself, timers, frame callbacks and the renderer's scheduled work.
-  HTMLElement.prototype.click = timed('the click', HTMLElement.prototype.click);
-  const setTimer = window.setTimeout;
-  window.setTimeout = (fn, ...rest) => setTimer(typeof fn === 'function' ? timed('timer', fn) : fn, ...rest);
-  const frame = window.requestAnimationFrame;
-  window.requestAnimationFrame = (fn) => frame(timed('frame callback', fn));
-  const port = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
-  Object.defineProperty(MessagePort.prototype, 'onmessage', {
-    configurable: true,
-    get() { return port.get.call(this); },
-    set(take) { port.set.call(this, take && timed('scheduled task', take)); },
-  });
-  const listen = Worker.prototype.addEventListener;
-  Worker.prototype.addEventListener = function (type, take, ...rest) {
-    return listen.call(this, type, typeof take === 'function' ? timed('worker reply ' + type, take) : take, ...rest);
-  };
-  const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
-  Object.defineProperty(Worker.prototype, 'onmessage', {
-    configurable: true,
-    get() { return handler.get.call(this); },
-    set(take) { handler.set.call(this, take && timed('worker reply', take)); },
-  });
-  return true;`;
 
 /** Runs one action, traced with --trace, and puts its row in the table. */
 async function timed(program, name, action, settled, note) {

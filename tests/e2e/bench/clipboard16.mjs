@@ -1,6 +1,6 @@
 // Select All with Copy, Cut and Paste of the largest script the file commands accept (just under
 // 16 MiB), in the real window:
-//   node tests/e2e/bench/clipboard16.mjs [--build-dir build/release] [--runs 1]
+//   node tests/e2e/bench/clipboard16.mjs [--build-dir build/release] [--runs 1] [--trace]
 // For each action prints the longest time between two of the page's frames (actions16.mjs's
 // clock), from the first key until the action is done and 1.5 s after, and the time until done:
 // a copy or cut is done when the X clipboard, read from outside the program (x11_clipboard.c),
@@ -9,6 +9,8 @@
 // into the emptied editor.
 // The first row is the engine's own clipboard, as large copies went before: the whole string,
 // made ahead, set on the copy event's data.
+// With --trace each stretch over 50 ms is listed among the engine's collections (JSC_logGC=1) and
+// the page's calls that took 10 ms or more (actions16.mjs's marks), in milliseconds from the first key.
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -24,6 +26,7 @@ const { values: options } = parseArgs({
   options: {
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
     runs: { type: 'string', default: '1' },
+    trace: { type: 'boolean', default: false },
   },
 });
 
@@ -31,7 +34,8 @@ runUnderXvfb();
 
 const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
-const { FRAMES_FROM_NOW, LONGEST_FRAME_GAP, SETTLE_AFTER_MS, inPage, scriptOfBytes } = await import('./pageActions.mjs');
+const { FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, SETTLE_AFTER_MS, inPage, scriptOfBytes } = await import('./pageActions.mjs');
+const { engineCollections } = await import('./engineLog.mjs');
 
 const buildDir = path.resolve(options['build-dir']);
 const binary = path.join(buildDir, 'src/app/quorvallen-writer');
@@ -55,15 +59,38 @@ const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.vie
 const load = () => readFile('/proc/loadavg', 'utf8').then((l) => l.split(' ').slice(0, 3).join(' '));
 const f = (v) => (v === undefined || v === null ? '–' : Math.round(v).toString());
 
+/** The engine's log as it arrives, with --trace. */
+const engineLog = [];
+
+/** With --trace: the stretches over 50 ms since the frame clock started, and the collections overlapping them. */
+async function traceStretches(program, start, logFrom) {
+  const [origin, gaps, marks] = await program.execute(`const probe = window.__qwFrames;
+    const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start).map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
+    performance.clearMeasures();
+    return [performance.timeOrigin + probe.start, probe.gaps, marks];`);
+  const collections = engineCollections(engineLog.slice(logFrom)).map(([what, from, to]) => [what, from - start, to - start]);
+  const shift = Math.round(origin - start);
+  const lines = [
+    ...gaps.map(([a, b]) => [a + shift, `    stretch ${a + shift}–${b + shift} (${b - a} ms)`]),
+    // Logged as it ends: the time is its log's arrival.
+    ...collections.map(([what, , end]) => [end, `      collection logged @${Math.round(end)}: ${what}`]),
+    ...marks.map(([what, at, ms]) => [at + shift, `      mark ${what} @${at + shift} ${ms} ms`]),
+  ];
+  for (const [, line] of lines.sort(([a], [b]) => a - b)) console.error(line);
+}
+
 /** Presses each chord in turn from a fresh frame clock; answers the longest gap until `done` and 1.5 s after, and the time to done. */
 async function timedKeys(program, chords, done) {
   await idleFrom(program.pid, 60000);
   const start = Date.now();
+  const logFrom = engineLog.length;
+  if (options.trace) await program.execute(MARK_CALLS);
   await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
   for (const chord of chords) await program.pressKeys(chord);
   await done();
   const doneMs = Date.now() - start;
   await sleep(SETTLE_AFTER_MS);
+  if (options.trace) await traceStretches(program, start, logFrom);
   return { longestMs: await program.execute(LONGEST_FRAME_GAP), doneMs };
 }
 
@@ -81,7 +108,8 @@ console.log(`The 16 MiB script: ${bytes.length} bytes; ${binary}; load average $
 for (let run = 1; run <= Number(options.runs); run++) {
   const folders = await freshHome();
   await setLastScript(folders, text, 'The Largest Night.fountain');
-  const program = await Program.start({ binary, folders, startTimeoutMs: CEILING_MS });
+  const traced = options.trace ? { env: { JSC_logGC: '1' }, onOutput: (text, at) => engineLog.push({ text, at }) } : {};
+  const program = await Program.start({ binary, folders, startTimeoutMs: CEILING_MS, ...traced });
   try {
     await inPage(program, `${VIEW}?.state.doc.length === ${text.length}`, 'the script', CEILING_MS);
     const selectAll = async () => {

@@ -134,6 +134,43 @@ export const FRAMES_FROM_NOW = `
   }`;
 export const LONGEST_FRAME_GAP = `const probe = window.__qwFrames; return Math.max(probe.longest, performance.now() - probe.last);`;
 
+// For traces: times the page's calls that can take long at this size (the text encoder, the
+// requests to the native side, workers' replies) as marks, read back against the stretches.
+export const MARK_CALLS = `
+  if (window.__qwMarkedCalls) return true;
+  window.__qwMarkedCalls = true;
+  const timed = (name, fn) => function (...args) {
+    const from = performance.now();
+    try { return fn.apply(this, args); } finally { if (performance.now() - from >= 10) performance.measure(name, { start: from, end: performance.now() }); }
+  };
+  TextEncoder.prototype.encode = timed('text encoder', TextEncoder.prototype.encode);
+  window.fetch = timed('request to the native side', window.fetch);
+  JSON.stringify = timed('JSON.stringify', JSON.stringify);
+  Worker.prototype.postMessage = timed('message to a worker', Worker.prototype.postMessage);
+  // The page's own tasks: the click itself, timers, frame callbacks and the renderer's scheduled work.
+  HTMLElement.prototype.click = timed('the click', HTMLElement.prototype.click);
+  const setTimer = window.setTimeout;
+  window.setTimeout = (fn, ...rest) => setTimer(typeof fn === 'function' ? timed('timer', fn) : fn, ...rest);
+  const frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = (fn) => frame(timed('frame callback', fn));
+  const port = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+  Object.defineProperty(MessagePort.prototype, 'onmessage', {
+    configurable: true,
+    get() { return port.get.call(this); },
+    set(take) { port.set.call(this, take && timed('scheduled task', take)); },
+  });
+  const listen = Worker.prototype.addEventListener;
+  Worker.prototype.addEventListener = function (type, take, ...rest) {
+    return listen.call(this, type, typeof take === 'function' ? timed('worker reply ' + type, take) : take, ...rest);
+  };
+  const handler = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+  Object.defineProperty(Worker.prototype, 'onmessage', {
+    configurable: true,
+    get() { return handler.get.call(this); },
+    set(take) { handler.set.call(this, take && timed('worker reply', take)); },
+  });
+  return true;`;
+
 /** An action for `timeAction`: clicks the first element under `selector` whose text or label is `text`. */
 export const clickIn = (selector, text) => [
   `const [selector, text] = arguments;

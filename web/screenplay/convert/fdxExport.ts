@@ -126,8 +126,8 @@ function titlePageLines(page: TitlePage | null): string[] {
   return ['  <TitlePage>', '    <Content>', ...fields(centred, true), ...fields(plain, false), '    </Content>', '  </TitlePage>'];
 }
 
-function bodyLines(blocks: readonly ScriptBlock[]): string[] {
-  const lines: string[] = [];
+/** Writes the body's lines, in order, to `write`. */
+function writeBodyLines(blocks: readonly ScriptBlock[], write: (line: string) => void): void {
   let breakPending = false;
   const takeBreak = (paragraph: Paragraph): Paragraph => {
     if (!breakPending) return paragraph;
@@ -137,41 +137,45 @@ function bodyLines(blocks: readonly ScriptBlock[]): string[] {
   for (const block of blocks) {
     if (block.kind === 'title_field') continue;
     if (block.kind === 'dialogue') {
-      for (const paragraph of unitParagraphs(block.unit)) lines.push(paragraphLine(takeBreak(paragraph), '    '));
+      for (const paragraph of unitParagraphs(block.unit)) write(paragraphLine(takeBreak(paragraph), '    '));
     } else if (block.kind === 'dual_dialogue') {
       const paragraphs = [...block.columns[0], ...block.columns[1]].flatMap(unitParagraphs);
       if (paragraphs.length === 0) continue;
-      lines.push('    <Paragraph>', '      <DualDialogue>');
-      for (const paragraph of paragraphs) lines.push(paragraphLine(takeBreak(paragraph), '        '));
-      lines.push('      </DualDialogue>', '    </Paragraph>');
+      write('    <Paragraph>');
+      write('      <DualDialogue>');
+      for (const paragraph of paragraphs) write(paragraphLine(takeBreak(paragraph), '        '));
+      write('      </DualDialogue>');
+      write('    </Paragraph>');
     } else if (block.token.type === 'page_break') {
       breakPending = true;
     } else {
       const paragraph = elementParagraph(block.token);
-      if (paragraph) lines.push(paragraphLine(takeBreak(paragraph), '    '));
+      if (paragraph) write(paragraphLine(takeBreak(paragraph), '    '));
     }
   }
-  return lines;
 }
 
-/** The document's lines, each of which the file ends with a line break, and the warning of `fountainToFdx`. */
-export function fdxLines(fountain: string): { lines: string[]; warning: string | null } {
+/**
+ * Hands the document's lines, in order, to `write` (the file ends each with a line break), and
+ * answers the warning of `fountainToFdx`. A writer that encodes each as it comes never holds
+ * them all: at 16 MiB they are some 900,000 strings.
+ */
+export function writeFdxLines(fountain: string, write: (line: string) => void): { warning: string | null } {
   const parsed = parseFountainDocument(fountain);
   const { titlePage, blocks } = groupScriptBlocks(parsed.tokens);
-  const lines = [
-    '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>',
-    '<FinalDraft DocumentType="Script" Template="No" Version="5">',
-    '  <Content>',
-    ...bodyLines(blocks),
-    '  </Content>',
-    ...titlePageLines(titlePage),
-    '</FinalDraft>',
-  ];
-  return { lines, warning: parsed.error === null ? null : SIMPLIFIED_FDX_WARNING };
+  write('<?xml version="1.0" encoding="UTF-8" standalone="no" ?>');
+  write('<FinalDraft DocumentType="Script" Template="No" Version="5">');
+  write('  <Content>');
+  writeBodyLines(blocks, write);
+  write('  </Content>');
+  for (const line of titlePageLines(titlePage)) write(line);
+  write('</FinalDraft>');
+  return { warning: parsed.error === null ? null : SIMPLIFIED_FDX_WARNING };
 }
 
 /** Never fails: a script that does not parse cleanly is written from the fallback elements, with a warning. */
 export function fountainToFdx(fountain: string): FdxExport {
-  const { lines, warning } = fdxLines(fountain);
+  const lines: string[] = [];
+  const { warning } = writeFdxLines(fountain, (line) => lines.push(line));
   return { xml: `${lines.join('\n')}\n`, warning };
 }

@@ -42,6 +42,7 @@ describe('the Final Draft file made from its lines', () => {
     ['letters of one to four bytes, markup escaped', 'INT. CAFÉ\n\nMARA\nA🎬B€ <&> "x"\n'],
     ['a lone half of a pair in a speech and in action', 'MARA\nA\ud83c here\n\nThen \udfac there.\n'],
     ['no text', ''],
+    ['a file many times its first buffer, letters of one to four bytes throughout', `INT. CAF\u00c9\n\n${'MARA\nA\ud83c\udfacB\u20ac na\u00efve <&>\n\n'.repeat(20000)}`],
   ])('has the bytes the platform encodes of the joined document for %s', (_name, text) => {
     const { xml, warning } = fountainToFdx(text);
     expect(fdxFileOf(text)).toEqual({ bytes: new TextEncoder().encode(xml), warning });

@@ -1,8 +1,8 @@
 // The Final Draft export's worker: parses the script, writes its XML and encodes it, so the page
 // is handed the file's bytes (moved, not copied) and never encodes 45 MB itself.
 
-import { fdxLines } from './fdxExport';
-import { joinSlices, utf8Length, type TextSlice } from './textSlices';
+import { writeFdxLines } from './fdxExport';
+import { joinSlices, type TextSlice } from './textSlices';
 import { serveWhenWorker, type WorkerWork } from './workerTask';
 
 export interface FdxExportRequest {
@@ -17,27 +17,40 @@ export interface FdxFile {
 }
 
 /**
- * The lines, each ended by a line break, as the platform's encoder writes their joined text (a
- * lone half of a pair as U+FFFD), without making that text: at 16 MiB it is 45 MB, twice that
- * with one letter past Latin-1, held beside the bytes in the page's process.
+ * Lines, each ended by a line break, encoded as they come into one growing buffer, as the
+ * platform's encoder writes their joined text (a lone half of a pair as U+FFFD), without making
+ * that text or keeping the lines: at 16 MiB it is 45 MB, twice that with one letter past Latin-1.
  */
-export function utf8OfLines(lines: readonly string[]): Uint8Array {
-  let length = 0;
-  for (const line of lines) length += utf8Length(line) + 1;
-  const bytes = new Uint8Array(length);
-  const encoder = new TextEncoder();
-  let at = 0;
-  for (const line of lines) {
-    at += encoder.encodeInto(line, bytes.subarray(at)).written;
-    bytes[at++] = 0x0a;
+export class Utf8Lines {
+  private bytes = new Uint8Array(1 << 16);
+  private length = 0;
+  private readonly encoder = new TextEncoder();
+
+  write(line: string): void {
+    // A UTF-16 unit takes at most three bytes; the break one more.
+    this.reserve(line.length * 3 + 1);
+    this.length += this.encoder.encodeInto(line, this.bytes.subarray(this.length)).written;
+    this.bytes[this.length++] = 0x0a;
   }
-  return bytes;
+
+  /** The bytes written, in a buffer of their own length. */
+  take(): Uint8Array {
+    return this.bytes.slice(0, this.length);
+  }
+
+  private reserve(more: number): void {
+    if (this.length + more <= this.bytes.length) return;
+    const grown = new Uint8Array(Math.max(this.bytes.length * 2, this.length + more));
+    grown.set(this.bytes.subarray(0, this.length));
+    this.bytes = grown;
+  }
 }
 
 /** The file `fountainToFdx` writes, as its bytes. */
 export function fdxFileOf(text: string): FdxFile {
-  const { lines, warning } = fdxLines(text);
-  return { bytes: utf8OfLines(lines), warning };
+  const out = new Utf8Lines();
+  const { warning } = writeFdxLines(text, (line) => out.write(line));
+  return { bytes: out.take(), warning };
 }
 
 export const fdxExportWork: WorkerWork<FdxExportRequest, FdxFile> = async ({ slices }) => {

@@ -7,6 +7,7 @@ import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
 import { faceName, faceRuns, isInvisible, PLAIN, planFaces, type FaceKey, type FacePlan, type FaceRun } from './faceChoice';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
+import { pageAppender } from './pageAppender';
 import type { LayoutPage, PageLayout } from './pageTypes';
 import type { ScreenplayFonts } from './screenplayFonts';
 import './shapingRuntime';
@@ -330,11 +331,12 @@ export async function writeLayoutPdf(
   // Only the faces the layout uses are embedded, so unused ones add nothing to the file.
   const plan = await planFaces(pages, fonts);
   const faces = await embedFaces(doc, plan, metadata.creationDate.toISOString());
+  const addPage = pageAppender(doc);
   const pause = slicer();
   for (let index = 0; index < pages.length; index += 1) {
     const layoutPage = pages[index];
     pages[index] = DRAWN;
-    const page = doc.addPage([pageWidth, pageHeight]);
+    const page = addPage([pageWidth, pageHeight]);
     if (layoutPage.items.length === 0) continue;
     // Content is ASCII (glyph codes are hex), so one byte a character.
     const content = asciiBytes(pageContent({ layoutPage, page, faces, plan, highlightParts }));
