@@ -68,6 +68,14 @@ describe('parseDocumentXml', () => {
     expect(parseDocumentXml(documentXml(`<w:p><w:r><w:t>Go </w:t></w:r>${runs}<w:r><w:t xml:space="preserve"> now</w:t></w:r></w:p>`))[0].text).toBe(`Go ${shown} now`);
   });
 
+  it('brings in a reading guide set over a word after the word, in brackets', () => {
+    const guided = (word: string, guide: string) =>
+      `<w:r><w:ruby><w:rubyPr><w:rubyAlign w:val="distributeSpace"/></w:rubyPr><w:rt><w:r><w:t>${guide}</w:t></w:r></w:rt>` +
+      `<w:rubyBase><w:r><w:t>${word}</w:t></w:r></w:rubyBase></w:ruby></w:r>`;
+    const xml = documentXml(`<w:p><w:r><w:t>ジョンは</w:t></w:r>${guided('病院', 'びょういん')}<w:r><w:t>へ。</w:t></w:r>${guided('今', '')}</w:p>`);
+    expect(parseDocumentXml(xml)[0].text).toBe('ジョンは病院（びょういん）へ。今');
+  });
+
   it('reads alignment, indents, style, breaks, tabs, capitals and entities', () => {
     const xml = documentXml(
       '<w:p><w:pPr><w:pStyle w:val="Character"/><w:jc w:val="end"/><w:ind w:start="2880" w:hanging="360"/>' +

@@ -103,6 +103,12 @@ class ParagraphCollector {
   private readonly runs: OpenRun[] = [];
   private skipDepth: number | null = null;
   private textDepth: number | null = null;
+  /**
+   * A reading guide set over a word (`w:rt`), gathered while it is read: it comes in after the word
+   * it guides, in brackets, as it is typed where no guide can be set over a word.
+   */
+  private guide: { depth: number; text: string } | null = null;
+  private guideAfter: string | null = null;
   /** The hidden stretches' texts, by the id their references carry. */
   readonly hidden = new Map<string, string>();
 
@@ -180,6 +186,11 @@ class ParagraphCollector {
     const paragraph = this.paragraph;
     const run = this.run;
 
+    if (name === 'w:rt' && parent === 'w:ruby' && !selfClosing && this.guide === null) {
+      this.guide = { depth, text: '' };
+      this.stack.push(name);
+      return;
+    }
     if (name === 'w:p') {
       this.openParagraph(depth);
       if (selfClosing) this.closeParagraph();
@@ -304,6 +315,13 @@ class ParagraphCollector {
       return;
     }
     if (this.textDepth === depth) this.textDepth = null;
+    if (this.guide?.depth === depth) {
+      this.guideAfter = this.guide.text.trim() === '' ? null : this.guide.text.trim();
+      this.guide = null;
+    } else if ((name === 'w:rubyBase' || name === 'w:ruby') && this.guideAfter !== null) {
+      this.add(`\uFF08${this.guideAfter}\uFF09`);
+      this.guideAfter = null;
+    }
     const paragraph = this.paragraph;
     if (paragraph?.propsDepth === depth) paragraph.propsDepth = null;
     const run = this.runs[this.runs.length - 1];
@@ -330,6 +348,10 @@ class ParagraphCollector {
     const decoded = decodeXmlEntities(raw);
     const text = this.inCapitals() ? decoded.toUpperCase() : decoded;
     const paragraph = this.paragraph;
+    if (this.guide !== null) {
+      this.guide.text += text;
+      return;
+    }
     if (paragraph && this.isHidden()) {
       paragraph.hidden += text;
       return;

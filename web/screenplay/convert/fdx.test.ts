@@ -403,6 +403,13 @@ describe('fdxToFountain', () => {
         '<Paragraph Type="transition"><Text>Fade out</Text></Paragraph>',
       '\nINT. HALL\n\nANN\nHi.\n\nEXT. SEA #4#\n\n\n> Fade out\n\n',
     ],
+    ['text styled in capitals', '<Paragraph Type="Action"><Text>A sign: </Text><Text Style="Bold+AllCaps">keep out</Text></Paragraph>', '\nA sign: **KEEP OUT**\n'],
+    [
+      'a dual-dialogue group set straight in the content',
+      '<DualDialogue><Paragraph Type="Character"><Text>ANN</Text></Paragraph><Paragraph Type="Dialogue"><Text>Hi.</Text></Paragraph>' +
+        '<Paragraph Type="Character"><Text>BEN</Text></Paragraph><Paragraph Type="Dialogue"><Text>Yo.</Text></Paragraph></DualDialogue>',
+      '\nANN\nHi.\n\nBEN ^\nYo.\n',
+    ],
     [
       'an unknown type inside a speech',
       '<Paragraph Type="Character"><Text>ANN</Text></Paragraph><Paragraph Type="Cast List"><Text>x</Text></Paragraph>',

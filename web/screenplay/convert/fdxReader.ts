@@ -169,7 +169,8 @@ function dualParagraphs(dual: FdxElement): FdxElement[] {
  * group stands on its own.
  */
 function reportContentChild(child: FdxElement, callbacks: FdxCallbacks, scene: SceneFacts): void {
-  const dual = childElements(child, 'DualDialogue')[0];
+  // Some programs set the group straight in `Content`, not inside a paragraph of its own.
+  const dual = child.name === 'DualDialogue' ? child : childElements(child, 'DualDialogue')[0];
   if (!dual) {
     reportParagraph(child, callbacks, {}, scene);
     return;

@@ -39,6 +39,18 @@ describe('pdfPagesToFountain', () => {
       'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n',
     ],
     [
+      'long scene numbers in both margins, the left one close to its heading',
+      [
+        sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.'), null, action('EXT. YARD - DAY')], [
+          textRun(70, 708, '112A'),
+          textRun(520, 708, '112A'),
+          textRun(79, 624, '12'),
+          textRun(520, 624, '12'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nEXT. YARD - DAY\n',
+    ],
+    [
       'page numbers, CONTINUED and a running header',
       [
         sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.')], [

@@ -77,7 +77,15 @@ function marginNotes(runs: readonly TextRun[], pageWidth: number, charWidth: num
   const kept = new Set<TextRun>();
   for (const run of runs) if (marginSide(run, pageWidth) === null) kept.add(run);
   const wordGap = WORD_GAP_FACTOR * charWidth;
+  const opensHeading = (run: TextRun): boolean => {
+    let first: TextRun | null = null;
+    for (const other of kept) if (Math.abs(other.y - run.y) <= SAME_LINE_TOLERANCE && (first === null || other.x < first.x)) first = other;
+    return first !== null && SCENE_HEADING_START.test(first.text.trim());
+  };
   const carriesOn = (run: TextRun, side: 'left' | 'right'): boolean => {
+    // A scene number set close to its heading (a long one, "112A", reaches toward it) is still the
+    // heading's number: no heading opens or ends with one.
+    if (PAGE_OR_SCENE_NUMBER.test(run.text.trim()) && opensHeading(run)) return false;
     for (const other of kept) {
       if (Math.abs(other.y - run.y) > SAME_LINE_TOLERANCE) continue;
       const gap = side === 'right' ? run.x - runEnd(other, charWidth) : other.x - runEnd(run, charWidth);
