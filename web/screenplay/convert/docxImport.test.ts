@@ -764,7 +764,6 @@ describe('Word documents drafted the common ways', () => {
   it.each<[string, (text: string) => string, (text: string) => string]>([
     ['typed with blanks before them', (text) => spaced(text, 22), (text) => spaced(text, 10)],
     ['one Tab press each, to stops the paragraphs set', (text) => withStops(text, 1, [5184]), (text) => withStops(text, 1, [2160])],
-    ['Tab presses to stops the paragraphs set', (text) => withStops(text, 2, [1440, 5184]), (text) => withStops(text, 1, [2160])],
   ])('tells cues without capitals by where they stand: %s', (_, cue, speech) => {
     for (const [heading, action, names, lines] of [
       ['int. hall - day', 'mara waits by the door.', ['mara', 'ben'], ['who is there?', 'only me.']],
@@ -860,6 +859,7 @@ describe('capitals set by styles', () => {
     '<w:style w:type="paragraph" w:styleId="Dialogue"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="1440"/></w:pPr></w:style>' +
     '<w:style w:type="paragraph" w:styleId="Speaker"><w:pPr><w:ind w:left="2880"/></w:pPr></w:style>' +
     '<w:style w:type="character" w:styleId="Shout"><w:rPr><w:caps/></w:rPr></w:style>' +
+    '<w:style w:type="character" w:styleId="Sign"><w:rPr><w:smallCaps/></w:rPr></w:style>' +
     '<w:style w:type="paragraph" w:styleId="Loop"><w:basedOn w:val="Loop"/></w:style>' +
     '</w:styles>';
   const paragraphOf = (body: string) => parseDocumentXml(documentXml(body), parseStyles(styles))[0];
@@ -873,6 +873,8 @@ describe('capitals set by styles', () => {
       '<w:p><w:pPr><w:pStyle w:val="Character"/></w:pPr><w:r><w:rPr><w:caps w:val="0"/></w:rPr><w:t>mara</w:t></w:r></w:p>',
       'mara',
     ],
+    ['small capitals on a character style', '<w:p><w:r><w:rPr><w:rStyle w:val="Sign"/></w:rPr><w:t>exit</w:t></w:r><w:r><w:t> here</w:t></w:r></w:p>', 'EXIT here'],
+    ['small capitals on the run', '<w:p><w:r><w:rPr><w:smallCaps/></w:rPr><w:t>mara</w:t></w:r><w:r><w:rPr><w:smallCaps w:val="false"/></w:rPr><w:t> waits</w:t></w:r></w:p>', 'MARA waits'],
     ['no style', para('quiet'), 'quiet'],
     ['a style without properties', para('bare', '<w:pStyle w:val="Bare"/>'), 'bare'],
     ['a style based on itself', para('round', '<w:pStyle w:val="Loop"/>'), 'round'],

@@ -64,7 +64,8 @@ function toggleIn(runProperties: string | undefined, name: string): boolean | nu
   return value === undefined || !OFF.test(value);
 }
 
-const capsIn = (runProperties: string | undefined) => toggleIn(runProperties, 'w:caps');
+/** Capitals, or small capitals, which show every letter as a capital too. */
+const capsIn = (runProperties: string | undefined) => toggleIn(runProperties, 'w:caps') ?? (toggleIn(runProperties, 'w:smallCaps') || null);
 const hiddenIn = (runProperties: string | undefined) => toggleIn(runProperties, 'w:vanish');
 
 /** Underline is on for any line kind but "none". */

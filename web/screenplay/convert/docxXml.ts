@@ -10,7 +10,7 @@ import { decodeXmlEntities } from './xmlEntities';
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const MAX_DEPTH = 1024;
@@ -88,6 +88,8 @@ interface OpenRun {
   depth: number;
   /** The run's own capitals toggle; null leaves it to the styles. */
   caps: boolean | null;
+  /** Set in small capitals by the run itself. */
+  smallCaps?: true;
   /** The run's own hidden-text toggle; null leaves it to the styles. */
   hidden: boolean | null;
   /** The run's own bold, italic and underline; null leaves each to the styles. */
@@ -226,6 +228,10 @@ class ParagraphCollector {
     switch (name) {
       case 'w:caps':
         run.caps = !isOff(attributes['w:val']);
+        break;
+      case 'w:smallCaps':
+        // Small capitals show every letter as a capital; capitals set on the run itself still say which.
+        if (!isOff(attributes['w:val'])) run.smallCaps = true;
         break;
       case 'w:vanish':
         run.hidden = !isOff(attributes['w:val']);
@@ -386,7 +392,7 @@ class ParagraphCollector {
     const run = this.run;
     if (!run) return false;
     const paragraphStyle = this.paragraph?.props.styleId ?? this.styles.defaultParagraphStyle;
-    return run.caps ?? this.styles.caps(run.styleId) ?? this.styles.caps(paragraphStyle) ?? this.styles.defaultCaps;
+    return run.caps ?? run.smallCaps ?? this.styles.caps(run.styleId) ?? this.styles.caps(paragraphStyle) ?? this.styles.defaultCaps;
   }
 
   /** The run's own setting wins, then its character style, then the paragraph's style, then the defaults. */
