@@ -490,13 +490,14 @@ describe('fdxToFountain', () => {
   const note = (text: string) => `<ScriptNote ID="1"><Paragraph><Text>${text}</Text></Paragraph></ScriptNote>`;
   it.each<[string, string, Array<[string, string]>]>([
     [
-      'a note on a heading and a scene summary',
-      `<Paragraph Type="Scene Heading">${note('Check the lights.')}<SceneProperties><Summary><Paragraph><Text>Mara waits.</Text></Paragraph>` +
+      'a note on a heading, and a scene\u2019s title and summary',
+      `<Paragraph Type="Scene Heading">${note('Check the lights.')}<SceneProperties Page="1" Title="The wait"><Summary><Paragraph><Text>Mara waits.</Text></Paragraph>` +
         '<Paragraph><Text>Ben comes late.</Text></Paragraph></Summary></SceneProperties><Text>INT. HALL - DAY</Text></Paragraph>' +
         '<Paragraph Type="Action"><Text>Rain.</Text></Paragraph>',
       [
         ['scene_heading', 'INT. HALL - DAY'],
         ['note', 'Check the lights.'],
+        ['synopsis', 'The wait'],
         ['synopsis', 'Mara waits.'],
         ['synopsis', 'Ben comes late.'],
         ['action', 'Rain.'],

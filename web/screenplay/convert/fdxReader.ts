@@ -136,6 +136,9 @@ function reportParagraph(paragraph: FdxElement, callbacks: FdxCallbacks, inherit
   for (const child of childElements(paragraph)) {
     if (child.name === 'ScriptNote') asides.push([innerParagraphsText(child, scene), 'note']);
     else if (child.name === 'SceneProperties') {
+      // The scene's name, as the writer titled it in the program's scene list, heads its summary.
+      const title = child.attributes.Title?.trim();
+      if (title) asides.push([title, 'summary']);
       for (const summary of childElements(child, 'Summary')) asides.push([innerParagraphsText(summary, scene), 'summary']);
     }
   }
