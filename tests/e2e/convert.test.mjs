@@ -606,3 +606,65 @@ test("a PDF another program printed, its speech continued as MARA CONT'D under -
   running.delete(program);
   await program.stop();
 });
+
+test("a Word file's hidden words come in as a note that does not print, its symbols as the characters shown, and names typed in lower case at their tab stops as cues", async () => {
+  const program = await startWithDialogs(running);
+  const run = (text, props = '') => `<w:r>${props ? `<w:rPr>${props}</w:rPr>` : ''}<w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const symbol = (font, code) => `<w:r><w:sym w:font="${font}" w:char="${code}"/></w:r>`;
+  /** A paragraph typed with one Tab press before it, to the stop the paragraph sets. */
+  const atStop = (twips, text) => `<w:p><w:pPr><w:tabs><w:tab w:val="left" w:pos="${twips}"/></w:tabs></w:pPr><w:r><w:tab/></w:r>${run(text)}</w:p>`;
+  const paragraph = (...runs) => `<w:p>${runs.join('')}</w:p>`;
+  const body = [
+    paragraph(run('int. garage - night')),
+    paragraph(run('ben checks the gauge: 90'), symbol('Symbol', 'F0B0'), run(' and rising '), symbol('Wingdings', 'F0E0'), run(' he nods.'), run(' Cut this? ]]', '<w:vanish/>')),
+    atStop(5184, 'ben'),
+    atStop(2160, 'almost there.'),
+    paragraph(run('mara comes in.')),
+    atStop(5184, 'mara'),
+    atStop(2160, 'leave it.'),
+  ].join('');
+  const file = path.join(program.folders.home, 'hidden.docx');
+  await writeFile(file, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)) }));
+  const lines = await importedLines(program, file, 'hidden', 'the Word import', (shown) => shown.filter((line) => line.kind === 'dialogue').length >= 2);
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'int. garage - night' },
+    { kind: 'action', text: 'ben checks the gauge: 90° and rising → he nods.' },
+    { kind: 'note', text: '[[Cut this? ] ] ]]' },
+    { kind: 'character', text: '@ben' },
+    { kind: 'dialogue', text: 'almost there.' },
+    { kind: 'action', text: 'mara comes in.' },
+    { kind: 'character', text: '@mara' },
+    { kind: 'dialogue', text: 'leave it.' },
+  ]);
+  const printed = await printedRuns(program);
+  assert.ok(printed.includes('ben checks the gauge: 90° and rising → he nods.'), JSON.stringify(printed));
+  assert.ok(!printed.some((line) => /Cut this|\]/.test(line)), 'the hidden words do not print');
+  running.delete(program);
+  await program.stop();
+});
+
+test("a Final Draft file's page label keeps its place in the sentence, its text styled in capitals reads in capitals, and a side-by-side group set straight in its content comes in", async () => {
+  const program = await startWithDialogs(running);
+  const paragraph = (type, ...runs) => `<Paragraph Type="${type}">${runs.join('')}</Paragraph>`;
+  const text = (words, style) => (style ? `<Text Style="${style}">${words}</Text>` : `<Text>${words}</Text>`);
+  const body = [
+    paragraph('Scene Heading', '<SceneProperties Length="1" Page="3" Title=""/>', text('INT. GARAGE - NIGHT')),
+    paragraph('Action', text('The note on page '), '<DynamicLabel Type="Page #"/>', text(' says '), text('keep out', 'AllCaps'), text('.')),
+    `<DualDialogue>${paragraph('Character', text('BEN'))}${paragraph('Dialogue', text('Left.'))}${paragraph('Character', text('MARA'))}${paragraph('Dialogue', text('Right.'))}</DualDialogue>`,
+    paragraph('Action', text('They part.')),
+  ].join('');
+  const file = path.join(program.folders.home, 'labels.fdx');
+  await writeFile(file, `<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="5"><Content>${body}</Content></FinalDraft>`);
+  const lines = await importedLines(program, file, 'labels', 'the Final Draft import', (shown) => shown.some((line) => line.text === 'They part.'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'The note on page 3 says KEEP OUT.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Left.' },
+    { kind: 'character', text: 'MARA ^' },
+    { kind: 'dialogue', text: 'Right.' },
+    { kind: 'action', text: 'They part.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});

@@ -55,6 +55,27 @@ describe('readDocumentXml', () => {
 });
 
 describe('parseDocumentXml', () => {
+  const symbol = (font: string, code: string) => `<w:r><w:sym w:font="${font}" w:char="${code}"/></w:r>`;
+  it.each([
+    ['a Greek letter of the symbol font, moved into the private range', symbol('Symbol', 'F061'), 'α'],
+    ['a sign of the symbol font, stored as the font’s own code', symbol('Symbol', 'B0'), '°'],
+    ['a digit of the symbol font', symbol('Symbol', 'F031'), '1'],
+    ['an arrow and a tick of the dingbat font', symbol('Wingdings', 'F0E0') + symbol('Wingdings', 'F0FC'), '→✓'],
+    ['a mark the table lacks, kept as stored', symbol('Wingdings 3', 'F07D'), '\uF07D'],
+    ['a character of an ordinary font', symbol('Arial', '2014'), '—'],
+    ['a code that is no character', symbol('Symbol', 'zz') + symbol('Symbol', 'D800'), ''],
+  ])('brings in the character a reader sees for %s', (_, runs, shown) => {
+    expect(parseDocumentXml(documentXml(`<w:p><w:r><w:t>Go </w:t></w:r>${runs}<w:r><w:t xml:space="preserve"> now</w:t></w:r></w:p>`))[0].text).toBe(`Go ${shown} now`);
+  });
+
+  it('brings in a reading guide set over a word after the word, in brackets', () => {
+    const guided = (word: string, guide: string) =>
+      `<w:r><w:ruby><w:rubyPr><w:rubyAlign w:val="distributeSpace"/></w:rubyPr><w:rt><w:r><w:t>${guide}</w:t></w:r></w:rt>` +
+      `<w:rubyBase><w:r><w:t>${word}</w:t></w:r></w:rubyBase></w:ruby></w:r>`;
+    const xml = documentXml(`<w:p><w:r><w:t>ジョンは</w:t></w:r>${guided('病院', 'びょういん')}<w:r><w:t>へ。</w:t></w:r>${guided('今', '')}</w:p>`);
+    expect(parseDocumentXml(xml)[0].text).toBe('ジョンは病院（びょういん）へ。今');
+  });
+
   it('reads alignment, indents, style, breaks, tabs, capitals and entities', () => {
     const xml = documentXml(
       '<w:p><w:pPr><w:pStyle w:val="Character"/><w:jc w:val="end"/><w:ind w:start="2880" w:hanging="360"/>' +
@@ -561,6 +582,48 @@ describe('footnotes and endnotes', () => {
   ])('come in as notes after their paragraph: %s', (_name, body, expected) => {
     expect(docxToFountain(withNotes(body.join(''))).fountain).toBe(expected);
   });
+
+  const hidden = (text: string) => run(text, '<w:vanish/>');
+  const hidingStyles =
+    '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    '<w:style w:type="character" w:styleId="Secret"><w:rPr><w:vanish/></w:rPr></w:style></w:styles>';
+  it.each<[string, string[], string]>([
+    [
+      'inside a line of action, holding closing brackets, one at its end',
+      [paragraph('INT. HALL - NIGHT'), '<w:p/>', paragraph('Anna opens the door', hidden(' slowly, see [[p. 4]]'), '.'), '<w:p/>', paragraph('Rain.')],
+      'INT. HALL - NIGHT\n\nAnna opens the door.\n\n[[slowly, see [ [p. 4] ] ]]\n\nRain.\n',
+    ],
+    [
+      'in a cue and in a speech, which stay one speech',
+      [paragraph('INT. HALL - NIGHT'), '<w:p/>', paragraph('ANNA', hidden(' (maybe Ben)')), paragraph('It is ', hidden('very '), 'cold.'), '<w:p/>', paragraph('Rain.')],
+      'INT. HALL - NIGHT\n\nANNA\nIt is cold.\n\n[[(maybe Ben)]]\n\n[[very]]\n\nRain.\n',
+    ],
+    [
+      'a whole paragraph, and blanks only, which still part the words',
+      [paragraph('INT. HALL - NIGHT'), '<w:p/>', paragraph(hidden('Cut this scene?')), '<w:p/>', paragraph('Rain', hidden(' '), 'falls.')],
+      'INT. HALL - NIGHT\n\n[[Cut this scene?]]\n\nRain falls.\n',
+    ],
+    [
+      'hidden by a character style, shown again by the run',
+      [paragraph('INT. HALL - NIGHT'), '<w:p/>', paragraph('Rain', run(' and hail', '<w:rStyle w:val="Secret"/>'), run(' falls.', '<w:rStyle w:val="Secret"/><w:vanish w:val="0"/>'))],
+      'INT. HALL - NIGHT\n\nRain falls.\n\n[[and hail]]\n',
+    ],
+    [
+      'inside a footnote, where it stays',
+      [paragraph('Dear Ann,'), '<w:p/>', paragraph('Thank you', reference('footnote', '9'), '.')],
+      'Dear Ann,\n\nThank you.\n\n[[Roses, not lilies.]]\n',
+    ],
+  ])('hidden text comes in as a note, not printed and not lost: %s', (_name, body, expected) => {
+    const file = docxFile(body.join(''), {
+      extra: {
+        'word/styles.xml': strToU8(hidingStyles),
+        'word/footnotes.xml': strToU8(notesPart('footnote', {}).replace('</w:footnotes>', `<w:footnote w:id="9"><w:p>${run('Roses,')}${hidden(' not lilies.')}</w:p></w:footnote></w:footnotes>`)),
+      },
+    });
+    const fountain = docxToFountain(file).fountain;
+    expect(fountain).toBe(expected);
+    expect(stripMarkup(fountain)).not.toMatch(/slowly|maybe|very|Cut this|hail|\]/);
+  });
 });
 
 /** Speeches and other elements of an imported script, as a reader sees them. */
@@ -693,6 +756,35 @@ describe('Word documents drafted the common ways', () => {
     expect(readingOf(result.fountain)).toEqual(reading);
   });
 
+  // Names in lower case or in a script without case: only where they stand tells them from action.
+  const withStops = (text: string, tabs: number, stops: number[]) =>
+    `<w:p><w:pPr><w:tabs>${stops.map((at) => `<w:tab w:val="left" w:pos="${at}"/>`).join('')}<w:tab w:val="clear" w:pos="720"/></w:tabs></w:pPr>` +
+    `<w:r>${'<w:tab/>'.repeat(tabs)}<w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+  const spaced = (text: string, blanks: number) => para(`${' '.repeat(blanks)}${text}`);
+  it.each<[string, (text: string) => string, (text: string) => string]>([
+    ['typed with blanks before them', (text) => spaced(text, 22), (text) => spaced(text, 10)],
+    ['one Tab press each, to stops the paragraphs set', (text) => withStops(text, 1, [5184]), (text) => withStops(text, 1, [2160])],
+  ])('tells cues without capitals by where they stand: %s', (_, cue, speech) => {
+    for (const [heading, action, names, lines] of [
+      ['int. hall - day', 'mara waits by the door.', ['mara', 'ben'], ['who is there?', 'only me.']],
+      ['病院-日', 'ジョンが入院。', ['ジョン', 'メアリー'], ['この場所は何ですか？', '病院よ。']],
+    ] as const) {
+      const body = [para(heading), para(action), cue(names[0]), speech(lines[0]), para(action), cue(names[1]), speech(lines[1]), para(action)].join('');
+      expect(readingOf(docxToFountain(docxFile(body)).fountain).slice(1)).toEqual([
+        `action: ${action}`,
+        `${names[0]}: ${lines[0]}`,
+        `action: ${action}`,
+        `${names[1]}: ${lines[1]}`,
+        `action: ${action}`,
+      ]);
+    }
+  });
+
+  it('takes a blank or two typed before a line for a slip, not a column', () => {
+    const body = [para('INT. HALL - DAY'), para('  Mara waits.'), para('MARA'), para('Who?'), para(' Ben comes in.'), para('BEN'), para('Me.')].join('');
+    expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual(['scene_heading: INT. HALL - DAY', 'action: Mara waits.', 'MARA: Who?', 'action: Ben comes in.', 'BEN: Me.']);
+  });
+
   it('leaves FADE IN: at the action margin and sets a cut at the right', () => {
     const body = [
       para('FADE IN:'),
@@ -767,6 +859,7 @@ describe('capitals set by styles', () => {
     '<w:style w:type="paragraph" w:styleId="Dialogue"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="1440"/></w:pPr></w:style>' +
     '<w:style w:type="paragraph" w:styleId="Speaker"><w:pPr><w:ind w:left="2880"/></w:pPr></w:style>' +
     '<w:style w:type="character" w:styleId="Shout"><w:rPr><w:caps/></w:rPr></w:style>' +
+    '<w:style w:type="character" w:styleId="Sign"><w:rPr><w:smallCaps/></w:rPr></w:style>' +
     '<w:style w:type="paragraph" w:styleId="Loop"><w:basedOn w:val="Loop"/></w:style>' +
     '</w:styles>';
   const paragraphOf = (body: string) => parseDocumentXml(documentXml(body), parseStyles(styles))[0];
@@ -780,6 +873,8 @@ describe('capitals set by styles', () => {
       '<w:p><w:pPr><w:pStyle w:val="Character"/></w:pPr><w:r><w:rPr><w:caps w:val="0"/></w:rPr><w:t>mara</w:t></w:r></w:p>',
       'mara',
     ],
+    ['small capitals on a character style', '<w:p><w:r><w:rPr><w:rStyle w:val="Sign"/></w:rPr><w:t>exit</w:t></w:r><w:r><w:t> here</w:t></w:r></w:p>', 'EXIT here'],
+    ['small capitals on the run', '<w:p><w:r><w:rPr><w:smallCaps/></w:rPr><w:t>mara</w:t></w:r><w:r><w:rPr><w:smallCaps w:val="false"/></w:rPr><w:t> waits</w:t></w:r></w:p>', 'MARA waits'],
     ['no style', para('quiet'), 'quiet'],
     ['a style without properties', para('bare', '<w:pStyle w:val="Bare"/>'), 'bare'],
     ['a style based on itself', para('round', '<w:pStyle w:val="Loop"/>'), 'round'],

@@ -151,14 +151,32 @@ function isPlacelessHeading(line: string, paragraph: DocxParagraph, indent: numb
   return indent === 0 && paragraph.align !== 'center' && paragraph.align !== 'right' && line.length <= 60 && isAllCaps(line) && PLACELESS_HEADING.test(line);
 }
 
+/** Blanks typed before a line to set it in a column, as on a typewriter; fewer are a slip of the keys. */
+const LEAST_TYPED_INDENT = 4;
+
+/**
+ * Where the first line's text starts: the paragraph's indents, then each Tab pressed before it
+ * moving to the paragraph's next tab stop (or 36 points on where it sets none), then blanks typed
+ * to set it further in, each a character of the page's grid.
+ */
+function firstLineIndent(paragraph: DocxParagraph, firstLine: string): number {
+  let at = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine);
+  const leading = /^[\t ]*/.exec(firstLine)?.[0] ?? '';
+  const stops = paragraph.tabStops ?? [];
+  for (const blanks of leading.match(/\t| +/g) ?? []) {
+    if (blanks === '\t') at = stops.find((stop) => stop > at) ?? at + TAB_INDENT;
+    else if (blanks.length >= LEAST_TYPED_INDENT) at += blanks.length * CHAR_WIDTH;
+  }
+  return at;
+}
+
 export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagraph {
   const raw = paragraph.text.split('\n');
-  const leadingTabs = /^\t*/.exec(raw[0])?.[0].length ?? 0;
   const lines = raw.map(cleanLine).filter((line) => line !== '');
   // A paragraph holding only a reference keeps it as its one line, so the note is not lost.
   if (lines.length === 0 && paragraph.notes) lines.push(paragraph.notes);
   const notes = lines[0] === paragraph.notes ? undefined : paragraph.notes;
-  const indent = Math.max(0, paragraph.indentLeft) + Math.max(0, paragraph.firstLine) + TAB_INDENT * leadingTabs;
+  const indent = firstLineIndent(paragraph, raw[0]);
   let style = styleKind(paragraph.styleId);
   const note = style === null && indent === 0 && lines.length > 0 && lines[0].startsWith('[[') && TYPED_NOTE.test(lines.join('\n'));
   const forced = note

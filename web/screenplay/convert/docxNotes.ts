@@ -1,26 +1,33 @@
-// A Word document's footnotes and endnotes, which print at the page's foot or the document's end:
-// each comes in as a note at its reference, so its words are kept where the writer tied them,
-// and print no more than a note does.
+// A Word document's footnotes and endnotes, which print at the page's foot or the document's end,
+// and its hidden text, which does not print: each comes in as a note at its place, so its words are
+// kept where the writer tied them, and print no more than a note does.
 
 import { breakNoteBrackets } from './pdfFountainWriter';
 
-export type DocxNoteKind = 'footnote' | 'endnote';
+export type DocxNoteKind = 'footnote' | 'endnote' | 'hidden';
 
 /** A note's text held by its id, for each kind. */
 export type DocxNotes = Readonly<Record<DocxNoteKind, ReadonlyMap<string, string>>>;
 
-export const NO_NOTES: DocxNotes = { footnote: new Map(), endnote: new Map() };
+export const NO_NOTES: DocxNotes = { footnote: new Map(), endnote: new Map(), hidden: new Map() };
 
 // A reference stands in the paragraph's text as a word of characters no text holds: a character
 // of the private range for its kind, the note's id, and a closing one. It has no blank and no
 // letter, so it wraps with the word it follows and leaves a line's capitals and shape as they were.
-const OPEN: Readonly<Record<DocxNoteKind, string>> = { footnote: '\uE000', endnote: '\uE002' };
+const OPEN: Readonly<Record<DocxNoteKind, string>> = { footnote: '\uE000', endnote: '\uE002', hidden: '\uE003' };
+const KIND_BY_OPEN: ReadonlyMap<string, DocxNoteKind> = new Map((['footnote', 'endnote', 'hidden'] as const).map((kind) => [OPEN[kind], kind]));
 const CLOSE = '\uE001';
-const REFERENCE = /([\uE000\uE002])(\d+)\uE001/g;
+const REFERENCE = /([\uE000\uE002\uE003])(\d+)\uE001/g;
 
 /** The mark a reference leaves in its paragraph's text; only an id of digits is ever referenced. */
 export function noteReference(kind: DocxNoteKind, id: string | undefined): string {
   return id !== undefined && /^\d+$/.test(id) ? `${OPEN[kind]}${id}${CLOSE}` : '';
+}
+
+/** The hidden texts `marks` refer to, in order: inside a note they stay words of the note. */
+export function referencedTexts(marks: string | undefined, hidden: ReadonlyMap<string, string>): string[] {
+  if (!marks) return [];
+  return [...marks.matchAll(REFERENCE)].flatMap(([, open, id]) => (open === OPEN.hidden ? [hidden.get(id) ?? ''] : []));
 }
 
 /**
@@ -39,7 +46,8 @@ export function writeDocxNotes(text: string, notes: DocxNotes, writeMarks: (text
     if (!line.includes(CLOSE)) return line;
     const found: string[] = [];
     const kept = line.replace(REFERENCE, (_mark, open: string, id: string) => {
-      const note = (open === OPEN.footnote ? notes.footnote : notes.endnote).get(id);
+      const kind = KIND_BY_OPEN.get(open);
+      const note = kind === undefined ? undefined : notes[kind].get(id);
       if (note !== undefined) found.push(`[[${breakNoteBrackets(note)}]]`);
       return '';
     });

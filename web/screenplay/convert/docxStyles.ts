@@ -8,6 +8,8 @@ interface StyleEntry {
   basedOn: string | null;
   /** Capitals set (true), switched off (false), or left to the base style (null). */
   caps: boolean | null;
+  /** Hidden text, as capitals. */
+  hidden: boolean | null;
   /** Bold, italic and underline each set, switched off, or left to the base style. */
   emphasis: Record<EmphasisKind, boolean | null>;
   /** Left indent and first-line indent in points, when the style sets an indent. */
@@ -27,6 +29,8 @@ export type EmphasisKind = 'bold' | 'italic' | 'underline';
 export interface DocxStyles {
   /** Whether text in the style (and the styles it is based on) is set in capitals; null when none says. */
   caps(styleId: string | null): boolean | null;
+  /** Whether text in the style's chain is hidden (it does not print); null when none says. */
+  hidden(styleId: string | null): boolean | null;
   /** Whether the style's chain sets bold, italic or underline on (true) or off (false); null when none says. */
   emphasis(styleId: string | null, kind: EmphasisKind): boolean | null;
   /** Bold, italic and underline of the document's default run properties. */
@@ -37,6 +41,8 @@ export interface DocxStyles {
   list(styleId: string | null): DocxList | null;
   /** Capitals of the document's default run properties. */
   readonly defaultCaps: boolean;
+  /** Hidden text of the document's default run properties. */
+  readonly defaultHidden: boolean;
   /** The paragraph style of paragraphs that name none. */
   readonly defaultParagraphStyle: string | null;
 }
@@ -58,7 +64,9 @@ function toggleIn(runProperties: string | undefined, name: string): boolean | nu
   return value === undefined || !OFF.test(value);
 }
 
-const capsIn = (runProperties: string | undefined) => toggleIn(runProperties, 'w:caps');
+/** Capitals, or small capitals, which show every letter as a capital too. */
+const capsIn = (runProperties: string | undefined) => toggleIn(runProperties, 'w:caps') ?? (toggleIn(runProperties, 'w:smallCaps') || null);
+const hiddenIn = (runProperties: string | undefined) => toggleIn(runProperties, 'w:vanish');
 
 /** Underline is on for any line kind but "none". */
 function underlineIn(runProperties: string | undefined): boolean | null {
@@ -104,10 +112,12 @@ const NO_EMPHASIS = { bold: false, italic: false, underline: false } as const;
 
 export const NO_STYLES: DocxStyles = {
   caps: () => null,
+  hidden: () => null,
   emphasis: () => null,
   indent: () => null,
   list: () => null,
   defaultCaps: false,
+  defaultHidden: false,
   defaultEmphasis: NO_EMPHASIS,
   defaultParagraphStyle: null,
 };
@@ -130,6 +140,7 @@ export function parseStyles(xml: string | null): DocxStyles {
     entries.set(id, {
       basedOn: basedOnTag ? (attribute(basedOnTag, 'w:val') ?? null) : null,
       caps: capsIn(runProperties),
+      hidden: hiddenIn(runProperties),
       emphasis: emphasisIn(runProperties),
       indent: indentIn(paragraphProperties),
       list: listIn(paragraphProperties),
@@ -138,6 +149,7 @@ export function parseStyles(xml: string | null): DocxStyles {
   const defaults = inner(xml, 'w:rPrDefault');
   const defaultRun = defaults === undefined ? undefined : inner(defaults, 'w:rPr');
   const defaultCaps = capsIn(defaultRun) ?? false;
+  const defaultHidden = hiddenIn(defaultRun) ?? false;
   const defaultMarks = emphasisIn(defaultRun);
 
   /** The first value the chain sets, walking from the style to its bases; a loop ends the walk. */
@@ -154,10 +166,12 @@ export function parseStyles(xml: string | null): DocxStyles {
   }
   return {
     caps: (styleId) => along(styleId, (entry) => entry.caps),
+    hidden: (styleId) => along(styleId, (entry) => entry.hidden),
     emphasis: (styleId, kind) => along(styleId, (entry) => entry.emphasis[kind]),
     indent: (styleId) => along(styleId, (entry) => entry.indent),
     list: (styleId) => along(styleId, (entry) => entry.list),
     defaultCaps,
+    defaultHidden,
     defaultEmphasis: {
       bold: defaultMarks.bold ?? false,
       italic: defaultMarks.italic ?? false,

@@ -30,6 +30,8 @@ export interface DocxParagraph {
   emphasis?: EmphasisSpan[];
   /** Marks standing for the footnotes and endnotes it refers to, in order; absent when it refers to none. */
   notes?: string;
+  /** Its own tab stops, in points from the margin, ascending; absent when it sets none. */
+  tabStops?: number[];
   /** The list it is an item of and its level there; absent when it is in none. */
   list?: { id: string; level: number };
 }

@@ -4,12 +4,13 @@
 import { isUnderlineOn, NO_STYLES, type DocxStyles, type EmphasisKind } from './docxStyles';
 import { BOLD, ITALIC, UNDERLINE, type DocxAlign, type DocxParagraph, type EmphasisSpan } from './docxTypes';
 import { noteReference } from './docxNotes';
+import { symbolText } from './docxSymbols';
 import { decodeXmlEntities } from './xmlEntities';
 
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:ilvl', 'w:numId']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const MAX_DEPTH = 1024;
@@ -62,6 +63,8 @@ interface ParagraphProperties {
   /** Its list (`w:numId`, "0" for none) and level there. */
   listId: string | null;
   listLevel: number;
+  /** Its own tab stops, in points from the margin. */
+  tabStops: number[];
 }
 
 interface OpenParagraph {
@@ -77,12 +80,18 @@ interface OpenParagraph {
   emphasis: EmphasisSpan[][] | null;
   /** Each piece's note references, made only when it refers to a note. */
   notes: string[] | null;
+  /** Hidden text met since the last text shown, not yet made a note. */
+  hidden: string;
 }
 
 interface OpenRun {
   depth: number;
   /** The run's own capitals toggle; null leaves it to the styles. */
   caps: boolean | null;
+  /** Set in small capitals by the run itself. */
+  smallCaps?: true;
+  /** The run's own hidden-text toggle; null leaves it to the styles. */
+  hidden: boolean | null;
   /** The run's own bold, italic and underline; null leaves each to the styles. */
   emphasis: Record<EmphasisKind, boolean | null>;
   styleId: string | null;
@@ -96,6 +105,14 @@ class ParagraphCollector {
   private readonly runs: OpenRun[] = [];
   private skipDepth: number | null = null;
   private textDepth: number | null = null;
+  /**
+   * A reading guide set over a word (`w:rt`), gathered while it is read: it comes in after the word
+   * it guides, in brackets, as it is typed where no guide can be set over a word.
+   */
+  private guide: { depth: number; text: string } | null = null;
+  private guideAfter: string | null = null;
+  /** The hidden stretches' texts, by the id their references carry. */
+  readonly hidden = new Map<string, string>();
 
   constructor(private readonly styles: DocxStyles) {}
 
@@ -112,7 +129,34 @@ class ParagraphCollector {
 
   private append(text: string): void {
     const paragraph = this.paragraph;
-    if (paragraph) paragraph.pieces[paragraph.pieces.length - 1] += text;
+    if (!paragraph) return;
+    this.flushHidden(paragraph);
+    paragraph.pieces[paragraph.pieces.length - 1] += text;
+  }
+
+  /**
+   * Text shown where the run is shown; hidden text is gathered until shown text follows, then kept
+   * as a note of its own, which does not print either.
+   */
+  private add(text: string): void {
+    const paragraph = this.paragraph;
+    if (paragraph && this.isHidden()) paragraph.hidden += text;
+    else this.append(text);
+  }
+
+  private flushHidden(paragraph: OpenParagraph): void {
+    const hidden = paragraph.hidden;
+    if (hidden === '') return;
+    paragraph.hidden = '';
+    const words = hidden.replace(/\s+/g, ' ').trim();
+    // Blanks alone hide no words; kept, they still part the words either side.
+    if (words === '') {
+      paragraph.pieces[paragraph.pieces.length - 1] += hidden.replace(/\s+/g, ' ');
+      return;
+    }
+    const id = String(this.hidden.size + 1);
+    this.hidden.set(id, words);
+    this.noteReference(noteReference('hidden', id));
   }
 
   /** Kept beside the text, not in it: in the text it would change the shape the line is read by. */
@@ -144,6 +188,11 @@ class ParagraphCollector {
     const paragraph = this.paragraph;
     const run = this.run;
 
+    if (name === 'w:rt' && parent === 'w:ruby' && !selfClosing && this.guide === null) {
+      this.guide = { depth, text: '' };
+      this.stack.push(name);
+      return;
+    }
     if (name === 'w:p') {
       this.openParagraph(depth);
       if (selfClosing) this.closeParagraph();
@@ -155,12 +204,17 @@ class ParagraphCollector {
     } else if (paragraph && paragraph.propsDepth !== null && depth === paragraph.propsDepth + 2 && parent === 'w:numPr') {
       if (name === 'w:numId') paragraph.props.listId = attributes['w:val'] ?? null;
       else if (name === 'w:ilvl') paragraph.props.listLevel = Number(attributes['w:val']) || 0;
+    } else if (paragraph && paragraph.propsDepth !== null && depth === paragraph.propsDepth + 2 && parent === 'w:tabs') {
+      // A cleared stop is one the style set and the paragraph took away; a bar is a line, not a stop.
+      const kind = attributes['w:val'];
+      const at = Number(attributes['w:pos']);
+      if (name === 'w:tab' && kind !== 'clear' && kind !== 'bar' && Number.isFinite(at)) paragraph.props.tabStops.push(at / 20);
     } else if (name === 'w:pPr' && parent === 'w:p' && paragraph && depth === paragraph.depth + 1 && !paragraph.propsSeen) {
       paragraph.propsSeen = true;
       if (!selfClosing) paragraph.propsDepth = depth;
     } else if (name === 'w:r' && paragraph) {
       if (!selfClosing) {
-        this.runs.push({ depth, caps: null, emphasis: { bold: null, italic: null, underline: null }, styleId: null, propsDepth: null });
+        this.runs.push({ depth, caps: null, hidden: null, emphasis: { bold: null, italic: null, underline: null }, styleId: null, propsDepth: null });
       }
     } else if (run && depth === run.depth + 1) {
       this.runChild(run, name, attributes, selfClosing, depth);
@@ -174,6 +228,13 @@ class ParagraphCollector {
     switch (name) {
       case 'w:caps':
         run.caps = !isOff(attributes['w:val']);
+        break;
+      case 'w:smallCaps':
+        // Small capitals show every letter as a capital; capitals set on the run itself still say which.
+        if (!isOff(attributes['w:val'])) run.smallCaps = true;
+        break;
+      case 'w:vanish':
+        run.hidden = !isOff(attributes['w:val']);
         break;
       case 'w:rStyle':
         run.styleId = attributes['w:val'] ?? null;
@@ -202,17 +263,19 @@ class ParagraphCollector {
         break;
       case 'w:tab':
       case 'w:ptab':
-        this.append('\t');
+        this.add(this.isHidden() ? ' ' : '\t');
         break;
       case 'w:br':
-        if (attributes['w:type'] === 'page') this.paragraph?.pieces.push('');
+      case 'w:cr':
+        if (this.isHidden()) this.add(' ');
+        else if (name === 'w:br' && attributes['w:type'] === 'page') this.breakPage();
         else this.append('\n');
         break;
-      case 'w:cr':
-        this.append('\n');
-        break;
       case 'w:noBreakHyphen':
-        this.append('-');
+        this.add('-');
+        break;
+      case 'w:sym':
+        this.add(symbolText(attributes['w:font'], attributes['w:char']));
         break;
       case 'w:footnoteReference':
         this.noteReference(noteReference('footnote', attributes['w:id']));
@@ -258,6 +321,13 @@ class ParagraphCollector {
       return;
     }
     if (this.textDepth === depth) this.textDepth = null;
+    if (this.guide?.depth === depth) {
+      this.guideAfter = this.guide.text.trim() === '' ? null : this.guide.text.trim();
+      this.guide = null;
+    } else if ((name === 'w:rubyBase' || name === 'w:ruby') && this.guideAfter !== null) {
+      this.add(`\uFF08${this.guideAfter}\uFF09`);
+      this.guideAfter = null;
+    }
     const paragraph = this.paragraph;
     if (paragraph?.propsDepth === depth) paragraph.propsDepth = null;
     const run = this.runs[this.runs.length - 1];
@@ -271,11 +341,28 @@ class ParagraphCollector {
     return this.skipDepth === null && this.textDepth !== null;
   }
 
+  /** A page break starts a new piece; hidden text before it stays with the piece it was in. */
+  private breakPage(): void {
+    const paragraph = this.paragraph;
+    if (!paragraph) return;
+    this.flushHidden(paragraph);
+    paragraph.pieces.push('');
+  }
+
   text(raw: string): void {
     if (!this.takesText) return;
     const decoded = decodeXmlEntities(raw);
     const text = this.inCapitals() ? decoded.toUpperCase() : decoded;
     const paragraph = this.paragraph;
+    if (this.guide !== null) {
+      this.guide.text += text;
+      return;
+    }
+    if (paragraph && this.isHidden()) {
+      paragraph.hidden += text;
+      return;
+    }
+    if (paragraph) this.flushHidden(paragraph);
     const marks = this.emphasis();
     if (paragraph && marks !== 0 && text !== '') {
       const piece = paragraph.pieces.length - 1;
@@ -305,24 +392,35 @@ class ParagraphCollector {
     const run = this.run;
     if (!run) return false;
     const paragraphStyle = this.paragraph?.props.styleId ?? this.styles.defaultParagraphStyle;
-    return run.caps ?? this.styles.caps(run.styleId) ?? this.styles.caps(paragraphStyle) ?? this.styles.defaultCaps;
+    return run.caps ?? run.smallCaps ?? this.styles.caps(run.styleId) ?? this.styles.caps(paragraphStyle) ?? this.styles.defaultCaps;
+  }
+
+  /** The run's own setting wins, then its character style, then the paragraph's style, then the defaults. */
+  private isHidden(): boolean {
+    const run = this.run;
+    if (!run) return false;
+    const paragraphStyle = this.paragraph?.props.styleId ?? this.styles.defaultParagraphStyle;
+    return run.hidden ?? this.styles.hidden(run.styleId) ?? this.styles.hidden(paragraphStyle) ?? this.styles.defaultHidden;
   }
 
   private openParagraph(depth: number): void {
     this.paragraphs.push({
       slot: this.slots.length,
       depth,
-      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, leftSet: false, firstLineSet: false, listId: null, listLevel: 0 },
+      props: { align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, leftSet: false, firstLineSet: false, listId: null, listLevel: 0, tabStops: [] },
       propsDepth: null,
       propsSeen: false,
       pieces: [''],
       emphasis: null,
       notes: null,
+      hidden: '',
     });
     this.slots.push([]);
   }
 
   private closeParagraph(): void {
+    const open = this.paragraph;
+    if (open) this.flushHidden(open);
     const paragraph = this.paragraphs.pop();
     if (!paragraph) return;
     // Runs left open inside a paragraph that closed are dropped with it.
@@ -341,6 +439,7 @@ class ParagraphCollector {
       pageBreakAfter: i < pieces.length - 1,
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
       ...(notes && notes[i] ? { notes: notes[i] } : {}),
+      ...(props.tabStops.length > 0 ? { tabStops: [...props.tabStops].sort((a, b) => a - b) } : {}),
       // The list's number stands before the paragraph's first line only.
       ...(i === 0 && list !== null && list.id !== '0' ? { list } : {}),
     }));
@@ -376,6 +475,11 @@ function tagEnd(xml: string, from: number): number {
 
 /** `styles` are the document's named styles, whose capitals and indents its paragraphs inherit. */
 export function parseDocumentXml(xml: string, styles: DocxStyles = NO_STYLES): DocxParagraph[] {
+  return parseDocumentParts(xml, styles).paragraphs;
+}
+
+/** The paragraphs, and the hidden text their references name, by id. */
+export function parseDocumentParts(xml: string, styles: DocxStyles = NO_STYLES): { paragraphs: DocxParagraph[]; hidden: ReadonlyMap<string, string> } {
   const collector = new ParagraphCollector(styles);
   let at = 0;
   while (at < xml.length) {
@@ -413,5 +517,5 @@ export function parseDocumentXml(xml: string, styles: DocxStyles = NO_STYLES): D
       at = end + 1;
     }
   }
-  return collector.result();
+  return { paragraphs: collector.result(), hidden: collector.hidden };
 }

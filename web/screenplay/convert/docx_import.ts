@@ -7,11 +7,11 @@ import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
 import { DocxImportError } from './docxTypes';
 import { writeEmphasis } from './docxEmphasis';
-import { NO_NOTES, writeDocxNotes, type DocxNoteKind, type DocxNotes } from './docxNotes';
+import { NO_NOTES, referencedTexts, writeDocxNotes, type DocxNoteKind, type DocxNotes } from './docxNotes';
 import { numberParagraphs, parseNumbering } from './docxNumbering';
 import { NO_STYLES, parseStyles } from './docxStyles';
 import { joinTypedNotes, typedMarksPair } from './docxTypedMarks';
-import { parseDocumentXml } from './docxXml';
+import { parseDocumentParts } from './docxXml';
 import { PdfImportError, pdfPagesToFountain, type PdfImportSummary } from './pdf_to_fountain';
 import { startsWithTitleKey } from '../titleKeys';
 
@@ -110,8 +110,10 @@ function parseDocxNotes(xml: string | null, kind: DocxNoteKind): Map<string, str
   for (const [, attributes, body] of xml.matchAll(pattern)) {
     const id = /\bw:id\s*=\s*["'](\d+)["']/.exec(attributes)?.[1];
     if (id === undefined || body === undefined) continue;
-    const text = parseDocumentXml(body, NO_STYLES)
-      .map((paragraph) => paragraph.text.replace(/\s+/g, ' ').trim())
+    // Hidden words in a note stay in it: a note does not print either.
+    const { paragraphs, hidden } = parseDocumentParts(body, NO_STYLES);
+    const text = paragraphs
+      .map((paragraph) => [paragraph.text, ...referencedTexts(paragraph.notes, hidden)].join(' ').replace(/\s+/g, ' ').trim())
       .filter((line) => line !== '')
       .join(' ');
     if (text !== '') notes.set(id, text);
@@ -122,10 +124,12 @@ function parseDocxNotes(xml: string | null, kind: DocxNoteKind): Map<string, str
 /** Fails with a `DocxImportError` for a file that is not a Word document, too large or empty. */
 export function docxToFountain(bytes: Uint8Array): DocxFountain {
   const xml = readDocumentXml(bytes);
+  const document = parseDocumentParts(xml, parseStyles(readStylesXml(bytes)));
   const notes: DocxNotes = {
     footnote: parseDocxNotes(readPartXml(bytes, FOOTNOTES_PART), 'footnote'),
     endnote: parseDocxNotes(readPartXml(bytes, ENDNOTES_PART), 'endnote'),
+    hidden: document.hidden,
   };
-  const paragraphs = numberParagraphs(parseDocumentXml(xml, parseStyles(readStylesXml(bytes))), parseNumbering(readPartXml(bytes, NUMBERING_PART)));
+  const paragraphs = numberParagraphs(document.paragraphs, parseNumbering(readPartXml(bytes, NUMBERING_PART)));
   return docxParagraphsToFountain(paragraphs, notes);
 }

@@ -403,6 +403,13 @@ describe('fdxToFountain', () => {
         '<Paragraph Type="transition"><Text>Fade out</Text></Paragraph>',
       '\nINT. HALL\n\nANN\nHi.\n\nEXT. SEA #4#\n\n\n> Fade out\n\n',
     ],
+    ['text styled in capitals', '<Paragraph Type="Action"><Text>A sign: </Text><Text Style="Bold+AllCaps">keep out</Text></Paragraph>', '\nA sign: **KEEP OUT**\n'],
+    [
+      'a dual-dialogue group set straight in the content',
+      '<DualDialogue><Paragraph Type="Character"><Text>ANN</Text></Paragraph><Paragraph Type="Dialogue"><Text>Hi.</Text></Paragraph>' +
+        '<Paragraph Type="Character"><Text>BEN</Text></Paragraph><Paragraph Type="Dialogue"><Text>Yo.</Text></Paragraph></DualDialogue>',
+      '\nANN\nHi.\n\nBEN ^\nYo.\n',
+    ],
     [
       'an unknown type inside a speech',
       '<Paragraph Type="Character"><Text>ANN</Text></Paragraph><Paragraph Type="Cast List"><Text>x</Text></Paragraph>',
@@ -458,16 +465,39 @@ describe('fdxToFountain', () => {
     expect(elements(back)).toEqual(elements(script));
   });
 
+  const label = (type: string, shown = '') => (shown ? `<DynamicLabel Type="${type}">${shown}</DynamicLabel>` : `<DynamicLabel Type="${type}"/>`);
+  const heading = (props: string) => `<Paragraph Type="Scene Heading" Number="7">${props}<Text>INT. HALL</Text></Paragraph>`;
+  it.each([
+    ['the page the scene starts on, as the file stores it', heading('<SceneProperties Page="3" Title=""/>'), label('Page #'), 'Page 3 ends.'],
+    ['its own shown text', heading('<SceneProperties Page="3"/>'), label('Page #', '4'), 'Page 4 ends.'],
+    ['a page sign where the file stores no page', '', label('Page #'), 'Page # ends.'],
+    ['the scene’s number', heading(''), label('Scene #'), 'Page 7 ends.'],
+    ['the label’s name for what only printing fills in', '', label('Last Revised'), 'Page Last Revised ends.'],
+  ])('keeps a label’s place in the text with %s', async (_, before, shown, text) => {
+    const body = `${before}<Paragraph Type="Action"><Text>Page </Text>${shown}<Text> ends.</Text></Paragraph>`;
+    expect(elements(await fdxToFountain(wrap(body))).at(-1)).toEqual(['action', text]);
+  });
+
+  it('keeps a label in a note and on the title page', async () => {
+    const body =
+      `<Content><Paragraph Type="Action"><ScriptNote ID="1"><Paragraph><Text>Fix page </Text>${label('Page #')}</Paragraph></ScriptNote><Text>Rain.</Text></Paragraph></Content>` +
+      `<TitlePage><Content><Paragraph Alignment="Center"><Text>NIGHT</Text></Paragraph><Paragraph><Text>Draft of </Text>${label('Date', '1 May 2025')}</Paragraph></Content></TitlePage>`;
+    const back = await fdxToFountain(`<FinalDraft>${body}</FinalDraft>`);
+    expect(elements(back)).toEqual([['action', 'Rain.'], ['note', 'Fix page #']]);
+    expect(back).toContain('Draft date: Draft of 1 May 2025');
+  });
+
   const note = (text: string) => `<ScriptNote ID="1"><Paragraph><Text>${text}</Text></Paragraph></ScriptNote>`;
   it.each<[string, string, Array<[string, string]>]>([
     [
-      'a note on a heading and a scene summary',
-      `<Paragraph Type="Scene Heading">${note('Check the lights.')}<SceneProperties><Summary><Paragraph><Text>Mara waits.</Text></Paragraph>` +
+      'a note on a heading, and a scene\u2019s title and summary',
+      `<Paragraph Type="Scene Heading">${note('Check the lights.')}<SceneProperties Page="1" Title="The wait"><Summary><Paragraph><Text>Mara waits.</Text></Paragraph>` +
         '<Paragraph><Text>Ben comes late.</Text></Paragraph></Summary></SceneProperties><Text>INT. HALL - DAY</Text></Paragraph>' +
         '<Paragraph Type="Action"><Text>Rain.</Text></Paragraph>',
       [
         ['scene_heading', 'INT. HALL - DAY'],
         ['note', 'Check the lights.'],
+        ['synopsis', 'The wait'],
         ['synopsis', 'Mara waits.'],
         ['synopsis', 'Ben comes late.'],
         ['action', 'Rain.'],
@@ -610,7 +640,7 @@ describe('fdxToFountain', () => {
     [
       'in a note, three in a row',
       '<Paragraph Type="Action"><ScriptNote ID="1"><Paragraph><Text>a]]]</Text></Paragraph></ScriptNote><Text>Rain.</Text></Paragraph>',
-      [['action', 'Rain.'], ['note', 'a] ] ]']],
+      [['action', 'Rain.'], ['note', 'a] ] ] ']],
     ],
   ])('keeps printed double brackets printed: %s', async (_, body, reading) => {
     expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);

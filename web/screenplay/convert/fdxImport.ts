@@ -9,7 +9,9 @@ import { CREDIT_LINE, DATE_OR_DRAFT } from './pdfPatterns';
 
 function styledRun(text: string, style: string | undefined): EmphasisRun {
   const styles = (style ?? '').split('+');
-  return { text, bold: styles.includes('Bold'), italic: styles.includes('Italic'), underline: styles.includes('Underline') };
+  // Text styled in capitals prints in capitals, whatever case it was typed in.
+  const shown = styles.includes('AllCaps') ? text.toUpperCase() : text;
+  return { text: shown, bold: styles.includes('Bold'), italic: styles.includes('Italic'), underline: styles.includes('Underline') };
 }
 
 type Reading = 'heading' | 'centered' | 'transition' | 'speech' | 'other' | 'action';

@@ -85,34 +85,75 @@ export function elementType(written: string): string {
   return written;
 }
 
-function reportParagraph(paragraph: FdxElement, callbacks: FdxCallbacks, inherited: FdxParagraphOptions): void {
+/** What the scene being read tells a label that holds no text of its own. */
+interface SceneFacts {
+  /** The page the scene starts on, as the file stores it. */
+  page: string | null;
+  number: string | null;
+}
+
+/**
+ * The text a label shows (a page number, a date, the title: the program fills it in as it prints).
+ * Its own text when the file holds it; else the scene's page or number as the file stores them;
+ * else the label's name, so the sentence around it keeps its word rather than a gap.
+ */
+function labelText(label: FdxElement, scene: SceneFacts): string {
+  const own = textContent(label);
+  if (own.trim() !== '') return own;
+  const type = (label.attributes.Type ?? '').trim();
+  const key = type.toLowerCase().replace(/\s+/g, ' ');
+  if (key === 'page #' || key === 'page number') return scene.page ?? '#';
+  if (key === 'scene #' || key === 'scene number') return scene.number ?? '#';
+  return type === '' ? '#' : type;
+}
+
+/** A paragraph's runs: its texts and its labels, in order. */
+function paragraphRuns(paragraph: FdxElement, scene: SceneFacts): Array<{ text: string; style?: string }> {
+  const runs: Array<{ text: string; style?: string }> = [];
+  for (const child of childElements(paragraph)) {
+    if (child.name !== 'Text' && child.name !== 'DynamicLabel') continue;
+    const text = child.name === 'Text' ? textContent(child) : labelText(child, scene);
+    const style = child.attributes.Style;
+    runs.push(style === undefined ? { text } : { text, style });
+  }
+  return runs;
+}
+
+function reportParagraph(paragraph: FdxElement, callbacks: FdxCallbacks, inherited: FdxParagraphOptions, scene: SceneFacts): void {
   const type = elementType(paragraph.attributes.Type ?? '');
   const options: FdxParagraphOptions = { ...inherited };
   if (paragraph.attributes.Alignment === 'Center') options.center = true;
   if (paragraph.attributes.StartsNewPage === 'Yes') options.newPage = true;
   const number = paragraph.attributes.Number;
   if (number && type === 'Scene Heading') options.number = number;
+  if (type === 'Scene Heading') {
+    scene.number = number || null;
+    scene.page = childElements(paragraph, 'SceneProperties')[0]?.attributes.Page || null;
+  }
   if (Object.keys(options).length > 0) callbacks.paragraphStart(type, options);
   else callbacks.paragraphStart(type);
   const asides: Array<[string, 'note' | 'summary']> = [];
   for (const child of childElements(paragraph)) {
-    if (child.name === 'ScriptNote') asides.push([innerParagraphsText(child), 'note']);
+    if (child.name === 'ScriptNote') asides.push([innerParagraphsText(child, scene), 'note']);
     else if (child.name === 'SceneProperties') {
-      for (const summary of childElements(child, 'Summary')) asides.push([innerParagraphsText(summary), 'summary']);
+      // The scene's name, as the writer titled it in the program's scene list, heads its summary.
+      const title = child.attributes.Title?.trim();
+      if (title) asides.push([title, 'summary']);
+      for (const summary of childElements(child, 'Summary')) asides.push([innerParagraphsText(summary, scene), 'summary']);
     }
-    if (child.name !== 'Text') continue;
-    const style = child.attributes.Style;
-    if (style === undefined) callbacks.text(textContent(child));
-    else callbacks.text(textContent(child), style);
+  }
+  for (const run of paragraphRuns(paragraph, scene)) {
+    if (run.style === undefined) callbacks.text(run.text);
+    else callbacks.text(run.text, run.style);
   }
   if (callbacks.aside) for (const [text, kind] of asides) if (text !== '') callbacks.aside(text, kind);
   callbacks.paragraphEnd();
 }
 
 /** The text of a note's or summary's own paragraphs, a line each. */
-function innerParagraphsText(holder: FdxElement): string {
+function innerParagraphsText(holder: FdxElement, scene: SceneFacts): string {
   return childElements(holder, 'Paragraph')
-    .map((paragraph) => childElements(paragraph, 'Text').map(textContent).join('').trim())
+    .map((paragraph) => paragraphRuns(paragraph, scene).map((run) => run.text).join('').trim())
     .filter((line) => line !== '')
     .join('\n');
 }
@@ -130,10 +171,11 @@ function dualParagraphs(dual: FdxElement): FdxElement[] {
  * Speeches stand side by side in pairs: every second cue is the right one, so a third speech in a
  * group stands on its own.
  */
-function reportContentChild(child: FdxElement, callbacks: FdxCallbacks): void {
-  const dual = childElements(child, 'DualDialogue')[0];
+function reportContentChild(child: FdxElement, callbacks: FdxCallbacks, scene: SceneFacts): void {
+  // Some programs set the group straight in `Content`, not inside a paragraph of its own.
+  const dual = child.name === 'DualDialogue' ? child : childElements(child, 'DualDialogue')[0];
   if (!dual) {
-    reportParagraph(child, callbacks, {});
+    reportParagraph(child, callbacks, {}, scene);
     return;
   }
   let cues = 0;
@@ -141,19 +183,17 @@ function reportContentChild(child: FdxElement, callbacks: FdxCallbacks): void {
     const inherited: FdxParagraphOptions = {};
     if (elementType(paragraph.attributes.Type ?? '') === 'Character' && ++cues % 2 === 0) inherited.dualRight = true;
     if (index === 0 && child.attributes.StartsNewPage === 'Yes') inherited.newPage = true;
-    reportParagraph(paragraph, callbacks, inherited);
+    reportParagraph(paragraph, callbacks, inherited, scene);
   });
 }
 
 function titlePageLines(page: FdxElement): FdxTitleLine[] | null {
   const content = childElements(page, 'Content')[0];
   if (!content) return null;
+  const noScene: SceneFacts = { page: null, number: null };
   return childElements(content, 'Paragraph').map((paragraph) => ({
     center: paragraph.attributes.Alignment === 'Center',
-    runs: childElements(paragraph, 'Text').map((text) => {
-      const style = text.attributes.Style;
-      return style === undefined ? { text: textContent(text) } : { text: textContent(text), style };
-    }),
+    runs: paragraphRuns(paragraph, noScene),
   }));
 }
 
@@ -179,6 +219,7 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
   let titlePage: FdxElement | null = null;
   let depth = 0;
   const callbacks = given ?? null;
+  const scene: SceneFacts = { page: null, number: null };
 
   try {
     scanXml(xml, {
@@ -211,7 +252,7 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
         }
         if (holding === null || refusal !== null) return;
         const element = held.pop();
-        if (holding === 'content' && depth === 2 && element && callbacks) reportContentChild(element, callbacks);
+        if (holding === 'content' && depth === 2 && element && callbacks) reportContentChild(element, callbacks, scene);
       },
       text(content) {
         if (holding !== null && held.length > 0) held[held.length - 1].children.push(content);

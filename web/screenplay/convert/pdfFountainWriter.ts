@@ -42,9 +42,12 @@ export function breakNoteOpenings(text: string): string {
   return text.replace(/\[(?=\[)/g, '[ ');
 }
 
-/** A note's own text: its closing brackets parted as well, so they do not end the note early. */
+/**
+ * A note's own text: its closing brackets parted as well, so they do not end the note early, and
+ * one at its end, which would close the note with the mark's first bracket and print the second.
+ */
 export function breakNoteBrackets(text: string): string {
-  return breakNoteOpenings(text).replace(/\](?=\])/g, '] ');
+  return breakNoteOpenings(text).replace(/\](?=\]|$)/g, '] ');
 }
 
 

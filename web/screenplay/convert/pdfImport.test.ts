@@ -39,6 +39,27 @@ describe('pdfPagesToFountain', () => {
       'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n',
     ],
     [
+      'long scene numbers in both margins, the left one close to its heading',
+      [
+        sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.'), null, action('EXT. YARD - DAY')], [
+          textRun(70, 708, '112A'),
+          textRun(520, 708, '112A'),
+          textRun(79, 624, '12'),
+          textRun(520, 624, '12'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nEXT. YARD - DAY\n',
+    ],
+    [
+      'scene numbers printed in one piece with their headings, on both sides or with one in the margin',
+      [
+        sheet(1, [[72, '12A  INT. HALL - NIGHT  12A'], null, action('Mara waits.'), null, cue('MARA'), line('Hello.'), null, [72, '13   EXT. YARD - DAY'], null, action('12 men wait.')], [
+          textRun(520, 708 - 84, '13'),
+        ]),
+      ],
+      'INT. HALL - NIGHT\n\nMara waits.\n\nMARA\nHello.\n\nEXT. YARD - DAY\n\n12 men wait.\n',
+    ],
+    [
       'page numbers, CONTINUED and a running header',
       [
         sheet(1, [HEADING, null, action('Mara waits.'), null, cue('MARA'), line('Hello.')], [

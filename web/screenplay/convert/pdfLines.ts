@@ -77,7 +77,15 @@ function marginNotes(runs: readonly TextRun[], pageWidth: number, charWidth: num
   const kept = new Set<TextRun>();
   for (const run of runs) if (marginSide(run, pageWidth) === null) kept.add(run);
   const wordGap = WORD_GAP_FACTOR * charWidth;
+  const opensHeading = (run: TextRun): boolean => {
+    let first: TextRun | null = null;
+    for (const other of kept) if (Math.abs(other.y - run.y) <= SAME_LINE_TOLERANCE && (first === null || other.x < first.x)) first = other;
+    return first !== null && SCENE_HEADING_START.test(first.text.trim());
+  };
   const carriesOn = (run: TextRun, side: 'left' | 'right'): boolean => {
+    // A scene number set close to its heading (a long one, "112A", reaches toward it) is still the
+    // heading's number: no heading opens or ends with one.
+    if (PAGE_OR_SCENE_NUMBER.test(run.text.trim()) && opensHeading(run)) return false;
     for (const other of kept) {
       if (Math.abs(other.y - run.y) > SAME_LINE_TOLERANCE) continue;
       const gap = side === 'right' ? run.x - runEnd(other, charWidth) : other.x - runEnd(run, charWidth);
@@ -146,13 +154,33 @@ function isSortedBy<T>(items: readonly T[], order: (a: T, b: T) => number): bool
   return true;
 }
 
+const bareNumber = (text: string) => text.replace(/[.)]$/, '');
+const LEADING_NUMBER = /^(\d+[A-Z]?[.)]?)\s+/;
+const TRAILING_NUMBER = /\s+(\d+[A-Z]?[.)]?)$/;
+
+/**
+ * A heading printed in one piece with its scene number before it ("12A  INT. HALL - DAY"), told by
+ * the same number after it or in the other margin: the heading's text without its numbers; null
+ * for any other line.
+ */
+function headingWithoutNumbers(text: string, marginNumber: string | null): string | null {
+  const leading = LEADING_NUMBER.exec(text);
+  if (!leading) return null;
+  const rest = text.slice(leading[0].length);
+  if (!SCENE_HEADING_START.test(rest)) return null;
+  const trailing = TRAILING_NUMBER.exec(rest);
+  const own = bareNumber(leading[1]);
+  if (trailing && bareNumber(trailing[1]) === own) return rest.slice(0, trailing.index);
+  return marginNumber !== null && bareNumber(marginNumber) === own ? rest : null;
+}
+
 /** A page's lines, top to bottom, and how many margin notes were dropped on the way. */
 export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLine[]; dropped: number } {
   const visible = page.runs.filter((run) => !isBlank(run.text));
   const notes = marginNotes(visible, page.width, charWidth);
   const dropped = notes.size;
-  const numbers: number[] = [];
-  for (const run of notes) if (PAGE_OR_SCENE_NUMBER.test(run.text.trim())) numbers.push(run.y);
+  const numbers: Array<{ y: number; text: string }> = [];
+  for (const run of notes) if (PAGE_OR_SCENE_NUMBER.test(run.text.trim())) numbers.push({ y: run.y, text: run.text.trim() });
   const runs = notes.size === 0 ? visible : visible.filter((run) => !notes.has(run));
   // Pages laid out from a document's paragraphs come in reading order already.
   if (!isSortedBy(runs, byBaselineThenX)) runs.sort(byBaselineThenX);
@@ -170,15 +198,27 @@ export function groupPageLines(page: PdfPage, charWidth: number): { lines: PdfLi
     if (isBlank(joined)) continue;
     const first = group[0];
     const last = group[group.length - 1];
-    const text = joined.trim();
-    const x = first.x + (joined.length - joined.trimStart().length) * charWidth;
-    const right = last.x + last.width;
+    let text = joined.trim();
+    let x = first.x + (joined.length - joined.trimStart().length) * charWidth;
+    let right = last.x + last.width;
     const previous = lines[lines.length - 1];
     let kind = first.kind;
     for (let i = 1; i < group.length && kind; i++) if (group[i].kind !== kind) kind = undefined;
     let numbered = false;
-    for (const y of numbers) if (Math.abs(y - first.y) <= SAME_LINE_TOLERANCE) numbered = true;
+    let number: string | null = null;
+    for (const note of numbers) {
+      if (Math.abs(note.y - first.y) > SAME_LINE_TOLERANCE) continue;
+      numbered = true;
+      number = note.text;
+    }
     const breaks = columnBreaks(group, charWidth);
+    const unnumbered = breaks === null ? headingWithoutNumbers(text, number) : null;
+    if (unnumbered !== null) {
+      x += text.indexOf(unnumbered) * charWidth;
+      right = Math.min(right, x + unnumbered.length * charWidth);
+      text = unnumbered;
+      numbered = true;
+    }
     const line: PdfLine = {
       page: page.number,
       y: first.y,
