@@ -14,7 +14,14 @@ qw::Expected<const records::JsonValue*, std::string> argument_value(const IpcReq
                                        "command " + request.name + " expected a value for key " + k +
                                            " but the IPC call used a bytes payload"));
   }
-  const records::JsonValue* value = request.json()->find(key);
+  // Arguments come as the members of one object: a payload of another kind holds none, and taking
+  // it for an empty one would run a command whose arguments may all be absent (set_last_script
+  // forgot the last script for a body of "5").
+  const records::JsonValue& payload = *request.json();
+  if (payload.as_object() == nullptr) {
+    return qw::unexpected(invalid_args(key, request.name, records::invalid_type_message(payload, "a map of arguments")));
+  }
+  const records::JsonValue* value = payload.find(key);
   if (value == nullptr && !may_be_absent) {
     return qw::unexpected(invalid_args(key, request.name, "command " + request.name + " missing required key " + k));
   }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <random>
 
-#include "common/hex.h"
 #include "lib/mapped_pages.h"
+#include "lib/url.h"
 #include "lib/targets.h"
 #include "log/log.h"
 
@@ -112,24 +112,6 @@ std::string csp_text(const CspPolicy& policy) {
 }
 
 namespace {
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = qw::hex_digit_value(text[i + 1]);
-      int lo = qw::hex_digit_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
 
 // Invalid UTF-8 sequences become U+FFFD.
 std::string utf8_lossy(std::string_view in) {

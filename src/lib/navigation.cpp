@@ -30,6 +30,15 @@ bool is_own_page_request(std::string_view origin, std::string_view presented_tok
   return differs == 0;
 }
 
+std::optional<std::string> channel_command_name(std::string_view uri) {
+  auto url = parse_url(uri);
+  if (!url || url->scheme != kIpcScheme || url->host != "localhost" || !url->username.empty() || url->password ||
+      url->port || url->query || url->path.empty() || url->path.front() != '/') {
+    return std::nullopt;
+  }
+  return percent_decode(std::string_view(url->path).substr(1));
+}
+
 std::string url_log_text(const Url& url) {
   if (url.host) return url.scheme + "://" + *url.host;
   return url.scheme + ":";

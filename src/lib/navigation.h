@@ -3,6 +3,7 @@
 // content here: an http(s) "*.localhost" address would reach whatever listens on the loopback
 // address, so it is refused like any foreign page.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ inline constexpr std::string_view kPageTokenHeader = "x-quorvallen-page";
 // program's origin exactly (a sandboxed frame sends "null") and it carries the page's secret (a
 // frame's own requests, whatever origin it inherits, do not). An empty secret matches nothing.
 bool is_own_page_request(std::string_view origin, std::string_view presented_token, std::string_view page_token);
+
+// The command a request to the command channel names: the percent-decoded path of
+// "ipc://localhost/<command>". Nothing for any other host, credentials, a port or a query: only the
+// bridge's own addresses carry commands.
+std::optional<std::string> channel_command_name(std::string_view uri);
 
 // "https://example.com" for a URL with a host, "mailto:" for one without.
 std::string url_log_text(const Url& url);

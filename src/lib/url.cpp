@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/hex.h"
+
 namespace qw::shell {
 namespace {
 
@@ -150,6 +152,24 @@ std::string Url::href() const {
   out += path;
   if (query) out += "?" + *query;
   if (fragment) out += "#" + *fragment;
+  return out;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = qw::hex_digit_value(text[i + 1]);
+      const int lo = qw::hex_digit_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
   return out;
 }
 

@@ -25,4 +25,8 @@ struct Url {
 // Nothing when the text is not an absolute URL.
 std::optional<Url> parse_url(std::string_view text);
 
+// "%XX" (either letter case) as its byte; a "%" not followed by two hex digits stays as it is.
+// The bytes are not checked for UTF-8.
+std::string percent_decode(std::string_view text);
+
 }  // namespace qw::shell

@@ -1,6 +1,8 @@
 // The command channel against hostile requests from the real page: bodies of every kind, bodies
 // past the bound, broken text and forged log lines. The program must answer each and live on.
 import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { test } from 'node:test';
 
 import { PAGE_TOKEN_HEADER, isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
@@ -113,4 +115,60 @@ test('no request body crashes the program, and the page cannot forge or break wh
   assert.doesNotMatch(log, /^\[2026-01-01\]/m);
 
   assert.deepEqual(await program.invoke('recent_files'), { ok: true, status: 200, value: [] });
+});
+
+// Bodies of the wrong shape for the commands that write: each is refused with its argument's
+// text, nothing is written and the program answers on.
+const SEND_BODIES = `
+  const [cases, tokenHeader, token, done] = arguments;
+  (async () => {
+    const answers = [];
+    for (const [name, body] of cases) {
+      const bytes = typeof body === 'string' ? body : new Uint8Array(body);
+      answers.push(await fetch('ipc://localhost/' + name, {
+        method: 'POST', headers: { 'Content-Type': 'application/json', [tokenHeader]: token }, body: bytes,
+      }).then(async (r) => [r.status, await r.text()], (e) => [0, String(e)]));
+    }
+    return answers;
+  })().then(done, (e) => done([[0, String(e)]]));`;
+
+test('bodies of the wrong type, shape or text are refused with a sentence and write nothing', async () => {
+  const program = await running.start();
+  const { home } = program.folders;
+  assert.deepEqual((await program.invoke('write_recovery', { contents: 'KEPT', savedAtMs: 1 })).status, 200);
+  const recovery = await readFile(path.join(program.folders.dataPath, 'recovery.json'), 'utf8');
+  const script = path.join(home, 'Pilot.fountain');
+  await writeFile(script, 'INT. HOUSE - DAY\n');
+  const invalid = (key, command, reason) => JSON.stringify(`invalid args \`${key}\` for command \`${command}\`: ${reason}`);
+  const save = (fields) => JSON.stringify({ path: script, contents: 'OVERWRITTEN', overwriteChanged: true, ...fields });
+  // An invalid UTF-8 sequence inside a JSON string.
+  const brokenText = [...new TextEncoder().encode('{"contents":"A'), 0xff, 0xfe, ...new TextEncoder().encode('","savedAtMs":2}')];
+  const cases = [
+    ['save_file', save({ path: 5 }), invalid('path', 'save_file', 'invalid type: integer `5`, expected a string')],
+    ['save_file', save({ contents: ['OVERWRITTEN'] }), invalid('contents', 'save_file', 'invalid type: sequence, expected a string')],
+    ['save_file', save({ contents: { text: 'OVERWRITTEN' } }), invalid('contents', 'save_file', 'invalid type: map, expected a string')],
+    ['save_file', save({ overwriteChanged: null }), invalid('overwriteChanged', 'save_file', 'invalid type: null, expected a boolean')],
+    ['write_recovery', JSON.stringify({ contents: 'LOST', savedAtMs: '1' }), invalid('savedAtMs', 'write_recovery', 'invalid type: string "1", expected u64')],
+    ['write_recovery', brokenText, JSON.stringify("The request's body is not JSON.")],
+    ['write_recovery', '', invalid('savedAtMs', 'write_recovery', 'command write_recovery missing required key savedAtMs')],
+    ['write_recovery', 'null', invalid('contents', 'write_recovery', 'invalid type: null, expected a map of arguments')],
+    // With every argument optional, a body of no object ran the command: the last script was forgotten.
+    ['set_last_script', '5', invalid('path', 'set_last_script', 'invalid type: integer `5`, expected a map of arguments')],
+    ['set_last_script', '[]', invalid('path', 'set_last_script', 'invalid type: sequence, expected a map of arguments')],
+    ['sync_link_set', JSON.stringify({ path: script, link: [] }), invalid('link', 'sync_link_set', 'invalid length 0, expected struct FileLink with 6 elements')],
+  ];
+  const answers = await program.executeAsync(SEND_BODIES, [cases.map(([name, body]) => [name, body]), PAGE_TOKEN_HEADER, program.pageToken]);
+  assert.deepEqual(answers, cases.map(([, , text]) => [400, text]));
+  assert.equal(await readFile(script, 'utf8'), 'INT. HOUSE - DAY\n');
+  assert.equal(await readFile(path.join(program.folders.dataPath, 'recovery.json'), 'utf8'), recovery);
+  await assert.rejects(readFile(path.join(program.folders.dataPath, 'last-script.json'), 'utf8'));
+  await assert.rejects(readFile(path.join(program.folders.dataPath, 'sync-links.json'), 'utf8'));
+  assert.ok(isAlive(program.pid));
+  // Extra members are no fault: the page may send more than a command reads.
+  assert.deepEqual(await program.invoke('write_recovery', { contents: 'NEWER', savedAtMs: 3, extra: { nested: [1, { deep: null }] } }), {
+    ok: true,
+    status: 200,
+    value: null,
+  });
+  assert.equal((await program.invoke('read_recovery')).value.contents, 'NEWER');
 });

@@ -173,6 +173,25 @@ async function hostileFiles() {
       notice: PDF_UNREADABLE,
     },
     {
+      what: 'a PDF of 100,000 pages packed in a compressed object stream',
+      name: 'packed pages.pdf',
+      bytes: pdfOf([
+        CATALOG,
+        '<< /Type /Pages /Kids [6 0 R] /Count 100000 >>',
+        'null',
+        stream(HEADING),
+        FONT,
+        stream(zlibOf(deflated(Array(100_000).fill(page()).join('\n'))), '/Type /ObjStm /N 100000 /First 0 /Filter /FlateDecode '),
+      ]),
+      notice: PDF_UNREADABLE,
+    },
+    {
+      what: 'a Word styles part nested a million deep',
+      name: 'nested styles.docx',
+      bytes: zipOf([TYPES, document(heading), { name: 'word/styles.xml', ...deflated(`<w:styles ${W}>` + '<w:style>'.repeat(depth) + '</w:style>'.repeat(depth) + '</w:styles>') }]),
+      notice: WORD_UNREADABLE,
+    },
+    {
       what: 'a PDF whose page tree holds itself',
       name: 'page loop.pdf',
       bytes: pdfOf([CATALOG, '<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>', '<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>']),

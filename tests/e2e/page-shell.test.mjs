@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { PAGE_TOKEN_HEADER, isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
 import { clickNamed, editorText, noticeWith, runFileMenu, startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -233,5 +233,152 @@ test('frames, objects and a refresh put into the page run nothing, show nothing 
   }
   // The page goes on commanding the program.
   assert.deepEqual(await program.invoke('recent_files'), { ok: true, status: 200, value: [] });
+  await running.stop(program);
+});
+
+// Files on disk the page must never read, each made so that a read would show: a marker in the
+// text, an image that loads, a style sheet that sets a property, a script that sets a global or
+// answers from a worker.
+const DISK_MARK = 'QW-DISK-MARK-5307';
+const DISK_FILES = {
+  'mark.txt': DISK_MARK,
+  'mark.css': `:root { --qw-disk: "${DISK_MARK}"; }`,
+  'mark.js': `self.qwDisk = "${DISK_MARK}"; try { postMessage("${DISK_MARK}"); } catch {}`,
+  'mark.png': Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==', 'base64'),
+};
+
+/** The ways an address of a file may be written to reach it from the page. */
+function addressesOf(file) {
+  const up = '../'.repeat(8);
+  const encoded = file.split('/').map(encodeURIComponent).join('%2F');
+  return [
+    `file://${file}`,
+    `file://localhost${file}`,
+    `quorvallen://localhost/${up}${file.slice(1)}`,
+    `quorvallen://localhost/${'%2e%2e%2f'.repeat(8)}${encoded.slice(3)}`,
+    `quorvallen://localhost/..%2F..%2F..%2F..%2F..%2F..%2F..%2F..${encoded}`,
+    `quorvallen://localhost/${'%252e%252e%252f'.repeat(8)}${encoded.slice(3)}`,
+    `quorvallen://localhost/${'..\\'.repeat(8)}${file.slice(1).replaceAll('/', '\\')}`,
+    `quorvallen://localhost${file}%00.js`,
+    `quorvallen://localhost/${'a/'.repeat(20_000)}${up.repeat(2500)}${file.slice(1)}`,
+    `quorvallen://localhost${file}?x=1#y`,
+    `quorvallen://localhost/fonts/fallback/${'..%2f'.repeat(8)}${file.slice(1)}`,
+    `quorvallen://elsewhere${file}`,
+    `quorvallen:///${file.slice(1)}`,
+  ];
+}
+
+// Tries every address each way the page could load it, at once; answers what came back of each:
+// a fetch's text, an image's width, a style sheet's property, a script's global, a worker's word,
+// a frame's text, and what a blob worker got by fetch and importScripts.
+const TRY_ADDRESSES = `
+  const [byFile, done] = arguments;
+  const settle = (promise, ms = 5000) => Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve('no answer'), ms))]);
+  const attach = (element, ready) => settle(new Promise((resolve) => {
+    element.onload = () => resolve(ready(element));
+    element.onerror = () => resolve('refused');
+    document.head.append(element);
+  }));
+  const ways = {
+    fetch: (url) => settle(fetch(url).then((r) => r.text(), (e) => 'refused: ' + e.name)),
+    image: (url) => attach(Object.assign(new Image(), { src: url }), (img) => 'loaded ' + img.naturalWidth + 'x' + img.naturalHeight),
+    style: (url) => attach(Object.assign(document.createElement('link'), { rel: 'stylesheet', href: url }),
+      () => 'loaded ' + getComputedStyle(document.documentElement).getPropertyValue('--qw-disk')),
+    script: (url) => attach(Object.assign(document.createElement('script'), { src: url }), () => 'loaded ' + (window.qwDisk ?? '')),
+    worker: (url) => settle(new Promise((resolve) => {
+      try {
+        const worker = new Worker(url);
+        worker.onmessage = (event) => resolve('worker said ' + event.data);
+        worker.onerror = () => resolve('refused');
+      } catch (e) { resolve('refused: ' + e.name); }
+    })),
+    frame: (url) => settle(new Promise((resolve) => {
+      const frame = Object.assign(document.createElement('iframe'), { src: url });
+      frame.onload = () => { let text = null; try { text = frame.contentDocument?.documentElement?.textContent ?? null; } catch {} resolve('frame ' + text); };
+      document.body.append(frame);
+    }), 3000),
+  };
+  const inWorker = (urls) => settle(new Promise((resolve) => {
+    const source = 'onmessage = async (event) => { const out = []; for (const url of event.data) {' +
+      ' out.push(await fetch(url).then((r) => r.text(), (e) => "refused: " + e.name));' +
+      ' try { importScripts(url); out.push("imported " + (self.qwDisk ?? "")); } catch (e) { out.push("refused: " + e.name); } }' +
+      ' postMessage(out); };';
+    const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    worker.onmessage = (event) => resolve(event.data);
+    worker.postMessage(urls);
+  }), 20000);
+  (async () => {
+    const seen = [];
+    for (const [way, urls] of Object.entries(byFile)) {
+      const answers = await Promise.all(urls.map((url) => ways[way](url)));
+      urls.forEach((url, i) => seen.push([way, url.slice(0, 120), String(answers[i])]));
+      if (way === 'fetch') {
+        const fromWorker = await inWorker(urls);
+        urls.forEach((url, i) => seen.push(['worker fetch, importScripts', url.slice(0, 120), String(fromWorker?.[2 * i]) + ' / ' + String(fromWorker?.[2 * i + 1])]));
+      }
+    }
+    document.querySelectorAll('iframe, link[href*="mark"], script[src*="mark"]').forEach((e) => e.remove());
+    return seen;
+  })().then(done, (e) => done([['failed', String(e), '']]));`;
+
+test("no address the page can write reads a file from disk: each is refused or answered with the page's own files", async () => {
+  const program = await running.start();
+  const { home } = program.folders;
+  for (const [name, bytes] of Object.entries(DISK_FILES)) await writeFile(path.join(home, name), bytes);
+  const at = (name) => addressesOf(path.join(home, name));
+  // The remote inspector the automation session drives listens on the loopback address.
+  const environment = await readFile(`/proc/${program.pid}/environ`, 'utf8');
+  const inspector = /WEBKIT_INSPECTOR_SERVER=([^\0]+)/.exec(environment)?.[1];
+  assert.ok(inspector, 'the inspector address');
+  const byFile = {
+    fetch: [...at('mark.txt'), `http://${inspector}/`, `inspector://${inspector}/`, 'data:text/plain,' + DISK_MARK.toLowerCase()],
+    image: at('mark.png'),
+    style: at('mark.css'),
+    script: at('mark.js'),
+    worker: [...at('mark.js'), `data:text/javascript,postMessage("data worker")`],
+    frame: [...at('mark.txt').slice(0, 3), `http://${inspector}/`],
+  };
+  const seen = await program.executeAsync(TRY_ADDRESSES, [byFile], 120_000);
+  const shell = await program.execute(`return fetch('quorvallen://localhost/index.html').then((r) => r.text())`);
+  const read = seen.filter(([, , answer]) => answer.includes(DISK_MARK) || /loaded 1x1/.test(answer));
+  assert.deepEqual(read, [], 'answers that hold a file from disk');
+  // Each fetch that was answered at all was answered with the page shell, or with nothing (the
+  // fallback faces' folder names no such face); nothing reached the inspector.
+  for (const [way, url, answer] of seen.filter(([way]) => way === 'fetch')) {
+    if (url.startsWith('data:')) continue;
+    assert.ok(answer.startsWith('refused') || answer === shell || answer === '', `${way} ${url}: ${answer.slice(0, 200)}`);
+  }
+  assert.ok(isAlive(program.pid));
+  assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
+  await running.stop(program);
+});
+
+// The command channel answers only its own address: another host, a query or a port carries no
+// command, whatever secret the request holds.
+test('the command channel takes commands only at ipc://localhost/<command>', async () => {
+  const program = await running.start();
+  const send = (url, body) => program.executeAsync(
+    `const [url, body, tokenHeader, token, done] = arguments;
+     fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json', [tokenHeader]: token }, body: JSON.stringify(body) })
+       .then(async (r) => done([r.status, await r.text()]), (e) => done([0, e.name]));`,
+    [url, body, PAGE_TOKEN_HEADER, program.pageToken],
+  );
+  const copy = { contents: 'QW-CHANNEL-MARK', savedAtMs: 1 };
+  const refused = [400, JSON.stringify('The command channel takes requests to ipc://localhost/<command> only.')];
+  for (const url of [
+    'ipc://elsewhere/write_recovery',
+    'ipc://localhost.evil/write_recovery',
+    'ipc://LOCALHOST/write_recovery',
+    'ipc://user@localhost/write_recovery',
+    'ipc://localhost/write_recovery?contents=x',
+  ]) {
+    const answer = await send(url, copy);
+    // The engine itself refuses to send some (credentials in the address) at all.
+    if (answer[0] === 0) assert.equal(answer[1], 'TypeError', url);
+    else assert.deepEqual(answer, refused, url);
+  }
+  assert.deepEqual(await program.invoke('read_recovery'), { ok: true, status: 200, value: null }, 'no command ran');
+  assert.deepEqual(await send('ipc://localhost/write_recovery', copy), [200, 'null']);
+  assert.equal((await program.invoke('read_recovery')).value.contents, 'QW-CHANNEL-MARK');
   await running.stop(program);
 });

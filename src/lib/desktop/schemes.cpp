@@ -17,7 +17,6 @@ namespace qw::shell {
 namespace {
 
 using glib::BytesPtr;
-using glib::CharsPtr;
 using glib::ErrorPtr;
 using glib::ObjectPtr;
 
@@ -176,12 +175,14 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     responder->reject_text("The command channel takes POST requests only.");
     return;
   }
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  auto name = channel_command_name(uri ? uri : "");
+  if (!name) {
+    responder->reject_text("The command channel takes requests to ipc://localhost/<command> only.");
+    return;
+  }
   IpcRequest ipc;
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::string encoded = path ? path : "";
-  if (!encoded.empty() && encoded.front() == '/') encoded.erase(0, 1);
-  CharsPtr decoded(g_uri_unescape_string(encoded.c_str(), nullptr));
-  ipc.name = decoded ? decoded.get() : encoded;
+  ipc.name = std::move(*name);
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(headers, collect_header, &ipc.headers);
   }

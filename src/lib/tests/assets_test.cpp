@@ -78,8 +78,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"quorvallen://localhost/assets/../index.html", "/index.html"},
                       ResolveCase{"quorvallen://localhost/../../etc/passwd", "/index.html"},
                       ResolveCase{"quorvallen://localhost/%FF%FE", "/index.html"},
-                      ResolveCase{"https://elsewhere.example/assets/index-abc.js", "/index.html"}),
+                      ResolveCase{"https://elsewhere.example/assets/index-abc.js", "/index.html"},
+                      // Addresses a page may ask for to reach beyond the table: each ends at an
+                      // entry of it, the page shell when it names none.
+                      ResolveCase{"quorvallen://localhost/%2e%2e%2f%2e%2e%2fetc%2fpasswd", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/assets%2F..%2F..%2Findex-abc.js", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/%252e%252e%252fetc%252fpasswd", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/%252e%252e/assets/index-abc.js", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/..\\..\\etc\\passwd", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/assets/index-abc.js%00.html", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/%00/etc/passwd", "/index.html"},
+                      ResolveCase{"quorvallen://localhost//etc/passwd", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/fonts/courier-prime/../../../../etc/passwd", "/index.html"},
+                      ResolveCase{"quorvallen://localhost/assets/index-abc.js?/../../etc/passwd", "/assets/index-abc.js"},
+                      ResolveCase{"quorvallen://localhost/assets/index-abc.js#/../../etc/passwd", "/assets/index-abc.js"},
+                      ResolveCase{"quorvallen://elsewhere/etc/passwd", "/index.html"},
+                      ResolveCase{"quorvallen://elsewhere/assets/index-abc.js", "/index.html"},
+                      ResolveCase{"quorvallen:///etc/passwd", "/index.html"},
+                      ResolveCase{"file:///etc/passwd", "/index.html"},
+                      ResolveCase{"file://localhost/etc/passwd", "/index.html"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(AssetFixture, AVeryLongAddressGetsThePageShell) {
+  for (const std::string& path : {std::string(1 << 20, 'a'), std::string(1 << 18, '/') + "etc/passwd",
+                                   [] {
+                                     std::string dots;
+                                     for (int i = 0; i < 100000; ++i) dots += "%2e%2e%2f";
+                                     return dots + "etc/passwd";
+                                   }()}) {
+    auto response = serve("quorvallen://localhost/" + path);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.key, "/index.html");
+  }
+}
 
 TEST(AssetKeys, DotDotStaysInTheKeySoItMatchesNothing) {
   EXPECT_EQ(asset_key_for("quorvallen://localhost/a/../b", "quorvallen://localhost"), "/a/../b");

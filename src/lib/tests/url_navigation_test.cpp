@@ -161,4 +161,36 @@ TEST(NavigationGuard, RefusalsAreLoggedAsWarnings) {
   EXPECT_NE(lines[1].find("[WARN] refused to open a new window for quorvallen://localhost"), std::string::npos);
 }
 
+// Only the bridge's own addresses carry a command: another host, credentials, a port or a query is
+// refused before the request is read, whatever secret it carries.
+TEST(ChannelAddresses, OnlyIpcLocalhostNamesACommand) {
+  const struct {
+    const char* uri;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"ipc://localhost/save_file", "save_file"},
+      {"ipc://localhost/plugin%3Awindow%7Cset_title", "plugin:window|set_title"},
+      {"ipc://localhost/%73ave_file", "save_file"},
+      // Decoded once: what it decodes to names no command.
+      {"ipc://localhost/%252e%252e%252fsave_file", "%2e%2e%2fsave_file"},
+      {"ipc://localhost/%2e%2e%2fsave_file", "../save_file"},
+      {"ipc://localhost/save_file%00", std::string("save_file\0", 10)},
+      {"ipc://localhost/save_file/x", "save_file/x"},
+      {"ipc://localhost/", ""},
+      {"ipc://elsewhere/save_file", std::nullopt},
+      {"ipc://LOCALHOST/save_file", std::nullopt},
+      {"ipc://localhost.evil/save_file", std::nullopt},
+      {"ipc://user@localhost/save_file", std::nullopt},
+      {"ipc://localhost:1420/save_file", std::nullopt},
+      {"ipc://localhost/save_file?path=/etc/passwd", std::nullopt},
+      {"ipc:save_file", std::nullopt},
+      {"ipc:///save_file", std::nullopt},
+      {"quorvallen://localhost/save_file", std::nullopt},
+      {"http://localhost/save_file", std::nullopt},
+      {"file:///save_file", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(channel_command_name(c.uri), c.name) << c.uri;
+}
+
 }  // namespace

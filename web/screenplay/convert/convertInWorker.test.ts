@@ -149,3 +149,20 @@ describe('converting in a worker', () => {
     expect(log).toHaveBeenLastCalledWith(`The ${bundle} import stopped`, expect.objectContaining({ message: 'The worker stopped: out of memory' }));
   });
 });
+
+// Saves wait behind an import: a conversion that never answered held every save after it.
+describe('a conversion that never ends', () => {
+  it.each([
+    ['pdf', PDF_PARSE_MESSAGE],
+    ['docx', WORD_PARSE_MESSAGE],
+    ['fdx', FDX_PARSE_ERROR],
+  ] as const)('%s: its worker is ended and the import fails once the time limit passes', async (kind, message) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hanging = channelWorker(() => new Promise<never>(() => {}));
+    const endless: ConverterWorkers = { pdf: async () => hanging, docx: async () => hanging, fdx: async () => hanging };
+    const converters = workerConverters(endless, 50);
+    const conversion = kind === 'fdx' ? outcome(converters.fdx(strToU8('<FinalDraft/>'))) : outcome(converters[kind](strToU8('bytes')));
+    expect(await conversion).toEqual({ code: 'parse_failed', message, plainText: undefined });
+    expect(hanging.terminated).toBe(true);
+  });
+});

@@ -60,11 +60,38 @@ function handOver(bytes: Uint8Array): Transferable[] {
   return buffer instanceof ArrayBuffer && bytes.byteOffset === 0 && bytes.byteLength === buffer.byteLength ? [buffer] : [];
 }
 
+/**
+ * Longer than any import takes on a busy machine (the largest file the import takes converts in
+ * seconds). A conversion that has not answered by then is ended: the script's saves wait behind an
+ * import, so one that never ended held every save after it.
+ */
+export const IMPORT_TIME_LIMIT_MS = 120_000;
+
+class ImportTooLongError extends Error {
+  constructor() {
+    super('The conversion did not end in time.');
+    this.name = 'ImportTooLongError';
+  }
+}
+
+/** The task's result, or the worker ended and a failure once `limitMs` have passed without one. */
+function withinTime<Result>(worker: TaskWorker, task: Promise<Result>, limitMs: number): Promise<Result> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      worker.terminate();
+      reject(new ImportTooLongError());
+    }, limitMs);
+  });
+  return Promise.race([task, late]).finally(() => clearTimeout(timer));
+}
+
 async function convertIn<Request, Converted>(
   start: () => Promise<TaskWorker>,
   words: KindWords,
   request: Request,
   transfer: Transferable[],
+  limitMs: number,
 ): Promise<Converted> {
   const loaderFailed = (error: unknown) => {
     console.error(`Failed to load the ${words.bundle} import bundle`, error);
@@ -77,7 +104,7 @@ async function convertIn<Request, Converted>(
     throw loaderFailed(error);
   }
   try {
-    return await runWorkerTask<Request, Converted>(worker, request, { transfer });
+    return await withinTime(worker, runWorkerTask<Request, Converted>(worker, request, { transfer }), limitMs);
   } catch (error) {
     if (error instanceof WorkerTaskError && error.fault.name === 'ImportError' && error.fault.code !== undefined) {
       throw new ImportError(error.fault.code as ImportErrorCode, error.fault.message, error.fault.plainText);
@@ -88,13 +115,16 @@ async function convertIn<Request, Converted>(
   }
 }
 
-/** Converts each kind in a fresh worker from `workers`; every failure is an `ImportError` worded as on the page. */
-export function workerConverters(workers: ConverterWorkers = importWorkers): FileConverters {
+/**
+ * Converts each kind in a fresh worker from `workers`, ended after `limitMs`; every failure is an
+ * `ImportError` worded as on the page.
+ */
+export function workerConverters(workers: ConverterWorkers = importWorkers, limitMs = IMPORT_TIME_LIMIT_MS): FileConverters {
   return {
-    pdf: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.pdf, WORDS.pdf, { bytes }, handOver(bytes)),
-    docx: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.docx, WORDS.docx, { bytes }, handOver(bytes)),
+    pdf: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.pdf, WORDS.pdf, { bytes }, handOver(bytes), limitMs),
+    docx: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.docx, WORDS.docx, { bytes }, handOver(bytes), limitMs),
     fdx: (file) =>
-      convertIn<FdxConvertRequest, ConvertedFdx>(workers.fdx, WORDS.fdx, { file }, file instanceof Uint8Array ? handOver(file) : []),
+      convertIn<FdxConvertRequest, ConvertedFdx>(workers.fdx, WORDS.fdx, { file }, file instanceof Uint8Array ? handOver(file) : [], limitMs),
   };
 }
 

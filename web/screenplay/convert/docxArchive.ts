@@ -2,6 +2,7 @@
 
 import { Unzip, UnzipInflate, unzipSync, type UnzipFile } from 'fflate';
 import { DocxImportError } from './docxTypes';
+import { NestingWatch } from './nestingBound';
 
 export const MAX_DOCUMENT_XML_BYTES = 64 * 1024 * 1024;
 const DOCUMENT_PART = 'word/document.xml';
@@ -11,8 +12,9 @@ export const ENDNOTES_PART = 'word/endnotes.xml';
 export const NUMBERING_PART = 'word/numbering.xml';
 
 // Compressed bytes handed to the inflater at a time. Deflate expands at most about
-// 1032 to 1, so one piece never inflates to more than about 16 MiB past the bound.
-const PIECE = 16 * 1024;
+// 1032 to 1, so one piece never inflates to more than about 4 MiB past the bound, nor past the
+// point where the part nests too deep.
+const PIECE = 4 * 1024;
 
 export interface ReadDocumentOptions {
   maxXmlBytes?: number;
@@ -43,8 +45,8 @@ function listPart(bytes: Uint8Array, part: string): PartListing {
 }
 
 /**
- * Inflates the part piece by piece and stops as soon as the output passes the limit,
- * whatever size the archive's headers claim.
+ * Inflates the part piece by piece and stops as soon as the output passes the limit, whatever size
+ * the archive's headers claim, or nests deeper than its reader reads.
  */
 function inflatePart(bytes: Uint8Array, part: string, limit: number): Uint8Array {
   const chunks: Uint8Array[] = [];
@@ -52,6 +54,8 @@ function inflatePart(bytes: Uint8Array, part: string, limit: number): Uint8Array
   let seen = false;
   let finished = false;
   let tooLarge = false;
+  let tooDeep = false;
+  const nesting = new NestingWatch();
   let failure: unknown = null;
   const unzip = new Unzip((file: UnzipFile) => {
     if (file.name !== part || seen) return;
@@ -61,10 +65,15 @@ function inflatePart(bytes: Uint8Array, part: string, limit: number): Uint8Array
         failure = error;
         return;
       }
-      if (tooLarge) return;
+      if (tooLarge || tooDeep) return;
       total += chunk.length;
       if (total > limit) {
         tooLarge = true;
+        chunks.length = 0;
+        return;
+      }
+      if (!nesting.push(chunk)) {
+        tooDeep = true;
         chunks.length = 0;
         return;
       }
@@ -74,10 +83,11 @@ function inflatePart(bytes: Uint8Array, part: string, limit: number): Uint8Array
     file.start();
   });
   unzip.register(UnzipInflate);
-  for (let at = 0; at < bytes.length && !tooLarge && !finished && failure === null; at += PIECE) {
+  for (let at = 0; at < bytes.length && !tooLarge && !tooDeep && !finished && failure === null; at += PIECE) {
     unzip.push(bytes.subarray(at, at + PIECE), at + PIECE >= bytes.length);
   }
   if (tooLarge) throw new DocxImportError('document_too_large');
+  if (tooDeep) throw new Error('The document is nested too deep.');
   if (failure !== null) throw failure;
   if (!seen) throw new DocxImportError('not_a_docx');
   if (!finished) throw new Error('The document part ends early.');

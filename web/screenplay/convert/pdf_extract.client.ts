@@ -1,7 +1,7 @@
 // Text runs read out of a PDF's pages. Loaded on first use: it brings the PDF reader with it.
 
 import { getDocumentProxy } from 'unpdf';
-import { hasOversizedStream } from './pdfStreamBound';
+import { scanPdf } from './pdfStreamBound';
 import type { PdfPage, PdfPages, TextRun } from './pdfTypes';
 
 type DocumentOptions = NonNullable<Parameters<typeof getDocumentProxy>[1]>;
@@ -59,8 +59,8 @@ function upright(run: StoredRun, turns: number, width: number, height: number): 
   return out;
 }
 
-// More pages than the largest script the program opens prints; a file past it is refused before a
-// page is read, or it would hold the import for many minutes.
+// More pages than the largest script the program opens prints; a file past it is refused before it
+// is opened (the page dictionaries it holds are counted), or it would hold the import for minutes.
 const MAX_PDF_PAGES = 10_000;
 
 /**
@@ -68,7 +68,9 @@ const MAX_PDF_PAGES = 10_000;
  * pages or with a stream that inflates past its bound.
  */
 export async function extractPdfPages(bytes: Uint8Array): Promise<PdfPages> {
-  if (hasOversizedStream(bytes)) throw new Error('A stream of the PDF inflates past its bound.');
+  const scan = scanPdf(bytes);
+  if (scan.oversizedStream) throw new Error('A stream of the PDF inflates past its bound.');
+  if (scan.pageObjects > MAX_PDF_PAGES) throw new Error(`The PDF holds ${scan.pageObjects} pages.`);
   // The reader takes over the buffer it is given; keep the caller's bytes intact.
   const document = await getDocumentProxy(bytes.slice(), DOCUMENT_OPTIONS);
   try {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -10,6 +13,7 @@
 #include "commands/file_rows.h"
 #include "commands/serial_queue.h"
 #include "commands/tests/fake_dialogs.h"
+#include "files/tests/temp_folder.h"
 #include "commands/text_uploads.h"
 #include "account/wiring.h"
 #include "copies/copies.h"
@@ -17,6 +21,7 @@
 #include "lib/command.h"
 #include "lib/config.h"
 #include "records/arguments.h"
+#include "records/json_writer.h"
 #include "lib/desktop/command_table.h"
 #include "lib/desktop/services.h"
 #include "lib/sessions.h"
@@ -424,6 +429,191 @@ TEST(CommandTable, EveryServiceIsGrantedToTheMainWindowsOwnContent) {
     EXPECT_TRUE(check_service_request(*table, row.name, main)) << row.name;
     EXPECT_FALSE(row.permission.empty()) << row.name;
   }
+}
+
+// Bodies of the wrong shape for every command that reads arguments, through the real handlers with
+// their files in a folder of their own: each is refused with the argument's text, no handler runs,
+// no file is written and no dialog opens.
+class WrongBodies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.data = folder.path();
+    app.logs = folder / "logs";
+    ASSERT_TRUE(qw::commands::register_file_states(app.states(), folder.path()).has_value());
+    app.registry.manage(std::shared_ptr<qw::commands::Dialogs>(dialogs));
+    app.registry.manage(std::make_shared<qw::account::Account>(nullptr, nullptr, ""));
+    app.registry.manage(std::make_shared<qw::sync::LinkStore>(folder / "sync-links.json"));
+    app.registry.manage(std::make_shared<qw::sync::SessionRegistry>());
+    app.registry.manage(std::make_shared<qw::copies::CopiesFolder>(qw::copies::CopiesFolder{folder / "copies"}));
+    std::ofstream(script) << "INT. HOUSE - DAY\n";
+    // The page's own calls leave these files; the refused ones must leave them as they are.
+    EXPECT_EQ(send("write_recovery", R"({"contents":"INT. HOUSE - NIGHT\n","savedAtMs":1})"), "ok null");
+    EXPECT_EQ(send("set_last_script", R"({"path":null})"), "ok null");
+    before = files();
+  }
+
+  std::string send(const std::string& name, const std::string& body) {
+    auto parsed = qw::records::parse_json(body);
+    EXPECT_TRUE(parsed) << body;
+    IpcRequest request{name};
+    if (parsed) request.payload = std::move(*parsed);
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(dispatcher.invoke_handler(request, responder, app)) << name;
+    app.runner.run_all();
+    EXPECT_EQ(responder->deliveries, 1) << name << " " << body;
+    return (responder->ok ? "ok " : "error ") + responder->json;
+  }
+
+  // Every file under the folder, with its bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      found[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return found;
+  }
+
+  qw::files::testing::TempFolder folder;
+  std::string script = folder / "Pilot.fountain";
+  FakeApp app;
+  std::shared_ptr<qw::commands::testing::FakeDialogs> dialogs = std::make_shared<qw::commands::testing::FakeDialogs>();
+  Dispatcher dispatcher{command_rows()};
+  std::map<std::string, std::string> before;
+};
+
+enum class Kind { text, maybe_text, number, maybe_number, flag, texts, record };
+
+// Values of each JSON type that an argument of the kind does not take.
+std::vector<std::string> wrong_values(Kind kind) {
+  const std::vector<std::string> text_ones{"5", "1.5", "true", "[]", R"(["a"])", "{}", R"({"a":"b"})"};
+  const std::vector<std::string> number_ones{R"("5")", "-1", "1.5", "1e3", "true", "[]", "[5]", "{}"};
+  switch (kind) {
+    case Kind::text: {
+      auto values = text_ones;
+      values.push_back("null");
+      return values;
+    }
+    case Kind::maybe_text: return text_ones;
+    case Kind::number: {
+      auto values = number_ones;
+      values.push_back("null");
+      return values;
+    }
+    case Kind::maybe_number: return number_ones;
+    case Kind::flag: return {R"("true")", "1", "0", "null", "[]", "{}", "[true]"};
+    case Kind::texts: return {R"("a")", "[5]", "[null]", R"([["a"]])", R"({"0":"a"})", "null", "true"};
+    case Kind::record: return {"5", R"("x")", "[]", "null", "true", "{}"};
+  }
+  return {};
+}
+
+struct CommandArgs {
+  const char* name;
+  std::vector<std::pair<std::string, Kind>> keys;  // in the row's order, each with the kind it takes
+  std::string valid;                                 // the members of a body the command would take
+};
+
+const std::vector<CommandArgs>& commands_with_arguments() {
+  using enum Kind;
+  static const std::vector<CommandArgs> table{
+      {"open_recent_file", {{"path", text}}, R"("path":"/x.fountain")"},
+      {"save_file",
+       {{"path", text}, {"contents", maybe_text}, {"expectedModifiedMs", maybe_number}, {"overwriteChanged", flag},
+        {"uploadId", maybe_number}},
+       R"("path":"/x.fountain","contents":"x","overwriteChanged":true)"},
+      {"save_file_as", {{"contents", maybe_text}, {"suggestedName", text}, {"uploadId", maybe_number}},
+       R"("contents":"x","suggestedName":"x")"},
+      {"file_modified", {{"path", text}}, R"("path":"/x.fountain")"},
+      {"write_recovery",
+       {{"contents", maybe_text}, {"path", maybe_text}, {"name", maybe_text}, {"baseModifiedMs", maybe_number},
+        {"savedAtMs", number}, {"uploadId", maybe_number}},
+       R"("contents":"x","savedAtMs":2)"},
+      {"text_upload_begin", {{"purpose", text}}, R"("purpose":"save")"},
+      {"set_last_script", {{"path", maybe_text}}, R"("path":null)"},
+      {"clipboard_set_text", {{"uploadId", number}}, R"("uploadId":1)"},
+      {"clipboard_take_text", {{"readId", number}}, R"("readId":1)"},
+      {"sync_get_draft", {{"id", text}}, R"("id":"d")"},
+      {"sync_create_draft", {{"draft", record}}, R"("draft":{"title":"T","fountainSource":"x"})"},
+      {"sync_push", {{"request", record}}, R"("request":{"id":"d","fountainSource":"x","baseUpdatedAt":"t"})"},
+      {"sync_link_get", {{"path", text}}, R"("path":"/x.fountain")"},
+      {"sync_link_set", {{"path", text}, {"link", record}}, R"("path":"/x.fountain","link":{})"},
+      {"sync_link_remove", {{"path", text}}, R"("path":"/x.fountain")"},
+      {"sync_linked_paths", {{"paths", texts}}, R"("paths":[])"},
+      {"sync_paired_files", {{"draftIds", texts}}, R"("draftIds":[])"},
+      {"sync_save_draft_as", {{"suggestedName", text}, {"contents", text}}, R"("suggestedName":"x","contents":"x")"},
+      {"sync_save_copy", {{"path", text}, {"suggestedName", text}, {"contents", text}},
+       R"("path":"/x.fountain","suggestedName":"x","contents":"x")"},
+      {"sync_save_copy_as", {{"path", text}, {"suggestedName", text}, {"contents", text}},
+       R"("path":"/x.fountain","suggestedName":"x","contents":"x")"},
+      {"sync_session_check_in", {{"id", text}, {"wantsEdit", flag}, {"takeOver", flag}},
+       R"("id":"d","wantsEdit":true,"takeOver":false)"},
+      {"sync_session_leave", {{"id", text}}, R"("id":"d")"},
+  };
+  return table;
+}
+
+TEST_F(WrongBodies, EveryArgumentOfAWrongTypeIsRefusedAndNothingIsWritten) {
+  for (const CommandArgs& command : commands_with_arguments()) {
+    for (const auto& [key, kind] : command.keys) {
+      for (const std::string& value : wrong_values(kind)) {
+        // The wrong value first, then the valid members (a repeated key's later value wins, so
+        // the valid body's own value for the key is left out).
+        std::string body = "{\"" + key + "\":" + value;
+        auto valid = qw::records::parse_json("{" + command.valid + "}");
+        ASSERT_TRUE(valid) << command.name;
+        for (const auto& member : *valid->as_object()) {
+          if (member.key == key) continue;
+          body += ",\"" + member.key + "\":" + qw::records::to_json(member.value);
+        }
+        body += "}";
+        SCOPED_TRACE(std::string(command.name) + " " + body);
+        const std::string answer = send(command.name, body);
+        EXPECT_EQ(answer.rfind("error \"invalid args `" + key + "` for command `" + command.name + "`: ", 0), 0u)
+            << answer;
+      }
+    }
+  }
+  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(dialogs->file_requests.empty());
+  EXPECT_TRUE(app.exits.empty());
+}
+
+// A body that is JSON but no object of arguments: taken for an empty one, it ran set_last_script,
+// which forgot the last script.
+TEST_F(WrongBodies, ABodyThatIsNoObjectIsRefusedByEveryCommandThatReadsArguments) {
+  for (const CommandArgs& command : commands_with_arguments()) {
+    const std::string& first = command.keys.front().first;
+    for (const std::string& body : std::vector<std::string>{"null", "5", R"("text")", "true", "[]", "[{" + command.valid + "}]"}) {
+      SCOPED_TRACE(std::string(command.name) + " " + body);
+      const std::string answer = send(command.name, body);
+      EXPECT_EQ(answer.rfind("error \"invalid args `" + first + "` for command `" + command.name + "`: invalid type: ", 0),
+                0u)
+          << answer;
+      EXPECT_NE(answer.find(", expected a map of arguments"), std::string::npos) << answer;
+    }
+  }
+  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(dialogs->file_requests.empty());
+}
+
+// The commands that take raw bytes refuse JSON; an empty body, which reads as {}, lacks what each
+// command needs; extra members are ignored (the page may send more than a command reads).
+TEST_F(WrongBodies, RawCommandsRefuseJsonAndAnEmptyObjectLacksItsArguments) {
+  for (const char* name : {"save_export", "text_upload_append"}) {
+    EXPECT_EQ(send(name, R"({"bytes":[1,2]})").rfind("error \"", 0), 0u) << name;
+  }
+  for (const CommandArgs& command : commands_with_arguments()) {
+    const bool all_optional = std::all_of(command.keys.begin(), command.keys.end(), [](const auto& key) {
+      return key.second == Kind::maybe_text || key.second == Kind::maybe_number;
+    });
+    if (all_optional) continue;
+    EXPECT_EQ(send(command.name, "{}").rfind("error \"", 0), 0u) << command.name;
+  }
+  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(dialogs->file_requests.empty());
+  EXPECT_EQ(send("sync_linked_paths", R"({"paths":[],"extra":{"nested":[1,{"deep":null}]}})"), "ok []");
 }
 
 }  // namespace
