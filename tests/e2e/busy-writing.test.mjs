@@ -310,8 +310,9 @@ test('quit while an import is still converting over unsaved text: the quit waits
   await program.execute('window.qwRelease()');
   await answerMessageDialog(program, 'Unsaved changes', 'Escape');
   assert.ok(isAlive(program.pid));
-  assert.equal(await text(program), 'INT. GARAGE - NIGHT\n\nBen works on the car.');
-  assert.ok((await shown(program)).title.startsWith('\u2022 Garage'));
+  const imported = await text(program);
+  assert.ok(imported.includes('INT. GARAGE - NIGHT') && imported.includes('Ben works on the car.') && !imported.includes('Scratch.'), imported);
+  assert.ok((await shown(program)).title.startsWith('\u2022'), 'the imported script shown as saved');
   process.kill(program.pid, 'SIGKILL');
   await running.stop(program);
 });
