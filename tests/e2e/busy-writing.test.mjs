@@ -352,3 +352,51 @@ test('a script opened while an autosave is held: the open waits for the save, th
   await program.waitForExit();
   await running.stop(program, { keepHome: true });
 });
+
+for (const diskFull of [false, true]) {
+  test(`Quit, Discard, and a program slow to go${diskFull ? ' after a save failed for a full disk' : ''}: nothing brings back the text let go, ${diskFull ? 'no recovery copy' : 'no autosave writes it'}`, async () => {
+    const folders = await freshHome();
+    const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+    const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+    const program = await startWithDialogs(running, folders);
+    try {
+      await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+      if (diskFull) {
+        await program.execute(interceptCommand('save_file', REQUEST, 'There isn\u2019t enough space to save \u201cPilot.fountain\u201d.'));
+      }
+      // The quit command waits on its way, as on a machine too busy to end the program at once.
+      await program.execute(interceptCommand('quit', REQUEST));
+      await focusEditorEnd(program);
+      await typeText(program, ' Rain.');
+      if (diskFull) {
+        await waitFor(async () => (await shown(program)).status === 'error', { what: 'the failed autosave' });
+        await waitFor(async () => (await readFile(recoveryCopy, 'utf8').catch(() => '')).includes('Rain.'), { what: 'the recovery copy' });
+      }
+      await program.pressDesktopKeys(['Control_L', 'q']);
+      const outcome = await waitFor(
+        async () => ((await isDialogShown('Unsaved changes')) ? 'asked' : (await heldRequests(program)) > 0 ? 'quitting' : null),
+        { what: 'the quit question or the quit' },
+      );
+      // Only where an autosave took the typing before the question (a busy machine) is nothing unsaved.
+      if (outcome === 'asked') {
+        // The writer takes longer than an autosave's wait to answer.
+        await answerMessageDialog(program, 'Unsaved changes', 'Return', { pauseMs: 4500 });
+        await waitFor(async () => (await heldRequests(program)) > 0, { what: 'the quit' });
+        // The window gets its focus back from the question, as a window manager gives it.
+        await program.pressDesktopKeys(['Shift_L']);
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        assert.equal(await readFile(script, 'utf8'), OPENED, 'the text the writer let go was written to the file');
+        assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null, 'a recovery copy of the text let go');
+      }
+      // The program may end before this call's answer is back: what counts is that it ends.
+      await program.execute('setTimeout(() => window.qwRelease(), 200)').catch(() => undefined);
+      await program.waitForExit();
+      await running.stop(program, { keepHome: true });
+      assert.equal(await readFile(script, 'utf8'), outcome === 'asked' ? OPENED : `${OPENED} Rain.`);
+      assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null);
+    } finally {
+      if (isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
+      await running.stop(program);
+    }
+  });
+}

@@ -374,7 +374,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       this.autosave.release(!letGo);
     }
     if (!letGo) return false;
-    await this.recovery.clear().catch(() => undefined);
+    await this.recovery.letGo(this.text.snapshot().version).catch(() => undefined);
     return true;
   };
 

@@ -53,6 +53,8 @@ export class RecoveryCopyKeeper {
   private lastInputs: RecoveryInputs | null = null;
   /** The text version the copy on disk holds, so an unchanged text is never copied again. */
   private copiedVersion: number | null = null;
+  /** The version of the text the writer let go of at a close: no copy is made of it again. */
+  private letGoVersion: number | null = null;
 
   constructor(private readonly deps: RecoveryCopyDeps) {}
 
@@ -66,6 +68,14 @@ export class RecoveryCopyKeeper {
     if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     if (!inputs.launched) return;
+    if (this.letGoVersion !== null) {
+      if (inputs.textVersion === this.letGoVersion) {
+        this.stopWaiting();
+        return;
+      }
+      // A change after the writer let the text go: the window stayed, and the text is kept again.
+      this.letGoVersion = null;
+    }
     if (!inputs.isDirty) {
       this.stopWaiting();
       if (this.mayExist) {
@@ -92,8 +102,12 @@ export class RecoveryCopyKeeper {
     this.lastInputs = null;
   }
 
-  /** Drops any pending write and the copy on disk. */
-  clear(): Promise<void> {
+  /**
+   * The writer let the text go at a close: the copy on disk goes, and none is made of this text
+   * again while the window goes, which on a busy machine takes a while.
+   */
+  letGo(textVersion: number): Promise<void> {
+    this.letGoVersion = textVersion;
     this.stop();
     this.mayExist = false;
     this.copiedVersion = null;
