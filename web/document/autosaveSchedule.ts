@@ -30,8 +30,6 @@ export class AutosaveSchedule {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private queued = false;
   private held = false;
-  /** The version of the text the writer let go of at a close: no autosave writes that text. */
-  private letGoVersion: number | null = null;
   private lastInputs: AutosaveInputs | null = null;
   /** When the first change not taken by a save was made; none while the text is clean. */
   private pendingSince: number | null = null;
@@ -41,15 +39,13 @@ export class AutosaveSchedule {
   /** Restarts the wait when any input changed since the last call. */
   evaluate(): void {
     const inputs = this.deps.inputs();
-    // A change after the writer let the text go: the window stayed, and the text is kept again.
-    if (this.letGoVersion !== null && inputs.textVersion !== this.letGoVersion) this.letGoVersion = null;
     if (!inputs.isDirty) this.pendingSince = null;
     else if (this.pendingSince === null && inputs.textVersion !== this.lastInputs?.textVersion) this.pendingSince = Date.now();
     if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     this.cancel();
     const { launched, file, isDirty, suspended } = inputs;
-    if (this.held || this.letGoVersion !== null || !launched || file === null || !isDirty || suspended) return;
+    if (this.held || !launched || file === null || !isDirty || suspended) return;
     const now = Date.now();
     this.timer = setTimeout(() => this.fire(), Math.max(0, (this.pendingSince ?? now) + AUTOSAVE_DELAY_MS - now));
   }
@@ -65,16 +61,10 @@ export class AutosaveSchedule {
     this.cancel();
   }
 
-  /**
-   * Ends a hold; `resume` says whether autosave goes on (the text stays) or stays off for the text
-   * the writer let go, however long the window takes to go and whatever finishes meanwhile.
-   */
+  /** Ends a hold; `resume` says whether autosave goes on (the text stays) or stays off. */
   release(resume: boolean): void {
     this.held = false;
-    if (!resume) {
-      this.letGoVersion = this.deps.inputs().textVersion;
-      return;
-    }
+    if (!resume) return;
     this.lastInputs = null;
     this.evaluate();
   }

@@ -562,6 +562,8 @@ describe('after the writer lets the text go at a close', () => {
     const cleared = h.files.calls.findIndex((call) => call.operation === 'clearRecovery');
 
     await h.core.checkDiskChange();
+    // Sync asks for a quiet save when another device takes the script over.
+    await h.core.saveQuietly();
     await advance(AUTOSAVE_DELAY_MS * 3);
     expect(h.files.callsTo('save')).toHaveLength(saves);
     expect(h.files.callsTo('writeRecovery')).toHaveLength(copies);

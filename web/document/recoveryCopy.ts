@@ -36,6 +36,8 @@ export interface RecoveryInputs {
   /** A file whose last save did not fail. */
   healthyFile: boolean;
   autosaveSuspended: boolean;
+  /** The writer let this text go at a close: no copy brings it back while the window goes. */
+  letGo: boolean;
 }
 
 export interface RecoveryCopyDeps {
@@ -53,8 +55,6 @@ export class RecoveryCopyKeeper {
   private lastInputs: RecoveryInputs | null = null;
   /** The text version the copy on disk holds, so an unchanged text is never copied again. */
   private copiedVersion: number | null = null;
-  /** The version of the text the writer let go of at a close: no copy is made of it again. */
-  private letGoVersion: number | null = null;
 
   constructor(private readonly deps: RecoveryCopyDeps) {}
 
@@ -68,13 +68,9 @@ export class RecoveryCopyKeeper {
     if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     if (!inputs.launched) return;
-    if (this.letGoVersion !== null) {
-      if (inputs.textVersion === this.letGoVersion) {
-        this.stopWaiting();
-        return;
-      }
-      // A change after the writer let the text go: the window stayed, and the text is kept again.
-      this.letGoVersion = null;
+    if (inputs.letGo) {
+      this.stopWaiting();
+      return;
     }
     if (!inputs.isDirty) {
       this.stopWaiting();
@@ -102,12 +98,8 @@ export class RecoveryCopyKeeper {
     this.lastInputs = null;
   }
 
-  /**
-   * The writer let the text go at a close: the copy on disk goes, and none is made of this text
-   * again while the window goes, which on a busy machine takes a while.
-   */
-  letGo(textVersion: number): Promise<void> {
-    this.letGoVersion = textVersion;
+  /** Drops any pending write and the copy on disk. */
+  clear(): Promise<void> {
     this.stop();
     this.mayExist = false;
     this.copiedVersion = null;
