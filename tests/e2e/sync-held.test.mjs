@@ -199,3 +199,32 @@ test('a push answered late while another script is opened: the other script is u
   const next = await inStepAfterStart(script, draftId);
   await closeNow(next, 'close');
 });
+
+test('the draft changed elsewhere while a save of this computer’s typing is held: a conflict, both texts kept', async () => {
+  await control.clearFaults();
+  const { program, script, draftId } = await linkedScript('Held-save.fountain', 'INT. HOUSE - DAY\n\nMara waits.');
+  // The page holds the save's request, as a disk slow to start writing.
+  await program.execute(`const send = window.fetch.bind(window);
+    window.qwHeld = [];
+    window.qwHolding = true;
+    window.fetch = (input, init) => window.qwHolding && String(input?.url ?? input).endsWith('/save_file')
+      ? new Promise((resolve, reject) => window.qwHeld.push(() => send(input, init).then(resolve, reject)))
+      : send(input, init);`);
+  await focusEditorEnd(program);
+  await typeText(program, '\nShe sits.');
+  await program.pressKeys([KEY.control, 's']);
+  await waitFor(() => program.execute('return window.qwHeld.length === 1'), { what: 'the save, held' });
+  const theirs = 'INT. HOUSE - DAY\n\nMara waits.\n\nBen knocks.';
+  await control.editDraft(draftId, { fountain_source: theirs });
+  // A manual sync waits for the save before it asks the service.
+  const syncing = program.execute(`return ${ENGINE}.sync.syncNow().then(() => true)`);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await program.execute('window.qwHolding = false; for (const go of window.qwHeld.splice(0)) go()');
+  await syncing;
+  await waitForSync(program, 'conflict');
+  const mine = 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.';
+  assert.equal(await readFile(script, 'utf8'), mine);
+  assert.equal(await editorText(program), mine);
+  assert.equal((await control.draft(draftId)).fountain_source, theirs);
+  await closeNow(program, 'close');
+});
