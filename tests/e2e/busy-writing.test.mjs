@@ -238,3 +238,165 @@ test('text undone to the saved text while a save of the typing is on its way: a 
   await running.stop(program, { keepHome: true });
   assert.equal(await readFile(script, 'utf8'), OPENED);
 });
+
+/**
+ * Page code: from now on the result of each import worker (a PDF, Word or Final Draft file being
+ * converted) is held in the page while `window.qwHolding` is true, until `qwRelease()` lets it go:
+ * to the page the worker is still converting.
+ */
+const holdImportWorkers = `
+  const Real = window.Worker;
+  window.qwHolding = true;
+  window.qwHeld = [];
+  window.qwRelease = () => {
+    window.qwHolding = false;
+    for (const go of window.qwHeld.splice(0)) go();
+  };
+  window.Worker = class extends Real {
+    constructor(address, options) {
+      super(address, options);
+      if (!String(options?.name ?? '').endsWith('-import')) return;
+      const replayed = new WeakSet();
+      this.addEventListener('message', (event) => {
+        if (replayed.has(event) || !window.qwHolding || event.data?.type !== 'done') return;
+        event.stopImmediatePropagation();
+        window.qwHeld.push(() => {
+          const again = new MessageEvent('message', { data: event.data });
+          replayed.add(again);
+          this.dispatchEvent(again);
+        });
+      });
+    }
+  };`;
+
+const FDX = `<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Template="No" Version="1"><Content>
+<Paragraph Type="Scene Heading"><Text>INT. GARAGE - NIGHT</Text></Paragraph>
+<Paragraph Type="Action"><Text>Ben works on the car.</Text></Paragraph></Content></FinalDraft>`;
+
+async function importHeld(program, folders) {
+  const file = path.join(folders.home, 'Garage.fdx');
+  await writeFile(file, FDX);
+  await program.execute(holdImportWorkers);
+  await program.sendKeys(await program.find('input[type=file]'), file);
+}
+
+test('quit while an import is still converting: a saved script quits at once and the import is dropped', async () => {
+  const folders = await freshHome();
+  const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+  const program = await startWithDialogs(running, folders);
+  await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+  await importHeld(program, folders);
+  await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the conversion, held' });
+  await program.pressDesktopKeys(['Control_L', 'q']);
+  await program.waitForExit(15000);
+  await running.stop(program, { keepHome: true });
+  assert.equal(await readFile(script, 'utf8'), OPENED);
+});
+
+test('quit while an import is still converting over unsaved text: the quit waits for it, then asks about the imported script', async () => {
+  const folders = await freshHome();
+  const program = await startWithDialogs(running, folders);
+  await focusEditorEnd(program);
+  await typeText(program, 'Scratch.');
+  await importHeld(program, folders);
+  // The import asks before it lets the typing go.
+  await answerMessageDialog(program, 'Unsaved changes', 'Return');
+  await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the conversion, held' });
+  await program.pressDesktopKeys(['Control_L', 'q']);
+  // No question while the import runs: it would be about text the import is about to replace.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(await isDialogShown('Unsaved changes'), false);
+  assert.ok(isAlive(program.pid), 'the program quit before the import it was asked for came in');
+  await program.execute('window.qwRelease()');
+  await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+  assert.ok(isAlive(program.pid));
+  const imported = await text(program);
+  assert.ok(imported.includes('INT. GARAGE - NIGHT') && imported.includes('Ben works on the car.') && !imported.includes('Scratch.'), imported);
+  assert.ok((await shown(program)).title.startsWith('\u2022'), 'the imported script shown as saved');
+  process.kill(program.pid, 'SIGKILL');
+  await running.stop(program);
+});
+
+test('a script opened while an autosave is held: the open waits for the save, then asks about the keys it lacked', async () => {
+  const folders = await freshHome();
+  const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+  const other = path.join(folders.home, 'Other.fountain');
+  await writeFile(other, 'EXT. FIELD - NIGHT\n\nWind.');
+  const program = await startWithDialogs(running, folders);
+  await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+  await program.execute(interceptCommand('save_file', REQUEST));
+  await focusEditorEnd(program);
+  await typeText(program, ' Rain.');
+  await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the autosave, held' });
+  await typeText(program, ' Wind.');
+  await program.answerDialogs(`accept ${other}`);
+  await program.pressKeys([KEY.control, 'o']);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(await isDialogShown('Unsaved changes'), false, 'asked about text a save was still writing');
+  assert.equal(await text(program), `${OPENED} Rain. Wind.`);
+  await program.execute('window.qwRelease()');
+  const outcome = await waitFor(
+    async () => ((await isDialogShown('Unsaved changes')) ? 'asked' : (await text(program)).startsWith('EXT.') ? 'opened' : null),
+    { what: 'the question or the other script' },
+  );
+  // An autosave of the last keys may land first on a busy machine; then nothing is unsaved and it opens.
+  if (outcome === 'asked') {
+    await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+    assert.equal(await text(program), `${OPENED} Rain. Wind.`);
+    await releaseAndWatch(program, script, `${OPENED} Rain. Wind.`);
+    await program.pressKeys([KEY.control, 'o']);
+    await waitFor(async () => (await text(program)) === 'EXT. FIELD - NIGHT\n\nWind.', { what: 'the other script' });
+  }
+  assert.equal(await readFile(script, 'utf8'), `${OPENED} Rain. Wind.`);
+  await program.pressCloseButton();
+  await program.waitForExit();
+  await running.stop(program, { keepHome: true });
+});
+
+for (const diskFull of [false, true]) {
+  test(`Quit, Discard, and a program slow to go${diskFull ? ' after a save failed for a full disk' : ''}: nothing brings back the text let go, ${diskFull ? 'no recovery copy' : 'no autosave writes it'}`, async () => {
+    const folders = await freshHome();
+    const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+    const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+    const program = await startWithDialogs(running, folders);
+    try {
+      await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+      if (diskFull) {
+        await program.execute(interceptCommand('save_file', REQUEST, 'There isn\u2019t enough space to save \u201cPilot.fountain\u201d.'));
+      }
+      // The quit command waits on its way, as on a machine too busy to end the program at once.
+      await program.execute(interceptCommand('quit', REQUEST));
+      await focusEditorEnd(program);
+      await typeText(program, ' Rain.');
+      if (diskFull) {
+        await waitFor(async () => (await shown(program)).status === 'error', { what: 'the failed autosave' });
+        await waitFor(async () => (await readFile(recoveryCopy, 'utf8').catch(() => '')).includes('Rain.'), { what: 'the recovery copy' });
+      }
+      await program.pressDesktopKeys(['Control_L', 'q']);
+      const outcome = await waitFor(
+        async () => ((await isDialogShown('Unsaved changes')) ? 'asked' : (await heldRequests(program)) > 0 ? 'quitting' : null),
+        { what: 'the quit question or the quit' },
+      );
+      // Only where an autosave took the typing before the question (a busy machine) is nothing unsaved.
+      if (outcome === 'asked') {
+        // The writer takes longer than an autosave's wait to answer.
+        await answerMessageDialog(program, 'Unsaved changes', 'Return', { pauseMs: 4500 });
+        await waitFor(async () => (await heldRequests(program)) > 0, { what: 'the quit' });
+        // The window gets its focus back from the question, as a window manager gives it.
+        await program.pressDesktopKeys(['Shift_L']);
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        assert.equal(await readFile(script, 'utf8'), OPENED, 'the text the writer let go was written to the file');
+        assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null, 'a recovery copy of the text let go');
+      }
+      // The program may end before this call's answer is back: what counts is that it ends.
+      await program.execute('setTimeout(() => window.qwRelease(), 200)').catch(() => undefined);
+      await program.waitForExit();
+      await running.stop(program, { keepHome: true });
+      assert.equal(await readFile(script, 'utf8'), outcome === 'asked' ? OPENED : `${OPENED} Rain.`);
+      assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null);
+    } finally {
+      if (isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
+      await running.stop(program);
+    }
+  });
+}

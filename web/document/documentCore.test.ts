@@ -535,6 +535,48 @@ describe('confirmClose', () => {
   });
 });
 
+describe('after the writer lets the text go at a close', () => {
+  // The window goes a moment later, and on a busy machine that moment is long. Meanwhile the window
+  // gets its focus back from the question, and the focus check finishes one more operation.
+  it.each([
+    ['a healthy file: no autosave writes the let-go text over the file', false],
+    ['a file whose last save failed: no recovery copy brings the let-go text back at the next start', true],
+  ])('%s', async (_, diskFull) => {
+    const h = await openScript('A');
+    if (diskFull) {
+      h.files.respond('save', () => {
+        throw 'The disk is full.';
+      });
+    }
+    h.type('AB');
+    if (diskFull) await advance(AUTOSAVE_DELAY_MS + 2000);
+    h.files.defer('confirmDiscard');
+    const closing = h.core.confirmClose();
+    await flush();
+    // The writer takes longer than an autosave's wait to answer.
+    await advance(AUTOSAVE_DELAY_MS * 2);
+    h.files.next('confirmDiscard').resolve(true);
+    await expect(closing).resolves.toBe(true);
+    const saves = h.files.callsTo('save').length;
+    const copies = h.files.callsTo('writeRecovery').length;
+    const cleared = h.files.calls.findIndex((call) => call.operation === 'clearRecovery');
+
+    await h.core.checkDiskChange();
+    // Sync asks for a quiet save when another device takes the script over.
+    await h.core.saveQuietly();
+    await advance(AUTOSAVE_DELAY_MS * 3);
+    expect(h.files.callsTo('save')).toHaveLength(saves);
+    expect(h.files.callsTo('writeRecovery')).toHaveLength(copies);
+    expect(h.files.calls.slice(cleared).some((call) => call.operation === 'writeRecovery')).toBe(false);
+
+    // The window stayed after all (the quit failed) and the writer types on: the text is kept again.
+    h.type('ABC');
+    await advance(AUTOSAVE_DELAY_MS + 2000);
+    const kept = diskFull ? h.files.callsTo('writeRecovery') : h.files.callsTo('save');
+    expect(kept.length).toBeGreaterThan(diskFull ? copies : saves);
+  });
+});
+
 describe('the last-script note', () => {
   async function notes(h: Harness) {
     await flush();

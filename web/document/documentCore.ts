@@ -69,6 +69,11 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   private errorCount = 0;
   private finishedOperations = 0;
   private recentRequest = 0;
+  /**
+   * The version of the text the writer let go of at a close or quit. Until the text changes (the
+   * window stayed after all), nothing writes it: the window takes a while to go on a busy machine.
+   */
+  private letGoVersion: number | null = null;
   private attached = false;
   private started = false;
 
@@ -98,7 +103,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
         const { file, isDirty, launched, autosaveSuspended } = this.state;
         const finishedOperations = this.finishedOperations;
         const textVersion = this.text.snapshot().version;
-        return { textVersion, file, isDirty, launched, suspended: autosaveSuspended, finishedOperations };
+        return { textVersion, file, isDirty, launched, suspended: autosaveSuspended || this.lettingGo(), finishedOperations };
       },
       enqueue: (operation) => this.enqueue(operation),
       autosave: () => this.runSave('autosave'),
@@ -336,6 +341,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   // ----- saving -----
 
   async runSave(mode: SaveMode): Promise<void> {
+    if (mode === 'autosave' && this.lettingGo()) return;
     try {
       // The save takes the text as it is now.
       this.autosave.saveStarted();
@@ -369,11 +375,12 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
     try {
       letGo = await this.confirmDiscardIfDirty();
     } finally {
-      // The text stays (or the question failed): autosave goes on as before. Otherwise no autosave
-      // or copy may bring the text back while the window closes.
+      // The text stays (or the question failed): autosave goes on as before. Otherwise the let-go
+      // mark keeps autosave and the copy off while the window closes.
       this.autosave.release(!letGo);
     }
     if (!letGo) return false;
+    this.letGoVersion = this.text.snapshot().version;
     await this.recovery.clear().catch(() => undefined);
     return true;
   };
@@ -388,7 +395,12 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       isDirty,
       healthyFile: file !== null && saveState.kind !== 'error',
       autosaveSuspended,
+      letGo: this.lettingGo(),
     });
+  }
+
+  private lettingGo(): boolean {
+    return this.letGoVersion !== null && this.letGoVersion === this.text.snapshot().version;
   }
 
   private recoveryCopy(savedAtMs: number): RecoveryCopy {

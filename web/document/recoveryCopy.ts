@@ -36,6 +36,8 @@ export interface RecoveryInputs {
   /** A file whose last save did not fail. */
   healthyFile: boolean;
   autosaveSuspended: boolean;
+  /** The writer let this text go at a close: no copy brings it back while the window goes. */
+  letGo: boolean;
 }
 
 export interface RecoveryCopyDeps {
@@ -66,6 +68,10 @@ export class RecoveryCopyKeeper {
     if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     if (!inputs.launched) return;
+    if (inputs.letGo) {
+      this.stopWaiting();
+      return;
+    }
     if (!inputs.isDirty) {
       this.stopWaiting();
       if (this.mayExist) {

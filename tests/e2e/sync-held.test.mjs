@@ -1,0 +1,230 @@
+// A slow service while the writer leaves: a push to the stand-in held (no answer yet, or its answer
+// late) while the window closes, the program quits or another script is opened. The file keeps
+// every key, nothing the service did not store is taken as stored, and the next start brings the
+// draft and the file into step without a conflict. The key lives in a throwaway Secret Service.
+import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+
+import { standinControl } from '../standin/client.mjs';
+import { startStandin } from '../standin/server.mjs';
+import { KEY, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { homeWithBrowser, startKeyring } from './service.mjs';
+import { answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, startWithDialogs, typeText } from './writing.mjs';
+
+const ENGINE = 'window.__QUORVALLEN_ENGINE__';
+const PUSH = 'drafts.source';
+const running = programsStoppedAtEnd();
+let standin;
+let control;
+let keyring;
+let folders;
+let env;
+
+before(async () => {
+  standin = await startStandin();
+  control = standinControl(standin.url);
+  await control.linkDefaults({ interval: 1 });
+  keyring = await startKeyring();
+  ({ folders } = await homeWithBrowser());
+  env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
+});
+
+after(async () => {
+  keyring?.stop();
+  await standin?.close();
+});
+
+/** The programs of the running test: one a test leaves behind would take the next one's start. */
+const started = new Set();
+afterEach(async () => {
+  for (const program of started) {
+    if (program.pid && isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
+    await running.stop(program, { keepHome: true });
+  }
+  started.clear();
+});
+
+const editorText = (program) => editorLines(program).then((lines) => lines.map((line) => line.text).join('\n'));
+const engine = (program, expression) => program.execute(`const engine = ${ENGINE}; return engine ? ${expression} : null`);
+const syncState = (program) => engine(program, 'engine.sync.snapshot.status.state');
+
+async function waitForSync(program, state) {
+  await waitFor(async () => (await syncState(program)) === state, { what: `sync state ${state}` });
+}
+
+/** Pushes the stand-in has been asked for so far. */
+async function pushes() {
+  return (await control.log()).filter((entry) => entry.route === PUSH);
+}
+
+async function start() {
+  const program = await startWithDialogs(running, folders, { env });
+  started.add(program);
+  await waitFor(async () => (await engine(program, 'engine.account.checking')) === false, { what: 'the account read' });
+  return program;
+}
+
+/** This computer connected through the page, once for the file: the key stays in the keyring. */
+async function connect(program) {
+  if ((await engine(program, 'engine.account.status')) !== null) return;
+  await engine(program, 'engine.account.startConnect()');
+  await waitFor(async () => (await engine(program, 'engine.account.connect.phase')) === 'waiting', { what: 'a code' });
+  await control.settleLink('approve');
+  await waitFor(async () => (await engine(program, 'engine.account.status')) !== null, { what: 'the account' });
+}
+
+/** A script that is the last one, opened, on the service and in step. Answers its path and draft id. */
+async function linkedScript(name, text) {
+  const script = await setLastScript(folders, text, name);
+  const program = await start();
+  await waitFor(async () => (await editorText(program)) === text, { what: 'the script opened' });
+  await connect(program);
+  assert.deepEqual(await program.execute(`return ${ENGINE}.sync.linkNew(arguments[0])`, [name]), { ok: true, conflict: false });
+  await waitForSync(program, 'synced');
+  const draftId = await engine(program, 'engine.sync.snapshot.link.draftId');
+  return { program, script, draftId };
+}
+
+/** Types `line` at the end and saves; answers once the push of that save has reached the stand-in. */
+async function saveAndPush(program, script, line) {
+  const before = (await pushes()).length;
+  await focusEditorEnd(program);
+  await typeText(program, line);
+  await program.pressKeys([KEY.control, 's']);
+  await waitFor(async () => (await readFile(script, 'utf8')).endsWith(line), { what: 'the save' });
+  await waitFor(async () => (await pushes()).length > before, { what: 'the push', timeoutMs: 20000 });
+  return readFile(script, 'utf8');
+}
+
+/** After a start on `script`: the draft holds the file's text and the script is in step, no conflict met on the way. */
+async function inStepAfterStart(script, draftId) {
+  const program = await start();
+  const file = await readFile(script, 'utf8');
+  await waitFor(async () => (await editorText(program)) === file, { what: 'the script reopened' });
+  await waitFor(
+    async () => {
+      const state = await syncState(program);
+      assert.notEqual(state, 'conflict', 'a push the service never answered came back as a conflict');
+      return state === 'synced';
+    },
+    { what: 'the script in step' },
+  );
+  assert.equal((await control.draft(draftId)).fountain_source, file);
+  assert.equal(await readFile(script, 'utf8'), file);
+  return program;
+}
+
+async function closeNow(program, how) {
+  if (how === 'close') await program.pressCloseButton();
+  else await program.pressDesktopKeys(['Control_L', 'q']);
+  // The script is saved: nothing asks, and a request still out does not hold the program.
+  await program.waitForExit(15000);
+  await running.stop(program, { keepHome: true });
+}
+
+for (const { how, fault, stored } of [
+  { how: 'close', fault: { kind: 'stallBeforeStatus' }, stored: false },
+  { how: 'quit', fault: { kind: 'delay', ms: 6000 }, stored: true },
+]) {
+  test(`a push ${stored ? 'answered late' : 'never answered'} while the writer ${how === 'close' ? 'closes the window' : 'quits'}: the program ends, the next start brings the draft into step`, async () => {
+    await control.clearFaults();
+    const { program, script, draftId } = await linkedScript(`Held-${how}.fountain`, 'INT. HOUSE - DAY\n\nMara waits.');
+    await control.fault({ route: PUSH, count: 1, ...fault });
+    const saved = await saveAndPush(program, script, '\nShe sits.');
+    assert.equal(await syncState(program), 'syncing');
+    await closeNow(program, how);
+    assert.equal(await readFile(script, 'utf8'), saved);
+
+    if (stored) {
+      // The service stores the push after the program has gone.
+      await waitFor(async () => (await control.draft(draftId)).fountain_source === saved, { what: 'the late push stored' });
+    } else {
+      await control.release();
+      assert.notEqual((await control.draft(draftId)).fountain_source, saved);
+    }
+    const next = await inStepAfterStart(script, draftId);
+    await closeNow(next, 'close');
+  });
+}
+
+test('a push held while the writer types on and closes: the close asks, Keep editing keeps every key, and they reach the file and the draft', async () => {
+  await control.clearFaults();
+  const { program, script, draftId } = await linkedScript('Held-typing.fountain', 'INT. HOUSE - DAY\n\nMara waits.');
+  await control.fault({ route: PUSH, count: 1, kind: 'delay', ms: 8000 });
+  await saveAndPush(program, script, '\nShe sits.');
+  await typeText(program, ' Rain falls.');
+  await program.pressCloseButton();
+  const outcome = await waitFor(
+    async () => ((await isDialogShown('Unsaved changes')) ? 'asked' : isAlive(program.pid) ? null : 'closed'),
+    { what: 'the close question' },
+  );
+  // An autosave may take the keys first on a busy machine; then nothing is unsaved and it closes.
+  if (outcome === 'asked') {
+    await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+    assert.ok(isAlive(program.pid));
+    const all = 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits. Rain falls.';
+    assert.equal(await editorText(program), all);
+    await waitFor(async () => (await readFile(script, 'utf8')) === all, { what: 'the autosave' });
+    await waitFor(async () => (await control.draft(draftId)).fountain_source === all, { what: 'the later push', timeoutMs: 30000 });
+    await waitForSync(program, 'synced');
+    await closeNow(program, 'close');
+  } else {
+    await running.stop(program, { keepHome: true });
+  }
+  const next = await inStepAfterStart(script, draftId);
+  await closeNow(next, 'close');
+});
+
+test('a push answered late while another script is opened: the other script is untouched, the first comes back in step', async () => {
+  await control.clearFaults();
+  const { program, script, draftId } = await linkedScript('Held-open.fountain', 'INT. HOUSE - DAY\n\nMara waits.');
+  const other = path.join(folders.home, 'Other.fountain');
+  await writeFile(other, 'EXT. FIELD - NIGHT\n\nWind.');
+  await control.fault({ route: PUSH, count: 1, kind: 'delay', ms: 6000 });
+  const saved = await saveAndPush(program, script, '\nShe sits.');
+  await program.answerDialogs(`accept ${other}`);
+  await program.pressKeys([KEY.control, 'o']);
+  await waitFor(async () => (await editorText(program)) === 'EXT. FIELD - NIGHT\n\nWind.', { what: 'the other script' });
+  await waitFor(async () => (await control.draft(draftId)).fountain_source === saved, { what: 'the late push stored' });
+  // Longer than the push's wait: its late answer changes nothing of the script now open.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  assert.equal(await syncState(program), 'unlinked');
+  assert.equal(await readFile(other, 'utf8'), 'EXT. FIELD - NIGHT\n\nWind.');
+  assert.equal((await control.draft(draftId)).fountain_source, saved);
+  await closeNow(program, 'close');
+  // Tests above leave `script` as the last script only when it was opened last: set it again.
+  await setLastScript(folders, saved, 'Held-open.fountain');
+  const next = await inStepAfterStart(script, draftId);
+  await closeNow(next, 'close');
+});
+
+test('the draft changed elsewhere while a save of this computer’s typing is held: a conflict, both texts kept', async () => {
+  await control.clearFaults();
+  const { program, script, draftId } = await linkedScript('Held-save.fountain', 'INT. HOUSE - DAY\n\nMara waits.');
+  // The page holds the save's request, as a disk slow to start writing.
+  await program.execute(`const send = window.fetch.bind(window);
+    window.qwHeld = [];
+    window.qwHolding = true;
+    window.fetch = (input, init) => window.qwHolding && String(input?.url ?? input).endsWith('/save_file')
+      ? new Promise((resolve, reject) => window.qwHeld.push(() => send(input, init).then(resolve, reject)))
+      : send(input, init);`);
+  await focusEditorEnd(program);
+  await typeText(program, '\nShe sits.');
+  await program.pressKeys([KEY.control, 's']);
+  await waitFor(() => program.execute('return window.qwHeld.length === 1'), { what: 'the save, held' });
+  const theirs = 'INT. HOUSE - DAY\n\nMara waits.\n\nBen knocks.';
+  await control.editDraft(draftId, { fountain_source: theirs });
+  // A manual sync waits for the save before it asks the service.
+  const syncing = program.execute(`return ${ENGINE}.sync.syncNow().then(() => true)`);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await program.execute('window.qwHolding = false; for (const go of window.qwHeld.splice(0)) go()');
+  await syncing;
+  await waitForSync(program, 'conflict');
+  const mine = 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.';
+  assert.equal(await readFile(script, 'utf8'), mine);
+  assert.equal(await editorText(program), mine);
+  assert.equal((await control.draft(draftId)).fountain_source, theirs);
+  await closeNow(program, 'close');
+});
