@@ -313,8 +313,8 @@ describe('paginate', () => {
     ['a cue of one word too long for either side', 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ', 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ'],
     ['a long right-to-left cue on the right', 'MARA', 'שרה הגדולה מאוד מהעיר הגדולה בצפון'],
   ])('keeps %s inside its side', (_, leftCue, rightCue) => {
-    const speechOf = (word: string) => [['dialogue', `${word} ${'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ'} ${word}.`]] as const;
-    const layout = paginate(script([dual([unit(leftCue, [...speechOf('left')])], [unit(rightCue, [...speechOf('right')])])]));
+    const speechOf = (word: string): Parameters<typeof unit>[1] => [['dialogue', `${word} ${'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ'} ${word}.`]];
+    const layout = paginate(script([dual([unit(leftCue, speechOf('left'))], [unit(rightCue, speechOf('right'))])]));
     const items = layout.pages[0].items;
     const span = (item: PageItem) => [item.x, item.x + [...item.text].length * 7.2] as const;
     for (const item of items) {

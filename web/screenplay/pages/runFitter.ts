@@ -52,9 +52,10 @@ export function fitReported(entries: readonly ResizeObserverEntry[]): void {
       const body = element.closest<HTMLElement>('.writer-read__body');
       const property = plainFitProperty(probe);
       if (body && body.style.getPropertyValue(property) !== transform) body.style.setProperty(property, transform);
-    } else {
-      const inline = transform === 'none' ? '' : transform;
-      if (element.style.transform !== inline) element.style.transform = inline;
+    } else if (transform === 'none') {
+      if (element.style.transform !== '') element.style.removeProperty('transform');
+    } else if (element.style.transform !== transform) {
+      element.style.setProperty('transform', transform);
     }
   }
 }
