@@ -228,6 +228,18 @@ Mara reads the letter aloud to everyone in the old kitchen: שלום לכולם 
 הנהג של המשפחה מהעיר הגדולה בצפון JOHNNY WALKER
 (בשקט, to Mara)
 שלום Mara, מה שלומך?
+
+INT. CAFE\u0301 - DAY
+
+The rain keeps falling on the tin roof of the kitchen while everyone waits for the news.
+
+JOSE\u0301
+Hola. The kettle whistles twice and the old radio in the corner plays a song nobody knows.
+
+EXT. CAF\u00c9 - NIGHT
+
+JOS\u00c9
+Adiós.
 `;
 /** Paragraphs that print as typed: every letter of each must be on the sheets and in the PDF. */
 const PRINTED_AS_TYPED = ALPHABETS.split('\n').filter((line) => line !== '' && !/^(INT|EXT)\./.test(line));
@@ -267,6 +279,9 @@ test('each alphabet a writer brings shows in the editor, reads inside its column
       { what: `the ${tab} cards` },
     );
     for (const name of names) assert.ok(cards.some((text) => text.includes(name)), `${name} in ${tab}: ${JSON.stringify(cards)}`);
+    // A name typed once with "É" and once with "E" and its accent as a mark is one card.
+    const twice = tab === 'Cast' ? 'JOSÉ' : 'CAFÉ';
+    assert.equal(cards.filter((text) => text.includes(twice)).length, 1, `${twice} once in ${tab}: ${JSON.stringify(cards)}`);
   }
 
   // Read: every run inside the cells the page gave it, once the faces have come and the runs are fitted.

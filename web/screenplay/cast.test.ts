@@ -27,6 +27,8 @@ describe('normalizeCue', () => {
     // Letters whose capitals no face has stay as typed, so the sheet shows no boxes.
     ['ნინო (V.O.)', 'ნინო'],
     ['Kaʂa', 'KAʂA'],
+    // Letters with their accents as marks count as the composed letters a reader sees.
+    ['JOSE\u0301', 'JOS\u00c9'],
     ['(O.S.)', ''],
     ['', ''],
     [undefined, ''],
@@ -74,6 +76,22 @@ describe('countCast', () => {
       ],
     ],
     [
+      'a name typed with a composed letter and with letter and mark is one, shown as first typed',
+      cues('JOSE\u0301', 'JOS\u00c9 (V.O.)', 'Jos\u00e9', 'ZOE'),
+      [
+        ['JOSE\u0301', 3, 'person'],
+        ['ZOE', 1, 'person'],
+      ],
+    ],
+    [
+      'a joint cue finds its speakers however either was typed',
+      cues('JOS\u00c9', 'ZOE', 'JOSE\u0301 & ZOE'),
+      [
+        ['JOS\u00c9', 2, 'person'],
+        ['ZOE', 2, 'person'],
+      ],
+    ],
+    [
       'cues full of pattern characters neither throw nor mismatch',
       cues('WHO?', 'A+B', 'C:\\', 'WHO?', '[X]'),
       [
@@ -114,6 +132,7 @@ describe('describeCast', () => {
     ['a name ending in a backslash', ['C:\\'], ['C:\\ (40s) hums.'], { intro: '40s', age: '40s', gender: 'unknown' }],
     ['a combining mark continues a word', ['ANA'], ['ANA\u0301 (60s) sits.', 'Ana (30s) stands.'], { intro: '30s', age: '30s', gender: 'unknown' }],
     ['accented names match in any case', ['LÉA'], ['Léa (30s) stands.'], { intro: '30s', age: '30s', gender: 'unknown' }],
+    ['a name typed with a mark matches its composed letter', ['JOSE\u0301'], ['Jos\u00e9 (40s) waits.'], { intro: '40s', age: '40s', gender: 'unknown' }],
   ])('%s', (_, names, lines, expected) => {
     expect(described(names as string[], lines as string[])[0]).toEqual({ name: (names as string[])[0], ...expected });
   });

@@ -63,13 +63,21 @@ function namePattern(name: string, flags = 'giu'): RegExp {
 // ---------------------------------------------------------------------------
 // Cues
 
-export function normalizeCue(cue: string | null | undefined): string {
-  if (!cue) return '';
+/** A cue's name as typed, in capitals, without its extensions. */
+function cueName(cue: string): string {
   const name = stripDualMarker(cue)
     .text.replace(/\([^)]*\)/g, ' ')
     .replace(/\s+/g, ' ')
     .trim();
   return pageUpperCase(name);
+}
+
+/**
+ * The form a cue's name is counted under: in capitals, without extensions, and composed, so a
+ * name typed once with "É" and once with "E" and its accent as a mark (the same to a reader) is one.
+ */
+export function normalizeCue(cue: string | null | undefined): string {
+  return cue ? cueName(cue).normalize('NFC') : '';
 }
 
 export type CueGroup = { kind: 'person' } | { kind: 'group'; members: string[] };
@@ -93,11 +101,17 @@ function byLinesThenName(a: CastMember, b: CastMember): number {
 
 export function countCast(tokens: readonly ScriptToken[]): CastMember[] {
   const cueCounts = new Map<string, number>();
+  // Each name as it was first typed, shown for every way it was typed.
+  const typed = new Map<string, string>();
   for (const token of tokens) {
     if (token.type !== 'character' || !token.text) continue;
-    const key = normalizeCue(token.text);
-    if (key) cueCounts.set(key, (cueCounts.get(key) ?? 0) + 1);
+    const name = cueName(token.text);
+    const key = name.normalize('NFC');
+    if (!key) continue;
+    cueCounts.set(key, (cueCounts.get(key) ?? 0) + 1);
+    if (!typed.has(key)) typed.set(key, name);
   }
+  const shown = (key: string) => typed.get(key) ?? key;
 
   const noOne = new Set<string>();
   const persons = new Set([...cueCounts.keys()].filter((key) => classifyCueGroup(key, noOne).kind === 'person'));
@@ -113,9 +127,9 @@ export function countCast(tokens: readonly ScriptToken[]): CastMember[] {
   };
   for (const [key, count] of cueCounts) {
     const group = classifyCueGroup(key, persons);
-    if (group.kind === 'person') entry(key, 'person').lines += count;
-    else if (group.members.length === 0) entry(key, 'group').lines += count;
-    else for (const member of group.members) entry(member, 'person').lines += count;
+    if (group.kind === 'person') entry(shown(key), 'person').lines += count;
+    else if (group.members.length === 0) entry(shown(key), 'group').lines += count;
+    else for (const member of group.members) entry(shown(member), 'person').lines += count;
   }
 
   const all = [...entries.values()];
@@ -262,8 +276,9 @@ function genderFromReflexives(name: string, lines: readonly string[]): CastGende
 }
 
 export function describeCast(members: readonly CastMember[], actionLines: readonly string[]): CastMember[] {
-  const lines = actionLines.filter((line) => line.trim() !== '');
-  const matchers = members.map((member) => namePattern(member.name));
+  // Names and action compared composed, however either was typed.
+  const lines = actionLines.filter((line) => line.trim() !== '').map((line) => line.normalize('NFC'));
+  const matchers = members.map((member) => namePattern(member.name.normalize('NFC')));
   // Which members each action line mentions, worked out once for all members.
   const mentionedBy: number[][] = lines.map((line) =>
     matchers.flatMap((matcher, index) => {
@@ -283,7 +298,7 @@ export function describeCast(members: readonly CastMember[], actionLines: readon
       if (mentioned.length === 1) exclusive.push(line);
     });
 
-    const others = members.filter((_, other) => other !== index).map((other) => other.name);
+    const others = members.filter((_, other) => other !== index).map((other) => other.name.normalize('NFC'));
     const context: IntroContext = {
       nameMatcher: matchers[index],
       otherStarts:
@@ -301,7 +316,8 @@ export function describeCast(members: readonly CastMember[], actionLines: readon
     if (intro) described.intro = intro;
     const age = ageFromText(intro) ?? ageFromText(member.name);
     if (age) described.age = age;
-    described.gender = genderFromText(intro) ?? genderFromText(member.name) ?? genderFromReflexives(member.name, exclusive);
+    described.gender =
+      genderFromText(intro) ?? genderFromText(member.name) ?? genderFromReflexives(member.name.normalize('NFC'), exclusive);
     return described;
   });
 }

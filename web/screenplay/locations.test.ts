@@ -46,6 +46,7 @@ describe('locationKey', () => {
     ['  a   b  ', 'A B'],
     ['სამზარეულო - ღამე', 'სამზარეულო - ღამე'],
     ['ბაღი / garden', 'ბაღი / GARDEN'],
+    ['cafe\u0301', 'CAF\u00c9'],
   ])('%j gives %j', (text, key) => {
     expect(locationKey(text)).toBe(key);
   });
@@ -79,6 +80,13 @@ describe('indexLocations', () => {
     expect(index.otherHeadings).toEqual([
       { sceneNo: 2, heading: '.KITCHEN', lineNumber: 20, setting: null, timeOfDay: null },
       { sceneNo: 4, heading: 'INT. - DAY', lineNumber: 40, setting: 'INT', timeOfDay: 'DAY' },
+    ]);
+  });
+
+  it('takes a name typed with letter and mark and with the composed letter as one location, named as first typed', () => {
+    const index = indexLocations([scene(1, 'INT. CAFE\u0301 - DAY'), scene(2, 'EXT. CAF\u00c9 - NIGHT'), scene(3, 'INT. Caf\u00e9 - DAY')]);
+    expect(index.locations.map(({ key, name, settings, scenes }) => [key, name, settings, scenes.length])).toEqual([
+      ['CAF\u00c9', 'CAFE\u0301', ['INT', 'EXT'], 3],
     ]);
   });
 

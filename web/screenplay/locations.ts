@@ -71,14 +71,22 @@ function trimPart(text: string): string {
   return text.replace(TRAILING_PUNCTUATION, '').trim();
 }
 
+/**
+ * Text in the form heading parts are compared in: capitals, one space, straight quotes, and
+ * composed, so "É" typed as one letter or as "E" and its accent (the same to a reader) is one.
+ */
+function comparable(text: string): string {
+  return pageUpperCase(collapse(straightenQuotes(text))).normalize('NFC');
+}
+
 /** One heading part in the form it is compared in. */
 function normalizePart(text: string): string {
-  return trimPart(pageUpperCase(collapse(straightenQuotes(text))));
+  return trimPart(comparable(text));
 }
 
 /** The form under which a location is grouped and its details are kept. */
 export function locationKey(text: string): string {
-  return pageUpperCase(collapse(straightenQuotes(text)))
+  return comparable(text)
     .split(PART_SEPARATOR)
     .map(trimPart)
     .filter((part) => part !== '')

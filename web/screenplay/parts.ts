@@ -29,7 +29,11 @@ export function createPartResolver(blocks: readonly ScriptBlock[]): PartResolver
   for (const block of blocks) {
     for (const unit of speechesOf(block)) if (unit.character?.text) cues.push(unit.character);
   }
-  const persons = new Set(countCast(cues).filter((member) => member.kind === 'person').map((member) => member.name));
+  const persons = new Set(
+    countCast(cues)
+      .filter((member) => member.kind === 'person')
+      .map((member) => normalizeCue(member.name)),
+  );
   const byCue = new Map<string, string[]>();
 
   const resolve = (cueText: string): string[] => {

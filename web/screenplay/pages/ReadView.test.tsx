@@ -322,7 +322,7 @@ describe('ReadView', () => {
     const body = root.querySelector('.writer-read__body')!;
     expect(body.hasAttribute('data-jump')).toBe(false);
     expect(
-      Array.from(body.children).map((child) =>
+      Array.from(body.querySelectorAll(':scope > .writer-read__marker, :scope > .writer-read__sheet')).map((child) =>
         child.classList.contains('writer-read__marker')
           ? `marker ${child.getAttribute('data-scene-no')}`
           : child.getAttribute('aria-label'),

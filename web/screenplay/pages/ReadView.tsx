@@ -19,10 +19,9 @@ import { highlightColorIndex } from './highlight';
 import type { LayoutPage, PageItem, ReadPages } from './pageTypes';
 import { PAGE_LAYOUT } from './layoutConstants';
 import './readView.css';
-import { cellCount, printedLetters } from './textLayout';
+import { cellCount, PLAIN, printedLetters } from './textLayout';
 import {
   firstRunOfLine,
-  fitScale,
   itemDepth,
   keepUnchangedPages,
   openAtRun,
@@ -42,6 +41,7 @@ import {
   type SheetRange,
 } from './readViewModel';
 import { useLatest } from '../../shell/useLatest';
+import { PROBE_STYLES, PROBE_TEXT, runFitter } from './runFitter';
 import { setLineDrawer } from './readViewLines';
 
 export interface OpenAtRequest {
@@ -92,6 +92,8 @@ function assignRef<T>(ref: Ref<T> | undefined, value: T | null): void {
 }
 
 function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
+  // A plain line is narrowed by its style's rule; any other is measured (see runFitter).
+  const plain = PLAIN.test(item.text);
   const colour = parts.length > 0 ? highlightColorIndex(item.parts, parts) : null;
   return (
     <span
@@ -101,7 +103,8 @@ function Run({ item, parts }: { item: PageItem; parts: readonly string[] }) {
       dir={item.rightToLeft ? 'rtl' : undefined}
       data-highlighted={colour === null ? undefined : ''}
       data-highlight-colour={colour === null ? undefined : colour + 1}
-      data-fit={cellCount(item.text)}
+      data-plain={plain ? item.style : undefined}
+      data-fit={plain ? undefined : cellCount(item.text)}
       style={{ ...runPosition(item), ...runFont(item.style) }}
     >
       {printedLetters(item.text)}
@@ -122,9 +125,9 @@ const Sheet = memo(function Sheet({
 }) {
   const sheet = useRef<HTMLElement | null>(null);
   useLayoutEffect(() => {
-    const fitter = fittedRuns();
+    const fitter = runFitter();
     if (!drawn || !sheet.current || !fitter) return undefined;
-    const runs = Array.from(sheet.current.querySelectorAll<HTMLElement>('.writer-read__run'));
+    const runs = Array.from(sheet.current.querySelectorAll<HTMLElement>('.writer-read__run[data-fit]'));
     for (const run of runs) fitter.observe(run);
     return () => {
       for (const run of runs) fitter.unobserve(run);
@@ -142,31 +145,27 @@ const Sheet = memo(function Sheet({
   );
 });
 
-let runFitter: ResizeObserver | null | undefined;
-
-/**
- * Watches the drawn runs and narrows each that the engine draws wider than its cells (`data-fit`),
- * so it stays inside its column as the PDF keeps it: the engine's Thai face, for one, is wider than
- * the page's cells, and it rounds even the screenplay face's advances to whole pixels (a 60-letter
- * line on a sheet 816 pixels wide ran 24 pixels past its column). A run's own width is watched, not the faces' loading: it changes
- * whenever a face arrives or the sheet is resized, and the watcher reports it before the next paint.
- */
-function fittedRuns(): ResizeObserver | null {
-  if (runFitter === undefined) {
-    runFitter =
-      typeof ResizeObserver === 'undefined'
-        ? null
-        : new ResizeObserver((entries) => {
-            for (const entry of entries) {
-              const run = entry.target as HTMLElement;
-              const sheetWidth = run.parentElement?.getBoundingClientRect().width ?? 0;
-              const scale = sheetWidth > 0 ? fitScale(entry.contentRect.width, Number(run.dataset.fit), sheetWidth) : null;
-              const transform = scale === null ? '' : `scaleX(${scale})`;
-              if (run.style.transform !== transform) run.style.transform = transform;
-            }
-          });
-  }
-  return runFitter;
+/** Hidden lines of the screenplay face, one per style, whose width sets the plain lines' scales. */
+function FaceProbes() {
+  const holder = useRef<HTMLDivElement | null>(null);
+  useLayoutEffect(() => {
+    const fitter = runFitter();
+    const probes = holder.current ? Array.from(holder.current.children) : [];
+    if (!fitter) return undefined;
+    for (const probe of probes) fitter.observe(probe);
+    return () => {
+      for (const probe of probes) fitter.unobserve(probe);
+    };
+  }, []);
+  return (
+    <div ref={holder} className="writer-read__probes" aria-hidden="true">
+      {PROBE_STYLES.map((style) => (
+        <span key={style} className="writer-read__probe" data-probe={style} style={runFont(style)}>
+          {PROBE_TEXT}
+        </span>
+      ))}
+    </div>
+  );
 }
 
 export { drawReadViewLine } from './readViewLines';
@@ -405,6 +404,7 @@ export const ReadView = memo(function ReadView({
         data-jump={onRunSelect ? '' : undefined}
         onClick={handleClick}
       >
+        {pages.length > 0 ? <FaceProbes /> : null}
         {pages.length === 0
           ? noText
             ? <p className="writer-pane__empty">{READ_EMPTY_TEXT}</p>

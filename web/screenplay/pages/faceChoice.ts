@@ -6,7 +6,7 @@ import fontkit from '@pdf-lib/fontkit';
 import type { ItemStyle, LayoutPage } from './pageTypes';
 import { fallbackChain, inFallbackRange, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
 import { hasRightToLeft, lineOrder, mirroredAt } from './lineOrder';
-import { charCells, printedLetters } from './textLayout';
+import { charCells, PLAIN, printedLetters } from './textLayout';
 
 /** The face that draws a letter: a style's screenplay face, a fallback face, or none at all. */
 export type FaceKey = ItemStyle | FallbackFaceFile | null;
@@ -46,8 +46,7 @@ export function isInvisible(codePoint: number): boolean {
   );
 }
 
-/** Text every screenplay face draws whole: printable ASCII. */
-export const PLAIN = /^[\x20-\x7e]*$/;
+export { PLAIN };
 
 export interface FacePlan {
   /** Bytes of every face that draws something, by key. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { paginate } from './paginate';
-import type { PageLayout } from './pageTypes';
+import type { PageItem, PageLayout } from './pageTypes';
 import { action, dual, element, heading, pageBreak, script, speech, titlePage, unit } from './testing/blocks';
 import { pageUpperCase, stripMarkup, wrapText } from './textLayout';
 
@@ -295,15 +295,40 @@ describe('paginate', () => {
       '0@266.4:THE VERY VERY VERY VERY LONG NAMED',
       '1@266.4:NEIGHBOUR (V.O.)',
       '2@180:Hello.',
-      '4@180:THE VERY VERY VERY VERY',
-      '4@403.2:A MUCH LONGER NAME THAN',
-      '5@180:LONG NAMED NEIGHBOUR',
-      '5@403.2:THE RIGHT FITS',
-      '6@180:(V.O.)',
+      '4@180:THE VERY VERY VERY',
+      '4@403.2:A MUCH LONGER NAME',
+      '5@180:VERY LONG NAMED',
+      '5@403.2:THAN THE RIGHT FITS',
+      '6@180:NEIGHBOUR (V.O.)',
       '6@331.2:Right.',
       '7@108:Left.',
     ]);
-    for (const item of layout.pages[0].items) expect(item.x + item.text.length * 7.2).toBeLessThanOrEqual(612 - 36);
+  });
+
+  // Every letter of a side-by-side speech on the sheet, each row inside the margins and clear of
+  // the other side's row on its baseline (a left cue row of 26 cells ran over the right speech).
+  it.each([
+    ['a long left cue beside a short right one', 'ABCDEFGHIJKL ABCDEFGHIJKLMNOPQRSTUVW', 'BEN'],
+    ['a long right cue', 'MARA', 'ABCDEFGHIJKLMNOPQRSTUVW ABCDEFGHIJKL'],
+    ['a cue of one word too long for either side', 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ', 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ'],
+    ['a long right-to-left cue on the right', 'MARA', 'שרה הגדולה מאוד מהעיר הגדולה בצפון'],
+  ])('keeps %s inside its side', (_, leftCue, rightCue) => {
+    const speechOf = (word: string): Parameters<typeof unit>[1] => [['dialogue', `${word} ${'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ'} ${word}.`]];
+    const layout = paginate(script([dual([unit(leftCue, speechOf('left'))], [unit(rightCue, speechOf('right'))])]));
+    const items = layout.pages[0].items;
+    const span = (item: PageItem) => [item.x, item.x + [...item.text].length * 7.2] as const;
+    for (const item of items) {
+      const [start, end] = span(item);
+      expect(start, item.text).toBeGreaterThanOrEqual(108);
+      expect(end, item.text).toBeLessThanOrEqual(540 + 1e-9);
+    }
+    for (const [index, item] of items.entries()) {
+      const beside = items.find((other, at) => at > index && other.y === item.y);
+      if (beside) expect(span(item)[1], `${item.text} | ${beside.text}`).toBeLessThan(span(beside)[0]);
+    }
+    const letters = (text: string) => [...text.replace(/\s/g, '')].sort().join('');
+    const typed = [leftCue, rightCue, speechOf('left')[0][1], speechOf('right')[0][1]].join('');
+    expect(letters(items.map((item) => item.text).join(''))).toBe(letters(typed));
   });
 
   it('sets a paragraph whose first strong letter reads right to left against its column\'s right edge', () => {

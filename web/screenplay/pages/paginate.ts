@@ -179,6 +179,18 @@ function cueRows(cue: string, width: number): WrappedLine[] {
   return wrapCleanLine(cue, width);
 }
 
+/**
+ * Cells a side-by-side cue may fill: its column's, but no further than its side reaches (the left
+ * cue stops a blank short of the right speech, the right one at the right edge). A wider cue row
+ * ran over the other side's speech on its baseline, or past the right margin.
+ */
+function dualCueWidth(side: number): number {
+  const { left, right } = ELEMENT_COLUMNS.dual;
+  const column = side === 0 ? left.character : right.character;
+  const end = side === 0 ? right.dialogue.x - PAGE_LAYOUT.charWidth : PAGE_LAYOUT.rightEdge;
+  return Math.min(column.width, Math.round((end - column.x) / PAGE_LAYOUT.charWidth));
+}
+
 function continuedCue(cue: string): string {
   if (cue === '' || cue.endsWith(CONTINUED)) return cue;
   return `${cue} ${CONTINUED}`;
@@ -335,7 +347,7 @@ class ScriptPaginator {
         const parts = this.resolver.ofUnit(unit);
         if (index > 0) rows.push(null);
         const cue = cueText(unit);
-        for (const row of cueRows(cue, columns.character.width)) {
+        for (const row of cueRows(cue, dualCueWidth(side))) {
           rows.push(withDirection(lineItem(row.text, columns.character.x, 'regular', sourceLine(unit.character), parts), row));
         }
         for (const line of speechLines(unit, columns, parts)) rows.push(line.item);

@@ -88,7 +88,7 @@ describe('the fallback faces', () => {
 
   it('come in the read view in the order the PDF export asks them', () => {
     const sheet = readFileSync(path.resolve(__dirname, 'readView.css'), 'utf8');
-    const families = [...sheet.matchAll(/font-family: 'Courier Prime', ([^;]+);/g)].map((match) =>
+    const families = [...sheet.matchAll(/--writer-read-faces: 'Courier Prime', ([^;]+);/g)].map((match) =>
       [...match[1].matchAll(/'Screenplay Fallback (\w+)'/g)].map((family) => family[1]),
     );
     const order = (japanese: boolean) =>

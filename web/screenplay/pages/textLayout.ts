@@ -97,6 +97,9 @@ const WIDE: readonly (readonly [number, number])[] = [
   [0x1f90c, 0x1f9ff], [0x1fa70, 0x1faff], [0x20000, 0x3fffd],
 ];
 
+/** Text every screenplay face draws whole: printable ASCII. */
+export const PLAIN = /^[\x20-\x7e]*$/;
+
 /** Marks drawn on the letter before them, and characters that draw nothing. */
 const NO_CELL = /^[\p{Mn}\p{Me}\p{Cf}]$/u;
 /** Text whose every character takes one cell: Latin, up to the combining marks. */

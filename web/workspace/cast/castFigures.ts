@@ -31,5 +31,5 @@ export function genderChip(gender: CastGender | undefined): string | null {
 }
 
 export function cueKey(cue: string): string {
-  return cue.trim().toUpperCase();
+  return cue.trim().toUpperCase().normalize('NFC');
 }
