@@ -5,7 +5,7 @@
 
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Text, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
-import { classifyLines, createLineState, endsParagraph, isLoneCue } from '../screenplay/classifier';
+import { classifyLines, createLineState, endsParagraph, isLoneCue, isParentheticalLine } from '../screenplay/classifier';
 import { classifierStartAt, classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
@@ -127,6 +127,10 @@ export function classifierStartBefore(state: EditorState, index: number): { line
   if (start > classified) {
     const openAtClassified = restartAt(list, doc, classified)?.insideBoneyard ?? false;
     const open = boneyardOpenAt(doc, classified, openAtClassified, start);
+    if (!open && index - start >= PROVISIONAL_REACH) {
+      // No paragraph's start within reach: a parenthetical in it is most likely a speech's, which runs on from there.
+      for (let at = start; at <= index; at++) if (isParentheticalLine(doc.line(at + 1).text)) return { line: at, restart: createLineState('dialogue') };
+    }
     return { line: start, restart: { ...createLineState(open ? 'boneyard' : 'empty'), insideBoneyard: open } };
   }
   return restartAtOrBefore(list, doc, start);

@@ -232,6 +232,9 @@ function pendingFrom(previous: LineKinds, state: EditorState, area: Area, region
   return first ? withClassified(pending, first) : pending;
 }
 
+/** How many lines above a changed line (or the cursor's) may change kind with it. */
+const KINDS_REACH_UP = 2;
+
 /** Lines whose kind may change (new text, 0-based, inclusive). */
 interface Area {
   low: number;
@@ -239,13 +242,14 @@ interface Area {
 }
 
 /**
- * The edited lines with their neighbours, and each cursor line with the line before it, the ones
+ * The edited lines with their neighbours, and each cursor line with the two lines before it, the ones
  * near each other taken together: an undo far from the cursor classifies around the edit and around
  * the cursor it left, not every line between.
  */
 function changedAreas(region: Region | null, oldCursor: number, newCursor: number, lines: number): Area[] {
-  const areas: Area[] = [{ low: oldCursor - 1, high: oldCursor }, { low: newCursor - 1, high: newCursor }];
-  if (region) areas.push({ low: region.from - 1, high: region.to + 1 });
+  // A line's kind waits on the two under it: a transition on the cue under it, which waits on its next line and the cursor.
+  const areas: Area[] = [{ low: oldCursor - KINDS_REACH_UP, high: oldCursor }, { low: newCursor - KINDS_REACH_UP, high: newCursor }];
+  if (region) areas.push({ low: region.from - KINDS_REACH_UP, high: region.to + 1 });
   areas.sort((a, b) => a.low - b.low);
   const merged: Area[] = [];
   for (const area of areas) {
@@ -371,7 +375,7 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
   if (region) {
     for (const area of areas) area.low = noteOpeningAbove(state.doc, area.low);
     const closed = boneyardsClosedAnew(tr, region);
-    if (closed >= 0) areas.push({ low: closed, high: closed });
+    if (closed >= 0) areas.push({ low: Math.max(0, closed - KINDS_REACH_UP), high: closed });
     areas.sort((a, b) => a.low - b.low);
   }
   // The area holding the edit first: after it the kinds are the new text's lines.

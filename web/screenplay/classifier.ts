@@ -18,6 +18,7 @@ const NAMED_TRANSITION =
 const CLOSING_TRANSITION = /^(?:FADE TO BLACK\.|FADE OUT\.|CUT TO BLACK\.)$/;
 const FORCED_TRANSITION = /^>\s*\S/;
 const CENTRED_END = /<\s*$/;
+const BONEYARD_OPENING = /^\s*\/\*/;
 
 const PARTIAL_KEYWORDS = [
   'INT.',
@@ -76,7 +77,8 @@ export function looksLikeCue(text: string): boolean {
 export function isLoneCue(line: string, nextLine?: string | null): boolean {
   // Words after a boneyard's end take the line's kind.
   const s = cleanLine(line);
-  return looksLikeCue(s.slice(s.lastIndexOf('*/') + 2).trim()) && isBlank(nextLine ?? undefined);
+  // A line a boneyard opens prints as an empty line: the cue over it may be alone.
+  return looksLikeCue(s.slice(s.lastIndexOf('*/') + 2).trim()) && (isBlank(nextLine ?? undefined) || BONEYARD_OPENING.test(nextLine ?? ''));
 }
 
 export function isPartialKeyword(text: string): boolean {
@@ -89,6 +91,11 @@ function isTransition(s: string): boolean {
   if (NAMED_TRANSITION.test(s)) return true;
   if (CLOSING_TRANSITION.test(s) || ENDS_IN_TO.test(s)) return true;
   return FORCED_TRANSITION.test(s) && !CENTRED_END.test(s);
+}
+
+/** Whether a line has a parenthetical's shape: one pair of brackets around the whole of it. */
+export function isParentheticalLine(line: string): boolean {
+  return PARENTHETICAL.test(line);
 }
 
 function isSpeechKind(kind: LineKind): boolean {
@@ -175,11 +182,11 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
     if (state.insideNote || (s !== '' && s.endsWith(']]'))) return 'note';
   }
   if (s === '') return 'empty';
-  if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
   const previous = state.previousKind;
+  // A parenthetical prints as one only in a speech; elsewhere its paragraph decides, as for any line.
   // A line of notes alone prints nothing in a speech, which runs on under it.
-  if (inSpeech(state)) return isWholeNote(s) ? 'note' : 'dialogue';
+  if (inSpeech(state)) return PARENTHETICAL.test(s) ? 'parenthetical' : isWholeNote(s) ? 'note' : 'dialogue';
   if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
   // A heading or a transition prints as one only in a paragraph of its own: directly under action
@@ -308,10 +315,27 @@ export function marksBelowIn(lines: readonly string[]): MarksBelow {
   return new MarksBelow(lines, NO_LINE, (index) => (lastClose ??= lastLineWithClose(lines)) > index);
 }
 
+/**
+ * Whether the print reads an empty line under line `index`, which left the classifier in `state`: a
+ * blank line, or one a boneyard takes whole (the print drops the boneyard and keeps the line).
+ * Null when there is no line under it.
+ */
+function printsEmptyBelow(lines: readonly string[], index: number, state: LineState, below: MarksBelow): boolean | null {
+  if (index + 1 >= lines.length) return null;
+  const next = lines[index + 1];
+  if (isBlank(next)) return true;
+  // A boneyard opened on the line itself runs its words on: the print joins what follows its end to it.
+  if (state.insideBoneyard || !next.includes('/*')) return false;
+  below.index = index + 1;
+  const kind = classifyLine(next, { ...state }, below);
+  below.index = index;
+  return kind === 'boneyard';
+}
+
 /** Whether an unforced cue at line `index` holds up against its neighbours and the cursor. */
-function cueStands(lines: readonly string[], index: number, cue: string, cursorLine: number | null, lineBefore: string | null): boolean {
-  const hasNext = index + 1 < lines.length;
-  if (hasNext && !isBlank(lines[index + 1])) return true;
+function cueStands(lines: readonly string[], index: number, cue: string, cursorLine: number | null, lineBefore: string | null, emptyBelow: boolean | null): boolean {
+  const hasNext = emptyBelow !== null;
+  if (emptyBelow === false) return true;
   const before = index > 0 ? lines[index - 1] : lineBefore;
   if (before !== null && !isBlank(before)) return false;
   if (index === cursorLine) {
@@ -333,16 +357,30 @@ export function classifyLines(lines: readonly string[], cursorLine: number | nul
   const below =
     start?.boneyardClosesBelow && start.lineAfter ? new MarksBelow(lines, start.lineAfter, start.boneyardClosesBelow) : marksBelowIn(lines);
   const kinds: LineKind[] = new Array(lines.length);
+  // A transition with a line of text under it, whose kind waits on that line's.
+  let transitionOver = -1;
   for (let i = 0; i < lines.length; i++) {
     below.index = i;
     let kind = classifyLine(lines[i], state, below);
     if (kind === 'character') {
       const cue = cleanLine(lines[i]);
-      if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine, lineBefore)) {
+      if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine, lineBefore, printsEmptyBelow(lines, i, state, below))) {
         kind = 'action';
         state.previousKind = 'action';
       }
     }
+    if (i > 0 && transitionOver === i - 1) {
+      // A transition with text under it stands only over a cue, or a heading, that the print parts from it.
+      const parted = kind === 'character' || (kind === 'scene-heading' && !LOWER_CASE.test(lines[i - 1]));
+      if (!parted) {
+        kinds[i - 1] = 'action';
+        if (kind === 'transition' || kind === 'scene-heading') {
+          kind = 'action';
+          state.previousKind = 'action';
+        }
+      }
+    }
+    if (kind === 'transition' && printsEmptyBelow(lines, i, state, below) === false && !isKeptBlankLine(lines[i + 1])) transitionOver = i;
     kinds[i] = kind;
   }
   return kinds;
