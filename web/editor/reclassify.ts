@@ -307,8 +307,8 @@ function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, map
 }
 
 /**
- * The first line of a note that may run down to line `low` (0-based): the topmost line opening
- * with "[[" in the paragraph above it, within the reach a note's end is looked for; else `low`.
+ * The first line of a note that may run down to line `low` (0-based): the topmost line holding
+ * "[[" in the paragraph above it (a boneyard closed before it on its line leaves it a note's opening), within the reach a note's end is looked for; else `low`.
  * Whether such a note is one hangs on its "]]" below, which an edit there may add or take away.
  */
 function noteOpeningAbove(doc: Text, low: number): number {
@@ -316,12 +316,11 @@ function noteOpeningAbove(doc: Text, low: number): number {
   for (let at = low - 1; at >= 0 && low - at <= NOTE_REACH; at--) {
     const text = doc.line(at + 1).text;
     if (endsParagraph(text)) break;
-    if (NOTE_LINE.test(text)) opening = at;
+    if (text.includes('[[')) opening = at;
   }
   return opening;
 }
 
-const NOTE_LINE = /^\s*\[\[/;
 const BONEYARD_END = '*/';
 
 /** Whether lines `from` to `to` (0-based, inclusive) of `doc` hold a boneyard's end; the stretches in `markFree` are not read. */
@@ -338,11 +337,11 @@ function holdsBoneyardEnd(doc: Text, from: number, to: number, markFree: readonl
 
 /**
  * When `tr` moved the text's last boneyard end, a "/*" between where it was and where it is has
- * become a boneyard or text: the first line (new text, 0-based) opening with one there, or -1.
+ * become a boneyard or text: the first lines (new text, 0-based) leaving one open there, if any.
  * What a large edit took away is not read: it is taken to have held the last end unless the end
  * is known to lie elsewhere.
  */
-function boneyardsClosedAnew(tr: Transaction, region: Region): number {
+function boneyardsClosedAnew(tr: Transaction, region: Region): number[] {
   const before = tr.startState.doc;
   const { doc } = tr.state;
   const known = knownLastBoneyardCloseLine(before);
@@ -350,12 +349,17 @@ function boneyardsClosedAnew(tr: Transaction, region: Region): number {
     region.oldTo - region.from <= LARGE_EDIT_LINES
       ? holdsBoneyardEnd(before, region.from, region.oldTo)
       : known === undefined || (known >= region.from && known <= region.oldTo);
-  if (!tookEnd && !holdsBoneyardEnd(doc, region.from, region.to, markFreeLines(doc))) return -1;
+  if (!tookEnd && !holdsBoneyardEnd(doc, region.from, region.to, markFreeLines(doc))) return [];
   const oldLast = known ?? (tookEnd ? region.oldTo : lastBoneyardCloseLine(before));
   const newLast = lastBoneyardCloseLine(doc);
   const mapped = oldLast > region.oldTo ? oldLast + region.delta : Math.min(oldLast, region.from);
-  if (mapped === newLast && oldLast < region.from) return -1;
-  return firstBoneyardOpeningIn(doc, Math.max(0, Math.min(mapped, newLast)), Math.max(mapped, newLast, region.to));
+  if (mapped === newLast && oldLast < region.from) return [];
+  const low = Math.max(0, Math.min(mapped, newLast));
+  const high = Math.max(mapped, newLast, region.to);
+  const first = firstBoneyardOpeningIn(doc, low, high);
+  // The line of the last end may leave a "/*" open only with no boneyard open above it ("/*/"): the next one too.
+  const next = first === low ? firstBoneyardOpeningIn(doc, low + 1, high) : -1;
+  return [first, next].filter((line) => line >= 0);
 }
 
 /**
@@ -374,8 +378,7 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
   const areas = changedAreas(region, oldCursor, newCursor, state.doc.lines);
   if (region) {
     for (const area of areas) area.low = noteOpeningAbove(state.doc, area.low);
-    const closed = boneyardsClosedAnew(tr, region);
-    if (closed >= 0) areas.push({ low: Math.max(0, closed - KINDS_REACH_UP), high: closed });
+    for (const closed of boneyardsClosedAnew(tr, region)) areas.push({ low: Math.max(0, closed - KINDS_REACH_UP), high: closed });
     areas.sort((a, b) => a.low - b.low);
   }
   // The area holding the edit first: after it the kinds are the new text's lines.

@@ -19,6 +19,7 @@ const CLOSING_TRANSITION = /^(?:FADE TO BLACK\.|FADE OUT\.|CUT TO BLACK\.)$/;
 const FORCED_TRANSITION = /^>\s*\S/;
 const CENTRED_END = /<\s*$/;
 const BONEYARD_OPENING = /^\s*\/\*/;
+const CLOSED_BONEYARDS = /\/\*.*?\*\//g;
 
 const PARTIAL_KEYWORDS = [
   'INT.',
@@ -75,10 +76,14 @@ export function looksLikeCue(text: string): boolean {
 }
 
 export function isLoneCue(line: string, nextLine?: string | null): boolean {
-  // Words after a boneyard's end take the line's kind.
-  const s = cleanLine(line);
+  // The words outside boneyards take the line's kind; a stray end is the line's text. Either may be a cue.
+  const whole = cleanLine(line);
+  let s = whole.replace(CLOSED_BONEYARDS, ' ');
+  s = s.slice(s.lastIndexOf('*/') + 2);
+  const opening = s.indexOf('/*');
+  const cue = looksLikeCue(whole) || looksLikeCue((opening >= 0 ? s.slice(0, opening) : s).trim());
   // A line a boneyard opens prints as an empty line: the cue over it may be alone.
-  return looksLikeCue(s.slice(s.lastIndexOf('*/') + 2).trim()) && (isBlank(nextLine ?? undefined) || BONEYARD_OPENING.test(nextLine ?? ''));
+  return cue && (isBlank(nextLine ?? undefined) || BONEYARD_OPENING.test(nextLine ?? ''));
 }
 
 export function isPartialKeyword(text: string): boolean {
@@ -158,6 +163,23 @@ function kindAfterBoneyard(s: string, close: number, state: LineState, closes: M
   return kindOf(rest, state, closes);
 }
 
+/** Whether the "/*" at `opening` opens a boneyard: one closes on its line or below it. */
+function opensBoneyard(s: string, opening: number, closes: MarkCloses | undefined): boolean {
+  return s.includes('*/', opening + 2) || !closes || closes.boneyardClosesBelow();
+}
+
+/**
+ * A boneyard opened after a line's words: the print drops it to its end, so the line takes the kind
+ * of what is left of it, and the boneyard runs on below unless it closes on the line or nothing closes it.
+ */
+function kindBeforeBoneyard(s: string, opening: number, state: LineState, closes: MarkCloses | undefined): LineKind {
+  const close = s.indexOf('*/', opening + 2);
+  if (close >= 0) return kindOf(`${s.slice(0, opening).trimEnd()} ${s.slice(close + 2).trimStart()}`.trim(), state, closes);
+  const kind = kindOf(s.slice(0, opening).trimEnd(), state, closes);
+  state.insideBoneyard = true;
+  return kind;
+}
+
 function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
   if (state.insideBoneyard) {
     const close = s.indexOf('*/');
@@ -173,6 +195,8 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
       return 'boneyard';
     }
   }
+  const opening = s.indexOf('/*', 1);
+  if (opening > 0 && opensBoneyard(s, opening, closes)) return kindBeforeBoneyard(s, opening, state, closes);
   // The outer end of a boneyard written inside another closes nothing and prints nothing.
   if (s === '*/') return 'boneyard';
   // A note spans the lines of its paragraph, which print nothing of it; a blank line ends both.
@@ -241,15 +265,21 @@ export function stateAfterLine(kind: LineKind, line: string): LineState | null {
   return after;
 }
 
+/** Whether a line holds a "/*" after its last "*\/": it leaves a boneyard open if one closes below. */
+export function leavesBoneyardMark(line: string): boolean {
+  const opening = line.lastIndexOf('/*');
+  return opening >= 0 && opening >= line.lastIndexOf('*/') - 1;
+}
+
 function stateAfterKind(kind: LineKind, line: string): LineState | null {
   if (kind === 'lyrics') return null;
-  if (kind === 'note') return isWholeNote(cleanLine(line)) ? null : noteStateAfter(line);
-  if (kind !== 'boneyard') return { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
   const lastClose = line.lastIndexOf('*/');
-  if (lastClose < 0) return { ...createLineState(kind), insideBoneyard: true };
   // A "/*" after the line's last end opens a boneyard if one closes below: the line does not tell.
-  if (line.lastIndexOf('/*') >= lastClose - 1) return null;
-  return createLineState(kind);
+  const opensAtEnd = leavesBoneyardMark(line);
+  if (kind === 'note') return opensAtEnd || isWholeNote(cleanLine(line)) ? null : noteStateAfter(line);
+  if (kind !== 'boneyard') return opensAtEnd ? null : { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
+  if (lastClose < 0) return { ...createLineState(kind), insideBoneyard: true };
+  return opensAtEnd ? null : createLineState(kind);
 }
 
 /**
