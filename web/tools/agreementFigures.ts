@@ -37,6 +37,7 @@ export function main(args: readonly string[]): void {
   const seed = flag('--seed', 7);
   const scripts = flag('--scripts', 1_000);
   const lines = flag('--lines', 30);
+  const context = flag('--context', 2);
   const pool = readdirSync(folder)
     .filter((name) => name.endsWith('.fountain'))
     .sort()
@@ -55,7 +56,7 @@ export function main(args: readonly string[]): void {
       const way = `${editor} / ${printed}`;
       if (seen.has(way)) continue;
       seen.add(way);
-      const entry = ways.get(way) ?? { scripts: 0, example: source.slice(Math.max(0, line - 2), line + 2).map((l, i) => (i === Math.min(2, line) ? '> ' : '  ') + l).join('\n') };
+      const entry = ways.get(way) ?? { scripts: 0, example: source.slice(Math.max(0, line - context), line + context).map((l, i) => (i === Math.min(context, line) ? '> ' : '  ') + JSON.stringify(l)).join('\n') };
       entry.scripts++;
       ways.set(way, entry);
     }
