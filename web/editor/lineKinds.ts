@@ -144,7 +144,8 @@ export function classifierStartBefore(state: EditorState, index: number): { line
 function provisionalKinds(state: EditorState, from: number, to: number): LineKind[] {
   const { doc } = state;
   const { line: start, restart } = classifierStartBefore(state, from);
-  const last = Math.min(doc.lines - 1, to + 1);
+  // The kinds of the lines given wait on the two after them.
+  const last = Math.min(doc.lines - 1, to + 2);
   const lines: string[] = [];
   for (let index = start; index <= last; index++) lines.push(doc.line(index + 1).text);
   return classifyLines(lines, cursorLineIndex(state) - start, classifierStartAt(doc, start, restart)).slice(from - start, to - start + 1);

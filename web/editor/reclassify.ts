@@ -99,9 +99,12 @@ function classifyRun(doc: Text, start: number, end: number, cursor: number, rest
   return classifyLines(lineTexts(doc, start, end), cursor - start, classifierStartAt(doc, start, restart));
 }
 
-/** The last line of `window` (lines from `start`) before its last line (whose kind waits on the line after it) that tells the state it leaves, or -1. */
+/**
+ * The last line of `window` (lines from `start`) before its last two (a line's kind waits on the two
+ * after it: a transition's on the cue under it, a cue's on its next line) that tells the state it leaves, or -1.
+ */
 function lastFreshLine(window: readonly LineKind[], start: number, doc: Text): number {
-  for (let offset = window.length - 2; offset >= 0; offset--) {
+  for (let offset = window.length - 3; offset >= 0; offset--) {
     if (restartAfter(window[offset], doc.line(start + offset + 1).text)) return start + offset;
   }
   return -1;
@@ -122,7 +125,8 @@ export function classifyFrom(
   if (start >= doc.lines) return null;
   const cursor = cursorLine(state);
   for (let reach = lines; ; reach *= 2) {
-    const end = Math.min(doc.lines - 1, start + reach);
+    // One line past the reach: the last two lines of a run are not trusted.
+    const end = Math.min(doc.lines - 1, start + reach + 1);
     const window = classifyRun(doc, start, end, cursor, restart);
     if (end === doc.lines - 1) return { start, kinds: window };
     const fresh = lastFreshLine(window, start, doc);
@@ -420,8 +424,8 @@ function freshStart(
   oldIndex: (index: number) => number,
   trusted: (index: number) => boolean,
 ): number {
-  // The last line of the run has no next line in it, so its kind is not trusted.
-  for (let index = high + 1; index < end; index++) {
+  // The last two lines of the run lack lines after them that their kinds wait on, so they are not trusted.
+  for (let index = high + 1; index < end - 1; index++) {
     if (!trusted(index)) return -1;
     const kind = window[index - start];
     if (kind !== previous.at(oldIndex(index))) continue;
