@@ -5,7 +5,7 @@
 
 import { RangeSetBuilder, StateEffect, StateField, type EditorState, type Text, type Extension, type Transaction } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
-import { classifyLines, createLineState, endsParagraph, isLoneCue } from '../screenplay/classifier';
+import { classifyLines, createLineState, endsParagraph, isLoneCue, isParentheticalLine } from '../screenplay/classifier';
 import { classifierStartAt, classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
 import { LineKindList } from './lineKindList';
@@ -127,6 +127,10 @@ export function classifierStartBefore(state: EditorState, index: number): { line
   if (start > classified) {
     const openAtClassified = restartAt(list, doc, classified)?.insideBoneyard ?? false;
     const open = boneyardOpenAt(doc, classified, openAtClassified, start);
+    if (!open && index - start >= PROVISIONAL_REACH) {
+      // No paragraph's start within reach: a parenthetical in it is most likely a speech's, which runs on from there.
+      for (let at = start; at <= index; at++) if (isParentheticalLine(doc.line(at + 1).text)) return { line: at, restart: createLineState('dialogue') };
+    }
     return { line: start, restart: { ...createLineState(open ? 'boneyard' : 'empty'), insideBoneyard: open } };
   }
   return restartAtOrBefore(list, doc, start);
@@ -140,7 +144,8 @@ export function classifierStartBefore(state: EditorState, index: number): { line
 function provisionalKinds(state: EditorState, from: number, to: number): LineKind[] {
   const { doc } = state;
   const { line: start, restart } = classifierStartBefore(state, from);
-  const last = Math.min(doc.lines - 1, to + 1);
+  // The kinds of the lines given wait on the two after them.
+  const last = Math.min(doc.lines - 1, to + 2);
   const lines: string[] = [];
   for (let index = start; index <= last; index++) lines.push(doc.line(index + 1).text);
   return classifyLines(lines, cursorLineIndex(state) - start, classifierStartAt(doc, start, restart)).slice(from - start, to - start + 1);

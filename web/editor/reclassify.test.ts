@@ -25,6 +25,8 @@ const VOCABULARY = [
   '~la la', '~la la',
   // A note runs over the lines of its paragraph to its "]]"; a stray boneyard end.
   '[[ask Ann', 'about this', 'done]]', '[[a]] [[b', '// cut', '*/',
+  // A boneyard opened after a line's words; a transition whose kind waits on the cue under it.
+  'She runs. /* cut', 'MARA /* old */', '> BURN TO WHITE', 'CUT TO:',
 ];
 const FRAGMENTS = ['\n', '\n\n', 'M', 'A', ' ', '(', ')', '/*', '*/', 'INT. ', 'x', '@', '.', '~', 'Ж', 'ж', '。', '!', '[[', ']]'];
 

@@ -99,9 +99,12 @@ function classifyRun(doc: Text, start: number, end: number, cursor: number, rest
   return classifyLines(lineTexts(doc, start, end), cursor - start, classifierStartAt(doc, start, restart));
 }
 
-/** The last line of `window` (lines from `start`) before its last line (whose kind waits on the line after it) that tells the state it leaves, or -1. */
+/**
+ * The last line of `window` (lines from `start`) before its last two (a line's kind waits on the two
+ * after it: a transition's on the cue under it, a cue's on its next line) that tells the state it leaves, or -1.
+ */
 function lastFreshLine(window: readonly LineKind[], start: number, doc: Text): number {
-  for (let offset = window.length - 2; offset >= 0; offset--) {
+  for (let offset = window.length - 3; offset >= 0; offset--) {
     if (restartAfter(window[offset], doc.line(start + offset + 1).text)) return start + offset;
   }
   return -1;
@@ -122,7 +125,8 @@ export function classifyFrom(
   if (start >= doc.lines) return null;
   const cursor = cursorLine(state);
   for (let reach = lines; ; reach *= 2) {
-    const end = Math.min(doc.lines - 1, start + reach);
+    // One line past the reach: the last two lines of a run are not trusted.
+    const end = Math.min(doc.lines - 1, start + reach + 1);
     const window = classifyRun(doc, start, end, cursor, restart);
     if (end === doc.lines - 1) return { start, kinds: window };
     const fresh = lastFreshLine(window, start, doc);
@@ -232,6 +236,9 @@ function pendingFrom(previous: LineKinds, state: EditorState, area: Area, region
   return first ? withClassified(pending, first) : pending;
 }
 
+/** How many lines above a changed line (or the cursor's) may change kind with it. */
+const KINDS_REACH_UP = 2;
+
 /** Lines whose kind may change (new text, 0-based, inclusive). */
 interface Area {
   low: number;
@@ -239,13 +246,14 @@ interface Area {
 }
 
 /**
- * The edited lines with their neighbours, and each cursor line with the line before it, the ones
+ * The edited lines with their neighbours, and each cursor line with the two lines before it, the ones
  * near each other taken together: an undo far from the cursor classifies around the edit and around
  * the cursor it left, not every line between.
  */
 function changedAreas(region: Region | null, oldCursor: number, newCursor: number, lines: number): Area[] {
-  const areas: Area[] = [{ low: oldCursor - 1, high: oldCursor }, { low: newCursor - 1, high: newCursor }];
-  if (region) areas.push({ low: region.from - 1, high: region.to + 1 });
+  // A line's kind waits on the two under it: a transition on the cue under it, which waits on its next line and the cursor.
+  const areas: Area[] = [{ low: oldCursor - KINDS_REACH_UP, high: oldCursor }, { low: newCursor - KINDS_REACH_UP, high: newCursor }];
+  if (region) areas.push({ low: region.from - KINDS_REACH_UP, high: region.to + 1 });
   areas.sort((a, b) => a.low - b.low);
   const merged: Area[] = [];
   for (const area of areas) {
@@ -303,8 +311,8 @@ function reclassifyArea(previous: LineKinds, state: EditorState, area: Area, map
 }
 
 /**
- * The first line of a note that may run down to line `low` (0-based): the topmost line opening
- * with "[[" in the paragraph above it, within the reach a note's end is looked for; else `low`.
+ * The first line of a note that may run down to line `low` (0-based): the topmost line holding
+ * "[[" in the paragraph above it (a boneyard closed before it on its line leaves it a note's opening), within the reach a note's end is looked for; else `low`.
  * Whether such a note is one hangs on its "]]" below, which an edit there may add or take away.
  */
 function noteOpeningAbove(doc: Text, low: number): number {
@@ -312,12 +320,11 @@ function noteOpeningAbove(doc: Text, low: number): number {
   for (let at = low - 1; at >= 0 && low - at <= NOTE_REACH; at--) {
     const text = doc.line(at + 1).text;
     if (endsParagraph(text)) break;
-    if (NOTE_LINE.test(text)) opening = at;
+    if (text.includes('[[')) opening = at;
   }
   return opening;
 }
 
-const NOTE_LINE = /^\s*\[\[/;
 const BONEYARD_END = '*/';
 
 /** Whether lines `from` to `to` (0-based, inclusive) of `doc` hold a boneyard's end; the stretches in `markFree` are not read. */
@@ -334,11 +341,11 @@ function holdsBoneyardEnd(doc: Text, from: number, to: number, markFree: readonl
 
 /**
  * When `tr` moved the text's last boneyard end, a "/*" between where it was and where it is has
- * become a boneyard or text: the first line (new text, 0-based) opening with one there, or -1.
+ * become a boneyard or text: the first lines (new text, 0-based) leaving one open there, if any.
  * What a large edit took away is not read: it is taken to have held the last end unless the end
  * is known to lie elsewhere.
  */
-function boneyardsClosedAnew(tr: Transaction, region: Region): number {
+function boneyardsClosedAnew(tr: Transaction, region: Region): number[] {
   const before = tr.startState.doc;
   const { doc } = tr.state;
   const known = knownLastBoneyardCloseLine(before);
@@ -346,12 +353,17 @@ function boneyardsClosedAnew(tr: Transaction, region: Region): number {
     region.oldTo - region.from <= LARGE_EDIT_LINES
       ? holdsBoneyardEnd(before, region.from, region.oldTo)
       : known === undefined || (known >= region.from && known <= region.oldTo);
-  if (!tookEnd && !holdsBoneyardEnd(doc, region.from, region.to, markFreeLines(doc))) return -1;
+  if (!tookEnd && !holdsBoneyardEnd(doc, region.from, region.to, markFreeLines(doc))) return [];
   const oldLast = known ?? (tookEnd ? region.oldTo : lastBoneyardCloseLine(before));
   const newLast = lastBoneyardCloseLine(doc);
   const mapped = oldLast > region.oldTo ? oldLast + region.delta : Math.min(oldLast, region.from);
-  if (mapped === newLast && oldLast < region.from) return -1;
-  return firstBoneyardOpeningIn(doc, Math.max(0, Math.min(mapped, newLast)), Math.max(mapped, newLast, region.to));
+  if (mapped === newLast && oldLast < region.from) return [];
+  const low = Math.max(0, Math.min(mapped, newLast));
+  const high = Math.max(mapped, newLast, region.to);
+  const first = firstBoneyardOpeningIn(doc, low, high);
+  // The line of the last end may leave a "/*" open only with no boneyard open above it ("/*/"): the next one too.
+  const next = first === low ? firstBoneyardOpeningIn(doc, low + 1, high) : -1;
+  return [first, next].filter((line) => line >= 0);
 }
 
 /**
@@ -370,8 +382,7 @@ export function reclassify(previous: LineKinds, tr: Transaction): LineKinds {
   const areas = changedAreas(region, oldCursor, newCursor, state.doc.lines);
   if (region) {
     for (const area of areas) area.low = noteOpeningAbove(state.doc, area.low);
-    const closed = boneyardsClosedAnew(tr, region);
-    if (closed >= 0) areas.push({ low: closed, high: closed });
+    for (const closed of boneyardsClosedAnew(tr, region)) areas.push({ low: Math.max(0, closed - KINDS_REACH_UP), high: closed });
     areas.sort((a, b) => a.low - b.low);
   }
   // The area holding the edit first: after it the kinds are the new text's lines.
@@ -413,8 +424,8 @@ function freshStart(
   oldIndex: (index: number) => number,
   trusted: (index: number) => boolean,
 ): number {
-  // The last line of the run has no next line in it, so its kind is not trusted.
-  for (let index = high + 1; index < end; index++) {
+  // The last two lines of the run lack lines after them that their kinds wait on, so they are not trusted.
+  for (let index = high + 1; index < end - 1; index++) {
     if (!trusted(index)) return -1;
     const kind = window[index - start];
     if (kind !== previous.at(oldIndex(index))) continue;

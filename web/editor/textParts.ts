@@ -8,6 +8,7 @@
 import { ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import { isSpace } from '../screenplay/textFigures';
+import { leavesBoneyardMark } from '../screenplay/classifier';
 import { nextTask } from '../shell/nextTask';
 
 /** Words in each part counted so far. Parts never change, so an answer holds as long as the part lives. */
@@ -50,7 +51,12 @@ export function boneyardAfterLine(line: string, open: boolean): boolean {
   // As the classifier reads it: after an end, the words left may open another.
   let text = line.trim();
   for (;;) {
-    if (!open && !text.startsWith('/*')) return false;
+    // A "/*" opens one wherever it stands on the line, as the print reads it.
+    if (!open) {
+      const opening = text.indexOf('/*');
+      if (opening < 0) return false;
+      text = text.slice(opening);
+    }
     const close = text.indexOf('*/', open ? 0 : 2);
     if (close < 0) return true;
     open = false;
@@ -215,8 +221,7 @@ export function knownLastBoneyardCloseLine(doc: Text): number | undefined {
   return partLastClose.get(doc);
 }
 
-const OPENING_LINE = /^\s*\/\*/;
-/** Whether each part holds a line opening with "/*". */
+/** Whether each part holds a line that leaves a "/*" open. */
 const partHasOpening = new WeakMap<Text, boolean>();
 
 function hasOpening(part: Text): boolean {
@@ -225,7 +230,7 @@ function hasOpening(part: Text): boolean {
   has = false;
   if (!part.children) {
     for (const line of part.iterLines()) {
-      if (OPENING_LINE.test(line)) {
+      if (leavesBoneyardMark(line)) {
         has = true;
         break;
       }
@@ -238,7 +243,7 @@ function hasOpening(part: Text): boolean {
 }
 
 /**
- * The first line from `from` to `to` (0-based, inclusive) of `doc` opening with "/*", or -1; the
+ * The first line from `from` to `to` (0-based, inclusive) of `doc` leaving a "/*" open, or -1; the
  * parts wholly inside them that hold none are passed over, read once. `first` is the line `doc`
  * starts at in the whole text.
  */
@@ -250,7 +255,7 @@ export function firstBoneyardOpeningIn(doc: Text, from: number, to: number, firs
   if (!children) {
     let index = Math.max(from, first);
     const lines = doc.iterLines(index - first + 1, Math.min(to, last) - first + 2);
-    for (let next = lines.next(); !next.done; next = lines.next(), index++) if (OPENING_LINE.test(next.value)) return index;
+    for (let next = lines.next(); !next.done; next = lines.next(), index++) if (leavesBoneyardMark(next.value)) return index;
     return -1;
   }
   let at = first;

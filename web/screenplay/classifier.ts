@@ -18,6 +18,8 @@ const NAMED_TRANSITION =
 const CLOSING_TRANSITION = /^(?:FADE TO BLACK\.|FADE OUT\.|CUT TO BLACK\.)$/;
 const FORCED_TRANSITION = /^>\s*\S/;
 const CENTRED_END = /<\s*$/;
+const BONEYARD_OPENING = /^\s*\/\*/;
+const CLOSED_BONEYARDS = /\/\*.*?\*\//g;
 
 const PARTIAL_KEYWORDS = [
   'INT.',
@@ -74,9 +76,14 @@ export function looksLikeCue(text: string): boolean {
 }
 
 export function isLoneCue(line: string, nextLine?: string | null): boolean {
-  // Words after a boneyard's end take the line's kind.
-  const s = cleanLine(line);
-  return looksLikeCue(s.slice(s.lastIndexOf('*/') + 2).trim()) && isBlank(nextLine ?? undefined);
+  // The words outside boneyards take the line's kind; a stray end is the line's text. Either may be a cue.
+  const whole = cleanLine(line);
+  let s = whole.replace(CLOSED_BONEYARDS, ' ');
+  s = s.slice(s.lastIndexOf('*/') + 2);
+  const opening = s.indexOf('/*');
+  const cue = looksLikeCue(whole) || looksLikeCue((opening >= 0 ? s.slice(0, opening) : s).trim());
+  // A line a boneyard opens prints as an empty line: the cue over it may be alone.
+  return cue && (isBlank(nextLine ?? undefined) || BONEYARD_OPENING.test(nextLine ?? ''));
 }
 
 export function isPartialKeyword(text: string): boolean {
@@ -89,6 +96,11 @@ function isTransition(s: string): boolean {
   if (NAMED_TRANSITION.test(s)) return true;
   if (CLOSING_TRANSITION.test(s) || ENDS_IN_TO.test(s)) return true;
   return FORCED_TRANSITION.test(s) && !CENTRED_END.test(s);
+}
+
+/** Whether a line has a parenthetical's shape: one pair of brackets around the whole of it. */
+export function isParentheticalLine(line: string): boolean {
+  return PARENTHETICAL.test(line);
 }
 
 function isSpeechKind(kind: LineKind): boolean {
@@ -151,6 +163,23 @@ function kindAfterBoneyard(s: string, close: number, state: LineState, closes: M
   return kindOf(rest, state, closes);
 }
 
+/** Whether the "/*" at `opening` opens a boneyard: one closes on its line or below it. */
+function opensBoneyard(s: string, opening: number, closes: MarkCloses | undefined): boolean {
+  return s.includes('*/', opening + 2) || !closes || closes.boneyardClosesBelow();
+}
+
+/**
+ * A boneyard opened after a line's words: the print drops it to its end, so the line takes the kind
+ * of what is left of it, and the boneyard runs on below unless it closes on the line or nothing closes it.
+ */
+function kindBeforeBoneyard(s: string, opening: number, state: LineState, closes: MarkCloses | undefined): LineKind {
+  const close = s.indexOf('*/', opening + 2);
+  if (close >= 0) return kindOf(`${s.slice(0, opening).trimEnd()} ${s.slice(close + 2).trimStart()}`.trim(), state, closes);
+  const kind = kindOf(s.slice(0, opening).trimEnd(), state, closes);
+  state.insideBoneyard = true;
+  return kind;
+}
+
 function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
   if (state.insideBoneyard) {
     const close = s.indexOf('*/');
@@ -166,6 +195,8 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
       return 'boneyard';
     }
   }
+  const opening = s.indexOf('/*', 1);
+  if (opening > 0 && opensBoneyard(s, opening, closes)) return kindBeforeBoneyard(s, opening, state, closes);
   // The outer end of a boneyard written inside another closes nothing and prints nothing.
   if (s === '*/') return 'boneyard';
   // A note spans the lines of its paragraph, which print nothing of it; a blank line ends both.
@@ -175,11 +206,11 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
     if (state.insideNote || (s !== '' && s.endsWith(']]'))) return 'note';
   }
   if (s === '') return 'empty';
-  if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
   const previous = state.previousKind;
+  // A parenthetical prints as one only in a speech; elsewhere its paragraph decides, as for any line.
   // A line of notes alone prints nothing in a speech, which runs on under it.
-  if (inSpeech(state)) return isWholeNote(s) ? 'note' : 'dialogue';
+  if (inSpeech(state)) return PARENTHETICAL.test(s) ? 'parenthetical' : isWholeNote(s) ? 'note' : 'dialogue';
   if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
   // A heading or a transition prints as one only in a paragraph of its own: directly under action
@@ -234,15 +265,21 @@ export function stateAfterLine(kind: LineKind, line: string): LineState | null {
   return after;
 }
 
+/** Whether a line holds a "/*" after its last "*\/": it leaves a boneyard open if one closes below. */
+export function leavesBoneyardMark(line: string): boolean {
+  const opening = line.lastIndexOf('/*');
+  return opening >= 0 && opening >= line.lastIndexOf('*/') - 1;
+}
+
 function stateAfterKind(kind: LineKind, line: string): LineState | null {
   if (kind === 'lyrics') return null;
-  if (kind === 'note') return isWholeNote(cleanLine(line)) ? null : noteStateAfter(line);
-  if (kind !== 'boneyard') return { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
   const lastClose = line.lastIndexOf('*/');
-  if (lastClose < 0) return { ...createLineState(kind), insideBoneyard: true };
   // A "/*" after the line's last end opens a boneyard if one closes below: the line does not tell.
-  if (line.lastIndexOf('/*') >= lastClose - 1) return null;
-  return createLineState(kind);
+  const opensAtEnd = leavesBoneyardMark(line);
+  if (kind === 'note') return opensAtEnd || isWholeNote(cleanLine(line)) ? null : noteStateAfter(line);
+  if (kind !== 'boneyard') return opensAtEnd ? null : { ...createLineState(kind), actionRunsOn: kind === 'action' && isKeptBlankLine(line) };
+  if (lastClose < 0) return { ...createLineState(kind), insideBoneyard: true };
+  return opensAtEnd ? null : createLineState(kind);
 }
 
 /**
@@ -308,10 +345,27 @@ export function marksBelowIn(lines: readonly string[]): MarksBelow {
   return new MarksBelow(lines, NO_LINE, (index) => (lastClose ??= lastLineWithClose(lines)) > index);
 }
 
+/**
+ * Whether the print reads an empty line under line `index`, which left the classifier in `state`: a
+ * blank line, or one a boneyard takes whole (the print drops the boneyard and keeps the line).
+ * Null when there is no line under it.
+ */
+function printsEmptyBelow(lines: readonly string[], index: number, state: LineState, below: MarksBelow): boolean | null {
+  if (index + 1 >= lines.length) return null;
+  const next = lines[index + 1];
+  if (isBlank(next)) return true;
+  // A boneyard opened on the line itself runs its words on: the print joins what follows its end to it.
+  if (state.insideBoneyard || !next.includes('/*')) return false;
+  below.index = index + 1;
+  const kind = classifyLine(next, { ...state }, below);
+  below.index = index;
+  return kind === 'boneyard';
+}
+
 /** Whether an unforced cue at line `index` holds up against its neighbours and the cursor. */
-function cueStands(lines: readonly string[], index: number, cue: string, cursorLine: number | null, lineBefore: string | null): boolean {
-  const hasNext = index + 1 < lines.length;
-  if (hasNext && !isBlank(lines[index + 1])) return true;
+function cueStands(lines: readonly string[], index: number, cue: string, cursorLine: number | null, lineBefore: string | null, emptyBelow: boolean | null): boolean {
+  const hasNext = emptyBelow !== null;
+  if (emptyBelow === false) return true;
   const before = index > 0 ? lines[index - 1] : lineBefore;
   if (before !== null && !isBlank(before)) return false;
   if (index === cursorLine) {
@@ -333,16 +387,30 @@ export function classifyLines(lines: readonly string[], cursorLine: number | nul
   const below =
     start?.boneyardClosesBelow && start.lineAfter ? new MarksBelow(lines, start.lineAfter, start.boneyardClosesBelow) : marksBelowIn(lines);
   const kinds: LineKind[] = new Array(lines.length);
+  // A transition with a line of text under it, whose kind waits on that line's.
+  let transitionOver = -1;
   for (let i = 0; i < lines.length; i++) {
     below.index = i;
     let kind = classifyLine(lines[i], state, below);
     if (kind === 'character') {
       const cue = cleanLine(lines[i]);
-      if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine, lineBefore)) {
+      if (!FORCED_CUE.test(cue) && !cueStands(lines, i, cue, cursorLine, lineBefore, printsEmptyBelow(lines, i, state, below))) {
         kind = 'action';
         state.previousKind = 'action';
       }
     }
+    if (i > 0 && transitionOver === i - 1) {
+      // A transition with text under it stands only over a cue, or a heading, that the print parts from it.
+      const parted = kind === 'character' || (kind === 'scene-heading' && !LOWER_CASE.test(lines[i - 1]));
+      if (!parted) {
+        kinds[i - 1] = 'action';
+        if (kind === 'transition' || kind === 'scene-heading') {
+          kind = 'action';
+          state.previousKind = 'action';
+        }
+      }
+    }
+    if (kind === 'transition' && printsEmptyBelow(lines, i, state, below) === false && !isKeptBlankLine(lines[i + 1])) transitionOver = i;
     kinds[i] = kind;
   }
   return kinds;

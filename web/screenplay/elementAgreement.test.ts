@@ -2,52 +2,11 @@
 // line with, and the elements and words of the read view and the PDF (one layout feeds both).
 import { describe, expect, it } from 'vitest';
 import { classifyLines } from './classifier';
-import { lineKeys, parseFountainDocument } from './parse';
+import { parseFountainDocument } from './parse';
+import { disagreements, printedKinds } from './testing/printAgreement';
 import { groupScriptBlocks, splitSourceLines } from './scriptModel';
 import { paginate } from './pages/paginate';
 import { fountainToFdx } from './convert/fdxExport';
-import type { LineKind } from './lineTypes';
-
-const PRINTED_KIND: Readonly<Record<string, LineKind>> = {
-  scene_heading: 'scene-heading',
-  action: 'action',
-  centered: 'action',
-  character: 'character',
-  parenthetical: 'parenthetical',
-  dialogue: 'dialogue',
-  lyrics: 'lyrics',
-  transition: 'transition',
-};
-
-/** Each line's kind as the print reads it: the element whose text it is, or null for a line that prints nothing. */
-function printedKinds(text: string): (LineKind | null)[] {
-  const keys = lineKeys(text);
-  const kinds: (LineKind | null)[] = keys.map(() => null);
-  let from = 0;
-  for (const token of parseFountainDocument(text).tokens) {
-    const kind = PRINTED_KIND[token.type];
-    if (!kind) continue;
-    const pieces = lineKeys(token.text ?? '');
-    const lead = pieces.findIndex((piece) => piece !== '');
-    const at = lead < 0 ? -1 : keys.indexOf(pieces[lead], from);
-    if (at < 0) continue;
-    // A line of the element with nothing printed (a note's) keeps no kind.
-    for (let i = lead; i < pieces.length && at + i - lead < kinds.length; i++) if (pieces[i] !== '') kinds[at + i - lead] = kind;
-    from = at + pieces.length - lead;
-  }
-  return kinds;
-}
-
-/** Kinds the editor shades a line with that print nothing of it. */
-const UNPRINTED_KINDS: ReadonlySet<LineKind> = new Set(['boneyard', 'note', 'section', 'synopsis']);
-
-/** Lines with visible text whose shading in the editor differs from the print, as "line: editor / print". */
-function disagreements(text: string): string[] {
-  const lines = splitSourceLines(text);
-  const editor = classifyLines(lines).map((kind) => (UNPRINTED_KINDS.has(kind) ? null : kind));
-  const printed = printedKinds(text);
-  return lines.flatMap((line, i) => (line.trim() !== '' && editor[i] !== printed[i] ? [`${i}: ${editor[i]} / ${printed[i]}`] : []));
-}
 
 const words = (text: string): string[] => text.match(/[\p{L}\p{N}]+/gu) ?? [];
 
@@ -234,8 +193,8 @@ describe('the title page', () => {
 });
 
 // A mark the writer opened and never closed hides nothing: in the editor, the print and both exports
-// its text stands as it would without it. Words after a boneyard's end on its line print, and take
-// the line; a heading or a transition prints as one only in a paragraph of its own.
+// its text stands as it would without it. Words beside a boneyard on its line print, and take the
+// line; a heading, a transition or a parenthetical prints as one only where its paragraph allows.
 describe('a mark never closed, and words beside a closed one', () => {
   it.each([
     ['a note never closed, under action', 'She runs.\n[[ask Ann\nABOUT THIS\n\nAfter.', ['action', 'action', 'action', 'empty', 'action']],
@@ -249,6 +208,25 @@ describe('a mark never closed, and words beside a closed one', () => {
     ['a heading directly under action', 'She waits.\nINT. HALL - DAY\n\nAfter.', ['action', 'action', 'empty', 'action']],
     ['a heading directly under action, action under it', 'She waits.\nINT. HALL - DAY\nShe runs.', ['action', 'action', 'action']],
     ['transitions directly under action', 'She runs.\nCUT TO:\n\nShe waits.\n> Under the chair.\n\nAfter.', ['action', 'action', 'empty', 'action', 'action', 'empty', 'action']],
+    // Only a speech holds a parenthetical, and a transition is one only in a paragraph of its own.
+    ['a parenthetical under action', 'She waits.\n(beat)\nThen goes.\n\nAfter.', ['action', 'action', 'action', 'empty', 'action']],
+    ['a parenthetical opening a paragraph', 'Before.\n\n(beat)\nThen goes.', ['action', 'empty', 'action', 'action']],
+    ['a parenthetical alone', 'Before.\n\n(beat)\n\nAfter.', ['action', 'empty', 'action', 'empty', 'action']],
+    ['parentheticals in a speech', 'ANN\n(soft)\nHi.\n(beat)\nBye.', ['character', 'parenthetical', 'dialogue', 'parenthetical', 'dialogue']],
+    ['a forced transition with a line under it', 'Before.\n\n> FADE OUT.\nCome on in!\n\nAfter.', ['action', 'empty', 'action', 'action', 'empty', 'action']],
+    ['a transition with action under it', 'Before.\n\nCUT TO:\nShe runs.', ['action', 'empty', 'action', 'action']],
+    ['a transition over a speech', 'Before.\n\n> CUT TO:\nMIKE\nHi.', ['action', 'empty', 'transition', 'character', 'dialogue']],
+    ['a transition over a lone name', 'Before.\n\nCUT TO:\nMIKE\n\nAfter.', ['action', 'empty', 'action', 'action', 'empty', 'action']],
+    ['a transition over a boneyard line', 'Before.\n\nCUT TO:\n/* cut */\nShe runs.', ['action', 'empty', 'transition', 'boneyard', 'action']],
+    // A boneyard empties its lines in the print: a name over one stands alone.
+    ['a name over a boneyard line', 'Before.\n\nMARA\n/* cut */\nHi.', ['action', 'empty', 'action', 'boneyard', 'action']],
+    ['a name over a boneyard of lines', 'Before.\n\nMARA\n/* cut\nthis */\nHi.', ['action', 'empty', 'action', 'boneyard', 'boneyard', 'action']],
+    // A "/*" after a line's words opens a boneyard as one opening the line does.
+    ['a boneyard opened after a line\'s words', 'She runs. /* cut this\nand this\n*/\n\nAfter.', ['action', 'boneyard', 'boneyard', 'empty', 'action']],
+    ['a boneyard after a name, closed on its line', 'MARA /* old name */\nHi.\n\nAfter.', ['character', 'dialogue', 'empty', 'action']],
+    ['a boneyard after a line\'s words never closed', 'She runs. /* maybe\nShe stops.\n\nAfter.', ['action', 'action', 'empty', 'action']],
+    // "FADE IN:" is no name, kept blank lines under it or not.
+    ['"FADE IN:" over a kept blank line and a name', 'Before.\n\nFADE IN:\n  \nCHRIS\nEXT. LOT - DAY\n\nAfter.', ['action', 'empty', 'action', 'action', 'action', 'scene-heading', 'empty', 'action']],
   ])('%s: the editor shows what prints, and every word prints and exports', (_, text, kinds) => {
     expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
     expect(disagreements(text)).toEqual([]);
@@ -262,6 +240,7 @@ describe('a mark never closed, and words beside a closed one', () => {
   it.each([
     ['a note closed in its paragraph', 'She runs.\n[[ask Ann\nabout this]]\n\nAfter.', ['She runs.', 'After.']],
     ['a boneyard closed far below', '/* cut\n\nMARA\nHi.\n\n*/\n\nAfter.', ['After.']],
+    ['a boneyard opened after a line\'s words', 'She runs. /* cut\nMARA\nHi.\n*/\n\nAfter.', ['She runs.', 'After.']],
   ])('still hides %s', (_, text, printed) => {
     expect(disagreements(text)).toEqual([]);
     const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));

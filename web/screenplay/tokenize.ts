@@ -258,8 +258,8 @@ function guardWhiteSpaceEnds(paragraph: string): string {
 
 const ASCII_ONLY = /^[\x00-\x7f]*$/;
 const NOT_ASCII = /[^\x00-\x7f]/;
-/** A line holding a colon with a line of text under it: "FADE IN:" over a heading reads as no name. */
-const COLON_OVER_TEXT = /:.*\n[^\S\n]*\S/;
+/** A line holding a colon with a line of text under it, kept blank lines between: "FADE IN:" over a heading reads as no name. */
+const COLON_OVER_TEXT = /:.*\n(?:[^\S\n]*\n)*[^\S\n]*\S/;
 const FORCED_NAME = /^\s*@/;
 const FIRST_VISIBLE = /^[^\S\n]*/;
 
