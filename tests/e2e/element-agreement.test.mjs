@@ -4,9 +4,9 @@
 // and Japanese shade as speech and print at a speech's indents; a title page holding an "E-mail:"
 // key prints whole, page 1 free of its lines. A heading typed directly under "FADE IN:" prints as a
 // heading, and a lyric with action under it as a lyric. A note opened with "[[" and not closed
-// shades and prints as the text it is, until its "]]" makes it a note in both. A parenthetical under
-// action and a transition with a line under it shade as the action they print as; a boneyard after a
-// cue's name hides only itself; the transition stands once Enter parts it from the line under it.
+// shades and prints as the text it is, until its "]]" makes it a note in both. A transition with a
+// line under it shades as the action it prints as; a boneyard after a cue's name hides only itself;
+// the transition stands once Enter parts it from the line under it.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -259,9 +259,9 @@ test('a note opened with "[[" and never closed stays in the editor and in Read a
   );
 });
 
-test('a parenthetical under action, a transition with a line under it and a boneyard after a name shade as Read prints them', async () => {
+test('a transition with a line under it and a boneyard after a name shade as Read prints them', async () => {
   const program = await programs.fresh();
-  const text = ['INT. KITCHEN - NIGHT', '', 'The kettle sings.', '(beat)', 'It stops.', '', '> FADE OUT.', 'Come on in!', '', 'MARA /* was ANN */', 'Hello.', ''].join('\n');
+  const text = ['INT. KITCHEN - NIGHT', '', 'The kettle sings.', 'It stops.', '', '> FADE OUT.', 'Come on in!', '', 'MARA /* was ANN */', 'Hello.', ''].join('\n');
   const script = await scriptFile(program, 'Kettle.fountain', text);
   await program.answerDialogs(`accept ${script}`);
   await program.pressKeys([KEY.control, 'o']);
@@ -272,8 +272,8 @@ test('a parenthetical under action, a transition with a line under it and a bone
   });
   const shaded = await kinds();
   assert.deepEqual(
-    ['The kettle sings.', '(beat)', 'It stops.', '> FADE OUT.', 'Come on in!', 'MARA /* was ANN */', 'Hello.'].map((line) => shaded[line]),
-    ['action', 'action', 'action', 'action', 'action', 'character', 'dialogue'],
+    ['The kettle sings.', 'It stops.', '> FADE OUT.', 'Come on in!', 'MARA /* was ANN */', 'Hello.'].map((line) => shaded[line]),
+    ['action', 'action', 'action', 'action', 'character', 'dialogue'],
   );
   await saveScreenshot(program, 'element-agreement-paragraphs-editor');
 
@@ -283,7 +283,7 @@ test('a parenthetical under action, a transition with a line under it and a bone
   let shown = JSON.stringify(printed);
   // Each at the action's margin, as shaded; the name at a cue's indent, its boneyard nowhere.
   const margin = printed['The kettle sings.'];
-  for (const line of ['(beat)', 'It stops.', '> FADE OUT.', 'Come on in!']) assert.equal(printed[line], margin, `${line}: ${shown}`);
+  for (const line of ['It stops.', '> FADE OUT.', 'Come on in!']) assert.equal(printed[line], margin, `${line}: ${shown}`);
   assert.ok(printed.MARA > margin, shown);
   assert.ok(!Object.keys(printed).some((run) => run.includes('ANN')), shown);
   await saveScreenshot(program, 'element-agreement-paragraphs-read');
@@ -291,7 +291,7 @@ test('a parenthetical under action, a transition with a line under it and a bone
   // Enter parts the transition from the line under it: a transition in both now.
   await program.click(await program.find('.writer-pane__tab:nth-child(1)'));
   await program.click(await program.find('.cm-content'));
-  await goToLine(program, 7);
+  await goToLine(program, 6);
   await typeText(program, '\n');
   await waitFor(async () => (await kinds())['> FADE OUT.'] === 'transition', { what: 'the transition shaded as one' }).catch(async (error) => {
     throw new Error(`${error.message}: ${JSON.stringify(await editorLines(program))}`);

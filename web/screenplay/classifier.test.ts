@@ -34,9 +34,11 @@ describe('classifyLines', () => {
     },
     { name: 'a lone "/*/" closed below opens a boneyard', lines: ['/*/', 'MARA', '*/'], kinds: ['boneyard', 'boneyard', 'boneyard'] },
     { name: 'a lone "/*/" closed by nothing is text', lines: ['/*/ cut', 'MARA', 'Hi.'], kinds: ['action', 'character', 'dialogue'] },
-    // Only a speech holds a parenthetical: under action, or opening a paragraph, it is action as it prints.
-    { name: 'parenthetical under action is the action\'s', lines: ['She waits.', '(beat)', 'Then goes.'], kinds: ['action', 'action', 'action'] },
-    { name: 'parenthetical opening a paragraph', lines: ['', '(beat)', 'Then goes.'], kinds: ['empty', 'action', 'action'] },
+    {
+      name: 'parenthetical under action opens speech',
+      lines: ['She waits.', '(beat)', 'Then goes.'],
+      kinds: ['action', 'parenthetical', 'dialogue'],
+    },
     { name: 'parenthetical in a speech', lines: ['ANN', '(beat)', 'Hi.', '(soft)'], kinds: ['character', 'parenthetical', 'dialogue', 'parenthetical'] },
     { name: 'forced cue', lines: ['', '@McNAB', 'Right.'], kinds: ['empty', 'character', 'dialogue'] },
     { name: 'space after @ is not forced', lines: ['', '@ MARA', 'Right.'], kinds: ['empty', 'action', 'action'] },

@@ -206,11 +206,11 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
     if (state.insideNote || (s !== '' && s.endsWith(']]'))) return 'note';
   }
   if (s === '') return 'empty';
+  if (PARENTHETICAL.test(s)) return 'parenthetical';
   if (s.startsWith('~')) return 'lyrics';
   const previous = state.previousKind;
-  // A parenthetical prints as one only in a speech; elsewhere its paragraph decides, as for any line.
   // A line of notes alone prints nothing in a speech, which runs on under it.
-  if (inSpeech(state)) return PARENTHETICAL.test(s) ? 'parenthetical' : isWholeNote(s) ? 'note' : 'dialogue';
+  if (inSpeech(state)) return isWholeNote(s) ? 'note' : 'dialogue';
   if (state.actionRunsOn) return 'action';
   if (s.startsWith('!') && !ENDS_IN_TO.test(s)) return 'action';
   // A heading or a transition prints as one only in a paragraph of its own: directly under action

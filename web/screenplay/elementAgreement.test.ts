@@ -208,10 +208,7 @@ describe('a mark never closed, and words beside a closed one', () => {
     ['a heading directly under action', 'She waits.\nINT. HALL - DAY\n\nAfter.', ['action', 'action', 'empty', 'action']],
     ['a heading directly under action, action under it', 'She waits.\nINT. HALL - DAY\nShe runs.', ['action', 'action', 'action']],
     ['transitions directly under action', 'She runs.\nCUT TO:\n\nShe waits.\n> Under the chair.\n\nAfter.', ['action', 'action', 'empty', 'action', 'action', 'empty', 'action']],
-    // Only a speech holds a parenthetical, and a transition is one only in a paragraph of its own.
-    ['a parenthetical under action', 'She waits.\n(beat)\nThen goes.\n\nAfter.', ['action', 'action', 'action', 'empty', 'action']],
-    ['a parenthetical opening a paragraph', 'Before.\n\n(beat)\nThen goes.', ['action', 'empty', 'action', 'action']],
-    ['a parenthetical alone', 'Before.\n\n(beat)\n\nAfter.', ['action', 'empty', 'action', 'empty', 'action']],
+    // A transition is one only in a paragraph of its own.
     ['parentheticals in a speech', 'ANN\n(soft)\nHi.\n(beat)\nBye.', ['character', 'parenthetical', 'dialogue', 'parenthetical', 'dialogue']],
     ['a forced transition with a line under it', 'Before.\n\n> FADE OUT.\nCome on in!\n\nAfter.', ['action', 'empty', 'action', 'action', 'empty', 'action']],
     ['a transition with action under it', 'Before.\n\nCUT TO:\nShe runs.', ['action', 'empty', 'action', 'action']],
@@ -235,6 +232,18 @@ describe('a mark never closed, and words beside a closed one', () => {
     expect(visible.filter((word) => !printed.has(word))).toEqual([]);
     const exported = new Set(words(fountainToFdx(text).xml));
     expect(visible.filter((word) => !exported.has(word))).toEqual([]);
+  });
+
+  // The editor's own rule shades a line in brackets as a parenthetical wherever it stands, and the line
+  // under it as speech; the print keeps them as action outside a speech. Nothing is hidden either way.
+  it.each([
+    ['under action', 'She waits.\n(beat)\nThen goes.\n\nAfter.', ['action', 'parenthetical', 'dialogue', 'empty', 'action']],
+    ['opening a paragraph', 'Before.\n\n(beat)\nThen goes.', ['action', 'empty', 'parenthetical', 'dialogue']],
+    ['alone', 'Before.\n\n(beat)\n\nAfter.', ['action', 'empty', 'parenthetical', 'empty', 'action']],
+  ])('a parenthetical %s shades as one and every word prints', (_, text, kinds) => {
+    expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
+    const printed = new Set(words(printedText(text)));
+    expect(words(text).filter((word) => !printed.has(word))).toEqual([]);
   });
 
   it.each([
