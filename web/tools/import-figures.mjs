@@ -18,22 +18,6 @@
 // title (contact)"); words found in both but out of the source's order (a title page's keyed entries
 // print where their keys put them, so each is counted within itself). "whole" marks a file
 // whose headings and cues all came back with no word lost, moved to another kind or out of order.
-import { fileURLToPath } from 'node:url';
-import { createServer, createServerModuleRunner } from 'vite';
+import { runPageTool } from './runPageTool.mjs';
 
-const root = fileURLToPath(new URL('..', import.meta.url));
-const server = await createServer({
-  root,
-  configFile: false,
-  logLevel: 'warn',
-  appType: 'custom',
-  server: { middlewareMode: true, hmr: false, ws: false },
-});
-const runner = createServerModuleRunner(server.environments.ssr, { hmr: false });
-try {
-  const tool = await runner.import('/tools/importFigures.ts');
-  await tool.main(process.argv.slice(2));
-} finally {
-  await runner.close();
-  await server.close();
-}
+await runPageTool('/tools/importFigures.ts', process.argv.slice(2));
