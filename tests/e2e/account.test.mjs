@@ -5,15 +5,13 @@ import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { standinControl } from '../standin/client.mjs';
-import { startStandin } from '../standin/server.mjs';
 import { freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { homeWithBrowser, startKeyring } from './service.mjs';
+import { homeWithBrowser, startService } from './service.mjs';
 
 const running = programsStoppedAtEnd();
 let standin;
 let control;
-let keyring;
+let service;
 
 async function filesHolding(folder, text) {
   const found = [];
@@ -27,18 +25,14 @@ async function filesHolding(folder, text) {
 }
 
 before(async () => {
-  standin = await startStandin();
-  control = standinControl(standin.url);
-  keyring = await startKeyring();
+  service = await startService();
+  ({ standin, control } = service);
 });
-after(async () => {
-  keyring?.stop();
-  await standin?.close();
-});
+after(() => service?.stop());
 
 test('link, restart and sign out, with the key only in the Secret Service', async () => {
   const { folders, opened } = await homeWithBrowser();
-  const env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
+  const { env } = service;
   const ok = async (program, command) => {
     const answer = await program.invoke(command, {});
     assert.equal(answer.ok, true, `${command}: ${JSON.stringify(answer.value)}`);

@@ -5,6 +5,8 @@ import { spawn } from 'node:child_process';
 import { chmod, mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
+import { standinControl } from '../standin/client.mjs';
+import { startStandin } from '../standin/server.mjs';
 import { freshHome, waitFor } from './driver.mjs';
 
 const busConfig = path.resolve('tests/keyring/session-bus.conf');
@@ -66,4 +68,28 @@ export async function homeWithBrowser() {
     '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\nx-scheme-handler/https=test-browser.desktop\n',
   );
   return { folders, opened };
+}
+
+/**
+ * The service's stand-in and an unlocked keyring for a file's checks; `env` points the program at
+ * both, `stop` ends them.
+ */
+export async function startService() {
+  const standin = await startStandin();
+  let keyring;
+  try {
+    keyring = await startKeyring();
+  } catch (error) {
+    await standin.close();
+    throw error;
+  }
+  return {
+    standin,
+    control: standinControl(standin.url),
+    env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address },
+    async stop() {
+      keyring.stop();
+      await standin.close();
+    },
+  };
 }

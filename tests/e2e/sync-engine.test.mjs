@@ -9,10 +9,8 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../standin/server.mjs';
-import { standinControl } from '../standin/client.mjs';
 import { KEY, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { homeWithBrowser, startKeyring } from './service.mjs';
+import { homeWithBrowser, startService } from './service.mjs';
 import { focusEditorEnd, startWithDialogs, typeText } from './writing.mjs';
 
 const ENGINE = 'window.__QUORVALLEN_ENGINE__';
@@ -20,18 +18,14 @@ const running = programsStoppedAtEnd();
 
 let standin;
 let control;
-let keyring;
+let service;
 
 before(async () => {
-  standin = await startStandin();
-  control = standinControl(standin.url);
-  keyring = await startKeyring();
+  service = await startService();
+  ({ standin, control } = service);
 });
 
-after(async () => {
-  keyring?.stop();
-  await standin?.close();
-});
+after(() => service?.stop());
 
 /** The requests the stand-in logged, as "METHOD path" with their bodies read. */
 async function wire() {
@@ -73,7 +67,7 @@ test('connect, link, push, conflict settled by keeping this computer’s text, p
   await writeFile(path.join(dataPath, 'last-script.json'), JSON.stringify({ path: script }));
 
   const writer = await startWithDialogs(running, folders, {
-    env: { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address },
+    env: service.env,
   });
   const probe = await writer.invoke('sync_linked_paths', { paths: [] });
   assert.ok(probe.ok, `the sync commands answer: ${JSON.stringify(probe.value)}`);

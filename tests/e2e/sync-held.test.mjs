@@ -7,34 +7,26 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { standinControl } from '../standin/client.mjs';
-import { startStandin } from '../standin/server.mjs';
 import { KEY, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
-import { homeWithBrowser, startKeyring } from './service.mjs';
+import { homeWithBrowser, startService } from './service.mjs';
 import { answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, startWithDialogs, typeText } from './writing.mjs';
 
 const ENGINE = 'window.__QUORVALLEN_ENGINE__';
 const PUSH = 'drafts.source';
 const running = programsStoppedAtEnd();
-let standin;
 let control;
-let keyring;
+let service;
 let folders;
 let env;
 
 before(async () => {
-  standin = await startStandin();
-  control = standinControl(standin.url);
+  service = await startService();
+  ({ control, env } = service);
   await control.linkDefaults({ interval: 1 });
-  keyring = await startKeyring();
   ({ folders } = await homeWithBrowser());
-  env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
 });
 
-after(async () => {
-  keyring?.stop();
-  await standin?.close();
-});
+after(() => service?.stop());
 
 /** The programs of the running test: one a test leaves behind would take the next one's start. */
 const started = new Set();

@@ -8,31 +8,23 @@ import { readdir, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { standinControl } from '../standin/client.mjs';
-import { startStandin } from '../standin/server.mjs';
 import { HANG_MS, KEY, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { homeWithBrowser, startKeyring } from './service.mjs';
+import { homeWithBrowser, startService } from './service.mjs';
 import { clickNamed, editorText, focusEditorEnd, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
-let standin;
 let control;
-let keyring;
+let service;
 let folders;
 let env;
 
 before(async () => {
-  standin = await startStandin();
-  control = standinControl(standin.url);
+  service = await startService();
+  ({ control, env } = service);
   await control.linkDefaults({ interval: 1 });
-  keyring = await startKeyring();
   ({ folders } = await homeWithBrowser());
-  env = { QW_SERVICE_BASE: standin.url, DBUS_SESSION_BUS_ADDRESS: keyring.address };
 });
-after(async () => {
-  keyring?.stop();
-  await standin?.close();
-});
+after(() => service?.stop());
 
 const readText = (file) => readFile(file, 'utf8').catch(() => null);
 

@@ -8,30 +8,23 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { standinControl } from '../standin/client.mjs';
-import { startStandin } from '../standin/server.mjs';
 import { programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { homeWithBrowser, startKeyring } from './service.mjs';
+import { homeWithBrowser, startService } from './service.mjs';
 import { startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
-let standin;
 let control;
-let keyring;
+let service;
 let folders;
 
 before(async () => {
-  standin = await startStandin();
-  control = standinControl(standin.url);
-  keyring = await startKeyring();
+  service = await startService();
+  ({ control } = service);
   ({ folders } = await homeWithBrowser());
-  Object.assign(folders.env, { DBUS_SESSION_BUS_ADDRESS: keyring.address, QW_SERVICE_BASE: standin.url });
+  Object.assign(folders.env, service.env);
 });
 
-after(async () => {
-  keyring?.stop();
-  await standin?.close();
-});
+after(() => service?.stop());
 
 async function call(program, name, args = {}) {
   const answer = await program.invoke(name, args);
