@@ -166,3 +166,20 @@ describe('a conversion that never ends', () => {
     expect(hanging.terminated).toBe(true);
   });
 });
+
+describe('a large file', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('is given a minute more for each MiB before its conversion is ended', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hanging = channelWorker(() => new Promise<never>(() => {}));
+    const endless: ConverterWorkers = { pdf: async () => hanging, docx: async () => hanging, fdx: async () => hanging };
+    const conversion = outcome(workerConverters(endless, 50).pdf(new Uint8Array(2 * 1024 * 1024 + 1)));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(hanging.terminated).toBe(false);
+    await vi.advanceTimersByTimeAsync(60_100);
+    expect(hanging.terminated).toBe(true);
+    expect(await conversion).toMatchObject({ code: 'parse_failed' });
+  });
+});

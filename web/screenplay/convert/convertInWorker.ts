@@ -61,11 +61,18 @@ function handOver(bytes: Uint8Array): Transferable[] {
 }
 
 /**
- * Longer than any import takes on a busy machine (the largest file the import takes converts in
- * seconds). A conversion that has not answered by then is ended: the script's saves wait behind an
- * import, so one that never ended held every save after it.
+ * Longer than any import takes on a busy machine (a script's file converts in seconds), and a minute
+ * more for each MiB of the file so a large one is never cut short. A conversion that has not answered
+ * by then is ended: the script's saves wait behind an import, so one that never ended held every
+ * save after it.
  */
 export const IMPORT_TIME_LIMIT_MS = 120_000;
+const IMPORT_TIME_PER_MIB_MS = 60_000;
+
+function timeLimitFor(baseMs: number, file: FdxSource): number {
+  const size = file instanceof Uint8Array ? file.byteLength : file.size;
+  return baseMs + Math.floor(size / (1024 * 1024)) * IMPORT_TIME_PER_MIB_MS;
+}
 
 class ImportTooLongError extends Error {
   constructor() {
@@ -116,15 +123,24 @@ async function convertIn<Request, Converted>(
 }
 
 /**
- * Converts each kind in a fresh worker from `workers`, ended after `limitMs`; every failure is an
+ * Converts each kind in a fresh worker from `workers`, ended after `limitMs` and a minute for each MiB
+ * of the file; every failure is an
  * `ImportError` worded as on the page.
  */
 export function workerConverters(workers: ConverterWorkers = importWorkers, limitMs = IMPORT_TIME_LIMIT_MS): FileConverters {
   return {
-    pdf: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.pdf, WORDS.pdf, { bytes }, handOver(bytes), limitMs),
-    docx: (bytes) => convertIn<ConvertRequest, ConvertedFile>(workers.docx, WORDS.docx, { bytes }, handOver(bytes), limitMs),
+    pdf: (bytes) =>
+      convertIn<ConvertRequest, ConvertedFile>(workers.pdf, WORDS.pdf, { bytes }, handOver(bytes), timeLimitFor(limitMs, bytes)),
+    docx: (bytes) =>
+      convertIn<ConvertRequest, ConvertedFile>(workers.docx, WORDS.docx, { bytes }, handOver(bytes), timeLimitFor(limitMs, bytes)),
     fdx: (file) =>
-      convertIn<FdxConvertRequest, ConvertedFdx>(workers.fdx, WORDS.fdx, { file }, file instanceof Uint8Array ? handOver(file) : [], limitMs),
+      convertIn<FdxConvertRequest, ConvertedFdx>(
+        workers.fdx,
+        WORDS.fdx,
+        { file },
+        file instanceof Uint8Array ? handOver(file) : [],
+        timeLimitFor(limitMs, file),
+      ),
   };
 }
 
