@@ -9,41 +9,11 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { KEY, freshHome, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { ANSWER, REQUEST, heldRequests, interceptCommand } from './heldCommands.mjs';
 import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeText } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 const OPENED = 'INT. HOUSE - DAY\n\nMara waits.';
-
-/** What happens to a held command: its request waits before the native side runs it (a disk slow to
- * start), or the native side runs it at once and its answer waits in the page (a disk that has
- * written and is slow to say so). */
-const REQUEST = 'request';
-const ANSWER = 'answer';
-
-/**
- * Page code: from now on each request for the native command \`command\` is held (\`how\`: REQUEST or
- * ANSWER) or, given a sentence as \`refusal\`, refused with it as a failing disk answers, while
- * \`window.qwHolding\` is true, until \`qwRelease()\` lets the held ones go.
- */
-const interceptCommand = (command, how, refusal) => `
-  const send = window.fetch.bind(window);
-  window.qwHolding = true;
-  window.qwHeld = [];
-  window.fetch = (input, init) => {
-    const address = String(input?.url ?? input);
-    if (!window.qwHolding || !address.endsWith('/${command}')) return send(input, init);
-    ${
-      refusal !== undefined
-        ? `return Promise.resolve(new Response(JSON.stringify(${JSON.stringify(refusal)}), { status: 500 }));`
-        : how === ANSWER
-          ? 'return send(input, init).then((answer) => new Promise((resolve) => window.qwHeld.push(() => resolve(answer))));'
-          : 'return new Promise((resolve, reject) => window.qwHeld.push(() => send(input, init).then(resolve, reject)));'
-    }
-  };
-  window.qwRelease = () => {
-    window.qwHolding = false;
-    for (const go of window.qwHeld.splice(0)) go();
-  };`;
 
 function text(program) {
   return editorLines(program).then((lines) => lines.map((line) => line.text).join('\n'));
@@ -57,9 +27,6 @@ function shown(program) {
   }`);
 }
 
-function heldRequests(program) {
-  return program.execute('return window.qwHeld.length');
-}
 
 /**
  * Lets the held saves go and watches until the file holds \`wanted\`: whenever the header says saved

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
 import { KEY, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { REQUEST, heldRequests, interceptCommand } from './heldCommands.mjs';
 import { homeWithBrowser, startService } from './service.mjs';
 import { answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, startWithDialogs, typeText } from './writing.mjs';
 
@@ -196,22 +197,17 @@ test('the draft changed elsewhere while a save of this computer’s typing is he
   await control.clearFaults();
   const { program, script, draftId } = await linkedScript('Held-save.fountain', 'INT. HOUSE - DAY\n\nMara waits.');
   // The page holds the save's request, as a disk slow to start writing.
-  await program.execute(`const send = window.fetch.bind(window);
-    window.qwHeld = [];
-    window.qwHolding = true;
-    window.fetch = (input, init) => window.qwHolding && String(input?.url ?? input).endsWith('/save_file')
-      ? new Promise((resolve, reject) => window.qwHeld.push(() => send(input, init).then(resolve, reject)))
-      : send(input, init);`);
+  await program.execute(interceptCommand('save_file', REQUEST));
   await focusEditorEnd(program);
   await typeText(program, '\nShe sits.');
   await program.pressKeys([KEY.control, 's']);
-  await waitFor(() => program.execute('return window.qwHeld.length === 1'), { what: 'the save, held' });
+  await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the save, held' });
   const theirs = 'INT. HOUSE - DAY\n\nMara waits.\n\nBen knocks.';
   await control.editDraft(draftId, { fountain_source: theirs });
   // A manual sync waits for the save before it asks the service.
   const syncing = program.execute(`return ${ENGINE}.sync.syncNow().then(() => true)`);
   await new Promise((resolve) => setTimeout(resolve, 1000));
-  await program.execute('window.qwHolding = false; for (const go of window.qwHeld.splice(0)) go()');
+  await program.execute('window.qwRelease()');
   await syncing;
   await waitForSync(program, 'conflict');
   const mine = 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.';
