@@ -145,9 +145,12 @@ test('the 16 MiB script exported to Fountain, Final Draft and PDF: each file is 
   });
 
   // The PDF: a title page and every page the status bar counts, the first scene on the first
-  // page after the title, the end on the last.
+  // page after the title, the end on the last. Until the script's figures arrive the bar counts one page.
   const pages = await waitFor(
-    () => program.execute(`return Number(/Page \\d+\\/(\\d+)/.exec(document.querySelector('.writer-status__figures')?.textContent ?? '')?.[1] ?? 0)`),
+    () =>
+      program
+        .execute(`return Number(/Page \\d+\\/(\\d+)/.exec(document.querySelector('.writer-status__figures')?.textContent ?? '')?.[1] ?? 0)`)
+        .then((count) => (count > 1 ? count : 0)),
     { what: 'the page count in the status bar' },
   );
   let working = false;
