@@ -1,16 +1,23 @@
 // Memory at rest, per process, for builds side by side: figure c's first reading (the program
 // started with the long script as its last script, no automation, left until idle) without the
 // rest of speed.mjs, for A/B of builds that differ in what the page builds at rest.
-//   node tests/e2e/bench/rest-memory.mjs [--runs 3] [--script FILE] [--bare] [--settle 5000] [--kinds] LABEL=BINARY...
+//   node tests/e2e/bench/rest-memory.mjs [--runs 3] [--script FILE] [--bare] [--settle 5000] [--kinds]
+//        [--engine-env LABEL:NAME=VALUE]... LABEL=BINARY...
 // The builds (and the bare window with --bare) are alternated `runs` times, each from a fresh home,
 // under an X server of the figures' size. Each line gives the medians of the tree's proportional
 // share (PSS, what figure c judges), and of the page's process its anonymous memory (its own heaps,
 // code and stacks: the part that does not move with what other programs map) and its PSS.
 // With --kinds, of the first round: each process's PSS; the page's process's anonymous memory by
 // kind of mapping (the engine's large regions, the allocator's heaps by mapping size, library pages
-// written to), its PSS by mapped file, and its threads by name (a worker alive is a thread).
+// written to), its PSS by mapped file, and its threads by name (a worker alive is a thread); of the
+// other processes, their PSS by mapped file.
 // A scratch build for a LABEL: change the page, `npx vite build` in web/, then build the program
-// (`cmake --build build/release --target quorvallen-writer`) and copy the binary aside.
+// (`cmake --build build/release --target quorvallen-writer`) and copy the binary aside. The engine's
+// own settings need no build: --engine-env gives one LABEL's program a setting of the page's engine
+// (the program keeps a JSC_ setting found in its environment), so one binary under two labels
+// compares them in alternation. The proportional share of library pages falls as other programs
+// on the machine map the same engine: compare builds within one run, and read the anonymous column
+// across runs.
 
 import { execFile } from 'node:child_process';
 import { mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
@@ -32,6 +39,7 @@ const { values: options, positionals } = parseArgs({
     kinds: { type: 'boolean', default: false },
     // How many of the page's mapped files to list by PSS with --kinds.
     files: { type: 'string', default: '12' },
+    'engine-env': { type: 'string', multiple: true, default: [] },
     tools: { type: 'string', default: path.join(root, 'build/release/bench') },
   },
 });
@@ -134,7 +142,7 @@ async function readingOf(build, text, withKinds) {
   const folders = await homeWith(text);
   const box = build.bare ? '0,0,400,100' : '500,180,550,240';
   const { stdout } = await run(path.join(options.tools, 'first-paint'), [box, build.binary], {
-    env: { ...process.env, ...folders.env },
+    env: { ...process.env, ...folders.env, ...build.env },
     timeout: 40000,
   });
   const pid = Number(stdout.trim().split(' ')[1]);
@@ -150,7 +158,7 @@ async function readingOf(build, text, withKinds) {
       const memory = await rollup(each);
       pss += memory.pss;
       const command = (await readFile(`/proc/${each}/cmdline`, 'utf8').catch(() => '')).split('\0')[0];
-      processes.push({ name: path.basename(command), ...memory });
+      processes.push({ name: path.basename(command), ...memory, files: withKinds ? await filePss(each) : [] });
       if (!command.endsWith('WebKitWebProcess')) continue;
       page = memory;
       if (withKinds) kinds = { anonymous: await anonymousKinds(each), files: await filePss(each), threads: await threadNames(each) };
@@ -176,9 +184,16 @@ const text = options.script ? await readFile(options.script, 'utf8') : await lon
 const builds = positionals.map((given) => {
   const at = given.indexOf('=');
   if (at < 1) throw new Error(`${given}: expected LABEL=BINARY`);
-  return { label: given.slice(0, at), binary: path.resolve(given.slice(at + 1)), readings: [] };
+  return { label: given.slice(0, at), binary: path.resolve(given.slice(at + 1)), env: {}, readings: [] };
 });
-if (options.bare) builds.unshift({ label: 'bare window', binary: path.join(options.tools, 'bare-window'), bare: true, readings: [] });
+for (const given of options['engine-env']) {
+  const match = given.match(/^([^:]+):(JSC_\w+)=(.*)$/);
+  if (!match) throw new Error(`${given}: expected LABEL:JSC_NAME=VALUE`);
+  const build = builds.find((each) => each.label === match[1]);
+  if (!build) throw new Error(`${given}: no build is labelled ${match[1]}`);
+  build.env[match[2]] = match[3];
+}
+if (options.bare) builds.unshift({ label: 'bare window', binary: path.join(options.tools, 'bare-window'), bare: true, env: {}, readings: [] });
 
 for (let round = 0; round < Number(options.runs); round++) {
   for (const build of builds) {
@@ -202,5 +217,9 @@ for (const build of builds) {
   }
   console.log("  the page's process, PSS by mapped file:");
   for (const [file, mb] of first.kinds.files.slice(0, Number(options.files))) console.log(`    ${mb.toFixed(1).padStart(6)} MB  ${file}`);
+  for (const each of first.processes.filter((p) => p.name !== 'WebKitWebProcess')) {
+    console.log(`  ${each.name}, PSS by mapped file:`);
+    for (const [file, mb] of each.files.slice(0, Number(options.files))) console.log(`    ${mb.toFixed(1).padStart(6)} MB  ${file}`);
+  }
   console.log(`  the page's process, threads: ${first.kinds.threads.join(', ')}`);
 }
