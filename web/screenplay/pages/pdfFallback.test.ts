@@ -249,6 +249,8 @@ describe('letters the screenplay typeface lacks', () => {
 
   it.each([
     ['Khmer boxes', `${'ភាសាខ្មែរគឺជាភាសាដែលមិនមានដកឃ្លារវាងពាក្យហើយវាវែងណាស់នៅក្នុងបន្ទាត់នេះ'}\n`, 108, 540],
+    // Sixteen cells against the right edge: the vowel marks sit on their letters and take none.
+    ['Arabic with its vowel marks', 'مَرْيَمُ تَفْتَحُ البَابَ.\n', 540 - 16 * 7.2, 540],
     ['a right-to-left line with boxes', 'مریم می‌خواهد برود. یہ اردو کا جملہ ہے جو نستعلیق میں لکھا جاتا ہے۔\n', 108, 540],
   ])('keeps %s inside the cells the line takes', async (_name, script, left, right) => {
     const folder = mkdtempSync(path.join(tmpdir(), 'qw-boxes-'));
