@@ -360,3 +360,39 @@ test('each alphabet a writer brings shows in the editor, reads inside its column
     assert.ok(Number(word[1]) >= 71.5 && Number(word[2]) <= 540.5, `${word[3]} from ${word[1]} to ${word[2]}`);
   }
 });
+
+const LONG_SPEECH = `שרה\n${Array.from({ length: 70 }, (_, i) => `שורה מספר ${i + 1} של הנאום.`).join('\n')}\n`;
+
+test('a right-to-left speech broken over a page ends its "(MORE)" where its parentheticals end, in Read and the PDF', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, 'Speech.fountain');
+  await writeFile(script, LONG_SPEECH);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('שורה מספר 2 '), { what: 'the script to open' });
+
+  await clickNamed(program, '.writer-pane__tabs button', 'Read');
+  const more = await waitFor(
+    () =>
+      program.execute(`
+        const run = [...document.querySelectorAll('.writer-read__run')].find((r) => r.textContent === '(MORE)');
+        if (!run || document.fonts.status !== 'loaded') return false;
+        const box = run.closest('.writer-read__sheet').getBoundingClientRect();
+        const { left, right } = run.getBoundingClientRect();
+        const cue = [...document.querySelectorAll('.writer-read__run')].find((r) => r.textContent.includes("(CONT'D)"));
+        return { left: ((left - box.left) / box.width) * 612, right: ((right - box.left) / box.width) * 612, cue: cue?.textContent, cueDir: cue && getComputedStyle(cue).direction };`),
+    { what: 'the "(MORE)" line in Read' },
+  );
+  await saveScreenshot(program, 'print-letters-more-read-view');
+  assert.ok(Math.abs(more.right - 367.2) < 1.5, `"(MORE)" ends at ${more.right}, not 367.2`);
+  assert.equal(more.cue, "שרה (CONT'D)");
+  assert.equal(more.cueDir, 'rtl');
+
+  await program.answerDialogs(`accept ${path.join(home, 'speech')}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  await noticeWith(program, 'Exported speech.pdf.');
+  const { stdout: boxes } = await run('pdftotext', ['-bbox', path.join(home, 'speech.pdf'), '-']);
+  const printed = [...boxes.matchAll(/xMax="([\d.]+)"[^>]*>\(MORE\)</g)].map((word) => Number(word[1]));
+  assert.ok(printed.length > 0 && printed.every((right) => Math.abs(right - 367.2) < 0.5), `"(MORE)" ends at ${printed}`);
+});

@@ -13,7 +13,10 @@ export type FaceKey = ItemStyle | FallbackFaceFile | null;
 
 interface Coverage {
   hasGlyphForCodePoint(codePoint: number): boolean;
+  glyphForCodePoint(codePoint: number): { bbox: { minX: number; maxX: number; minY: number; maxY: number } };
   postscriptName: string | null;
+  unitsPerEm: number;
+  layout(text: string): { glyphs: { advanceWidth: number }[]; positions: { xAdvance: number; xOffset: number }[]; direction: string | null };
 }
 
 const coverages = new WeakMap<Uint8Array, Coverage>();
@@ -26,6 +29,35 @@ function coverage(bytes: Uint8Array): Coverage {
     coverages.set(bytes, found);
   }
   return found;
+}
+
+/** Where a face's shaper puts each glyph of a stretch, against the advance the glyph declares. */
+export interface ShapedSpacing {
+  /** Font units per em of the face. */
+  unitsPerEm: number;
+  /** Each glyph's declared advance, its advance once placed, and how far it is moved right. */
+  glyphs: { declared: number; advance: number; offset: number }[];
+}
+
+/** The placing of a stretch by the face's own rules (marks over their letters, kerning). */
+export function shapedSpacing(bytes: Uint8Array, text: string): ShapedSpacing {
+  const face = coverage(bytes);
+  const { glyphs, positions, direction } = face.layout(text);
+  const placed = glyphs.map((glyph, index) => ({ declared: glyph.advanceWidth, advance: positions[index].xAdvance, offset: positions[index].xOffset }));
+  // The shaper sets a mark over its letter while the marks still have the widths their face gives
+  // them, and only then takes those widths away: in a face that gives a mark a cell (a monospaced
+  // one), each mark lands that many cells off. Moved back by the widths it counted: in a line
+  // read left to right, those of the marks between it and its letter; right to left (the glyphs
+  // come in drawing order, the mark before its letter), its own and those between.
+  const zeroed = (index: number) => placed[index] !== undefined && placed[index].advance === 0 && placed[index].declared !== 0;
+  placed.forEach((glyph, index) => {
+    if (!zeroed(index)) return;
+    const step = direction === 'rtl' ? 1 : -1;
+    let counted = direction === 'rtl' ? glyph.declared : 0;
+    for (let k = index + step; zeroed(k); k += step) counted += placed[k].declared;
+    glyph.offset += direction === 'rtl' ? -counted : counted;
+  });
+  return { unitsPerEm: face.unitsPerEm, glyphs: placed };
 }
 
 /** The face's own name, as a PDF font name may hold it. */
@@ -42,6 +74,8 @@ export function isInvisible(codePoint: number): boolean {
     (codePoint >= 0x2060 && codePoint <= 0x2064) ||
     (codePoint >= 0xfe00 && codePoint <= 0xfe0f) ||
     codePoint === 0xfeff ||
+    // Tags, which name a flag's region after its black flag.
+    (codePoint >= 0xe0000 && codePoint <= 0xe007f) ||
     (codePoint >= 0xe0100 && codePoint <= 0xe01ef)
   );
 }
@@ -110,7 +144,7 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
       const face = coverage(faceBytes);
       const still: number[] = [];
       for (const point of left) {
-        if (inFallbackRange(file, point) && face.hasGlyphForCodePoint(point)) {
+        if (inFallbackRange(file, point) && drawsLetter(face, point)) {
           chosen.set(point, file);
           bytes.set(file, faceBytes);
         } else {
@@ -126,6 +160,20 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
     borrowed.set(style, chosen);
   }
   return { bytes, borrowed, missing: [...missing].map((point) => String.fromCodePoint(point)) };
+}
+
+const SPACE = /^\p{Zs}$/u;
+
+/**
+ * Whether a fallback face draws the letter: some faces map a letter to a glyph with no outline
+ * (vertical brackets in a Chinese face), which would print as nothing; a space draws nothing anyway.
+ */
+function drawsLetter(face: Coverage, point: number): boolean {
+  if (!face.hasGlyphForCodePoint(point)) return false;
+  if (SPACE.test(String.fromCodePoint(point))) return true;
+  // An outline-less glyph's box has no extent (its bounds read as nothing at all).
+  const { minX, maxX, minY, maxY } = face.glyphForCodePoint(point).bbox;
+  return maxX > minX || maxY > minY;
 }
 
 /** A stretch of a line drawn in one face. */

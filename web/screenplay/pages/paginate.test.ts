@@ -365,6 +365,22 @@ describe('paginate', () => {
     ]);
   });
 
+  it.each([
+    { name: 'a right-to-left speech ends its "(MORE)" where its parentheticals end', cue: 'שרה', said: 'שורה', more: { end: 367.2 } },
+    { name: 'a left-to-right speech starts it at the parenthetical column', cue: 'MARA', said: 'Line', more: { x: 223.2 } },
+    { name: 'a right-to-left speech under a Latin cue follows its lines', cue: 'MARA', said: 'שורה', more: { end: 367.2 } },
+  ])('$name, and its continued cue reads the way its name does', ({ cue, said, more }) => {
+    const speechLines = Array.from({ length: 4 }, (_, i) => `${said} ${i + 1}`).join('\n');
+    const layout = paginate(script([speech(cue, [['dialogue', speechLines]])]), { linesPerPage: 4 });
+    const [first, second] = layout.pages.map((page) => page.items.filter((item) => item.kind !== 'page_number'));
+    const marker = first.at(-1)!;
+    expect(marker.kind).toBe('more');
+    expect(marker.text).toBe('(MORE)');
+    expect('end' in more ? { end: Math.round((marker.x + 6 * 7.2) * 10) / 10 } : { x: marker.x }).toEqual(more);
+    const continued = second[0];
+    expect([continued.text, continued.x, continued.rightToLeft === true]).toEqual([`${cue} (CONT'D)`, 266.4, cue !== 'MARA']);
+  });
+
   it('gives every line of a paragraph its paragraph\'s direction, whatever letter opens the line', () => {
     const layout = paginate(
       script([

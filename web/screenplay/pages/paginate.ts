@@ -191,6 +191,18 @@ function dualCueWidth(side: number): number {
   return Math.min(column.width, Math.round((end - column.x) / PAGE_LAYOUT.charWidth));
 }
 
+const MORE = '(MORE)';
+
+/**
+ * Where "(MORE)" starts: at the parenthetical column's left, or under a speech that reads right to
+ * left against that column's right edge, where its parentheticals end and its reader's eye does.
+ */
+function moreX(lastLine: LineItem): number {
+  if (!lastLine.rightToLeft) return ELEMENT_COLUMNS.more.x;
+  const { x, width } = ELEMENT_COLUMNS.parenthetical;
+  return rightAlignedX(cellCount(MORE), x + width * PAGE_LAYOUT.charWidth);
+}
+
 function continuedCue(cue: string): string {
   if (cue === '' || cue.endsWith(CONTINUED)) return cue;
   return `${cue} ${CONTINUED}`;
@@ -331,7 +343,7 @@ class ScriptPaginator {
       placeCue();
       for (const line of lines.slice(0, split)) b.emit(line.item);
       const carriedLine = lines[split].item.line;
-      b.emit({ ...lineItem('(MORE)', ELEMENT_COLUMNS.more.x, 'regular', carriedLine, parts), kind: 'more' });
+      b.emit({ ...lineItem(MORE, moreX(lines[split - 1].item), 'regular', carriedLine, parts), kind: 'more' });
       b.newPage();
       cue = continuedCue(cue);
       cueLine = carriedLine;

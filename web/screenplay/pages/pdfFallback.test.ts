@@ -2,7 +2,7 @@
 // Letters the screenplay typeface lacks, printed from the fallback faces the program finds on the
 // system; read back from the written file's own faces and by the system's PDF text tool.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -34,6 +34,24 @@ function pdfWords(bytes: Uint8Array): { y: number; xMin: number; xMax: number; t
     xMax: Number(word[3]),
     text: word[4],
   }));
+}
+
+/** The first and last columns of a page rendered in grey with any ink in them (at 72 dpi, points). */
+function inkedColumns(pgm: Buffer): { first: number; last: number } {
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 64))!;
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  const pixels = pgm.subarray(header[0].length);
+  let first = width;
+  let last = -1;
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      if (pixels[y * width + x] < 128) {
+        first = Math.min(first, x);
+        last = Math.max(last, x);
+      }
+    }
+  }
+  return { first, last };
 }
 
 // [language, script, face, whether the text tool reads its lines back as typed]
@@ -204,6 +222,50 @@ describe('letters the screenplay typeface lacks', () => {
     expect(warning).toContain('𓂀 (U+13080)');
     expect(pdfText(bytes)).toContain('An eye 𓂀 and 𓂀 again.');
     expect((await drawnGlyphs(bytes)).filter((glyph) => !glyph.outlined && glyph.text.trim() !== '').length).toBeGreaterThan(0);
+  });
+
+  it('keeps Lao in its column: the monospaced face gives each mark a cell until it is set on its letter', async () => {
+    const lao = 'ມາລີເປີດປ່ອງຢ້ຽມແລ້ວເບິ່ງອອກໄປຂ້າງນອກເຫັນຜູ້ຊາຍສາມຄົນຢືນຢູ່ກາງສາຍຝົນເທິງຖະໜົນທີ່ມືດມົວນາງຄ່ອຍໆຊົງຊາຢ່າງງຽບໆ';
+    const words = pdfWords((await renderScriptPdf(`${lao}\n`, 'x', fonts)).bytes);
+    expect(new Set(words.map((word) => word.y)).size).toBeGreaterThan(1);
+    for (const word of words) expect(word.xMax, word.text).toBeLessThanOrEqual(540.5);
+  });
+
+  it.each([
+    ['marks stacked on Latin letters', 'Z\u0364\u0351a\u0350l\u0352g\u0357o\u035b hums.\n', []],
+    ['mathematical letters', 'Let 𝐀 be 𝒜 and 𝔅.\n', []],
+    ['a flag named by tags after its black flag', 'Go 🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f} team.\n', []],
+    ['Khmer, which no face here has', 'ភាសា\n', ['ភ', 'ា', 'ស']],
+  ])('names in its warning only letters no face has: %s', async (_name, script, missing) => {
+    const { warning } = await renderScriptPdf(script, 'x', fonts);
+    expect(warning).toBe(missingLettersWarning(missing));
+  });
+
+  it('prints a vertical bracket a face maps to an empty glyph as a box, named, not as nothing', async () => {
+    const { bytes, warning } = await renderScriptPdf('小明︵你好︶。\n', 'x', fonts);
+    expect(warning).toBe(missingLettersWarning(['︵', '︶']));
+    expect(pdfText(bytes)).toContain('小明︵你好︶。');
+  });
+
+  it.each([
+    ['Khmer boxes', `${'ភាសាខ្មែរគឺជាភាសាដែលមិនមានដកឃ្លារវាងពាក្យហើយវាវែងណាស់នៅក្នុងបន្ទាត់នេះ'}\n`, 108, 540],
+    // Sixteen cells against the right edge: the vowel marks sit on their letters and take none.
+    ['Arabic with its vowel marks', 'مَرْيَمُ تَفْتَحُ البَابَ.\n', 540 - 16 * 7.2, 540],
+    ['a right-to-left line with boxes', 'مریم می‌خواهد برود. یہ اردو کا جملہ ہے جو نستعلیق میں لکھا جاتا ہے۔\n', 108, 540],
+  ])('keeps %s inside the cells the line takes', async (_name, script, left, right) => {
+    const folder = mkdtempSync(path.join(tmpdir(), 'qw-boxes-'));
+    try {
+      const file = path.join(folder, 'boxes.pdf');
+      writeFileSync(file, (await renderScriptPdf(script, 'x', fonts)).bytes);
+      // Drawn, not read: the text tool places a box's letters by how many there are.
+      const png = path.join(folder, 'page');
+      execFileSync('pdftoppm', ['-r', '72', '-gray', '-singlefile', '-f', '1', '-l', '1', file, png]);
+      const inked = inkedColumns(readFileSync(`${png}.pgm`));
+      expect(inked.first).toBeGreaterThanOrEqual(left - 1);
+      expect(inked.last).toBeLessThanOrEqual(right + 1);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   it('without fallback faces, prints such letters as boxes and says which', async () => {

@@ -4,7 +4,7 @@
 import fontkit from '@pdf-lib/fontkit';
 import { zlibSync } from 'fflate';
 import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
-import { faceName, faceRuns, isInvisible, PLAIN, planFaces, type FaceKey, type FacePlan, type FaceRun } from './faceChoice';
+import { faceName, faceRuns, isInvisible, PLAIN, planFaces, shapedSpacing, type FaceKey, type FacePlan, type FaceRun } from './faceChoice';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
 import { pageAppender } from './pageAppender';
@@ -34,6 +34,11 @@ const SLICE_MS = 40;
 /** Objects written between yields to the event loop while the file is serialised. */
 const OBJECTS_PER_TICK = 2000;
 const NOTDEF = '0000';
+/**
+ * Scaling that brings the missing-letter box to one cell: the file's widths never list the box, so
+ * a reader takes the default whole em for it (a line of boxes ran two thirds past its cells).
+ */
+const BOX_SCALING = (100 * PAGE_LAYOUT.charWidth) / PAGE_LAYOUT.fontSize;
 /** What stands in the writer's list for a page once it is drawn. */
 const DRAWN: LayoutPage = { kind: 'body', items: [] };
 
@@ -60,6 +65,7 @@ class EmbeddedFace {
    */
   constructor(
     readonly font: PDFFont,
+    private readonly bytes: Uint8Array,
     readonly monospaced: boolean,
     scaledToCell: boolean,
   ) {
@@ -89,8 +95,36 @@ class EmbeddedFace {
    * A stretch laid out whole: a right-to-left phrase comes in the order it reads with its letters
    * joined, and the letters of the scripts of India and Thai take their combined forms.
    */
-  shaped(text: string): { codes: string; width: number } {
-    return { codes: this.font.encodeText(text).asString(), width: this.font.widthOfTextAtSize(text, PAGE_LAYOUT.fontSize) };
+  shaped(text: string): { operators: string; width: number } {
+    const codes = this.font.encodeText(text).asString();
+    const { unitsPerEm, glyphs } = shapedSpacing(this.bytes, text);
+    if (glyphs.length * 4 !== codes.length) return { operators: `<${codes}> Tj`, width: this.font.widthOfTextAtSize(text, PAGE_LAYOUT.fontSize) };
+    // The file holds each glyph's declared advance. Where the shaper gives a glyph another (a mark
+    // a monospaced face gives a whole cell, set over its letter) the text steps to where the shaper
+    // puts it and back; a glyph the shaper leaves its advance is drawn where its outline sits.
+    const thousandths = (units: number) => num((units * 1000) / unitsPerEm);
+    const parts: string[] = [];
+    let pending = '';
+    let width = 0;
+    glyphs.forEach((glyph, index) => {
+      const { declared, advance } = glyph;
+      const offset = declared !== advance ? glyph.offset : 0;
+      if (offset !== 0) {
+        if (pending !== '') parts.push(`<${pending}>`);
+        parts.push(thousandths(-offset));
+        pending = '';
+      }
+      pending += codes.slice(index * 4, index * 4 + 4);
+      const after = declared - advance + offset;
+      if (after !== 0) {
+        parts.push(`<${pending}>`, thousandths(after));
+        pending = '';
+      }
+      width += advance;
+    });
+    if (pending !== '') parts.push(`<${pending}>`);
+    const operators = parts.length === 1 ? `${parts[0]} Tj` : `[${parts.join(' ')}] TJ`;
+    return { operators, width: (width * PAGE_LAYOUT.fontSize) / unitsPerEm };
   }
 }
 
@@ -109,11 +143,11 @@ function drawRun(run: FaceRun, face: EmbeddedFace, setScaling: (scaling: number)
   const { fontSize, charWidth } = PAGE_LAYOUT;
   const target = run.cells * charWidth;
   if (RIGHT_TO_LEFT.test(run.text) || COMBINING_SCRIPT.test(run.text)) {
-    const { codes, width } = face.shaped(run.text);
+    const { operators, width } = face.shaped(run.text);
     // A shaped stretch wider than its cells is narrowed to them; a narrower one keeps its shape.
     const scaling = face.monospaced || width <= target || width === 0 ? face.scaling : (100 * target) / width;
     setScaling(scaling);
-    return { operators: `<${codes}> Tj`, width: (width * scaling) / 100 };
+    return { operators, width: (width * scaling) / 100 };
   }
   if (face.monospaced) {
     // Each glyph is one cell; a mark that sits on the letter before steps back over it first.
@@ -185,7 +219,7 @@ async function embedFaces(
     const customName = whole ? name : `${subsetTag(`${stamp} ${key} ${name}`)}+${name}`;
     const font = await doc.embedFont(bytes, { subset: !whole, customName });
     const fallback = key.endsWith('.ttf');
-    faces.set(key, new EmbeddedFace(font, !fallback || isMonospacedFallback(key), isMonospacedFallback(key)));
+    faces.set(key, new EmbeddedFace(font, bytes, !fallback || isMonospacedFallback(key), isMonospacedFallback(key)));
   }
   return faces;
 }
@@ -268,12 +302,13 @@ function pageContent({ layoutPage, page, faces, plan, highlightParts }: PageDraw
       let drawnWidth = 0;
       for (const run of faceRuns(item.text, item.style, plan, item.rightToLeft === true)) {
         if (run.face === null) {
-          // Drawn as the box, but copied out as the letters themselves.
+          // Drawn as boxes in the cells the letters take (a mark on its letter takes none), but
+          // copied out as the letters themselves.
           const face = faces.get(item.style)!;
           useFace(face);
-          setScaling(face.scaling);
-          out.push(`/Span <</ActualText <${utf16Hex(run.text)}>>> BDC <${NOTDEF.repeat(run.length)}> Tj EMC`);
-          drawnWidth += run.length * charWidth;
+          setScaling(BOX_SCALING);
+          out.push(`/Span <</ActualText <${utf16Hex(run.text)}>>> BDC <${NOTDEF.repeat(run.cells)}> Tj EMC`);
+          drawnWidth += run.cells * charWidth;
           continue;
         }
         const face = faces.get(run.face)!;

@@ -77,7 +77,8 @@ export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readon
   'tamil.ttf': [[0x0b80, 0x0bff]],
   'thai.ttf': [[0x0e00, 0x0e7f]],
   'ethiopic.ttf': [[0x1200, 0x139f], [0x2d80, 0x2ddf], [0xab00, 0xab2f]],
-  'symbols.ttf': [[0x2000, 0x2bff], [0x1f000, 0x1faff]],
+  // Also marks that stack on letters and the mathematical letters, which the faces before it lack.
+  'symbols.ttf': [[0x0300, 0x036f], [0x1ab0, 0x1aff], [0x1dc0, 0x1dff], [0x2000, 0x2bff], [0xfe20, 0xfe2f], [0x1d400, 0x1d7ff], [0x1f000, 0x1faff]],
   'cjk-ja.ttf': EAST_ASIAN,
   'cjk-zh.ttf': EAST_ASIAN,
   'cjk-ko.ttf': EAST_ASIAN,
