@@ -385,6 +385,7 @@ for (const diskFull of [false, true]) {
     const program = await startWithDialogs(running, folders);
     try {
       await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+      await program.execute(recordTraffic);
       if (diskFull) {
         await program.execute(interceptCommand('save_file', REQUEST, 'There isn\u2019t enough space to save \u201cPilot.fountain\u201d.'));
       }
@@ -403,12 +404,20 @@ for (const diskFull of [false, true]) {
       );
       // Only where an autosave took the typing before the question (a busy machine) is nothing unsaved.
       if (outcome === 'asked') {
+        const checks = async () => (await traffic(program)).answered.filter((name) => name === 'file_modified').length;
+        const checksBefore = await checks();
+        const askedBefore = (await traffic(program)).asked.length;
         // The writer takes longer than an autosave's wait to answer.
         await answerMessageDialog(program, 'Unsaved changes', 'Return', { pauseMs: 4500 });
         await waitFor(async () => (await heldRequests(program)) > 0, { what: 'the quit' });
-        // The window gets its focus back from the question, as a window manager gives it.
+        // The window gets its focus back from the question, as a window manager gives it, and checks
+        // the file on disk: once that check is done, an autosave would fire at once.
         await program.pressDesktopKeys(['Shift_L']);
-        await new Promise((resolve) => setTimeout(resolve, 3000));
+        await waitFor(async () => (await checks()) > checksBefore, { what: 'the check of the file on disk after the focus came back' });
+        // The page's tasks queued by then (an autosave's timer, its request) run before these timers.
+        await program.execute('return new Promise((resolve) => { const after = (rounds) => setTimeout(() => (rounds ? after(rounds - 1) : resolve(true)), 0); after(3); })');
+        const since = (await traffic(program)).asked.slice(askedBefore);
+        assert.ok(!since.includes('save_file') && !since.includes('write_recovery'), `the text let go was sent to be kept: ${since}`);
         assert.equal(await readFile(script, 'utf8'), OPENED, 'the text the writer let go was written to the file');
         assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null, 'a recovery copy of the text let go');
       }
