@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { KEY, freshHome, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
-import { ANSWER, REQUEST, heldRequests, interceptCommand } from './heldCommands.mjs';
+import { ANSWER, QUESTION, REQUEST, eventReached, heldRequests, interceptCommand, recordTraffic, traffic } from './heldCommands.mjs';
 import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeText } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -51,7 +51,7 @@ test('keys typed through a slow autosave and a close right after the last key: e
   const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
   const program = await startWithDialogs(running, folders);
   await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
-  await program.execute(interceptCommand('save_file', REQUEST));
+  await program.execute(recordTraffic + interceptCommand('save_file', REQUEST));
   await focusEditorEnd(program);
 
   // The autosave takes the first line and is held; the writer types on through it.
@@ -71,8 +71,8 @@ test('keys typed through a slow autosave and a close right after the last key: e
   await typeText(program, ' Twice.');
   await program.pressCloseButton();
   // No question while the save runs: the writer would answer about text that is about to be saved.
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  assert.equal(await isDialogShown('Unsaved changes'), false);
+  await eventReached(program, 'window-close-requested');
+  assert.ok(!(await traffic(program)).asked.includes(QUESTION), 'asked while the save ran');
   await program.execute('window.qwRelease()');
   const all = `${OPENED}\n\nShe sits. Rain falls.\n\nThe phone rings. Twice.`;
   const outcome = await waitFor(
@@ -180,7 +180,7 @@ test('text undone to the saved text while a save of the typing is on its way: a 
   const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
   const program = await startWithDialogs(running, folders);
   await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
-  await program.execute(interceptCommand('save_file', ANSWER));
+  await program.execute(recordTraffic + interceptCommand('save_file', ANSWER));
   await focusEditorEnd(program);
   await typeText(program, ' Rain.');
   // The autosave has written the typing; its answer is on its way.
@@ -193,8 +193,9 @@ test('text undone to the saved text while a save of the typing is on its way: a 
   }
   // The file holds the typing the writer took back: that is unsaved, whatever the save answers.
   await program.pressCloseButton();
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  assert.ok(isAlive(program.pid), 'the window closed without a word, the file holding text the writer took back');
+  await eventReached(program, 'window-close-requested');
+  assert.ok(!(await traffic(program)).asked.includes('plugin:window|destroy'), 'the window closed without a word, the file holding text the writer took back');
+  assert.ok(isAlive(program.pid));
   assert.ok((await shown(program)).title.startsWith('\u2022'), 'no unsaved mark in the title');
   await program.execute('window.qwRelease()');
   // The writer keeps editing; the text shown is then saved, and a close asks nothing.
@@ -269,11 +270,13 @@ test('quit while an import is still converting over unsaved text: the quit waits
   // The import asks before it lets the typing go.
   await answerMessageDialog(program, 'Unsaved changes', 'Return');
   await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the conversion, held' });
+  await program.execute(recordTraffic);
   await program.pressDesktopKeys(['Control_L', 'q']);
   // No question while the import runs: it would be about text the import is about to replace.
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  assert.equal(await isDialogShown('Unsaved changes'), false);
-  assert.ok(isAlive(program.pid), 'the program quit before the import it was asked for came in');
+  await eventReached(program, 'quit-requested');
+  const { asked } = await traffic(program);
+  assert.ok(!asked.includes(QUESTION), 'asked while the import ran');
+  assert.ok(!asked.includes('quit'), 'the program quit before the import it was asked for came in');
   await program.execute('window.qwRelease()');
   await answerMessageDialog(program, 'Unsaved changes', 'Escape');
   assert.ok(isAlive(program.pid));
@@ -283,6 +286,60 @@ test('quit while an import is still converting over unsaved text: the quit waits
   process.kill(program.pid, 'SIGKILL');
   await running.stop(program);
 });
+
+for (const ending of ['Keep editing', 'Discard', 'the program killed']) {
+  test(`keys typed into a saved script while an import converts are kept in the recovery copy; the import lands and asks; ${ending}`, async () => {
+    const folders = await freshHome();
+    const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+    const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+    const copied = async () => JSON.parse((await readFile(recoveryCopy, 'utf8').catch(() => 'null')) ?? 'null');
+    const program = await startWithDialogs(running, folders);
+    try {
+      await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+      await importHeld(program, folders);
+      await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the conversion, held' });
+      await focusEditorEnd(program);
+      await typeText(program, ' Rain.');
+      const typed = `${OPENED} Rain.`;
+      // Autosave waits behind the import, minutes on a busy machine: the copy holds the keys meanwhile.
+      await waitFor(async () => (await copied())?.contents === typed, { what: 'the typing in the recovery copy' });
+      assert.equal((await copied()).path, script);
+      assert.equal(await readFile(script, 'utf8'), OPENED);
+      const header = await shown(program);
+      assert.equal(header.status, 'unsaved');
+      assert.ok(header.title.startsWith('\u2022'), header.title);
+
+      if (ending === 'the program killed') {
+        process.kill(program.pid, 'SIGKILL');
+        await program.waitForExit();
+        await running.stop(program, { keepHome: true });
+        const next = await startWithDialogs(running, folders);
+        await answerMessageDialog(next, 'Recover unsaved changes', 'Return');
+        await waitFor(async () => (await text(next)) === typed, { what: 'the typing recovered' });
+        process.kill(next.pid, 'SIGKILL');
+        await running.stop(next);
+        return;
+      }
+      await program.execute('window.qwRelease()');
+      // The import would replace keys typed since it began: it asks first.
+      await answerMessageDialog(program, 'Unsaved changes', ending === 'Discard' ? 'Return' : 'Escape');
+      if (ending === 'Discard') {
+        await waitFor(async () => (await text(program)).includes('INT. GARAGE - NIGHT'), { what: 'the imported script' });
+        assert.ok(!(await text(program)).includes('Rain.'));
+        assert.equal(await readFile(script, 'utf8'), OPENED);
+        await waitFor(async () => (await copied())?.path === null, { what: 'the copy of the imported script' });
+      } else {
+        // Kept: the autosave that waited saves the keys, and the copy goes.
+        await waitFor(async () => (await readFile(script, 'utf8')) === typed && (await copied()) === null, { what: 'the keys saved, the copy gone' });
+        assert.equal(await text(program), typed);
+        assert.equal((await shown(program)).status, 'saved');
+      }
+    } finally {
+      if (isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
+      await running.stop(program);
+    }
+  });
+}
 
 test('a script opened while an autosave is held: the open waits for the save, then asks about the keys it lacked', async () => {
   const folders = await freshHome();
@@ -328,6 +385,7 @@ for (const diskFull of [false, true]) {
     const program = await startWithDialogs(running, folders);
     try {
       await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+      await program.execute(recordTraffic);
       if (diskFull) {
         await program.execute(interceptCommand('save_file', REQUEST, 'There isn\u2019t enough space to save \u201cPilot.fountain\u201d.'));
       }
@@ -346,12 +404,20 @@ for (const diskFull of [false, true]) {
       );
       // Only where an autosave took the typing before the question (a busy machine) is nothing unsaved.
       if (outcome === 'asked') {
+        const checks = async () => (await traffic(program)).answered.filter((name) => name === 'file_modified').length;
+        const checksBefore = await checks();
+        const askedBefore = (await traffic(program)).asked.length;
         // The writer takes longer than an autosave's wait to answer.
         await answerMessageDialog(program, 'Unsaved changes', 'Return', { pauseMs: 4500 });
         await waitFor(async () => (await heldRequests(program)) > 0, { what: 'the quit' });
-        // The window gets its focus back from the question, as a window manager gives it.
+        // The window gets its focus back from the question, as a window manager gives it, and checks
+        // the file on disk: once that check is done, an autosave would fire at once.
         await program.pressDesktopKeys(['Shift_L']);
-        await new Promise((resolve) => setTimeout(resolve, 3000));
+        await waitFor(async () => (await checks()) > checksBefore, { what: 'the check of the file on disk after the focus came back' });
+        // The page's tasks queued by then (an autosave's timer, its request) run before these timers.
+        await program.execute('return new Promise((resolve) => { const after = (rounds) => setTimeout(() => (rounds ? after(rounds - 1) : resolve(true)), 0); after(3); })');
+        const since = (await traffic(program)).asked.slice(askedBefore);
+        assert.ok(!since.includes('save_file') && !since.includes('write_recovery'), `the text let go was sent to be kept: ${since}`);
         assert.equal(await readFile(script, 'utf8'), OPENED, 'the text the writer let go was written to the file');
         assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null, 'a recovery copy of the text let go');
       }

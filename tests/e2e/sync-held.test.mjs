@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
 import { KEY, isAlive, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
-import { REQUEST, heldRequests, interceptCommand } from './heldCommands.mjs';
+import { REQUEST, heldRequests, interceptCommand, recordTraffic, traffic } from './heldCommands.mjs';
 import { homeWithBrowser, startService } from './service.mjs';
 import { answerMessageDialog, editorLines, focusEditorEnd, isDialogShown, startWithDialogs, typeText } from './writing.mjs';
 
@@ -176,13 +176,14 @@ test('a push answered late while another script is opened: the other script is u
   const other = path.join(folders.home, 'Other.fountain');
   await writeFile(other, 'EXT. FIELD - NIGHT\n\nWind.');
   await control.fault({ route: PUSH, count: 1, kind: 'delay', ms: 6000 });
+  await program.execute(recordTraffic);
   const saved = await saveAndPush(program, script, '\nShe sits.');
   await program.answerDialogs(`accept ${other}`);
   await program.pressKeys([KEY.control, 'o']);
   await waitFor(async () => (await editorText(program)) === 'EXT. FIELD - NIGHT\n\nWind.', { what: 'the other script' });
   await waitFor(async () => (await control.draft(draftId)).fountain_source === saved, { what: 'the late push stored' });
-  // Longer than the push's wait: its late answer changes nothing of the script now open.
-  await new Promise((resolve) => setTimeout(resolve, 2000));
+  // Once the page has read the push's late answer, it has changed nothing of the script now open.
+  await waitFor(async () => (await traffic(program)).answered.includes('sync_push'), { what: 'the late answer read', timeoutMs: 20000 });
   assert.equal(await syncState(program), 'unlinked');
   assert.equal(await readFile(other, 'utf8'), 'EXT. FIELD - NIGHT\n\nWind.');
   assert.equal((await control.draft(draftId)).fountain_source, saved);

@@ -24,6 +24,8 @@ export interface AutosaveDeps {
   enqueue(operation: () => Promise<void>): Promise<void>;
   /** The save road in the autosave mode. */
   autosave(): Promise<void>;
+  /** `waiting` changed. */
+  waitingChanged(): void;
 }
 
 export class AutosaveSchedule {
@@ -48,6 +50,14 @@ export class AutosaveSchedule {
     if (this.held || !launched || file === null || !isDirty || suspended) return;
     const now = Date.now();
     this.timer = setTimeout(() => this.fire(), Math.max(0, (this.pendingSince ?? now) + AUTOSAVE_DELAY_MS - now));
+  }
+
+  /**
+   * Due and waiting its turn behind another operation (an import converting, a save the disk holds):
+   * the file lacks the text until that operation ends, which may be minutes.
+   */
+  get waiting(): boolean {
+    return this.queued;
   }
 
   /** A save took the text as it is now: later changes wait afresh. */
@@ -79,8 +89,10 @@ export class AutosaveSchedule {
     this.timer = null;
     if (this.queued) return;
     this.queued = true;
+    this.deps.waitingChanged();
     void this.deps.enqueue(async () => {
       this.queued = false;
+      this.deps.waitingChanged();
       await this.deps.autosave();
     });
   }

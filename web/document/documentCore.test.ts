@@ -481,6 +481,80 @@ describe('replacing the document', () => {
   });
 });
 
+describe('typing while an import converts', () => {
+  // A conversion may take minutes on a busy machine; the writer types on meanwhile.
+  function heldConversion() {
+    let land: (content: string) => void = () => {};
+    const conversion = () => new Promise<{ content: string; title: string }>((resolve) => (land = (content) => resolve({ content, title: 'Lab' })));
+    return { conversion, land: (content: string) => land(content) };
+  }
+
+  const copies = (h: Harness) => h.files.callsTo('writeRecovery').map(([copy]) => copy.contents.toString());
+
+  it.each([
+    ['a saved script; Keep editing keeps the typing and drops the import', false, false],
+    ['a saved script; Discard takes the import', false, true],
+    ['unsaved text let go for the import; Keep editing keeps what was typed after', true, false],
+    ['unsaved text let go for the import; Discard takes the import', true, true],
+  ])('%s: the typing is in a recovery copy while autosave waits, and never replaced without a question', async (_, unsaved, discard) => {
+    const h = await openScript('A');
+    const answers = unsaved ? [true, discard] : [discard];
+    h.files.respond('confirmDiscard', () => answers.shift() ?? false);
+    if (unsaved) h.type('A, unsaved');
+    const { conversion, land } = heldConversion();
+    const importing = h.core.importDocument(conversion);
+    await flush();
+    h.type('A, typed while it converts');
+    // Autosave is due but waits behind the import: the copy keeps the typing should the program die.
+    await advance(AUTOSAVE_DELAY_MS + 1000);
+    expect(h.files.callsTo('save')).toHaveLength(0);
+    expect(copies(h)).toEqual(['A, typed while it converts']);
+    expect(h.files.callsTo('writeRecovery')[0][0].path).toBe(SCRIPT.path);
+
+    land('INT. LAB - NIGHT');
+    await importing;
+    await flush();
+    expect(h.files.callsTo('confirmDiscard')).toHaveLength(unsaved ? 2 : 1);
+    if (discard) {
+      expect(h.core.current()).toMatchObject({ documentValue: 'INT. LAB - NIGHT', file: null, isDirty: true });
+      expect(h.files.callsTo('save')).toHaveLength(0);
+      return;
+    }
+    // Kept: the waiting autosave saves it, and the copy goes with the unsaved mark.
+    expect(h.core.current()).toMatchObject({ documentValue: 'A, typed while it converts', file: { path: SCRIPT.path } });
+    expect(h.files.callsTo('save').map(([, text]) => text.toString())).toEqual(['A, typed while it converts']);
+    expect(h.core.current().isDirty).toBe(false);
+    expect(h.files.callsTo('clearRecovery').length).toBeGreaterThan(0);
+    expect(h.files.calls.at(-1)?.operation).not.toBe('writeRecovery');
+  });
+
+  it('a save the disk holds while the writer types on: the later keys are copied, and the copy follows the text until it is saved', async () => {
+    const h = await openScript('A');
+    h.files.defer('save');
+    h.type('AB');
+    await advance(AUTOSAVE_DELAY_MS);
+    expect(h.files.waitingCount('save')).toBe(1);
+    h.type('ABC');
+    await advance(AUTOSAVE_DELAY_MS + 1000);
+    expect(copies(h)).toEqual(['ABC']);
+
+    // The held save lands; the waiting autosave takes ABC and is held in turn while D is typed.
+    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 600 });
+    await flush();
+    expect(h.files.callsTo('save').map(([, text]) => text.toString())).toEqual(['AB', 'ABC']);
+    h.type('ABCD');
+    await advance(5000);
+    // The copy on disk is never left behind the file: it holds what the file lacks.
+    expect(copies(h)).toEqual(['ABC', 'ABCD']);
+    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 601 });
+    await flush();
+    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 602 });
+    await flush();
+    expect(h.core.current().isDirty).toBe(false);
+    expect(h.files.calls.filter(({ operation }) => operation === 'writeRecovery' || operation === 'clearRecovery').at(-1)?.operation).toBe('clearRecovery');
+  });
+});
+
 describe('confirmClose', () => {
   it('answers yes for a clean script without asking, and removes the recovery copy', async () => {
     const h = await openScript('A');

@@ -107,6 +107,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       },
       enqueue: (operation) => this.enqueue(operation),
       autosave: () => this.runSave('autosave'),
+      waitingChanged: () => {
+        if (this.attached) this.keepRecoveryCopy();
+      },
     });
     this.lastScript = new LastScriptNote((path) => this.commands.setLastScript(path));
     if (openedAhead) loadOpenedAhead(this, openedAhead);
@@ -395,6 +398,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       isDirty,
       healthyFile: file !== null && saveState.kind !== 'error',
       autosaveSuspended,
+      autosaveWaiting: this.autosave.waiting,
       letGo: this.lettingGo(),
     });
   }

@@ -42,8 +42,8 @@ describe('recoveryWriteDelay', () => {
 describe('the recovery copy', () => {
   it('is never written for a dirty script whose file saves', async () => {
     const h = await launchedHarness({ file: SCRIPT, text: 'A' });
-    h.files.defer('save');
     await typeSteadily(h, 300, 20_000);
+    expect(h.files.callsTo('save').length).toBeGreaterThan(3);
     expect(h.files.callsTo('writeRecovery')).toEqual([]);
   });
 

@@ -1,5 +1,6 @@
-// Keeps a copy of unsaved text that has nowhere else to go: a new script, a failed save, or a file
-// another program changed. Autosave keeps the text of a healthy file, so that needs no copy.
+// Keeps a copy of unsaved text that has nowhere else to go: a new script, a failed save, a file
+// another program changed, or a file whose autosave waits behind a long operation (an import
+// converting, a save the disk holds). Autosave keeps the text of a healthy file, so that needs no copy.
 import type { Recovery } from './records';
 import type { TextContent } from '../screenplay/textSource';
 import { sameFields } from './sameFields';
@@ -36,6 +37,8 @@ export interface RecoveryInputs {
   /** A file whose last save did not fail. */
   healthyFile: boolean;
   autosaveSuspended: boolean;
+  /** Autosave is due but waits its turn behind another operation. */
+  autosaveWaiting: boolean;
   /** The writer let this text go at a close: no copy brings it back while the window goes. */
   letGo: boolean;
 }
@@ -49,6 +52,8 @@ export interface RecoveryCopyDeps {
 
 export class RecoveryCopyKeeper {
   private mayExist = false;
+  /** A copy this keeper wrote is on disk: it follows the text until the text is safe, never left behind it. */
+  private written = false;
   private lastWriteAt: number | null = null;
   private pendingSince: number | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -76,13 +81,15 @@ export class RecoveryCopyKeeper {
       this.stopWaiting();
       if (this.mayExist) {
         this.mayExist = false;
+        this.written = false;
         this.copiedVersion = null;
         this.deps.clearRecovery().catch(() => undefined);
       }
       return;
     }
     this.mayExist = true;
-    if ((inputs.healthyFile && !inputs.autosaveSuspended) || inputs.textVersion === this.copiedVersion) {
+    const autosaveKeeps = inputs.healthyFile && !inputs.autosaveSuspended && !inputs.autosaveWaiting && !this.written;
+    if (autosaveKeeps || inputs.textVersion === this.copiedVersion) {
       this.stopWaiting();
       return;
     }
@@ -102,6 +109,7 @@ export class RecoveryCopyKeeper {
   clear(): Promise<void> {
     this.stop();
     this.mayExist = false;
+    this.written = false;
     this.copiedVersion = null;
     return this.deps.clearRecovery();
   }
@@ -113,6 +121,7 @@ export class RecoveryCopyKeeper {
     this.lastWriteAt = now;
     const version = this.lastInputs?.textVersion ?? null;
     this.copiedVersion = version;
+    this.written = true;
     this.deps.writeRecovery(this.deps.currentCopy(now)).catch((error: unknown) => {
       // The text is not on disk after all: the next change of an input copies it again.
       if (this.copiedVersion === version) this.copiedVersion = null;
