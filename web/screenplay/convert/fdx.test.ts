@@ -465,6 +465,56 @@ describe('fdxToFountain', () => {
     expect(elements(back)).toEqual(elements(script));
   });
 
+  describe('paragraphs the document\u2019s settings show in capitals', () => {
+    const setting = (type: string, style: string) =>
+      `<ElementSettings Type="${type}"><FontSpec Font="Courier" Size="12" Style="${style}"/><ParagraphSpec Alignment="Left"/></ElementSettings>`;
+    const withSettings = (body: string, ...settings: string[]) =>
+      `<?xml version="1.0"?><FinalDraft><Content>${body}</Content>${settings.join('')}</FinalDraft>`;
+    const typed =
+      '<Paragraph Type="Scene Heading" Number="3a"><Text>int. hall - </Text><Text Style="Bold">day</Text></Paragraph>' +
+      '<Paragraph Type="Action"><Text>Ann waits.</Text></Paragraph><Paragraph Type="Transition"><Text>cut to:</Text></Paragraph>' +
+      '<Paragraph Type="Shot"><Text>close on ann</Text></Paragraph><Paragraph Type="Cast List"><Text>ann, a nurse</Text></Paragraph>';
+
+    it.each([
+      [
+        'headings, transitions, shots and a type of the file\u2019s own, as shown',
+        [setting('Scene Heading', 'AllCaps'), setting('Action', ''), setting('Transition', 'Bold+AllCaps'), setting('Shot', 'AllCaps'), setting('Cast List', 'AllCaps')],
+        [
+          ['scene_heading', 'INT. HALL - **DAY**'],
+          ['action', 'Ann waits.'],
+          ['transition', 'CUT TO:'],
+          ['action', 'CLOSE ON ANN'],
+          ['action', 'ANN, A NURSE'],
+        ],
+      ],
+      [
+        'as typed where the settings show them as typed',
+        [setting('Scene Heading', 'Bold'), setting('Transition', '')],
+        [
+          ['scene_heading', 'int. hall - **day**'],
+          ['action', 'Ann waits.'],
+          ['transition', 'cut to:'],
+          ['action', 'close on ann'],
+          ['action', 'ann, a nurse'],
+        ],
+      ],
+    ])('writes %s', async (_, settings, shown) => {
+      const fountain = await fdxToFountain(withSettings(typed, ...settings));
+      expect(elements(fountain)).toEqual(shown);
+      expect(fountain).toContain('#3a#');
+    });
+
+    it('writes each such paragraph of a long script in capitals and the rest as it was', async () => {
+      const scene = (n: number) =>
+        `<Paragraph Type="Scene Heading"><Text>ext. road ${n}</Text></Paragraph><Paragraph Type="Action"><Text>Rain ${n}.</Text></Paragraph>`;
+      const body = Array.from({ length: 3000 }, (_, n) => scene(n)).join('');
+      const asTyped = await fdxToFountain(withSettings(body));
+      const shown = await fdxToFountain(withSettings(body, setting('Scene Heading', 'AllCaps')));
+      expect(shown).toBe(asTyped.replace(/ext\. road/g, 'EXT. ROAD'));
+      expect(elements(shown).filter(([kind]) => kind === 'scene_heading')).toHaveLength(3000);
+    });
+  });
+
   const label = (type: string, shown = '') => (shown ? `<DynamicLabel Type="${type}">${shown}</DynamicLabel>` : `<DynamicLabel Type="${type}"/>`);
   const heading = (props: string) => `<Paragraph Type="Scene Heading" Number="7">${props}<Text>INT. HALL</Text></Paragraph>`;
   it.each([

@@ -279,16 +279,52 @@ export function titlePageFountain(lines: readonly FdxTitleLine[]): string | null
   return block.length > 0 ? block.join('\n') : null;
 }
 
+/** Where a part stands in `TextInPieces`: the batch it was joined into, and its place there. */
+interface PiecePlace {
+  batch: number;
+  offset: number;
+  length: number;
+}
+
 /** Paragraphs joined a few thousand at a time: a string grown by `+=` from a whole long script's is made flat in one go, later, holding the page. */
 class TextInPieces {
   private readonly joined: string[] = [];
   private parts: string[] = [];
+  private batchLength = 0;
 
-  add(part: string): void {
+  add(part: string): PiecePlace {
+    const place = { batch: this.joined.length, offset: this.batchLength, length: part.length };
     this.parts.push(part);
+    this.batchLength += part.length;
     if (this.parts.length >= 4096) {
       this.joined.push(this.parts.join(''));
       this.parts = [];
+      this.batchLength = 0;
+    }
+    return place;
+  }
+
+  /** Writes parts added before again, each batch they stand in made once more. */
+  replace(changes: ReadonlyArray<{ place: PiecePlace; text: string }>): void {
+    if (changes.length === 0) return;
+    if (this.parts.length > 0) {
+      this.joined.push(this.parts.join(''));
+      this.parts = [];
+      this.batchLength = 0;
+    }
+    let at = 0;
+    while (at < changes.length) {
+      const batch = changes[at].place.batch;
+      const old = this.joined[batch];
+      const pieces: string[] = [];
+      let from = 0;
+      for (; at < changes.length && changes[at].place.batch === batch; at++) {
+        const { place, text } = changes[at];
+        pieces.push(old.slice(from, place.offset), text);
+        from = place.offset + place.length;
+      }
+      pieces.push(old.slice(from));
+      this.joined[batch] = pieces.join('');
     }
   }
 
@@ -302,6 +338,23 @@ class TextInPieces {
   }
 }
 
+/** Types whose text may stand in lower case and still be read right when shown in capitals. */
+const CASED_BY_TEXT = new Set(['Action', 'Character', 'Dialogue', 'Parenthetical', 'Lyrics']);
+
+/**
+ * A paragraph written before the document's settings were read, which they may show in capitals:
+ * a heading, a transition, a shot or a type of the writer's own typed in lower case. Few in a
+ * script, and short, so they are kept to be written again rather than the whole text.
+ */
+interface CasedParagraph {
+  place: PiecePlace;
+  /** The type as the document names it, which its settings name. */
+  shownType: string;
+  type: string;
+  text: string;
+  options: FdxParagraphOptions;
+}
+
 /**
  * The Fountain text in parts that joined read as it, never made one string: a long script's is made
  * by the editor's text of it. Fails with the reader's error for a document it cannot read. The
@@ -311,6 +364,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
   const output = new TextInPieces();
   let pending: EmphasisRun[] = [];
   let type = '';
+  let shownType = '';
   let previousType = '';
   let options: FdxParagraphOptions = {};
   let asides = '';
@@ -322,12 +376,15 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     endsBlank = true;
   };
   const title: { fountain: string | null } = { fountain: null };
+  const cased: CasedParagraph[] = [];
+  const inCapitals = new Set<string>();
   readFinalDraft(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
       if (paragraphType !== 'Parenthetical' && paragraphType !== 'Dialogue' && paragraphType !== 'Lyrics') flushAsides();
       previousType = type;
       // A paragraph of a type we do not write stands as its own action paragraph.
       type = FDX_ELEMENT_TYPES.has(paragraphType) ? paragraphType : 'Action';
+      shownType = paragraphType;
       options = paragraphOptions ?? {};
       if (options.newPage) output.add('\n===\n');
     },
@@ -342,11 +399,13 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     },
     paragraphEnd() {
       // Brackets the document holds as text are printed there: joined from its runs, they must not make a note.
-      const written = paragraphText(type, breakNoteOpenings(emphasisText(pending)), previousType, options);
+      const text = breakNoteOpenings(emphasisText(pending));
+      const written = paragraphText(type, text, previousType, options);
       pending = [];
       if (written !== '') {
-        output.add(written);
+        const place = output.add(written);
         endsBlank = written.endsWith('\n\n');
+        if (!CASED_BY_TEXT.has(shownType) && /\p{Ll}/u.test(text)) cased.push({ place, shownType, type, text, options });
       }
       // Inside a speech an aside of its own would end it: it waits for the speech's end.
       if (!SPEECH_TYPES.has(type)) flushAsides();
@@ -354,10 +413,20 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     titlePage(lines) {
       title.fountain = titlePageFountain(lines);
     },
+    elementStyle(elementType, style) {
+      if (style.split('+').includes('AllCaps')) inCapitals.add(elementType);
+    },
     documentEnd() {
       flushAsides();
     },
   });
+  // Shown in capitals by the document's settings, whatever case they were typed in. Their end stays
+  // as it was, so the paragraphs around them read as they did.
+  output.replace(
+    cased
+      .filter((paragraph) => inCapitals.has(paragraph.shownType))
+      .map(({ place, type, text, options }) => ({ place, text: paragraphText(type, text.toUpperCase(), '', options) })),
+  );
   if (title.fountain === null) return output.inParts();
   return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
 }
