@@ -5,6 +5,7 @@ import type { ScriptToken } from '../tokenTypes';
 import { parseEmphasis, type EmphasisRun } from './emphasis';
 import { escapeXml, fountainToFdx, SIMPLIFIED_FDX_WARNING } from './fdxExport';
 import { fdxToFountain } from './fdxImport';
+import { convertFdxFile } from './fileConversion';
 import {
   FDX_CONTENT_ERROR,
   FDX_NO_CALLBACKS_ERROR,
@@ -512,6 +513,28 @@ describe('fdxToFountain', () => {
       const shown = await fdxToFountain(withSettings(body, setting('Scene Heading', 'AllCaps')));
       expect(shown).toBe(asTyped.replace(/ext\. road/g, 'EXT. ROAD'));
       expect(elements(shown).filter(([kind]) => kind === 'scene_heading')).toHaveLength(3000);
+    });
+  });
+
+  describe('a file in the encoding it declares', () => {
+    const script = (declaration: string) =>
+      `${declaration}<FinalDraft><Content><Paragraph Type="Scene Heading"><Text>INT. CAF\u00c9 - NIGHT</Text></Paragraph>` +
+      '<Paragraph Type="Action"><Text>Ren\u00e9e pays \u00a35, no more.</Text></Paragraph></Content></FinalDraft>';
+    const latin = (text: string) => Uint8Array.from(text, (ch) => ch.charCodeAt(0));
+    const utf16 = (text: string, bigEndian: boolean) =>
+      Uint8Array.from([...(bigEndian ? [0xfe, 0xff] : [0xff, 0xfe]), ...[...text].flatMap((ch) => (bigEndian ? [ch.charCodeAt(0) >> 8, ch.charCodeAt(0) & 0xff] : [ch.charCodeAt(0) & 0xff, ch.charCodeAt(0) >> 8]))]);
+    it.each<[string, Uint8Array]>([
+      ['a code page its declaration names', latin(script('<?xml version="1.0" encoding="windows-1252" standalone="no"?>'))],
+      ['UTF-16 by its byte order mark, either way round', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), false)],
+      ['UTF-16, high byte first', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), true)],
+      ['UTF-8 with its byte order mark', new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(script('<?xml version="1.0" encoding="UTF-8"?>'))])],
+      ['UTF-8 under a name the platform does not know', Uint8Array.from(new TextEncoder().encode(script("<?xml version='1.0' encoding='x-unknown-8'?>")))],
+    ])('keeps every letter of %s', async (_, bytes) => {
+      const { content } = await convertFdxFile(bytes, await import('./fdxImport'));
+      expect(elements(content.join(''))).toEqual([
+        ['scene_heading', 'INT. CAF\u00c9 - NIGHT'],
+        ['action', 'Ren\u00e9e pays \u00a35, no more.'],
+      ]);
     });
   });
 
