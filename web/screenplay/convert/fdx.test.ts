@@ -508,7 +508,8 @@ describe('fdxToFountain', () => {
     it('writes each such paragraph of a long script in capitals and the rest as it was', async () => {
       const scene = (n: number) =>
         `<Paragraph Type="Scene Heading"><Text>ext. road ${n}</Text></Paragraph><Paragraph Type="Action"><Text>Rain ${n}.</Text></Paragraph>`;
-      const body = Array.from({ length: 3000 }, (_, n) => scene(n)).join('');
+      // A paragraph before them puts a heading last in a batch of the text as it is joined.
+      const body = `<Paragraph Type="Action"><Text>Night.</Text></Paragraph>${Array.from({ length: 3000 }, (_, n) => scene(n)).join('')}`;
       const asTyped = await fdxToFountain(withSettings(body));
       const shown = await fdxToFountain(withSettings(body, setting('Scene Heading', 'AllCaps')));
       expect(shown).toBe(asTyped.replace(/ext\. road/g, 'EXT. ROAD'));

@@ -292,8 +292,7 @@ class TextInPieces {
   private parts: string[] = [];
   private batchLength = 0;
 
-  add(part: string): PiecePlace {
-    const place = { batch: this.joined.length, offset: this.batchLength, length: part.length };
+  add(part: string): void {
     this.parts.push(part);
     this.batchLength += part.length;
     if (this.parts.length >= 4096) {
@@ -301,7 +300,13 @@ class TextInPieces {
       this.parts = [];
       this.batchLength = 0;
     }
-    return place;
+  }
+
+  /** Where the part added last stands; asked only for the few a caller keeps. */
+  lastPlace(length: number): PiecePlace {
+    // The batch it filled was joined just after it.
+    if (this.parts.length === 0) return { batch: this.joined.length - 1, offset: this.joined[this.joined.length - 1].length - length, length };
+    return { batch: this.joined.length, offset: this.batchLength - length, length };
   }
 
   /** Writes parts added before again, each batch they stand in made once more. */
@@ -403,9 +408,9 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       const written = paragraphText(type, text, previousType, options);
       pending = [];
       if (written !== '') {
-        const place = output.add(written);
+        output.add(written);
         endsBlank = written.endsWith('\n\n');
-        if (!CASED_BY_TEXT.has(shownType) && /\p{Ll}/u.test(text)) cased.push({ place, shownType, type, text, options });
+        if (!CASED_BY_TEXT.has(shownType) && /\p{Ll}/u.test(text)) cased.push({ place: output.lastPlace(written.length), shownType, type, text, options });
       }
       // Inside a speech an aside of its own would end it: it waits for the speech's end.
       if (!SPEECH_TYPES.has(type)) flushAsides();
