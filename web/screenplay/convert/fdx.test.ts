@@ -474,7 +474,7 @@ describe('fdxToFountain', () => {
     const typed =
       '<Paragraph Type="Scene Heading" Number="3a"><Text>int. hall - </Text><Text Style="Bold">day</Text></Paragraph>' +
       '<Paragraph Type="Action"><Text>Ann waits.</Text></Paragraph><Paragraph Type="Transition"><Text>cut to:</Text></Paragraph>' +
-      '<Paragraph Type="Shot"><Text>close on ann</Text></Paragraph><Paragraph Type="Cast List"><Text>ann, a nurse</Text></Paragraph>';
+      '<Paragraph Type="Shot"><Text>close on ann</Text></Paragraph><Paragraph Type="Cast List"><Text>ann</Text><Text/><Text>a nurse</Text></Paragraph>';
 
     it.each([
       [
@@ -485,7 +485,8 @@ describe('fdxToFountain', () => {
           ['action', 'Ann waits.'],
           ['transition', 'CUT TO:'],
           ['action', 'CLOSE ON ANN'],
-          ['action', 'ANN, A NURSE'],
+          // In capitals it would read as a speech: it is forced to stay what it is.
+          ['action', 'ANN\nA NURSE'],
         ],
       ],
       [
@@ -496,7 +497,7 @@ describe('fdxToFountain', () => {
           ['action', 'Ann waits.'],
           ['transition', 'cut to:'],
           ['action', 'close on ann'],
-          ['action', 'ann, a nurse'],
+          ['action', 'ann\na nurse'],
         ],
       ],
     ])('writes %s', async (_, settings, shown) => {

@@ -279,13 +279,6 @@ export function titlePageFountain(lines: readonly FdxTitleLine[]): string | null
   return block.length > 0 ? block.join('\n') : null;
 }
 
-/** Where a part stands in `TextInPieces`: the batch it was joined into, and its place there. */
-interface PiecePlace {
-  batch: number;
-  offset: number;
-  length: number;
-}
-
 /** Paragraphs joined a few thousand at a time: a string grown by `+=` from a whole long script's is made flat in one go, later, holding the page. */
 class TextInPieces {
   private readonly joined: string[] = [];
@@ -302,31 +295,35 @@ class TextInPieces {
     }
   }
 
-  /** Where the part added last stands; asked only for the few a caller keeps. */
-  lastPlace(length: number): PiecePlace {
-    // The batch it filled was joined just after it.
-    if (this.parts.length === 0) return { batch: this.joined.length - 1, offset: this.joined[this.joined.length - 1].length - length, length };
-    return { batch: this.joined.length, offset: this.batchLength - length, length };
+  /** Adds where the part added last stands (its batch, its offset there, its length) to `places`. */
+  placeLast(length: number, places: number[]): void {
+    // A batch it filled was joined just after it.
+    if (this.parts.length === 0) places.push(this.joined.length - 1, this.joined[this.joined.length - 1].length - length, length);
+    else places.push(this.joined.length, this.batchLength - length, length);
   }
 
-  /** Writes parts added before again, each batch they stand in made once more. */
-  replace(changes: ReadonlyArray<{ place: PiecePlace; text: string }>): void {
-    if (changes.length === 0) return;
+  /**
+   * Writes parts added before again: `places` holds, in order of addition, each part's batch,
+   * offset and length, as `placeLast` gave them; each batch they stand in is made once more.
+   */
+  rewrite(places: readonly number[], write: (part: string, index: number) => string): void {
+    if (places.length === 0) return;
     if (this.parts.length > 0) {
       this.joined.push(this.parts.join(''));
       this.parts = [];
       this.batchLength = 0;
     }
     let at = 0;
-    while (at < changes.length) {
-      const batch = changes[at].place.batch;
+    while (at < places.length) {
+      const batch = places[at];
       const old = this.joined[batch];
       const pieces: string[] = [];
       let from = 0;
-      for (; at < changes.length && changes[at].place.batch === batch; at++) {
-        const { place, text } = changes[at];
-        pieces.push(old.slice(from, place.offset), text);
-        from = place.offset + place.length;
+      for (; at < places.length && places[at] === batch; at += 3) {
+        const offset = places[at + 1];
+        const end = offset + places[at + 2];
+        pieces.push(old.slice(from, offset), write(old.slice(offset, end), at / 3));
+        from = end;
       }
       pieces.push(old.slice(from));
       this.joined[batch] = pieces.join('');
@@ -347,17 +344,27 @@ class TextInPieces {
 const CASED_BY_TEXT = new Set(['Action', 'Character', 'Dialogue', 'Parenthetical', 'Lyrics']);
 
 /**
- * A paragraph written before the document's settings were read, which they may show in capitals:
- * a heading, a transition, a shot or a type of the writer's own typed in lower case. Few in a
- * script, and short, so they are kept to be written again rather than the whole text.
+ * A paragraph as written (by `paragraphText`) shown in capitals: its words in capitals, its scene
+ * number as it was, and its marks those that make it read as it did.
  */
-interface CasedParagraph {
-  place: PiecePlace;
-  /** The type as the document names it, which its settings name. */
-  shownType: string;
-  type: string;
-  text: string;
-  options: FdxParagraphOptions;
+function writtenInCapitals(written: string, type: string, center: boolean, number: string | undefined): string {
+  switch (type) {
+    case 'Scene Heading': {
+      const numbered = number !== undefined ? ` #${number}#` : '';
+      const end = written.length - 2 - numbered.length;
+      return `\n${written.slice(1, end).toUpperCase()}${written.slice(end)}`;
+    }
+    case 'Transition': {
+      const text = written.slice(1, -2);
+      // Typed in lower case it was forced; in capitals it may read as a transition by itself.
+      return `\n${transitionText(text.startsWith('> ') ? text.slice(2).toUpperCase() : text.toUpperCase())}\n\n`;
+    }
+    case 'Action':
+      // A block forced before still reads as action; one that would read otherwise in capitals is forced now.
+      return center ? written.toUpperCase() : `\n${actionText(written.slice(1, -1).toUpperCase())}\n`;
+    default:
+      return written.toUpperCase();
+  }
 }
 
 /**
@@ -381,7 +388,14 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     endsBlank = true;
   };
   const title: { fountain: string | null } = { fountain: null };
-  const cased: CasedParagraph[] = [];
+  // Paragraphs written before the settings were read that the settings may show in capitals (a
+  // heading, a transition, a shot or a type of the file's own, typed in lower case): where each
+  // stands, then its type's index, so a long file's are held in a few numbers each, not its text.
+  const cased: number[] = [];
+  const casedTypes: string[] = [];
+  const typeIndex = new Map<string, number>();
+  const casedFlags: number[] = [];
+  const numbers = new Map<number, string>();
   const inCapitals = new Set<string>();
   readFinalDraft(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
@@ -410,7 +424,13 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
       if (written !== '') {
         output.add(written);
         endsBlank = written.endsWith('\n\n');
-        if (!CASED_BY_TEXT.has(shownType) && /\p{Ll}/u.test(text)) cased.push({ place: output.lastPlace(written.length), shownType, type, text, options });
+        if (!CASED_BY_TEXT.has(shownType) && /\p{Ll}/u.test(text)) {
+          let index = typeIndex.get(shownType);
+          if (index === undefined) typeIndex.set(shownType, (index = casedTypes.push(shownType) - 1));
+          if (options.number !== undefined) numbers.set(casedFlags.length, options.number);
+          output.placeLast(written.length, cased);
+          casedFlags.push(index * 2 + (options.center ? 1 : 0));
+        }
       }
       // Inside a speech an aside of its own would end it: it waits for the speech's end.
       if (!SPEECH_TYPES.has(type)) flushAsides();
@@ -427,11 +447,19 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
   });
   // Shown in capitals by the document's settings, whatever case they were typed in. Their end stays
   // as it was, so the paragraphs around them read as they did.
-  output.replace(
-    cased
-      .filter((paragraph) => inCapitals.has(paragraph.shownType))
-      .map(({ place, type, text, options }) => ({ place, text: paragraphText(type, text.toUpperCase(), '', options) })),
-  );
+  const shown: number[] = [];
+  const shownFlags: number[] = [];
+  const shownNumbers: Array<string | undefined> = [];
+  casedFlags.forEach((flags, i) => {
+    if (!inCapitals.has(casedTypes[flags >> 1])) return;
+    shown.push(cased[3 * i], cased[3 * i + 1], cased[3 * i + 2]);
+    shownFlags.push(flags);
+    shownNumbers.push(numbers.get(i));
+  });
+  output.rewrite(shown, (written, i) => {
+    const shownType = casedTypes[shownFlags[i] >> 1];
+    return writtenInCapitals(written, FDX_ELEMENT_TYPES.has(shownType) ? shownType : 'Action', (shownFlags[i] & 1) === 1, shownNumbers[i]);
+  });
   if (title.fountain === null) return output.inParts();
   return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);
 }
