@@ -340,7 +340,10 @@ class TextInPieces {
   }
 }
 
-/** Types whose text may stand in lower case and still be read right when shown in capitals. */
+/**
+ * Types never written again in capitals: a cue is written in capitals already, and the running text
+ * (action, speech, lyrics), which settings seldom show in capitals, is most of a long file's paragraphs.
+ */
 const CASED_BY_TEXT = new Set(['Action', 'Character', 'Dialogue', 'Parenthetical', 'Lyrics']);
 
 /**
