@@ -668,3 +668,67 @@ test("a Final Draft file's page label keeps its place in the sentence, its text 
   running.delete(program);
   await program.stop();
 });
+
+test("a Final Draft file's headings, transitions and shots typed in lower case come in in the capitals its element settings show them in", async () => {
+  const program = await startWithDialogs(running);
+  const paragraph = (type, words) => `<Paragraph Type="${type}"><Text>${words}</Text></Paragraph>`;
+  const setting = (type, style) => `<ElementSettings Type="${type}"><FontSpec Font="Courier Final Draft" Size="12" Style="${style}"/></ElementSettings>`;
+  const body = [
+    paragraph('Scene Heading', 'int. garage - night'),
+    paragraph('Action', 'Ben works on the car.'),
+    paragraph('Shot', 'close on the gauge'),
+    paragraph('Transition', 'cut to:'),
+    paragraph('Scene Heading', 'ext. road - day'),
+    paragraph('Action', 'They drive off.'),
+  ].join('');
+  const settings = [setting('Scene Heading', 'AllCaps'), setting('Action', ''), setting('Transition', 'AllCaps'), setting('Shot', 'AllCaps')].join('');
+  const file = path.join(program.folders.home, 'settings.fdx');
+  await writeFile(file, `<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="5"><Content>${body}</Content>${settings}</FinalDraft>`);
+  const lines = await importedLines(program, file, 'settings', 'the Final Draft import', (shown) => shown.some((line) => line.text === 'They drive off.'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works on the car.' },
+    { kind: 'action', text: 'CLOSE ON THE GAUGE' },
+    { kind: 'transition', text: 'CUT TO:' },
+    { kind: 'scene-heading', text: 'EXT. ROAD - DAY' },
+    { kind: 'action', text: 'They drive off.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});
+
+test("a Word file's comment comes in as a note that does not print, and a paragraph whose end was deleted as a tracked change reads as one with the next", async () => {
+  const program = await startWithDialogs(running);
+  const run = (text) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const paragraph = (...runs) => `<w:p>${runs.join('')}</w:p>`;
+  const endDeleted = (...runs) => `<w:p><w:pPr><w:rPr><w:del w:id="5" w:author="Ann"/></w:rPr></w:pPr>${runs.join('')}</w:p>`;
+  const comment = (id) => `<w:commentRangeEnd w:id="${id}"/><w:r><w:commentReference w:id="${id}"/></w:r>`;
+  const body = [
+    paragraph(run('INT. GARAGE - NIGHT')),
+    paragraph(),
+    endDeleted(run('Ben works on')),
+    paragraph(run(' the car.'), comment('0')),
+    paragraph(),
+    paragraph(run('BEN')),
+    endDeleted(run('Almost')),
+    paragraph(run(' there.')),
+  ].join('');
+  const comments =
+    '<?xml version="1.0"?><w:comments xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    `<w:comment w:id="0" w:author="Mara"><w:p><w:r><w:annotationRef/></w:r>${run('Which car?')}</w:p></w:comment></w:comments>`;
+  const file = path.join(program.folders.home, 'comments.docx');
+  await writeFile(file, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)), 'word/comments.xml': strToU8(comments) }));
+  const lines = await importedLines(program, file, 'comments', 'the Word import', (shown) => shown.some((line) => line.kind === 'dialogue'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works on the car.' },
+    { kind: 'note', text: '[[Which car?]]' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Almost there.' },
+  ]);
+  const printed = await printedRuns(program);
+  assert.ok(printed.includes('Ben works on the car.'), JSON.stringify(printed));
+  assert.ok(!printed.some((line) => line.includes('Which car')), 'the comment does not print');
+  running.delete(program);
+  await program.stop();
+});

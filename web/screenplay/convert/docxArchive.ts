@@ -9,6 +9,7 @@ const DOCUMENT_PART = 'word/document.xml';
 const STYLES_PART = 'word/styles.xml';
 export const FOOTNOTES_PART = 'word/footnotes.xml';
 export const ENDNOTES_PART = 'word/endnotes.xml';
+export const COMMENTS_PART = 'word/comments.xml';
 export const NUMBERING_PART = 'word/numbering.xml';
 
 // Compressed bytes handed to the inflater at a time. Deflate expands at most about

@@ -76,6 +76,41 @@ describe('parseDocumentXml', () => {
     expect(parseDocumentXml(xml)[0].text).toBe('ジョンは病院（びょういん）へ。今');
   });
 
+  describe('a paragraph whose end was deleted as a tracked change', () => {
+    const endDeleted = (runs: string, props = '') =>
+      `<w:p><w:pPr>${props}<w:rPr><w:del w:id="9" w:author="Ann" w:date="2025-01-01T00:00:00Z"/></w:rPr></w:pPr>${runs}</w:p>`;
+    const run = (text: string, props = '') => `<w:r>${props ? `<w:rPr>${props}</w:rPr>` : ''}<w:t xml:space="preserve">${text}</w:t></w:r>`;
+    const deleted = (text: string) => `<w:del w:id="8" w:author="Ann"><w:r><w:delText>${text}</w:delText></w:r></w:del>`;
+    it.each<[string, string, Array<Partial<DocxParagraph>>]>([
+      [
+        'runs on into the next, set as that one, its emphasis kept in place',
+        endDeleted(run('Anna opens '), '<w:jc w:val="center"/>') + `<w:p><w:pPr><w:ind w:left="720"/></w:pPr>${run('the ')}${run('door', '<w:b/>')}${run('.')}</w:p>`,
+        [{ text: 'Anna opens the door.', align: null, indentLeft: 36, emphasis: [{ from: 15, to: 19, marks: 1 }] }],
+      ],
+      [
+        'three paragraphs read as one, and the text deleted with an end gone',
+        endDeleted(run('One, ')) + endDeleted(run('two') + deleted(' and a half')) + para(', three.') + para('Four.'),
+        [{ text: 'One, two, three.' }, { text: 'Four.' }],
+      ],
+      ['a paragraph deleted whole, end and all', para('Rain.') + endDeleted(deleted('Cut line.')) + para('Hail.'), [{ text: 'Rain.' }, { text: 'Hail.' }]],
+      [
+        'a note reference and a page break carried into the paragraph it runs on into',
+        endDeleted(run('Go') + '<w:r><w:br w:type="page"/></w:r>' + run('on') + '<w:r><w:footnoteReference w:id="2"/></w:r>') + para(' now.'),
+        [{ text: 'Go', pageBreakAfter: true }, { text: 'on now.', notes: '\uE0002\uE001' }],
+      ],
+      ['the last paragraph, with none to run on into, as it was', para('Rain.') + endDeleted(run('The end.'), '<w:jc w:val="center"/>'), [{ text: 'Rain.' }, { text: 'The end.', align: 'center' }]],
+    ])('%s', (_, body, expected) => {
+      const paragraphs = parseDocumentXml(documentXml(body));
+      expect(paragraphs).toHaveLength(expected.length);
+      expected.forEach((shape, i) => expect(paragraphs[i]).toMatchObject(shape));
+    });
+
+    it('leaves an action line split by a deleted end one line of the script', () => {
+      const body = [para('INT. HALL - NIGHT'), '<w:p/>', endDeleted(run('Anna opens')), para(' the door.'), '<w:p/>', para('ANNA'), endDeleted(run('It is')), para(' cold.')];
+      expect(readingOf(docxToFountain(docxFile(body.join(''))).fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Anna opens the door.', 'ANNA: It is cold.']);
+    });
+  });
+
   it('reads alignment, indents, style, breaks, tabs, capitals and entities', () => {
     const xml = documentXml(
       '<w:p><w:pPr><w:pStyle w:val="Character"/><w:jc w:val="end"/><w:ind w:start="2880" w:hanging="360"/>' +
@@ -539,11 +574,23 @@ describe('footnotes and endnotes', () => {
       .map(([id, text]) => `<w:${kind} w:id="${id}"><w:p><w:r><w:${kind}Ref/></w:r>${text.split('\n').map((line) => `${run(` ${line}`)}</w:p><w:p>`).join('')}</w:p></w:${kind}>`)
       .join('') +
     `</w:${kind}s>`;
+  /** The comments part as the word processor writes it: each comment's paragraphs open with its mark's place. */
+  const commentsPart =
+    '<?xml version="1.0"?><w:comments xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+    '<w:comment w:id="0" w:author="Ben Cho" w:date="2025-01-01T00:00:00Z" w:initials="BC"><w:p><w:pPr><w:pStyle w:val="CommentText"/></w:pPr>' +
+    `<w:r><w:rPr><w:rStyle w:val="CommentReference"/></w:rPr><w:annotationRef/></w:r>${run('Too slow?')}</w:p></w:comment>` +
+    `<w:comment w:id="1" w:author="Ann Lee"><w:p><w:r><w:annotationRef/></w:r>${run('Keep it,')}</w:p><w:p>${run('it is [[her]] line.')}</w:p></w:comment>` +
+    '</w:comments>';
+  /** A comment over `text`, its mark after it, as the word processor writes one. */
+  const commented = (text: string, id: string) =>
+    `<w:commentRangeStart w:id="${id}"/>${run(text)}<w:commentRangeEnd w:id="${id}"/>` +
+    `<w:r><w:rPr><w:rStyle w:val="CommentReference"/></w:rPr><w:commentReference w:id="${id}"/></w:r>`;
   const withNotes = (body: string) =>
     docxFile(body, {
       extra: {
         'word/footnotes.xml': strToU8(notesPart('footnote', { 1: 'Shot on location.', 2: 'Played by [[X]].', 3: 'Or DISSOLVE.', 4: 'Red in the\nfirst cut.' })),
         'word/endnotes.xml': strToU8(notesPart('endnote', { 1: 'See the weather table.' })),
+        'word/comments.xml': strToU8(commentsPart),
       },
     });
 
@@ -578,6 +625,18 @@ describe('footnotes and endnotes', () => {
       'in a paragraph holding nothing else',
       [paragraph('INT. HALL - NIGHT'), '<w:p/>', paragraph(reference('footnote', '1')), '<w:p/>', paragraph('Rain.')],
       'INT. HALL - NIGHT\n\n[[Shot on location.]]\n\nRain.\n',
+    ],
+    [
+      'comments, on action and on a cue, whose speech stays one, and one the file lacks',
+      [
+        paragraph('INT. HALL - NIGHT'),
+        '<w:p/>',
+        paragraph(commented('Anna waits', '0'), '.'),
+        '<w:p/>',
+        paragraph(commented('ANNA', '1')),
+        paragraph('Go', commented('.', '7')),
+      ],
+      'INT. HALL - NIGHT\n\nAnna waits.\n\n[[Too slow?]]\n\nANNA\nGo.\n\n[[Keep it, it is [ [her] ] line.]]\n',
     ],
   ])('come in as notes after their paragraph: %s', (_name, body, expected) => {
     expect(docxToFountain(withNotes(body.join(''))).fountain).toBe(expected);

@@ -1,23 +1,23 @@
 // A Word document's footnotes and endnotes, which print at the page's foot or the document's end,
-// and its hidden text, which does not print: each comes in as a note at its place, so its words are
-// kept where the writer tied them, and print no more than a note does.
+// its hidden text, which does not print, and the comments written in its margin: each comes in as a
+// note at its place, so its words are kept where the writer tied them, and print no more than a note does.
 
 import { breakNoteBrackets } from './pdfFountainWriter';
 
-export type DocxNoteKind = 'footnote' | 'endnote' | 'hidden';
+export type DocxNoteKind = 'footnote' | 'endnote' | 'hidden' | 'comment';
 
 /** A note's text held by its id, for each kind. */
 export type DocxNotes = Readonly<Record<DocxNoteKind, ReadonlyMap<string, string>>>;
 
-export const NO_NOTES: DocxNotes = { footnote: new Map(), endnote: new Map(), hidden: new Map() };
+export const NO_NOTES: DocxNotes = { footnote: new Map(), endnote: new Map(), hidden: new Map(), comment: new Map() };
 
 // A reference stands in the paragraph's text as a word of characters no text holds: a character
 // of the private range for its kind, the note's id, and a closing one. It has no blank and no
 // letter, so it wraps with the word it follows and leaves a line's capitals and shape as they were.
-const OPEN: Readonly<Record<DocxNoteKind, string>> = { footnote: '\uE000', endnote: '\uE002', hidden: '\uE003' };
-const KIND_BY_OPEN: ReadonlyMap<string, DocxNoteKind> = new Map((['footnote', 'endnote', 'hidden'] as const).map((kind) => [OPEN[kind], kind]));
+const OPEN: Readonly<Record<DocxNoteKind, string>> = { footnote: '\uE000', endnote: '\uE002', hidden: '\uE003', comment: '\uE004' };
+const KIND_BY_OPEN: ReadonlyMap<string, DocxNoteKind> = new Map((['footnote', 'endnote', 'hidden', 'comment'] as const).map((kind) => [OPEN[kind], kind]));
 const CLOSE = '\uE001';
-const REFERENCE = /([\uE000\uE002\uE003])(\d+)\uE001/g;
+const REFERENCE = /([\uE000\uE002-\uE004])(\d+)\uE001/g;
 
 /** The mark a reference leaves in its paragraph's text; only an id of digits is ever referenced. */
 export function noteReference(kind: DocxNoteKind, id: string | undefined): string {

@@ -10,7 +10,7 @@ import { decodeXmlEntities } from './xmlEntities';
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const MAX_DEPTH = 1024;
@@ -82,7 +82,21 @@ interface OpenParagraph {
   notes: string[] | null;
   /** Hidden text met since the last text shown, not yet made a note. */
   hidden: string;
+  /** Its end was deleted (a tracked change): its text runs on into the next paragraph. */
+  endDeleted: boolean;
 }
+
+/** A paragraph whose end was deleted, waiting for the paragraph its text runs on into. */
+interface RunningOn {
+  /** How many paragraphs held it: the next closed with as many holding it takes it. */
+  level: number;
+  /** Its text, with that of any paragraph that ran on into it. */
+  text: ParagraphText;
+  /** Itself, set as it was, should no paragraph follow. */
+  paragraph: OpenParagraph;
+}
+
+type ParagraphText = Pick<OpenParagraph, 'pieces' | 'emphasis' | 'notes'>;
 
 interface OpenRun {
   depth: number;
@@ -105,6 +119,7 @@ class ParagraphCollector {
   private readonly runs: OpenRun[] = [];
   private skipDepth: number | null = null;
   private textDepth: number | null = null;
+  private runningOn: RunningOn | null = null;
   /**
    * A reading guide set over a word (`w:rt`), gathered while it is read: it comes in after the word
    * it guides, in brackets, as it is typed where no guide can be set over a word.
@@ -177,6 +192,12 @@ class ParagraphCollector {
       return;
     }
     if (SKIPPED.has(name)) {
+      const paragraph = this.paragraph;
+      const markProps = paragraph?.propsDepth ?? null;
+      // Deleted or moved away, the paragraph's own mark (its end) no longer parts it from the next.
+      if (paragraph && markProps !== null && this.stack.length === markProps + 2 && this.stack[markProps + 1] === 'w:rPr' && (name === 'w:del' || name === 'w:moveFrom')) {
+        paragraph.endDeleted = true;
+      }
       if (!selfClosing) {
         this.skipDepth = this.stack.length;
         this.stack.push(name);
@@ -282,6 +303,9 @@ class ParagraphCollector {
         break;
       case 'w:endnoteReference':
         this.noteReference(noteReference('endnote', attributes['w:id']));
+        break;
+      case 'w:commentReference':
+        this.noteReference(noteReference('comment', attributes['w:id']));
         break;
       default:
         break;
@@ -414,6 +438,7 @@ class ParagraphCollector {
       emphasis: null,
       notes: null,
       hidden: '',
+      endDeleted: false,
     });
     this.slots.push([]);
   }
@@ -425,7 +450,16 @@ class ParagraphCollector {
     if (!paragraph) return;
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
-    const { props, pieces, emphasis, notes } = paragraph;
+    const text = this.joinRunningOn(paragraph);
+    if (paragraph.endDeleted) {
+      this.runningOn = { level: this.paragraphs.length, text, paragraph };
+      return;
+    }
+    this.emit(paragraph, text);
+  }
+
+  private emit(paragraph: OpenParagraph, { pieces, emphasis, notes }: ParagraphText): void {
+    const { props } = paragraph;
     const styleIndent = props.leftSet && props.firstLineSet ? null : this.styles.indent(props.styleId ?? this.styles.defaultParagraphStyle);
     // A numbered or bulleted style makes its paragraphs list items unless a paragraph names its own list.
     const list = props.listId !== null ? { id: props.listId, level: props.listLevel } : this.styles.list(props.styleId ?? this.styles.defaultParagraphStyle);
@@ -445,10 +479,52 @@ class ParagraphCollector {
     }));
   }
 
+  /**
+   * The paragraph's text after that of a paragraph whose end was deleted: the two read as one, set as
+   * this one, whose end stands.
+   */
+  private joinRunningOn(paragraph: OpenParagraph): ParagraphText {
+    const running = this.runningOn;
+    if (!running || running.level !== this.paragraphs.length) return paragraph;
+    this.runningOn = null;
+    const before = running.text;
+    const shift = before.pieces[before.pieces.length - 1].length;
+    const pieces = meetPieces(before.pieces, paragraph.pieces, (a, b) => a + b);
+    const emphasis =
+      before.emphasis || paragraph.emphasis
+        ? meetPieces(perPiece(before.emphasis, before.pieces, []), perPiece(paragraph.emphasis, paragraph.pieces, []), (a, b) => [
+            ...a,
+            ...b.map((span) => ({ ...span, from: span.from + shift, to: span.to + shift })),
+          ])
+        : null;
+    const notes =
+      before.notes || paragraph.notes
+        ? meetPieces(perPiece(before.notes, before.pieces, ''), perPiece(paragraph.notes, paragraph.pieces, ''), (a, b) => a + b)
+        : null;
+    return { pieces, emphasis, notes };
+  }
+
   result(): DocxParagraph[] {
     while (this.paragraphs.length > 0) this.closeParagraph();
+    // A deleted end with no paragraph after it to run on into: its text stands as it was.
+    const left = this.runningOn;
+    if (left) {
+      this.runningOn = null;
+      this.emit(left.paragraph, left.text);
+    }
     return this.slots.flat();
   }
+}
+
+/** Per-piece lists of two texts, joined where the first's last piece meets the second's first. */
+function meetPieces<T>(earlier: readonly T[], later: readonly T[], meet: (a: T, b: T) => T): T[] {
+  const last = earlier.length - 1;
+  return [...earlier.slice(0, last), meet(earlier[last], later[0]), ...later.slice(1)];
+}
+
+/** A per-piece list made as long as the pieces (it grows only as far as a piece that needed it). */
+function perPiece<T>(list: readonly T[] | null, pieces: readonly string[], none: T): T[] {
+  return pieces.map((_, i) => list?.[i] ?? none);
 }
 
 function skipPast(xml: string, from: number, terminator: string): number {

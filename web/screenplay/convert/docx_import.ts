@@ -1,7 +1,7 @@
 // A Word document turned into Fountain: its paragraphs are placed on synthetic screenplay
 // pages and read like a printed script. Loaded on first use.
 
-import { ENDNOTES_PART, FOOTNOTES_PART, NUMBERING_PART, readDocumentXml, readPartXml, readStylesXml } from './docxArchive';
+import { COMMENTS_PART, ENDNOTES_PART, FOOTNOTES_PART, NUMBERING_PART, readDocumentXml, readPartXml, readStylesXml } from './docxArchive';
 import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
@@ -101,11 +101,13 @@ export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[], n
   }
 }
 
-/** The notes of a footnotes or endnotes part: each note's paragraphs as one line of text. */
-function parseDocxNotes(xml: string | null, kind: DocxNoteKind): Map<string, string> {
+const NOTE_ELEMENT: Readonly<Record<Exclude<DocxNoteKind, 'hidden'>, string>> = { footnote: 'w:footnote', endnote: 'w:endnote', comment: 'w:comment' };
+
+/** The notes of a footnotes, endnotes or comments part: each note's paragraphs as one line of text. */
+function parseDocxNotes(xml: string | null, kind: Exclude<DocxNoteKind, 'hidden'>): Map<string, string> {
   const notes = new Map<string, string>();
   if (xml === null) return notes;
-  const element = kind === 'footnote' ? 'w:footnote' : 'w:endnote';
+  const element = NOTE_ELEMENT[kind];
   const pattern = new RegExp(`<${element}\\b([^>]*?)(?:/>|>([\\s\\S]*?)</${element}>)`, 'g');
   for (const [, attributes, body] of xml.matchAll(pattern)) {
     const id = /\bw:id\s*=\s*["'](\d+)["']/.exec(attributes)?.[1];
@@ -128,6 +130,7 @@ export function docxToFountain(bytes: Uint8Array): DocxFountain {
   const notes: DocxNotes = {
     footnote: parseDocxNotes(readPartXml(bytes, FOOTNOTES_PART), 'footnote'),
     endnote: parseDocxNotes(readPartXml(bytes, ENDNOTES_PART), 'endnote'),
+    comment: parseDocxNotes(readPartXml(bytes, COMMENTS_PART), 'comment'),
     hidden: document.hidden,
   };
   const paragraphs = numberParagraphs(document.paragraphs, parseNumbering(readPartXml(bytes, NUMBERING_PART)));

@@ -5,6 +5,7 @@ import type { ScriptToken } from '../tokenTypes';
 import { parseEmphasis, type EmphasisRun } from './emphasis';
 import { escapeXml, fountainToFdx, SIMPLIFIED_FDX_WARNING } from './fdxExport';
 import { fdxToFountain } from './fdxImport';
+import { convertFdxFile } from './fileConversion';
 import {
   FDX_CONTENT_ERROR,
   FDX_NO_CALLBACKS_ERROR,
@@ -463,6 +464,80 @@ describe('fdxToFountain', () => {
     const back = await fdxToFountain(fountainToFdx(script).xml);
     expect(groupScriptBlocks(parse.parseFountainDocument(back).tokens).titlePage).toMatchObject(titlePage);
     expect(elements(back)).toEqual(elements(script));
+  });
+
+  describe('paragraphs the document\u2019s settings show in capitals', () => {
+    const setting = (type: string, style: string) =>
+      `<ElementSettings Type="${type}"><FontSpec Font="Courier" Size="12" Style="${style}"/><ParagraphSpec Alignment="Left"/></ElementSettings>`;
+    const withSettings = (body: string, ...settings: string[]) =>
+      `<?xml version="1.0"?><FinalDraft><Content>${body}</Content>${settings.join('')}</FinalDraft>`;
+    const typed =
+      '<Paragraph Type="Scene Heading" Number="3a"><Text>int. hall - </Text><Text Style="Bold">day</Text></Paragraph>' +
+      '<Paragraph Type="Action"><Text>Ann waits.</Text></Paragraph><Paragraph Type="Transition"><Text>cut to:</Text></Paragraph>' +
+      '<Paragraph Type="Shot"><Text>close on ann</Text></Paragraph><Paragraph Type="Cast List"><Text>ann</Text><Text/><Text>a nurse</Text></Paragraph>';
+
+    it.each([
+      [
+        'headings, transitions, shots and a type of the file\u2019s own, as shown',
+        [setting('Scene Heading', 'AllCaps'), setting('Action', ''), setting('Transition', 'Bold+AllCaps'), setting('Shot', 'AllCaps'), setting('Cast List', 'AllCaps')],
+        [
+          ['scene_heading', 'INT. HALL - **DAY**'],
+          ['action', 'Ann waits.'],
+          ['transition', 'CUT TO:'],
+          ['action', 'CLOSE ON ANN'],
+          // In capitals it would read as a speech: it is forced to stay what it is.
+          ['action', 'ANN\nA NURSE'],
+        ],
+      ],
+      [
+        'as typed where the settings show them as typed',
+        [setting('Scene Heading', 'Bold'), setting('Transition', '')],
+        [
+          ['scene_heading', 'int. hall - **day**'],
+          ['action', 'Ann waits.'],
+          ['transition', 'cut to:'],
+          ['action', 'close on ann'],
+          ['action', 'ann\na nurse'],
+        ],
+      ],
+    ])('writes %s', async (_, settings, shown) => {
+      const fountain = await fdxToFountain(withSettings(typed, ...settings));
+      expect(elements(fountain)).toEqual(shown);
+      expect(fountain).toContain('#3a#');
+    });
+
+    it('writes each such paragraph of a long script in capitals and the rest as it was', async () => {
+      const scene = (n: number) =>
+        `<Paragraph Type="Scene Heading"><Text>ext. road ${n}</Text></Paragraph><Paragraph Type="Action"><Text>Rain ${n}.</Text></Paragraph>`;
+      // A paragraph before them puts a heading last in a batch of the text as it is joined.
+      const body = `<Paragraph Type="Action"><Text>Night.</Text></Paragraph>${Array.from({ length: 3000 }, (_, n) => scene(n)).join('')}`;
+      const asTyped = await fdxToFountain(withSettings(body));
+      const shown = await fdxToFountain(withSettings(body, setting('Scene Heading', 'AllCaps')));
+      expect(shown).toBe(asTyped.replace(/ext\. road/g, 'EXT. ROAD'));
+      expect(elements(shown).filter(([kind]) => kind === 'scene_heading')).toHaveLength(3000);
+    });
+  });
+
+  describe('a file in the encoding it declares', () => {
+    const script = (declaration: string) =>
+      `${declaration}<FinalDraft><Content><Paragraph Type="Scene Heading"><Text>INT. CAF\u00c9 - NIGHT</Text></Paragraph>` +
+      '<Paragraph Type="Action"><Text>Ren\u00e9e pays \u00a35, no more.</Text></Paragraph></Content></FinalDraft>';
+    const latin = (text: string) => Uint8Array.from(text, (ch) => ch.charCodeAt(0));
+    const utf16 = (text: string, bigEndian: boolean) =>
+      Uint8Array.from([...(bigEndian ? [0xfe, 0xff] : [0xff, 0xfe]), ...[...text].flatMap((ch) => (bigEndian ? [ch.charCodeAt(0) >> 8, ch.charCodeAt(0) & 0xff] : [ch.charCodeAt(0) & 0xff, ch.charCodeAt(0) >> 8]))]);
+    it.each<[string, Uint8Array]>([
+      ['a code page its declaration names', latin(script('<?xml version="1.0" encoding="windows-1252" standalone="no"?>'))],
+      ['UTF-16 by its byte order mark, either way round', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), false)],
+      ['UTF-16, high byte first', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), true)],
+      ['UTF-8 with its byte order mark', new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(script('<?xml version="1.0" encoding="UTF-8"?>'))])],
+      ['UTF-8 under a name the platform does not know', Uint8Array.from(new TextEncoder().encode(script("<?xml version='1.0' encoding='x-unknown-8'?>")))],
+    ])('keeps every letter of %s', async (_, bytes) => {
+      const { content } = await convertFdxFile(bytes, await import('./fdxImport'));
+      expect(elements(content.join(''))).toEqual([
+        ['scene_heading', 'INT. CAF\u00c9 - NIGHT'],
+        ['action', 'Ren\u00e9e pays \u00a35, no more.'],
+      ]);
+    });
   });
 
   const label = (type: string, shown = '') => (shown ? `<DynamicLabel Type="${type}">${shown}</DynamicLabel>` : `<DynamicLabel Type="${type}"/>`);

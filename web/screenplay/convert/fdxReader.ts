@@ -30,6 +30,12 @@ export interface FdxCallbacks {
   aside?(text: string, kind: 'note' | 'summary'): void;
   /** The title page's paragraphs, in order; called before `documentEnd` when the document has one. */
   titlePage?(lines: FdxTitleLine[]): void;
+  /**
+   * The font style (its `Style`, such as "Bold+AllCaps") the document sets for a paragraph type,
+   * which every paragraph of the type shows. The settings follow the content, so this comes after
+   * every paragraph, before `documentEnd`.
+   */
+  elementStyle?(type: string, style: string): void;
   documentEnd(): void;
 }
 
@@ -215,11 +221,13 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
   let rootChildren = 0;
   /** The open elements of the child of `Content` being read, or of the first title page. */
   const held: FdxElement[] = [];
-  let holding: 'content' | 'title' | null = null;
+  let holding: 'content' | 'title' | 'settings' | null = null;
   let titlePage: FdxElement | null = null;
   let depth = 0;
   const callbacks = given ?? null;
   const scene: SceneFacts = { page: null, number: null };
+  /** The paragraph types' settings: a few dozen small elements. */
+  const settings: FdxElement[] = [];
 
   try {
     scanXml(xml, {
@@ -234,6 +242,8 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
           else refusal ??= FDX_CONTENT_ERROR;
         } else if (depth === 1 && local === 'TitlePage' && titlePage === null) {
           holding = 'title';
+        } else if (depth === 1 && local === 'ElementSettings') {
+          holding = 'settings';
         }
         // `Content` itself is not held: only one child of it at a time.
         if (depth++ === 1 && holding === 'content') return;
@@ -246,6 +256,7 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
         depth--;
         if (depth === 1) {
           if (holding === 'title' && refusal === null) titlePage = held[0] ?? null;
+          if (holding === 'settings' && refusal === null && held[0]) settings.push(held[0]);
           holding = null;
           held.length = 0;
           return;
@@ -267,5 +278,11 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
   if (!callbacks) throw new Error(FDX_NO_CALLBACKS_ERROR);
   const lines = callbacks.titlePage && titlePage ? titlePageLines(titlePage) : null;
   if (lines) callbacks.titlePage?.(lines);
+  if (callbacks.elementStyle) {
+    for (const setting of settings) {
+      const style = childElements(setting, 'FontSpec')[0]?.attributes.Style;
+      if (style) callbacks.elementStyle(elementType(setting.attributes.Type ?? ''), style);
+    }
+  }
   callbacks.documentEnd();
 }

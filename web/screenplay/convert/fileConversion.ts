@@ -106,13 +106,30 @@ export async function convertDocxBytes(
 const FDX_READER_ERRORS: readonly string[] = [FDX_PARSE_ERROR, FDX_ROOT_ERROR, FDX_CONTENT_ERROR];
 
 /**
- * Fails with an `ImportError` only, worded as the Final Draft reader words it. The bytes are read
- * as UTF-8 whatever the document declares, as the import always has.
+ * The decoder for an XML document's bytes: by its byte order mark, else the encoding its declaration
+ * names (older programs write their own code page, whose accented letters read as UTF-8 would be
+ * lost), else UTF-8.
  */
+export function xmlDecoder(bytes: Uint8Array): TextDecoder {
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le');
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be');
+  const head = String.fromCharCode(...bytes.subarray(0, 200));
+  const declared = /^(?:\uFEFF|\xEF\xBB\xBF)?\s*<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z0-9._:-]+)["']/.exec(head)?.[1];
+  if (declared && !/^utf-?16/i.test(declared)) {
+    try {
+      return new TextDecoder(declared);
+    } catch {
+      // A name the platform does not know: read as UTF-8, as most such files are.
+    }
+  }
+  return new TextDecoder('utf-8');
+}
+
+/** Fails with an `ImportError` only, worded as the Final Draft reader words it. */
 export async function convertFdxFile(file: FdxSource, fdx: FdxImportModule): Promise<ConvertedFdx> {
   try {
     const bytes = file instanceof Uint8Array ? file : new Uint8Array(await file.arrayBuffer());
-    return { content: await fdx.fdxToFountainInParts(new TextDecoder('utf-8').decode(bytes)) };
+    return { content: await fdx.fdxToFountainInParts(xmlDecoder(bytes).decode(bytes)) };
   } catch (error) {
     const message = error instanceof Error && FDX_READER_ERRORS.includes(error.message) ? error.message : null;
     if (message === null) console.error('The Final Draft import failed', error);

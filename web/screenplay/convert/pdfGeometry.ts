@@ -1,7 +1,7 @@
 // The columns of a printed screenplay page, measured from where its lines start.
 
 import { clusterPositions, estimateLineHeight, startsOf, type Cluster } from './pdfLines';
-import { cueKey, isCueCase, isNear, matchesTransition, opensParenthetical } from './pdfPatterns';
+import { cueKey, isCueCase, isNear, matchesTransition, opensParenthetical, SCENE_HEADING_START } from './pdfPatterns';
 import type { PageGeometry, PdfLine } from './pdfTypes';
 
 const INDENT_STEP = 18;
@@ -52,11 +52,22 @@ function readsAsCue(line: PdfLine, next: PdfLine | undefined, dialogueIndent: nu
   return isNear(next.x, dialogueIndent) || opensParenthetical(next.text);
 }
 
+/**
+ * In a short file, where one line makes a column, the column of its scene headings: headings stand
+ * at the margin, and a line set left of them (a note typed at the page's edge) would otherwise
+ * become the margin and leave every heading and speech out of place.
+ */
+function headingColumn(lines: readonly PdfLine[], clusters: readonly Cluster[], least: number): Cluster | null {
+  if (least > 1) return null;
+  const headings = lines.filter((line) => SCENE_HEADING_START.test(line.text));
+  return clusters.find((cluster) => headings.some((line) => isNear(line.x, cluster.center, 4))) ?? null;
+}
+
 /** The columns of the lines; `lineHeight` when the caller knows it already, measured otherwise. */
 export function detectColumns(lines: readonly PdfLine[], bodyLeft: number, pageWidth: number, lineHeight?: number): PageGeometry {
   const least = lines.length >= 40 ? Math.max(2, Math.floor(lines.length * 0.01)) : 1;
   const all = clusterPositions(startsOf(lines));
-  const leftMargin = (all.find((cluster) => cluster.count >= least) ?? all[0])?.center ?? bodyLeft;
+  const leftMargin = (headingColumn(lines, all, least) ?? all.find((cluster) => cluster.count >= least) ?? all[0])?.center ?? bodyLeft;
   let rightEdge = pageWidth - RIGHT_MARGIN;
   // A line running off the page (an overlong cue) is no measure of where right-aligned text ends.
   for (const line of lines) if (line.right <= pageWidth) rightEdge = Math.max(rightEdge, line.right);

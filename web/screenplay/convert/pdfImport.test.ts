@@ -687,6 +687,11 @@ describe('pdfPagesToFountain', () => {
       [sheet(1, [HEADING, null, action('Look [[[here]]].'), null, cue('MARA'), wryly('(to [[Ben]], *low*)'), line('Go.')])],
       'INT. HALL - NIGHT\n\nLook [ [ [here]]].\n\nMARA\n(to [ [Ben]], \\*low\\*)\nGo.\n',
     ],
+    [
+      'the margin of a short script with one line set left of it',
+      [sheet(1, [[72, 'Blue revision, all changes marked'], null, HEADING, null, action('Rain falls.'), null, cue('MARA'), line('Hello there.'), null, action('She leaves.')])],
+      'Blue revision, all changes marked\n\nINT. HALL - NIGHT\n\nRain falls.\n\nMARA\nHello there.\n\nShe leaves.\n',
+    ],
   ])('keeps %s', (_name, pages, fountain) => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
   });
