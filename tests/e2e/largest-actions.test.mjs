@@ -174,6 +174,64 @@ test('the 16 MiB script exported to Fountain, Final Draft and PDF: each file is 
   assert.match(await pageText(pages + 1), /THE END/);
 });
 
+test('export clicks while an export runs (120 pages): every save dialog comes, the same PDF is made once, never two export workers at once', async () => {
+  const { text } = scriptOfBytes(150 * 1024);
+  const folders = await freshHome();
+  await setLastScript(folders, text, 'Pages Enough.fountain');
+  const program = await startWithDialogs(running, folders);
+  await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length === ${text.length}`, 'the script in the editor');
+  // The export workers started and the most alive at once, counted as the page makes and ends them.
+  await program.execute(`
+    const Real = window.Worker;
+    const seen = (window.__qwExportWorkers = { started: 0, live: 0, most: 0 });
+    window.Worker = class extends Real {
+      constructor(url, options) {
+        super(url, options);
+        if (!/export/.test(options?.name ?? '')) return;
+        seen.started++;
+        seen.most = Math.max(seen.most, ++seen.live);
+        const terminate = this.terminate.bind(this);
+        let ended = false;
+        this.terminate = () => {
+          if (!ended) seen.live--;
+          ended = true;
+          terminate();
+        };
+      }
+    };
+    return true;`);
+
+  const out = await mkdtemp(path.join(tmpdir(), 'qw-export-clicks-'));
+  const files = ['one.pdf', 'two.pdf', 'three.pdf', 'four.fdx'];
+  await program.answerDialogs(...files.map((file) => `accept ${path.join(out, file)}`));
+  // Each click opens File ▸ Export and picks its item in one go, so all four land while the first PDF is made.
+  for (const item of ['PDF', 'PDF', 'PDF', 'Final Draft (.fdx)']) {
+    await program.execute(`
+      const pick = (name) => [...document.querySelectorAll('[role=menu] [role=menuitem]')].find((e) => e.textContent.trim() === name || e.querySelector('.writer-menu__label')?.textContent === name);
+      [...document.querySelectorAll('[role=menubar] [role=menuitem]')].find((e) => e.textContent.trim() === 'File').click();
+      pick('Export').click();
+      pick(arguments[0]).click();
+      return true;`, [item]);
+  }
+  await waitFor(() => files.every((file) => existsSync(path.join(out, file))), { intervalMs: 250, what: 'every export written' });
+  await waitFor(
+    () => program.execute(`return [...document.querySelectorAll('[role=status]')].some((e) => e.textContent.includes('Exported four.fdx'))`),
+    { intervalMs: 250, what: 'the last notice' },
+  );
+  const seen = await program.execute(`return window.__qwExportWorkers`);
+  assert.equal(seen.most, 1, `export workers alive at once: ${JSON.stringify(seen)}`);
+  assert.equal(seen.live, 0);
+  // A PDF click while the same file was under way took that file: at most one PDF worker a click.
+  assert.ok(seen.started <= 4, `export workers started: ${seen.started}`);
+  const pdfText = async (file) => (await run('pdftotext', ['-enc', 'UTF-8', path.join(out, file), '-'], { maxBuffer: 64 * 1024 * 1024 })).stdout;
+  const [one, two, three] = await Promise.all(['one.pdf', 'two.pdf', 'three.pdf'].map(pdfText));
+  assert.ok(one === two && two === three && one.includes('THE END'), 'the three PDFs hold the same text');
+  const fdx = await readFile(path.join(out, 'four.fdx'));
+  const { stdout: info } = await run('pdfinfo', [path.join(out, 'one.pdf')]);
+  assert.ok(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]) > 100, info);
+  assert.match(fdx.toString('utf8'), /^<\?xml[^]*EXT\. PIER 1 - DAWN[^]*<\/FinalDraft>\s*$/);
+});
+
 /** The small outside program on the X clipboard (x11_clipboard.c), built once. */
 const clipboardTool = (() => {
   let built = null;

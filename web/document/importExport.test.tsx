@@ -257,7 +257,7 @@ describe('export', () => {
     await exportPdf('INT. A', 'Pilot', { highlightParts: ['ANNA'] }, context);
     await exportFdx('INT. A', 'Pilot', context);
     await exportFountain('Café', 'Pilot', context);
-    expect(context.dependencies.renderPdf).toHaveBeenCalledWith(['INT. A'], 'Pilot', FONTS, { highlightParts: ['ANNA'] });
+    expect(context.dependencies.renderPdf).toHaveBeenCalledWith({ slices: ['INT. A'] }, 'Pilot', FONTS, { highlightParts: ['ANNA'] });
     const calls = saveExport.mock.calls as unknown as Array<[Uint8Array | string, string, string]>;
     const asText = (content: Uint8Array | string) => (typeof content === 'string' ? content : new TextDecoder().decode(content));
     expect(calls.map(([content, kind, name]) => [asText(content), kind, name])).toEqual([
@@ -288,7 +288,8 @@ describe('export', () => {
     await exportFountain(text, 'Pilot', context);
     expect(wholeReads).not.toHaveBeenCalled();
     wholeReads.mockRestore();
-    const [[pdfText], [fdxText]] = [vi.mocked(context.dependencies.renderPdf).mock.calls[0], vi.mocked(context.dependencies.toFdx).mock.calls[0]];
+    const [[pdfSource], [fdxSource]] = [vi.mocked(context.dependencies.renderPdf).mock.calls[0], vi.mocked(context.dependencies.toFdx).mock.calls[0]];
+    const [pdfText, fdxText] = [pdfSource, fdxSource].map((source) => ('slices' in source ? source.slices : []));
     expect(joinSlices(pdfText) === expected && joinSlices(fdxText) === expected).toBe(true);
     // Several slices, each as its bytes: the page never holds the whole string.
     expect(pdfText.length).toBeGreaterThan(1);
@@ -357,7 +358,7 @@ describe('useImportExport', () => {
 
     rerender({ text: 'new text' });
     await act(() => hook.current.exportFdx());
-    expect(deps.toFdx).toHaveBeenCalledWith(['new text']);
+    expect(deps.toFdx).toHaveBeenCalledWith({ slices: ['new text'] });
     expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });
     await act(() => hook.current.exportFdx());
     expect(hook.current.notice).toEqual({ kind: 'info', message: 'Exported Pilot.fdx.' });

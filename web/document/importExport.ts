@@ -9,8 +9,9 @@ import type { ScreenplayFonts } from '../screenplay/pages/screenplayFonts';
 import { ImportError, suggestedTitleOf, type ImportFile, type ImportOptions, type ImportResult } from '../screenplay/convert/importFile';
 import { nextTask } from '../shell/nextTask';
 import { slicesInSteps, type ExportContent } from './textUpload';
-import type { TextContent } from '../screenplay/textSource';
-import { utf8Length, type TextSlice } from '../screenplay/convert/textSlices';
+import { sameContent, type TextContent } from '../screenplay/textSource';
+import { utf8Length } from '../screenplay/convert/textSlices';
+import type { ParsedSource, ScriptSource } from '../screenplay/convert/scriptSource';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -32,16 +33,60 @@ export interface RenderedExport {
 export interface ImportExportDependencies {
   importFile(file: ImportFile, options: ImportOptions): Promise<ImportResult>;
   loadFonts(): Promise<ScreenplayFonts>;
-  /** `slices` joined read as the script; the writer joins them in its worker. */
-  renderPdf(slices: readonly TextSlice[], title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
+  /** The script's parse, or its text as slices the writer joins in its worker. */
+  renderPdf(source: ScriptSource, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
   /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
   prefetchPdfWriter?(): () => void;
   /** The Final Draft file, its bytes made in the export's worker. */
-  toFdx(slices: readonly TextSlice[]): Promise<RenderedExport>;
+  toFdx(source: ScriptSource): Promise<RenderedExport>;
+}
+
+/** What makes one export's file, for telling the same file asked for twice. */
+interface ExportKey {
+  kind: ExportKind;
+  text: TextContent;
+  /** The options, written out. */
+  options: string;
+}
+
+/**
+ * Makes the exports' files one at a time: the worker drawing a long script holds hundreds of MB,
+ * and two at once would hold twice that. A file asked for again while the same one (the same kind,
+ * text and options) waits or is being made is made once for both. Save dialogs come one at a time,
+ * in the order their files were made.
+ */
+export class ExportLane {
+  private made: Promise<unknown> = Promise.resolve();
+  private saved: Promise<unknown> = Promise.resolve();
+  private readonly underWay: { key: ExportKey; file: Promise<RenderedExport> }[] = [];
+
+  /** The file of `key`: the one under way for it, or `produce` once the files before it are made. */
+  file(key: ExportKey, produce: () => Promise<RenderedExport>): Promise<RenderedExport> {
+    const same = this.underWay.find(
+      ({ key: other }) => other.kind === key.kind && other.options === key.options && sameContent(other.text, key.text),
+    );
+    if (same) return same.file;
+    const entry = { key, file: this.made.then(produce, produce) };
+    this.underWay.push(entry);
+    const done = () => void this.underWay.splice(this.underWay.indexOf(entry), 1);
+    this.made = entry.file.then(done, done);
+    return entry.file;
+  }
+
+  /** Runs `save` once the dialogs before it are closed. */
+  save<T>(save: () => Promise<T>): Promise<T> {
+    const result = this.saved.then(save, save);
+    this.saved = result.catch(() => {});
+    return result;
+  }
 }
 
 export interface ImportExportContext {
   saveExport(content: ExportContent, kind: ExportKind, name: string): Promise<string | null>;
+  /** The editor's own parse of `text`, a copy for the export's worker; null when it is of another text. */
+  parseOf?(text: TextContent): Promise<ParsedSource | null>;
+  /** Where exports' files are made and saved in turn; each export on its own without one. */
+  lane?: ExportLane;
   importDocument(conversion: ImportConversion): Promise<void>;
   /** Takes the new notice, or how to make it from the one shown. */
   setNotice(notice: Notice | null | ((shown: Notice | null) => Notice | null)): void;
@@ -150,12 +195,14 @@ export function exportFileName(title: string, kind: ExportKind, highlightParts?:
  * puts back the notice it replaced.
  */
 async function exportBytes(
-  kind: ExportKind,
+  key: ExportKey,
   name: string,
   produce: () => Promise<RenderedExport>,
   context: ImportExportContext,
   working?: Notice,
 ): Promise<void> {
+  const { kind } = key;
+  const lane = context.lane;
   let replaced: Notice | null = null;
   if (working) {
     context.setNotice((shown) => {
@@ -164,8 +211,10 @@ async function exportBytes(
     });
   }
   try {
-    const { bytes, warning } = await produce();
-    const saved = await context.saveExport(bytes, kind, name);
+    // The Fountain copy needs no worker and never waits for one.
+    const { bytes, warning } = await (lane && kind !== 'fountain' ? lane.file(key, produce) : produce());
+    const save = () => context.saveExport(bytes, kind, name);
+    const saved = await (lane ? lane.save(save) : save());
     if (saved === null || saved === undefined) {
       if (working) context.setNotice((shown) => (shown === working ? replaced : shown));
       return;
@@ -176,22 +225,33 @@ async function exportBytes(
   }
 }
 
-// The PDF and Final Draft writers take the text as slices read in steps after the click, joined in
-// their workers, so the page never holds the whole string; the Fountain copy is handed over as the editor's own text, read a piece at a time as a save is.
+/**
+ * The script as its export's worker takes it: the editor's own parse when it is of this text, so
+ * the worker need not parse it again; else (the parse is behind the text) the text itself, as
+ * slices read in steps, joined in the worker, so the page never holds the whole string.
+ */
+async function scriptSource(text: TextContent, context: ImportExportContext): Promise<ScriptSource> {
+  const parsed = (await context.parseOf?.(text)) ?? null;
+  return parsed ?? { slices: await slicesInSteps(text) };
+}
+
 export function exportPdf(text: TextContent, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
   const working: Notice = { kind: 'info', message: EXPORTING_PDF_MESSAGE };
-  return exportBytes('pdf', exportFileName(title, 'pdf', options.highlightParts), async () => {
-    const [fonts, slices] = await Promise.all([dependencies.loadFonts(), slicesInSteps(text)]);
-    return dependencies.renderPdf(slices, title, fonts, options);
+  const key: ExportKey = { kind: 'pdf', text, options: JSON.stringify(options.highlightParts ?? []) };
+  return exportBytes(key, exportFileName(title, 'pdf', options.highlightParts), async () => {
+    const [fonts, source] = await Promise.all([dependencies.loadFonts(), scriptSource(text, context)]);
+    return dependencies.renderPdf(source, title, fonts, options);
   }, context, working);
 }
 
 export function exportFdx(text: TextContent, title: string, context: ImportExportContext): Promise<void> {
   const working: Notice = { kind: 'info', message: EXPORTING_FDX_MESSAGE };
-  return exportBytes('fdx', exportFileName(title, 'fdx'), async () => context.dependencies.toFdx(await slicesInSteps(text)), context, working);
+  const key: ExportKey = { kind: 'fdx', text, options: '' };
+  return exportBytes(key, exportFileName(title, 'fdx'), async () => context.dependencies.toFdx(await scriptSource(text, context)), context, working);
 }
 
+// The Fountain copy is handed over as the editor's own text, read a piece at a time as a save is.
 export function exportFountain(text: TextContent, title: string, context: ImportExportContext): Promise<void> {
-  return exportBytes('fountain', exportFileName(title, 'fountain'), async () => ({ bytes: text, warning: null }), context);
+  return exportBytes({ kind: 'fountain', text, options: '' }, exportFileName(title, 'fountain'), async () => ({ bytes: text, warning: null }), context);
 }

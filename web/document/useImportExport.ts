@@ -1,6 +1,7 @@
 // The page's one entry for importing a file as a new script and exporting the open script.
 
 import { useCallback, useEffect, useMemo, useState } from 'react';
+import { isTokenList, type ScriptTokens } from '../screenplay/scriptDeriver';
 import type { FileCommands } from './fileCommands';
 import type { ImportConversion } from './types';
 import type { Notice } from './notice';
@@ -12,6 +13,7 @@ import {
   exportFdx as exportFdxFile,
   exportFountain as exportFountainFile,
   exportPdf as exportPdfFile,
+  ExportLane,
   importAsNewScript,
   type ExportPdfOptions,
   type ImportExportContext,
@@ -57,8 +59,8 @@ function prefetchPdfWriterWhenIdle(): () => void {
 export const defaultImportExportDependencies: ImportExportDependencies = {
   importFile: importScriptFile,
   loadFonts: loadFontsOnce,
-  renderPdf: async (text, title, fonts, options) => (await loadPdfWriter()).renderScriptPdfInWorker(text, title, fonts, options),
-  toFdx: async (text) => (await import('../screenplay/convert/fdxExportInWorker')).fountainToFdxInWorker(text),
+  renderPdf: async (source, title, fonts, options) => (await loadPdfWriter()).renderScriptPdfInWorker(source, title, fonts, options),
+  toFdx: async (source) => (await import('../screenplay/convert/fdxExportInWorker')).fountainToFdxInWorker(source),
   prefetchPdfWriter: prefetchPdfWriterWhenIdle,
 };
 
@@ -68,6 +70,8 @@ export interface UseImportExportOptions {
   /** The text, or how to read it as an export starts when the caller does not re-render on typing. */
   documentValue: TextContent | (() => TextContent);
   title: string;
+  /** The tokens of the editor's last parse, for exports to take rather than parse the text again. */
+  parsedTokens?: () => ScriptTokens | null;
   dependencies?: ImportExportDependencies;
 }
 
@@ -90,15 +94,27 @@ export function useImportExport({
   importDocument,
   documentValue,
   title,
+  parsedTokens,
   dependencies = defaultImportExportDependencies,
 }: UseImportExportOptions): ImportExport {
   const [notice, setNotice] = useState<Notice | null>(null);
-  // Exports read the newest text and title even when started from a stale callback.
-  const latest = useLatest({ documentValue, title });
+  const [lane] = useState(() => new ExportLane());
+  // Exports read the newest text, title and parse even when started from a stale callback.
+  const latest = useLatest({ documentValue, title, parsedTokens });
 
   const context = useMemo<ImportExportContext>(
-    () => ({ saveExport: (...args) => commands.saveExport(...args), importDocument, setNotice, dependencies }),
-    [commands, importDocument, dependencies],
+    () => ({
+      saveExport: (...args) => commands.saveExport(...args),
+      parseOf: async (text) => {
+        const tokens = latest.current.parsedTokens?.() ?? null;
+        return tokens === null || isTokenList(tokens) || !tokens.parseOf ? null : tokens.parseOf(text);
+      },
+      lane,
+      importDocument,
+      setNotice,
+      dependencies,
+    }),
+    [commands, importDocument, dependencies, lane, latest],
   );
 
   useEffect(() => dependencies.prefetchPdfWriter?.(), [dependencies]);

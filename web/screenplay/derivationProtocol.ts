@@ -163,6 +163,33 @@ export function tokenTransferables(tokens: PackedTokens): ArrayBuffer[] {
   return buffersOf(tokenViews(tokens));
 }
 
+/** Elements of packed tokens copied a task. */
+const COPIED_AT_ONCE = 1 << 22;
+
+/**
+ * A copy of packed tokens made a block of elements a task, so a long script's (some 25 MB) never
+ * holds the page's thread; null when they were handed away meanwhile (their blocks left empty).
+ */
+export async function copyTokensInSteps(tokens: PackedTokens, perTask = COPIED_AT_ONCE): Promise<PackedTokens | null> {
+  type Column = Uint8Array | Uint16Array | Uint32Array | Int32Array | Float64Array;
+  const copyColumn = async <T extends Column>(column: T): Promise<T | null> => {
+    const length = column.length;
+    const copy = new (column.constructor as new (length: number) => T)(length);
+    for (let at = 0; at < length; at += perTask) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (column.length !== length) return null;
+      copy.set(column.subarray(at, at + perTask) as never, at);
+    }
+    return copy;
+  };
+  const shapeOf = await copyColumn(tokens.shapeOf);
+  const strings = shapeOf && (await copyColumn(tokens.strings));
+  const stringLengths = strings && (await copyColumn(tokens.stringLengths));
+  const numbers = stringLengths && (await copyColumn(tokens.numbers));
+  if (!shapeOf || !strings || !stringLengths || !numbers) return null;
+  return { shapes: tokens.shapes, shapeOf, strings, stringLengths, numbers, others: tokens.others };
+}
+
 /** The blocks of bytes a reply can hand over rather than copy. */
 export function transferables(reply: DerivationReply): ArrayBuffer[] {
   let views: unknown[] = [];

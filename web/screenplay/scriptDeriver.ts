@@ -10,14 +10,15 @@
 // never makes it one string for the worker, and a long scene list that comes back is unpacked a
 // slice a task.
 import { startWorkerFrom } from './convert/workerScript';
-import { ReplyGatherer, tokenTransferables, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
+import type { ParsedSource } from './convert/scriptSource';
+import { ReplyGatherer, copyTokensInSteps, tokenTransferables, unpackFiguresInSteps, type DerivationReply, type DerivationRequest, type GatheredReply, type ShownFigures } from './derivationProtocol';
 import derivationWorkerUrl from './derivationWorker?worker&url';
 import { paginate } from './pages/paginate';
 import type { ReadPages } from './pages/pageTypes';
 import { sheetMarks, type SheetMarks } from './pages/readViewModel';
 import { unpackTokens, type PackedTokens } from './packedTokens';
 import { deriveScript, parseScript, readViewLayout } from './scriptDerivation';
-import { contentReader, contentString, type TextContent } from './textSource';
+import { contentReader, contentString, sameContent, type TextContent } from './textSource';
 import type { PreviewLayoutFunction } from './previewTypes';
 import type { ScriptToken } from './tokenTypes';
 
@@ -32,6 +33,11 @@ export type ReadLayoutSource = (done: ReadLayoutDone) => Cancel;
 /** The tokens of one parse, packed; the handle has a worker lay out their read view's pages. */
 export interface HeldTokens {
   readonly readLayout: ReadLayoutSource;
+  /**
+   * A copy of the packed tokens and the parse's error, for an export's worker to keep, when they are
+   * the parse of `content`; null when the text has moved on or they never came.
+   */
+  readonly parseOf?: (content: TextContent) => Promise<ParsedSource | null>;
 }
 
 /** The tokens of one parse as the page holds them: the list itself, or a handle to the packed ones. */
@@ -86,6 +92,8 @@ type Outcome = GatheredReply | { dropped: true };
  * handed back; lost if that job ends first.
  */
 class TokensToCome {
+  /** The parse's error, known once its figures are. */
+  error: string | null = null;
   private state: { tokens: PackedTokens } | 'pending' | 'lent' | 'lost' = 'pending';
   private readonly waiting = new Set<() => void>();
 
@@ -181,7 +189,24 @@ interface Job {
  * state of that time, which holds the handle before it, and so on back to the first.
  */
 function holdTokens(deriver: WorkerDeriver, tokens: TokensToCome, content: TextContent): HeldTokens {
-  return { readLayout: (laidOut) => deriver.readLayout(tokens, content, laidOut) };
+  return {
+    readLayout: (laidOut) => deriver.readLayout(tokens, content, laidOut),
+    parseOf: (current) => (sameContent(content, current) ? copyOfTokens(tokens) : Promise.resolve(null)),
+  };
+}
+
+/** Times a copy is begun again after the tokens were lent away while it was made. */
+const COPY_ATTEMPTS = 3;
+
+/** A copy of the tokens once they are in (and home, when lent); null if they never come. */
+async function copyOfTokens(tokens: TokensToCome): Promise<ParsedSource | null> {
+  for (let attempt = 0; attempt < COPY_ATTEMPTS; attempt++) {
+    const packed = await new Promise<PackedTokens | null>((resolve) => tokens.when(resolve));
+    if (!packed) return null;
+    const copy = await copyTokensInSteps(packed);
+    if (copy) return { tokens: copy, error: tokens.error };
+  }
+  return null;
 }
 
 export class WorkerDeriver implements ScriptDeriver {
@@ -214,6 +239,7 @@ export class WorkerDeriver implements ScriptDeriver {
     return this.submit({ kind: 'derive', content }, (outcome) => {
       if ('figures' in outcome) {
         shown = true;
+        tokens.error = outcome.figures.error;
         done({ ...outcome.figures, tokens: heldTokens });
       } else if ('tokens' in outcome) tokens.arrive(outcome.tokens);
       else if (shown) tokens.lose();

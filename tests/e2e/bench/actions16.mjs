@@ -1,11 +1,12 @@
 // The writer's actions on the largest script the file commands accept (just under 16 MiB), in the
 // release program's real window:
-//   node tests/e2e/bench/actions16.mjs [--build-dir build/release] [--only read,views,lists,exports,save,sync,reopen] [--trace]
+//   node tests/e2e/bench/actions16.mjs [--build-dir build/release] [--only read,views,lists,exports,clicks,save,sync,reopen] [--trace]
 // Opens the generated script, then for each action prints the longest time between two of the
 // page's frames (from the action until it is done and 1.5 s after) and the time until it is done:
 // Read with the cursor at the top and at 60%, scene jumps while reading, Read → Write, Cast,
 // Locations, the scene and character lists shown and hidden, a scene jump from the scene list,
-// File ▸ Export ▸ PDF, Final Draft and Fountain (until the file is written whole), Save As…, Put on
+// File ▸ Export ▸ PDF, Final Draft and Fountain (until the file is written whole), Export ▸ PDF
+// clicked three times and then Final Draft while the first is made (with --only clicks), Save As…, Put on
 // Quorvallen and a sync of a small edit against the service's stand-in, closing the window and
 // opening the script again. With --trace each stretch over 50 ms is listed.
 // Needs the release build with the automation option (see speed.mjs) and the window helper
@@ -190,6 +191,43 @@ try {
       await openMenu(program, 'File', 'Export');
       await timed(program, `File ▸ Export ▸ ${label}`, clickIn(MENU_ITEM, item), () => written(target, whole), async () => `${(await stat(target)).size} bytes`);
     }
+  });
+  if (ONLY.has('clicks')) await part('clicks', async () => {
+    // Export ▸ PDF clicked three times and then Final Draft, each while the first PDF is made: every
+    // file comes, and the export workers alive at once are counted as the page makes and ends them.
+    await program.execute(`
+      const Real = window.Worker;
+      const seen = (window.__qwExportWorkers = { started: 0, live: 0, most: 0 });
+      window.Worker = class extends Real {
+        constructor(url, options) {
+          super(url, options);
+          if (!/export/.test(options?.name ?? '')) return;
+          seen.started++;
+          seen.most = Math.max(seen.most, ++seen.live);
+          const terminate = this.terminate.bind(this);
+          let ended = false;
+          this.terminate = () => {
+            if (!ended) seen.live--;
+            ended = true;
+            terminate();
+          };
+        }
+      };
+      return true;`);
+    const files = [['clicked 1.pdf', (b) => b.subarray(-8).toString('latin1').includes('%%EOF')], ['clicked 2.pdf', (b) => b.subarray(-8).toString('latin1').includes('%%EOF')], ['clicked 3.pdf', (b) => b.subarray(-8).toString('latin1').includes('%%EOF')], ['clicked 4.fdx', (b) => /<\/FinalDraft>\s*$/.test(b.subarray(-64).toString('utf8'))]];
+    await answerDialogs(...files.map(([file]) => `accept ${path.join(out, file)}`));
+    const clicks = `for (const item of ['PDF', 'PDF', 'PDF', 'Final Draft (.fdx)']) {
+        const pick = (name) => [...document.querySelectorAll('[role=menu] [role=menuitem]')].find((e) => e.textContent.trim() === name || e.querySelector('.writer-menu__label')?.textContent === name);
+        [...document.querySelectorAll('[role=menubar] [role=menuitem]')].find((e) => e.textContent.trim() === 'File').click();
+        pick('Export').click();
+        pick(item).click();
+      }`;
+    await timed(program, 'File ▸ Export ▸ PDF three times, then Final Draft', [clicks, []], async () => {
+      for (const [file, whole] of files) await written(path.join(out, file), whole);
+    }, async () => {
+      const seen = await program.execute(`return window.__qwExportWorkers`);
+      return `4 files written; export workers started ${seen.started}, at most ${seen.most} at once`;
+    });
   });
   if (ONLY.has('save')) await part('save', async () => {
     const target = path.join(out, 'saved as.fountain');

@@ -5,6 +5,7 @@ import { parseFountainDocument } from '../parse';
 import type { DialogueUnit, ScriptBlock, TitlePage } from '../blockTypes';
 import type { ScriptToken } from '../tokenTypes';
 import { parseEmphasis } from './emphasis';
+import type { SourceParse } from './scriptSource';
 
 export interface FdxExport {
   xml: string;
@@ -161,7 +162,16 @@ function writeBodyLines(blocks: readonly ScriptBlock[], write: (line: string) =>
  * them all: at 16 MiB they are some 900,000 strings.
  */
 export function writeFdxLines(fountain: string, write: (line: string) => void): { warning: string | null } {
-  const parsed = parseFountainDocument(fountain);
+  return writeParsedFdxLines(parseFdxScript(fountain), write);
+}
+
+/** The parse the Final Draft export makes of a text itself. */
+export function parseFdxScript(fountain: string): SourceParse {
+  return parseFountainDocument(fountain);
+}
+
+/** As `writeFdxLines`, of a parse of the script. */
+export function writeParsedFdxLines(parsed: SourceParse, write: (line: string) => void): { warning: string | null } {
   const { titlePage, blocks } = groupScriptBlocks(parsed.tokens);
   write('<?xml version="1.0" encoding="UTF-8" standalone="no" ?>');
   write('<FinalDraft DocumentType="Script" Template="No" Version="5">');

@@ -5,6 +5,9 @@ import { fountainToFdx } from './fdxExport';
 import { fountainToFdxInWorker } from './fdxExportInWorker';
 import { fdxExportWork, fdxFileOf, type FdxFile } from './fdxExportWorker';
 import { channelWorker, failingWorker } from './testing/channelWorker';
+import { WorkerDeriver, type HeldTokens, type ShownScript } from '../scriptDeriver';
+import { inPlaceWorker } from '../testing/inPlaceWorker';
+import { longScript } from '../testing/longScript';
 
 const inChannel = async () => channelWorker(fdxExportWork);
 /** The file's text and warning, read back from its bytes. */
@@ -13,7 +16,7 @@ const read = ({ bytes, warning }: FdxFile) => ({ xml: new TextDecoder().decode(b
 afterEach(() => vi.restoreAllMocks());
 
 /** The text in slices of five units, handed over as the page hands them: cuts fall inside line breaks and between the halves of pairs. */
-const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5)));
+const slicesOf = (text: string) => ({ slices: Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5))) });
 
 describe('the Final Draft export in a worker', () => {
   it.each([
@@ -45,6 +48,20 @@ describe('the Final Draft file made from its lines', () => {
     ['a file many times its first buffer, letters of one to four bytes throughout', `INT. CAF\u00c9\n\n${'MARA\nA\ud83c\udfacB\u20ac na\u00efve <&>\n\n'.repeat(20000)}`],
   ])('has the bytes the platform encodes of the joined document for %s', (_name, text) => {
     const { xml, warning } = fountainToFdx(text);
-    expect(fdxFileOf(text)).toEqual({ bytes: new TextEncoder().encode(xml), warning });
+    expect(fdxFileOf({ slices: [text] })).toEqual({ bytes: new TextEncoder().encode(xml), warning });
+  });
+});
+
+describe('the Final Draft export from the editor’s own parse', () => {
+  it.each([
+    ['a title page, speeches and dual dialogue', 'Title: Night\nAuthor: Ann\n\nINT. HALL - NIGHT #4#\n\nMARA\n(quietly)\nHello.\n\nBEN ^\nHi.\n\n> THE END <\n'],
+    ['a script parsed in pieces', longScript(400)],
+  ])('writes the same file as from the text for %s', async (_name, text) => {
+    const deriver = new WorkerDeriver(async () => inPlaceWorker(), undefined, 0);
+    const { tokens } = await new Promise<ShownScript>((resolve) => deriver.derive(text, resolve));
+    const parsed = await (tokens as HeldTokens).parseOf!(text);
+    deriver.dispose();
+    expect(parsed).not.toBeNull();
+    expect(read(await fountainToFdxInWorker(parsed!, inChannel))).toEqual(fountainToFdx(text));
   });
 });

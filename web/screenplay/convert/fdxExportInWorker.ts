@@ -3,7 +3,7 @@
 
 import { fdxFileOf, type FdxExportRequest, type FdxFile } from './fdxExportWorker';
 import fdxExportWorkerUrl from './fdxExportWorker?worker&url';
-import { joinSlices, sliceBuffers, slicesUnmoved, type TextSlice } from './textSlices';
+import { sourceTransfer, sourceUnmoved, type ScriptSource } from './scriptSource';
 import { startWorkerFrom } from './workerScript';
 import { runWorkerTask, WorkerTaskError, type TaskWorker } from './workerTask';
 
@@ -14,20 +14,20 @@ export function startFdxExportWorker(): Promise<TaskWorker> {
 }
 
 /**
- * The file `fountainToFdx` writes of the joined slices, as bytes, made in a fresh worker from `start`. The export never fails for the script's sake,
+ * The file `fountainToFdx` writes of the source's script, as bytes, made in a fresh worker from `start`. The export never fails for the script's sake,
  * so a worker that cannot start or stops is not the writer's problem: the page then writes it itself.
  */
 export async function fountainToFdxInWorker(
-  slices: readonly TextSlice[],
+  source: ScriptSource,
   start: () => Promise<TaskWorker> = startFdxExportWorker,
 ): Promise<FdxFile> {
   try {
-    return await runWorkerTask<FdxExportRequest, FdxFile>(await start(), { slices }, { transfer: sliceBuffers(slices) });
+    return await runWorkerTask<FdxExportRequest, FdxFile>(await start(), { source }, { transfer: sourceTransfer(source) });
   } catch (error) {
     if (error instanceof WorkerTaskError) throw new Error(error.message);
-    // Slices already moved to the worker cannot be read here again.
-    if (!slicesUnmoved(slices)) throw new Error(FDX_WRITER_STOPPED_MESSAGE);
+    // A source already moved to the worker cannot be read here again.
+    if (!sourceUnmoved(source)) throw new Error(FDX_WRITER_STOPPED_MESSAGE);
     console.error('The Final Draft export worker stopped; writing the file on the page', error);
-    return fdxFileOf(joinSlices(slices));
+    return fdxFileOf(source);
   }
 }

@@ -1,13 +1,13 @@
 // The Final Draft export's worker: parses the script, writes its XML and encodes it, so the page
 // is handed the file's bytes (moved, not copied) and never encodes 45 MB itself.
 
-import { writeFdxLines } from './fdxExport';
-import { joinSlices, type TextSlice } from './textSlices';
+import { parseFdxScript, writeParsedFdxLines } from './fdxExport';
+import { parseOfSource, type ScriptSource } from './scriptSource';
 import { serveWhenWorker, type WorkerWork } from './workerTask';
 
 export interface FdxExportRequest {
-  /** The script as slices, joined here: the page never makes or copies it whole. */
-  slices: readonly TextSlice[];
+  /** The editor's parse of the script, or its text as slices joined here: the page never makes or copies it whole. */
+  source: ScriptSource;
 }
 
 /** The file as written: its UTF-8 bytes. */
@@ -46,15 +46,15 @@ export class Utf8Lines {
   }
 }
 
-/** The file `fountainToFdx` writes, as its bytes. */
-export function fdxFileOf(text: string): FdxFile {
+/** The file `fountainToFdx` writes of the source's script, as its bytes. */
+export function fdxFileOf(source: ScriptSource): FdxFile {
   const out = new Utf8Lines();
-  const { warning } = writeFdxLines(text, (line) => out.write(line));
+  const { warning } = writeParsedFdxLines(parseOfSource(source, parseFdxScript), (line) => out.write(line));
   return { bytes: out.take(), warning };
 }
 
-export const fdxExportWork: WorkerWork<FdxExportRequest, FdxFile> = async ({ slices }) => {
-  const file = fdxFileOf(joinSlices(slices));
+export const fdxExportWork: WorkerWork<FdxExportRequest, FdxFile> = async ({ source }) => {
+  const file = fdxFileOf(source);
   return { result: file, transfer: [file.bytes.buffer] };
 };
 

@@ -4,6 +4,7 @@ import { groupScriptBlocks } from '../scriptModel';
 import { parseScriptElements } from '../parse';
 import { describeParts, partLabel, uniqueParts } from '../parts';
 import type { TitlePage } from '../blockTypes';
+import type { SourceParse } from '../convert/scriptSource';
 import { paginate } from './paginate';
 import type { PageLayout } from './pageTypes';
 import { writeLayoutPdf, type PdfMetadata } from './pdfWriter';
@@ -72,30 +73,47 @@ interface LaidOutScript {
 }
 
 /**
- * The script's pages, and of the rest only what the file needs: the text, its tokens and blocks
- * are left to the collector before drawing starts. At 16 MiB they are a few hundred MB that the
- * page's process would otherwise hold, and the engine's memory poll walk on the page's thread,
- * for the whole drawing.
+ * The script's pages, and of the rest only what the file needs: the tokens and blocks are left to
+ * the collector before drawing starts. At 16 MiB they are a few hundred MB that the page's process
+ * would otherwise hold, and the engine's memory poll walk on the page's thread, for the whole drawing.
  */
-function layOut(text: string, parts: readonly string[]): LaidOutScript {
-  const parsed = parseScriptElements(text);
+function layOut(parse: () => SourceParse, parts: readonly string[]): LaidOutScript {
+  const parsed = parse();
   const blocks = groupScriptBlocks(parsed.tokens);
   const layout = paginate(blocks, { readingParts: parts.length > 0 });
   return { layout, titlePage: blocks.titlePage, parsedCleanly: parsed.error === null };
 }
 
-/** Parses, lays out and draws the script; a script that does not parse cleanly still exports, with a warning. */
-export async function renderScriptPdf(
-  text: string,
+/** The parse the PDF export makes of a text itself. */
+export function parsePdfScript(text: string): SourceParse {
+  return parseScriptElements(text);
+}
+
+/**
+ * Lays out and draws the script of `parsed` (called once, its tokens let go before drawing); a script
+ * that does not parse cleanly still exports, with a warning.
+ */
+export async function renderParsedPdf(
+  parsed: () => SourceParse,
   fallbackTitle: string,
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},
 ): Promise<RenderedPdf> {
   const parts = uniqueParts(options.highlightParts);
-  const { layout, titlePage, parsedCleanly } = layOut(text, parts);
+  const { layout, titlePage, parsedCleanly } = layOut(parsed, parts);
   const metadata = pdfMetadata(titlePage, fallbackTitle, parts, new Date());
   const { bytes, missing } = await writeLayoutPdf(layout, metadata, fonts, parts);
   const warnings = [parsedCleanly ? null : SIMPLIFIED_PDF_WARNING, missingLettersWarning(missing)];
   const warning = warnings.filter((text) => text !== null).join(' ');
   return { bytes, warning: warning === '' ? null : warning };
+}
+
+/** Parses, lays out and draws the script; a script that does not parse cleanly still exports, with a warning. */
+export function renderScriptPdf(
+  text: string,
+  fallbackTitle: string,
+  fonts: ScreenplayFonts,
+  options: RenderPdfOptions = {},
+): Promise<RenderedPdf> {
+  return renderParsedPdf(() => parsePdfScript(text), fallbackTitle, fonts, options);
 }

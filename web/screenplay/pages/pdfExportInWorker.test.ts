@@ -7,10 +7,13 @@ import { PDF_WRITER_STOPPED_MESSAGE, renderScriptPdfInWorker } from './pdfExport
 import { pdfExportWork } from './pdfExportWorker';
 import type { FallbackFaceFile } from './screenplayFonts';
 import { diskFonts } from './testing/diskFonts';
+import { WorkerDeriver, type HeldTokens, type ShownScript } from '../scriptDeriver';
+import { inPlaceWorker } from '../testing/inPlaceWorker';
+import { longScript } from '../testing/longScript';
 
 const inChannel = async () => channelWorker(pdfExportWork);
 /** The text in slices of five units, handed over as the page hands them: cuts fall inside line breaks and between the halves of pairs. */
-const slicesOf = (text: string) => Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5)));
+const slicesOf = (text: string) => ({ slices: Array.from({ length: Math.ceil(text.length / 5) }, (_, i) => sliceToHand(text.slice(5 * i, 5 * i + 5))) });
 
 afterEach(() => {
   vi.useRealTimers();
@@ -44,14 +47,37 @@ describe('the PDF export in a worker', () => {
     const broken = { ...diskFonts(), regular: new Uint8Array([1, 2, 3]) };
     const direct = await renderScriptPdf('INT. HALL\n', 'Pilot', broken).then(() => null, (error: Error) => error.message);
     expect(direct).not.toBeNull();
-    await expect(renderScriptPdfInWorker(['INT. HALL\n'], 'Pilot', broken, {}, inChannel)).rejects.toThrow(direct!);
+    await expect(renderScriptPdfInWorker({ slices: ['INT. HALL\n'] }, 'Pilot', broken, {}, inChannel)).rejects.toThrow(direct!);
 
     const dying = failingWorker(true);
-    await expect(renderScriptPdfInWorker(['INT. HALL\n'], 'Pilot', diskFonts(), {}, async () => dying)).rejects.toThrow(PDF_WRITER_STOPPED_MESSAGE);
+    await expect(renderScriptPdfInWorker({ slices: ['INT. HALL\n'] }, 'Pilot', diskFonts(), {}, async () => dying)).rejects.toThrow(PDF_WRITER_STOPPED_MESSAGE);
     expect(dying.terminated).toBe(true);
-    await expect(renderScriptPdfInWorker(['INT. HALL\n'], 'Pilot', diskFonts(), {}, () => Promise.reject(new TypeError('Load failed')))).rejects.toThrow(
+    await expect(renderScriptPdfInWorker({ slices: ['INT. HALL\n'] }, 'Pilot', diskFonts(), {}, () => Promise.reject(new TypeError('Load failed')))).rejects.toThrow(
       PDF_WRITER_STOPPED_MESSAGE,
     );
     expect(log).toHaveBeenCalledWith('The PDF export stopped', expect.any(TypeError));
+  });
+});
+
+describe('the PDF export from the editor’s own parse', () => {
+  const DUAL = 'Title: Night\nAuthor: Ann\n\nINT. HALL - NIGHT #4#\n\nMARA\n(quietly)\nHello.\n\nBEN ^\nHi.\n\nMARA\nGo on.\n\n> THE END <\n';
+
+  it.each([
+    ['a title page and dual dialogue, parts highlighted', DUAL, ['MARA', 'BEN']],
+    ['a title page and dual dialogue', DUAL, undefined],
+    ['letters outside ASCII and notes', 'EXT. КУХНЯ - НОЧЬ\n\n*Маша* [[later]] 🎬\r\n', undefined],
+    ['a script parsed in pieces, parts highlighted', longScript(400), ['MARA']],
+  ])('writes the same file as from the text for %s', async (_name, text, highlightParts) => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00Z'));
+    const deriver = new WorkerDeriver(async () => inPlaceWorker(), undefined, 0);
+    const { tokens } = await new Promise<ShownScript>((resolve) => deriver.derive(text, resolve));
+    const parsed = await (tokens as HeldTokens).parseOf!(text);
+    deriver.dispose();
+    expect(parsed).not.toBeNull();
+    const fromText = await renderScriptPdf(text, 'Pilot', diskFonts(), { highlightParts });
+    const fromParse = await renderScriptPdfInWorker(parsed!, 'Pilot', diskFonts(), { highlightParts }, inChannel);
+    expect(fromParse.warning).toBe(fromText.warning);
+    expect(Buffer.from(fromParse.bytes).equals(Buffer.from(fromText.bytes))).toBe(true);
   });
 });

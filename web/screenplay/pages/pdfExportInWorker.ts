@@ -2,7 +2,7 @@
 // paint. Each export gets a fresh worker that ends with it; the writer's file is fetched for the
 // first export.
 
-import { sliceBuffers, type TextSlice } from '../convert/textSlices';
+import { sourceTransfer, type ScriptSource } from '../convert/scriptSource';
 import { startWorkerFrom } from '../convert/workerScript';
 import { runWorkerTask, WorkerTaskError, type TaskWorker } from '../convert/workerTask';
 import type { RenderedPdf, RenderPdfOptions } from './pdfExport';
@@ -10,8 +10,11 @@ import pdfExportWorkerUrl from './pdfExportWorker?worker&url';
 import type { FallbackFaceFile, ScreenplayFonts } from './screenplayFonts';
 
 export interface PdfExportRequest {
-  /** The script as slices, joined in the worker: the page never makes or copies it whole. */
-  slices: readonly TextSlice[];
+  /**
+   * The editor's parse of the script, or its text as slices joined in the worker: the page never
+   * makes or copies it whole.
+   */
+  source: ScriptSource;
   fallbackTitle: string;
   fonts: Omit<ScreenplayFonts, 'fallback'>;
   options: RenderPdfOptions;
@@ -23,9 +26,9 @@ export function startPdfExportWorker(): Promise<TaskWorker> {
   return startWorkerFrom(pdfExportWorkerUrl, 'pdf-export');
 }
 
-/** As `renderScriptPdf` of the joined slices, in a fresh worker from `start`: the same bytes, and the same errors. */
+/** As `renderScriptPdf` of the source's script, in a fresh worker from `start`: the same bytes, and the same errors. */
 export async function renderScriptPdfInWorker(
-  slices: readonly TextSlice[],
+  source: ScriptSource,
   fallbackTitle: string,
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},
@@ -33,7 +36,7 @@ export async function renderScriptPdfInWorker(
 ): Promise<RenderedPdf> {
   const { fallback, ...faces } = fonts;
   const request: PdfExportRequest = {
-    slices,
+    source,
     fallbackTitle,
     fonts: faces,
     options: options.highlightParts ? { highlightParts: [...options.highlightParts] } : {},
@@ -41,7 +44,7 @@ export async function renderScriptPdfInWorker(
   try {
     const worker = await start();
     return await runWorkerTask<PdfExportRequest, RenderedPdf, FallbackFaceFile, Uint8Array | null>(worker, request, {
-      transfer: sliceBuffers(slices),
+      transfer: sourceTransfer(source),
       answer: async (file) => ({ answer: fallback ? await fallback(file) : null }),
     });
   } catch (error) {

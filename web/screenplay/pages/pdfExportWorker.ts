@@ -1,17 +1,27 @@
-// The PDF export's worker: parses, lays out and draws the script. The faces come from the page,
-// which fetched them; a fallback face is asked of the page when a letter first needs it.
+// The PDF export's worker: lays out and draws the script, from the editor's parse of it or parsing
+// its text. The faces come from the page, which fetched them; a fallback face is asked of the page
+// when a letter first needs it.
 
-import { joinSlices } from '../convert/textSlices';
+import { parseOfSource, type ScriptSource } from '../convert/scriptSource';
 import { serveWhenWorker, type WorkerWork } from '../convert/workerTask';
 import type { PdfExportRequest } from './pdfExportInWorker';
-import { renderScriptPdf, type RenderedPdf } from './pdfExport';
+import { parsePdfScript, renderParsedPdf, type RenderedPdf } from './pdfExport';
 import type { FallbackFaceFile } from './screenplayFonts';
 
 export const pdfExportWork: WorkerWork<PdfExportRequest, RenderedPdf, FallbackFaceFile, Uint8Array | null> = async (
-  { slices, fallbackTitle, fonts, options },
+  request,
   ask,
 ) => {
-  const rendered = await renderScriptPdf(joinSlices(slices), fallbackTitle, { ...fonts, fallback: ask }, options);
+  const { fallbackTitle, fonts, options } = request;
+  // Taken from the request once read, so neither the text nor the packed tokens outlive the layout.
+  let source: ScriptSource | null = request.source;
+  (request as { source?: ScriptSource }).source = undefined;
+  const parse = () => {
+    const taken = source!;
+    source = null;
+    return parseOfSource(taken, parsePdfScript);
+  };
+  const rendered = await renderParsedPdf(parse, fallbackTitle, { ...fonts, fallback: ask }, options);
   return { result: rendered, transfer: [rendered.bytes.buffer] };
 };
 

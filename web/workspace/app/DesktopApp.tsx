@@ -4,6 +4,7 @@
 // files sync).
 import { workspacePaneProps } from '../pane/workspacePaneProps';
 import { useCallback, useMemo, useRef, useState } from 'react';
+import type { ScriptTokens } from '../../screenplay/scriptDeriver';
 import { LazyAccountDialog } from '../../account/lazyAccountDialog';
 import { defaultAccountClient, type AccountClient } from '../../account/accountClient';
 import { accountMenuLabel } from '../../account/accountText';
@@ -115,11 +116,14 @@ export function DesktopApp(props: DesktopAppProps) {
   // dialog only its title page.
   const readContent = useCallback(() => textSource.snapshot().content, [textSource]);
   const readTitlePage = useCallback(() => titlePageOf(textSource.snapshot().content), [textSource]);
+  // The preview's tokens, set below once it is made: exports take them rather than parse again.
+  const parsedTokens = useRef<ScriptTokens | null>(null);
   const importExport = useImportExport({
     commands: fileCommands,
     importDocument: controller.importDocument,
     documentValue: readContent,
     title,
+    parsedTokens: useCallback(() => parsedTokens.current, []),
   });
   const onImportClick = useImportPicker(importInputRef);
 
@@ -143,6 +147,7 @@ export function DesktopApp(props: DesktopAppProps) {
     immediate: mode !== 'write',
     loadRevision: controller.loadRevision,
   });
+  parsedTokens.current = preview.previewTokens;
 
   useAutomationHandle(engine);
   const linkedPaths = useLinkedRecentPaths(recent, syncClient);
