@@ -360,7 +360,7 @@ function partAtOwnLines(paragraph: string): string[] {
 function partUnderHeading(paragraph: string): string[] {
   const lineEnd = paragraph.indexOf('\n');
   const first = lineEnd < 0 ? paragraph : paragraph.slice(0, lineEnd);
-  if (classifyLine(first, createLineState()) !== 'scene-heading') return [paragraph];
+  if (!HEADING_START.test(first) || classifyLine(first, createLineState()) !== 'scene-heading') return [paragraph];
   return lineEnd < 0 ? [tokenizerHeading(first)] : [tokenizerHeading(first), paragraph.slice(lineEnd + 1)];
 }
 
@@ -394,8 +394,11 @@ function withLoneForcedName(paragraph: string): string {
   return LONE_FORCED_NAME.test(paragraph) ? `${paragraph}\n${BLANK_LINE_STAND_IN}` : paragraph;
 }
 
-/** A line directly over a line in brackets: the only lines under a heading the normalised text leaves in its paragraph. */
-const HEADING_OVER_BRACKETS = /\n[^\S\n]*\(/;
+/** How a heading's line can open: a prefix's first letter or a forcing full stop; a quick test before the classifier's. */
+const HEADING_START = /^[^\S\n]*[IiEe.]/;
+/** A line that may be a heading over a line in brackets: the only lines under one the normalised text leaves in its paragraph. */
+const HEADING_OVER_BRACKETS = /^[^\S\n]*(?:[IiEe][^\n]*[\s\-\u2013\u2014]|\.[^\s.])[^\n]*\n[^\S\n]*\(/m;
+const LINE_OPENING_WITH_AT = /^[^\S\n]*@/m;
 
 /**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
@@ -412,7 +415,7 @@ function guardParagraphs(body: string): string {
   const text = KEPT_BLANK_LINE_AT_END.test(stripped) ? `${stripped}\n` : stripped;
   const mayNeedGuard =
     ELEMENT_MARKS.test(text) || text.includes('[[') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text) ||
-    text.includes('@') || HEADING_OVER_BRACKETS.test(text);
+    LINE_OPENING_WITH_AT.test(text) || HEADING_OVER_BRACKETS.test(text);
   if (!mayNeedGuard) return text;
   const separators = new RegExp(rules.blank_lines.source, 'g');
   let guarded = '';
