@@ -357,7 +357,8 @@ test('a heading typed over a line in brackets, a name forced alone and a boneyar
   await saveScreenshot(program, 'element-agreement-typed-forms-editor');
 
   await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
-  const sheets = await readSheetsOnceDrawn(program, 'She stops.');
+  // Waited for by a line that prints under any reading, so a wrong print fails below, not here.
+  const sheets = await readSheetsOnceDrawn(program, 'Dust falls.');
   const runs = sheets.flatMap((sheet) => sheet.runs);
   const at = Object.fromEntries(runs.map(([text, left]) => [text.trim(), Math.round(left)]));
   const shown = JSON.stringify(runs);
