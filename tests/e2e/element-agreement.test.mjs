@@ -6,7 +6,9 @@
 // heading, and a lyric with action under it as a lyric. A note opened with "[[" and not closed
 // shades and prints as the text it is, until its "]]" makes it a note in both. A transition with a
 // line under it shades as the action it prints as; a boneyard after a cue's name hides only itself;
-// the transition stands once Enter parts it from the line under it.
+// the transition stands once Enter parts it from the line under it. A heading typed over "(later)"
+// prints as a heading, a name forced alone as a cue without its "@", and the words on either side of
+// a boneyard across two lines on two lines.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -309,4 +311,67 @@ test('a transition with a line under it and a boneyard after a name shade as Rea
   shown = JSON.stringify(printed);
   assert.ok(printed['FADE OUT.'] > printed.MARA, shown);
   assert.equal(printed['Come on in!'], margin, shown);
+});
+
+test('a heading typed over a line in brackets, a name forced alone and a boneyard between two lines print as the editor shades them', async () => {
+  const program = await programs.fresh();
+  const script = await scriptFile(program, 'Kettle.fountain', 'INT. KITCHEN - NIGHT\n\nThe kettle sings.\n\n');
+  await program.answerDialogs(`accept ${script}`);
+  await program.pressKeys([KEY.control, 'o']);
+  await waitForTitle(program, 'Kettle \u2014 Quorvallen Writer');
+  const kinds = async () => Object.fromEntries((await editorLines(program)).map((line) => [line.text, line.kind]));
+  await waitFor(async () => (await kinds())['The kettle sings.'] === 'action', { what: 'the script in the editor' });
+
+  await focusEditorEnd(program);
+  // Enter after a heading leaves a blank line: the writer takes it back to set "(later)" directly under.
+  await typeText(program, 'INT. ATTIC - DAY');
+  await program.pressKeys([KEY.escape]);
+  await typeText(program, '\n');
+  await program.pressKeys([BACKSPACE]);
+  await typeText(program, '(later)\nDust falls.\n@MARA');
+  await program.pressKeys([KEY.escape]);
+  // Enter after the name leaves one line break; a second leaves the blank line that ends it.
+  await typeText(program, '\n\nShe runs. /* cut\n');
+  await program.pressKeys([BACKSPACE]);
+  await typeText(program, 'this */ She stops.');
+  const lines = await waitFor(
+    async () => {
+      const now = await editorLines(program);
+      return now.some((line) => line.text === 'this */ She stops.') && now;
+    },
+    { what: 'the typed lines', timeoutMs: 20_000 },
+  );
+  assert.deepEqual(
+    lines.slice(4).map((line) => [line.text, line.kind]),
+    [
+      ['INT. ATTIC - DAY', 'scene-heading'],
+      ['(later)', 'parenthetical'],
+      ['Dust falls.', 'dialogue'],
+      ['', 'empty'],
+      ['@MARA', 'character'],
+      ['', 'empty'],
+      ['She runs. /* cut', 'action'],
+      ['this */ She stops.', 'action'],
+    ],
+  );
+  await saveScreenshot(program, 'element-agreement-typed-forms-editor');
+
+  await program.click(await program.find('.writer-pane__tab:nth-child(2)'));
+  // Waited for by a line that prints under any reading, so a wrong print fails below, not here.
+  const sheets = await readSheetsOnceDrawn(program, 'Dust falls.');
+  const runs = sheets.flatMap((sheet) => sheet.runs);
+  const at = Object.fromEntries(runs.map(([text, left]) => [text.trim(), Math.round(left)]));
+  const shown = JSON.stringify(runs);
+  const margin = at['The kettle sings.'];
+  // The heading at the margin as the one above it, not at a speaker's indent over a speech.
+  assert.equal(at['INT. ATTIC - DAY'], at['INT. KITCHEN - NIGHT'], shown);
+  assert.equal(at['INT. ATTIC - DAY'], margin, shown);
+  // The forced name at a cue's indent, without its "@".
+  assert.ok(at.MARA > margin, shown);
+  assert.ok(!runs.some(([text]) => text.includes('@')), shown);
+  // The words on either side of the boneyard on lines of their own, the boneyard nowhere.
+  assert.equal(at['She runs.'], margin, shown);
+  assert.equal(at['She stops.'], margin, shown);
+  assert.ok(!runs.some(([text]) => /cut|this/.test(text)), shown);
+  await saveScreenshot(program, 'element-agreement-typed-forms-read');
 });

@@ -27,6 +27,8 @@ const VOCABULARY = [
   '[[ask Ann', 'about this', 'done]]', '[[a]] [[b', '// cut', '*/',
   // A boneyard opened after a line's words; a transition whose kind waits on the cue under it.
   'She runs. /* cut', 'MARA /* old */', '> BURN TO WHITE', 'CUT TO:',
+  // A cue whose boneyard runs on below it: it stands only where words follow the boneyard's end.
+  'MARA /* was',
 ];
 const FRAGMENTS = ['\n', '\n\n', 'M', 'A', ' ', '(', ')', '/*', '*/', 'INT. ', 'x', '@', '.', '~', 'Ж', 'ж', '。', '!', '[[', ']]'];
 

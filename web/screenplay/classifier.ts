@@ -18,7 +18,8 @@ const NAMED_TRANSITION =
 const CLOSING_TRANSITION = /^(?:FADE TO BLACK\.|FADE OUT\.|CUT TO BLACK\.)$/;
 const FORCED_TRANSITION = /^>\s*\S/;
 const CENTRED_END = /<\s*$/;
-const BONEYARD_OPENING = /^\s*\/\*/;
+/** A line opening with a boneyard's mark, its start or a stray end: the print may leave it empty. */
+const BONEYARD_MARK_OPENING = /^\s*(?:\/\*|\*\/)/;
 const CLOSED_BONEYARDS = /\/\*.*?\*\//g;
 
 const PARTIAL_KEYWORDS = [
@@ -79,11 +80,12 @@ export function isLoneCue(line: string, nextLine?: string | null): boolean {
   // The words outside boneyards take the line's kind; a stray end is the line's text. Either may be a cue.
   const whole = cleanLine(line);
   let s = whole.replace(CLOSED_BONEYARDS, ' ');
-  s = s.slice(s.lastIndexOf('*/') + 2);
+  const lastEnd = s.lastIndexOf('*/');
+  if (lastEnd >= 0) s = s.slice(lastEnd + 2);
   const opening = s.indexOf('/*');
   const cue = looksLikeCue(whole) || looksLikeCue((opening >= 0 ? s.slice(0, opening) : s).trim());
-  // A line a boneyard opens prints as an empty line: the cue over it may be alone.
-  return cue && (isBlank(nextLine ?? undefined) || BONEYARD_OPENING.test(nextLine ?? ''));
+  // A line a boneyard opens, or runs on into from the cue's own line, may print as an empty line: the cue over it may be alone.
+  return cue && (isBlank(nextLine ?? undefined) || BONEYARD_MARK_OPENING.test(nextLine ?? '') || opening >= 0);
 }
 
 export function isPartialKeyword(text: string): boolean {
@@ -216,7 +218,9 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
   // A heading or a transition prints as one only in a paragraph of its own: directly under action
   // it is action (a heading under a line of capitals, "FADE IN:", is parted from it).
   if (SCENE_HEADING_PATTERN.test(s)) return previous === 'action' && state.lowerCaseAbove ? 'action' : 'scene-heading';
-  if (startsAfresh(previous) && FORCED_HEADING.test(s)) return 'scene-heading';
+  // A paragraph's first line: the print parts a heading from what follows it.
+  const opensParagraph = startsAfresh(previous) || previous === 'scene-heading';
+  if (opensParagraph && FORCED_HEADING.test(s)) return 'scene-heading';
   if (isTransition(s)) return previous === 'action' ? 'action' : 'transition';
   if (s.startsWith('#')) return 'section';
   if (s.startsWith('=')) return 'synopsis';
@@ -228,10 +232,8 @@ function kindOf(s: string, state: LineState, closes?: MarkCloses): LineKind {
       return 'note';
     }
   }
-  if (startsAfresh(previous) && FORCED_CUE.test(s)) return 'character';
-  // A paragraph's first line (the print parts a heading from what follows) is a name by the
-  // print's rule; a line under text by its stricter one.
-  const opensParagraph = startsAfresh(previous) || previous === 'scene-heading';
+  if (opensParagraph && FORCED_CUE.test(s)) return 'character';
+  // A paragraph's first line is a name by the print's rule; a line under text by its stricter one.
   if (opensParagraph ? looksLikeCue(s) : isSpeakerNameUnderText(s)) return 'character';
   return 'action';
 }
@@ -354,8 +356,8 @@ function printsEmptyBelow(lines: readonly string[], index: number, state: LineSt
   if (index + 1 >= lines.length) return null;
   const next = lines[index + 1];
   if (isBlank(next)) return true;
-  // A boneyard opened on the line itself runs its words on: the print joins what follows its end to it.
-  if (state.insideBoneyard || !next.includes('/*')) return false;
+  // A boneyard keeps its line breaks in the print: a line it takes whole, or up to its end, prints empty.
+  if (!state.insideBoneyard && !next.includes('/*') && !next.includes('*/')) return false;
   below.index = index + 1;
   const kind = classifyLine(next, { ...state }, below);
   below.index = index;
@@ -381,6 +383,8 @@ function cueStands(lines: readonly string[], index: number, cue: string, cursorL
  * classified a run at a time from the state the run before left; what it says of the lines after
  * them tells whether a mark opened in them closes. A "/*" or "[[" that nothing closes is text.
  */
+const OWN_LINE_KINDS: ReadonlySet<LineKind> = new Set(['section', 'synopsis', 'lyrics']);
+
 export function classifyLines(lines: readonly string[], cursorLine: number | null = null, start?: ClassifierStart): LineKind[] {
   const state = start ? { ...start.state } : createLineState();
   const lineBefore = start?.lineBefore ?? null;
@@ -400,8 +404,9 @@ export function classifyLines(lines: readonly string[], cursorLine: number | nul
       }
     }
     if (i > 0 && transitionOver === i - 1) {
-      // A transition with text under it stands only over a cue, or a heading, that the print parts from it.
-      const parted = kind === 'character' || (kind === 'scene-heading' && !LOWER_CASE.test(lines[i - 1]));
+      // A transition with text under it stands only over what the print parts from it: a cue, a
+      // heading, or a section, synopsis or lyric, each a line of its own.
+      const parted = kind === 'character' || OWN_LINE_KINDS.has(kind) || (kind === 'scene-heading' && !LOWER_CASE.test(lines[i - 1]));
       if (!parted) {
         kinds[i - 1] = 'action';
         if (kind === 'transition' || kind === 'scene-heading') {

@@ -122,7 +122,24 @@ describe('what prints nothing', () => {
     ['a note on a line of its own inside a speech', 'ANN\nOne.\n[[fix this]]\nTwo.\n\nAfter.', ['ANN', 'One.', 'Two.', 'After.']],
     ['two synopses in a row', 'She runs.\n\n= She flees\n= She hides\n\nAfter.', ['She runs.', 'After.']],
     ['a section directly over action', '# Act one\nShe runs.\n## The chase\nSHE STOPS.\nHi.', ['She runs.', 'SHE STOPS.', 'Hi.']],
+    ['the "@" of a name forced alone', 'Before.\n\n@MARA\n\nAfter.', ['Before.', 'MARA', 'After.']],
+    ['a boneyard between words on two lines, which stay two', 'Before.\n\nShe runs. /* cut\nthis */ She stops.\n\nAfter.', ['Before.', 'She runs.', 'She stops.', 'After.']],
   ])('prints no mark of %s, the editor showing the same', (_, text, printed) => {
+    expect(disagreements(text)).toEqual([]);
+    const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
+    expect(layout.pages.flatMap((page) => page.items.map((item) => item.text.trim()))).toEqual(printed);
+  });
+});
+
+// A line that prints nothing parts what is over it from what is under it, in the editor and the print.
+describe('elements next to lines that print nothing', () => {
+  it.each([
+    ['a heading under a note', 'Before.\n\n[[ask Ann]]\nINT. HALL - DAY\nShe runs.', ['action', 'empty', 'note', 'scene-heading', 'action'], ['Before.', 'INT. HALL - DAY', 'She runs.']],
+    ['a transition under a note under action', 'She waits.\n[[ask Ann]]\n> THE END.\n\nAfter.', ['action', 'note', 'transition', 'empty', 'action'], ['She waits.', 'THE END.', 'After.']],
+    ['a transition over a section', 'Before.\n\n> CUT TO:\n## The chase\nMARA\n\nAfter.', ['action', 'empty', 'transition', 'section', 'action', 'empty', 'action'], ['Before.', 'CUT TO:', 'MARA', 'After.']],
+    ['a transition over a lyric', 'Before.\n\n> CUT TO:\n~La la\n\nAfter.', ['action', 'empty', 'transition', 'lyrics', 'empty', 'action'], ['Before.', 'CUT TO:', 'La la', 'After.']],
+  ])('stands as %s', (_, text, kinds, printed) => {
+    expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
     expect(disagreements(text)).toEqual([]);
     const layout = paginate(groupScriptBlocks(parseFountainDocument(text).tokens));
     expect(layout.pages.flatMap((page) => page.items.map((item) => item.text.trim()))).toEqual(printed);
@@ -224,6 +241,18 @@ describe('a mark never closed, and words beside a closed one', () => {
     ['a boneyard after a line\'s words never closed', 'She runs. /* maybe\nShe stops.\n\nAfter.', ['action', 'action', 'empty', 'action']],
     // "FADE IN:" is no name, kept blank lines under it or not.
     ['"FADE IN:" over a kept blank line and a name', 'Before.\n\nFADE IN:\n  \nCHRIS\nEXT. LOT - DAY\n\nAfter.', ['action', 'empty', 'action', 'action', 'action', 'scene-heading', 'empty', 'action']],
+    // The print parts a heading from the line under it: a forced heading or name there opens a paragraph.
+    ['a forced heading under a heading', 'EXT. STREET\n.PLENER. ULICA - DZIEŃ\nAction.', ['scene-heading', 'scene-heading', 'action']],
+    ['a forced name under a heading', 'INT. HALL\n@MARA\nHi.', ['scene-heading', 'character', 'dialogue']],
+    ['a forced name alone', 'Before.\n\n@MARA\n\nAfter.', ['action', 'empty', 'character', 'empty', 'action']],
+    ['a forced name alone under a heading', 'INT. HALL\n@MARA\n\nAfter.', ['scene-heading', 'character', 'empty', 'action']],
+    // A boneyard keeps its lines in the print: a line it takes up to its end is blank.
+    ['a boneyard opened and closed after words on different lines', 'Before.\n\nShe runs. /* cut\nthis */ She stops.\n\nAfter.', ['action', 'empty', 'action', 'action', 'empty', 'action']],
+    ['a name over the end of a boneyard its line opens', 'Before.\n\nMARA /* old\nname */\nHi.', ['action', 'empty', 'action', 'boneyard', 'action']],
+    ['a name whose boneyard ends before words', 'Before.\n\nMARA /* old\nname */ Hi.\n\nAfter.', ['action', 'empty', 'character', 'dialogue', 'empty', 'action']],
+    ['a name under the end of a boneyard of lines', 'She runs.\n/* cut\nthis */ MARA\nHi.', ['action', 'boneyard', 'character', 'dialogue']],
+    ['a name over a stray boneyard end', 'Before.\n\nMARA\n*/\nHi.', ['action', 'empty', 'action', 'boneyard', 'action']],
+    ['a name over a kept blank line ending the script', 'Before.\n\nMARA\n  ', ['action', 'empty', 'character', 'dialogue']],
   ])('%s: the editor shows what prints, and every word prints and exports', (_, text, kinds) => {
     expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
     expect(disagreements(text)).toEqual([]);
@@ -240,8 +269,15 @@ describe('a mark never closed, and words beside a closed one', () => {
     ['under action', 'She waits.\n(beat)\nThen goes.\n\nAfter.', ['action', 'parenthetical', 'dialogue', 'empty', 'action']],
     ['opening a paragraph', 'Before.\n\n(beat)\nThen goes.', ['action', 'empty', 'parenthetical', 'dialogue']],
     ['alone', 'Before.\n\n(beat)\n\nAfter.', ['action', 'empty', 'parenthetical', 'empty', 'action']],
+    // The heading over it prints as one, never as a speaker's name.
+    ['under a heading', 'Before.\n\nINT. HALL - DAY\n(later)\nShe enters.\n\nAfter.', ['action', 'empty', 'scene-heading', 'parenthetical', 'dialogue', 'empty', 'action']],
+    ['under a heading the library reads only forced', 'EXT/INT. CAR - NIGHT\n(moving)\nRain.', ['scene-heading', 'parenthetical', 'dialogue']],
   ])('a parenthetical %s shades as one and every word prints', (_, text, kinds) => {
     expect(classifyLines(splitSourceLines(text))).toEqual(kinds);
+    const printedKind = printedKinds(text);
+    kinds.forEach((kind, line) => {
+      if (kind === 'scene-heading' || kind === 'action') expect(printedKind[line], `line ${line}`).toBe(kind);
+    });
     const printed = new Set(words(printedText(text)));
     expect(words(text).filter((word) => !printed.has(word))).toEqual([]);
   });

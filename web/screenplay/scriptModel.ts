@@ -3,7 +3,7 @@
 // title page and blocks with one unit per speech.
 
 import { classifyLines, stripDualMarker } from './classifier';
-import { tokenizeFountain, tokenizerReadsHeading, tokenizerReadsTitlePage, type FountainTokenizer } from './tokenize';
+import { tokenizeFountain, tokenizerHeading, tokenizerReadsTitlePage, type FountainTokenizer } from './tokenize';
 import type { DialogueUnit, ScriptBlock, ScriptBlocks, TitlePage } from './blockTypes';
 import type { ScriptToken } from './tokenTypes';
 
@@ -28,11 +28,6 @@ function titlePageLength(lines: readonly string[], text: string): number {
   while (i < lines.length && isBlank(lines[i])) i++;
   while (i < lines.length && !isBlank(lines[i])) i++;
   return i;
-}
-
-/** A heading the editor shows, written so the tokeniser reads it as one too. */
-function tokenizerHeading(line: string): string {
-  return tokenizerReadsHeading(line) ? line : line.replace(/^(\s*)/, '$1.');
 }
 
 /**

@@ -2,6 +2,7 @@
 // its class instances copied into plain token records.
 
 import { Lexer, rules } from 'fountain-js';
+import { classifyLine, classifyLines, createLineState } from './classifier';
 import { isSpeakerName, isSpeakerNameUnderText } from './speakerNames';
 import { startsWithTitleKey } from './titleKeys';
 import type { ScriptToken } from './tokenTypes';
@@ -84,6 +85,11 @@ function paragraphRuns(body: string, paragraphsPerRun: number): string[] {
 /** Whether the tokeniser itself reads this line as a scene heading (when it stands alone). */
 export function tokenizerReadsHeading(line: string): boolean {
   return rules.scene_heading.test(line);
+}
+
+/** A heading line as the tokeniser reads one: forced with a full stop where its own rule would not take it (an EXT/INT prefix). */
+export function tokenizerHeading(line: string): string {
+  return tokenizerReadsHeading(line) ? line : line.replace(/^(\s*)/, '$1.');
 }
 
 /** Whether the tokeniser reads the start of this text as a title page: a title key and a colon, as the editor does. */
@@ -197,6 +203,7 @@ function titleTokensOf(page: TitlePageInTerms): LibraryToken[] {
 const BLANK_LINE_STAND_IN = '\uE002';
 const WHITE_SPACE_LINE = /^[^\S\n]*$/;
 const LEADING_WHITE_SPACE_LINES = /^(?:[^\S\n]*\n)+/;
+const KEPT_BLANK_LINE_AT_END = /\n {2}$/;
 
 type LibraryReading = 'speech' | 'action' | 'other';
 
@@ -346,6 +353,54 @@ function partAtOwnLines(paragraph: string): string[] {
 }
 
 /**
+ * A paragraph opening with a heading the editor shows, with more lines under it: the library reads a
+ * heading only as a paragraph of its own, and took one over "(later)" for a speaker's name. The heading
+ * is parted from the lines under it, which open as they do under a heading in the editor.
+ */
+function partUnderHeading(paragraph: string): string[] {
+  const lineEnd = paragraph.indexOf('\n');
+  const first = lineEnd < 0 ? paragraph : paragraph.slice(0, lineEnd);
+  if (!HEADING_START.test(first) || classifyLine(first, createLineState()) !== 'scene-heading') return [paragraph];
+  return lineEnd < 0 ? [tokenizerHeading(first)] : [tokenizerHeading(first), paragraph.slice(lineEnd + 1)];
+}
+
+/**
+ * A paragraph parted under a line of notes where the editor shows a heading or a transition under
+ * it: the notes print nothing, and the library read the heading or transition as action.
+ */
+function partUnderNotes(paragraph: string): string[] {
+  if (!paragraph.includes('[[')) return [paragraph];
+  const lines = paragraph.split('\n');
+  const kinds = classifyLines(lines);
+  const parts: string[] = [];
+  let start = 0;
+  for (let i = 1; i < lines.length; i++) {
+    if (kinds[i - 1] !== 'note' || (kinds[i] !== 'scene-heading' && kinds[i] !== 'transition')) continue;
+    parts.push(lines.slice(start, i).join('\n'));
+    start = i;
+  }
+  if (start === 0) return [paragraph];
+  parts.push(lines.slice(start).join('\n'));
+  return parts;
+}
+
+const LONE_FORCED_NAME = /^[^\S\n]*@(?![^\S\n]*\^[^\S\n]*$)\S[^\n]*$/;
+
+/**
+ * A name forced with "@" alone in its paragraph: the editor shows it as a cue, which the library
+ * reads only with a line under it. It is given the stand-in line, so it prints as a cue with no speech.
+ */
+function withLoneForcedName(paragraph: string): string {
+  return LONE_FORCED_NAME.test(paragraph) ? `${paragraph}\n${BLANK_LINE_STAND_IN}` : paragraph;
+}
+
+/** How a heading's line can open: a prefix's first letter or a forcing full stop; a quick test before the classifier's. */
+const HEADING_START = /^[^\S\n]*[IiEe.]/;
+/** A line that may be a heading over a line in brackets: the only lines under one the normalised text leaves in its paragraph. */
+const HEADING_OVER_BRACKETS = /^[^\S\n]*(?:[IiEe][^\n]*[\s\-\u2013\u2014]|\.[^\s.])[^\n]*\n[^\S\n]*\(/m;
+const LINE_OPENING_WITH_AT = /^[^\S\n]*@/m;
+
+/**
  * The script below the title page with every paragraph as the library's blank-line rule splits it
  * guarded: lyrics, sections and synopses among other lines, white space alone, white-space lines at
  * its ends or under an element of one line, a speech whose first line names no speaker, and a lyric
@@ -354,8 +409,13 @@ function partAtOwnLines(paragraph: string): string[] {
 function guardParagraphs(body: string): string {
   // The library splits off one white-space line at the very start of the text as a blank line
   // and reads what follows as a paragraph of its own: such lines at the start print nothing.
-  const text = body.replace(LEADING_WHITE_SPACE_LINES, '');
-  const mayNeedGuard = ELEMENT_MARKS.test(text) || text.includes('[[') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text);
+  // A kept blank line ending the text is one of its paragraph's lines, as under a name; the library
+  // would take it for the blank lines after the paragraph.
+  const stripped = body.replace(LEADING_WHITE_SPACE_LINES, '');
+  const text = KEPT_BLANK_LINE_AT_END.test(stripped) ? `${stripped}\n` : stripped;
+  const mayNeedGuard =
+    ELEMENT_MARKS.test(text) || text.includes('[[') || /\n[^\S\n]/.test(text) || NOT_ASCII.test(text) || COLON_OVER_TEXT.test(text) ||
+    LINE_OPENING_WITH_AT.test(text) || HEADING_OVER_BRACKETS.test(text);
   if (!mayNeedGuard) return text;
   const separators = new RegExp(rules.blank_lines.source, 'g');
   let guarded = '';
@@ -365,7 +425,12 @@ function guardParagraphs(body: string): string {
     const at = ends.includes('~') ? leadingLyricAt(ends) : -1;
     return at > 0 ? `${ends.slice(0, at)}${LYRIC_STAND_IN}\n${ends.slice(at)}` : ends;
   };
-  const guardPiece = (piece: string): string => partAtOwnLines(piece.replace(SPACED_LYRIC, '$1~')).map(guardPart).join('\n\n');
+  const guardPiece = (piece: string): string =>
+    partUnderNotes(withLoneForcedName(piece.replace(SPACED_LYRIC, '$1~')))
+      .flatMap(partUnderHeading)
+      .flatMap(partAtOwnLines)
+      .map(guardPart)
+      .join('\n\n');
   for (const match of text.matchAll(separators)) {
     if (match[0].length === 0) continue;
     guarded += guardPiece(text.slice(pieceStart, match.index)) + match[0];
@@ -386,13 +451,18 @@ function withoutBlankLineStandIn(token: LibraryToken): LibraryToken {
 /** A closing mark left after each boneyard is taken out: the outer end of one nested in another. */
 const STRAY_BONEYARD_END = /\*\//g;
 
+/** A boneyard's line breaks, which stay where it stood. */
+const lineBreaksOf = (boneyard: string): string => boneyard.replace(/[^\n]+/g, '');
+
 /**
  * The text without its boneyard, from each "/*" to the next "*\/", and without the closing marks
- * that then close nothing, so a boneyard written inside another does not print its outer end.
+ * that then close nothing, so a boneyard written inside another does not print its outer end. Its
+ * line breaks stay, as the editor shows its lines: the words before and after a boneyard across
+ * lines stay on lines of their own, and a line it takes whole is blank.
  */
 export function withoutBoneyard(text: string): string {
   if (!text.includes('*/')) return text;
-  return text.replace(rules.boneyard, Lexer.boneyardStripper).replace(STRAY_BONEYARD_END, '');
+  return text.replace(rules.boneyard, lineBreaksOf).replace(STRAY_BONEYARD_END, '');
 }
 
 /**

@@ -4,7 +4,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { seededRandom } from '../shell/testing/seededRandom';
-import { disagreementsIn } from '../screenplay/testing/printAgreement';
+import { disagreementsIn, type Disagreement } from '../screenplay/testing/printAgreement';
 import { splitSourceLines } from '../screenplay/scriptModel';
 
 const TITLE_KEY = /^[^\s:][^:]*:/;
@@ -28,6 +28,24 @@ function randomScript(pool: readonly string[], random: () => number, count: numb
   return lines.join('\n');
 }
 
+/**
+ * Whether a disagreement follows from the editor's own rule for a line in brackets outside a speech:
+ * it shades as a parenthetical and the lines under it as speech, where the print sets action.
+ */
+function byBracketRule(found: readonly Disagreement[], at: number, source: readonly string[]): boolean {
+  const byLine = new Map(found.map((entry) => [entry.line, entry]));
+  for (let line = found[at].line; line >= 0; line--) {
+    if (source[line].trim() === '') {
+      if (source[line] === '  ') continue;
+      return false;
+    }
+    const entry = byLine.get(line);
+    if (!entry || (entry.editor !== 'dialogue' && entry.editor !== 'parenthetical')) return false;
+    if (entry.editor === 'parenthetical' && entry.printed === 'action') return true;
+  }
+  return false;
+}
+
 export function main(args: readonly string[]): void {
   const folder = args[0];
   const flag = (name: string, fallback: number) => {
@@ -45,12 +63,14 @@ export function main(args: readonly string[]): void {
   const random = seededRandom(seed);
   const ways = new Map<string, { scripts: number; example: string }>();
   let apart = 0;
+  let apartOtherwise = 0;
   for (let n = 0; n < scripts; n++) {
     const text = randomScript(pool, random, lines, 0.45);
     const found = disagreementsIn(text);
     if (found.length === 0) continue;
     apart++;
     const source = splitSourceLines(text);
+    if (!found.every((_, at) => byBracketRule(found, at, source))) apartOtherwise++;
     const seen = new Set<string>();
     for (const { line, editor, printed } of found) {
       const way = `${editor} / ${printed}`;
@@ -62,6 +82,7 @@ export function main(args: readonly string[]): void {
     }
   }
   console.log(`seed ${seed}: ${apart} of ${scripts} scripts have a line the editor and the print read apart (pool of ${pool.length} lines)`);
+  console.log(`${apartOtherwise} of them other than by the editor's rule for a line in brackets outside a speech`);
   for (const [way, { scripts: count, example }] of [...ways].sort((a, b) => b[1].scripts - a[1].scripts)) {
     console.log(`\n${count} scripts: editor ${way}\n${example}`);
   }
