@@ -25,13 +25,24 @@ Account::Account(std::shared_ptr<Transport> transport, std::shared_ptr<Vault> va
       device_(options.device ? *options.device : device_info()),
       clock_(std::move(options.clock)),
       spawn_(std::move(options.spawn)),
-      jobs_(std::make_unique<KeychainJobs>(options.keychain_limit)) {}
+      jobs_(std::make_unique<KeychainJobs>(options.keychain_limit)),
+      alive_(std::make_shared<Alive>()) {
+  alive_->account = this;
+}
 
 Account::~Account() {
+  {
+    std::lock_guard lock(alive_->mutex);
+    alive_->account = nullptr;
+  }
   background_.wait();
-  std::lock_guard lock(revoke_list_mutex_);
-  if (revoke_list_.unsaved.empty() && !revoke_list_.dirty) return;
-  if (pending_revokes_locked()) set_pending_revokes_locked();
+  {
+    std::lock_guard lock(revoke_list_mutex_);
+    if ((!revoke_list_.unsaved.empty() || revoke_list_.dirty) && pending_revokes_locked()) set_pending_revokes_locked();
+  }
+  // What the keyring was asked to do is done (within the limit) before the state ends, so that a
+  // state made next finds the keyring as a next start of the program would.
+  (void)jobs_->run<qw::Ok>([] { return VaultResult<qw::Ok>(qw::Ok{}); });
 }
 
 void Account::spawn(std::function<void()> task) {
@@ -124,17 +135,19 @@ VaultResult<qw::Ok> Account::set_pending_revokes_locked() {
   return written;
 }
 
-VaultResult<qw::Ok> Account::queue_revoke(const std::string& key) {
+VaultResult<qw::Ok> Account::queue_revoke(const std::string& key) { return queue_revokes({key}); }
+
+VaultResult<qw::Ok> Account::queue_revokes(const std::vector<std::string>& keys) {
   std::lock_guard lock(revoke_list_mutex_);
   std::string failure;
   if (!pending_revokes_locked(&failure)) {
-    // The stored list could not be read: never overwrite it. The key waits in memory and is
+    // The stored list could not be read: never overwrite it. The keys wait in memory and are
     // merged in at the next chance.
-    add_once(revoke_list_.unsaved, key);
+    for (const auto& key : keys) add_once(revoke_list_.unsaved, key);
     qw::log::warn(kTarget, "could not update the keys waiting to be revoked");
     return qw::unexpected(std::move(failure));
   }
-  add_once(revoke_list_.keys, key);
+  for (const auto& key : keys) add_once(revoke_list_.keys, key);
   return set_pending_revokes_locked();
 }
 
@@ -155,10 +168,23 @@ void Account::revoke_pending() {
   const bool loaded = pending_revokes_locked();
   std::vector<std::string>& list = loaded ? revoke_list_.keys : revoke_list_.unsaved;
   if (list.empty()) return;
+  // The key the keyring holds, read behind every write asked before: a keyring that cannot say
+  // revokes nothing.
+  auto held = run_keychain_job<std::optional<std::string>>([](Vault& v) -> VaultResult<std::optional<std::string>> {
+    auto text = v.load_key_text();
+    if (!text) return qw::unexpected(std::move(text).error());
+    if (!*text) return std::optional<std::string>{};
+    return api_key_of_entry(**text);
+  });
+  if (!held) return;
   std::vector<std::string> kept;
   bool sending = true;
   for (const auto& key : list) {
     bool reached = false;
+    if (key == *held) {
+      kept.push_back(key);
+      continue;
+    }
     if (sending && revoke_now(key, reached)) continue;
     if (!reached) sending = false;
     kept.push_back(key);

@@ -5,7 +5,12 @@
 // run them on the service pool, never on the main thread or the file commands' pool.
 //
 // Locks, when held together, are taken in this order: pending link, confirmation guard, cached
-// key; pending link, revoke list. No path takes them the other way round.
+// key, revoke list. No path takes them the other way round.
+//
+// What the keyring holds and what the service has revoked agree, in the keyring's own order: a
+// key waiting in the revoke list is never revoked while the keyring still holds it (a write or a
+// delete meant to replace it may not have landed, or was taken back), and a new key is revoked
+// only once the keyring is known not to keep it.
 //
 // What the sync side relies on: stored_key() for the bearer key (served from memory after the
 // first read), transport() to send, and forget_key(key) when the service answers 401.
@@ -62,7 +67,8 @@ class Account {
   Account(std::shared_ptr<Transport> transport, std::shared_ptr<Vault> vault, std::string base,
           AccountOptions options = {});
   // Waits for the jobs started through spawn(), which may use the state. Then a revoke list that
-  // could not be written (or read) when it changed gets one last chance to be written.
+  // could not be written (or read) when it changed gets one last chance to be written, and the
+  // keyring's work asked so far is waited for (within the keychain limit).
   ~Account();
   Account(const Account&) = delete;
   Account& operator=(const Account&) = delete;
@@ -86,6 +92,7 @@ class Account {
   // Ok once the key is in the stored list; otherwise the store's words, and the key waits in
   // memory until the list can be read again.
   VaultResult<qw::Ok> queue_revoke(const std::string& key);
+  // Revokes the keys in the list, but for the one the keyring holds, which stays listed.
   void revoke_pending();
 
   // The device link (device_link.cpp).
@@ -125,6 +132,11 @@ class Account {
   bool pending_revokes_locked(std::string* failure = nullptr);
   VaultResult<qw::Ok> set_pending_revokes_locked();
   bool revoke_now(const std::string& key, bool& reached);
+  VaultResult<qw::Ok> queue_revokes(const std::vector<std::string>& keys);
+  // Stores a key the service has just issued in place of the stored one (device_link.cpp).
+  VaultResult<qw::Ok> save_new_key(const records::StoredKey& fresh);
+  // A new key the keyring does not hold: revoked now, or left in the list for later.
+  void revoke_unsaved(const std::string& key);
   // Takes a key back out of the revoke list (a sign-out that could not finish).
   void withdraw_revoke(const std::string& key);
   // Starts a link: the service's codes, stored as the pending link unless overtaken.
@@ -149,6 +161,12 @@ class Account {
   RevokeList revoke_list_;
   std::mutex confirm_guard_;
   shell::TaskGroup background_;  // the jobs started through spawn()
+  // Whether this state still exists, for the keychain worker, which may outlive it.
+  struct Alive {
+    std::mutex mutex;
+    Account* account = nullptr;
+  };
+  std::shared_ptr<Alive> alive_;
 };
 
 // The key prefix every API key of the service begins with.

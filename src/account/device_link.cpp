@@ -150,33 +150,73 @@ AccountResult<records::ConnectPoll> Account::connect_poll() {
   const records::StoredKey fresh{*api_key, *user, false};
   pending_link_.reset();
 
-  // The key this one replaces must not stay valid on the service unnoticed: it is queued for
-  // revocation before it is overwritten. A stored key that cannot be read is never overwritten.
-  auto saved = [&]() -> VaultResult<qw::Ok> {
-    auto previous = stored_key();
-    if (!previous) return qw::unexpected(previous.error().message);
-    if (*previous && (*previous)->api_key != fresh.api_key) {
-      if (auto queued = queue_revoke((*previous)->api_key); !queued) {
-        withdraw_revoke((*previous)->api_key);  // it stays the stored key
-        return queued;
-      }
-    }
-    return run_keychain_job<qw::Ok>([fresh](Vault& v) { return v.save_key(fresh); });
-  }();
-  if (!saved) {
-    bool reached = false;
-    if (!revoke_now(fresh.api_key, reached)) warn_if_not_listed(queue_revoke(fresh.api_key));
-    return qw::unexpected(keychain_error(std::move(saved).error()));
-  }
-  {
-    std::lock_guard lock(cached_key_mutex_);
-    cached_key_ = fresh;
-  }
+  if (auto saved = save_new_key(fresh); !saved) return qw::unexpected(keychain_error(std::move(saved).error()));
   confirm_key();
   auto now_stored = stored_key();
   if (!now_stored) return qw::unexpected(std::move(now_stored).error());
   if (!*now_stored) return records::ConnectPoll(records::PollExpired{});
   return records::ConnectPoll(records::PollConnected{records::AccountStatus{fresh.user.id, fresh.user.email}});
+}
+
+// The new key and the one it replaces are listed for revocation before the write, so neither stays
+// valid on the service unnoticed, whatever the keyring does or when the program ends; the one the
+// keyring keeps is taken off the list again, and revoke_pending never revokes it meanwhile. The
+// cached key is held throughout, so no other write of the entry comes between.
+VaultResult<qw::Ok> Account::save_new_key(const records::StoredKey& fresh) {
+  std::unique_lock lock(cached_key_mutex_);
+  auto previous = stored_key_locked();
+  if (!previous) {
+    // A stored key that cannot be read is never overwritten.
+    lock.unlock();
+    revoke_unsaved(fresh.api_key);
+    return qw::unexpected(std::move(previous).error().message);
+  }
+  const std::optional<records::StoredKey> before = *previous;
+  std::vector<std::string> listed{fresh.api_key};
+  if (before && before->api_key != fresh.api_key) listed.insert(listed.begin(), before->api_key);
+  if (auto queued = queue_revokes(listed); !queued) {
+    // Nothing is written: the stored key stays what it was.
+    if (before && before->api_key != fresh.api_key) withdraw_revoke(before->api_key);
+    lock.unlock();
+    revoke_unsaved(fresh.api_key);
+    return queued;
+  }
+  // Past the time limit the keyring puts back what it held (or drops the write not yet begun).
+  auto written = jobs_->run_or_undo(
+      [vault = vault_, fresh] { return vault->save_key(fresh); },
+      [vault = vault_, before] { return before ? vault->save_key(*before) : vault->delete_key(); },
+      // Once the keyring has settled, the key it does not keep is revoked.
+      [alive = alive_] {
+        std::lock_guard lock(alive->mutex);
+        if (Account* account = alive->account) account->spawn([account] { account->revoke_pending(); });
+      });
+  if (written) {
+    cached_key_ = fresh;
+    lock.unlock();
+    withdraw_revoke(fresh.api_key);
+    return written;
+  }
+  if (KeychainJobs::timed_out(written.error())) {
+    // The keyring has not answered yet. It ends with the key it held, or, when it cannot take the
+    // write back, with the new one; both stay listed until then, and the key is read again in the
+    // keyring's order.
+    cached_key_ = NotLoaded{};
+    return written;
+  }
+  // The keyring refused the write: it still holds the key it had.
+  if (before && before->api_key != fresh.api_key) withdraw_revoke(before->api_key);
+  lock.unlock();
+  revoke_unsaved(fresh.api_key);
+  return written;
+}
+
+void Account::revoke_unsaved(const std::string& key) {
+  bool reached = false;
+  if (revoke_now(key, reached)) {
+    withdraw_revoke(key);
+    return;
+  }
+  warn_if_not_listed(queue_revoke(key));
 }
 
 AccountResult<std::optional<records::AccountStatus>> Account::connect_cancel() {

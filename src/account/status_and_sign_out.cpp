@@ -2,11 +2,6 @@
 #include "account/account_errors.h"
 
 namespace qw::account {
-namespace {
-
-bool timed_out(const std::string& store_text) { return store_text == KeychainJobs::timeout_message(); }
-
-}  // namespace
 
 AccountResult<std::optional<records::AccountStatus>> Account::account_status() {
   auto answer = status();
@@ -29,13 +24,7 @@ AccountResult<qw::Ok> Account::sign_out(const LeaveSessions& leave) {
     // entry that no longer reads as a whole stored key still gives up its key for revocation.
     auto text = run_keychain_job<std::optional<std::string>>([](Vault& v) { return v.load_key_text(); });
     if (!text) return qw::unexpected(keychain_error(std::move(text).error()));
-    if (*text) {
-      if (auto stored = stored_key_from_text(**text)) {
-        key = stored->api_key;
-      } else {
-        key = api_key_from_text(**text);
-      }
-    }
+    if (*text) key = api_key_of_entry(**text);
   }
 
   bool revoked = false;
@@ -53,11 +42,18 @@ AccountResult<qw::Ok> Account::sign_out(const LeaveSessions& leave) {
 
   auto deleted = run_keychain_job<qw::Ok>([](Vault& v) { return v.delete_key(); });
   if (!deleted) {
-    if (revoked) cached_key_ = NoKey{};
+    const bool late = KeychainJobs::timed_out(deleted.error());
+    if (revoked) {
+      cached_key_ = NoKey{};
+    } else if (late) {
+      // The delete may still land: the keyring, read again in its own order, says whether the
+      // computer is still linked.
+      cached_key_ = NotLoaded{};
+    }
     lock.unlock();
     // The computer stays linked: the key is taken back out of the revoke list, unless the delete
-    // only ran out of time and may still happen.
-    if (key && !revoked && !timed_out(deleted.error())) withdraw_revoke(*key);
+    // only ran out of time and may still happen (a key the keyring keeps is never revoked).
+    if (key && !revoked && !late) withdraw_revoke(*key);
     return qw::unexpected(keychain_error(std::move(deleted).error()));
   }
   cached_key_ = NoKey{};

@@ -33,4 +33,9 @@ std::optional<std::string> api_key_from_text(std::string_view text) {
   return *key->as_string();
 }
 
+std::optional<std::string> api_key_of_entry(std::string_view text) {
+  if (auto stored = stored_key_from_text(text)) return stored->api_key;
+  return api_key_from_text(text);
+}
+
 }  // namespace qw::account

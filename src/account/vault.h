@@ -49,5 +49,8 @@ std::vector<std::string> pending_revokes_from_text(std::string_view text);
 std::optional<records::StoredKey> stored_key_from_text(std::string_view text);
 // The `api_key` text of an entry that is JSON with that member but no whole stored key.
 std::optional<std::string> api_key_from_text(std::string_view text);
+// The key an entry holds: the stored key's, or the `api_key` text of an entry that no longer reads
+// as a whole stored key.
+std::optional<std::string> api_key_of_entry(std::string_view text);
 
 }  // namespace qw::account

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "common/hex.h"
 #include "files/paths.h"
 #include "files/text.h"
+#include "lib/url.h"
 
 namespace qw::files {
 namespace {
@@ -16,6 +16,22 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+// The dialog takes the name as one file's name in the chosen folder: a "/" would make it a path
+// (a title such as "Act 1/2"), and the dialog would end the name at a NUL, losing what follows.
+std::string export_file_name(std::string_view header) {
+  std::string name;
+  for (const char c : to_text_lossy(shell::percent_decode(header))) {
+    if (c == '/') {
+      name += '-';
+    } else if (c == '\0') {
+      name += "\xEF\xBF\xBD";
+    } else {
+      name += c;
+    }
+  }
+  return name;
 }
 
 }  // namespace
@@ -47,24 +63,6 @@ std::optional<std::string_view> usable_header_value(std::optional<std::string_vi
   return value;
 }
 
-std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_digit_value(text[i + 1]);
-      const int low = hex_digit_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    bytes += text[i];
-  }
-  return to_text_lossy(bytes);
-}
-
 std::optional<ExportRequest> parse_export_request(std::optional<std::string_view> kind,
                                                   std::optional<std::string_view> name) {
   std::optional<ExportKind> parsed;
@@ -72,7 +70,7 @@ std::optional<ExportRequest> parse_export_request(std::optional<std::string_view
   if (kind == "fountain") parsed = ExportKind::Fountain;
   if (kind == "fdx") parsed = ExportKind::Fdx;
   if (!parsed) return std::nullopt;
-  return ExportRequest{name ? percent_decode(*name) : std::string(), *parsed};
+  return ExportRequest{name ? export_file_name(*name) : std::string(), *parsed};
 }
 
 std::string with_export_extension(std::string_view path, ExportKind kind) {

@@ -20,11 +20,10 @@ struct ExportRequest {
 // A header value is used only when every byte is a tab or visible ASCII (32 to 126).
 std::optional<std::string_view> usable_header_value(std::optional<std::string_view> value);
 
-// Percent-decodes `%XX` (either letter case), leaves a lone "%" as it is, reads the bytes as UTF-8.
-std::string percent_decode(std::string_view text);
-
 // Reads the kind and name headers; nothing when the kind is not exactly "pdf", "fountain" or
-// "fdx". An absent name is the empty name.
+// "fdx". The name is percent-decoded (`%XX` in either letter case; a "%" not so followed stays)
+// and read as UTF-8, each invalid sequence as U+FFFD; a decoded "/" becomes "-" and a NUL U+FFFD,
+// since the name is one file's. An absent name is the empty name.
 std::optional<ExportRequest> parse_export_request(std::optional<std::string_view> kind,
                                                   std::optional<std::string_view> name);
 

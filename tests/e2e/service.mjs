@@ -11,8 +11,11 @@ import { freshHome, waitFor } from './driver.mjs';
 
 const busConfig = path.resolve('tests/keyring/session-bus.conf');
 
-/** A private session bus with an unlocked Secret Service on it; ends with `stop`. */
-export async function startKeyring() {
+/**
+ * A private session bus with an unlocked Secret Service on it; ends with `stop`. `daemonBus` may
+ * give the daemon another way to the bus (a check that makes the keyring answer late).
+ */
+export async function startKeyring({ daemonBus = (address) => address } = {}) {
   const home = await freshHome();
   const bus = spawn('dbus-daemon', [`--config-file=${busConfig}`, '--nofork', '--print-address=1'], {
     stdio: ['ignore', 'pipe', 'ignore'],
@@ -27,7 +30,7 @@ export async function startKeyring() {
   });
   const env = { ...process.env, ...home.env, DBUS_SESSION_BUS_ADDRESS: address };
   const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-    env,
+    env: { ...env, DBUS_SESSION_BUS_ADDRESS: daemonBus(address) },
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   daemon.stdin.end('throwaway-password');
@@ -74,11 +77,11 @@ export async function homeWithBrowser() {
  * The service's stand-in and an unlocked keyring for a file's checks; `env` points the program at
  * both, `stop` ends them.
  */
-export async function startService() {
+export async function startService(keyringOptions = {}) {
   const standin = await startStandin();
   let keyring;
   try {
-    keyring = await startKeyring();
+    keyring = await startKeyring(keyringOptions);
   } catch (error) {
     await standin.close();
     throw error;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "account/account.h"
 #include "account/http_transport.h"
@@ -59,6 +60,24 @@ class AccountTest : public qw::testing::StandinSuite {
     if (!parsed) return unreadable;
     auto keys = records::from_value<std::vector<std::string>>(*parsed);
     return keys ? std::move(*keys) : unreadable;
+  }
+
+  // The key the keyring holds, as another program would read it.
+  std::optional<std::string> key_in_keyring() {
+    auto text = vault->entry(kKeyEntry);
+    if (!text) return std::nullopt;
+    return api_key_of_entry(*text);
+  }
+
+  // Whether `check` comes true within a few seconds: work the account left running behind it.
+  template <class Check>
+  static bool eventually(Check check) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!check()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // Requests the service received on one route.

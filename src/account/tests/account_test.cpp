@@ -1,6 +1,7 @@
 // The key's life: reading it once, confirming, forgetting, the revoke list and signing out, over
 // the stand-in service and a fake vault.
 
+#include <optional>
 #include <thread>
 
 #include "account/account_errors.h"
@@ -132,6 +133,52 @@ TEST_F(AccountTest, RevokingKeepsOnlyWhatTheServiceDidNotTakeAndStopsWhenItIsGon
   EXPECT_EQ(stored_revokes(), (std::vector<std::string>{"qwk_x", "qwk_y", "qwk_z"}));
 }
 
+// A program that ended between listing a key and replacing it in the keyring (or whose replacing
+// write was refused) leaves the key listed while the keyring still holds it: it is never revoked.
+TEST_F(AccountTest, RevokingNeverTakesTheKeyTheKeyringHolds) {
+  const std::string held = standin().issue_key();
+  const std::string other = standin().issue_key();
+  vault->put(kKeyEntry, records::stored_key_to_json(key_of(held, true)));
+  vault->put(kPendingRevokeEntry, pending_revokes_to_text({held, other}));
+  auto account = make_account();
+  account->revoke_pending();
+  EXPECT_FALSE(revoked_on_service(held));
+  EXPECT_TRUE(revoked_on_service(other));
+  EXPECT_EQ(stored_revokes(), std::vector<std::string>{held});
+  EXPECT_EQ(account->stored_key()->value().api_key, held);
+
+  // A keyring that cannot say which key it holds has nothing revoked.
+  const std::string third = standin().issue_key();
+  vault->put(kPendingRevokeEntry, pending_revokes_to_text({third}));
+  auto unsure = make_account();
+  vault->set_read_fails(true);
+  unsure->revoke_pending();
+  vault->set_read_fails(false);
+  EXPECT_FALSE(revoked_on_service(third));
+  EXPECT_EQ(requests_to("link.revoke"), 1);
+}
+
+TEST_F(AccountTest, AfterASignOutWhoseDeleteLandsLateTheAccountReadsTheKeyringAgain) {
+  auto account = make_account(std::chrono::milliseconds(200));
+  const std::string key = link(*account);
+  standin().fault(R"({"route":"link.revoke","kind":"reset"})");
+  std::optional<HeldWrite> held;
+  held.emplace(*vault, kKeyEntry);
+  auto answer = account->sign_out({});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), keychain_error(KeychainJobs::timeout_message()));
+  standin().clear_faults();
+  held->land();
+  // The delete landed: signed out here as on the next start, and the key is revoked then.
+  auto status = account->status();
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->has_value());
+  EXPECT_FALSE(key_in_keyring());
+  held.reset();
+  make_account()->revoke_pending();
+  EXPECT_TRUE(revoked_on_service(key));
+}
+
 TEST_F(AccountTest, AListTheStoreCannotReadIsNeverOverwrittenAndQueuedKeysJoinItLater) {
   vault->put(kPendingRevokeEntry, "[\"qwk_old\"]");
   auto account = make_account();
@@ -140,7 +187,7 @@ TEST_F(AccountTest, AListTheStoreCannotReadIsNeverOverwrittenAndQueuedKeysJoinIt
   const int writes = vault->writes();
   EXPECT_FALSE(account->queue_revoke("qwk_new"));
   standin().fault(R"({"route":"link.revoke","kind":"reset"})");
-  account->revoke_pending();  // the key in memory is tried, the stored list left alone
+  account->revoke_pending();  // nothing is sent, the stored list left alone
   standin().clear_faults();
   EXPECT_EQ(vault->entry(kPendingRevokeEntry), before);
   EXPECT_EQ(vault->writes(), writes);

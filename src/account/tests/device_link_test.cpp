@@ -1,6 +1,9 @@
 // The device-code link over the stand-in service and a fake vault.
 
+#include <algorithm>
+#include <functional>
 #include <future>
+#include <optional>
 #include <map>
 #include <thread>
 
@@ -271,6 +274,94 @@ TEST_F(AccountTest, ANewKeyThatCannotBeSavedIsRevokedAtOnceOrQueued) {
         service_fails ? std::vector<std::string>{issued, "qwk_later"} : std::vector<std::string>{"qwk_later"};
     EXPECT_EQ(stored_revokes(), expected);
   }
+}
+
+// What the keyring finally holds and what the service has revoked agree, whichever way the write
+// of a new key goes wrong. Each case replaces a stored key (or none) with a new one.
+class KeyWriteGoneWrong : public AccountTest {
+ protected:
+  // Links once more, with the keyring doing `trouble` to the new key's write; answers the poll.
+  AccountResult<ConnectPoll> link_again(Account& account, const std::function<void()>& trouble) {
+    EXPECT_TRUE(account.connect_start({}, {}));
+    standin().settle_link("approve");
+    trouble();
+    return account.connect_poll();
+  }
+  std::string newest_key() {
+    const auto keys = standin().keys();
+    return keys[keys.size() - 1]["key"].text();
+  }
+};
+
+TEST_F(KeyWriteGoneWrong, AWriteLandingAfterTheLimitIsTakenBackAndTheNewKeyRevokedOnlyThen) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a stored key" : "the first key");
+    standin().reset();
+    vault = std::make_shared<FakeVault>();
+    auto account = make_account(std::chrono::milliseconds(200));
+    const std::optional<std::string> before = replacing ? std::optional(link(*account)) : std::nullopt;
+    std::optional<HeldWrite> held;
+    auto poll = link_again(*account, [&] { held.emplace(*vault, kKeyEntry); });
+    ASSERT_FALSE(poll);
+    EXPECT_EQ(poll.error(), keychain_error(KeychainJobs::timeout_message()));
+    const std::string fresh = newest_key();
+    ASSERT_TRUE(held->reached());
+    // The keyring may still store it: not revoked yet.
+    EXPECT_FALSE(revoked_on_service(fresh));
+    held->land();
+    ASSERT_TRUE(eventually([&] { return revoked_on_service(fresh); }));
+    EXPECT_EQ(key_in_keyring(), before);
+    if (before) {
+      EXPECT_FALSE(revoked_on_service(*before));
+    }
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(stored_revokes(), fresh) == 0; }));
+    // This run and the next start agree with the keyring.
+    auto status = account->status();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->has_value(), replacing);
+    held.reset();
+    auto next = make_account();
+    next->revoke_pending();
+    if (before) {
+      EXPECT_FALSE(revoked_on_service(*before));
+      EXPECT_EQ(next->stored_key()->value().api_key, *before);
+    }
+  }
+}
+
+TEST_F(KeyWriteGoneWrong, AKeyringThatRefusesTheWriteKeepsTheKeyItHeldUnrevoked) {
+  auto account = make_account();
+  const std::string before = link(*account);
+  auto poll = link_again(*account, [&] { vault->set_refused_entry(std::string(kKeyEntry)); });
+  ASSERT_FALSE(poll);
+  EXPECT_EQ(poll.error(), keychain_error("the keyring refused the write"));
+  vault->set_refused_entry(std::nullopt);
+  EXPECT_TRUE(revoked_on_service(newest_key()));
+  EXPECT_EQ(key_in_keyring(), before);
+  EXPECT_EQ(account->stored_key()->value().api_key, before);
+  EXPECT_TRUE(stored_revokes().empty());
+  make_account()->revoke_pending();
+  EXPECT_FALSE(revoked_on_service(before));
+}
+
+TEST_F(KeyWriteGoneWrong, WhenTheLateWriteCannotBeTakenBackTheNewKeyIsTheAccountsAndTheOldOneGoes) {
+  auto account = make_account(std::chrono::milliseconds(200));
+  const std::string before = link(*account);
+  std::optional<HeldWrite> held;
+  auto poll = link_again(*account, [&] { held.emplace(*vault, kKeyEntry); });
+  ASSERT_FALSE(poll);
+  const std::string fresh = newest_key();
+  // The held write lands; putting the old key back is refused.
+  vault->set_refused_entry(std::string(kKeyEntry));
+  held->land();
+  ASSERT_TRUE(eventually([&] { return revoked_on_service(before); }));
+  vault->set_refused_entry(std::nullopt);
+  EXPECT_EQ(key_in_keyring(), fresh);
+  EXPECT_FALSE(revoked_on_service(fresh));
+  EXPECT_EQ(account->stored_key()->value().api_key, fresh);
+  held.reset();
+  make_account()->revoke_pending();
+  EXPECT_FALSE(revoked_on_service(fresh));
 }
 
 TEST_F(AccountTest, ANewLinkQueuesTheKeyItReplaces) {

@@ -36,6 +36,42 @@ TEST(ExportRequest, HeadersAreParsed) {
   }
 }
 
+// The name header as the page encodes it, and the name the save dialog is given. A "/" made the
+// name a path and a NUL cut it short where the dialog reads it (the extension lost with it).
+TEST(ExportRequest, TheNameIsDecodedAsOneFilesName) {
+  struct Case {
+    std::string header, name;
+  };
+  const Case cases[] = {
+      {"Act%201%20%26%202.pdf", "Act 1 & 2.pdf"},
+      // A "%" not followed by two hex digits stays as it is.
+      {"100%.pdf", "100%.pdf"},
+      {"%", "%"},
+      {"end%2", "end%2"},
+      {"%G1%1G.pdf", "%G1%1G.pdf"},
+      {"%%41", "%A"},
+      {"50%25.pdf", "50%.pdf"},
+      // Multi-byte UTF-8, in either letter case; bytes that are not UTF-8 read as U+FFFD.
+      {"caf%C3%A9.fountain", "caf\u00E9.fountain"},
+      {"%e2%80%9cQuoted%E2%80%9D.fdx", "\u201CQuoted\u201D.fdx"},
+      {"%F0%9F%8E%AC.pdf", "\U0001F3AC.pdf"},
+      {"%C3.pdf", "\uFFFD.pdf"},
+      {"%C0%AF.pdf", "\uFFFD\uFFFD.pdf"},
+      {"bad%FFbyte%2", "bad\uFFFDbyte%2"},
+      // One file's name: never a path, never cut short.
+      {"Act%201%2F2.pdf", "Act 1-2.pdf"},
+      {"..%2f..%2Fetc%2Fpasswd", "..-..-etc-passwd"},
+      {"Draft%00.pdf", "Draft\uFFFD.pdf"},
+      {"%00", "\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const auto parsed = parse_export_request("pdf", c.header);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->name, c.name);
+  }
+}
+
 TEST(ExportRequest, HeaderValuesWithControlOrNonAsciiBytesCountAsAbsent) {
   EXPECT_EQ(usable_header_value(std::string_view("a\tb ~")), "a\tb ~");
   EXPECT_EQ(usable_header_value(std::string_view("a\nb")), std::nullopt);
