@@ -16,6 +16,7 @@ import { test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { HANG_MS, KEY, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
+import { countExportWorkers, exportWorkersSeen } from './exportWorkers.mjs';
 import { openSearchPanel, startWithDialogs } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -181,25 +182,7 @@ test('export clicks while an export runs (120 pages): every save dialog comes, t
   const program = await startWithDialogs(running, folders);
   await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length === ${text.length}`, 'the script in the editor');
   // The export workers started and the most alive at once, counted as the page makes and ends them.
-  await program.execute(`
-    const Real = window.Worker;
-    const seen = (window.__qwExportWorkers = { started: 0, live: 0, most: 0 });
-    window.Worker = class extends Real {
-      constructor(url, options) {
-        super(url, options);
-        if (!/export/.test(options?.name ?? '')) return;
-        seen.started++;
-        seen.most = Math.max(seen.most, ++seen.live);
-        const terminate = this.terminate.bind(this);
-        let ended = false;
-        this.terminate = () => {
-          if (!ended) seen.live--;
-          ended = true;
-          terminate();
-        };
-      }
-    };
-    return true;`);
+  await countExportWorkers(program);
 
   const out = await mkdtemp(path.join(tmpdir(), 'qw-export-clicks-'));
   const files = ['one.pdf', 'two.pdf', 'three.pdf', 'four.fdx'];
@@ -218,7 +201,7 @@ test('export clicks while an export runs (120 pages): every save dialog comes, t
     () => program.execute(`return [...document.querySelectorAll('[role=status]')].some((e) => e.textContent.includes('Exported four.fdx'))`),
     { intervalMs: 250, what: 'the last notice' },
   );
-  const seen = await program.execute(`return window.__qwExportWorkers`);
+  const seen = await exportWorkersSeen(program);
   assert.equal(seen.most, 1, `export workers alive at once: ${JSON.stringify(seen)}`);
   assert.equal(seen.live, 0);
   // A PDF click while the same file was under way took that file: at most one PDF worker a click.

@@ -18,6 +18,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs } from 'node:util';
+import { countExportWorkers, exportWorkersSeen } from '../exportWorkers.mjs';
 import { runUnderXvfb } from './underXvfb.mjs';
 
 const here = import.meta.dirname;
@@ -195,25 +196,7 @@ try {
   if (ONLY.has('clicks')) await part('clicks', async () => {
     // Export ▸ PDF clicked three times and then Final Draft, each while the first PDF is made: every
     // file comes, and the export workers alive at once are counted as the page makes and ends them.
-    await program.execute(`
-      const Real = window.Worker;
-      const seen = (window.__qwExportWorkers = { started: 0, live: 0, most: 0 });
-      window.Worker = class extends Real {
-        constructor(url, options) {
-          super(url, options);
-          if (!/export/.test(options?.name ?? '')) return;
-          seen.started++;
-          seen.most = Math.max(seen.most, ++seen.live);
-          const terminate = this.terminate.bind(this);
-          let ended = false;
-          this.terminate = () => {
-            if (!ended) seen.live--;
-            ended = true;
-            terminate();
-          };
-        }
-      };
-      return true;`);
+    await countExportWorkers(program);
     const files = [['clicked 1.pdf', (b) => b.subarray(-8).toString('latin1').includes('%%EOF')], ['clicked 2.pdf', (b) => b.subarray(-8).toString('latin1').includes('%%EOF')], ['clicked 3.pdf', (b) => b.subarray(-8).toString('latin1').includes('%%EOF')], ['clicked 4.fdx', (b) => /<\/FinalDraft>\s*$/.test(b.subarray(-64).toString('utf8'))]];
     await answerDialogs(...files.map(([file]) => `accept ${path.join(out, file)}`));
     const clicks = `for (const item of ['PDF', 'PDF', 'PDF', 'Final Draft (.fdx)']) {
@@ -225,7 +208,7 @@ try {
     await timed(program, 'File ▸ Export ▸ PDF three times, then Final Draft', [clicks, []], async () => {
       for (const [file, whole] of files) await written(path.join(out, file), whole);
     }, async () => {
-      const seen = await program.execute(`return window.__qwExportWorkers`);
+      const seen = await exportWorkersSeen(program);
       return `4 files written; export workers started ${seen.started}, at most ${seen.most} at once`;
     });
   });
