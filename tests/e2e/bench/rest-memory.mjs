@@ -10,7 +10,9 @@
 // With --kinds, of the first round: each process's PSS; the page's process's anonymous memory by
 // kind of mapping (the engine's large regions, the allocator's heaps by mapping size, library pages
 // written to), its PSS by mapped file, and its threads by name (a worker alive is a thread); of the
-// other processes, their PSS by mapped file.
+// other processes, their PSS by mapped file; and which items of the ICU data the page's process
+// holds resident (its locale, collation, time zone and line-breaking data, by the item each page
+// belongs to; a fault maps its neighbours too, so an item can show a few pages without being read).
 // A scratch build for a LABEL: change the page, `npx vite build` in web/, then build the program
 // (`cmake --build build/release --target quorvallen-writer`) and copy the binary aside. The engine's
 // own settings need no build: --engine-env gives one LABEL's program a setting of the page's engine
@@ -20,7 +22,7 @@
 // across runs.
 
 import { execFile } from 'node:child_process';
-import { mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, open, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs, promisify } from 'node:util';
@@ -138,6 +140,59 @@ async function threadNames(pid) {
   return [...names].map(([name, count]) => (count > 1 ? `${name} ×${count}` : name)).sort();
 }
 
+/** The items of an ICU data library (name, start and end offset in the file), from its exported table. */
+async function icuItems(library) {
+  const symbols = (await run('nm', ['-D', '--defined-only', library])).stdout;
+  const symbol = symbols.match(/^([0-9a-f]+) R icudt\d+_dat$/m);
+  if (!symbol) return [];
+  const sections = (await run('readelf', ['-SW', library])).stdout;
+  const rodata = sections.match(/\.rodata\s+PROGBITS\s+([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+)/);
+  if (!rodata) return [];
+  const [address, offset, size] = rodata.slice(1).map((hex) => parseInt(hex, 16));
+  const file = await readFile(library);
+  const start = parseInt(symbol[1], 16) - address + offset;
+  // The common data: a header, then a count and (name offset, data offset) pairs from the table.
+  const table = start + file.readUInt16LE(start);
+  const items = [];
+  for (let i = 0, count = file.readUInt32LE(table); i < count; i++) {
+    const name = table + file.readUInt32LE(table + 4 + i * 8);
+    items.push({ name: file.subarray(name, file.indexOf(0, name)).toString(), from: table + file.readUInt32LE(table + 8 + i * 8) });
+  }
+  items.sort((a, b) => a.from - b.from);
+  items.forEach((item, i) => (item.to = items[i + 1]?.from ?? offset + size));
+  return items;
+}
+
+/** KB of each ICU data item resident in the process (present pages of its mapping), largest first. */
+async function icuResident(pid) {
+  const maps = (await readFile(`/proc/${pid}/maps`, 'utf8').catch(() => '')).split('\n');
+  const mapped = maps.map((line) => line.split(/\s+/)).filter((fields) => /\/libicudata\.so/.test(fields[5] ?? ''));
+  if (mapped.length === 0) return [];
+  const items = await icuItems(mapped[0][5]);
+  const present = new Set();
+  const pagemap = await open(`/proc/${pid}/pagemap`, 'r').catch(() => null);
+  if (!pagemap) return [];
+  try {
+    for (const [range, , fileOffset] of mapped) {
+      const [from, to] = range.split('-').map((hex) => parseInt(hex, 16));
+      const pages = (to - from) / 4096;
+      const entries = Buffer.alloc(pages * 8);
+      await pagemap.read(entries, 0, entries.length, (from / 4096) * 8);
+      const first = parseInt(fileOffset, 16) / 4096;
+      for (let page = 0; page < pages; page++) if (entries.readBigUInt64LE(page * 8) >> 63n) present.add(first + page);
+    }
+  } finally {
+    await pagemap.close();
+  }
+  const resident = [];
+  for (const item of items) {
+    let pages = 0;
+    for (let page = Math.floor(item.from / 4096); page <= Math.floor((item.to - 1) / 4096); page++) if (present.has(page)) pages++;
+    if (pages) resident.push([item.name, pages * 4]);
+  }
+  return [[`all (${present.size * 4} KB resident)`, 0], ...resident.sort((a, b) => b[1] - a[1])];
+}
+
 async function readingOf(build, text, withKinds) {
   const folders = await homeWith(text);
   const box = build.bare ? '0,0,400,100' : '500,180,550,240';
@@ -161,7 +216,7 @@ async function readingOf(build, text, withKinds) {
       processes.push({ name: path.basename(command), ...memory, files: withKinds ? await filePss(each) : [] });
       if (!command.endsWith('WebKitWebProcess')) continue;
       page = memory;
-      if (withKinds) kinds = { anonymous: await anonymousKinds(each), files: await filePss(each), threads: await threadNames(each) };
+      if (withKinds) kinds = { anonymous: await anonymousKinds(each), files: await filePss(each), threads: await threadNames(each), icu: await icuResident(each) };
     }
     return { pss, page, kinds, pids, processes };
   } finally {
@@ -222,4 +277,9 @@ for (const build of builds) {
     for (const [file, mb] of each.files.slice(0, Number(options.files))) console.log(`    ${mb.toFixed(1).padStart(6)} MB  ${file}`);
   }
   console.log(`  the page's process, threads: ${first.kinds.threads.join(', ')}`);
+  const [icuAll, ...icu] = first.kinds.icu;
+  if (icuAll) {
+    console.log(`  the page's process, ICU data items resident, ${icuAll[0]}:`);
+    for (const [item, kb] of icu.slice(0, Number(options.files))) console.log(`    ${String(kb).padStart(6)} KB  ${item}`);
+  }
 }
