@@ -1138,3 +1138,84 @@ describe('bold, italic and underline', () => {
     expect(actionLine(fountainOf(body, styles))).toBe('**All *of*** it');
   });
 });
+
+describe('chunks a document embeds whole', () => {
+  const relationships = (targets: Record<string, string>) =>
+    strToU8(
+      '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+        Object.entries(targets)
+          .map(([id, target]) => `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="${target}"/>`)
+          .join('') +
+        '</Relationships>',
+    );
+  const chunk = (id: string) => `<w:altChunk r:id="${id}"/>`;
+  /** A script whose second scene is the chunk, between two scenes of its own. */
+  const around = (target: string, data: Uint8Array) =>
+    docxFile(para('INT. HALL - NIGHT') + para('Mara waits.') + chunk('rId9') + para('INT. KITCHEN - DAY') + para('Ben sits.'), {
+      extra: { 'word/_rels/document.xml.rels': relationships({ rId9: target }), [`word/${target}`]: data },
+    });
+  const archive = (html: string) =>
+    strToU8(
+      'MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary="----=_NextPart"\r\n\r\n------=_NextPart\r\n' +
+        'Content-Type: text/html; charset="utf-8"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n' +
+        html.replace(/=/g, '=3D') +
+        '\r\n------=_NextPart--\r\n',
+    );
+  const scene = ['scene_heading: EXT. YARD - DAY', 'action: Ben digs.', 'BEN: Nearly there.'];
+
+  it.each<[string, string, Uint8Array]>([
+    ['another Word document', 'inner.docx', docxFile(para('EXT. YARD - DAY') + para('Ben digs.') + para('BEN') + para('Nearly there.'))],
+    ['a web page', 'page.htm', strToU8('<html><head><title>Draft</title><style>p{}</style></head><body><p>EXT. YARD - DAY</p><div>Ben digs.</div><p>BEN</p><p>Nearly&nbsp;there.</p></body></html>')],
+    ['a saved web archive', 'page.mht', archive('<html><body><p style="margin:0">EXT. YARD - DAY</p><p>Ben digs.</p><p>BEN</p><p>Nearly there.</p></body></html>')],
+    ['plain text', 'scene.txt', strToU8('EXT. YARD - DAY\r\n\r\nBen digs.\r\n\r\nBEN\r\nNearly there.\r\n')],
+    ['rich text', 'scene.rtf', strToU8('{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}{\\*\\generator Writer;}\\f0 EXT. YARD - DAY\\par Ben digs.\\par BEN\\par Nearly there.\\par}')],
+  ])('bring in the text of %s where the chunk stands', (_, target, data) => {
+    const result = docxToFountain(around(target, data));
+    expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.', ...scene, 'scene_heading: INT. KITCHEN - DAY', 'action: Ben sits.']);
+    expect(result.unread).toBeUndefined();
+  });
+
+  it('keep an embedded document’s notes, lists and letters outside ASCII as it shows them', () => {
+    const inner = docxFile(
+      '<w:p><w:r><w:t>Café sign.</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>' + para('Step one.', '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>'),
+      {
+        extra: {
+          'word/footnotes.xml': strToU8(`<w:footnotes ${'xmlns:w="w"'}><w:footnote w:id="1"><w:p><w:r><w:t>Painted by hand.</w:t></w:r></w:p></w:footnote></w:footnotes>`),
+          'word/numbering.xml': strToU8(
+            '<w:numbering xmlns:w="w"><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>',
+          ),
+        },
+      },
+    );
+    // The outer document's own footnote 1 is another note: the embedded one's id must not name it.
+    const bytes = docxFile('<w:p><w:r><w:t>Outer line.</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>' + chunk('rId9'), {
+      extra: {
+        'word/_rels/document.xml.rels': relationships({ rId9: 'inner.docx' }),
+        'word/inner.docx': inner,
+        'word/footnotes.xml': strToU8('<w:footnotes xmlns:w="w"><w:footnote w:id="1"><w:p><w:r><w:t>Outer note.</w:t></w:r></w:p></w:footnote></w:footnotes>'),
+      },
+    });
+    expect(docxToFountain(bytes).fountain.trim().split('\n')).toEqual(['Outer line.', 'Café sign.', '1. Step one.', '', '[[Outer note.]]', '', '[[Painted by hand.]]']);
+  });
+
+  it('name what could not be read, and a document of nothing else is unreadable, not empty', () => {
+    const result = docxToFountain(around('scene.docx', strToU8('not an archive')));
+    expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.', 'scene_heading: INT. KITCHEN - DAY', 'action: Ben sits.']);
+    expect(result.unread).toBe('Part of this Word document could not be read (an embedded Word document), so its text is not in the script.');
+    const only = docxFile(chunk('rId9') + chunk('rId8'), { extra: { 'word/_rels/document.xml.rels': relationships({ rId9: 'form.xml' }) } });
+    expect(failureOf(() => docxToFountain(only))).toMatchObject({ message: 'Part of this Word document could not be read (an embedded file), so its text is not in the script.' });
+  });
+});
+
+describe('text boxes', () => {
+  it('read a box drawn two ways once: its first way, not a second choice or the fallback', () => {
+    const boxed = (text: string) => `<w:drawing><wps:txbx><w:txbxContent>${para(text)}</w:txbxContent></wps:txbx></w:drawing>`;
+    const xml = documentXml(
+      para('Before.') +
+        `<w:p><w:r><mc:AlternateContent><mc:Choice Requires="wps">${boxed('THE END')}</mc:Choice><mc:Choice Requires="wp14">${boxed('THE END')}</mc:Choice>` +
+        `<mc:Fallback><w:pict><v:textbox><w:txbxContent>${para('THE END')}</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>` +
+        para('After.'),
+    );
+    expect(texts(parseDocumentXml(xml))).toEqual(['Before.', '', 'THE END', 'After.']);
+  });
+});
