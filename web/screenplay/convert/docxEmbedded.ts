@@ -51,9 +51,11 @@ export function embeddedChunks(
           const inner = readWord(data);
           const hidden = inner.notes.hidden as Map<string, string>;
           // Its lists are numbered already, by its own numbering; its notes go where this one's are kept.
-          return inner.paragraphs.map(({ list: _list, notes, ...paragraph }) => {
+          return inner.paragraphs.map(({ list: _list, notes, row, ...paragraph }) => {
             const carried = notes ? carryNotes(notes, inner.notes, hidden) : '';
-            return carried === '' ? paragraph : { ...paragraph, notes: carried };
+            // Its rows counted apart from this document's, so that none is taken for one of them.
+            const own = row === undefined ? paragraph : { ...paragraph, row: -row - 1 };
+            return carried === '' ? own : { ...own, notes: carried };
           });
         }
         case 'web':

@@ -1219,3 +1219,37 @@ describe('text boxes', () => {
     expect(texts(parseDocumentXml(xml))).toEqual(['Before.', '', 'THE END', 'After.']);
   });
 });
+
+describe('a script laid out in a table', () => {
+  const cell = (...paragraphs: string[]) => `<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/></w:tcPr>${paragraphs.length > 0 ? paragraphs.join('') : '<w:p/>'}</w:tc>`;
+  const across = (...paragraphs: string[]) => `<w:tc><w:tcPr><w:gridSpan w:val="2"/></w:tcPr>${paragraphs.join('')}</w:tc>`;
+  const row = (...cells: string[]) => `<w:tr>${cells.join('')}</w:tr>`;
+  const table = (...rows: string[]) => `<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="6000"/></w:tblGrid>${rows.join('')}</w:tbl>`;
+
+  it('reads each row as the writer sees it: a name beside its speech, every paragraph of the speech’s cell in it', () => {
+    const body =
+      para('INT. KITCHEN - DAY') +
+      table(
+        row(across(para('Mara pours coffee. The radio plays.'))),
+        row(cell(para('MARA'), para('(tired)')), cell(para('Is it late?'))),
+        row(cell(), cell(para('Ben sits down.'))),
+        row(cell(para('BEN')), cell(para('Not yet.'), para('Sit with me.'))),
+        row(across(para('EXT. GARDEN - NIGHT'))),
+        row(across(para('Rain.'))),
+      );
+    expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
+      'scene_heading: INT. KITCHEN - DAY',
+      'action: Mara pours coffee. The radio plays.',
+      'MARA: (tired) | Is it late?',
+      'action: Ben sits down.',
+      'BEN: Not yet.\nSit with me.',
+      'scene_heading: EXT. GARDEN - NIGHT',
+      'action: Rain.',
+    ]);
+  });
+
+  it('gives each row its own id, and none to a paragraph outside a table', () => {
+    const paragraphs = parseDocumentXml(documentXml(para('Before.') + table(row(cell(para('A')), cell(para('B'), para('C'))), row(cell(para('D')), cell())) + para('After.')));
+    expect(paragraphs.map(({ text, row }) => [text, row])).toEqual([['Before.', undefined], ['A', 0], ['B', 0], ['C', 0], ['D', 1], ['', 1], ['After.', undefined]]);
+  });
+});

@@ -84,6 +84,8 @@ interface OpenParagraph {
   hidden: string;
   /** Its end was deleted (a tracked change): its text runs on into the next paragraph. */
   endDeleted: boolean;
+  /** The table row it stands in, if any. */
+  row: number | null;
 }
 
 /** A paragraph whose end was deleted, waiting for the paragraph its text runs on into. */
@@ -120,6 +122,9 @@ class ParagraphCollector {
   private skipDepth: number | null = null;
   private textDepth: number | null = null;
   private runningOn: RunningOn | null = null;
+  /** The table rows open, innermost last, by their ids, and how many rows were met. */
+  private readonly rows: Array<{ depth: number; id: number }> = [];
+  private rowCount = 0;
   /** The choices of content open, by depth, and whether one of each was read. */
   private readonly alternates: Array<{ depth: number; chosen: boolean }> = [];
   /**
@@ -231,6 +236,7 @@ class ParagraphCollector {
       if (!selfClosing) this.stack.push(name);
       return;
     }
+    if (name === 'w:tr' && !selfClosing) this.rows.push({ depth: this.stack.length, id: this.rowCount++ });
     if (name === 'w:p') {
       this.openParagraph(depth);
       if (selfClosing) this.closeParagraph();
@@ -362,6 +368,7 @@ class ParagraphCollector {
       return;
     }
     if (this.alternates[this.alternates.length - 1]?.depth === depth) this.alternates.pop();
+    if (this.rows[this.rows.length - 1]?.depth === depth) this.rows.pop();
     if (this.textDepth === depth) this.textDepth = null;
     if (this.guide?.depth === depth) {
       this.guideAfter = this.guide.text.trim() === '' ? null : this.guide.text.trim();
@@ -457,6 +464,7 @@ class ParagraphCollector {
       notes: null,
       hidden: '',
       endDeleted: false,
+      row: this.rows[this.rows.length - 1]?.id ?? null,
     });
     this.slots.push([]);
   }
@@ -492,6 +500,7 @@ class ParagraphCollector {
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
       ...(notes && notes[i] ? { notes: notes[i] } : {}),
       ...(props.tabStops.length > 0 ? { tabStops: [...props.tabStops].sort((a, b) => a - b) } : {}),
+      ...(paragraph.row !== null ? { row: paragraph.row } : {}),
       // The list's number stands before the paragraph's first line only.
       ...(i === 0 && list !== null && list.id !== '0' ? { list } : {}),
     }));
