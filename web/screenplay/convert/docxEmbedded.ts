@@ -7,6 +7,10 @@ import type { DocxParagraph } from './docxTypes';
 import type { ChunkReader } from './docxXml';
 
 /** Documents inside documents past this are not opened: real files embed one level, seldom two. */
+// All of a document's chunks together: the largest script the program opens. A file that names
+// one large chunk a thousand times is not unpacked a thousand times.
+const MAX_CHUNK_BYTES = 16 * 2 ** 20;
+
 const MAX_EMBEDDING = 4;
 
 const KIND_NAMES = {
@@ -34,6 +38,7 @@ export function embeddedChunks(
   readWord: (inner: Uint8Array) => { paragraphs: DocxParagraph[]; notes: DocxNotes },
 ): ChunkReader {
   let targets: Map<string, string> | null = null;
+  let left = MAX_CHUNK_BYTES;
   return (id) => {
     targets ??= chunkTargets(readPartXml(bytes, RELATIONSHIPS_PART));
     const part = targets.get(id);
@@ -43,8 +48,9 @@ export function embeddedChunks(
       return [];
     }
     try {
-      const data = readPartBytes(bytes, part);
-      if (data === null) throw new Error('The chunk is missing.');
+      const data = left > 0 ? readPartBytes(bytes, part, { maxXmlBytes: left }) : null;
+      if (data === null) throw new Error('The chunk is missing, or past what the document may hold.');
+      left -= data.length;
       switch (kind) {
         case 'word': {
           if (depth + 1 >= MAX_EMBEDDING) throw new Error('Embedded too deep.');

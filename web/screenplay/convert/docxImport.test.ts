@@ -14,6 +14,8 @@ import {
   type DocxParagraph,
 } from './docx_import';
 import { assignPositions, layoutDocxPages, normalizeParagraph } from './docxLayout';
+import { embeddedChunks } from './docxEmbedded';
+import { NO_NOTES } from './docxNotes';
 import { claimSize, docxFile, documentXml, para, streamedZip } from './testing/docxFiles';
 
 function failureOf(run: () => unknown): unknown {
@@ -1204,6 +1206,17 @@ describe('chunks a document embeds whole', () => {
     expect(result.unread).toBe('Part of this Word document could not be read (an embedded Word document), so its text is not in the script.');
     const only = docxFile(chunk('rId9') + chunk('rId8'), { extra: { 'word/_rels/document.xml.rels': relationships({ rId9: 'form.xml' }) } });
     expect(failureOf(() => docxToFountain(only))).toMatchObject({ message: 'Part of this Word document could not be read (an embedded file), so its text is not in the script.' });
+  });
+});
+
+describe('chunks past what a document may hold', () => {
+  it('are unpacked once the bound is reached no more, and named as unread', () => {
+    const rel = '<Relationships><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="big.txt"/></Relationships>';
+    const bytes = docxFile(para('x'), { extra: { 'word/_rels/document.xml.rels': strToU8(rel), 'word/big.txt': strToU8('Rain falls. '.repeat(800_000)) } });
+    const unread: string[] = [];
+    const chunks = embeddedChunks(bytes, 0, unread, () => ({ paragraphs: [], notes: NO_NOTES }));
+    expect([1, 2, 3].map(() => chunks('rId1').length)).toEqual([1, 0, 0]);
+    expect(unread).toEqual(['an embedded text file', 'an embedded text file']);
   });
 });
 
