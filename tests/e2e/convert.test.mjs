@@ -788,3 +788,32 @@ test("a Final Draft file's action and speeches typed in lower case come in in th
   running.delete(program);
   await program.stop();
 });
+
+test('a Word file of a script set in a table comes in row by row, each speech whole beside its name', async () => {
+  const program = await startWithDialogs(running);
+  const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const cell = (...texts) => `<w:tc>${texts.length > 0 ? texts.map(para).join('') : '<w:p/>'}</w:tc>`;
+  const row = (...cells) => `<w:tr>${cells.join('')}</w:tr>`;
+  const body =
+    para('INT. GARAGE - NIGHT') +
+    '<w:tbl><w:tblGrid><w:gridCol w:w="2500"/><w:gridCol w:w="6000"/></w:tblGrid>' +
+    row(cell('BEN', '(wiping his hands)'), cell('Almost there.', 'Pass me the wrench.')) +
+    row(cell(), cell('Mara hands it over.')) +
+    row(cell('MARA'), cell('Hurry.')) +
+    '</w:tbl>';
+  const file = path.join(program.folders.home, 'table.docx');
+  await writeFile(file, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)) }));
+  const lines = await importedLines(program, file, 'table', 'the Word import', (shown) => shown.some((line) => line.text === 'Hurry.'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'parenthetical', text: '(wiping his hands)' },
+    { kind: 'dialogue', text: 'Almost there.' },
+    { kind: 'dialogue', text: 'Pass me the wrench.' },
+    { kind: 'action', text: 'Mara hands it over.' },
+    { kind: 'character', text: 'MARA' },
+    { kind: 'dialogue', text: 'Hurry.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});
