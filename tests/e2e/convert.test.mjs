@@ -732,3 +732,88 @@ test("a Word file's comment comes in as a note that does not print, and a paragr
   running.delete(program);
   await program.stop();
 });
+
+test("a Word file's embedded chunks come in where they stand, and one that cannot be read is named in the notice", async () => {
+  const program = await startWithDialogs(running);
+  const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const chunk = (id) => `<w:altChunk xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:id="${id}"/>`;
+  const relationship = (id, target) =>
+    `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="${target}"/>`;
+  const body = [para('INT. GARAGE - NIGHT'), para('Ben works on the car.'), chunk('rId1'), chunk('rId2'), para('EXT. ROAD - DAY'), para('They drive off.')].join('');
+  const file = path.join(program.folders.home, 'chunks.docx');
+  await writeFile(
+    file,
+    zipSync({
+      '[Content_Types].xml': strToU8('<Types/>'),
+      'word/document.xml': strToU8(wordXml(body)),
+      'word/_rels/document.xml.rels': strToU8(`<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${relationship('rId1', 'speech.htm')}${relationship('rId2', 'lost.docx')}</Relationships>`),
+      'word/speech.htm': strToU8('<html><body><p>BEN</p><p>Almost there.</p></body></html>'),
+      'word/lost.docx': strToU8('not an archive'),
+    }),
+  );
+  const lines = await importedLines(program, file, 'chunks', 'the Word import', (shown) => shown.some((line) => line.text === 'They drive off.'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works on the car.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Almost there.' },
+    { kind: 'scene-heading', text: 'EXT. ROAD - DAY' },
+    { kind: 'action', text: 'They drive off.' },
+  ]);
+  await noticeWith(program, 'Part of this Word document could not be read (an embedded Word document), so its text is not in the script.');
+  running.delete(program);
+  await program.stop();
+});
+
+test("a Final Draft file's action and speeches typed in lower case come in in the capitals its element settings show them in", async () => {
+  const program = await startWithDialogs(running);
+  const paragraph = (type, words) => `<Paragraph Type="${type}"><Text>${words}</Text></Paragraph>`;
+  const setting = (type, style) => `<ElementSettings Type="${type}"><FontSpec Font="Courier Final Draft" Size="12" Style="${style}"/></ElementSettings>`;
+  const body = [
+    paragraph('Scene Heading', 'INT. GARAGE - NIGHT'),
+    paragraph('Action', 'ben works on the car.'),
+    paragraph('Character', 'BEN'),
+    paragraph('Dialogue', 'almost there.'),
+  ].join('');
+  const settings = [setting('Action', 'AllCaps'), setting('Dialogue', 'Bold+AllCaps')].join('');
+  const file = path.join(program.folders.home, 'shouted.fdx');
+  await writeFile(file, `<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="5"><Content>${body}</Content>${settings}</FinalDraft>`);
+  const lines = await importedLines(program, file, 'shouted', 'the Final Draft import', (shown) => shown.some((line) => line.kind === 'dialogue'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'BEN WORKS ON THE CAR.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'ALMOST THERE.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});
+
+test('a Word file of a script set in a table comes in row by row, each speech whole beside its name', async () => {
+  const program = await startWithDialogs(running);
+  const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const cell = (...texts) => `<w:tc>${texts.length > 0 ? texts.map(para).join('') : '<w:p/>'}</w:tc>`;
+  const row = (...cells) => `<w:tr>${cells.join('')}</w:tr>`;
+  const body =
+    para('INT. GARAGE - NIGHT') +
+    '<w:tbl><w:tblGrid><w:gridCol w:w="2500"/><w:gridCol w:w="6000"/></w:tblGrid>' +
+    row(cell('BEN', '(wiping his hands)'), cell('Almost there.', 'Pass me the wrench.')) +
+    row(cell(), cell('Mara hands it over.')) +
+    row(cell('MARA'), cell('Hurry.')) +
+    '</w:tbl>';
+  const file = path.join(program.folders.home, 'table.docx');
+  await writeFile(file, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)) }));
+  const lines = await importedLines(program, file, 'table', 'the Word import', (shown) => shown.some((line) => line.text === 'Hurry.'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'parenthetical', text: '(wiping his hands)' },
+    { kind: 'dialogue', text: 'Almost there.' },
+    { kind: 'dialogue', text: 'Pass me the wrench.' },
+    { kind: 'action', text: 'Mara hands it over.' },
+    { kind: 'character', text: 'MARA' },
+    { kind: 'dialogue', text: 'Hurry.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});

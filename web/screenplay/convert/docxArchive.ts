@@ -11,6 +11,7 @@ export const FOOTNOTES_PART = 'word/footnotes.xml';
 export const ENDNOTES_PART = 'word/endnotes.xml';
 export const COMMENTS_PART = 'word/comments.xml';
 export const NUMBERING_PART = 'word/numbering.xml';
+export const RELATIONSHIPS_PART = 'word/_rels/document.xml.rels';
 
 // Compressed bytes handed to the inflater at a time. Deflate expands at most about
 // 1032 to 1, so one piece never inflates to more than about 4 MiB past the bound, nor past the
@@ -49,7 +50,7 @@ function listPart(bytes: Uint8Array, part: string): PartListing {
  * Inflates the part piece by piece and stops as soon as the output passes the limit, whatever size
  * the archive's headers claim, or nests deeper than its reader reads.
  */
-function inflatePart(bytes: Uint8Array, part: string, limit: number): Uint8Array {
+function inflatePart(bytes: Uint8Array, part: string, limit: number, markup = true): Uint8Array {
   const chunks: Uint8Array[] = [];
   let total = 0;
   let seen = false;
@@ -73,7 +74,7 @@ function inflatePart(bytes: Uint8Array, part: string, limit: number): Uint8Array
         chunks.length = 0;
         return;
       }
-      if (!nesting.push(chunk)) {
+      if (markup && !nesting.push(chunk)) {
         tooDeep = true;
         chunks.length = 0;
         return;
@@ -119,6 +120,18 @@ export function readPartXml(bytes: Uint8Array, part: string, options: ReadDocume
   if (!listing.found) return null;
   if (listing.claimedSize > limit) throw new DocxImportError('document_too_large');
   return new TextDecoder('utf-8').decode(inflatePart(bytes, part, limit));
+}
+
+/**
+ * The bytes of a part that need not be markup (an embedded file), or null when the file has none; a
+ * part over the limit is refused like an oversized document part.
+ */
+export function readPartBytes(bytes: Uint8Array, part: string, options: ReadDocumentOptions = {}): Uint8Array | null {
+  const limit = options.maxXmlBytes ?? MAX_DOCUMENT_XML_BYTES;
+  const listing = listPart(bytes, part);
+  if (!listing.found) return null;
+  if (listing.claimedSize > limit) throw new DocxImportError('document_too_large');
+  return inflatePart(bytes, part, limit, false);
 }
 
 export function readStylesXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string | null {

@@ -14,6 +14,8 @@ import {
   type DocxParagraph,
 } from './docx_import';
 import { assignPositions, layoutDocxPages, normalizeParagraph } from './docxLayout';
+import { embeddedChunks } from './docxEmbedded';
+import { NO_NOTES } from './docxNotes';
 import { claimSize, docxFile, documentXml, para, streamedZip } from './testing/docxFiles';
 
 function failureOf(run: () => unknown): unknown {
@@ -1136,5 +1138,131 @@ describe('bold, italic and underline', () => {
       `<w:p><w:pPr><w:pStyle w:val="Louder"/></w:pPr>${run('All ')}${run('of', '<w:rStyle w:val="Stress"/>')}${run(' it', '<w:b w:val="0"/>')}</w:p>`,
     );
     expect(actionLine(fountainOf(body, styles))).toBe('**All *of*** it');
+  });
+});
+
+describe('chunks a document embeds whole', () => {
+  const relationships = (targets: Record<string, string>) =>
+    strToU8(
+      '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+        Object.entries(targets)
+          .map(([id, target]) => `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="${target}"/>`)
+          .join('') +
+        '</Relationships>',
+    );
+  const chunk = (id: string) => `<w:altChunk r:id="${id}"/>`;
+  /** A script whose second scene is the chunk, between two scenes of its own. */
+  const around = (target: string, data: Uint8Array) =>
+    docxFile(para('INT. HALL - NIGHT') + para('Mara waits.') + chunk('rId9') + para('INT. KITCHEN - DAY') + para('Ben sits.'), {
+      extra: { 'word/_rels/document.xml.rels': relationships({ rId9: target }), [`word/${target}`]: data },
+    });
+  const archive = (html: string) =>
+    strToU8(
+      'MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary="----=_NextPart"\r\n\r\n------=_NextPart\r\n' +
+        'Content-Type: text/html; charset="utf-8"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n' +
+        html.replace(/=/g, '=3D') +
+        '\r\n------=_NextPart--\r\n',
+    );
+  const scene = ['scene_heading: EXT. YARD - DAY', 'action: Ben digs.', 'BEN: Nearly there.'];
+
+  it.each<[string, string, Uint8Array]>([
+    ['another Word document', 'inner.docx', docxFile(para('EXT. YARD - DAY') + para('Ben digs.') + para('BEN') + para('Nearly there.'))],
+    ['a web page', 'page.htm', strToU8('<html><head><title>Draft</title><style>p{}</style></head><body><p>EXT. YARD - DAY</p><div>Ben digs.</div><p>BEN</p><p>Nearly&nbsp;there.</p></body></html>')],
+    ['a saved web archive', 'page.mht', archive('<html><body><p style="margin:0">EXT. YARD - DAY</p><p>Ben digs.</p><p>BEN</p><p>Nearly there.</p></body></html>')],
+    ['plain text', 'scene.txt', strToU8('EXT. YARD - DAY\r\n\r\nBen digs.\r\n\r\nBEN\r\nNearly there.\r\n')],
+    ['rich text', 'scene.rtf', strToU8('{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}{\\*\\generator Writer;}\\f0 EXT. YARD - DAY\\par Ben digs.\\par BEN\\par Nearly there.\\par}')],
+  ])('bring in the text of %s where the chunk stands', (_, target, data) => {
+    const result = docxToFountain(around(target, data));
+    expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.', ...scene, 'scene_heading: INT. KITCHEN - DAY', 'action: Ben sits.']);
+    expect(result.unread).toBeUndefined();
+  });
+
+  it('keep an embedded document’s notes, lists and letters outside ASCII as it shows them', () => {
+    const inner = docxFile(
+      '<w:p><w:r><w:t>Café sign.</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>' + para('Step one.', '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>'),
+      {
+        extra: {
+          'word/footnotes.xml': strToU8(`<w:footnotes ${'xmlns:w="w"'}><w:footnote w:id="1"><w:p><w:r><w:t>Painted by hand.</w:t></w:r></w:p></w:footnote></w:footnotes>`),
+          'word/numbering.xml': strToU8(
+            '<w:numbering xmlns:w="w"><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>',
+          ),
+        },
+      },
+    );
+    // The outer document's own footnote 1 is another note: the embedded one's id must not name it.
+    const bytes = docxFile('<w:p><w:r><w:t>Outer line.</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>' + chunk('rId9'), {
+      extra: {
+        'word/_rels/document.xml.rels': relationships({ rId9: 'inner.docx' }),
+        'word/inner.docx': inner,
+        'word/footnotes.xml': strToU8('<w:footnotes xmlns:w="w"><w:footnote w:id="1"><w:p><w:r><w:t>Outer note.</w:t></w:r></w:p></w:footnote></w:footnotes>'),
+      },
+    });
+    expect(docxToFountain(bytes).fountain.trim().split('\n')).toEqual(['Outer line.', 'Café sign.', '1. Step one.', '', '[[Outer note.]]', '', '[[Painted by hand.]]']);
+  });
+
+  it('name what could not be read, and a document of nothing else is unreadable, not empty', () => {
+    const result = docxToFountain(around('scene.docx', strToU8('not an archive')));
+    expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.', 'scene_heading: INT. KITCHEN - DAY', 'action: Ben sits.']);
+    expect(result.unread).toBe('Part of this Word document could not be read (an embedded Word document), so its text is not in the script.');
+    const only = docxFile(chunk('rId9') + chunk('rId8'), { extra: { 'word/_rels/document.xml.rels': relationships({ rId9: 'form.xml' }) } });
+    expect(failureOf(() => docxToFountain(only))).toMatchObject({ message: 'Part of this Word document could not be read (an embedded file), so its text is not in the script.' });
+  });
+});
+
+describe('chunks past what a document may hold', () => {
+  it('are unpacked once the bound is reached no more, and named as unread', () => {
+    const rel = '<Relationships><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="big.txt"/></Relationships>';
+    const bytes = docxFile(para('x'), { extra: { 'word/_rels/document.xml.rels': strToU8(rel), 'word/big.txt': strToU8('Rain falls. '.repeat(800_000)) } });
+    const unread: string[] = [];
+    const chunks = embeddedChunks(bytes, 0, unread, () => ({ paragraphs: [], notes: NO_NOTES }));
+    expect([1, 2, 3].map(() => chunks('rId1').length)).toEqual([1, 0, 0]);
+    expect(unread).toEqual(['an embedded text file', 'an embedded text file']);
+  });
+});
+
+describe('text boxes', () => {
+  it('read a box drawn two ways once: its first way, not a second choice or the fallback', () => {
+    const boxed = (text: string) => `<w:drawing><wps:txbx><w:txbxContent>${para(text)}</w:txbxContent></wps:txbx></w:drawing>`;
+    const xml = documentXml(
+      para('Before.') +
+        `<w:p><w:r><mc:AlternateContent><mc:Choice Requires="wps">${boxed('THE END')}</mc:Choice><mc:Choice Requires="wp14">${boxed('THE END')}</mc:Choice>` +
+        `<mc:Fallback><w:pict><v:textbox><w:txbxContent>${para('THE END')}</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>` +
+        para('After.'),
+    );
+    expect(texts(parseDocumentXml(xml))).toEqual(['Before.', '', 'THE END', 'After.']);
+  });
+});
+
+describe('a script laid out in a table', () => {
+  const cell = (...paragraphs: string[]) => `<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/></w:tcPr>${paragraphs.length > 0 ? paragraphs.join('') : '<w:p/>'}</w:tc>`;
+  const across = (...paragraphs: string[]) => `<w:tc><w:tcPr><w:gridSpan w:val="2"/></w:tcPr>${paragraphs.join('')}</w:tc>`;
+  const row = (...cells: string[]) => `<w:tr>${cells.join('')}</w:tr>`;
+  const table = (...rows: string[]) => `<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="6000"/></w:tblGrid>${rows.join('')}</w:tbl>`;
+
+  it('reads each row as the writer sees it: a name beside its speech, every paragraph of the speech’s cell in it', () => {
+    const body =
+      para('INT. KITCHEN - DAY') +
+      table(
+        row(across(para('Mara pours coffee. The radio plays.'))),
+        row(cell(para('MARA'), para('(tired)')), cell(para('Is it late?'))),
+        row(cell(), cell(para('Ben sits down.'))),
+        row(cell(para('BEN')), cell(para('Not yet.'), para('Sit with me.'))),
+        row(across(para('EXT. GARDEN - NIGHT'))),
+        row(across(para('Rain.'))),
+      );
+    expect(readingOf(docxToFountain(docxFile(body)).fountain)).toEqual([
+      'scene_heading: INT. KITCHEN - DAY',
+      'action: Mara pours coffee. The radio plays.',
+      'MARA: (tired) | Is it late?',
+      'action: Ben sits down.',
+      'BEN: Not yet.\nSit with me.',
+      'scene_heading: EXT. GARDEN - NIGHT',
+      'action: Rain.',
+    ]);
+  });
+
+  it('gives each row its own id, and none to a paragraph outside a table', () => {
+    const paragraphs = parseDocumentXml(documentXml(para('Before.') + table(row(cell(para('A')), cell(para('B'), para('C'))), row(cell(para('D')), cell())) + para('After.')));
+    expect(paragraphs.map(({ text, row }) => [text, row])).toEqual([['Before.', undefined], ['A', 0], ['B', 0], ['C', 0], ['D', 1], ['', 1], ['After.', undefined]]);
   });
 });

@@ -27,6 +27,8 @@ export interface NormalizedParagraph {
   typed?: true;
   /** Marks for the notes it refers to, written after its last line once it is placed and read. */
   notes?: string;
+  /** The table row it stands in; absent outside tables. */
+  row?: number;
   pageBreakBefore: boolean;
   pageBreakAfter: boolean;
 }
@@ -195,6 +197,7 @@ export function normalizeParagraph(paragraph: DocxParagraph): NormalizedParagrap
     style,
     ...(forced ? { typed: true as const } : {}),
     ...(notes ? { notes } : {}),
+    ...(paragraph.row !== undefined ? { row: paragraph.row } : {}),
     pageBreakBefore: paragraph.pageBreakBefore,
     pageBreakAfter: paragraph.pageBreakAfter,
   };
@@ -307,6 +310,16 @@ const STYLE_POSITIONS: Readonly<Record<DocxElementKind, Position>> = {
   page_break: { kind: 'left', x: LEFT_MARGIN },
 };
 
+/** For each paragraph, the index of the last paragraph of its table row (its own index outside tables). */
+function rowEndIndexes(paragraphs: readonly NormalizedParagraph[]): number[] {
+  const ends = paragraphs.map((_, i) => i);
+  for (let i = paragraphs.length - 2; i >= 0; i--) {
+    const row = paragraphs[i].row;
+    if (row !== undefined && paragraphs[i + 1].row === row) ends[i] = ends[i + 1];
+  }
+  return ends;
+}
+
 export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Position[] {
   const meaningful = indentsAreMeaningful(paragraphs);
   const blankSeparated = isBlankSeparated(paragraphs);
@@ -323,6 +336,11 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
   const positions: Position[] = [];
   // Index up to which paragraphs continue a speech; Infinity: until an empty paragraph.
   let speechUntil: number | null = null;
+  // A script set in a table gives a row to each speech: a cue's row holds all of its speech.
+  const rowEnds = rowEndIndexes(paragraphs);
+  let speechRow: number | undefined;
+  const untilRowEnd = (i: number, until: number | null): number | null =>
+    speechRow !== undefined && paragraphs[i].row === speechRow ? Math.max(until ?? i, rowEnds[i]) : until;
   paragraphs.forEach((paragraph, i) => {
     if (speechUntil !== null && i > speechUntil) speechUntil = null;
     if (paragraph.lines.length === 0) {
@@ -358,7 +376,7 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
           (isParentheticalLine(after.lines[0]) ||
             (isLyricLine(first) && isLyricLine(after.lines[0])) ||
             (!parenthetical && !SENTENCE_END.test(last) && /^\p{Ll}/u.test(after.lines[0])));
-        if (!blankSeparated) speechUntil = parenthetical || isFullWidthParenthetical(first) || followed ? i + 1 : null;
+        if (!blankSeparated) speechUntil = untilRowEnd(i, parenthetical || isFullWidthParenthetical(first) || followed ? i + 1 : null);
         return;
       }
     }
@@ -374,7 +392,8 @@ export function assignPositions(paragraphs: readonly NormalizedParagraph[]): Pos
     // one, a centred line of capitals is centred text ("THE END").
     if (cueShaped && (!meaningful || ((paragraph.align === 'center' || paragraph.indent === 0) && cues === null))) {
       positions.push({ kind: 'left', x: COLUMN.character, cue: true });
-      speechUntil = blankSeparated ? Infinity : i + 1;
+      speechRow = paragraph.row;
+      speechUntil = blankSeparated ? Infinity : untilRowEnd(i, i + 1);
       return;
     }
     speechUntil = null;

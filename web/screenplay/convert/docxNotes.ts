@@ -75,3 +75,19 @@ export function writeDocxNotes(text: string, notes: DocxNotes, writeMarks: (text
   release();
   return out.join('\n');
 }
+
+/**
+ * Marks of another document's notes (one embedded in this) made marks of notes kept in `hidden`
+ * under fresh ids, which print as notes alike: that document's ids would name this one's notes.
+ */
+export function carryNotes(marks: string, notes: DocxNotes, hidden: Map<string, string>): string {
+  return marks.replace(REFERENCE, (mark, open: string, id: string) => {
+    const kind = KIND_BY_OPEN.get(open);
+    if (kind === 'hidden') return mark;
+    const text = kind === undefined ? undefined : notes[kind].get(id);
+    if (text === undefined) return '';
+    const fresh = String(hidden.size + 1);
+    hidden.set(fresh, text);
+    return noteReference('hidden', fresh);
+  });
+}

@@ -32,6 +32,8 @@ export interface DocxParagraph {
   notes?: string;
   /** Its own tab stops, in points from the margin, ascending; absent when it sets none. */
   tabStops?: number[];
+  /** The table row it stands in (an id, the same for every paragraph of the row); absent outside tables. */
+  row?: number;
   /** The list it is an item of and its level there; absent when it is in none. */
   list?: { id: string; level: number };
 }

@@ -10,7 +10,7 @@ import { decodeXmlEntities } from './xmlEntities';
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps', 'w:altChunk']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const MAX_DEPTH = 1024;
@@ -84,6 +84,8 @@ interface OpenParagraph {
   hidden: string;
   /** Its end was deleted (a tracked change): its text runs on into the next paragraph. */
   endDeleted: boolean;
+  /** The table row it stands in, if any. */
+  row: number | null;
 }
 
 /** A paragraph whose end was deleted, waiting for the paragraph its text runs on into. */
@@ -120,16 +122,24 @@ class ParagraphCollector {
   private skipDepth: number | null = null;
   private textDepth: number | null = null;
   private runningOn: RunningOn | null = null;
+  /** The table rows open, innermost last, by their ids, and how many rows were met. */
+  private readonly rows: Array<{ depth: number; id: number }> = [];
+  private rowCount = 0;
+  /** The choices of content open, by depth, and whether one of each was read. */
+  private readonly alternates: Array<{ depth: number; chosen: boolean }> = [];
   /**
    * A reading guide set over a word (`w:rt`), gathered while it is read: it comes in after the word
    * it guides, in brackets, as it is typed where no guide can be set over a word.
    */
   private guide: { depth: number; text: string } | null = null;
   private guideAfter: string | null = null;
-  /** The hidden stretches' texts, by the id their references carry. */
-  readonly hidden = new Map<string, string>();
 
-  constructor(private readonly styles: DocxStyles) {}
+  constructor(
+    private readonly styles: DocxStyles,
+    private readonly chunks: ChunkReader,
+    /** The hidden stretches' texts, by the id their references carry. */
+    readonly hidden: Map<string, string>,
+  ) {}
 
   private get paragraph(): OpenParagraph | undefined {
     return this.paragraphs[this.paragraphs.length - 1];
@@ -191,7 +201,12 @@ class ParagraphCollector {
       if (!selfClosing) this.stack.push(name);
       return;
     }
-    if (SKIPPED.has(name)) {
+    // Of a choice of contents only the first is read: the others show the same text another way.
+    if (name === 'mc:AlternateContent' && !selfClosing) this.alternates.push({ depth: this.stack.length, chosen: false });
+    const alternate = this.alternates[this.alternates.length - 1];
+    const laterChoice = name === 'mc:Choice' && alternate?.depth === this.stack.length - 1 && alternate.chosen;
+    if (name === 'mc:Choice' && alternate?.depth === this.stack.length - 1) alternate.chosen = true;
+    if (SKIPPED.has(name) || laterChoice) {
       const paragraph = this.paragraph;
       const markProps = paragraph?.propsDepth ?? null;
       // Deleted or moved away, the paragraph's own mark (its end) no longer parts it from the next.
@@ -214,6 +229,14 @@ class ParagraphCollector {
       this.stack.push(name);
       return;
     }
+    if (name === 'w:altChunk') {
+      // Its paragraphs stand where it does: after any paragraph open around it, as a text box's do.
+      const id = attributes['r:id'] ?? Object.entries(attributes).find(([key]) => key.endsWith(':id'))?.[1];
+      if (id !== undefined) this.slots.push([...this.chunks(id)]);
+      if (!selfClosing) this.stack.push(name);
+      return;
+    }
+    if (name === 'w:tr' && !selfClosing) this.rows.push({ depth: this.stack.length, id: this.rowCount++ });
     if (name === 'w:p') {
       this.openParagraph(depth);
       if (selfClosing) this.closeParagraph();
@@ -344,6 +367,8 @@ class ParagraphCollector {
       if (depth === this.skipDepth) this.skipDepth = null;
       return;
     }
+    if (this.alternates[this.alternates.length - 1]?.depth === depth) this.alternates.pop();
+    if (this.rows[this.rows.length - 1]?.depth === depth) this.rows.pop();
     if (this.textDepth === depth) this.textDepth = null;
     if (this.guide?.depth === depth) {
       this.guideAfter = this.guide.text.trim() === '' ? null : this.guide.text.trim();
@@ -439,6 +464,7 @@ class ParagraphCollector {
       notes: null,
       hidden: '',
       endDeleted: false,
+      row: this.rows[this.rows.length - 1]?.id ?? null,
     });
     this.slots.push([]);
   }
@@ -474,6 +500,7 @@ class ParagraphCollector {
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
       ...(notes && notes[i] ? { notes: notes[i] } : {}),
       ...(props.tabStops.length > 0 ? { tabStops: [...props.tabStops].sort((a, b) => a - b) } : {}),
+      ...(paragraph.row !== null ? { row: paragraph.row } : {}),
       // The list's number stands before the paragraph's first line only.
       ...(i === 0 && list !== null && list.id !== '0' ? { list } : {}),
     }));
@@ -549,14 +576,30 @@ function tagEnd(xml: string, from: number): number {
   return xml.length;
 }
 
+/** The paragraphs of the chunk a document embeds under a relationship id (none when it cannot be read). */
+export type ChunkReader = (id: string) => readonly DocxParagraph[];
+
+const NO_CHUNKS: ChunkReader = () => [];
+
 /** `styles` are the document's named styles, whose capitals and indents its paragraphs inherit. */
 export function parseDocumentXml(xml: string, styles: DocxStyles = NO_STYLES): DocxParagraph[] {
   return parseDocumentParts(xml, styles).paragraphs;
 }
 
+export interface DocumentPartsOptions {
+  /** The embedded chunks' paragraphs. */
+  chunks?: ChunkReader;
+  /** Where hidden text is kept by id; a document embedded in another shares the outer one's. */
+  hidden?: Map<string, string>;
+}
+
 /** The paragraphs, and the hidden text their references name, by id. */
-export function parseDocumentParts(xml: string, styles: DocxStyles = NO_STYLES): { paragraphs: DocxParagraph[]; hidden: ReadonlyMap<string, string> } {
-  const collector = new ParagraphCollector(styles);
+export function parseDocumentParts(
+  xml: string,
+  styles: DocxStyles = NO_STYLES,
+  options: DocumentPartsOptions = {},
+): { paragraphs: DocxParagraph[]; hidden: ReadonlyMap<string, string> } {
+  const collector = new ParagraphCollector(styles, options.chunks ?? NO_CHUNKS, options.hidden ?? new Map());
   let at = 0;
   while (at < xml.length) {
     const open = xml.indexOf('<', at);

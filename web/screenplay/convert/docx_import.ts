@@ -2,6 +2,7 @@
 // pages and read like a printed script. Loaded on first use.
 
 import { COMMENTS_PART, ENDNOTES_PART, FOOTNOTES_PART, NUMBERING_PART, readDocumentXml, readPartXml, readStylesXml } from './docxArchive';
+import { embeddedChunks, unreadNotice } from './docxEmbedded';
 import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
@@ -25,6 +26,8 @@ export interface DocxFountain {
   fountain: string;
   summary: PdfImportSummary | null;
   mode: 'layout' | 'plain';
+  /** A sentence for the writer when part of the file could not be read. */
+  unread?: string;
 }
 
 export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]): string {
@@ -123,16 +126,37 @@ function parseDocxNotes(xml: string | null, kind: Exclude<DocxNoteKind, 'hidden'
   return notes;
 }
 
-/** Fails with a `DocxImportError` for a file that is not a Word document, too large or empty. */
-export function docxToFountain(bytes: Uint8Array): DocxFountain {
+/** A Word file's paragraphs, its own embedded chunks among them, and the notes they refer to. */
+export interface DocxContent {
+  paragraphs: DocxParagraph[];
+  notes: DocxNotes;
+}
+
+/**
+ * `hidden` is where hidden text is kept by id (an embedded document shares the outer one's);
+ * `unread` gathers what of the file could not be read; `depth` counts the documents around this one.
+ */
+export function readDocxContent(bytes: Uint8Array, hidden: Map<string, string>, unread: string[], depth = 0): DocxContent {
   const xml = readDocumentXml(bytes);
-  const document = parseDocumentParts(xml, parseStyles(readStylesXml(bytes)));
+  const chunks = embeddedChunks(bytes, depth, unread, (inner) => readDocxContent(inner, hidden, unread, depth + 1));
+  const document = parseDocumentParts(xml, parseStyles(readStylesXml(bytes)), { chunks, hidden });
   const notes: DocxNotes = {
     footnote: parseDocxNotes(readPartXml(bytes, FOOTNOTES_PART), 'footnote'),
     endnote: parseDocxNotes(readPartXml(bytes, ENDNOTES_PART), 'endnote'),
     comment: parseDocxNotes(readPartXml(bytes, COMMENTS_PART), 'comment'),
-    hidden: document.hidden,
+    hidden,
   };
   const paragraphs = numberParagraphs(document.paragraphs, parseNumbering(readPartXml(bytes, NUMBERING_PART)));
-  return docxParagraphsToFountain(paragraphs, notes);
+  return { paragraphs, notes };
+}
+
+/** Fails with a `DocxImportError` for a file that is not a Word document, too large or empty. */
+export function docxToFountain(bytes: Uint8Array): DocxFountain {
+  const unread: string[] = [];
+  const { paragraphs, notes } = readDocxContent(bytes, new Map(), unread);
+  const notice = unreadNotice(unread);
+  // A document whose only text stands in what could not be read is no empty document: it could not be read.
+  if (notice !== null && !paragraphs.some((paragraph) => /\S/.test(paragraph.text))) throw new Error(notice);
+  const converted = docxParagraphsToFountain(paragraphs, notes);
+  return notice === null ? converted : { ...converted, unread: notice };
 }

@@ -506,6 +506,26 @@ describe('fdxToFountain', () => {
       expect(fountain).toContain('#3a#');
     });
 
+    it('writes action, speeches and lyrics the settings show in capitals as shown, a cue’s speech still its own', async () => {
+      const body =
+        '<Paragraph Type="Action"><Text>ann waits. </Text><Text Style="Italic">rain</Text><Text>.</Text></Paragraph>' +
+        '<Paragraph Type="Character"><Text>ann</Text></Paragraph><Paragraph Type="Parenthetical"><Text>(quietly)</Text></Paragraph>' +
+        '<Paragraph Type="Dialogue"><Text>who is there?</Text></Paragraph><Paragraph Type="Lyrics"><Text>la la la</Text></Paragraph>' +
+        '<Paragraph Type="Action"><Text>ben</Text></Paragraph>';
+      const shown = await fdxToFountain(
+        withSettings(body, setting('Action', 'AllCaps'), setting('Dialogue', 'AllCaps'), setting('Parenthetical', 'AllCaps'), setting('Lyrics', 'AllCaps')),
+      );
+      expect(elements(shown)).toEqual([
+        ['action', 'ANN WAITS. *RAIN*.'],
+        ['character', 'ANN'],
+        ['parenthetical', '(QUIETLY)'],
+        ['dialogue', 'WHO IS THERE?'],
+        ['lyrics', 'LA LA LA'],
+        // In capitals alone on its line it would read as a cue: it is forced to stay action.
+        ['action', 'BEN'],
+      ]);
+    });
+
     it('writes each such paragraph of a long script in capitals and the rest as it was', async () => {
       const scene = (n: number) =>
         `<Paragraph Type="Scene Heading"><Text>ext. road ${n}</Text></Paragraph><Paragraph Type="Action"><Text>Rain ${n}.</Text></Paragraph>`;

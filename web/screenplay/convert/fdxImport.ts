@@ -295,41 +295,6 @@ class TextInPieces {
     }
   }
 
-  /** Adds where the part added last stands (its batch, its offset there, its length) to `places`. */
-  placeLast(length: number, places: number[]): void {
-    // A batch it filled was joined just after it.
-    if (this.parts.length === 0) places.push(this.joined.length - 1, this.joined[this.joined.length - 1].length - length, length);
-    else places.push(this.joined.length, this.batchLength - length, length);
-  }
-
-  /**
-   * Writes parts added before again: `places` holds, in order of addition, each part's batch,
-   * offset and length, as `placeLast` gave them; each batch they stand in is made once more.
-   */
-  rewrite(places: readonly number[], write: (part: string, index: number) => string): void {
-    if (places.length === 0) return;
-    if (this.parts.length > 0) {
-      this.joined.push(this.parts.join(''));
-      this.parts = [];
-      this.batchLength = 0;
-    }
-    let at = 0;
-    while (at < places.length) {
-      const batch = places[at];
-      const old = this.joined[batch];
-      const pieces: string[] = [];
-      let from = 0;
-      for (; at < places.length && places[at] === batch; at += 3) {
-        const offset = places[at + 1];
-        const end = offset + places[at + 2];
-        pieces.push(old.slice(from, offset), write(old.slice(offset, end), at / 3));
-        from = end;
-      }
-      pieces.push(old.slice(from));
-      this.joined[batch] = pieces.join('');
-    }
-  }
-
   startsWith(prefix: string): boolean {
     return (this.joined[0] ?? this.parts[0] ?? '').startsWith(prefix);
   }
@@ -340,11 +305,8 @@ class TextInPieces {
   }
 }
 
-/**
- * Types never written again in capitals: a cue is written in capitals already, and the running text
- * (action, speech, lyrics), which settings seldom show in capitals, is most of a long file's paragraphs.
- */
-const CASED_BY_TEXT = new Set(['Action', 'Character', 'Dialogue', 'Parenthetical', 'Lyrics']);
+/** A cue is written in capitals already. */
+const CASED_BY_TEXT = new Set(['Character']);
 
 /**
  * A paragraph as written (by `paragraphText`) shown in capitals: its words in capitals, its scene
@@ -391,14 +353,7 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     endsBlank = true;
   };
   const title: { fountain: string | null } = { fountain: null };
-  // Paragraphs written before the settings were read that the settings may show in capitals (a
-  // heading, a transition, a shot or a type of the file's own, typed in lower case): where each
-  // stands, then its type's index, so a long file's are held in a few numbers each, not its text.
-  const cased: number[] = [];
-  const casedTypes: string[] = [];
-  const typeIndex = new Map<string, number>();
-  const casedFlags: number[] = [];
-  const numbers = new Map<number, string>();
+  // The types the document's settings show in capitals, read before its paragraphs.
   const inCapitals = new Set<string>();
   readFinalDraft(xml, {
     paragraphStart(paragraphType, paragraphOptions) {
@@ -422,18 +377,16 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     paragraphEnd() {
       // Brackets the document holds as text are printed there: joined from its runs, they must not make a note.
       const text = breakNoteOpenings(emphasisText(pending));
-      const written = paragraphText(type, text, previousType, options);
+      const asTyped = paragraphText(type, text, previousType, options);
+      // Shown in capitals by the document's settings, whatever case they were typed in.
+      const written =
+        asTyped !== '' && inCapitals.has(shownType) && !CASED_BY_TEXT.has(shownType) && /\p{Ll}/u.test(text)
+          ? writtenInCapitals(asTyped, type, options.center === true, options.number)
+          : asTyped;
       pending = [];
       if (written !== '') {
         output.add(written);
         endsBlank = written.endsWith('\n\n');
-        if (!CASED_BY_TEXT.has(shownType) && /\p{Ll}/u.test(text)) {
-          let index = typeIndex.get(shownType);
-          if (index === undefined) typeIndex.set(shownType, (index = casedTypes.push(shownType) - 1));
-          if (options.number !== undefined) numbers.set(casedFlags.length, options.number);
-          output.placeLast(written.length, cased);
-          casedFlags.push(index * 2 + (options.center ? 1 : 0));
-        }
       }
       // Inside a speech an aside of its own would end it: it waits for the speech's end.
       if (!SPEECH_TYPES.has(type)) flushAsides();
@@ -447,21 +400,6 @@ export async function fdxToFountainInParts(xml: FdxText): Promise<string[]> {
     documentEnd() {
       flushAsides();
     },
-  });
-  // Shown in capitals by the document's settings, whatever case they were typed in. Their end stays
-  // as it was, so the paragraphs around them read as they did.
-  const shown: number[] = [];
-  const shownFlags: number[] = [];
-  const shownNumbers: Array<string | undefined> = [];
-  casedFlags.forEach((flags, i) => {
-    if (!inCapitals.has(casedTypes[flags >> 1])) return;
-    shown.push(cased[3 * i], cased[3 * i + 1], cased[3 * i + 2]);
-    shownFlags.push(flags);
-    shownNumbers.push(numbers.get(i));
-  });
-  output.rewrite(shown, (written, i) => {
-    const shownType = casedTypes[shownFlags[i] >> 1];
-    return writtenInCapitals(written, FDX_ELEMENT_TYPES.has(shownType) ? shownType : 'Action', (shownFlags[i] & 1) === 1, shownNumbers[i]);
   });
   if (title.fountain === null) return output.inParts();
   return output.inParts(`${title.fountain}\n${output.startsWith('\n') ? '' : '\n'}`);

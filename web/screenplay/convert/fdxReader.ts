@@ -32,8 +32,8 @@ export interface FdxCallbacks {
   titlePage?(lines: FdxTitleLine[]): void;
   /**
    * The font style (its `Style`, such as "Bold+AllCaps") the document sets for a paragraph type,
-   * which every paragraph of the type shows. The settings follow the content, so this comes after
-   * every paragraph, before `documentEnd`.
+   * which every paragraph of the type shows. The settings follow the content in the file, but are
+   * read ahead of it: this comes before the first paragraph, so each is written once, as shown.
    */
   elementStyle?(type: string, style: string): void;
   documentEnd(): void;
@@ -209,6 +209,37 @@ const localName = (name: string) => name.slice(name.indexOf(':') + 1);
 const MAX_DEPTH = 256;
 
 /**
+ * The paragraph types' settings, read ahead: they stand after the content, a few dozen small
+ * elements, and are found by their name without reading the content. A stretch that does not read
+ * as settings gives none (the document itself is judged by the whole reading).
+ */
+function settingsAhead(xml: string): FdxElement[] {
+  const from = xml.indexOf('<ElementSettings');
+  const closing = '</ElementSettings>';
+  const to = xml.lastIndexOf(closing);
+  if (from < 0 || to < from) return [];
+  const settings: FdxElement[] = [];
+  const held: FdxElement[] = [];
+  try {
+    scanXml(`<s>${xml.slice(from, to + closing.length)}</s>`, {
+      start(name, attributes) {
+        const element: FdxElement = { name: localName(name), attributes, children: [] };
+        if (held.length === 1 && element.name === 'ElementSettings') settings.push(element);
+        if (held.length >= 1) held[held.length - 1].children.push(element);
+        held.push(element);
+      },
+      end() {
+        held.pop();
+      },
+      text() {},
+    });
+  } catch {
+    return [];
+  }
+  return settings;
+}
+
+/**
  * Reads the document in one go, reporting each child of `Content` as soon as it is read. Throws an
  * Error carrying one of the messages above, in their order: a document that is not well formed is
  * refused as unreadable whatever else is wrong with it, and paragraphs read before the fault
@@ -221,14 +252,18 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
   let rootChildren = 0;
   /** The open elements of the child of `Content` being read, or of the first title page. */
   const held: FdxElement[] = [];
-  let holding: 'content' | 'title' | 'settings' | null = null;
+  let holding: 'content' | 'title' | null = null;
   let titlePage: FdxElement | null = null;
   let depth = 0;
   const callbacks = given ?? null;
   const scene: SceneFacts = { page: null, number: null };
-  /** The paragraph types' settings: a few dozen small elements. */
-  const settings: FdxElement[] = [];
 
+  if (callbacks?.elementStyle) {
+    for (const setting of settingsAhead(xml)) {
+      const style = childElements(setting, 'FontSpec')[0]?.attributes.Style;
+      if (style) callbacks.elementStyle(elementType(setting.attributes.Type ?? ''), style);
+    }
+  }
   try {
     scanXml(xml, {
       start(name, attributes) {
@@ -242,8 +277,6 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
           else refusal ??= FDX_CONTENT_ERROR;
         } else if (depth === 1 && local === 'TitlePage' && titlePage === null) {
           holding = 'title';
-        } else if (depth === 1 && local === 'ElementSettings') {
-          holding = 'settings';
         }
         // `Content` itself is not held: only one child of it at a time.
         if (depth++ === 1 && holding === 'content') return;
@@ -256,7 +289,6 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
         depth--;
         if (depth === 1) {
           if (holding === 'title' && refusal === null) titlePage = held[0] ?? null;
-          if (holding === 'settings' && refusal === null && held[0]) settings.push(held[0]);
           holding = null;
           held.length = 0;
           return;
@@ -278,11 +310,5 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
   if (!callbacks) throw new Error(FDX_NO_CALLBACKS_ERROR);
   const lines = callbacks.titlePage && titlePage ? titlePageLines(titlePage) : null;
   if (lines) callbacks.titlePage?.(lines);
-  if (callbacks.elementStyle) {
-    for (const setting of settings) {
-      const style = childElements(setting, 'FontSpec')[0]?.attributes.Style;
-      if (style) callbacks.elementStyle(elementType(setting.attributes.Type ?? ''), style);
-    }
-  }
   callbacks.documentEnd();
 }

@@ -93,10 +93,12 @@ export async function convertDocxBytes(
 ): Promise<ConvertedFile> {
   try {
     const result = docx.docxToFountain(bytes);
+    // What could not be read is said after what was found.
+    const unread = result.unread ? ` ${result.unread}` : '';
     if (result.mode === 'plain' || result.summary === null) {
-      return { content: result.fountain, summary: null, notice: PLAIN_TEXT_NOTICE };
+      return { content: result.fountain, summary: null, notice: PLAIN_TEXT_NOTICE + unread };
     }
-    return { content: result.fountain, summary: result.summary, notice: convert.formatPdfImportSummary(result.summary) };
+    return { content: result.fountain, summary: result.summary, notice: convert.formatPdfImportSummary(result.summary) + unread };
   } catch (error) {
     if (error instanceof docx.DocxImportError) throw new ImportError(error.code, error.message);
     throw new ImportError('parse_failed', WORD_PARSE_MESSAGE);

@@ -2,7 +2,7 @@ import { zlibSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 
 import { extractPdfPages } from './pdf_extract.client';
-import { hasOversizedStream, scanPdf } from './pdfStreamBound';
+import { declaresMorePages, hasOversizedStream, scanPdf } from './pdfStreamBound';
 
 const opened = vi.hoisted(() => ({ count: 0 }));
 vi.mock('unpdf', async (original) => {
@@ -74,6 +74,42 @@ describe('the pages a PDF holds, counted before the reader opens it', () => {
       'The PDF holds 10001 pages.',
     );
     await expect(extractPdfPages(objectStream(10_001))).rejects.toThrow('The PDF holds 10002 pages.');
+    expect(opened.count).toBe(0);
+  });
+
+  /** A PDF of `objects` (numbered from 1) with its cross-reference table and trailer, as writers end one. */
+  function withTable(objects: readonly string[]): Uint8Array {
+    let text = '%PDF-1.4\n';
+    const offsets = objects.map((object, i) => {
+      const at = text.length;
+      text += `${i + 1} 0 obj\n${object}\nendobj\n`;
+      return at;
+    });
+    const table = offsets.map((at) => `${String(at).padStart(10, '0')} 00000 n \n`).join('');
+    return latin1(`${text}xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${table}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${text.length}\n%%EOF\n`);
+  }
+  const catalog = '<< /Type /Catalog /Pages 2 0 R >>';
+  const kids = (count: number, from: number) => Array.from({ length: count }, (_, i) => `${from + i} 0 R`).join(' ');
+  const packed = (count: number) => {
+    const stream = zlibSync(latin1(Array(count).fill(PAGE).join('\n')));
+    return `<< /Type /ObjStm /N ${count} /First 0 /Length ${stream.length} /Filter /FlateDecode >>\nstream\n${String.fromCharCode(...stream)}\nendstream`;
+  };
+
+  // Read whole before its refusal, a hundred thousand pages took seconds on a busy machine.
+  it.each<[string, Uint8Array, number | null]>([
+    ['pages in the open, as many as the tree declares', withTable([catalog, `<< /Type /Pages /Kids [${kids(10_001, 3)}] /Count 10001 >>`, ...Array(10_001).fill(PAGE)]), 10_001],
+    ['pages packed in an object stream that says how many it holds', withTable([catalog, '<< /Type /Pages /Kids [3 0 R] /Count 10001 >>', packed(10_001)]), 10_001],
+    ['a tree that declares more pages than its objects could hold', withTable([catalog, '<< /Type /Pages /Kids [3 0 R] /Count 1000000000 >>', PAGE]), null],
+    ['as many pages as the import takes', withTable([catalog, `<< /Type /Pages /Kids [${kids(3, 3)}] /Count 10000 >>`, PAGE, PAGE, PAGE]), null],
+    ['a file without a table at its end', latin1(`%PDF-1.4\n${tree(10_001)}${pageObjects(10_001)}%%EOF\n`), null],
+  ])('reads what the file declares from its end: %s', (_, bytes, declared) => {
+    expect(declaresMorePages(bytes, 10_000)).toBe(declared);
+  });
+
+  it('a PDF that declares more pages than the import takes is refused by its declaration, unopened', async () => {
+    opened.count = 0;
+    const bytes = withTable([catalog, '<< /Type /Pages /Kids [3 0 R] /Count 10001 >>', packed(10_001)]);
+    await expect(extractPdfPages(bytes)).rejects.toThrow('The PDF declares 10001 pages.');
     expect(opened.count).toBe(0);
   });
 });

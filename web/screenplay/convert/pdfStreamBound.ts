@@ -90,3 +90,98 @@ export function scanPdf(bytes: Uint8Array, limit = MAX_INFLATED_STREAM): PdfScan
 export function hasOversizedStream(bytes: Uint8Array, limit = MAX_INFLATED_STREAM): boolean {
   return scanPdf(bytes, limit).oversizedStream;
 }
+
+// ---- What the file declares, read without reading the whole file.
+
+// Where the end of the file says its cross-reference table starts.
+const TAIL = 2048;
+// Past this an object is not looked into: a page tree's root lists its pages, a few bytes each.
+const OBJECT_REACH = 8 * 2 ** 20;
+
+const read = (bytes: Uint8Array, from: number, to: number) => latin1.decode(bytes.subarray(Math.max(0, from), Math.min(bytes.length, to)));
+
+/** Where an object starts, by its number, from a classic cross-reference table at `at`; null when the table says nothing of it. */
+function objectOffset(bytes: Uint8Array, at: number, id: number): number | null {
+  let cursor = at + 'xref'.length;
+  for (;;) {
+    const head = /^\s*(\d+)\s+(\d+)[ \t]*\r?\n?/.exec(read(bytes, cursor, cursor + 64));
+    if (!head) return null;
+    const first = Number(head[1]);
+    const count = Number(head[2]);
+    const entries = cursor + head[0].length;
+    if (id >= first && id < first + count) {
+      // Entries are twenty bytes each: offset, generation, and "n" for an object in use.
+      const entry = /^(\d{10}) \d{5} n/.exec(read(bytes, entries + (id - first) * 20, entries + (id - first) * 20 + 18));
+      return entry ? Number(entry[1]) : null;
+    }
+    cursor = entries + count * 20;
+    if (cursor >= bytes.length) return null;
+  }
+}
+
+/** The dictionary text of object `id` (up to its end), or null. */
+function objectText(bytes: Uint8Array, xrefAt: number, id: number): string | null {
+  const offset = objectOffset(bytes, xrefAt, id);
+  if (offset === null || offset >= bytes.length) return null;
+  const text = read(bytes, offset, offset + 256);
+  if (!new RegExp(`^\\s*${id}\\s+\\d+\\s+obj\\b`).test(text)) return null;
+  let end = offset;
+  // Found by bytes, so that only the object itself is ever made text.
+  for (let step = 64 * 1024; end < bytes.length && end - offset < OBJECT_REACH; end += step) {
+    const at = read(bytes, end, end + step + 6).indexOf('endobj');
+    if (at >= 0) return read(bytes, offset, end + at);
+  }
+  return null;
+}
+
+/**
+ * The number of pages the file's page tree says it has (its root's /Count), read through the
+ * cross-reference table its end points to; null for a file that keeps these where they cannot be
+ * read without reading more of it (a compressed table, or none).
+ */
+export function declaredPageCount(bytes: Uint8Array): number | null {
+  const tail = read(bytes, bytes.length - TAIL, bytes.length);
+  const start = /startxref\s+(\d+)\s*(?:%%EOF\s*)?$/.exec(tail);
+  const root = /\/Root\s+(\d+)\s+\d+\s+R/.exec(tail);
+  if (!start || !root) return null;
+  const xrefAt = Number(start[1]);
+  if (!read(bytes, xrefAt, xrefAt + 4).startsWith('xref')) return null;
+  const catalog = objectText(bytes, xrefAt, Number(root[1]));
+  const pagesId = catalog && /\/Pages\s+(\d+)\s+\d+\s+R/.exec(catalog);
+  const pages = pagesId ? objectText(bytes, xrefAt, Number(pagesId[1])) : null;
+  const count = pages && /\/Count\s+(\d+)/.exec(pages);
+  return count ? Number(count[1]) : null;
+}
+
+const OBJECT_STREAM_NAME = Array.from('/ObjStm', (c) => c.charCodeAt(0));
+const J = 0x6a;
+
+/** Objects packed in the file's compressed object streams, as each stream's dictionary says (its /N). */
+function packedObjects(bytes: Uint8Array): number {
+  let total = 0;
+  // Found by the name's rarest letter over the bytes themselves: the file is never made text whole.
+  for (let at = bytes.indexOf(J, 3); at >= 0; at = bytes.indexOf(J, at + 1)) {
+    const from = at - 3;
+    let name = true;
+    for (let i = 0; i < OBJECT_STREAM_NAME.length && name; i++) name = bytes[from + i] === OBJECT_STREAM_NAME[i];
+    if (!name) continue;
+    const dictionary = read(bytes, from - 256, from + 256);
+    const near = dictionary.slice(0, dictionary.indexOf('stream', 256) >= 0 ? dictionary.indexOf('stream', 256) : undefined);
+    const count = /\/N\s+(\d+)/.exec(near.slice(near.lastIndexOf('<<')));
+    if (count) total += Number(count[1]);
+  }
+  return total;
+}
+
+/**
+ * Whether the file declares more than `limit` pages and as many objects as could hold them: the
+ * page tree's count, with the cross-reference table's size and the object streams' own counts. A
+ * count the file's objects could not hold is no declaration (a damaged tree): its pages are counted.
+ */
+export function declaresMorePages(bytes: Uint8Array, limit: number): number | null {
+  const pages = declaredPageCount(bytes);
+  if (pages === null || pages <= limit) return null;
+  const size = /\/Size\s+(\d+)/.exec(read(bytes, bytes.length - TAIL, bytes.length));
+  const objects = size ? Number(size[1]) : 0;
+  return objects >= pages || objects + packedObjects(bytes) >= pages ? pages : null;
+}

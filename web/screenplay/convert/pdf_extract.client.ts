@@ -1,7 +1,7 @@
 // Text runs read out of a PDF's pages. Loaded on first use: it brings the PDF reader with it.
 
 import { getDocumentProxy } from 'unpdf';
-import { scanPdf } from './pdfStreamBound';
+import { declaresMorePages, scanPdf } from './pdfStreamBound';
 import type { PdfPage, PdfPages, TextRun } from './pdfTypes';
 
 type DocumentOptions = NonNullable<Parameters<typeof getDocumentProxy>[1]>;
@@ -68,6 +68,12 @@ const MAX_PDF_PAGES = 10_000;
  * pages or with a stream that inflates past its bound.
  */
 export async function extractPdfPages(bytes: Uint8Array): Promise<PdfPages> {
+  // What the file declares is read first, from its end: a file that says it has too many pages, and
+  // holds objects enough for them, is refused before it is read whole (read whole, a hundred
+  // thousand pages took seconds on a busy machine). A claim its objects cannot bear is left to the
+  // count of the pages it holds below.
+  const declared = declaresMorePages(bytes, MAX_PDF_PAGES);
+  if (declared !== null) throw new Error(`The PDF declares ${declared} pages.`);
   const scan = scanPdf(bytes);
   if (scan.oversizedStream) throw new Error('A stream of the PDF inflates past its bound.');
   if (scan.pageObjects > MAX_PDF_PAGES) throw new Error(`The PDF holds ${scan.pageObjects} pages.`);
