@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { defaultKeymap, history, historyKeymap, undo } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, redo, undo } from '@codemirror/commands';
 import { search, SearchQuery, setSearchQuery } from '@codemirror/search';
 import { Compartment, EditorSelection, EditorState, Text, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
@@ -185,6 +185,9 @@ describe('a large paste or drop', () => {
     expect(view.state.selection.main.head).toBe(edited.length);
     undo(view);
     expect(view.state.doc.toString()).toBe(LARGE);
+    expect(view.state.selection.main).toMatchObject({ from: 0, to: LARGE.length });
+    redo(view);
+    expect(view.state.doc.toString()).toBe(edited);
   });
 
   it('holds keys typed while its text is built, and types them after it as an undo step of their own', async () => {
