@@ -2,7 +2,8 @@
 // 16 MiB), in the real window:
 //   node tests/e2e/bench/clipboard16.mjs [--build-dir build/release] [--runs 1] [--script real|generated] [--trace]
 // The script is the real scripts beside the checkout put end to end up to that size (`real`), or
-// the generated one.
+// the generated one. Undo and Redo are sent through the window (the Edit menu's keys), which needs
+// the window helper (QW_WINDOW_HELPER, as the window checks build it).
 // For each action prints the longest time between two of the page's frames (actions16.mjs's
 // clock), from the first key until the action is done and 1.5 s after, and the time until done:
 // a copy or cut is done when the X clipboard, read from outside the program (x11_clipboard.c),
