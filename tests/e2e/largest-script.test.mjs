@@ -146,7 +146,7 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
   });
 });
 
-test('the whole of a script of just under 16 MiB selected, cut, typed over and pasted over comes back whole, and whole on disk', async () => {
+test('the whole of a script of just under 16 MiB selected, cut, typed over, pasted over, undone and redone comes back whole, and whole on disk', async () => {
   const program = await startWithDialogs(running);
   const file = path.join(program.folders.home, 'Whole.fountain');
   const text = largestScript(SIZE);
@@ -193,6 +193,16 @@ test('the whole of a script of just under 16 MiB selected, cut, typed over and p
     await program.pressKeys([KEY.control, 'v']);
     await editorHolds(`${VIEW}.state.doc.length === ${text.length} && ${VIEW}.state.selection.main.empty`, 'the paste made');
     assert.ok(await program.execute(`return ${whole}`), 'the pasted text is not the script that was cut');
+  });
+  // The text reads the same either way: the editor's history tells the paste undone and redone.
+  const stepsToRedo = `${VIEW}.state.values.find((value) => Array.isArray(value?.done) && Array.isArray(value?.undone)).undone.length`;
+  await during('undo and redo the paste', async () => {
+    await program.pressKeys([KEY.control, 'z']);
+    await editorHolds(`${stepsToRedo} === 1 && ${VIEW}.state.selection.main.from === 0 && ${VIEW}.state.selection.main.to === ${text.length}`, 'the paste undone, the script selected again');
+    assert.ok(await program.execute(`return ${whole}`), 'the text after undoing the paste is not the script');
+    await program.pressKeys([KEY.control, KEY.shift, 'z']);
+    await editorHolds(`${stepsToRedo} === 0`, 'the paste redone');
+    assert.ok(await program.execute(`return ${whole}`), 'the text after redoing the paste is not the script');
     await program.pressKeys([KEY.control, 's']);
   });
   await waitForFile(file, text, 'the script saved whole');

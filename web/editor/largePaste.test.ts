@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { defaultKeymap, history, historyKeymap, undo } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, redo, undo } from '@codemirror/commands';
 import { search, SearchQuery, setSearchQuery } from '@codemirror/search';
 import { Compartment, EditorSelection, EditorState, Text, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
@@ -12,7 +12,7 @@ import { classifyLines } from '../screenplay/classifier';
 import { joinsUndoStep, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 import { layOut } from './testing/laidOut';
 
-const SCRIPT = ['INT. HALL - DAY', '', 'Mara waits by the door.', '', 'MARA', 'Where were you?', ''].join('\n');
+const SCRIPT = ['INT. HALL - DAY', '', 'Mara waits by the door.', '', 'MARA', 'Where were you? \u{1F600}', ''].join('\n');
 /** Scenes with single line breaks, just over `chars` long. */
 function pasted(chars: number): string {
   const lines: string[] = [];
@@ -126,6 +126,13 @@ describe('a large paste or drop', () => {
       EditorSelection.create([EditorSelection.cursor(2), EditorSelection.cursor(SCENE)]),
       (view) => paste(view, `${'a long line '.repeat(8)}\n${'another long line '.repeat(8)}`),
     ],
+    // Pasted over what it mostly is: its ends are taken from the editor's own text.
+    ['the whole text pasted over itself', EditorSelection.single(0, SCRIPT.length * 2), (view) => paste(view, view.state.doc.toString())],
+    ['the whole text pasted over itself with a word changed in its middle', EditorSelection.single(0, SCRIPT.length * 2), (view) => paste(view, view.state.doc.toString().replace('MARA\nWhere', 'BEN\nWhere'))],
+    ['a paste over a selection that begins as it did and ends otherwise', EditorSelection.single(2, SCRIPT.length + SCENE), (view) => paste(view, `${view.state.doc.sliceString(2, SCENE + 4)} and then the end`)],
+    ['a paste over a selection that ends as it did, a longer beginning', EditorSelection.single(inWords(0), SCRIPT.length + 5), (view) => paste(view, `A new start. ${view.state.doc.sliceString(inWords(0), SCRIPT.length + 5)}`)],
+    ['a paste over a selection that ends as it did, a shorter beginning', EditorSelection.single(inWords(0), SCRIPT.length + 5), (view) => paste(view, view.state.doc.sliceString(inWords(4), SCRIPT.length + 5))],
+    ['a paste over itself changing the second half of a surrogate pair', EditorSelection.single(0, SCRIPT.length * 2), (view) => paste(view, view.state.doc.toString().replace('\u{1F600}', '\u{1F603}'))],
     ['a drop from elsewhere', EditorSelection.single(0), (view) => drop(view, inWords(2), TEXT)],
     ['text dragged forward in the editor', EditorSelection.single(2, inWords(3)), (view) => drop(view, SCENE + 2, null)],
     ['text dragged back in the editor', EditorSelection.single(SCENE, SCRIPT.length), (view) => drop(view, inWords(0), null)],
@@ -157,6 +164,30 @@ describe('a large paste or drop', () => {
     paste(view, LARGE);
     await until(() => view.state.doc.toString().includes(LARGE));
     expect(view.state.field(wordCountField)).toBe(countDocWords(view.state.doc));
+  });
+
+  it('over the whole script of the script again, edited in its middle, keeps the editor own parts at both ends', async () => {
+    // Sharing them, the unsaved mark and the parse's reuse compare the two texts by what changed;
+    // a text built anew was read whole, in the paste's own edit.
+    const { view } = createView(EditorSelection.single(0, LARGE.length), largePasteExtension, LARGE);
+    const before = view.state.doc;
+    const middle = LARGE.indexOf('\n', LARGE.length >> 1);
+    const edited = `${LARGE.slice(0, middle)} again${LARGE.slice(middle)}`;
+    paste(view, edited);
+    await until(() => view.state.doc !== before);
+    const leaves = (doc: Text): Text[] => (doc.children ? doc.children.flatMap(leaves) : [doc]);
+    const [old, now] = [leaves(before), leaves(view.state.doc)];
+    expect(view.state.doc.toString()).toBe(edited);
+    // All but the few around the change and at the very ends, which the edit joins anew.
+    const kept = new Set(old);
+    expect(old.length).toBeGreaterThan(20);
+    expect(now.filter((leaf) => kept.has(leaf)).length).toBeGreaterThan(old.length - 8);
+    expect(view.state.selection.main.head).toBe(edited.length);
+    undo(view);
+    expect(view.state.doc.toString()).toBe(LARGE);
+    expect(view.state.selection.main).toMatchObject({ from: 0, to: LARGE.length });
+    redo(view);
+    expect(view.state.doc.toString()).toBe(edited);
   });
 
   it('holds keys typed while its text is built, and types them after it as an undo step of their own', async () => {

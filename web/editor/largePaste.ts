@@ -120,6 +120,70 @@ async function removedWordsInSteps(
   return counts;
 }
 
+/** Chunks compared between two looks at the clock. */
+const CHUNKS_A_LOOK = 256;
+
+/**
+ * How many characters `doc` from `from` to `to` and `text` share at their start (`backward` false)
+ * or end, compared a line at a time and giving way every `stepMs`.
+ */
+async function sharedRunInSteps(doc: Text, from: number, to: number, text: Text, backward: boolean, pause: () => Promise<void>, stepMs = STEP_MS): Promise<number> {
+  // Both are read in the same chunks (lines and line breaks) while they agree.
+  const here = backward ? doc.iterRange(to, from) : doc.iterRange(from, to);
+  const there = text.iter(backward ? -1 : 1);
+  let run = 0;
+  let stepStart = performance.now();
+  for (let chunks = 1; ; chunks++) {
+    const a = here.next().value;
+    const b = there.next().value;
+    if (here.done || there.done) return run;
+    if (a !== b) {
+      const both = Math.min(a.length, b.length);
+      let same = 0;
+      if (backward) while (same < both && a.charCodeAt(a.length - 1 - same) === b.charCodeAt(b.length - 1 - same)) same++;
+      else while (same < both && a.charCodeAt(same) === b.charCodeAt(same)) same++;
+      return run + same;
+    }
+    run += a.length;
+    if (chunks % CHUNKS_A_LOOK === 0 && performance.now() - stepStart >= stepMs) {
+      await pause();
+      stepStart = performance.now();
+    }
+  }
+}
+
+/** What a paste over `from`–`to` of `doc` shares with the text it puts there, at either end. */
+interface SharedEnds {
+  start: number;
+  end: number;
+}
+
+/** Shared ends shorter than this are not worth taking from the editor's own text. */
+const SHARED_WORTH_TAKING = 1 << 16;
+
+/** The stretch `from`–`to` of `doc` and `text`'s shared ends, compared in steps; null when too short to matter. */
+async function sharedEndsInSteps(
+  doc: Text,
+  from: number,
+  to: number,
+  text: Text,
+  pause: () => Promise<void>,
+  worth = SHARED_WORTH_TAKING,
+): Promise<SharedEnds | null> {
+  const start = await sharedRunInSteps(doc, from, to, text, false, pause);
+  const end = Math.min(await sharedRunInSteps(doc, from, to, text, true, pause), Math.min(to - from, text.length) - start);
+  return start + end >= worth ? { start, end } : null;
+}
+
+/**
+ * `text` put over `from`–`to` of `doc`, with the ends it shares with that stretch taken from `doc`
+ * itself: the new text then shares the old one's parts there, so whatever compares the two (the
+ * unsaved mark, the parse's reuse) skips them instead of reading the whole script.
+ */
+function withSharedEnds(doc: Text, from: number, to: number, text: Text, { start, end }: SharedEnds): Text {
+  return doc.slice(from, from + start).append(text.slice(start, text.length - end)).append(doc.slice(to - end, to));
+}
+
 /**
  * Holds input, builds `text` and `count`s what it needs of the editor's text, in steps; then, unless
  * the editor became read-only or was closed meanwhile, dispatches `edit`, given the counts if the
@@ -129,7 +193,7 @@ async function insertInSteps<Counted>(
   view: EditorView,
   text: string,
   options: StepOptions,
-  count: (doc: Text, pause: () => Promise<void>) => Promise<Counted>,
+  count: (doc: Text, pause: () => Promise<void>, built: Text) => Promise<Counted>,
   edit: (state: EditorState, built: Text, builtWords: number, counted: Counted | undefined) => TransactionSpec,
 ): Promise<boolean> {
   holdInput(view);
@@ -141,7 +205,7 @@ async function insertInSteps<Counted>(
     // line put in (a script with boneyards throughout held the window for the whole paste's lines).
     await learnPartsInSteps(doc, () => view.dom.isConnected, pause);
     const counting = view.state.doc;
-    const counted = await count(counting, pause);
+    const counted = await count(counting, pause, doc);
     // The edit in a task of its own, not after the last steps.
     await pause();
     const { state } = view;
@@ -167,9 +231,19 @@ export async function pasteInSteps(view: EditorView, text: string, options: Step
       view,
       text,
       options,
-      (doc, pause) => removedWordsInSteps(doc, place.selection.ranges, pause, options.atOnce),
-      (state, doc, words, removed) => {
+      async (doc, pause, built) => {
         const { ranges } = place.selection;
+        const removed = await removedWordsInSteps(doc, ranges, pause, options.atOnce);
+        // Pasted over one stretch, as over the whole script: what it leaves as it was.
+        const shared = ranges.length === 1 ? await sharedEndsInSteps(doc, ranges[0].from, ranges[0].to, built, pause, options.atOnce) : null;
+        return { removed, shared };
+      },
+      (state, built, words, counted) => {
+        const { ranges } = place.selection;
+        const removed = counted?.removed;
+        const { from, to } = ranges[0];
+        // The same characters, sharing the editor's own parts where they are what was there.
+        const doc = counted?.shared ? withSharedEnds(state.doc, from, to, built, counted.shared) : built;
         const byLine = ranges.length > 1 && doc.lines === ranges.length;
         // Ranges as the editor's own paste takes them: on a state with the kept selection.
         const at = state.selection.eq(place.selection) ? state : state.update({ selection: place.selection }).state;

@@ -1,10 +1,15 @@
 // Select All with Copy, Cut and Paste of the largest script the file commands accept (just under
 // 16 MiB), in the real window:
-//   node tests/e2e/bench/clipboard16.mjs [--build-dir build/release] [--runs 1] [--trace]
+//   node tests/e2e/bench/clipboard16.mjs [--build-dir build/release] [--runs 1] [--script real|generated] [--trace]
+// The script is the real scripts beside the checkout put end to end up to that size (`real`), or
+// the generated one. Undo and Redo are sent through the window (the Edit menu's keys), which needs
+// the window helper (QW_WINDOW_HELPER, as the window checks build it).
 // For each action prints the longest time between two of the page's frames (actions16.mjs's
 // clock), from the first key until the action is done and 1.5 s after, and the time until done:
 // a copy or cut is done when the X clipboard, read from outside the program (x11_clipboard.c),
 // holds the script, a cut also when the editor is empty, a paste when the script is back whole.
+// After the paste into the emptied editor: Undo and Redo of it, then Select All and a paste of the
+// script over itself and its Undo; each checks the text is exactly what it should be.
 // The last row pastes the script from another program (x11_clipboard.c serving it, in increments)
 // into the emptied editor.
 // The first row is the engine's own clipboard, as large copies went before: the whole string,
@@ -27,6 +32,7 @@ const { values: options } = parseArgs({
     'build-dir': { type: 'string', default: path.join(root, 'build/release') },
     runs: { type: 'string', default: '1' },
     trace: { type: 'boolean', default: false },
+    script: { type: 'string', default: 'real' },
   },
 });
 
@@ -36,6 +42,7 @@ const { KEY, Program, descendants, freshHome, isAlive, setLastScript, waitFor } 
 const { idleFrom } = await import('./processIdle.mjs');
 const { FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, SETTLE_AFTER_MS, inPage, scriptOfBytes } = await import('./pageActions.mjs');
 const { engineCollections } = await import('./engineLog.mjs');
+const { realScriptOfBytes } = await import('./realScripts.mjs');
 
 const buildDir = path.resolve(options['build-dir']);
 const binary = path.join(buildDir, 'src/app/quorvallen-writer');
@@ -46,7 +53,7 @@ if (!existsSync(path.join(tools, 'speedTasks.mjs'))) {
   execFileSync('npx', ['vite', 'build', '--config', 'bench/speedTasks.config.ts', '--outDir', tools], { cwd: path.join(root, 'web'), stdio: 'inherit' });
 }
 const tasks = await import(path.join(tools, 'speedTasks.mjs'));
-const text = scriptOfBytes(tasks.longScript, LARGEST_BYTES);
+const text = options.script === 'real' ? realScriptOfBytes(LARGEST_BYTES) : scriptOfBytes(tasks.longScript, LARGEST_BYTES);
 const bytes = Buffer.from(text);
 
 const reader = path.join(tmpdir(), `qw-x11-clipboard-${process.pid}`);
@@ -86,7 +93,8 @@ async function timedKeys(program, chords, done) {
   const logFrom = engineLog.length;
   if (options.trace) await program.execute(MARK_CALLS);
   await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
-  for (const chord of chords) await program.pressKeys(chord);
+  // `{ desktop }`: keys sent through the window, so the Edit menu's own keys (Undo, Redo) take them.
+  for (const chord of chords) await (chord.desktop ? program.pressDesktopKeys(chord.desktop) : program.pressKeys(chord));
   await done();
   const doneMs = Date.now() - start;
   await sleep(SETTLE_AFTER_MS);
@@ -104,7 +112,7 @@ const ENGINE_COPY = `
   return true;`;
 
 const rows = [];
-console.log(`The 16 MiB script: ${bytes.length} bytes; ${binary}; load average ${await load()}`);
+console.log(`The 16 MiB script (${options.script}): ${bytes.length} bytes; ${binary}; load average ${await load()}`);
 for (let run = 1; run <= Number(options.runs); run++) {
   const folders = await freshHome();
   await setLastScript(folders, text, 'The Largest Night.fountain');
@@ -114,6 +122,10 @@ for (let run = 1; run <= Number(options.runs); run++) {
     await inPage(program, `${VIEW}?.state.doc.length === ${text.length}`, 'the script', CEILING_MS);
     const selectAll = async () => {
       await program.execute(`${VIEW}.focus(); ${VIEW}.dispatch({ selection: { anchor: 0 }, scrollIntoView: true }); return true;`);
+    };
+    const textIs = async (expected, what) => {
+      const same = await program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [expected]);
+      if (!same) console.error(`· ${what} is NOT the script`);
     };
     const row = (name, result) => {
       rows.push([name, result]);
@@ -154,8 +166,31 @@ for (let run = 1; run <= Number(options.runs); run++) {
       ...(await timedKeys(program, [[KEY.control, 'v']], () => inPage(program, `${VIEW}.state.doc.length === ${text.length}`, 'the script pasted', CEILING_MS))),
       load: await load(),
     });
-    const same = await program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [text]);
-    if (!same) console.error('· the pasted text is NOT the script');
+    await textIs(text, 'the pasted text');
+
+    row('Undo of that paste', {
+      ...(await timedKeys(program, [{ desktop: ['Control_L', 'z'] }], () => inPage(program, `${VIEW}.state.doc.length === 0`, 'the paste undone', CEILING_MS))),
+      load: await load(),
+    });
+    row('Redo of that paste', {
+      ...(await timedKeys(program, [{ desktop: ['Control_L', 'Shift_L', 'z'] }], () => inPage(program, `${VIEW}.state.doc.length === ${text.length}`, 'the paste redone', CEILING_MS))),
+      load: await load(),
+    });
+    await textIs(text, 'the text after Redo');
+
+    // The clipboard still holds the script: pasted over the whole of itself.
+    await selectAll();
+    const pastedOver = `${VIEW}.state.doc.length === ${text.length} && ${VIEW}.state.selection.main.empty && ${VIEW}.state.selection.main.head === ${text.length}`;
+    row('Select All + Paste over the script itself', {
+      ...(await timedKeys(program, [[KEY.control, 'a'], [KEY.control, 'v']], () => inPage(program, pastedOver, 'the script pasted over itself', CEILING_MS))),
+      load: await load(),
+    });
+    await textIs(text, 'the text pasted over itself');
+    row('Undo of the paste over itself', {
+      ...(await timedKeys(program, [{ desktop: ['Control_L', 'z'] }], () => inPage(program, `${VIEW}.state.selection.main.to === ${text.length} && ${VIEW}.state.selection.main.from === 0`, 'the paste over itself undone', CEILING_MS))),
+      load: await load(),
+    });
+    await textIs(text, 'the text after its Undo');
 
     const offered = `${reader}.txt`;
     writeFileSync(offered, bytes);
@@ -167,8 +202,7 @@ for (let run = 1; run <= Number(options.runs); run++) {
         ...(await timedKeys(program, [[KEY.control, 'v']], () => inPage(program, `${VIEW}.state.doc.length === ${text.length}`, 'the script pasted from another program', CEILING_MS))),
         load: await load(),
       });
-      const whole = await program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [text]);
-      if (!whole) console.error('· the text pasted from another program is NOT the script');
+      await textIs(text, 'the text pasted from another program');
     } finally {
       other.kill();
     }

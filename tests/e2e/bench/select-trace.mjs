@@ -71,6 +71,10 @@ const CASES = [
   ['select all, cut, paste it back (the program\'s own clipboard)', 'top', [
     [KEY.control, 'a'], { until: selected(0, text.length) }, [KEY.control, 'x'], { until: docIs(0) }, { settle: true },
     [KEY.control, 'v'], { until: docIs(text.length), check: whole(), file: true }]],
+  ['select all, copy, paste it over itself, undo', 'top', [
+    [KEY.control, 'a'], { until: selected(0, text.length) }, [KEY.control, 'c'], { settle: true },
+    [KEY.control, 'v'], { until: `${docIs(text.length)} && ${VIEW}.state.selection.main.empty`, check: whole() }, { settle: true },
+    [KEY.control, 'z'], { until: selected(0, text.length), check: whole(), file: true }]],
   ['select all, type a letter over it, undo', 'top', [
     [KEY.control, 'a'], { until: selected(0, text.length) }, ['q'], { until: docIs(1) }, { settle: true },
     [KEY.control, 'z'], { until: docIs(text.length), check: whole(), file: true }]],
