@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
+import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
 import { HANG_MS, KEY, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
@@ -22,8 +23,6 @@ import { openSearchPanel, startWithDialogs } from './writing.mjs';
 const running = programsStoppedAtEnd();
 
 const BYTES = 16 * 1024 * 1024 - 64 * 1024;
-/** The PDF of the 16 MiB script: some 16,000 pages, drawn in a worker for a minute or more. */
-const PDF_EXPORT_MS = 600_000;
 const run = promisify(execFile);
 
 const pierScene = (n) =>
@@ -115,7 +114,10 @@ test('the 16 MiB script exported to Fountain, Final Draft and PDF: each file is 
   await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length === ${text.length}`, 'the script in the editor');
 
   const out = await mkdtemp(path.join(tmpdir(), 'qw-largest-export-'));
-  const exported = async (item, file, whole, timeoutMs = HANG_MS) => {
+  // Waits for the notice that `file` is exported for as long as the notice says it is being made
+  // (`working`): an export started before the script's first parse waits for it, which on a busy
+  // machine takes minutes. A notice that says neither for HANG_MS fails the check.
+  const exported = async (item, file, whole, working = null) => {
     const target = path.join(out, file);
     await program.answerDialogs(`accept ${target}`);
     await program.execute(`[...document.querySelectorAll('[role=menubar] [role=menuitem]')].find((e) => e.textContent.trim() === 'File').click(); return true;`);
@@ -127,10 +129,20 @@ test('the 16 MiB script exported to Fountain, Final Draft and PDF: each file is 
         { what: `the menu item ${name}` },
       );
     }
-    await waitFor(
-      () => program.execute(`return [...document.querySelectorAll('[role=status], [role=alert]')].some((e) => e.textContent.includes('Exported ${file}'))`),
-      { intervalMs: 250, timeoutMs, what: `the notice that ${file} is exported` },
-    );
+    let saidWorking = false;
+    let lastWorking = Date.now();
+    for (;;) {
+      const notice = await program.execute(`return [...document.querySelectorAll('[role=status], [role=alert]')].map((e) => e.textContent).join(' | ')`);
+      if (notice.includes(`Exported ${file}`)) break;
+      if (working !== null && notice.includes(working)) {
+        saidWorking = true;
+        lastWorking = Date.now();
+      } else if (Date.now() - lastWorking > HANG_MS) {
+        assert.fail(`the notice that ${file} is exported never came; the notice says: ${notice || 'nothing'}`);
+      }
+      await sleep(250);
+    }
+    if (working !== null) assert.ok(saidWorking, `the notice says "${working}" while ${file} is made`);
     assert.ok(existsSync(target), `${file} written`);
     const bytes = await readFile(target);
     whole(bytes);
@@ -138,12 +150,13 @@ test('the 16 MiB script exported to Fountain, Final Draft and PDF: each file is 
   };
 
   await exported('Fountain', 'copy.fountain', (bytes) => assert.ok(bytes.equals(Buffer.from(text)), 'the Fountain copy is the script byte for byte'));
+  // Made from the editor's parse, which may not be in yet: the export waits for it, saying it works.
   await exported('Final Draft (.fdx)', 'copy.fdx', (bytes) => {
     assert.ok(bytes.length > 16 * 1024 * 1024, `${bytes.length} bytes: more than a script, so it went in pieces`);
     const xml = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
     assert.match(xml, /^<\?xml[^]*<\/FinalDraft>\s*$/);
     assert.ok(xml.includes('Mara pours the na\u00efve wine \u{1F377} for scene 1.'), 'the first action, its characters whole');
-  });
+  }, 'Exporting the Final Draft file');
 
   // The PDF: a title page and every page the status bar counts, the first scene on the first
   // page after the title, the end on the last. Until the script's figures arrive the bar counts one page.
@@ -154,18 +167,7 @@ test('the 16 MiB script exported to Fountain, Final Draft and PDF: each file is 
         .then((count) => (count > 1 ? count : 0)),
     { what: 'the page count in the status bar' },
   );
-  let working = false;
-  const watching = setInterval(() => {
-    program
-      .execute(`return [...document.querySelectorAll('[role=status]')].some((e) => e.textContent.includes('Exporting the PDF'))`)
-      .then((shown) => { working ||= shown; }, () => {});
-  }, 1000);
-  try {
-    await exported('PDF', 'copy.pdf', () => {}, PDF_EXPORT_MS);
-  } finally {
-    clearInterval(watching);
-  }
-  assert.ok(working, 'the notice says the PDF is being made while it is');
+  await exported('PDF', 'copy.pdf', () => {}, 'Exporting the PDF');
   const pdf = path.join(out, 'copy.pdf');
   const { stdout: info } = await run('pdfinfo', [pdf]);
   assert.equal(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]), pages + 1, `a title page and ${pages} pages`);

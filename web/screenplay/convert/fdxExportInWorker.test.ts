@@ -48,7 +48,10 @@ describe('the Final Draft file made from its lines', () => {
     ['a file many times its first buffer, letters of one to four bytes throughout', `INT. CAF\u00c9\n\n${'MARA\nA\ud83c\udfacB\u20ac na\u00efve <&>\n\n'.repeat(20000)}`],
   ])('has the bytes the platform encodes of the joined document for %s', (_name, text) => {
     const { xml, warning } = fountainToFdx(text);
-    expect(fdxFileOf({ slices: [text] })).toEqual({ bytes: new TextEncoder().encode(xml), warning });
+    const file = fdxFileOf({ slices: [text] });
+    expect(file.warning).toBe(warning);
+    // Compared whole at once: element by element, a file of some MB took minutes on a busy machine.
+    expect(Buffer.from(file.bytes).equals(new TextEncoder().encode(xml))).toBe(true);
   });
 });
 

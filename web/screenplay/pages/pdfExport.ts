@@ -5,9 +5,11 @@ import { parseScriptElements } from '../parse';
 import { describeParts, partLabel, uniqueParts } from '../parts';
 import type { TitlePage } from '../blockTypes';
 import type { SourceParse } from '../convert/scriptSource';
-import { paginate } from './paginate';
-import type { PageLayout } from './pageTypes';
-import { writeLayoutPdf, type PdfMetadata } from './pdfWriter';
+import { planFaces } from './faceChoice';
+import { FaceNeeds } from './faceNeeds';
+import type { PageSink } from './pageBuilder';
+import { paginateInto } from './paginate';
+import { startPagesPdf, type PdfMetadata } from './pdfWriter';
 import type { ScreenplayFonts } from './screenplayFonts';
 import { cleanSingleLine } from './textLayout';
 
@@ -67,21 +69,25 @@ export function pdfMetadata(
 }
 
 interface LaidOutScript {
-  layout: PageLayout;
+  /** Lays the script out again, handing each page to `take` as it is finished and keeping none. */
+  layOut(take: PageSink): void;
   titlePage: TitlePage | null;
   parsedCleanly: boolean;
 }
 
 /**
- * The script's pages, and of the rest only what the file needs: the tokens and blocks are left to
- * the collector before drawing starts. At 16 MiB they are a few hundred MB that the page's process
- * would otherwise hold, and the engine's memory poll walk on the page's thread, for the whole drawing.
+ * The script, ready to be laid out page by page: of the parse only its blocks are kept. At 16 MiB
+ * a whole layout is over a hundred MB that the page's process would hold, and the engine's memory
+ * poll walk on the page's thread, while the file is drawn.
  */
-function layOut(parse: () => SourceParse, parts: readonly string[]): LaidOutScript {
+function scriptToLayOut(parse: () => SourceParse, parts: readonly string[]): LaidOutScript {
   const parsed = parse();
   const blocks = groupScriptBlocks(parsed.tokens);
-  const layout = paginate(blocks, { readingParts: parts.length > 0 });
-  return { layout, titlePage: blocks.titlePage, parsedCleanly: parsed.error === null };
+  return {
+    layOut: (take) => void paginateInto(blocks, { readingParts: parts.length > 0 }, take),
+    titlePage: blocks.titlePage,
+    parsedCleanly: parsed.error === null,
+  };
 }
 
 /** The parse the PDF export makes of a text itself. */
@@ -90,8 +96,9 @@ export function parsePdfScript(text: string): SourceParse {
 }
 
 /**
- * Lays out and draws the script of `parsed` (called once, its tokens let go before drawing); a script
- * that does not parse cleanly still exports, with a warning.
+ * Lays out and draws the script of `parsed` (called once), a page at a time: the script is laid out
+ * once for the faces its letters need and once more as it is drawn, so no more than a page of its
+ * layout is ever kept. A script that does not parse cleanly still exports, with a warning.
  */
 export async function renderParsedPdf(
   parsed: () => SourceParse,
@@ -100,9 +107,16 @@ export async function renderParsedPdf(
   options: RenderPdfOptions = {},
 ): Promise<RenderedPdf> {
   const parts = uniqueParts(options.highlightParts);
-  const { layout, titlePage, parsedCleanly } = layOut(parsed, parts);
+  let script: LaidOutScript | null = scriptToLayOut(parsed, parts);
+  const { titlePage, parsedCleanly } = script;
   const metadata = pdfMetadata(titlePage, fallbackTitle, parts, new Date());
-  const { bytes, missing } = await writeLayoutPdf(layout, metadata, fonts, parts);
+  const needs = new FaceNeeds();
+  script.layOut(needs.add);
+  const pdf = await startPagesPdf(metadata, await planFaces(needs.pages(), fonts), parts);
+  script.layOut(pdf.draw);
+  // The blocks go before the file is written, which holds it twice over for a moment.
+  script = null;
+  const { bytes, missing } = await pdf.save();
   const warnings = [parsedCleanly ? null : SIMPLIFIED_PDF_WARNING, missingLettersWarning(missing)];
   const warning = warnings.filter((text) => text !== null).join(' ');
   return { bytes, warning: warning === '' ? null : warning };

@@ -29,8 +29,6 @@ export interface WrittenPdf {
 }
 
 const HIGHLIGHT_DROP = 3;
-/** Longest stretch of drawing, in milliseconds, before the page's other work gets a turn. */
-const SLICE_MS = 40;
 /** Objects written between yields to the event loop while the file is serialised. */
 const OBJECTS_PER_TICK = 2000;
 const NOTDEF = '0000';
@@ -39,8 +37,6 @@ const NOTDEF = '0000';
  * a reader takes the default whole em for it (a line of boxes ran two thirds past its cells).
  */
 const BOX_SCALING = (100 * PAGE_LAYOUT.charWidth) / PAGE_LAYOUT.fontSize;
-/** What stands in the writer's list for a page once it is drawn. */
-const DRAWN: LayoutPage = { kind: 'body', items: [] };
 
 /** One glyph of a stretch drawn letter by letter. */
 interface Placed {
@@ -332,23 +328,22 @@ function asciiBytes(text: string): Uint8Array {
   return bytes;
 }
 
-/** Lets the page's other work run when drawing has held the thread for a while. */
-function slicer(): () => Promise<void> {
-  let since = Date.now();
-  return async () => {
-    if (Date.now() - since < SLICE_MS) return;
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    since = Date.now();
-  };
+/**
+ * A PDF drawn a page at a time: each page goes into the file as it comes, so no page's layout
+ * need outlive its drawing.
+ */
+export interface PagesPdf {
+  /** Draws one laid-out page as the file's next page. */
+  readonly draw: (layoutPage: LayoutPage) => void;
+  /** Writes the file out; a file given no page gets one empty page. */
+  save(): Promise<WrittenPdf>;
 }
 
-/** Writes one PDF page per layout page (one empty page for an empty layout). */
-export async function writeLayoutPdf(
-  layout: PageLayout,
-  metadata: PdfMetadata,
-  fonts: ScreenplayFonts,
-  highlightParts: readonly string[],
-): Promise<WrittenPdf> {
+/**
+ * Starts a PDF whose pages are drawn with the faces of `plan`, which must be the plan of every page
+ * to come (`planFaces`): the faces are embedded before the first page, as readers expect them.
+ */
+export async function startPagesPdf(metadata: PdfMetadata, plan: FacePlan, highlightParts: readonly string[]): Promise<PagesPdf> {
   const doc = await PDFDocument.create({ updateMetadata: false });
   doc.registerFontkit(fontkit);
   doc.setTitle(metadata.title);
@@ -360,27 +355,38 @@ export async function writeLayoutPdf(
   doc.setModificationDate(metadata.creationDate);
 
   const { pageWidth, pageHeight } = PAGE_LAYOUT;
-  // A list of its own, whose pages are let go once drawn: the caller may have left the layout to
-  // this writer, and then its items go to the collector as the file grows, not after it is saved.
-  const pages: LayoutPage[] = layout.pages.length > 0 ? [...layout.pages] : [{ kind: 'body', items: [] }];
   // Only the faces the layout uses are embedded, so unused ones add nothing to the file.
-  const plan = await planFaces(pages, fonts);
   const faces = await embedFaces(doc, plan, metadata.creationDate.toISOString());
   const addPage = pageAppender(doc);
-  const pause = slicer();
-  for (let index = 0; index < pages.length; index += 1) {
-    const layoutPage = pages[index];
-    pages[index] = DRAWN;
+  let drawn = 0;
+  const draw = (layoutPage: LayoutPage) => {
+    drawn += 1;
     const page = addPage([pageWidth, pageHeight]);
-    if (layoutPage.items.length === 0) continue;
+    if (layoutPage.items.length === 0) return;
     // Content is ASCII (glyph codes are hex), so one byte a character.
     const content = asciiBytes(pageContent({ layoutPage, page, faces, plan, highlightParts }));
     // The fastest level: page text shrinks nearly as well, in a fraction of the time.
     const stream = doc.context.stream(zlibSync(content, { level: 1 }), { Filter: PDFName.of('FlateDecode') });
     page.node.addContentStream(doc.context.register(stream));
-    await pause();
-  }
-  const bytes = await doc.save({ objectsPerTick: OBJECTS_PER_TICK });
-  return { bytes, missing: plan.missing };
+  };
+  return {
+    draw,
+    async save() {
+      if (drawn === 0) draw({ kind: 'body', items: [] });
+      const bytes = await doc.save({ objectsPerTick: OBJECTS_PER_TICK });
+      return { bytes, missing: plan.missing };
+    },
+  };
 }
 
+/** Writes one PDF page per layout page (one empty page for an empty layout). */
+export async function writeLayoutPdf(
+  layout: PageLayout,
+  metadata: PdfMetadata,
+  fonts: ScreenplayFonts,
+  highlightParts: readonly string[],
+): Promise<WrittenPdf> {
+  const pdf = await startPagesPdf(metadata, await planFaces(layout.pages, fonts), highlightParts);
+  for (const page of layout.pages) pdf.draw(page);
+  return pdf.save();
+}
