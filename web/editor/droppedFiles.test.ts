@@ -12,13 +12,13 @@ const views: EditorView[] = [];
 afterEach(() => views.splice(0).forEach((view) => view.destroy()));
 
 /** Drops `files` onto an editor holding the script, where its action line starts. */
-async function dropOnto(files: File[]): Promise<EditorView> {
+async function dropOnto(files: File[], data: Record<string, string> = {}): Promise<EditorView> {
   const view = new EditorView({ state: EditorState.create({ doc: SCRIPT, extensions: largePasteExtension }), parent: document.body });
   views.push(view);
   view.posAtCoords = () => AT;
   const event = new Event('drop', { bubbles: true, cancelable: true });
   Object.assign(event, { clientX: 0, clientY: 0 });
-  Object.defineProperty(event, 'dataTransfer', { value: { files, getData: () => '' } });
+  Object.defineProperty(event, 'dataTransfer', { value: { files, types: Object.keys(data), getData: (type: string) => data[type] ?? '' } });
   view.contentDOM.dispatchEvent(event);
   expect(event.defaultPrevented).toBe(true);
   for (let task = 0; task < 30; task++) await new Promise((resolve) => setTimeout(resolve, 0));
@@ -58,5 +58,19 @@ describe('files dropped onto the editor', () => {
     expect(view.state.field(cursorNoticeField)?.message).toBe('big.bin is too large to be a script (over 16 MB), so it was not dropped.');
     for (const read of reads) expect(read).not.toHaveBeenCalled();
     vi.restoreAllMocks();
+  });
+});
+
+describe('files dropped as their addresses only', () => {
+  const OPEN = 'Open a script with Open…, or bring one in from another program with Import.';
+  it.each<[string, Record<string, string>, string]>([
+    ['one file', { 'text/uri-list': 'file:///home/mara/Drafts/Pilot%20two.fountain\r\n' }, 'Pilot two.fountain was not dropped.'],
+    ['two files', { 'text/uri-list': '# from the file manager\r\nfile:///tmp/a.pdf\r\nfile:///tmp/b.txt\r\n' }, 'The files were not dropped.'],
+    // The engine hides a local file's address from the page, and would put it in itself.
+    ['a file whose address the engine hides', { 'text/uri-list': '', 'text/html': '' }, 'Nothing was dropped.'],
+  ])('%s: no address is put in, and it is said', async (_, data, said) => {
+    const view = await dropOnto([], data);
+    expect(view.state.doc.toString()).toBe(SCRIPT);
+    expect(view.state.field(cursorNoticeField)).toEqual({ at: AT, message: `${said} ${OPEN}` });
   });
 });

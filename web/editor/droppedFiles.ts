@@ -89,3 +89,31 @@ export async function readDroppedFiles(files: readonly File[]): Promise<DroppedT
   }
   return { texts, refused };
 }
+
+const OPEN_INSTEAD = 'Open a script with Open…, or bring one in from another program with Import.';
+
+/**
+ * What to say instead of putting in a drop that brings files only as their addresses, or as nothing
+ * the page may read (this engine hides a local file's address from the page, then puts the address
+ * in by itself); null for a drop of text or links.
+ */
+export function refusedFileDrop(data: Pick<DataTransfer, 'types' | 'getData'>): string | null {
+  const types = [...(data.types ?? [])];
+  if (!types.includes('text/uri-list') && !types.includes('Files')) return null;
+  const addresses = data
+    .getData('text/uri-list')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '' && !line.startsWith('#'));
+  if (addresses.length === 0) return data.getData('Text') === '' ? `Nothing was dropped. ${OPEN_INSTEAD}` : null;
+  if (!addresses.every((line) => /^file:/i.test(line))) return null;
+  const last = addresses[0].replace(/\/+$/, '').split('/').pop() ?? '';
+  let name: string;
+  try {
+    name = decodeURIComponent(last);
+  } catch {
+    name = last;
+  }
+  const what = addresses.length > 1 || !name ? 'The files were' : `${name} was`;
+  return `${what} not dropped. ${OPEN_INSTEAD}`;
+}

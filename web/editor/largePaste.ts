@@ -11,7 +11,7 @@ import { isolateHistory } from '@codemirror/commands';
 import { EditorSelection, Text, type ChangeSet, type EditorState, type SelectionRange, type TransactionSpec } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { cursorNoticeField, showCursorNotice } from './cursorNotice';
-import { readDroppedFiles } from './droppedFiles';
+import { readDroppedFiles, refusedFileDrop } from './droppedFiles';
 import { textInSlices, type BuildOptions } from './editorText';
 import { heldPaste, holdInput, releaseInput } from './heldInput';
 import { wordsAdded, wordsAddedByCounted } from './liveFigures';
@@ -342,6 +342,13 @@ export function largeInsertsExtension(options: StepOptions = {}) {
           const files = [...data.files];
           event.preventDefault();
           void dropFiles(view, files, view.posAtCoords({ x: event.clientX, y: event.clientY }, false), fromChars, options);
+          return true;
+        }
+        const addressesOnly = dragged.has(view) ? null : refusedFileDrop(data);
+        if (addressesOnly !== null) {
+          // A file's address is not its text.
+          event.preventDefault();
+          showCursorNotice(view, addressesOnly, view.posAtCoords({ x: event.clientX, y: event.clientY }, false));
           return true;
         }
         const text = filtered(view.state, data.getData('Text'));
