@@ -68,7 +68,7 @@ test('a file dropped onto the editor puts in its text only when it is plain text
           [before.slice(0, at), lands, before.slice(at), said],
         ),
       { what: `${what}: ${said ?? 'its text'}`, timeoutMs: 20_000 },
-    )
+    );
     assert.equal(await program.execute(`return location.href`), start, what);
   }
   assert.notEqual(written, await program.execute(`return ${DOC}.toString()`));
@@ -94,7 +94,7 @@ async function dragOnto(program, selector, type, data) {
   return stdout.trim();
 }
 
-test('real drags from outside: a file onto the editor lands as its text or is said; a link or file anywhere else leaves the page where it is', async () => {
+test('real drags from outside: a file onto the editor is said, never put in as its address; text goes in; nothing dropped anywhere else moves the page', async () => {
   const program = await shared.fresh();
   await typeText(program, SCRIPT);
   const start = await program.execute(`return location.href`);
