@@ -56,6 +56,7 @@ bool header_named(std::string_view line, std::string_view name, std::string_view
 struct Exchange {
   std::size_t max_body = 0;
   bool got_status = false;
+  bool headers_ended = false;  // the final answer's blank line came: its headers are whole
   std::optional<std::string> retry_after_raw;
   std::optional<std::string> min_client_raw;
   std::string body;
@@ -76,8 +77,13 @@ struct Exchange {
     if (line.starts_with("HTTP/")) {
       // A new status line (after an interim answer): only the final answer's headers count.
       exchange->got_status = true;
+      exchange->headers_ended = false;
       exchange->retry_after_raw.reset();
       exchange->min_client_raw.reset();
+      return size * count;
+    }
+    if (line == "\r\n" || line == "\n") {
+      exchange->headers_ended = true;
       return size * count;
     }
     std::string_view value;
@@ -260,7 +266,9 @@ TransportResult HttpTransport::send(const Request& request) {
   lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   client_->release(std::move(handle));
 
-  if (!exchange.got_status || status <= 0) {
+  // Headers cut off (a closed connection, or more than the client keeps) are no answer: the status
+  // alone cannot be judged without them.
+  if (!exchange.got_status || !exchange.headers_ended || status <= 0) {
     if (exchange.attempts > 1) return qw::unexpected(offline_error("the connection closed before an answer came"));
     const std::string description = error_text[0] != '\0' ? error_text : lib.easy_strerror(code);
     return qw::unexpected(offline_error(description));

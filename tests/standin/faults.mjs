@@ -13,6 +13,8 @@
 //   minClient       the real answer with the header `value` (null: none)  yes
 //   stallMidBody    the real answer's status, headers and half its body, then silence   yes
 //   delay           the real answer, `ms` milliseconds late                yes
+//   endlessHeaders  a 200 status, then header lines without end             no
+//   endlessBody     a 200 status, then a chunked body without end            no
 //   stallBeforeStatus  nothing at all; the connection stays open (or is dropped after `ms`)   no
 //   reset           the connection is reset                               no
 //   resetReused     the connection is reset, only when it already carried an earlier request;

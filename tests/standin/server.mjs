@@ -26,6 +26,23 @@ import { sessionRoutes } from './sessions.mjs';
 import { State } from './state.mjs';
 import { bearerKey, json, readBody, send, text } from './wire.mjs';
 
+/**
+ * Writes on `socket` until the client goes: a 200 status, then header lines without end, or a
+ * chunked body without end. Paced by the socket, so only what the client reads is made.
+ */
+function streamForever(socket, headers) {
+  const line = headers ? `X-Pad: ${'h'.repeat(1000)}\r\n` : `${(64 * 1024).toString(16)}\r\n${'b'.repeat(64 * 1024)}\r\n`;
+  socket.write(headers ? 'HTTP/1.1 200 OK\r\n' : 'HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n');
+  const more = () => {
+    while (!socket.destroyed && socket.writable) {
+      if (!socket.write(line)) return void socket.once('drain', more);
+    }
+  };
+  socket.on('error', () => {});
+  more();
+}
+
+
 const API = '/api/v1';
 const routes = [...accountRoutes, ...draftRoutes, ...sessionRoutes];
 
@@ -122,6 +139,11 @@ export async function startStandin({ port = 0, tls = false } = {}) {
     const fault = faults.take(route?.route.name ?? url.pathname, { reused: carried > 1 });
     if (fault?.kind === 'reset' || fault?.kind === 'resetReused') {
       req.socket.resetAndDestroy();
+      return;
+    }
+    if (fault?.kind === 'endlessHeaders' || fault?.kind === 'endlessBody') {
+      held.add(req.socket);
+      streamForever(req.socket, fault.kind === 'endlessHeaders');
       return;
     }
     if (fault?.kind === 'stallBeforeStatus') {

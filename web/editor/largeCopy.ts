@@ -7,9 +7,10 @@
 // several-part selection is the editor's own.
 
 import { isolateHistory } from '@codemirror/commands';
-import { EditorSelection, EditorState, StateEffect, StateField, type Text } from '@codemirror/state';
-import { EditorView, showTooltip } from '@codemirror/view';
+import { EditorSelection, EditorState, type Text } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
 import { givenPieces } from '../screenplay/textSource';
+import { cursorNoticeField, showCursorNotice } from './cursorNotice';
 import { holdInput, releaseInput } from './heldInput';
 import { keepSelection, keptSelections, letGoSelection } from './largePaste';
 
@@ -61,37 +62,9 @@ function selectedText(state: EditorState, from: number, to: number): Text {
 
 const NOT_TAKEN = 'The clipboard did not take the copy. Try again.';
 
-const failureShown = StateEffect.define<{ at: number; message: string }>();
-
-/** Why the last large copy or cut failed, at the cursor, until the writer moves on. */
-const failure = StateField.define<{ at: number; message: string } | null>({
-  create: () => null,
-  update(shown, tr) {
-    for (const effect of tr.effects) if (effect.is(failureShown)) return effect.value;
-    return shown && (tr.docChanged || tr.selection) ? null : shown;
-  },
-  provide: (field) =>
-    showTooltip.from(field, (shown) =>
-      shown && {
-        pos: shown.at,
-        above: true,
-        create: () => {
-          // Drawn as the read-only notice is: a note at the cursor.
-          const dom = document.createElement('div');
-          dom.className = 'writer-readonly-notice';
-          dom.setAttribute('role', 'alert');
-          const reason = dom.appendChild(document.createElement('span'));
-          reason.className = 'writer-readonly-notice__reason';
-          reason.textContent = shown.message;
-          return { dom };
-        },
-      },
-    ),
-});
-
 /** Says at the cursor why a clipboard action did nothing, until the writer moves on. */
 export function showClipboardFailure(view: EditorView, message: string): void {
-  view.dispatch({ effects: failureShown.of({ at: view.state.selection.main.head, message }) });
+  showCursorNotice(view, message);
 }
 
 /** The latest large copy of each editor: an older one replaced meanwhile says nothing and cuts nothing. */
@@ -156,6 +129,6 @@ function copyOrCut(event: ClipboardEvent, view: EditorView): boolean {
 }
 
 /** Where a clipboard action's failure shows, at the cursor. */
-export const clipboardFailureField = failure;
+export const clipboardFailureField = cursorNoticeField;
 
-export const largeCopyExtension = [keptSelections, failure, EditorView.domEventHandlers({ copy: copyOrCut, cut: copyOrCut })];
+export const largeCopyExtension = [keptSelections, cursorNoticeField, EditorView.domEventHandlers({ copy: copyOrCut, cut: copyOrCut })];

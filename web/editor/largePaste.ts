@@ -10,6 +10,8 @@
 import { isolateHistory } from '@codemirror/commands';
 import { EditorSelection, Text, type ChangeSet, type EditorState, type SelectionRange, type TransactionSpec } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { cursorNoticeField, showCursorNotice } from './cursorNotice';
+import { readDroppedFiles, refusedFileDrop } from './droppedFiles';
 import { textInSlices, type BuildOptions } from './editorText';
 import { heldPaste, holdInput, releaseInput } from './heldInput';
 import { wordsAdded, wordsAddedByCounted } from './liveFigures';
@@ -321,43 +323,32 @@ export async function dropInSteps(
   }
 }
 
-/** A file's text as the editor's own file drop takes it; null for one unreadable or that looks binary. */
-function fileText(file: File): Promise<string | null> {
-  return new Promise((resolve) => {
-    // Read and decoded by the engine off the page's thread, as the editor's own drop reads it.
-    const reader = new FileReader();
-    reader.onerror = () => resolve(null);
-    reader.onload = () => {
-      const text = typeof reader.result === 'string' ? reader.result : '';
-      resolve(/[\x00-\x08\x0e-\x1f]{2}/.test(text) ? null : text);
-    };
-    reader.readAsText(file);
-  });
-}
-
 /**
  * Drops the text of `files` at `at` as the editor's own file drop does (joined by line breaks,
  * through the clipboard filters, selected once in), `at` kept through edits made while they are
- * read; a long text in steps.
+ * read; a long text in steps. A file left out is said where the drop was.
  */
 async function dropFiles(view: EditorView, files: readonly File[], at: number, fromChars: number, options: StepOptions): Promise<void> {
   const place = keepSelection(view, EditorSelection.single(at));
   let text: string;
+  let texts: string[];
+  let refused: string | null;
   try {
-    const texts = await Promise.all(files.map(fileText));
+    ({ texts, refused } = await readDroppedFiles(files));
     if (!view.dom.isConnected || view.state.readOnly) return;
-    text = filtered(view.state, texts.filter((read) => read !== null).join(view.state.lineBreak));
+    text = filtered(view.state, texts.join(view.state.lineBreak));
   } finally {
     letGoSelection(view, place);
   }
   const dropAt = place.selection.main.from;
-  if (!text) return;
   if (text.length >= fromChars) {
     await dropInSteps(view, text, dropAt, null, false, options);
-    return;
+  } else if (text) {
+    view.focus();
+    view.dispatch({ changes: { from: dropAt, insert: text }, selection: { anchor: dropAt, head: dropAt + text.length }, userEvent: 'input.drop' });
   }
-  view.focus();
-  view.dispatch({ changes: { from: dropAt, insert: text }, selection: { anchor: dropAt, head: dropAt + text.length }, userEvent: 'input.drop' });
+  // Said once what was dropped is in, which would have taken the note away.
+  if (refused !== null && view.dom.isConnected) showCursorNotice(view, refused, dropAt);
 }
 
 /** Characters a paste of `length` characters over the selection takes out and puts in. */
@@ -396,6 +387,7 @@ export function largeInsertsExtension(options: StepOptions = {}) {
   const fromChars = options.fromChars ?? PASTE_AT_ONCE;
   return [
     keptSelections,
+    cursorNoticeField,
     heldPaste.of((view, text) => pasteText(view, filtered(view.state, text), fromChars, options)),
     EditorView.domEventHandlers({
       paste(event, view) {
@@ -420,11 +412,17 @@ export function largeInsertsExtension(options: StepOptions = {}) {
         const data = event.dataTransfer;
         if (view.state.readOnly || !data) return false;
         if (data.files.length > 0) {
-          // Files the editor's own drop would read into a text too long to make at once.
+          // Every file drop: the editor's own reads any file whole and says nothing of one it leaves out.
           const files = [...data.files];
-          if (files.reduce((bytes, file) => bytes + file.size, 0) < fromChars) return false;
           event.preventDefault();
           void dropFiles(view, files, view.posAtCoords({ x: event.clientX, y: event.clientY }, false), fromChars, options);
+          return true;
+        }
+        const addressesOnly = dragged.has(view) ? null : refusedFileDrop(data);
+        if (addressesOnly !== null) {
+          // A file's address is not its text.
+          event.preventDefault();
+          showCursorNotice(view, addressesOnly, view.posAtCoords({ x: event.clientX, y: event.clientY }, false));
           return true;
         }
         const text = filtered(view.state, data.getData('Text'));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -212,6 +213,29 @@ TEST_F(HttpTransportTest, ABodyPastTheLimitIsCutAndReadsAsNull) {
   auto roomy = transport(TransportLimits{std::chrono::seconds(20), 4096})->get("/me", key);
   ASSERT_TRUE(roomy);
   EXPECT_FALSE(roomy->body.is_null());
+}
+
+// A service that never stops sending: the transfer ends at the body's limit or at the headers' own
+// bound, in a moment and with memory to match, never at the 20-second ceiling.
+TEST_F(HttpTransportTest, AnAnswerWithoutEndIsCutAtItsBoundNotAtTheDeadline) {
+  struct Case {
+    const char* kind;
+    bool answered;
+  };
+  for (const Case& endless : {Case{"endlessBody", true}, Case{"endlessHeaders", false}}) {
+    SCOPED_TRACE(endless.kind);
+    standin().fault(std::string(R"({"route":"me","count":1,"kind":")") + endless.kind + "\"}");
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = transport()->get("/me", "k");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    ASSERT_EQ(answer.has_value(), endless.answered);
+    if (answer) {
+      EXPECT_EQ(answer->http_status, 200);
+      EXPECT_TRUE(answer->body.is_null());
+    } else {
+      EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
+    }
+  }
 }
 
 TEST_F(HttpTransportTest, ARedirectIsAnsweredNotFollowedSoTheKeyStaysHome) {
