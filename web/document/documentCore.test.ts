@@ -512,7 +512,8 @@ describe('typing while an import converts', () => {
     expect(h.files.callsTo('writeRecovery')[0][0].path).toBe(SCRIPT.path);
 
     land('INT. LAB - NIGHT');
-    await importing;
+    // The import says whether it replaced the script, so a kept script is told, not left silent.
+    expect(await importing).toBe(discard);
     await flush();
     expect(h.files.callsTo('confirmDiscard')).toHaveLength(unsaved ? 2 : 1);
     if (discard) {

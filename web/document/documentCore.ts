@@ -348,8 +348,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   openRecent = (path: string): Promise<void> =>
     this.enqueue(() => this.replaceDocumentWith(() => this.commands.openRecent(path)));
 
-  importDocument = (conversion: ImportConversion): Promise<void> =>
-    this.enqueue(async () => {
+  importDocument = async (conversion: ImportConversion): Promise<boolean> => {
+    let applied = false;
+    await this.enqueue(async () => {
       const before = this.content();
       if (!(await this.confirmDiscardIfDirty())) return;
       const converted = await conversion();
@@ -360,7 +361,10 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       // Shown once, as a new script not saved yet. A text read in parts is never made one string:
       // the editor's own text stands for it.
       this.takeDocument(typeof content === 'string' ? content : built, null, converted.title !== '' ? converted.title : null, '');
+      applied = true;
     });
+    return applied;
+  };
 
   // ----- saving -----
 
