@@ -392,15 +392,22 @@ test('keys typed behind a held save go to the recovery copy; once a save holding
     await program.execute('window.qwHeld.shift()()');
     await waitFor(async () => (await answeredSaves()) === 1 && (await heldRequests(program)) === 1, { what: 'the first save landed, the next held' });
     assert.equal(await copied(), `${OPENED} Rain. Wind.`);
-    // A key lands behind that save, as behind a long script's, well within an autosave's wait.
+    // A key lands behind that save, as behind a long script's; then the save lands.
     await typeText(program, ' Sun.');
-    await program.execute('window.qwRelease()');
+    await program.execute('window.qwHeld.shift()()');
 
-    // The save of "Wind." holds all the copy held: the copy goes though "Sun." is unsaved, and autosave keeps that.
+    // The file holds all the copy held: the copy goes though "Sun." is unsaved (its autosave held).
+    await waitFor(
+      async () => (await traffic(program)).answered.includes('clear_recovery') || (await heldRequests(program)) === 1,
+      { what: 'the copy cleared, or the autosave of "Sun." held' },
+    );
+    assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null, 'the copy stayed once the file held all it held');
+    assert.ok((await shown(program)).title.startsWith('\u2022'), '"Sun." shown as saved');
+    await program.execute('window.qwRelease()');
     const all = `${OPENED} Rain. Wind. Sun.`;
     await waitFor(async () => (await readFile(script, 'utf8')) === all && (await shown(program)).status === 'saved', { what: 'every key saved' });
-    assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null, 'the copy stayed once the file held it');
-    // Saves sent: "Rain.", then "Wind." as it was let go, then "Sun.". None of the copy from the second on.
+    assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null);
+    // Saves sent: "Rain.", "Wind.", "Sun.". No copy from the second on: autosave keeps "Sun.".
     const { asked } = await traffic(program);
     const saves = asked.flatMap((name, at) => (name === 'save_file' ? [at] : []));
     assert.equal(saves.length, 3, `${asked}`);
