@@ -19,6 +19,11 @@ function text(program) {
   return editorLines(program).then((lines) => lines.map((line) => line.text).join('\n'));
 }
 
+/** The notice bars' messages, one a line. */
+function notices(program) {
+  return program.execute(`return [...document.querySelectorAll('.writer-notice__message')].map((node) => node.textContent).join('\\n')`);
+}
+
 /** The header's save state and the window's title, read together. */
 function shown(program) {
   return program.execute(`return {
@@ -27,6 +32,26 @@ function shown(program) {
   }`);
 }
 
+
+/** The autosave's wait from the first change a save lacks (AUTOSAVE_DELAY_MS). */
+const AUTOSAVE_WAIT_MS = 4000;
+
+/**
+ * Resolves once the page's own timers have run past an autosave falling due now at the latest, and
+ * the tasks that autosave queues have run: the page's timers fire in the order they fall due
+ * however loaded the machine, so a check after this sees any autosave that was coming.
+ */
+function afterAutosaveWait(program) {
+  return program.execute(`return new Promise((resolve) => setTimeout(() => {
+    const after = (rounds) => setTimeout(() => (rounds ? after(rounds - 1) : resolve(true)), 0);
+    after(3);
+  }, ${AUTOSAVE_WAIT_MS}))`);
+}
+
+/** The page's tasks queued by now (a timer's work, its request) have run. */
+function afterQueuedTasks(program) {
+  return program.execute('return new Promise((resolve) => { const after = (rounds) => setTimeout(() => (rounds ? after(rounds - 1) : resolve(true)), 0); after(3); })');
+}
 
 /**
  * Lets the held saves go and watches until the file holds \`wanted\`: whenever the header says saved
@@ -146,7 +171,7 @@ test('a failed autosave undone back to the text the file holds: the header keeps
   try {
     await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
     const full = 'There isn\u2019t enough space to save \u201cPilot.fountain\u201d.';
-    await program.execute(interceptCommand('save_file', REQUEST, full));
+    await program.execute(recordTraffic + interceptCommand('save_file', REQUEST, full));
     const header = () => program.execute(`return document.querySelector('.writer-autosave')?.textContent ?? ''`);
     await focusEditorEnd(program);
     await typeText(program, ' Rain.');
@@ -158,8 +183,11 @@ test('a failed autosave undone back to the text the file holds: the header keeps
       await program.pressKeys([KEY.control, 'z']);
     }
     await waitFor(async () => !(await shown(program)).title.startsWith('\u2022'), { what: 'the title without the unsaved mark' });
-    // Longer than an autosave's wait: none comes for a clean text, and the failure stays.
-    await new Promise((resolve) => setTimeout(resolve, 6000));
+    // No autosave comes for a clean text, and the failure stays: looked at once the page's own
+    // timers have passed any autosave due by then.
+    const savesBefore = (await traffic(program)).asked.filter((name) => name === 'save_file').length;
+    await afterAutosaveWait(program);
+    assert.equal((await traffic(program)).asked.filter((name) => name === 'save_file').length, savesBefore, 'an autosave of the clean text');
     assert.equal(await header(), `Script autosave failed: ${full}`);
     assert.equal(await readFile(script, 'utf8'), OPENED);
 
@@ -333,6 +361,8 @@ for (const ending of ['Keep editing', 'Discard', 'the program killed']) {
         await waitFor(async () => (await readFile(script, 'utf8')) === typed && (await copied()) === null, { what: 'the keys saved, the copy gone' });
         assert.equal(await text(program), typed);
         assert.equal((await shown(program)).status, 'saved');
+        // The writer is told the file did not come in.
+        assert.equal(await notices(program), 'Garage.fdx was not imported. Your script is open as you left it.');
       }
     } finally {
       if (isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
@@ -341,6 +371,55 @@ for (const ending of ['Keep editing', 'Discard', 'the program killed']) {
   });
 }
 
+test('keys typed behind a held save go to the recovery copy; once a save holding them lands the copy goes, and no copy is written again', async () => {
+  const folders = await freshHome();
+  const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
+  const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+  const copied = () => readFile(recoveryCopy, 'utf8').then((json) => JSON.parse(json).contents, () => null);
+  const program = await startWithDialogs(running, folders);
+  try {
+    await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
+    await program.execute(recordTraffic + interceptCommand('save_file', REQUEST));
+    const answeredSaves = async () => (await traffic(program)).answered.filter((name) => name === 'save_file').length;
+    await focusEditorEnd(program);
+    await typeText(program, ' Rain.');
+    await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the autosave, held' });
+    // Its autosave waits behind the held one: the copy takes the keys.
+    await typeText(program, ' Wind.');
+    await waitFor(async () => (await copied()) === `${OPENED} Rain. Wind.`, { what: 'the keys behind the held save in the copy' });
+
+    // The held save lands without "Wind.": the copy stays. The next autosave takes it and is held in turn.
+    await program.execute('window.qwHeld.shift()()');
+    await waitFor(async () => (await answeredSaves()) === 1 && (await heldRequests(program)) === 1, { what: 'the first save landed, the next held' });
+    assert.equal(await copied(), `${OPENED} Rain. Wind.`);
+    // A key lands behind that save, as behind a long script's; then the save lands.
+    await typeText(program, ' Sun.');
+    await program.execute('window.qwHeld.shift()()');
+
+    // The file holds all the copy held: the copy goes though "Sun." is unsaved (its autosave held).
+    await waitFor(
+      async () => (await traffic(program)).answered.includes('clear_recovery') || (await heldRequests(program)) === 1,
+      { what: 'the copy cleared, or the autosave of "Sun." held' },
+    );
+    assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null, 'the copy stayed once the file held all it held');
+    assert.ok((await shown(program)).title.startsWith('\u2022'), '"Sun." shown as saved');
+    await program.execute('window.qwRelease()');
+    const all = `${OPENED} Rain. Wind. Sun.`;
+    await waitFor(async () => (await readFile(script, 'utf8')) === all && (await shown(program)).status === 'saved', { what: 'every key saved' });
+    assert.equal(await readFile(recoveryCopy, 'utf8').catch(() => null), null);
+    // Saves sent: "Rain.", "Wind.", "Sun.". No copy from the second on: autosave keeps "Sun.".
+    const { asked } = await traffic(program);
+    const saves = asked.flatMap((name, at) => (name === 'save_file' ? [at] : []));
+    assert.equal(saves.length, 3, `${asked}`);
+    const since = asked.slice(saves[1]);
+    assert.ok(!since.includes('write_recovery'), `the copy was written again once a save holding it was sent: ${since}`);
+    assert.equal(await text(program), all);
+  } finally {
+    if (isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
+    await running.stop(program);
+  }
+});
+
 test('a script opened while an autosave is held: the open waits for the save, then asks about the keys it lacked', async () => {
   const folders = await freshHome();
   const script = await setLastScript(folders, OPENED, 'Pilot.fountain');
@@ -348,15 +427,20 @@ test('a script opened while an autosave is held: the open waits for the save, th
   await writeFile(other, 'EXT. FIELD - NIGHT\n\nWind.');
   const program = await startWithDialogs(running, folders);
   await waitFor(async () => (await text(program)) === OPENED, { what: 'the script opened' });
-  await program.execute(interceptCommand('save_file', REQUEST));
+  await program.execute(`${recordTraffic + interceptCommand('save_file', REQUEST)}
+    window.qwOpens = 0;
+    document.addEventListener('keydown', (event) => { if (event.ctrlKey && event.key.toLowerCase() === 'o') window.qwOpens += 1; }, true);`);
   await focusEditorEnd(program);
   await typeText(program, ' Rain.');
   await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the autosave, held' });
   await typeText(program, ' Wind.');
   await program.answerDialogs(`accept ${other}`);
   await program.pressKeys([KEY.control, 'o']);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  assert.equal(await isDialogShown('Unsaved changes'), false, 'asked about text a save was still writing');
+  // Once the open has reached the page and its queued tasks have run, it waits behind the save.
+  await waitFor(() => program.execute('return window.qwOpens === 1'), { what: 'Ctrl+O reaching the page' });
+  await afterQueuedTasks(program);
+  const { asked } = await traffic(program);
+  assert.ok(!asked.includes(QUESTION) && !asked.includes('open_file_dialog'), `asked about text a save was still writing: ${asked}`);
   assert.equal(await text(program), `${OPENED} Rain. Wind.`);
   await program.execute('window.qwRelease()');
   const outcome = await waitFor(
@@ -415,7 +499,7 @@ for (const diskFull of [false, true]) {
         await program.pressDesktopKeys(['Shift_L']);
         await waitFor(async () => (await checks()) > checksBefore, { what: 'the check of the file on disk after the focus came back' });
         // The page's tasks queued by then (an autosave's timer, its request) run before these timers.
-        await program.execute('return new Promise((resolve) => { const after = (rounds) => setTimeout(() => (rounds ? after(rounds - 1) : resolve(true)), 0); after(3); })');
+        await afterQueuedTasks(program);
         const since = (await traffic(program)).asked.slice(askedBefore);
         assert.ok(!since.includes('save_file') && !since.includes('write_recovery'), `the text let go was sent to be kept: ${since}`);
         assert.equal(await readFile(script, 'utf8'), OPENED, 'the text the writer let go was written to the file');

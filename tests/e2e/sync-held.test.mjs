@@ -198,18 +198,28 @@ test('the draft changed elsewhere while a save of this computer’s typing is he
   await control.clearFaults();
   const { program, script, draftId } = await linkedScript('Held-save.fountain', 'INT. HOUSE - DAY\n\nMara waits.');
   // The page holds the save's request, as a disk slow to start writing.
-  await program.execute(interceptCommand('save_file', REQUEST));
+  await program.execute(recordTraffic + interceptCommand('save_file', REQUEST));
   await focusEditorEnd(program);
   await typeText(program, '\nShe sits.');
   await program.pressKeys([KEY.control, 's']);
   await waitFor(async () => (await heldRequests(program)) === 1, { what: 'the save, held' });
   const theirs = 'INT. HOUSE - DAY\n\nMara waits.\n\nBen knocks.';
   await control.editDraft(draftId, { fountain_source: theirs });
-  // A manual sync waits for the save before it asks the service.
-  const syncing = program.execute(`return ${ENGINE}.sync.syncNow().then(() => true)`);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  // A manual sync waits for the save before it asks the service. Started with no request of the
+  // sync's out, it has reached its own save once the page's queued tasks have run.
+  const ofSync = (names) => names.filter((name) => name.startsWith('sync_') && name !== 'sync_session_check_in');
+  await waitFor(async () => {
+    const { asked, answered } = await traffic(program);
+    return ofSync(asked).length === ofSync(answered).length;
+  }, { what: 'no sync request out' });
+  await program.execute(`window.qwSynced = false;
+    ${ENGINE}.sync.syncNow().then(() => { window.qwSynced = true; });
+    return new Promise((resolve) => { const after = (rounds) => setTimeout(() => (rounds ? after(rounds - 1) : resolve(true)), 0); after(3); })`);
+  const askedBefore = (await traffic(program)).asked.length;
   await program.execute('window.qwRelease()');
-  await syncing;
+  await waitFor(() => program.execute('return window.qwSynced'), { what: 'the manual sync done' });
+  const order = (await traffic(program)).asked.slice(askedBefore).filter((name) => name === 'save_file' || name === 'sync_get_draft');
+  assert.deepEqual(order.slice(0, 3), ['save_file', 'save_file', 'sync_get_draft'], 'the sync asked the service before its own save of the typing');
   await waitForSync(program, 'conflict');
   const mine = 'INT. HOUSE - DAY\n\nMara waits.\n\nShe sits.';
   assert.equal(await readFile(script, 'utf8'), mine);

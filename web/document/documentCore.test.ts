@@ -512,7 +512,8 @@ describe('typing while an import converts', () => {
     expect(h.files.callsTo('writeRecovery')[0][0].path).toBe(SCRIPT.path);
 
     land('INT. LAB - NIGHT');
-    await importing;
+    // The import says whether it replaced the script, so a kept script is told, not left silent.
+    expect(await importing).toBe(discard);
     await flush();
     expect(h.files.callsTo('confirmDiscard')).toHaveLength(unsaved ? 2 : 1);
     if (discard) {
@@ -528,7 +529,28 @@ describe('typing while an import converts', () => {
     expect(h.files.calls.at(-1)?.operation).not.toBe('writeRecovery');
   });
 
-  it('a save the disk holds while the writer types on: the later keys are copied, and the copy follows the text until it is saved', async () => {
+  /**
+   * The writer types a character every 300 ms for `ms`; each save lands a key later, as a long
+   * script's does, so the text is never all saved.
+   */
+  async function typeOnSavesAnswered(h: Harness, ms: number) {
+    for (let at = 0; at < ms; at += 300) {
+      await advance(300);
+      h.type(h.core.current().documentValue + 'x');
+      while (h.files.waitingCount('save') > 0) h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 700 + at });
+      await flush();
+      expect(h.core.current().isDirty).toBe(true);
+    }
+  }
+
+  const copyOps = (h: Harness) =>
+    h.files.calls.filter(({ operation }) => operation === 'writeRecovery' || operation === 'clearRecovery').map(({ operation }) => operation);
+
+  it.each([
+    ['the writer pauses: the save holds every key and the copy goes', () => undefined, 0, ['ABC'], 'cleared'],
+    ['keys typed within the autosave wait: the save holds every key the copy holds, the copy goes and no longer follows the text', (h: Harness) => h.type('ABCD'), 2000, ['ABC'], 'cleared'],
+    ['keys typed past the autosave wait: the copy takes them and stays, holding what the save lacks', (h: Harness) => h.type('ABCD'), AUTOSAVE_DELAY_MS + 1000, ['ABC', 'ABCD'], 'kept'],
+  ])('a save the disk holds while the writer types on; the next save is held too and lands; %s', async (_, typeWhileHeld, heldMs, copiesBefore, afterLanding) => {
     const h = await openScript('A');
     h.files.defer('save');
     h.type('AB');
@@ -536,22 +558,33 @@ describe('typing while an import converts', () => {
     expect(h.files.waitingCount('save')).toBe(1);
     h.type('ABC');
     await advance(AUTOSAVE_DELAY_MS + 1000);
+    // Autosave waits behind the held save: the copy keeps C.
     expect(copies(h)).toEqual(['ABC']);
 
-    // The held save lands; the waiting autosave takes ABC and is held in turn while D is typed.
+    // The held save lands without C: the copy stays. The waiting autosave takes ABC and is held in turn.
     h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 600 });
     await flush();
     expect(h.files.callsTo('save').map(([, text]) => text.toString())).toEqual(['AB', 'ABC']);
-    h.type('ABCD');
-    await advance(5000);
-    // The copy on disk is never left behind the file: it holds what the file lacks.
-    expect(copies(h)).toEqual(['ABC', 'ABCD']);
+    expect(copyOps(h)).toEqual(['writeRecovery']);
+    typeWhileHeld(h);
+    await advance(heldMs);
+    expect(copies(h)).toEqual(copiesBefore);
+
     h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 601 });
     await flush();
-    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 602 });
+    expect(copyOps(h).at(-1)).toBe(afterLanding === 'cleared' ? 'clearRecovery' : 'writeRecovery');
+    // A crash now offers the copy, never older than the file.
+    expect(copies(h).at(-1)?.length).toBeGreaterThanOrEqual(3);
+
+    // The writer types on, every save answered: autosave keeps the keys and the copy is written no more.
+    const written = copies(h).length;
+    await typeOnSavesAnswered(h, 20_000);
+    expect(copies(h)).toHaveLength(written);
+    expect(copyOps(h).at(-1)).toBe('clearRecovery');
+    await advance(AUTOSAVE_DELAY_MS);
+    h.files.next('save').resolve({ kind: 'saved', path: SCRIPT.path, name: SCRIPT.name, modifiedMs: 901 });
     await flush();
     expect(h.core.current().isDirty).toBe(false);
-    expect(h.files.calls.filter(({ operation }) => operation === 'writeRecovery' || operation === 'clearRecovery').at(-1)?.operation).toBe('clearRecovery');
   });
 });
 

@@ -63,6 +63,13 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   private saved: TextContent = '';
   /** The text a save is writing: until it answers, the file may already hold it instead. */
   private writing: TextContent | null = null;
+  /**
+   * The text versions of `saved` and `writing`, or null where that text is not one the writer had
+   * (an import's empty saved text): a save that lands with a version at least as new as the
+   * recovery copy's holds every key the copy holds.
+   */
+  private savedVersion: number | null = 0;
+  private writingVersion: number | null = null;
   private readonly queue: OperationQueue;
   private readonly recovery: RecoveryCopyKeeper;
   private batchDepth = 0;
@@ -157,10 +164,24 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
 
   update(patch: DocumentPatch): void {
     const { savedText, writing, ...fields } = patch;
-    if (savedText !== undefined) this.saved = savedText;
-    if (writing !== undefined) this.writing = writing;
+    if (savedText !== undefined) {
+      this.savedVersion = this.versionOf(savedText);
+      this.saved = savedText;
+    }
+    if (writing !== undefined) {
+      this.writingVersion = writing === null ? null : this.versionOf(writing);
+      this.writing = writing;
+    }
     this.state = { ...this.state, ...fields, isDirty: this.dirtyNow() };
     if (this.batchDepth === 0) this.settle();
+  }
+
+  /** Which text version `content` is: the text now, or the one a save is writing; null when neither. */
+  private versionOf(content: TextContent): number | null {
+    const now = this.text.snapshot();
+    if (content === now.content) return now.version;
+    if (this.writing !== null && content === this.writing) return this.writingVersion;
+    return null;
   }
 
   /**
@@ -295,7 +316,7 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   }
 
   noteRecovered(): void {
-    this.recovery.noteRecovered();
+    this.recovery.noteRecovered(this.text.snapshot().version);
   }
 
   private enqueue(operation: () => Promise<void>): Promise<void> {
@@ -327,8 +348,9 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
   openRecent = (path: string): Promise<void> =>
     this.enqueue(() => this.replaceDocumentWith(() => this.commands.openRecent(path)));
 
-  importDocument = (conversion: ImportConversion): Promise<void> =>
-    this.enqueue(async () => {
+  importDocument = async (conversion: ImportConversion): Promise<boolean> => {
+    let applied = false;
+    await this.enqueue(async () => {
       const before = this.content();
       if (!(await this.confirmDiscardIfDirty())) return;
       const converted = await conversion();
@@ -339,7 +361,10 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       // Shown once, as a new script not saved yet. A text read in parts is never made one string:
       // the editor's own text stands for it.
       this.takeDocument(typeof content === 'string' ? content : built, null, converted.title !== '' ? converted.title : null, '');
+      applied = true;
     });
+    return applied;
+  };
 
   // ----- saving -----
 
@@ -400,6 +425,8 @@ export class DocumentCore implements DocumentOperations, DocumentHost {
       autosaveSuspended,
       autosaveWaiting: this.autosave.waiting,
       letGo: this.lettingGo(),
+      savedVersion: this.savedVersion,
+      writingVersion: this.writingVersion,
     });
   }
 

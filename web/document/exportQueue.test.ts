@@ -35,7 +35,7 @@ function harness(parseOf?: ImportExportContext['parseOf']) {
     saveExport,
     parseOf,
     lane: new ExportLane(),
-    importDocument: async () => {},
+    importDocument: async () => false,
     setNotice: (notice) => notices.push(typeof notice === 'function' ? notice(notices[notices.length - 1] ?? null) : notice),
     dependencies: { importFile: vi.fn(), loadFonts: async () => FONTS, renderPdf: (source) => renderPdf(source), toFdx },
   };

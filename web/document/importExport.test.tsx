@@ -24,6 +24,7 @@ import {
   IMPORT_AS_PLAIN_TEXT,
   IMPORT_RESULT_LIMIT,
   importAsNewScript,
+  notImportedNotice,
   RESULT_TOO_LARGE_MESSAGE,
   utf8LengthOver,
   type ImportExportContext,
@@ -43,15 +44,21 @@ function dependencies(overrides: Partial<ImportExportDependencies> = {}): Import
   };
 }
 
-/** A context whose document controller runs every conversion and keeps what it answered. */
-function harness(overrides: Partial<ImportExportDependencies> = {}, saved: string | null = 'Pilot.pdf') {
+/**
+ * A context whose document controller runs every conversion and keeps what it answered; with
+ * `keepEditing` the writer, asked again as a text lands, keeps the script they typed in.
+ */
+function harness(overrides: Partial<ImportExportDependencies> = {}, saved: string | null = 'Pilot.pdf', keepEditing = false) {
   const notices: Array<Notice | null> = [];
   const imported: Array<ConvertedDocument | null | undefined> = [];
   const saveExport = vi.fn(async () => saved);
   const context: ImportExportContext = {
     saveExport,
     importDocument: async (conversion: ImportConversion) => {
-      imported.push(await conversion());
+      const converted = await conversion();
+      if (keepEditing) return false;
+      imported.push(converted);
+      return Boolean(converted);
     },
     setNotice: (notice) => notices.push(typeof notice === 'function' ? notice(notices[notices.length - 1] ?? null) : notice),
     dependencies: dependencies(overrides),
@@ -149,6 +156,17 @@ describe('import as a new script', () => {
       { kind: 'info', message: 'Importing Pilot.fountain…' },
       null,
     ]);
+  });
+
+  it.each([
+    ['a PDF: its summary does not stand as if it had come in', 'Pilot.pdf', () => Promise.resolve(result('A', 'Imported 1 page.')), notImportedNotice('Pilot.pdf')],
+    ['a Fountain file, which has no notice of its own', 'Pilot.fountain', () => Promise.resolve(result('B')), notImportedNotice('Pilot.fountain')],
+    ['a failed conversion: its error stays', 'Pilot.pdf', () => Promise.reject('Disk gone'), { kind: 'error', message: 'Disk gone' }],
+  ])('the writer typed while it converted and kept editing when asked: %s', async (_, name, convert, told) => {
+    const { context, imported, lastNotice } = harness({ importFile: vi.fn(convert) }, 'Pilot.pdf', true);
+    await importAsNewScript(picked(name), context);
+    expect(imported).toEqual([]);
+    expect(lastNotice()).toEqual(told);
   });
 
   it('accepts a script of exactly 16 MiB in UTF-8 and refuses one byte more', async () => {
@@ -337,9 +355,7 @@ describe('export', () => {
 
 describe('useImportExport', () => {
   it('imports the chosen file once, clears the input, and keeps notices until dismissed or replaced', async () => {
-    const importDocument = vi.fn(async (conversion: ImportConversion) => {
-      await conversion();
-    });
+    const importDocument = vi.fn(async (conversion: ImportConversion) => Boolean(await conversion()));
     const saveExport = vi.fn().mockResolvedValueOnce('Pilot.fdx').mockResolvedValueOnce(null).mockResolvedValueOnce(null);
     const deps = dependencies({ importFile: vi.fn(async () => result('A', 'Imported 1 page.')) });
     const { result: hook, rerender } = renderHook((props: { text: string }) =>

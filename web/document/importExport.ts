@@ -87,7 +87,8 @@ export interface ImportExportContext {
   parseOf?(text: TextContent): Promise<ParsedSource | null>;
   /** Where exports' files are made and saved in turn; each export on its own without one. */
   lane?: ExportLane;
-  importDocument(conversion: ImportConversion): Promise<void>;
+  /** Answers whether the converted text replaced the open script. */
+  importDocument(conversion: ImportConversion): Promise<boolean>;
   /** Takes the new notice, or how to make it from the one shown. */
   setNotice(notice: Notice | null | ((shown: Notice | null) => Notice | null)): void;
   dependencies: ImportExportDependencies;
@@ -144,6 +145,14 @@ const tooLargeNotice = (): Notice => ({ kind: 'error', message: RESULT_TOO_LARGE
 
 /** Shown while a file converts, so the last outcome does not stand as if nothing were happening. */
 export const importingNotice = (fileName: string): Notice => ({ kind: 'info', message: `Importing ${fileName}…` });
+/**
+ * A file that converted but did not replace the open script: the writer, asked again as it landed
+ * after they had typed, kept editing. Without it the converter's summary would stand as if it had.
+ */
+export const notImportedNotice = (fileName: string): Notice => ({
+  kind: 'info',
+  message: `${fileName} was not imported. Your script is open as you left it.`,
+});
 export const EXPORTING_PDF_MESSAGE = 'Exporting the PDF…';
 export const EXPORTING_FDX_MESSAGE = 'Exporting the Final Draft file…';
 
@@ -156,14 +165,25 @@ function plainTextAction(context: ImportExportContext, fileName: string, plainTe
         return;
       }
       context.setNotice(null);
-      void context.importDocument(async () => ({ content: plainText, title: suggestedTitleOf(fileName) }));
+      void importConverted(context, fileName, async () => ({ content: plainText, title: suggestedTitleOf(fileName) }));
     },
   };
 }
 
+/** Runs `conversion` in the document's import; a text it converted that did not replace the script is told. */
+async function importConverted(context: ImportExportContext, fileName: string, conversion: ImportConversion): Promise<void> {
+  let converted = false;
+  const applied = await context.importDocument(async () => {
+    const result = await conversion();
+    converted = Boolean(result);
+    return result;
+  });
+  if (converted && !applied) context.setNotice(notImportedNotice(fileName));
+}
+
 /** Imports the file as a new unsaved script; the open script stays as it was unless the whole conversion worked. */
 export function importAsNewScript(file: ImportFile, context: ImportExportContext): Promise<void> {
-  return context.importDocument(async () => {
+  return importConverted(context, file.name, async () => {
     context.setNotice(importingNotice(file.name));
     try {
       const result = await context.dependencies.importFile(file, { maxBytes: IMPORT_FILE_LIMIT });

@@ -233,6 +233,31 @@ describe('the launch', () => {
     expect(h.files.callsTo('clearRecovery')).toHaveLength(1);
   });
 
+  it('a recovered copy goes once a save holds it, though the writer typed on behind that save; not while a save fails', async () => {
+    const h = createHarness((files) => {
+      files.respond('readRecovery', () => FILE_COPY);
+      files.respond('confirmRecover', () => true);
+      files.respond('openRecent', (path) => ({ path, name: SCRIPT.name, contents: 'On disk', modifiedMs: 400 }));
+      files.defer('save');
+    });
+    h.core.attach();
+    await flush();
+    for (const lands of [false, true]) {
+      h.type(`${h.core.current().documentValue}, more`);
+      const saving = h.core.save();
+      await flush();
+      // Keys land behind the save, as they do behind a long script's.
+      h.type(`${h.core.current().documentValue}, and more`);
+      const save = h.files.next('save');
+      if (lands) save.resolve({ kind: 'saved', ...SCRIPT, modifiedMs: 950 });
+      else save.reject('The disk is full.');
+      await saving;
+      await flush();
+      expect(h.core.current().isDirty).toBe(true);
+      expect(h.files.callsTo('clearRecovery')).toHaveLength(lands ? 1 : 0);
+    }
+  });
+
   it('a recovered copy whose text equals the file is removed at once', async () => {
     const h = createHarness((files) => {
       files.respond('readRecovery', () => ({ ...FILE_COPY, contents: 'On disk' }));

@@ -41,6 +41,15 @@ export interface RecoveryInputs {
   autosaveWaiting: boolean;
   /** The writer let this text go at a close: no copy brings it back while the window goes. */
   letGo: boolean;
+  /** The newest text version the file holds, or null when it holds none of the writer's (an import not saved yet). */
+  savedVersion: number | null;
+  /** The text version a save is writing now, or null. */
+  writingVersion: number | null;
+}
+
+/** Whether the file holds, or a save is writing, every change a copy of `copied` holds: versions only grow. */
+function covers(version: number | null, copied: number): boolean {
+  return version !== null && version >= copied;
 }
 
 export interface RecoveryCopyDeps {
@@ -52,8 +61,13 @@ export interface RecoveryCopyDeps {
 
 export class RecoveryCopyKeeper {
   private mayExist = false;
-  /** A copy this keeper wrote is on disk: it follows the text until the text is safe, never left behind it. */
+  /**
+   * A copy this keeper wrote is on disk holding keys the file lacks: it follows the text, except
+   * while a save writes everything it holds, until a save has taken that.
+   */
   private written = false;
+  /** The newest text version a copy on disk may hold (sent or recovered); none once it is cleared. */
+  private heldVersion: number | null = null;
   private lastWriteAt: number | null = null;
   private pendingSince: number | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -63,9 +77,10 @@ export class RecoveryCopyKeeper {
 
   constructor(private readonly deps: RecoveryCopyDeps) {}
 
-  /** A recovered copy is on disk until the text is safe again. */
-  noteRecovered(): void {
+  /** A recovered copy, shown as text `version`, is on disk until the text is safe again. */
+  noteRecovered(version: number): void {
     this.mayExist = true;
+    this.heldVersion = version;
   }
 
   /** Re-evaluates the policy when any of its inputs changed since the last call. */
@@ -79,16 +94,15 @@ export class RecoveryCopyKeeper {
     }
     if (!inputs.isDirty) {
       this.stopWaiting();
-      if (this.mayExist) {
-        this.mayExist = false;
-        this.written = false;
-        this.copiedVersion = null;
-        this.deps.clearRecovery().catch(() => undefined);
-      }
+      if (this.mayExist) this.drop();
       return;
     }
+    // A save landed with every key the copy holds: the file keeps them, and a copy left on disk
+    // would only be older than the file (and at 16 MiB rewritten every few seconds as it follows).
+    if (this.heldVersion !== null && covers(inputs.savedVersion, this.heldVersion)) this.drop();
     this.mayExist = true;
-    const autosaveKeeps = inputs.healthyFile && !inputs.autosaveSuspended && !inputs.autosaveWaiting && !this.written;
+    const follows = this.written && this.heldVersion !== null && !covers(inputs.writingVersion, this.heldVersion);
+    const autosaveKeeps = inputs.healthyFile && !inputs.autosaveSuspended && !inputs.autosaveWaiting && !follows;
     if (autosaveKeeps || inputs.textVersion === this.copiedVersion) {
       this.stopWaiting();
       return;
@@ -108,10 +122,17 @@ export class RecoveryCopyKeeper {
   /** Drops any pending write and the copy on disk. */
   clear(): Promise<void> {
     this.stop();
+    return this.drop();
+  }
+
+  private drop(): Promise<void> {
     this.mayExist = false;
     this.written = false;
+    this.heldVersion = null;
     this.copiedVersion = null;
-    return this.deps.clearRecovery();
+    const cleared = this.deps.clearRecovery();
+    cleared.catch(() => undefined);
+    return cleared;
   }
 
   private write(): void {
@@ -121,6 +142,8 @@ export class RecoveryCopyKeeper {
     this.lastWriteAt = now;
     const version = this.lastInputs?.textVersion ?? null;
     this.copiedVersion = version;
+    // Versions only grow: a failed write leaves an older copy, which this still covers.
+    this.heldVersion = version;
     this.written = true;
     this.deps.writeRecovery(this.deps.currentCopy(now)).catch((error: unknown) => {
       // The text is not on disk after all: the next change of an input copies it again.

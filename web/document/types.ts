@@ -104,7 +104,8 @@ export interface DocumentOperations {
   saveAs(): Promise<void>;
   /** Whether the window may close or the program quit. */
   confirmClose(): Promise<boolean>;
-  importDocument(conversion: ImportConversion): Promise<void>;
+  /** Answers whether the converted text replaced the open script. */
+  importDocument(conversion: ImportConversion): Promise<boolean>;
   syncDocument(): SyncDocument;
   saveQuietly(): Promise<void>;
   applyRemoteText(path: string, text: string, expected: string): Promise<RemoteTextOutcome>;

@@ -66,7 +66,8 @@ export const defaultImportExportDependencies: ImportExportDependencies = {
 
 export interface UseImportExportOptions {
   commands: Pick<FileCommands, 'saveExport'>;
-  importDocument(conversion: ImportConversion): Promise<void>;
+  /** Answers whether the converted text replaced the open script. */
+  importDocument(conversion: ImportConversion): Promise<boolean>;
   /** The text, or how to read it as an export starts when the caller does not re-render on typing. */
   documentValue: TextContent | (() => TextContent);
   title: string;

@@ -78,6 +78,7 @@ function Harness() {
   const importDocument = useCallback(async (conversion: ImportConversion) => {
     const converted = await conversion();
     if (converted) setImported({ ...converted, content: wholeText(converted.content) });
+    return Boolean(converted);
   }, []);
   const { notice, onImportInputChange, exportPdf, exportFdx, exportFountain } = useImportExport({
     commands,
