@@ -70,10 +70,8 @@ test('letters the screenplay typeface lacks read and print as themselves', async
   const pdf = path.join(home, 'letters.pdf');
   const { stdout: fonts } = await run('pdffonts', [pdf]);
   for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
-    // Subsets carry their tag; a face embedded whole does not.
-    const tag = face === 'AbyssinicaSIL-Regular' ? '' : '[A-Z]{6}\\+';
-    const subset = face === 'AbyssinicaSIL-Regular' ? 'no' : 'yes';
-    assert.match(fonts, new RegExp(`${tag}${face}\\s+CID TrueType\\s+Identity-H\\s+yes\\s+${subset}\\s+yes`), `${face} in ${fonts}`);
+    // Every face a subset, with its tag.
+    assert.match(fonts, new RegExp(`[A-Z]{6}\\+${face}\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes`), `${face} in ${fonts}`);
   }
   const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);
   for (const wanted of ['INT. КУХНЯ - НОЧЬ', 'Маша ставит чайник. Ελένη ανοίγει το παράθυρο.', 'おかえりなさい。台所は寒い。', 'A clapper 🎬 and an eye 𓂀 on the table.']) {

@@ -4,6 +4,7 @@
 import fontkit from '@pdf-lib/fontkit';
 import { zlibSync } from 'fflate';
 import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
+import { evenGlyphs } from './evenGlyphs';
 import { faceName, faceRuns, isInvisible, PLAIN, planFaces, shapedSpacing, type FaceKey, type FacePlan, type FaceRun } from './faceChoice';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
@@ -204,9 +205,6 @@ function subsetTag(seed: string): string {
   return tag;
 }
 
-/** Faces whose outlines the subsetter loses (most Ethiopic letters came out blank): embedded whole. */
-const WHOLE_FACES: ReadonlySet<FaceKey> = new Set<FaceKey>(['ethiopic.ttf']);
-
 async function embedFaces(
   doc: PDFDocument,
   plan: FacePlan,
@@ -215,9 +213,8 @@ async function embedFaces(
   const faces = new Map<Exclude<FaceKey, null>, EmbeddedFace>();
   for (const [key, bytes] of plan.bytes) {
     const name = faceName(bytes);
-    const whole = WHOLE_FACES.has(key);
-    const customName = whole ? name : `${subsetTag(`${stamp} ${key} ${name}`)}+${name}`;
-    const font = await doc.embedFont(bytes, { subset: !whole, customName });
+    const customName = `${subsetTag(`${stamp} ${key} ${name}`)}+${name}`;
+    const font = await doc.embedFont(evenGlyphs(bytes), { subset: true, customName });
     const fallback = key.endsWith('.ttf');
     faces.set(key, new EmbeddedFace(font, bytes, !fallback || isMonospacedFallback(key), isMonospacedFallback(key)));
   }
