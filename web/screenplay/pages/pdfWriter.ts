@@ -57,6 +57,8 @@ interface Placed {
  */
 class EmbeddedFace {
   private readonly glyphs = new Map<string, Placed>();
+  /** Stretches laid out already: a script's words come again and again, and laying one out is slow. */
+  private readonly laidOut = new Map<string, { operators: string; width: number }>();
   /** Horizontal scaling that brings a monospaced face to the page's character width; 100 otherwise. */
   readonly scaling: number;
 
@@ -97,6 +99,15 @@ class EmbeddedFace {
    * joined, and the letters of the scripts of India and Thai take their combined forms.
    */
   shaped(text: string): { operators: string; width: number } {
+    let stretch = this.laidOut.get(text);
+    if (stretch === undefined) {
+      stretch = this.layOut(text);
+      this.laidOut.set(text, stretch);
+    }
+    return stretch;
+  }
+
+  private layOut(text: string): { operators: string; width: number } {
     const codes = this.font.encodeText(text).asString();
     const { unitsPerEm, glyphs } = shapedSpacing(this.bytes, text);
     if (glyphs.length * 4 !== codes.length) return { operators: `<${codes}> Tj`, width: this.font.widthOfTextAtSize(text, PAGE_LAYOUT.fontSize) };
