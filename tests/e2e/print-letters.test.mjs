@@ -413,6 +413,7 @@ test('old Hangul letters and vertical punctuation read and print from the faces 
   await program.answerDialogs(`accept ${script}`);
   await runFileMenu(program, 'Open…');
   await waitFor(async () => (await editorText(program)).includes('小明︵'), { what: 'the script to open' });
+  await saveScreenshot(program, 'print-letters-old-hangul-editor');
 
   await clickNamed(program, '.writer-pane__tabs button', 'Read');
   // Each letter drawn on a canvas in its run's own faces: ink where Read shows a letter, none where
