@@ -55,12 +55,18 @@ function rewrite(bytes: Uint8Array): Uint8Array | null {
   if (!head || !loca || !glyf || !maxp) return null;
   const glyphCount = view.getUint16(maxp.offset + 4);
   const longOffsets = view.getInt16(head.offset + 50) === 1;
+  if (loca.offset + loca.length > bytes.length || loca.length < (glyphCount + 1) * (longOffsets ? 4 : 2)) return null;
   const offsetAt = (index: number) =>
     longOffsets ? view.getUint32(loca.offset + 4 * index) : 2 * view.getUint16(loca.offset + 2 * index);
   const starts: number[] = [];
   for (let i = 0; i <= glyphCount; i += 1) starts.push(offsetAt(i));
   let odd = false;
-  for (let i = 0; i < glyphCount && !odd; i += 1) odd = (starts[i + 1] - starts[i]) % 2 === 1;
+  for (let i = 0; i < glyphCount; i += 1) {
+    const length = starts[i + 1] - starts[i];
+    // A face whose index runs backwards or past its outlines is left for the subsetter to refuse.
+    if (length < 0 || glyf.offset + starts[i + 1] > bytes.length) return null;
+    odd ||= length % 2 === 1;
+  }
   if (!odd) return null;
 
   let glyfLength = 0;
