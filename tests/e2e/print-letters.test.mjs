@@ -70,10 +70,8 @@ test('letters the screenplay typeface lacks read and print as themselves', async
   const pdf = path.join(home, 'letters.pdf');
   const { stdout: fonts } = await run('pdffonts', [pdf]);
   for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
-    // Subsets carry their tag; a face embedded whole does not.
-    const tag = face === 'AbyssinicaSIL-Regular' ? '' : '[A-Z]{6}\\+';
-    const subset = face === 'AbyssinicaSIL-Regular' ? 'no' : 'yes';
-    assert.match(fonts, new RegExp(`${tag}${face}\\s+CID TrueType\\s+Identity-H\\s+yes\\s+${subset}\\s+yes`), `${face} in ${fonts}`);
+    // Every face a subset, with its tag.
+    assert.match(fonts, new RegExp(`[A-Z]{6}\\+${face}\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes`), `${face} in ${fonts}`);
   }
   const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);
   for (const wanted of ['INT. КУХНЯ - НОЧЬ', 'Маша ставит чайник. Ελένη ανοίγει το παράθυρο.', 'おかえりなさい。台所は寒い。', 'A clapper 🎬 and an eye 𓂀 on the table.']) {
@@ -395,4 +393,78 @@ test('a right-to-left speech broken over a page ends its "(MORE)" where its pare
   const { stdout: boxes } = await run('pdftotext', ['-bbox', path.join(home, 'speech.pdf'), '-']);
   const printed = [...boxes.matchAll(/xMax="([\d.]+)"[^>]*>\(MORE\)</g)].map((word) => Number(word[1]));
   assert.ok(printed.length > 0 && printed.every((right) => Math.abs(right - 367.2) < 0.5), `"(MORE)" ends at ${printed}`);
+});
+
+const OLD_HANGUL_AND_VERTICAL = `INT. 서울 - 밤
+
+나랏말ᄊᆞ미 듕귁에 달아 문ᄍᆞ와로 서르 ᄉᆞᄆᆞ디 아니ᄒᆞᆯᄊᆡ. ᄫᅵ ᅀᅵ ᅙᅡ
+
+はなこ
+小明︵你好︶﹁引用﹂︙
+
+Go 🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f} team. An eye 𓂀.
+`;
+
+test('old Hangul letters and vertical punctuation read and print from the faces that draw them', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const script = path.join(home, 'Old.fountain');
+  await writeFile(script, OLD_HANGUL_AND_VERTICAL);
+  await program.answerDialogs(`accept ${script}`);
+  await runFileMenu(program, 'Open…');
+  await waitFor(async () => (await editorText(program)).includes('小明︵'), { what: 'the script to open' });
+  await saveScreenshot(program, 'print-letters-old-hangul-editor');
+
+  await clickNamed(program, '.writer-pane__tabs button', 'Read');
+  // Each letter drawn on a canvas in its run's own faces: ink where Read shows a letter, none where
+  // it shows nothing; a flag named by tags draws as its black flag alone, as the PDF prints it.
+  const inked = await waitFor(
+    () =>
+      program.execute(`
+        const runs = [...document.querySelectorAll('.writer-read__run')];
+        const loaded = [...document.fonts].filter((face) => face.status === 'loaded').map((face) => face.family.replace(/["']/g, ''));
+        if (document.fonts.status !== 'loaded' || !['Forms', 'Jamo'].every((name) => loaded.includes('Screenplay Fallback ' + name))) return false;
+        const canvas = document.createElement('canvas');
+        canvas.width = 200;
+        canvas.height = 100;
+        const context = canvas.getContext('2d', { willReadFrequently: true });
+        const ink = (text, shown = text) => {
+          const run = runs.find((r) => r.textContent.includes(shown));
+          if (!run) return 'not in Read';
+          context.clearRect(0, 0, 200, 100);
+          context.font = '48px ' + getComputedStyle(run).fontFamily;
+          context.fillText(text, 10, 70);
+          const pixels = context.getImageData(0, 0, 200, 100).data;
+          let count = 0;
+          for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 128) count += 1;
+          return count;
+        };
+        // What Read holds for the flag, and for an old initial and a modern vowel, which come from two faces.
+        const shown = runs.map((r) => r.textContent).join('');
+        const flag = /Go (.*) team/u.exec(shown)[1];
+        const syllable = /ᄫ\\u200b?ᅵ/.exec(shown)[0];
+        return {
+          letters: Object.fromEntries(['︵', '︶', '﹁', '︙', 'ᆞ', 'ᄫ', 'ᅵ', 'ᄊ'].map((letter) => [letter, ink(letter)])),
+          syllable: ink(syllable, 'ᄫ'),
+          flag: ink(flag, 'Go '),
+          blackFlag: ink('🏴', 'Go '),
+        };`),
+    { what: 'the faces for old Hangul and vertical punctuation in Read' },
+  );
+  await saveScreenshot(program, 'print-letters-old-hangul-read-view');
+  for (const [letter, count] of Object.entries(inked.letters)) assert.ok(count > 20, `${letter} draws ${count} pixels in Read`);
+  const apart = inked.letters['ᄫ'] + inked.letters['ᅵ'];
+  assert.ok(Math.abs(inked.syllable - apart) < apart / 10, `ᄫᅵ draws ${inked.syllable} pixels, its letters ${JSON.stringify(inked.letters)}`);
+  assert.equal(inked.flag, inked.blackFlag, `the flag named by tags draws ${inked.flag} pixels, its black flag ${inked.blackFlag}`);
+
+  await program.answerDialogs(`accept ${path.join(home, 'old')}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  const notice = await noticeWith(program, 'Exported old.pdf.');
+  assert.match(notice, /no typeface to print it and shows as an empty box: 𓂀 \(U\+13080\)\./);
+  const pdf = path.join(home, 'old.pdf');
+  await run('pdftoppm', ['-png', '-r', '100', '-f', '1', '-l', '1', '-singlefile', pdf, path.join(screenshotFolder(), 'print-letters-old-hangul-pdf')]);
+  const { stdout: fonts } = await run('pdffonts', [pdf]);
+  for (const face of ['DroidSansFallback', 'NanumGothic ']) assert.ok(fonts.includes(face), `${face} in ${fonts}`);
+  const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);
+  assert.ok(printed.includes('小明︵你好︶﹁引用﹂︙'), printed);
 });

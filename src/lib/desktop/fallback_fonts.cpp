@@ -31,6 +31,8 @@ constexpr std::array kFaces{
     FallbackFace{"cjk-ja.ttf", "IPAGothic", "Regular"},
     FallbackFace{"cjk-zh.ttf", "AR PL SungtiL GB", "Regular"},
     FallbackFace{"cjk-ko.ttf", "NanumGothicCoding", "Regular"},
+    FallbackFace{"cjk-forms.ttf", "Droid Sans Fallback", "Regular"},
+    FallbackFace{"hangul-jamo.ttf", "NanumGothic", "Regular"},
 };
 
 using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;

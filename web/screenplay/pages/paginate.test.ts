@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { paginate } from './paginate';
 import type { PageItem, PageLayout } from './pageTypes';
 import { action, dual, element, heading, pageBreak, script, speech, titlePage, unit } from './testing/blocks';
-import { pageUpperCase, stripMarkup, wrapText } from './textLayout';
+import { pageUpperCase, printedLetters, stripMarkup, wrapText } from './textLayout';
 
 /** Body pages as "line:text" rows (line index on the page), page numbers as "page N.". */
 function rows(layout: PageLayout): string[][] {
@@ -78,6 +78,19 @@ describe('wrapText and stripMarkup', () => {
       { text: 'Next', offset: 2 },
     ]);
     expect(stripMarkup('x [[a\nb]] y')).toBe('x  y');
+  });
+});
+
+describe('printedLetters', () => {
+  it.each([
+    ['a flag of two regional letters', 'Go 🇫🇷 team', 'Go FR team'],
+    ['a flag named by tags', 'Go 🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f} team', 'Go 🏴 team'],
+    ['old Hangul, its letters apart', '말ᄊᆞ미 ᄫᅵ', '말ᄊ\u200bᆞ미 ᄫ\u200bᅵ'],
+    ['modern Hangul typed as letters, joined', '한국'.normalize('NFD'), '한국'],
+    ['an old final after a syllable', '호\u11d9', '호\u11d9'],
+    ['text with none of these', 'Маша ждёт.', 'Маша ждёт.'],
+  ])('prints %s', (_name, text, printed) => {
+    expect(printedLetters(text)).toBe(printed);
   });
 });
 

@@ -77,6 +77,10 @@ const SCRIPTS: [language: string, script: string, face: string, copies: boolean]
   ['emoji with skin tones and joined families', 'A family 👨‍👩‍👧‍👦 waves 👋🏽 and 🧑🏻‍💻 codes ❤️.\n', 'Symbola', false],
   ['Arabic with numbers inside', 'ليلى تنتظر 3 رجال منذ الساعة 12:30.\n\nليلى\nلدي ٣ أطفال.\n', 'DejaVuSans', false],
   ['Persian with a non-joiner', 'مریم می‌خواهد برود.\n', 'DejaVuSans', false],
+  // Each letter of old Hangul apart, as no face here joins them into a syllable; an old initial's
+  // modern vowel from a second face.
+  ['old Hangul', 'INT. 서울 - 밤\n\n나랏말ᄊᆞ미 듕귁에 달아 문ᄍᆞ와로 서르 ᄉᆞᄆᆞ디 아니ᄒᆞᆯᄊᆡ.\n\n세종\nᄫᅵ ᅀᅵ ᅙᅡ ᄇᆡᆨ셩이\n', 'DroidSansFallback', false],
+  ['Japanese set for vertical lines', 'INT. 台所 - 夜\n\nはなこ︵小声︶︐︑︒︙\n\nはなこ\n﹁引用﹂﹃二重﹄︱\n', 'DroidSansFallback', true],
 ];
 
 describe('letters the screenplay typeface lacks', () => {
@@ -236,14 +240,20 @@ describe('letters the screenplay typeface lacks', () => {
     ['mathematical letters', 'Let 𝐀 be 𝒜 and 𝔅.\n', []],
     ['a flag named by tags after its black flag', 'Go 🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f} team.\n', []],
     ['Khmer, which no face here has', 'ភាសា\n', ['ភ', 'ា', 'ស']],
+    ['Hangul letters and vertical punctuation no face here has', 'ꥠ ︲ ᄀ\n', ['ꥠ', '︲']],
   ])('names in its warning only letters no face has: %s', async (_name, script, missing) => {
     const { warning } = await renderScriptPdf(script, 'x', fonts);
     expect(warning).toBe(missingLettersWarning(missing));
   });
 
-  it('prints a vertical bracket a face maps to an empty glyph as a box, named, not as nothing', async () => {
+  it('takes a vertical bracket from a face that draws it, not from the Chinese face that maps it to nothing', async () => {
     const { bytes, warning } = await renderScriptPdf('小明︵你好︶。\n', 'x', fonts);
-    expect(warning).toBe(missingLettersWarning(['︵', '︶']));
+    expect(warning).toBeNull();
+    const brackets = (await drawnGlyphs(bytes)).filter((glyph) => '︵︶'.includes(glyph.text));
+    expect(brackets.map((glyph) => [glyph.text, glyph.face, glyph.outlined])).toEqual([
+      ['︵', 'DroidSansFallback', true],
+      ['︶', 'DroidSansFallback', true],
+    ]);
     expect(pdfText(bytes)).toContain('小明︵你好︶。');
   });
 

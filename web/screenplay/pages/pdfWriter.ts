@@ -4,6 +4,7 @@
 import fontkit from '@pdf-lib/fontkit';
 import { zlibSync } from 'fflate';
 import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
+import { evenGlyphs } from './evenGlyphs';
 import { faceName, faceRuns, isInvisible, PLAIN, planFaces, shapedSpacing, type FaceKey, type FacePlan, type FaceRun } from './faceChoice';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
@@ -52,6 +53,8 @@ interface Placed {
  */
 class EmbeddedFace {
   private readonly glyphs = new Map<string, Placed>();
+  /** Stretches laid out already: a script's words come again and again, and laying one out is slow. */
+  private readonly laidOut = new Map<string, { operators: string; width: number }>();
   /** Horizontal scaling that brings a monospaced face to the page's character width; 100 otherwise. */
   readonly scaling: number;
 
@@ -92,6 +95,15 @@ class EmbeddedFace {
    * joined, and the letters of the scripts of India and Thai take their combined forms.
    */
   shaped(text: string): { operators: string; width: number } {
+    let stretch = this.laidOut.get(text);
+    if (stretch === undefined) {
+      stretch = this.layOut(text);
+      this.laidOut.set(text, stretch);
+    }
+    return stretch;
+  }
+
+  private layOut(text: string): { operators: string; width: number } {
     const codes = this.font.encodeText(text).asString();
     const { unitsPerEm, glyphs } = shapedSpacing(this.bytes, text);
     if (glyphs.length * 4 !== codes.length) return { operators: `<${codes}> Tj`, width: this.font.widthOfTextAtSize(text, PAGE_LAYOUT.fontSize) };
@@ -200,9 +212,6 @@ function subsetTag(seed: string): string {
   return tag;
 }
 
-/** Faces whose outlines the subsetter loses (most Ethiopic letters came out blank): embedded whole. */
-const WHOLE_FACES: ReadonlySet<FaceKey> = new Set<FaceKey>(['ethiopic.ttf']);
-
 async function embedFaces(
   doc: PDFDocument,
   plan: FacePlan,
@@ -211,9 +220,8 @@ async function embedFaces(
   const faces = new Map<Exclude<FaceKey, null>, EmbeddedFace>();
   for (const [key, bytes] of plan.bytes) {
     const name = faceName(bytes);
-    const whole = WHOLE_FACES.has(key);
-    const customName = whole ? name : `${subsetTag(`${stamp} ${key} ${name}`)}+${name}`;
-    const font = await doc.embedFont(bytes, { subset: !whole, customName });
+    const customName = `${subsetTag(`${stamp} ${key} ${name}`)}+${name}`;
+    const font = await doc.embedFont(evenGlyphs(bytes), { subset: true, customName });
     const fallback = key.endsWith('.ttf');
     faces.set(key, new EmbeddedFace(font, bytes, !fallback || isMonospacedFallback(key), isMonospacedFallback(key)));
   }

@@ -83,6 +83,8 @@ describe('the fallback faces', () => {
     'cjk-ja.ttf': 'Japanese',
     'cjk-zh.ttf': 'Chinese',
     'cjk-ko.ttf': 'Korean',
+    'cjk-forms.ttf': 'Forms',
+    'hangul-jamo.ttf': 'Jamo',
     'symbols.ttf': 'Symbols',
   };
 

@@ -40,7 +40,9 @@ export type FallbackFaceFile =
   | 'symbols.ttf'
   | 'cjk-ja.ttf'
   | 'cjk-zh.ttf'
-  | 'cjk-ko.ttf';
+  | 'cjk-ko.ttf'
+  | 'cjk-forms.ttf'
+  | 'hangul-jamo.ttf';
 
 const MONO_FILES: Readonly<Record<ItemStyle, FallbackFaceFile>> = {
   regular: 'mono-regular.ttf',
@@ -59,6 +61,21 @@ const EAST_ASIAN: readonly (readonly [number, number])[] = [
   [0xfe30, 0xfe4f],
   [0xff00, 0xffef],
   [0x20000, 0x2ffff],
+];
+/**
+ * The Chinese face maps the vertical brackets to glyphs with no outline: a page would show them
+ * as nothing, so it is not asked for them.
+ */
+const EAST_ASIAN_BUT_VERTICAL: readonly (readonly [number, number])[] = EAST_ASIAN.flatMap(([first, last]) =>
+  first === 0xfe30 ? [] : [[first, last] as const],
+);
+/** Conjoining Hangul letters (old Hangul is written with them) and punctuation set for vertical lines. */
+const HANGUL_LETTERS_AND_VERTICAL_FORMS: readonly (readonly [number, number])[] = [
+  [0x1100, 0x11ff],
+  [0xa960, 0xa97f],
+  [0xd7b0, 0xd7ff],
+  [0xfe10, 0xfe1f],
+  [0xfe30, 0xfe4f],
 ];
 const BEYOND_LATIN_1: readonly (readonly [number, number])[] = [[0x80, 0x10ffff]];
 
@@ -80,8 +97,11 @@ export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readon
   // Also marks that stack on letters and the mathematical letters, which the faces before it lack.
   'symbols.ttf': [[0x0300, 0x036f], [0x1ab0, 0x1aff], [0x1dc0, 0x1dff], [0x2000, 0x2bff], [0xfe20, 0xfe2f], [0x1d400, 0x1d7ff], [0x1f000, 0x1faff]],
   'cjk-ja.ttf': EAST_ASIAN,
-  'cjk-zh.ttf': EAST_ASIAN,
+  'cjk-zh.ttf': EAST_ASIAN_BUT_VERTICAL,
   'cjk-ko.ttf': EAST_ASIAN,
+  'cjk-forms.ttf': HANGUL_LETTERS_AND_VERTICAL_FORMS,
+  // The modern vowels as conjoining letters, which old Hangul sets after an old initial.
+  'hangul-jamo.ttf': [[0x1100, 0x11ff]],
 };
 
 export function inFallbackRange(file: FallbackFaceFile, codePoint: number): boolean {
@@ -101,12 +121,14 @@ const SCRIPT_FACES: readonly FallbackFaceFile[] = ['devanagari.ttf', 'bengali.tt
  * style first (Latin, Greek, Cyrillic, Armenian, Georgian, Arabic), so columns stay aligned; then a
  * proportional one (Hebrew and more); then one face each for the scripts of India, Thai and
  * Ethiopic; then faces for Chinese, Japanese and Korean, the Japanese one ahead of the Chinese one
- * in a script written with kana, so its ideographs take Japanese forms; last, symbols and emoji.
+ * in a script written with kana, so its ideographs take Japanese forms; then one with the
+ * conjoining Hangul letters and vertical punctuation those lack, and one with the conjoining
+ * vowels that one lacks; last, symbols and emoji.
  * The read view's style sheet names the same faces in the same order.
  */
 export function fallbackChain(style: ItemStyle, japanese: boolean): readonly FallbackFaceFile[] {
   const ideographs: FallbackFaceFile[] = japanese ? ['cjk-ja.ttf', 'cjk-zh.ttf'] : ['cjk-zh.ttf', 'cjk-ja.ttf'];
-  return [MONO_FILES[style], 'sans.ttf', ...SCRIPT_FACES, ...ideographs, 'cjk-ko.ttf', 'symbols.ttf'];
+  return [MONO_FILES[style], 'sans.ttf', ...SCRIPT_FACES, ...ideographs, 'cjk-ko.ttf', 'cjk-forms.ttf', 'hangul-jamo.ttf', 'symbols.ttf'];
 }
 
 export const FONT_LOAD_ERROR = 'Unable to load the screenplay font for PDF export.';

@@ -324,14 +324,27 @@ export function wrapCleanLine(line: string, width: number): WrappedLine[] {
 
 export { pageUpperCase } from '../letterCase';
 
-const REGIONAL_LETTER = /[\u{1f1e6}-\u{1f1ff}]/gu;
+const REGIONAL_LETTER = /[\u{1f1e6}-\u{1f1ff}]/u;
+const CONJOINING_HANGUL = /[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff]/;
+const CONJOINING_PAIR = /([\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff])(?=[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff])/g;
+const NEEDS_CHANGE = /[\u{1f1e6}-\u{1f1ff}\u{e0000}-\u{e007f}]|[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff]/u;
+const HANGUL_STRETCH = /[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff\uac00-\ud7a3]+/g;
+const FLAG_PARTS = /[\u{1f1e6}-\u{1f1ff}\u{e0000}-\u{e007f}]/gu;
 
 /**
- * The text as printed: a flag's pair of regional letters as the two capitals they stand for, since
- * no face the page has draws flags (the symbols face draws each letter in a box).
+ * The text as printed: a flag's pair of regional letters as the two capitals they stand for, and a
+ * flag named by tags as its black flag alone, since no face the page has draws flags (the symbols
+ * face draws each letter in a box). Old Hangul's letters stand apart, one after another: no face
+ * here joins them into a syllable, and a syllable whose letters come from two faces would show as
+ * boxes wherever the engine asks one face for all of them.
  */
 export function printedLetters(text: string): string {
-  return text.replace(REGIONAL_LETTER, (letter) => String.fromCharCode(letter.codePointAt(0)! - 0x1f1e6 + 65));
+  if (!NEEDS_CHANGE.test(text)) return text;
+  const flags = text.replace(FLAG_PARTS, (letter) => (REGIONAL_LETTER.test(letter) ? String.fromCharCode(letter.codePointAt(0)! - 0x1f1e6 + 65) : ''));
+  return flags.replace(HANGUL_STRETCH, (stretch) => {
+    if (!CONJOINING_HANGUL.test(stretch)) return stretch;
+    return stretch.normalize('NFC').replace(CONJOINING_PAIR, '$1\u200b');
+  });
 }
 
 /** Cleans `text` into one line: markup removed, all white space collapsed to single blanks. */

@@ -27,6 +27,8 @@ export const FALLBACK_FACE_PATTERNS: Readonly<Record<FallbackFaceFile, [family: 
   'cjk-ja.ttf': ['IPAGothic', 'Regular'],
   'cjk-zh.ttf': ['AR PL SungtiL GB', 'Regular'],
   'cjk-ko.ttf': ['NanumGothicCoding', 'Regular'],
+  'cjk-forms.ttf': ['Droid Sans Fallback', 'Regular'],
+  'hangul-jamo.ttf': ['NanumGothic', 'Regular'],
 };
 
 /** The system's file of a fallback face, or null when it has no face of that family and style. */
