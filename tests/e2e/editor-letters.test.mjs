@@ -95,7 +95,7 @@ const MEASURE = `
   return {
     measured,
     plainHeight: plain.getBoundingClientRect().height,
-    missingLoaded: [...document.fonts].some((f) => f.family.replace(/["']/g, '') === ${JSON.stringify(MISSING)} && f.status === 'loaded'),
+    loaded: [...new Set([...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/["']/g, '')))],
   };`;
 
 /** In page code: the ink of each rectangle of a PNG: a bitmap of the pixels unlike the rectangle's commonest colour, and their colour. */
@@ -187,14 +187,15 @@ test('each alphabet shows in the editor from the face that prints it, and a lett
   const page = await waitFor(() => program.execute(MEASURE, [ROWS]), { what: 'the rows and their faces drawn' });
   // Measured again once the faces the first measure asked for have come and the lines settled.
   await new Promise((resolve) => setTimeout(resolve, 500));
-  const { measured, plainHeight, missingLoaded } = (await waitFor(() => program.execute(MEASURE, [ROWS]), { what: 'the rows drawn' })) ?? page;
+  const { measured, plainHeight, loaded } = (await waitFor(() => program.execute(MEASURE, [ROWS]), { what: 'the rows drawn' })) ?? page;
   const shot = await saveScreenshot(program, 'editor-letters');
   const png = (await import('node:fs/promises')).readFile(shot, 'base64');
   const inks = await program.executeAsync(INK, [await png, measured.flatMap((row) => [row.editor, row.reference])]);
   assert.ok(inks, 'the screenshot decodes');
-  assert.ok(missingLoaded, 'the face of boxes for missing letters is in use');
-
-  const faults = [];
+  // Each face drawn beside the lines is one the page has and has fetched, so the comparison means something.
+  const faults = [...new Set(ROWS.flatMap(([, , parts]) => parts.map(([, family]) => family)))]
+    .filter((family) => !loaded.includes(family))
+    .map((family) => `${family} is not in use`);
   ROWS.forEach(([what, text, parts], index) => {
     const [shown, reference] = [inks[2 * index], inks[2 * index + 1]];
     const like = likeness(trimmed(shown.ink), trimmed(reference.ink));
