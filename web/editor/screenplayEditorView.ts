@@ -25,6 +25,7 @@ import { largePasteExtension } from './largePaste';
 import { largeCopyExtension } from './largeCopy';
 import { pasteRead } from './largePasteRead';
 import { findInStepsExtension } from './findInSteps';
+import { lettersApart } from './lettersApart';
 
 export const DEFAULT_PLACEHOLDER = 'Start writing your screenplay...';
 export const DEFAULT_ARIA_LABEL = 'Screenplay editor';
@@ -211,6 +212,7 @@ export class ScreenplayEditorView implements EditorHandle {
         EditorState.tabSize.of(2),
         this.labels.of(this.labelSection()),
         lineKindExtension(),
+        lettersApart,
         wordCountField,
         learnTakenParts,
         this.proofreader.extension,

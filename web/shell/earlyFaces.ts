@@ -2,6 +2,10 @@
 // no preloaded file for later (its cache is off), so a preload in the page was fetched again when
 // the first layout asked for the face, and the text waited for it. A line in each face laid out
 // out of sight at the page's start has the style sheet's faces loading while the screen loads.
+// The faces for letters the screenplay face lacks are declared here once for every view of the
+// script; each is fetched only when a letter in its range is shown.
+
+import '../fonts/fallback.css';
 
 /** The weights the first paint needs, of the family the editor's text is set in. */
 export const EARLY_WEIGHTS: readonly string[] = ['400', '700'];

@@ -213,6 +213,8 @@ describe('letters the screenplay typeface lacks', () => {
     ['Japanese', 'はなこ、台所。\n', ['mono-regular.ttf', 'sans.ttf', 'cjk-ja.ttf']],
     ['Chinese', '小明，厨房。\n', ['mono-regular.ttf', 'sans.ttf', 'cjk-zh.ttf']],
     ['Hindi', 'प्रिया।\n', ['mono-regular.ttf', 'sans.ttf', 'devanagari.ttf']],
+    // Neither the Chinese nor the Japanese face has Hangul.
+    ['Korean', '민수, 부엌. ㅋㅋ\n', ['mono-regular.ttf', 'sans.ttf', 'cjk-ko.ttf']],
   ])('fetches, for a script in %s, only the fallback faces it needs', async (_language, script, expected) => {
     const asked: string[] = [];
     const source = fonts.fallback!;

@@ -1,9 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import fontkit from '@pdf-lib/fontkit';
+import { diskFonts } from './testing/diskFonts';
 import {
   FALLBACK_RANGES,
   fallbackChain,
+  inFallbackRange,
   fetchedFallbackFaces,
   FONT_LOAD_ERROR,
   loadScreenplayFonts,
@@ -58,7 +61,7 @@ describe('the fallback faces', () => {
     expect(fetchFace.mock.calls.map((call) => call[0])).toEqual(['/fonts/fallback/mono-regular.ttf', '/fonts/fallback/sans.ttf']);
   });
 
-  it('cover in the read view’s style sheet the ranges the PDF export asks them for', () => {
+  it('cover in the page’s style sheet the ranges the PDF export asks them for', () => {
     const rules = [...css.matchAll(/src: url\('\/fonts\/fallback\/([^']+)'\)[\s\S]*?unicode-range: ([^;]+);/g)];
     expect(rules.map((rule) => rule[1]).sort()).toEqual(Object.keys(FALLBACK_RANGES).sort());
     for (const [, file, ranges] of rules) {
@@ -88,13 +91,39 @@ describe('the fallback faces', () => {
     'symbols.ttf': 'Symbols',
   };
 
-  it('come in the read view in the order the PDF export asks them', () => {
-    const sheet = readFileSync(path.resolve(__dirname, 'readView.css'), 'utf8');
-    const families = [...sheet.matchAll(/--writer-read-faces: 'Courier Prime', ([^;]+);/g)].map((match) =>
+  it('come in the editor and the read view in the order the PDF export asks them', () => {
+    const families = [...css.matchAll(/--screenplay-faces(?:-japanese)?: 'Courier Prime', ([^;]+);/g)].map((match) =>
       [...match[1].matchAll(/'Screenplay Fallback (\w+)'/g)].map((family) => family[1]),
     );
     const order = (japanese: boolean) =>
       fallbackChain('regular', japanese).map((file) => FAMILIES[file as string] ?? 'Mono');
     expect(families).toEqual([order(false), order(true)]);
+  });
+
+  it('leave to the box face exactly the letters none of them has', async () => {
+    const fonts = diskFonts();
+    const boxes = fontkit.create(readFileSync(path.resolve(__dirname, '../../fonts/missing-letters.ttf')));
+    const faces = await Promise.all(
+      fallbackChain('regular', false).map(async (file) => ({ file, face: fontkit.create((await fonts.fallback!(file))!) })),
+    );
+    const screenplay = fontkit.create(fonts.regular);
+    const drawn = (point: number) =>
+      screenplay.hasGlyphForCodePoint(point) || faces.some(({ file, face }) => inFallbackRange(file, point) && face.hasGlyphForCodePoint(point));
+    for (const [letters, none] of [
+      // Khmer, Myanmar, Tibetan, Cherokee, Urdu, Hangul Extended-A, old vowels, a tone mark, Hebrew cantillation, a hieroglyph.
+      ['ខ្មែរ မြန် བོད ᏣᎳᎩ ےۓہۃ ꥠ \u1176\u1183 \u302e \u0596\u05a5 𓂀', true],
+      ['Ма́ша ᾠδή שָׁלוֹם مرحبا क्ष น้ำ ሰላም 厨房 부엌 ︵︶ ᄫᅵ 👨 🏴 é', false],
+    ] as const) {
+      for (const letter of letters.replace(/\s/g, '')) {
+        const point = letter.codePointAt(0)!;
+        expect(drawn(point), letter).toBe(!none);
+        expect(boxes.hasGlyphForCodePoint(point), letter).toBe(none);
+      }
+    }
+    // Nor anything that draws nothing: a joiner, a tag, a variation selector, a space.
+    for (const point of [0x200d, 0xe0067, 0xfe0f, 0x3000, 0xa0]) expect(boxes.hasGlyphForCodePoint(point), point.toString(16)).toBe(false);
+    // The box has an outline: it shows.
+    const box = boxes.glyphForCodePoint(0x1780).bbox;
+    expect(box.maxX - box.minX).toBeGreaterThan(300);
   });
 });

@@ -63,10 +63,22 @@ const EAST_ASIAN: readonly (readonly [number, number])[] = [
   [0x20000, 0x2ffff],
 ];
 /**
+ * The Chinese and Japanese faces have no Hangul: they are not asked for it, so Korean text fetches
+ * neither. Ideographs, kana and their punctuation, the compatibility letters of Hangul left out.
+ */
+const IDEOGRAPHS_AND_KANA: readonly (readonly [number, number])[] = [
+  [0x2e80, 0x312f],
+  [0x3190, 0x9fff],
+  [0xf900, 0xfaff],
+  [0xfe30, 0xfe4f],
+  [0xff00, 0xffef],
+  [0x20000, 0x2ffff],
+];
+/**
  * The Chinese face maps the vertical brackets to glyphs with no outline: a page would show them
  * as nothing, so it is not asked for them.
  */
-const EAST_ASIAN_BUT_VERTICAL: readonly (readonly [number, number])[] = EAST_ASIAN.flatMap(([first, last]) =>
+const IDEOGRAPHS_BUT_VERTICAL: readonly (readonly [number, number])[] = IDEOGRAPHS_AND_KANA.flatMap(([first, last]) =>
   first === 0xfe30 ? [] : [[first, last] as const],
 );
 /** Conjoining Hangul letters (old Hangul is written with them) and punctuation set for vertical lines. */
@@ -96,8 +108,8 @@ export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readon
   'ethiopic.ttf': [[0x1200, 0x139f], [0x2d80, 0x2ddf], [0xab00, 0xab2f]],
   // Also marks that stack on letters and the mathematical letters, which the faces before it lack.
   'symbols.ttf': [[0x0300, 0x036f], [0x1ab0, 0x1aff], [0x1dc0, 0x1dff], [0x2000, 0x2bff], [0xfe20, 0xfe2f], [0x1d400, 0x1d7ff], [0x1f000, 0x1faff]],
-  'cjk-ja.ttf': EAST_ASIAN,
-  'cjk-zh.ttf': EAST_ASIAN_BUT_VERTICAL,
+  'cjk-ja.ttf': IDEOGRAPHS_AND_KANA,
+  'cjk-zh.ttf': IDEOGRAPHS_BUT_VERTICAL,
   'cjk-ko.ttf': EAST_ASIAN,
   'cjk-forms.ttf': HANGUL_LETTERS_AND_VERTICAL_FORMS,
   // The modern vowels as conjoining letters, which old Hangul sets after an old initial.
