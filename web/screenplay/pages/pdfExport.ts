@@ -92,9 +92,9 @@ export type PdfSource = SourceParse | PackedParse;
 /**
  * The script, ready to be laid out page by page. Of a parse only its blocks are kept; packed tokens
  * are kept packed and made into blocks a stretch at a time each time the script is laid out. At
- * 16 MiB a whole layout is over a hundred MB, and the tokens as objects some hundreds more, that
- * the page's process would hold, and the engine's memory poll walk on the page's thread, while the
- * file is drawn.
+ * 16 MiB a whole layout is over a hundred MB, and the tokens and blocks as objects tens of MB more,
+ * that the page's process would hold, and the engine's memory poll walk on the page's thread, while
+ * the file is drawn.
  */
 function scriptToLayOut(parse: () => PdfSource, parts: readonly string[]): LaidOutScript {
   const parsed = parse();
