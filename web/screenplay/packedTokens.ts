@@ -107,35 +107,69 @@ export function packTokens(tokens: readonly ScriptToken[]): PackedTokens {
 }
 
 export function unpackTokens(packed: PackedTokens): ScriptToken[] {
-  const { shapes, shapeOf, stringLengths, numbers, others } = packed;
-  const strings = unpackText(packed.strings);
-  const tokens: ScriptToken[] = new Array(shapeOf.length);
-  let stringAt = 0;
-  let stringIndex = 0;
-  let numberIndex = 0;
-  let otherIndex = 0;
-  for (let at = 0; at < shapeOf.length; at++) {
-    const token: Record<string, unknown> = {};
-    for (const field of shapes[shapeOf[at]]) {
-      switch (field.kind) {
-        case 'fixed':
-          token[field.key] = field.value;
-          break;
-        case 'string': {
-          const length = stringLengths[stringIndex++];
-          token[field.key] = strings.slice(stringAt, stringAt + length);
-          stringAt += length;
-          break;
-        }
-        case 'number':
-          token[field.key] = numbers[numberIndex++];
-          break;
-        case 'other':
-          token[field.key] = others[otherIndex++];
-          break;
-      }
-    }
-    tokens[at] = token as unknown as ScriptToken;
+  return new PackedTokenReader(packed).readTo(packed.shapeOf.length);
+}
+
+/** The value a shape holds itself for `key` (the type, a flag), or undefined. */
+export function shapeValue(shape: readonly FieldKind[], key: string): unknown {
+  const field = shape.find((candidate) => candidate.key === key);
+  return field?.kind === 'fixed' ? field.value : undefined;
+}
+
+/**
+ * Unpacks packed tokens front to back, a stretch at a time: only the stretch's strings are made
+ * into a string, and its tokens are equal to the same stretch of `unpackTokens`.
+ */
+export class PackedTokenReader {
+  /** The next token, and where its strings, numbers and other values start. */
+  private at = 0;
+  private stringAt = 0;
+  private stringIndex = 0;
+  private numberIndex = 0;
+  private otherIndex = 0;
+  private readonly stringsOfShape: number[];
+
+  constructor(private readonly packed: PackedTokens) {
+    this.stringsOfShape = packed.shapes.map((shape) => shape.filter((field) => field.kind === 'string').length);
   }
-  return tokens;
+
+  /** The tokens from the last one read up to (not including) `end`. */
+  readTo(end: number): ScriptToken[] {
+    const { shapes, shapeOf, stringLengths, numbers, others } = this.packed;
+    const from = this.at;
+    end = Math.min(end, shapeOf.length);
+    let fields = 0;
+    for (let at = from; at < end; at++) fields += this.stringsOfShape[shapeOf[at]];
+    let length = 0;
+    for (let index = this.stringIndex; index < this.stringIndex + fields; index++) length += stringLengths[index];
+    const strings = unpackText(this.packed.strings.subarray(this.stringAt, this.stringAt + length));
+    const tokens: ScriptToken[] = new Array(Math.max(0, end - from));
+    let stringAt = 0;
+    for (let at = from; at < end; at++) {
+      const token: Record<string, unknown> = {};
+      for (const field of shapes[shapeOf[at]]) {
+        switch (field.kind) {
+          case 'fixed':
+            token[field.key] = field.value;
+            break;
+          case 'string': {
+            const size = stringLengths[this.stringIndex++];
+            token[field.key] = strings.slice(stringAt, stringAt + size);
+            stringAt += size;
+            break;
+          }
+          case 'number':
+            token[field.key] = numbers[this.numberIndex++];
+            break;
+          case 'other':
+            token[field.key] = others[this.otherIndex++];
+            break;
+        }
+      }
+      tokens[at - from] = token as unknown as ScriptToken;
+    }
+    this.at = Math.max(from, end);
+    this.stringAt += length;
+    return tokens;
+  }
 }

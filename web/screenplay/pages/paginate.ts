@@ -212,43 +212,51 @@ class ScriptPaginator {
   readonly builder: PageBuilder;
   readonly scenePages: Record<number, number> = {};
   private readonly resolver: PartResolver;
+  /** A page break seen: the next block starts a page. */
+  private breakPending = false;
 
   constructor(
-    private readonly blocks: readonly ScriptBlock[],
     private readonly linesPerPage: number,
     private readonly sceneNumbers: boolean,
     private readonly readingParts: boolean,
+    resolver: PartResolver,
     sink: PageSink,
   ) {
     this.builder = new PageBuilder(linesPerPage, sink);
-    this.resolver = readingParts ? createPartResolver(blocks) : NO_PARTS;
+    this.resolver = readingParts ? resolver : NO_PARTS;
   }
 
   private partsOf(block: ElementBlock): string[] {
     return this.readingParts ? blockParts(block, this.resolver) : [];
   }
 
-  run(): void {
-    const laidOut = this.blocks.filter(isLaidOut);
-    let breakPending = false;
-    for (let index = 0; index < laidOut.length; index += 1) {
-      const block = laidOut[index];
-      if (isPageBreak(block)) {
-        breakPending = true;
-        continue;
-      }
-      const b = this.builder;
-      if (breakPending) {
-        breakPending = false;
-        if (!b.atTopOfPage()) b.newPage();
-      } else if (!b.atTopOfPage()) {
-        const spacing = isSceneHeading(block) ? 2 : 1;
-        if (b.remaining() <= spacing) b.newPage();
-        else b.skip(spacing);
-      }
-      this.place(block, laidOut[index + 1]);
+  /** Lays out the blocks as they come, looking one laid-out block ahead. */
+  run(blocks: Iterable<ScriptBlock>): void {
+    let block: LaidOutBlock | undefined;
+    for (const next of blocks) {
+      if (!isLaidOut(next)) continue;
+      if (block) this.runOne(block, next);
+      block = next;
     }
+    if (block) this.runOne(block, undefined);
     this.builder.finish();
+  }
+
+  private runOne(block: LaidOutBlock, next: LaidOutBlock | undefined): void {
+    if (isPageBreak(block)) {
+      this.breakPending = true;
+      return;
+    }
+    const b = this.builder;
+    if (this.breakPending) {
+      this.breakPending = false;
+      if (!b.atTopOfPage()) b.newPage();
+    } else if (!b.atTopOfPage()) {
+      const spacing = isSceneHeading(block) ? 2 : 1;
+      if (b.remaining() <= spacing) b.newPage();
+      else b.skip(spacing);
+    }
+    this.place(block, next);
   }
 
   private place(block: LaidOutBlock, next: LaidOutBlock | undefined): void {
@@ -453,9 +461,18 @@ export interface BodyFigures {
  * that wants only figures from the pages never holds more than one page of a long script.
  */
 export function layOutBody(blocks: readonly ScriptBlock[], options: PaginateOptions, take: PageSink): BodyFigures {
+  const readingParts = options.readingParts ?? true;
+  return layOutBlocks(blocks, readingParts ? createPartResolver(blocks) : NO_PARTS, options, take);
+}
+
+/**
+ * As `layOutBody`, of blocks that come one at a time (read from packed tokens as they are laid
+ * out), with the reading parts of `resolver` made from the whole script.
+ */
+export function layOutBlocks(blocks: Iterable<ScriptBlock>, resolver: PartResolver, options: PaginateOptions, take: PageSink): BodyFigures {
   const linesPerPage = Math.max(1, Math.floor(options.linesPerPage ?? PAGE_LAYOUT.linesPerPage));
-  const paginator = new ScriptPaginator(blocks, linesPerPage, options.sceneNumbers ?? false, options.readingParts ?? true, take);
-  paginator.run();
+  const paginator = new ScriptPaginator(linesPerPage, options.sceneNumbers ?? false, options.readingParts ?? true, resolver, take);
+  paginator.run(blocks);
   return { pageCount: paginator.builder.pageNumber, scenePages: paginator.scenePages };
 }
 
@@ -466,6 +483,18 @@ export function layOutBody(blocks: readonly ScriptBlock[], options: PaginateOpti
 export function paginateInto(blocks: ScriptBlocks, options: PaginateOptions, take: PageSink): BodyFigures {
   if ((options.includeTitlePage ?? true) && blocks.titlePage) take(layoutTitlePage(blocks.titlePage));
   return layOutBody(blocks.blocks, options, take);
+}
+
+/** As `paginateInto`, of blocks that come one at a time, with the reading parts of `resolver`. */
+export function paginateBlocksInto(
+  titlePage: TitlePage | null,
+  blocks: Iterable<ScriptBlock>,
+  resolver: PartResolver,
+  options: PaginateOptions,
+  take: PageSink,
+): BodyFigures {
+  if ((options.includeTitlePage ?? true) && titlePage) take(layoutTitlePage(titlePage));
+  return layOutBlocks(blocks, resolver, options, take);
 }
 
 /** Lays the script out as pages: the title page (when wanted), then the numbered body pages. */

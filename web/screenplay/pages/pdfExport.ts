@@ -8,7 +8,10 @@ import type { SourceParse } from '../convert/scriptSource';
 import { planFaces } from './faceChoice';
 import { FaceNeeds } from './faceNeeds';
 import type { PageSink } from './pageBuilder';
-import { paginateInto } from './paginate';
+import { paginateBlocksInto, paginateInto } from './paginate';
+import { packedScript, partResolverOf } from './packedBlocks';
+import type { PackedTokens } from '../packedTokens';
+import type { PartResolver } from '../partTypes';
 import { startPagesPdf, type PdfMetadata } from './pdfWriter';
 import type { ScreenplayFonts } from './screenplayFonts';
 import { cleanSingleLine } from './textLayout';
@@ -41,6 +44,8 @@ export function missingLettersWarning(missing: readonly string[]): string | null
 }
 
 const DEFAULT_TITLE = 'Screenplay';
+/** Lines laid out without reading parts are given none. */
+const NO_READING_PARTS: PartResolver = { ofUnit: () => [] };
 
 export function pdfDocumentTitle(titlePage: TitlePage | null, fallbackTitle: string): string {
   const own = cleanSingleLine(titlePage?.title ?? '');
@@ -75,18 +80,40 @@ interface LaidOutScript {
   parsedCleanly: boolean;
 }
 
+/** The editor's parse as its tokens come packed: read a stretch of scenes at a time as it is laid out. */
+export interface PackedParse {
+  packed: PackedTokens;
+  error: string | null;
+}
+
+/** What the export lays out: a parse's tokens, or packed tokens. */
+export type PdfSource = SourceParse | PackedParse;
+
 /**
- * The script, ready to be laid out page by page: of the parse only its blocks are kept. At 16 MiB
- * a whole layout is over a hundred MB that the page's process would hold, and the engine's memory
- * poll walk on the page's thread, while the file is drawn.
+ * The script, ready to be laid out page by page. Of a parse only its blocks are kept; packed tokens
+ * are kept packed and made into blocks a stretch at a time each time the script is laid out. At
+ * 16 MiB a whole layout is over a hundred MB, and the tokens and blocks as objects tens of MB more,
+ * that the page's process would hold, and the engine's memory poll walk on the page's thread, while
+ * the file is drawn.
  */
-function scriptToLayOut(parse: () => SourceParse, parts: readonly string[]): LaidOutScript {
+function scriptToLayOut(parse: () => PdfSource, parts: readonly string[]): LaidOutScript {
   const parsed = parse();
+  const readingParts = parts.length > 0;
+  const parsedCleanly = parsed.error === null;
+  if ('packed' in parsed) {
+    const script = packedScript(parsed.packed);
+    const resolver = readingParts ? partResolverOf(script.blocks()) : NO_READING_PARTS;
+    return {
+      layOut: (take) => void paginateBlocksInto(script.titlePage, script.blocks(), resolver, { readingParts }, take),
+      titlePage: script.titlePage,
+      parsedCleanly,
+    };
+  }
   const blocks = groupScriptBlocks(parsed.tokens);
   return {
-    layOut: (take) => void paginateInto(blocks, { readingParts: parts.length > 0 }, take),
+    layOut: (take) => void paginateInto(blocks, { readingParts }, take),
     titlePage: blocks.titlePage,
-    parsedCleanly: parsed.error === null,
+    parsedCleanly,
   };
 }
 
@@ -101,7 +128,7 @@ export function parsePdfScript(text: string): SourceParse {
  * layout is ever kept. A script that does not parse cleanly still exports, with a warning.
  */
 export async function renderParsedPdf(
-  parsed: () => SourceParse,
+  parsed: () => PdfSource,
   fallbackTitle: string,
   fonts: ScreenplayFonts,
   options: RenderPdfOptions = {},

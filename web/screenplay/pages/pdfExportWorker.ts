@@ -1,11 +1,11 @@
-// The PDF export's worker: lays out and draws the script, from the editor's parse of it or parsing
-// its text. The faces come from the page, which fetched them; a fallback face is asked of the page
+// The PDF export's worker: lays out and draws the script, from the editor's packed parse of it or
+// parsing its text. The faces come from the page, which fetched them; a fallback face is asked of the page
 // when a letter first needs it.
 
 import { parseOfSource, type ScriptSource } from '../convert/scriptSource';
 import { serveWhenWorker, type WorkerWork } from '../convert/workerTask';
 import type { PdfExportRequest } from './pdfExportInWorker';
-import { parsePdfScript, renderParsedPdf, type RenderedPdf } from './pdfExport';
+import { parsePdfScript, renderParsedPdf, type PdfSource, type RenderedPdf } from './pdfExport';
 import type { FallbackFaceFile } from './screenplayFonts';
 
 export const pdfExportWork: WorkerWork<PdfExportRequest, RenderedPdf, FallbackFaceFile, Uint8Array | null> = async (
@@ -16,10 +16,11 @@ export const pdfExportWork: WorkerWork<PdfExportRequest, RenderedPdf, FallbackFa
   // Taken from the request once read, so neither the text nor the packed tokens outlive the layout.
   let source: ScriptSource | null = request.source;
   (request as { source?: ScriptSource }).source = undefined;
-  const parse = () => {
+  const parse = (): PdfSource => {
     const taken = source!;
     source = null;
-    return parseOfSource(taken, parsePdfScript);
+    // The editor's tokens stay packed: they are made into objects a stretch at a time as they are laid out.
+    return 'slices' in taken ? parseOfSource(taken, parsePdfScript) : { packed: taken.tokens, error: taken.error };
   };
   const rendered = await renderParsedPdf(parse, fallbackTitle, { ...fonts, fallback: ask }, options);
   return { result: rendered, transfer: [rendered.bytes.buffer] };
