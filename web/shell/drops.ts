@@ -1,6 +1,6 @@
-// What a drag may leave in the window: text or a file's text where text is typed, nothing
-// elsewhere. Left to the engine, a link or file dropped anywhere else sends the window to its
-// address; the program's own or a blank one would take the writer's page away.
+// What a drag may leave in the window: text where text is typed (a file only in the editor, which
+// judges it), nothing elsewhere. Left to the engine, a link or file dropped anywhere else sends
+// the window to its address; the program's own or a blank one would take the writer's page away.
 
 function isTextField(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
@@ -11,8 +11,31 @@ function isTextField(target: EventTarget | null): boolean {
   return field.getAttribute('contenteditable') !== 'false';
 }
 
+function isFormField(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
+}
+
+/**
+ * Whether a drag carries files: the engine's own mark, or (readable only at the drop) addresses
+ * that are all local files. A file from the desktop reaches the page only as its address, which
+ * the engine would otherwise type into the field.
+ */
+function bringsFiles(data: DataTransfer | null): boolean {
+  if (!data) return false;
+  const types = [...(data.types ?? [])];
+  if (types.includes('Files')) return true;
+  if (!types.includes('text/uri-list')) return false;
+  const addresses = data
+    .getData('text/uri-list')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '' && !line.startsWith('#'));
+  return addresses.length > 0 && addresses.every((line) => /^file:/i.test(line));
+}
+
 function refuse(event: DragEvent): void {
-  if (isTextField(event.target)) return;
+  // The editor judges a dropped file itself; a form's field takes text and links, never a file.
+  if (isTextField(event.target) && !(isFormField(event.target) && bringsFiles(event.dataTransfer))) return;
   // Taken by the page, so the engine neither drops nor follows it; "none" shows it will not land.
   event.preventDefault();
   event.stopPropagation();
