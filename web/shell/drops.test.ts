@@ -48,7 +48,6 @@ describe('drags over the page', () => {
     ['a file onto the page', '<header><h1 data-target>Untitled</h1></header>', FILES, REFUSED],
     ['a file into a field', '<input data-target>', FILES, REFUSED],
     ['a file into a text area', '<textarea data-target></textarea>', FILES, REFUSED],
-    ['a link into a text area', '<textarea data-target></textarea>', LINK, LEFT],
     ['text into a read-only field', '<input readonly data-target>', TEXT, REFUSED],
     ['text onto a part of the editor that is not text', '<div contenteditable="true"><span contenteditable="false" data-target>1</span></div>', TEXT, REFUSED],
   ])('%s', (_, html, types, outcome) => {
@@ -66,9 +65,12 @@ describe('a desktop file dropped into a field', () => {
     ['two files', 'file:///a.fountain\r\nfile:///b.pdf\r\n', REFUSED],
     ['a link', 'https://example.com/page\r\n', LEFT],
     ['a file and a link', 'file:///a.fountain\r\nhttps://example.com/\r\n', LEFT],
+    ['an address the engine keeps from the page', '', REFUSED],
   ])('%s', (_, list, outcome) => {
     for (const field of ['<input data-target>', '<textarea data-target></textarea>']) {
       expect(send(place(field), drag('drop', LINK, { 'text/uri-list': list })), field).toEqual(outcome);
+      // Over the field nothing can be read yet: a link must still be able to land.
+      expect(send(place(field), drag('dragover', LINK)), `${field} dragover`).toEqual(LEFT);
     }
   });
 });

@@ -17,25 +17,27 @@ function isFormField(target: EventTarget | null): boolean {
 
 /**
  * Whether a drag carries files: the engine's own mark, or (readable only at the drop) addresses
- * that are all local files. A file from the desktop reaches the page only as its address, which
- * the engine would otherwise type into the field.
+ * that are all local files, or an address the engine keeps from the page and shows nothing for (a
+ * desktop file: the engine would then type its address into the field itself).
  */
-function bringsFiles(data: DataTransfer | null): boolean {
+function bringsFiles(event: DragEvent): boolean {
+  const data = event.dataTransfer;
   if (!data) return false;
   const types = [...(data.types ?? [])];
   if (types.includes('Files')) return true;
-  if (!types.includes('text/uri-list')) return false;
+  if (event.type !== 'drop' || !types.includes('text/uri-list')) return false;
   const addresses = data
     .getData('text/uri-list')
     .split('\n')
     .map((line) => line.trim())
     .filter((line) => line !== '' && !line.startsWith('#'));
-  return addresses.length > 0 && addresses.every((line) => /^file:/i.test(line));
+  if (addresses.length === 0) return data.getData('Text') === '';
+  return addresses.every((line) => /^file:/i.test(line));
 }
 
 function refuse(event: DragEvent): void {
   // The editor judges a dropped file itself; a form's field takes text and links, never a file.
-  if (isTextField(event.target) && !(isFormField(event.target) && bringsFiles(event.dataTransfer))) return;
+  if (isTextField(event.target) && !(isFormField(event.target) && bringsFiles(event))) return;
   // Taken by the page, so the engine neither drops nor follows it; "none" shows it will not land.
   event.preventDefault();
   event.stopPropagation();
