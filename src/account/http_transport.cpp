@@ -59,6 +59,10 @@ struct Exchange {
   bool headers_ended = false;  // the final answer's blank line came: its headers are whole
   std::optional<std::string> retry_after_raw;
   std::optional<std::string> min_client_raw;
+  // The answer said where its body ends (a length, or chunks with a last one). A body that ends
+  // only where the connection does cannot be told from one cut short (this client takes a TLS
+  // connection's end without its closing word as an end), so it is never taken as whole.
+  bool body_end_declared = false;
   std::string body;
   bool body_cut = false;
   int attempts = 0;
@@ -80,6 +84,7 @@ struct Exchange {
       exchange->headers_ended = false;
       exchange->retry_after_raw.reset();
       exchange->min_client_raw.reset();
+      exchange->body_end_declared = false;
       return size * count;
     }
     if (line == "\r\n" || line == "\n") {
@@ -87,6 +92,10 @@ struct Exchange {
       return size * count;
     }
     std::string_view value;
+    if (header_named(line, "content-length", value) ||
+        (header_named(line, "transfer-encoding", value) && value.find("chunked") != std::string_view::npos)) {
+      exchange->body_end_declared = true;
+    }
     if (!exchange->retry_after_raw && header_named(line, "retry-after", value)) {
       exchange->retry_after_raw = std::string(value);
     } else if (!exchange->min_client_raw && header_named(line, "x-quorvallen-min-client", value)) {
@@ -178,12 +187,15 @@ struct HttpTransport::Request {
 };
 
 qw::Expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create(std::string base,
-                                                                               TransportLimits limits) {
-  return std::shared_ptr<HttpTransport>(new HttpTransport(std::move(base), limits, std::make_unique<Client>()));
+                                                                               TransportLimits limits,
+                                                                               TransportTrust trust) {
+  return std::shared_ptr<HttpTransport>(
+      new HttpTransport(std::move(base), limits, std::move(trust), std::make_unique<Client>()));
 }
 
-HttpTransport::HttpTransport(std::string base, TransportLimits limits, std::unique_ptr<Client> client)
-    : base_(std::move(base)), limits_(limits), client_(std::move(client)) {}
+HttpTransport::HttpTransport(std::string base, TransportLimits limits, TransportTrust trust,
+                             std::unique_ptr<Client> client)
+    : base_(std::move(base)), limits_(limits), trust_(std::move(trust)), client_(std::move(client)) {}
 
 HttpTransport::~HttpTransport() {
   // Handles first: they use the share.
@@ -242,6 +254,12 @@ TransportResult HttpTransport::send(const Request& request) {
   lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect must never carry the key elsewhere
   lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef QW_TEST_AUTOMATION
+  if (!trust_.test_authorities.empty()) {
+    lib.easy_setopt(curl, CURLOPT_CAINFO, trust_.test_authorities.c_str());
+    lib.easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  }
+#endif
   lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
@@ -278,7 +296,7 @@ TransportResult HttpTransport::send(const Request& request) {
   response.http_status = static_cast<std::uint16_t>(status);
   if (exchange.retry_after_raw) response.retry_after = parse_retry_after(*exchange.retry_after_raw);
   if (exchange.min_client_raw) response.min_client = parse_min_client(*exchange.min_client_raw);
-  if (code == CURLE_OK && !exchange.body_cut) {
+  if (code == CURLE_OK && !exchange.body_cut && exchange.body_end_declared) {
     if (auto parsed = records::parse_json(exchange.body)) response.body = std::move(*parsed);
   }
   return response;

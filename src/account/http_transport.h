@@ -20,12 +20,21 @@ struct TransportLimits {
   std::size_t max_body_bytes = 16 * 1024 * 1024;
 };
 
+// Whom the transport trusts to vouch for the service's certificate: the system's store. Only in
+// builds with test automation is `test_authorities` read (a PEM file that then stands in for the
+// store, so checks can serve TLS from a certificate of their own); a build without it has no way
+// to trust anyone else, and the program itself never sets it.
+struct TransportTrust {
+  std::string test_authorities;
+};
+
 class HttpTransport final : public Transport {
  public:
   // `base`: scheme and host (and port), no path, no trailing slash. The client itself is built by
   // the first request; a request whose client cannot be built ends offline, with the reason.
   static qw::Expected<std::shared_ptr<HttpTransport>, std::string> create(std::string base,
-                                                                         TransportLimits limits = {});
+                                                                         TransportLimits limits = {},
+                                                                         TransportTrust trust = {});
   ~HttpTransport() override;
 
   const std::string& base() const { return base_; }
@@ -39,12 +48,13 @@ class HttpTransport final : public Transport {
   struct Client;  // the shared curl state
 
  private:
-  HttpTransport(std::string base, TransportLimits limits, std::unique_ptr<Client> client);
+  HttpTransport(std::string base, TransportLimits limits, TransportTrust trust, std::unique_ptr<Client> client);
   struct Request;
   TransportResult send(const Request& request);
 
   std::string base_;
   TransportLimits limits_;
+  TransportTrust trust_;
   std::unique_ptr<Client> client_;
 };
 

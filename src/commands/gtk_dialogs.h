@@ -3,10 +3,13 @@
 // calling worker waits.
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "commands/dialogs.h"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace qw::commands {
 
@@ -31,5 +34,23 @@ class GtkDialogs final : public Dialogs {
 
 // A file pattern that matches the extension in any letter case ("*.[pP][dD][fF]").
 std::string any_case_pattern(const std::string& extension);
+
+// What a dialog shows of a text it is handed (a file name, a draft's title, the page's words):
+// every character visible, in the order given. GTK takes C strings and lays text out by the bidi
+// rules, so a NUL would end the text there, other control characters would show as nothing or
+// break lines, bytes that are not UTF-8 would be dropped, and a direction override would show
+// what follows it reversed. Tabs and line breaks stay; NUL and the other C0 controls show as their
+// control pictures (U+2400 on); C1 controls and bytes that are not UTF-8 as U+FFFD; the direction
+// embeddings, overrides and isolates as "<U+202E>".
+std::string shown_text(std::string_view text);
+// The same for a button's label, which GTK reads with "_" marking the access key: an underscore
+// the text holds is shown as one.
+std::string shown_label(std::string_view label);
+
+// A modal message dialog over `parent` showing `text` as shown_text makes it, as plain text in an
+// area that scrolls when the text is longer than fits, so the buttons stay on screen.
+GtkWidget* new_message_dialog(GtkWindow* parent, int message_type, std::string_view title, std::string_view text);
+// Adds a button labelled as shown_label makes it.
+void add_dialog_button(GtkWidget* dialog, std::string_view label, int response);
 
 }  // namespace qw::commands

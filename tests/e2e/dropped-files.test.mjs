@@ -133,3 +133,59 @@ test('real drags from outside: a file onto the editor is said, never put in as i
   }
   assert.equal(await program.execute(`return ${DOC}.toString()`), written);
 });
+
+const CAST_SCRIPT = 'INT. HOUSE - DAY\n\nMara waits.\n\nMARA\nHello.\n';
+
+/** The script, the page's address and every form field's value: what a drop must leave as it was. */
+const STATE = `return { script: ${DOC}.toString(), at: location.href,
+  fields: [...document.querySelectorAll('input, textarea')].filter((f) => f.type !== 'file' && f.type !== 'checkbox').map((f) => f.value) }`;
+
+test('real drags onto Read, the scene list, the cast and locations sheets and their forms: nothing moves the page or changes the script; a field takes text and links, never a file as its address', async () => {
+  const program = await shared.fresh();
+  await program.execute(`const view = ${DOC.replace('.state.doc', '')}; view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] } })`, [CAST_SCRIPT]);
+  const file = `${pathToFileURL(path.join(REAL, 'aw-sc.fountain')).href}\r\n`;
+  const drags = [
+    ['a file', 'text/uri-list', file],
+    ['a link', 'text/uri-list', 'https://example.com/page\r\n'],
+    ['text', 'text/plain', 'INT. ELSEWHERE'],
+  ];
+  const mode = async (label, probe) => {
+    await program.execute(`[...document.querySelectorAll('.writer-pane__tabs button')].find((b) => b.textContent.trim() === arguments[0]).click()`, [label]);
+    await waitFor(() => program.execute(`return !!document.querySelector(arguments[0])`, [probe]), { what: `${label} shown` });
+  };
+  const open = async (label, probe) => {
+    await program.click(await program.find(`[aria-label="${label}"]`));
+    await waitFor(() => program.execute(`return !!document.querySelector(arguments[0])`, [probe]), { what: label });
+  };
+  const places = [
+    ['the scene list', () => mode('Write', '.writer-scenes__row'), '.writer-scenes__row'],
+    ['Read', () => mode('Read', '.writer-read__sheet'), '.writer-read__sheet'],
+    ['the cast sheet', () => mode('Cast', '#cast-MARA'), '#cast-MARA'],
+    ['the cast form', () => open('Edit MARA profile', '.writer-form .writer-form__input'), '.writer-form .writer-form__input'],
+    ['the locations sheet', async () => {
+      await program.pressKeys(['\uE00C']);
+      await mode('Locations', '.writer-pane__locations-layer .writer-card');
+    }, '.writer-pane__locations-layer .writer-card'],
+    ['the location form', () => open('Edit HOUSE details', '.writer-form .writer-form__input'), '.writer-form textarea, .writer-form .writer-form__input'],
+  ];
+  for (const [where, show, selector] of places) {
+    await show();
+    const form = where.endsWith('form');
+    for (const [what, type, data] of drags) {
+      const before = await program.execute(STATE);
+      const answer = await dragOnto(program, selector, type, data);
+      const lands = form && what !== 'a file' ? data.trim() : null;
+      if (lands === null) await new Promise((resolve) => setTimeout(resolve, 500)); // what the engine would type comes at once
+      // Over a field the drop is offered (a link lands there); the file is refused at the drop.
+      assert.equal(answer, form ? 'taken' : 'refused', `${what} onto ${where}`);
+      const after = await waitFor(async () => {
+        const now = await program.execute(STATE);
+        return (lands === null || now.fields.some((value) => value.includes(lands))) && now;
+      }, { what: `${what} onto ${where}`, timeoutMs: 20_000 });
+      assert.equal(after.at, before.at, `${what} onto ${where}: the page`);
+      assert.equal(after.script, before.script, `${what} onto ${where}: the script`);
+      if (lands === null) assert.deepEqual(after.fields, before.fields, `${what} onto ${where}: the fields`);
+      assert.ok(after.fields.every((value) => !value.includes('file:')), `${what} onto ${where}: ${after.fields}`);
+    }
+  }
+});

@@ -2,13 +2,14 @@
 // script, a file name or a frame brings into the page shows as text and runs nowhere.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFile, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, readdir, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { PAGE_TOKEN_HEADER, isAlive, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { clickNamed, editorText, noticeWith, runFileMenu, startWithDialogs } from './writing.mjs';
+import { clickNamed, editorText, isDialogShown, noticeWith, runFileMenu, startWithDialogs, typeOnDesktop } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -380,5 +381,154 @@ test('the command channel takes commands only at ipc://localhost/<command>', asy
   assert.deepEqual(await program.invoke('read_recovery'), { ok: true, status: 200, value: null }, 'no command ran');
   assert.deepEqual(await send('ipc://localhost/write_recovery', copy), [200, 'null']);
   assert.equal((await program.invoke('read_recovery')).value.contents, 'QW-CHANNEL-MARK');
+  await running.stop(program);
+});
+
+/** Every file under `home` outside the program's own folders: what a download would leave. */
+async function filesOutsideOwnFolders(home) {
+  const own = new Set(['data', 'state', 'cache', 'config', 'dialog-answers', '.dbus']);
+  const entries = await readdir(home, { recursive: true, withFileTypes: true });
+  return entries
+    .filter((entry) => entry.isFile())
+    .map((entry) => path.relative(home, path.join(entry.parentPath ?? entry.path, entry.name)))
+    .filter((file) => !own.has(file.split(path.sep)[0]))
+    .sort();
+}
+
+// Everything the page could ask of the window besides showing itself, each asked from inside a
+// real click (a user gesture, so the engine does not refuse it for want of one) and answered by
+// what the page then sees.
+const ASK_WINDOW = `
+  const [done] = arguments;
+  const blob = URL.createObjectURL(new Blob(['QW-DOWNLOAD-MARK'], { type: 'text/plain' }));
+  const links = [
+    ['own page', 'quorvallen://localhost/index.html'], ['own fragment', '#qw-download'],
+    ['data', 'data:text/plain,QW-DOWNLOAD-MARK'], ['blob', blob],
+  ].map(([name, href]) => Object.assign(document.createElement('a'), { href, download: name + '.txt', textContent: name, className: 'qw-ask' }));
+  const away = [
+    ['ipc://localhost/write_recovery', ''], ['quorvallen://localhost/index.html?again', '_top'],
+    ['quorvallen://localhost/index.html', '_blank'], ['blob:' + location.origin + '/x', '_self'],
+  ].map(([href, target]) => Object.assign(document.createElement('a'), { href, target, textContent: href, className: 'qw-ask qw-away' }));
+  const button = Object.assign(document.createElement('button'), { textContent: 'ask', className: 'qw-ask', id: 'qw-ask' });
+  const settle = (promise, ms = 3000) => Promise.race([promise.then((v) => 'granted ' + String(v), (e) => 'refused ' + (e?.name ?? e?.code ?? e)),
+    new Promise((resolve) => setTimeout(() => resolve('no answer'), ms))]);
+  window.qwAsked = null;
+  button.addEventListener('click', () => {
+    const asked = {
+      notification: settle(Notification.requestPermission()),
+      location: settle(new Promise((resolve, reject) => navigator.geolocation.getCurrentPosition(resolve, reject))),
+      camera: settle(navigator.mediaDevices ? navigator.mediaDevices.getUserMedia({ video: true, audio: true }) : Promise.reject({ name: 'absent' })),
+      clipboardRead: settle(navigator.clipboard.readText()),
+      fullscreen: settle(document.documentElement.requestFullscreen()),
+      pointerLock: settle(Promise.resolve(document.body.requestPointerLock())),
+      locationState: settle(navigator.permissions ? navigator.permissions.query({ name: 'geolocation' }).then((s) => s.state) : Promise.reject({ name: 'absent' })),
+    };
+    window.print();
+    asked.opened = settle(Promise.resolve(window.open('quorvallen://localhost/index.html') === null));
+    Promise.all(Object.entries(asked).map(async ([k, v]) => [k, await v])).then((pairs) => {
+      window.qwAsked = Object.fromEntries(pairs);
+      window.qwAsked.fullscreenElement = document.fullscreenElement?.tagName ?? null;
+      window.qwAsked.pointerLockElement = document.pointerLockElement?.tagName ?? null;
+    });
+  });
+  document.body.append(...links, ...away, button);
+  done(links.length + away.length);`;
+
+test('what the page asks of the window besides its page is refused: downloads, permissions, fullscreen, pointer lock, printing', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), { what: 'the editor' });
+  await program.execute(`document.querySelector('.cm-content').focus()`);
+  await program.typeKeys([...'INT. HOUSE - DAY']);
+  await waitFor(async () => (await editorText(program)).includes('INT. HOUSE - DAY'), { what: 'the typing' });
+  const before = await filesOutsideOwnFolders(home);
+
+  assert.equal(await program.executeAsync(ASK_WINDOW), 8);
+  for (let i = 1; i <= 8; i += 1) await program.click(await program.find(`a.qw-ask:nth-of-type(${i})`));
+  await program.click(await program.find('#qw-ask'));
+  const asked = await waitFor(() => program.execute('return window.qwAsked'), { what: 'the answers' });
+  // The camera's answer names why there is none to give, which depends on the machine's devices.
+  assert.match(asked.camera, /^refused /);
+  assert.deepEqual({ ...asked, camera: null }, {
+    notification: 'granted denied',
+    location: 'refused 1', // PERMISSION_DENIED
+    locationState: 'granted denied',
+    camera: null,
+    clipboardRead: 'refused NotAllowedError',
+    fullscreen: 'refused TypeError',
+    fullscreenElement: null,
+    pointerLock: 'refused WrongDocumentError',
+    pointerLockElement: null,
+    opened: 'granted true', // window.open gave no window
+  });
+  // No print dialog came up over the window, and no download was written anywhere.
+  assert.ok(await program.isTopWindow(), 'the main window is on top');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.deepEqual(await filesOutsideOwnFolders(home), before, 'files written by the engine');
+  // The link to the page's own fragment passes the navigation guard and was a download.
+  assert.match(await program.log(), /refused a download from quorvallen/);
+  assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
+  assert.ok((await editorText(program)).includes('INT. HOUSE - DAY'), 'the writer\'s text');
+  await program.execute(`document.querySelectorAll('.qw-ask').forEach((e) => e.remove())`);
+  assert.deepEqual(await program.invoke('recent_files'), { ok: true, status: 200, value: [] });
+  await running.stop(program);
+});
+
+/** The small outside program on the X clipboard (x11_clipboard.c), built once. */
+const clipboardReader = (async () => {
+  const tool = path.join(await mkdtemp(path.join(tmpdir(), 'qw-clipboard-')), 'qw-x11-clipboard');
+  await run('cc', ['-O2', '-o', tool, path.join(import.meta.dirname, 'x11_clipboard.c'), '-lX11']);
+  return tool;
+})();
+
+test('the native message dialog shows the whole of what the page sends, in order: a NUL, controls, direction overrides and a long text', async () => {
+  const program = await running.start();
+  const long = Array.from({ length: 400 }, (_, i) => `line ${i} of a long message`).join('\n');
+  const cases = [
+    // [what the page sends, what the dialog shows]
+    ['Replace "a\0b.fountain" on disk?', 'Replace "a\u2400b.fountain" on disk?'],
+    ['Keep \u202Etxt.fountain\u202C as it is?\x1b[2J', 'Keep <U+202E>txt.fountain<U+202C> as it is?\u241b[2J'],
+    [long + '\0THE END', long + '\u2400THE END'],
+  ];
+  for (const [sent, shown] of cases) {
+    const answered = program.invoke('plugin:dialog|message', { message: sent, title: 'Probe dialog', kind: 'warning', okLabel: 'Keep_it', cancelLabel: 'Cancel' });
+    await waitFor(() => isDialogShown('Probe dialog'), { what: 'the dialog' });
+    // The dialog's text is selectable: Shift+Tab from its buttons reaches it, selecting it all;
+    // the copy is what another program pastes.
+    let copied = '';
+    for (let press = 0; press < 4 && copied !== shown; press += 1) {
+      await program.pressDesktopKeys(['Shift_L', 'Tab']);
+      await program.pressDesktopKeys(['Control_L', 'c']);
+      copied = await run(await clipboardReader, [], { timeout: 20_000, maxBuffer: 1 << 24 }).then(({ stdout }) => stdout, () => '');
+    }
+    assert.equal(copied, shown, sent.slice(0, 40));
+    await program.pressDesktopKeys(['Escape']);
+    assert.deepEqual(await answered, { ok: true, status: 200, value: false });
+  }
+  await running.stop(program);
+});
+
+// The engine's own menu, opened with a real right click over a link and walked with the keys: of
+// its items only copying the address is left (no opening, no new window, no saving the file).
+test("the engine's menu over a link offers no item that loads, opens a window or saves a file", async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  const before = await filesOutsideOwnFolders(home);
+  const link = 'quorvallen://localhost/index.html';
+  const box = await program.execute(`
+    const a = Object.assign(document.createElement('a'), { href: arguments[0], textContent: 'a link put into the page', id: 'qw-link' });
+    Object.assign(a.style, { position: 'fixed', left: '300px', top: '300px', zIndex: 9999, background: 'white', padding: '8px' });
+    document.body.append(a);
+    const r = a.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`, [link]);
+  // A right click through the X server, then the third item down: on the engine's own menu over a
+  // link, "Download Linked File".
+  const [x, y, height] = await program.execute(`return [arguments[0], arguments[1], window.innerHeight].map(Math.round)`, [box.x, box.y]);
+  await typeOnDesktop(program, [`rclick:${x},${y},${height}`, 'Down', 'Down', 'Down', 'Return'], { gapMs: 400 });
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const copied = await run(await clipboardReader, [], { timeout: 20_000 }).then(({ stdout }) => stdout, () => '');
+  assert.deepEqual(await filesOutsideOwnFolders(home), before, 'files written by the engine');
+  assert.equal(copied, link, 'the one item left copies the address');
+  assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
   await running.stop(program);
 });

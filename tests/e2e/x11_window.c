@@ -7,6 +7,7 @@
  *                                       window: a key ("a", "Return"), keys together ("Control_L+f"), or
  *                                       a left click "click:<x>,<y>,<view height>" in the web view's
  *                                       pixels, the view being the bottom `view height` pixels of the window
+ *                                       ("rclick:..." the same with the right button)
  * Exit status 0 when a window was found (for top: and is the topmost), 1 when not, 2 on bad use. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -67,6 +68,11 @@ static int press_keys(Display* d, Window w, int count, char** names) {
 /* One step of `type`: a click, or keys pressed together and let go in reverse. */
 static int run_step(Display* d, Window w, const char* step) {
   int x, y, view_height;
+  int button = 1;
+  if (strncmp(step, "rclick:", 7) == 0) {
+    button = 3;
+    ++step;
+  }
   if (sscanf(step, "click:%d,%d,%d", &x, &y, &view_height) == 3) {
     XWindowAttributes attrs;
     Window child;
@@ -76,8 +82,8 @@ static int run_step(Display* d, Window w, const char* step) {
       return 1;
     }
     XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, 0);
-    XTestFakeButtonEvent(d, 1, True, 0);
-    XTestFakeButtonEvent(d, 1, False, 0);
+    XTestFakeButtonEvent(d, button, True, 0);
+    XTestFakeButtonEvent(d, button, False, 0);
     return 0;
   }
   char names[64];

@@ -15,6 +15,8 @@
 //   delay           the real answer, `ms` milliseconds late                yes
 //   endlessHeaders  a 200 status, then header lines without end             no
 //   endlessBody     a 200 status, then a chunked body without end            no
+//   cutMidBody      a 200 whose body (`text`, framed by `framing`: length, chunked or close) ends
+//                   after `keep` bytes, the connection closed cleanly (`notify`) or cut   no
 //   stallBeforeStatus  nothing at all; the connection stays open (or is dropped after `ms`)   no
 //   reset           the connection is reset                               no
 //   resetReused     the connection is reset, only when it already carried an earlier request;

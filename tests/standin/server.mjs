@@ -64,6 +64,26 @@ function parseJson(textBody) {
   }
 }
 
+/**
+ * A 200 answer whose body ends early: `text` (JSON) framed by `framing` ("length": a
+ * Content-Length for all of it; "chunked": one chunk announced whole; "close": no length, the
+ * connection's end ends it), of which only the first `keep` bytes are sent. Then the connection
+ * ends: with TLS's own closing word when `notify` (a clean close), else cut under it (a network
+ * failure, or someone cutting the answer short).
+ */
+function cutMidBody(socket, { text = '{"user":{"id":"user-1"}}', keep = 4, framing = 'length', notify = false }) {
+  const body = Buffer.from(text, 'utf8');
+  const head = ['HTTP/1.1 200 OK', 'Content-Type: application/json', 'Connection: close'];
+  if (framing === 'length') head.push(`Content-Length: ${body.length}`);
+  if (framing === 'chunked') head.push('Transfer-Encoding: chunked');
+  const start = framing === 'chunked' ? `${body.length.toString(16)}\r\n` : '';
+  socket.write(`${head.join('\r\n')}\r\n\r\n${start}`);
+  socket.write(body.subarray(0, keep), () => {
+    if (notify) socket.end();
+    else socket.destroy();
+  });
+}
+
 function selfSignedCertificate() {
   const dir = mkdtempSync(path.join(tmpdir(), 'standin-tls-'));
   const key = path.join(dir, 'key.pem');
@@ -79,6 +99,10 @@ function selfSignedCertificate() {
   return pair;
 }
 
+/**
+ * `tls`: true for a fresh self-signed certificate, or { key, cert } (PEM) to serve a given one
+ * (a test's own authority, an expired certificate, one for another name).
+ */
 export async function startStandin({ port = 0, tls = false } = {}) {
   const state = new State();
   const faults = new Faults();
@@ -146,6 +170,10 @@ export async function startStandin({ port = 0, tls = false } = {}) {
       streamForever(req.socket, fault.kind === 'endlessHeaders');
       return;
     }
+    if (fault?.kind === 'cutMidBody') {
+      cutMidBody(req.socket, fault);
+      return;
+    }
     if (fault?.kind === 'stallBeforeStatus') {
       held.add(req.socket);
       if (fault.ms !== undefined) setTimeout(() => req.socket.destroy(), fault.ms);
@@ -170,7 +198,8 @@ export async function startStandin({ port = 0, tls = false } = {}) {
       if (!res.headersSent) send(res, json(500, { error: String(error), reference: 'STANDIN' }), { minClient: state.minClient, held });
     });
   };
-  const server = tls ? https.createServer(selfSignedCertificate(), listener) : http.createServer(listener);
+  const identity = tls === true ? selfSignedCertificate() : tls;
+  const server = tls ? https.createServer(identity, listener) : http.createServer(listener);
   server.keepAliveTimeout = 30_000;
   server.on('connection', (socket) => {
     sockets.add(socket);
@@ -196,7 +225,9 @@ const isMain = process.argv[1] && path.resolve(process.argv[1]) === fileURLToPat
 if (isMain) {
   const args = process.argv.slice(2);
   const portAt = args.indexOf('--port');
-  const standin = await startStandin({ port: portAt >= 0 ? Number(args[portAt + 1]) : 0, tls: args.includes('--tls') });
+  const given = (flag) => (args.indexOf(flag) >= 0 ? args[args.indexOf(flag) + 1] : undefined);
+  const files = given('--tls-cert') && { cert: readFileSync(given('--tls-cert')), key: readFileSync(given('--tls-key')) };
+  const standin = await startStandin({ port: portAt >= 0 ? Number(args[portAt + 1]) : 0, tls: files || args.includes('--tls') });
   process.stdout.write(`${JSON.stringify({ url: standin.url })}\n`);
   const stop = () => standin.close().finally(() => process.exit(0));
   process.on('SIGTERM', stop);

@@ -1,6 +1,6 @@
-// What a drag may leave in the window: text or a file's text where text is typed, nothing
-// elsewhere. Left to the engine, a link or file dropped anywhere else sends the window to its
-// address; the program's own or a blank one would take the writer's page away.
+// What a drag may leave in the window: text where text is typed (a file only in the editor, which
+// judges it), nothing elsewhere. Left to the engine, a link or file dropped anywhere else sends
+// the window to its address; the program's own or a blank one would take the writer's page away.
 
 function isTextField(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
@@ -11,8 +11,33 @@ function isTextField(target: EventTarget | null): boolean {
   return field.getAttribute('contenteditable') !== 'false';
 }
 
+function isFormField(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
+}
+
+/**
+ * Whether a drag carries files: the engine's own mark, or (readable only at the drop) addresses
+ * that are all local files, or an address the engine keeps from the page and shows nothing for (a
+ * desktop file: the engine would then type its address into the field itself).
+ */
+function bringsFiles(event: DragEvent): boolean {
+  const data = event.dataTransfer;
+  if (!data) return false;
+  const types = [...(data.types ?? [])];
+  if (types.includes('Files')) return true;
+  if (event.type !== 'drop' || !types.includes('text/uri-list')) return false;
+  const addresses = data
+    .getData('text/uri-list')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '' && !line.startsWith('#'));
+  if (addresses.length === 0) return data.getData('Text') === '';
+  return addresses.every((line) => /^file:/i.test(line));
+}
+
 function refuse(event: DragEvent): void {
-  if (isTextField(event.target)) return;
+  // The editor judges a dropped file itself; a form's field takes text and links, never a file.
+  if (isTextField(event.target) && !(isFormField(event.target) && bringsFiles(event))) return;
   // Taken by the page, so the engine neither drops nor follows it; "none" shows it will not land.
   event.preventDefault();
   event.stopPropagation();

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -257,6 +266,145 @@ TEST(HttpTransportTls, ASelfSignedCertificateIsRefused) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
   EXPECT_TRUE(tls.log().empty());  // nothing reached the service, the key included
+}
+
+// TLS from a certificate authority of the test's own, which the transport trusts only in test
+// builds. Made once with the openssl tool: a certificate for the stand-in's address, one that has
+// expired, one for another name.
+class TlsAuthority {
+ public:
+  TlsAuthority() {
+    char folder[] = "/tmp/qw-tls-XXXXXX";
+    if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = folder;
+    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + at("ca.key") +
+        " -out " + at("ca.pem") + " -days 2 -subj '/CN=Test Authority'");
+    issue("good", "IP:127.0.0.1", "2");
+    issue("expired", "IP:127.0.0.1", "-1");
+    issue("elsewhere", "DNS:service.example", "2");
+  }
+  ~TlsAuthority() { std::filesystem::remove_all(dir_); }
+
+  std::string authorities() const { return at("ca.pem"); }
+  testing::TlsFiles files(const std::string& name) const { return {at(name + ".pem"), at(name + ".key")}; }
+
+ private:
+  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+  static void run(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
+  }
+  void issue(const std::string& name, const std::string& subject_name, const std::string& days) {
+    std::ofstream(at(name + ".ext")) << "subjectAltName=" << subject_name << "\n";
+    run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + at(name + ".key") +
+        " -out " + at(name + ".csr") + " -subj /CN=" + name);
+    run("openssl x509 -req -in " + at(name + ".csr") + " -CA " + at("ca.pem") + " -CAkey " + at("ca.key") +
+        " -CAcreateserial -days " + days + " -extfile " + at(name + ".ext") + " -out " + at(name + ".pem"));
+  }
+  std::filesystem::path dir_;
+};
+
+class HttpTransportOverTls : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    authority_ = std::make_unique<TlsAuthority>();
+    standin_ = std::make_unique<testing::Standin>(authority_->files("good"));
+  }
+  static void TearDownTestSuite() {
+    standin_.reset();
+    authority_.reset();
+  }
+  void SetUp() override {
+#ifndef QW_TEST_AUTOMATION
+    GTEST_SKIP() << "only test builds trust an authority other than the system's";
+#endif
+    standin_->reset();
+  }
+  static std::shared_ptr<HttpTransport> transport(const std::string& url,
+                                                  TransportLimits limits = {}) {
+    auto made = HttpTransport::create(url, limits, TransportTrust{authority_->authorities()});
+    EXPECT_TRUE(made.has_value());
+    return *made;
+  }
+  static inline std::unique_ptr<TlsAuthority> authority_;
+  static inline std::unique_ptr<testing::Standin> standin_;
+};
+
+// A connection that ends before the body does, cleanly or cut under TLS, leaves the status and no
+// body: what came is never taken for the whole. A body with no declared end reads as none either:
+// the client cannot tell the connection's clean end from a cut (it takes both as the end).
+TEST_F(HttpTransportOverTls, ABodyThatEndsEarlyIsNeverTakenAsWhole) {
+  const std::string key = standin_->issue_key();
+  auto whole = transport(standin_->url())->get("/me", key);
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_EQ(body_text(*whole), R"({"user":{"id":"user-1","email":"writer@example.com"}})");
+
+  struct Case {
+    const char* framing;
+    bool notify;  // TLS's own closing word before the connection ends
+    const char* text;
+    int keep;
+    const char* body;  // what the answer's body reads as
+  };
+  const Case cases[] = {
+      {"length", false, R"({"user":{"id":"user-1"}})", 10, "null"},
+      {"length", true, R"({"user":{"id":"user-1"}})", 10, "null"},
+      {"length", false, "12345678", 4, "null"},
+      {"chunked", false, R"({"user":{"id":"user-1"}})", 10, "null"},
+      {"chunked", true, "12345678", 4, "null"},
+      {"close", false, "12345678", 4, "null"},
+      {"close", true, "12345678", 4, "null"},
+      {"close", true, "12345678", 8, "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.framing) + (c.notify ? ", closed cleanly" : ", cut"));
+    standin_->fault(std::string(R"({"route":"me","count":1,"kind":"cutMidBody","framing":")") + c.framing +
+                    R"(","notify":)" + (c.notify ? "true" : "false") + R"(,"text":)" + records::text_to_json(c.text) +
+                    R"(,"keep":)" + std::to_string(c.keep) + "}");
+    auto answer = transport(standin_->url())->get("/me", key);
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->http_status, 200);
+    EXPECT_EQ(body_text(*answer), c.body);
+  }
+}
+
+// A certificate the transport must not believe ends the call offline before the request is sent,
+// so neither the key nor the body reaches whoever answered.
+TEST_F(HttpTransportOverTls, ACertificateThatDoesNotHoldIsOfflineAndHearsNothing) {
+  for (const char* name : {"expired", "elsewhere"}) {
+    SCOPED_TRACE(name);
+    testing::Standin service(authority_->files(name));
+    auto answer = transport(service.url())->put_json("/drafts/d1/source", JsonValue(records::JsonObject{}), "secret-key");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
+    EXPECT_TRUE(service.log().empty());
+  }
+}
+
+// A peer that takes the connection and never finishes the handshake, or answers it with something
+// that is not TLS, is offline: at the time limit, or at once.
+TEST_F(HttpTransportOverTls, AHandshakeThatNeverEndsOrIsNotTlsIsOffline) {
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);  // connections complete in the kernel; nobody ever answers
+  socklen_t length = sizeof address;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string silent_url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  testing::Standin plain;  // speaks HTTP where TLS is expected
+  const std::string plain_url = "https" + plain.url().substr(4);
+  for (const std::string& url : {silent_url, plain_url}) {
+    SCOPED_TRACE(url);
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = transport(url, TransportLimits{std::chrono::seconds(2)})->get("/me", "k");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, records::AccountError::Kind::offline);
+  }
+  EXPECT_TRUE(plain.log().empty());
+  close(silent);
 }
 
 // The client is set up by the first request: here eight threads' first requests at once.

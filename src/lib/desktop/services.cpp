@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "commands/gtk_dialogs.h"
 #include "lib/command.h"
 #include "lib/desktop/app.h"
 #include "lib/log_text.h"
@@ -128,12 +129,10 @@ void message_dialog(ServiceCall& call, const MessageArgs& args) {
   GtkMessageType type = GTK_MESSAGE_INFO;
   if (args.kind == "warning") type = GTK_MESSAGE_WARNING;
   if (args.kind == "error") type = GTK_MESSAGE_ERROR;
-  GtkWidget* dialog =
-      gtk_message_dialog_new(call.app.main_window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             type, GTK_BUTTONS_NONE, "%s", args.message.c_str());
-  if (args.title) gtk_window_set_title(GTK_WINDOW(dialog), args.title->c_str());
-  if (args.cancel_label) gtk_dialog_add_button(GTK_DIALOG(dialog), args.cancel_label->c_str(), GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), args.ok_label.value_or("OK").c_str(), GTK_RESPONSE_OK);
+  // Shown whole and as written, whatever the text holds (a NUL, controls, direction overrides).
+  GtkWidget* dialog = commands::new_message_dialog(call.app.main_window(), type, args.title.value_or(""), args.message);
+  if (args.cancel_label) commands::add_dialog_button(dialog, *args.cancel_label, GTK_RESPONSE_CANCEL);
+  commands::add_dialog_button(dialog, args.ok_label.value_or("OK"), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   // The dialog's response hands the responder back; the dialog is destroyed there.
   g_signal_connect(dialog, "response", G_CALLBACK(dialog_response),

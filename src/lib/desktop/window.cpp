@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/desktop/app.h"
+#include "lib/desktop/content_requests.h"
 #include "lib/glib_ptr.h"
 #include "lib/desktop/import_chooser.h"
 #include "lib/desktop/menu.h"
@@ -181,6 +182,7 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, const MenuBuilder
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &app);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &app);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(run_import_chooser), static_cast<AppHandle*>(&app));
+  refuse_content_requests(view, context.get());
 
   // The page's process takes longest to start: it starts before the rest of the window is built.
   // Its first request is answered from the main loop, after this function has put the window in

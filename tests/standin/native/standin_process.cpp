@@ -70,7 +70,11 @@ std::string ControlJson::dump() const {
   return writer.take();
 }
 
-Standin::Standin(bool tls) {
+Standin::Standin(bool tls) { start(tls ? std::vector<std::string>{"--tls"} : std::vector<std::string>{}); }
+
+Standin::Standin(const TlsFiles& tls) { start({"--tls-cert", tls.cert, "--tls-key", tls.key}); }
+
+void Standin::start(std::vector<std::string> options) {
   int to_child[2];
   int from_child[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
@@ -81,7 +85,7 @@ Standin::Standin(bool tls) {
   posix_spawn_file_actions_addclose(&actions, to_child[1]);
   posix_spawn_file_actions_addclose(&actions, from_child[0]);
   std::vector<std::string> args = {QW_NODE, QW_STANDIN_SERVER, "--exit-with-stdin"};
-  if (tls) args.emplace_back("--tls");
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -68,10 +68,18 @@ class ControlJson {
   const records::JsonValue* at_;
 };
 
+// PEM files of the certificate (chain) and key a TLS stand-in serves.
+struct TlsFiles {
+  std::string cert;
+  std::string key;
+};
+
 class Standin {
  public:
   // `tls`: HTTPS with a fresh self-signed certificate.
   explicit Standin(bool tls = false);
+  // HTTPS with the given certificate.
+  explicit Standin(const TlsFiles& tls);
   ~Standin();
   Standin(const Standin&) = delete;
   Standin& operator=(const Standin&) = delete;
@@ -98,6 +106,7 @@ class Standin {
   std::string issue_key() { return control("POST", "/keys", "{}")["key"].text(); }
 
  private:
+  void start(std::vector<std::string> options);
   int pid_ = -1;
   int stdin_fd_ = -1;
   std::string url_;
