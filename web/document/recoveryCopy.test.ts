@@ -71,6 +71,28 @@ describe('the recovery copy', () => {
     expect(copyTimes(h)).toEqual([5000, 10_100]);
   });
 
+  it.each([
+    ['set back an hour', -3_600_000],
+    ['set forward a day', 86_400_000],
+  ])('keeps its waits though the wall clock is %s while a copy waits', async (_, jump) => {
+    const h = await launchedHarness();
+    h.type('F');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(h.files.callsTo('writeRecovery')).toHaveLength(1);
+    h.type('FA');
+    await vi.advanceTimersByTimeAsync(500);
+    vi.setSystemTime(Date.now() + jump);
+    // A writer who never pauses: the next copy is due 5 s after the first change it lacks.
+    for (let i = 0; i < 15; i += 1) {
+      h.type(h.core.current().documentValue + 'x');
+      await vi.advanceTimersByTimeAsync(300);
+    }
+    const copies = h.files.callsTo('writeRecovery');
+    expect(copies).toHaveLength(2);
+    // The copy says when it was made by the wall clock, as the writer's machine reads it.
+    expect(copies[1][0].savedAtMs - (START + jump)).toBe(6000);
+  });
+
   it('after a failed save: 1000 ms after the last keystroke, at most one per 5000 ms', async () => {
     const h = await launchedHarness({ file: SCRIPT, text: 'A' });
     h.files.respond('save', () => {
