@@ -211,7 +211,7 @@ describe('the recovery copy', () => {
     });
   });
 
-  it('reports a failed write as a console warning', async () => {
+  it('reports a failed write as a console warning and tries again, the writer typing no more, until a copy is written', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const h = await launchedHarness();
     h.files.respond('writeRecovery', () => {
@@ -220,5 +220,15 @@ describe('the recovery copy', () => {
     h.type('words');
     await vi.advanceTimersByTimeAsync(1000);
     expect(warn).toHaveBeenCalledWith(RECOVERY_WRITE_FAILED, 'No space left on device');
+    // The disk stays full a while: one try per interval.
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(copyTimes(h)).toEqual([1000, 6000, 11_000]);
+    h.files.respond('writeRecovery', () => undefined);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(copyTimes(h)).toEqual([1000, 6000, 11_000, 16_000]);
+    // Written: no more tries while the text stays as it is.
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(h.files.callsTo('writeRecovery')).toHaveLength(4);
+    expect(h.files.callsTo('writeRecovery')[3][0].contents.toString()).toBe('words');
   });
 });

@@ -149,9 +149,14 @@ export class RecoveryCopyKeeper {
     this.heldVersion = version;
     this.written = true;
     this.deps.writeRecovery(this.deps.currentCopy(Date.now())).catch((error: unknown) => {
-      // The text is not on disk after all: the next change of an input copies it again.
-      if (this.copiedVersion === version) this.copiedVersion = null;
       console.warn(RECOVERY_WRITE_FAILED, error);
+      if (this.copiedVersion !== version) return;
+      // The text is not on disk after all (a full disk, say): it is copied again, after the
+      // interval, though the writer types no more.
+      this.copiedVersion = null;
+      const inputs = this.lastInputs;
+      this.lastInputs = null;
+      if (inputs !== null) this.evaluate(inputs);
     });
   }
 
