@@ -46,9 +46,10 @@ Result<records::OpenedFile> open_script(files::FileAccess& access, const std::st
   return records::OpenedFile{files::path_text(path), files::display_name(path), std::move(*text), modified};
 }
 
-Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text) {
+Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text,
+                                       const files::StillWanted& still_wanted) {
   if (!files::is_utf8(path)) return qw::unexpected(files::UnnamablePath{files::FileOperation::Save, path});
-  auto written = files::write_file(path, text);
+  auto written = files::write_file(path, text, still_wanted);
   if (!written) {
     return qw::unexpected(files::FileFailure{files::FileOperation::Save, path, std::move(written).error()});
   }
@@ -103,13 +104,27 @@ Result<records::OpenedFile> open_recent_file(files::FileAccess& access, const Pa
 
 Result<records::SaveResult> save_file(files::FileAccess& access, const SaveFileArgs& args) {
   if (!access.is_allowed(args.path)) return qw::unexpected(Refusal::not_chosen);
+  const auto check = [&] {
+    return files::check_unchanged(args.path, args.expected_modified_ms, access.stamps().find(args.path));
+  };
   if (!args.overwrite_changed) {
-    const files::ModifiedCheck check =
-        files::check_unchanged(args.path, args.expected_modified_ms, access.stamps().find(args.path));
-    if (check.differs) return records::SaveResult(records::ChangedOnDisk{check.disk_ms});
+    const files::ModifiedCheck before = check();
+    if (before.differs) return records::SaveResult(records::ChangedOnDisk{before.disk_ms});
   }
   if (!args.contents) return qw::unexpected(UploadError::no_text);
-  auto saved = save_script(access, args.path, *args.contents);
+  // Writing a long text takes a while on a busy disk, and another program may change the file
+  // meanwhile: asked again just before the new text takes its place.
+  std::optional<files::ModifiedCheck> changed_meanwhile;
+  files::StillWanted still_wanted;
+  if (!args.overwrite_changed) {
+    still_wanted = [&] {
+      const files::ModifiedCheck late = check();
+      if (late.differs) changed_meanwhile = late;
+      return !late.differs;
+    };
+  }
+  auto saved = save_script(access, args.path, *args.contents, still_wanted);
+  if (changed_meanwhile) return records::SaveResult(records::ChangedOnDisk{changed_meanwhile->disk_ms});
   if (!saved) return qw::unexpected(std::move(saved).error());
   return records::SaveResult(std::move(*saved));
 }

@@ -16,6 +16,7 @@
 #include "commands/dialogs.h"
 #include "commands/text_uploads.h"
 #include "common/expected.h"
+#include "files/disk.h"
 #include "files/file_access.h"
 #include "files/last_script.h"
 #include "files/recovery_store.h"
@@ -26,7 +27,9 @@ namespace qw::commands {
 
 // Shared with the draft saves of sync.
 Result<records::OpenedFile> open_script(files::FileAccess& access, const std::string& path);
-Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text);
+// `still_wanted` as for files::write_file.
+Result<records::SavedFile> save_script(files::FileAccess& access, const std::string& path, std::string_view text,
+                                       const files::StillWanted& still_wanted = {});
 // Where a chosen path finally goes, or why it may not.
 using FinalPath = std::function<Result<std::string>(const std::string& chosen)>;
 // The save chooser, starting in `folder`, until the writer settles: the final path, or nothing when

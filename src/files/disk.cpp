@@ -193,12 +193,18 @@ qw::Expected<qw::Ok, FileError> write_new_file(const std::string& path, std::str
   return qw::Ok{};
 }
 
+FileError replace_declined() { return plain_error(ErrorKind::Interrupted, std::string(kReplaceDeclined)); }
+
 qw::Expected<qw::Ok, FileError> replace_by_rename(const std::string& target, const struct stat* old,
-                                                  std::string_view bytes) {
+                                                  std::string_view bytes, const StillWanted& still_wanted) {
   const std::string temporary = temporary_path(target, static_cast<long>(::getpid()), now_ns());
   const mode_t mode = old ? (old->st_mode & 07777) : 0666;
   auto written = write_new_file(temporary, bytes, mode, old);
   if (!written) return written;
+  if (still_wanted && !still_wanted()) {
+    ::unlink(temporary.c_str());
+    return qw::unexpected(replace_declined());
+  }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const FileError error = error_from_errno(errno);
     ::unlink(temporary.c_str());
@@ -220,7 +226,10 @@ std::optional<FileError> overwrite(int fd, std::string_view bytes) {
 // A file with several names cannot be replaced without detaching it from the others: it is
 // rewritten in place, but only once a complete copy of its old text is durable beside it. A crash
 // in between leaves that copy; a failed rewrite puts the old text back.
-qw::Expected<qw::Ok, FileError> rewrite_in_place(const std::string& target, std::string_view bytes) {
+qw::Expected<qw::Ok, FileError> rewrite_in_place(const std::string& target, std::string_view bytes,
+                                                 const StillWanted& still_wanted) {
+  // Nothing new is written beside the file before its old text is overwritten: asked first.
+  if (still_wanted && !still_wanted()) return qw::unexpected(replace_declined());
   auto fd = open_regular(target, O_RDWR);
   if (!fd) return qw::unexpected(std::move(fd.error()));
   auto old_text = read_up_to(fd->get(), 0, std::numeric_limits<std::size_t>::max() - 1);
@@ -272,7 +281,12 @@ qw::Expected<std::string, FileError> read_script(const std::string& path) {
   return bytes;
 }
 
-qw::Expected<qw::Ok, FileError> write_file(const std::string& path, std::string_view bytes) {
+bool is_replace_declined(const FileError& error) {
+  return error.kind == ErrorKind::Interrupted && !error.os_code && error.text == kReplaceDeclined;
+}
+
+qw::Expected<qw::Ok, FileError> write_file(const std::string& path, std::string_view bytes,
+                                           const StillWanted& still_wanted) {
   auto target = follow_links(path);
   if (!target) return qw::unexpected(std::move(target.error()));
 
@@ -282,7 +296,8 @@ qw::Expected<qw::Ok, FileError> write_file(const std::string& path, std::string_
     if (auto refusal = refuse_unwritable(*target, details)) return qw::unexpected(std::move(*refusal));
   }
   const bool linked = exists && S_ISREG(details.st_mode) && details.st_nlink > 1;
-  auto written = linked ? rewrite_in_place(*target, bytes) : replace_by_rename(*target, exists ? &details : nullptr, bytes);
+  auto written = linked ? rewrite_in_place(*target, bytes, still_wanted)
+                        : replace_by_rename(*target, exists ? &details : nullptr, bytes, still_wanted);
   if (written) remove_stale_temporaries(*target);
   return written;
 }

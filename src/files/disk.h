@@ -4,6 +4,7 @@
 // that it reads goes through read_file.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,17 @@ qw::Expected<std::string, FileError> read_file(const std::string& path);
 //   mode and, where the system allows, its owner and group.
 // An existing target that the user may not write is refused with permission denied and left
 // alone. After a successful write, the files earlier killed saves left in the folder are removed.
-qw::Expected<qw::Ok, FileError> write_file(const std::string& path, std::string_view bytes);
+//
+// `still_wanted`, when given, is asked once the new text is complete and flushed, just before it
+// takes the target's place: another program may have changed the target while a long text was
+// being written. When it answers false the target is left as it is, nothing of the new text stays,
+// and the write fails with kReplaceDeclined.
+using StillWanted = std::function<bool()>;
+qw::Expected<qw::Ok, FileError> write_file(const std::string& path, std::string_view bytes,
+                                           const StillWanted& still_wanted = {});
+// The text of the error a declined replacement answers (kind Interrupted).
+inline constexpr std::string_view kReplaceDeclined = "the file changed while it was being saved";
+bool is_replace_declined(const FileError& error);
 
 // The file's last-write time in whole milliseconds since 1970 (0 before 1970), or nothing when its
 // details cannot be read.

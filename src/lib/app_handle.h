@@ -20,6 +20,9 @@ struct WriterMessage {
   std::string copyable;
 };
 
+// The failure of an event sent while the page's process is gone: nobody can hear it.
+inline constexpr std::string_view kPageGone = "the page's process has ended";
+
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
@@ -32,6 +35,7 @@ class AppHandle {
   // Send a named event with a payload (compact JSON text, as the records module writes it) to the
   // page's listeners (any thread). Failures (an invalid event name, no window, a page that cannot
   // take it) reach `on_failure` with their text.
+  // A page whose process has ended fails with kPageGone.
   virtual void emit(const std::string& event, std::string payload_json,
                     std::function<void(const std::string&)> on_failure = {}) = 0;
   virtual std::filesystem::path app_data_folder() const = 0;

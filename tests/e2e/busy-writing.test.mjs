@@ -3,7 +3,7 @@
 // in the page until the test lets it go, so it is the same on a quiet machine and a loaded one.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, readdir, unlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -517,3 +517,79 @@ for (const diskFull of [false, true]) {
     }
   });
 }
+
+const REAL_SCRIPTS = process.env.QW_REAL_SCRIPTS ?? '/work/shared/real-scripts';
+
+/** A small file system of its own (`sizeKiB`), or null where this machine lets no test mount one. */
+function smallDisk(folder, sizeKiB) {
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', `size=${sizeKiB}k,mode=0755`, 'qw-small-disk', folder], { stdio: 'ignore' });
+    return { unmount: () => execFileSync('umount', ['-l', folder], { stdio: 'ignore' }) };
+  } catch {
+    return null;
+  }
+}
+
+/** Fills the file system that holds `folder` with a file of its own, leaving `leaveBytes` or less free. */
+async function fillDisk(folder, leaveBytes) {
+  const filler = path.join(folder, 'filler');
+  const free = Number(execFileSync('df', ['--output=avail', '-B1', folder], { encoding: 'utf8' }).trim().split('\n').pop());
+  await writeFile(filler, Buffer.alloc(Math.max(0, free - leaveBytes)));
+  return filler;
+}
+
+test('the disk fills while a long script is saved: the file stays whole and old, the header says so, the copy keeps the keys, and the save once there is room again holds them', async (t) => {
+  const folders = await freshHome();
+  const disk = path.join(folders.home, 'small-disk');
+  await mkdir(disk);
+  const mounted = smallDisk(disk, 2048);
+  if (!mounted) {
+    t.skip('no small file system can be mounted here');
+    return;
+  }
+  const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+  const copied = () => readFile(recoveryCopy, 'utf8').then((json) => JSON.parse(json).contents, () => null);
+  // About 120 pages of real scripts.
+  const names = ['sunflower', 'aw-my_living_memory', 'aw-printing_trouble', 'how-to-be-a-bad-screenwriter'];
+  const pieces = await Promise.all(names.map((name) => readFile(path.join(REAL_SCRIPTS, `${name}.fountain`), 'utf8').then((text) => text.replace(/\r\n/g, '\n'))));
+  let opened = '';
+  while (opened.length < 200_000) opened += `${pieces.join('\n\n')}\n\n`;
+  opened = opened.trimEnd();
+  const script = path.join(disk, 'Feature.fountain');
+  await mkdir(folders.dataPath, { recursive: true });
+  await writeFile(script, opened);
+  await writeFile(path.join(folders.dataPath, 'recent-files.json'), JSON.stringify({ paths: [script] }));
+  await writeFile(path.join(folders.dataPath, 'last-script.json'), JSON.stringify({ path: script }));
+  const program = await startWithDialogs(running, folders);
+  const header = () => program.execute(`return document.querySelector('.writer-autosave')?.textContent ?? ''`);
+  try {
+    await waitFor(async () => (await program.execute(`return document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length ?? 0`)) === opened.length, { what: 'the script opened' });
+    // Room for part of the new text only: the save fails half-way through its temporary file.
+    const filler = await fillDisk(disk, 64 * 1024);
+    await focusEditorEnd(program);
+    const typed = performance.now();
+    await typeText(program, '\nRain.');
+    const full = "The disk is full, so \u201cFeature.fountain\u201d wasn't saved. Free up some space, or save to another drive with Save As.";
+    await waitFor(async () => (await header()) === `Script autosave failed: ${full}`, { what: 'the failed autosave in the header' });
+    t.diagnostic(`the failure shown ${Math.round(performance.now() - typed)} ms after the keys`);
+    assert.equal(await readFile(script, 'utf8'), opened, 'the file is no longer the old whole file');
+    assert.deepEqual(await readdir(disk), ['Feature.fountain', 'filler'], 'a part of the new text stayed beside the file');
+    await waitFor(async () => (await copied()) === `${opened}\n\nRain.`, { what: 'the keys in the recovery copy' });
+    assert.ok((await shown(program)).title.startsWith('\u2022'));
+
+    // Space again: the autosave, tried again, holds every key, and the copy goes.
+    await typeText(program, ' Wind.');
+    await unlink(filler);
+    const all = `${opened}\n\nRain. Wind.`;
+    const freed = performance.now();
+    await waitFor(async () => (await readFile(script, 'utf8')) === all && (await shown(program)).status === 'saved', { what: 'every key saved' });
+    await waitFor(async () => (await copied()) === null, { what: 'the copy gone' });
+    t.diagnostic(`saved and the copy gone ${Math.round(performance.now() - freed)} ms after space came back`);
+    assert.ok(await program.execute(`return document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc.toString() === arguments[0]`, [all]));
+  } finally {
+    if (isAlive(program.pid)) process.kill(program.pid, 'SIGKILL');
+    await program.waitForExit();
+    mounted.unmount();
+    await running.stop(program);
+  }
+});

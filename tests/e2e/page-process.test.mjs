@@ -120,3 +120,19 @@ describe("the page's process", () => {
     }
   });
 });
+
+test("the page's process gone: Quit from the menu keys ends the program, as Close does", async () => {
+  const program = await Program.start();
+  running.add(program);
+  try {
+    const [web] = await waitFor(() => descendants(program.pid, 'WebKitWebProcess').then((p) => p.length && p), { what: "the page's process" });
+    process.kill(web, 'SIGKILL');
+    await waitFor(async () => /the web view's process crashed/.test(await program.log()), { what: 'the crash noticed' });
+    await program.pressDesktopKeys(['Control_L', 'q']);
+    await program.waitForExit(30_000);
+    assert.match(await program.log(), /\[WARN\] quitting without asking the window: the page's process has ended\n/);
+  } finally {
+    running.delete(program);
+    await program.stop();
+  }
+});

@@ -7,6 +7,10 @@ import type { FileRecord } from './types';
 /** From the first change a save has not taken to the autosave; the rest of five seconds is for the write. */
 export const AUTOSAVE_DELAY_MS = 4000;
 
+// The wait is measured on the monotonic clock: a wall clock set back an hour while a change waits
+// would otherwise hold the autosave off that hour.
+const monotonicNow = () => performance.now();
+
 export interface AutosaveInputs {
   /** Counts the changes of the text. */
   textVersion: number;
@@ -42,13 +46,13 @@ export class AutosaveSchedule {
   evaluate(): void {
     const inputs = this.deps.inputs();
     if (!inputs.isDirty) this.pendingSince = null;
-    else if (this.pendingSince === null && inputs.textVersion !== this.lastInputs?.textVersion) this.pendingSince = Date.now();
+    else if (this.pendingSince === null && inputs.textVersion !== this.lastInputs?.textVersion) this.pendingSince = monotonicNow();
     if (this.lastInputs !== null && sameFields(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
     this.cancel();
     const { launched, file, isDirty, suspended } = inputs;
     if (this.held || !launched || file === null || !isDirty || suspended) return;
-    const now = Date.now();
+    const now = monotonicNow();
     this.timer = setTimeout(() => this.fire(), Math.max(0, (this.pendingSince ?? now) + AUTOSAVE_DELAY_MS - now));
   }
 

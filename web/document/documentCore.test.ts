@@ -152,6 +152,21 @@ describe('autosave', () => {
     expect(h.files.callsTo('save')).toHaveLength(1);
   });
 
+  it.each([
+    ['set back an hour', -3_600_000],
+    ['set forward a day', 86_400_000],
+  ])('comes 4000 ms after a change though the wall clock is %s meanwhile', async (_, jump) => {
+    const h = await openScript('A');
+    h.type('AB');
+    await advance(1000);
+    vi.setSystemTime(Date.now() + jump);
+    h.type('ABC');
+    await advance(AUTOSAVE_DELAY_MS - 1001);
+    expect(h.files.callsTo('save')).toHaveLength(0);
+    await advance(1);
+    expect(h.files.callsTo('save').map(([, text]) => text.toString())).toEqual(['ABC']);
+  });
+
   it('saves every change within four seconds however steady the typing', async () => {
     const h = await openScript('A');
     const saves: Array<{ at: number; text: string }> = [];

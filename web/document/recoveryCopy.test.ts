@@ -71,6 +71,28 @@ describe('the recovery copy', () => {
     expect(copyTimes(h)).toEqual([5000, 10_100]);
   });
 
+  it.each([
+    ['set back an hour', -3_600_000],
+    ['set forward a day', 86_400_000],
+  ])('keeps its waits though the wall clock is %s while a copy waits', async (_, jump) => {
+    const h = await launchedHarness();
+    h.type('F');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(h.files.callsTo('writeRecovery')).toHaveLength(1);
+    h.type('FA');
+    await vi.advanceTimersByTimeAsync(500);
+    vi.setSystemTime(Date.now() + jump);
+    // A writer who never pauses: the next copy is due 5 s after the first change it lacks.
+    for (let i = 0; i < 15; i += 1) {
+      h.type(h.core.current().documentValue + 'x');
+      await vi.advanceTimersByTimeAsync(300);
+    }
+    const copies = h.files.callsTo('writeRecovery');
+    expect(copies).toHaveLength(2);
+    // The copy says when it was made by the wall clock, as the writer's machine reads it.
+    expect(copies[1][0].savedAtMs - (START + jump)).toBe(6000);
+  });
+
   it('after a failed save: 1000 ms after the last keystroke, at most one per 5000 ms', async () => {
     const h = await launchedHarness({ file: SCRIPT, text: 'A' });
     h.files.respond('save', () => {
@@ -189,7 +211,7 @@ describe('the recovery copy', () => {
     });
   });
 
-  it('reports a failed write as a console warning', async () => {
+  it('reports a failed write as a console warning and tries again, the writer typing no more, until a copy is written', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const h = await launchedHarness();
     h.files.respond('writeRecovery', () => {
@@ -198,5 +220,15 @@ describe('the recovery copy', () => {
     h.type('words');
     await vi.advanceTimersByTimeAsync(1000);
     expect(warn).toHaveBeenCalledWith(RECOVERY_WRITE_FAILED, 'No space left on device');
+    // The disk stays full a while: one try per interval.
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(copyTimes(h)).toEqual([1000, 6000, 11_000]);
+    h.files.respond('writeRecovery', () => undefined);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(copyTimes(h)).toEqual([1000, 6000, 11_000, 16_000]);
+    // Written: no more tries while the text stays as it is.
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(h.files.callsTo('writeRecovery')).toHaveLength(4);
+    expect(h.files.callsTo('writeRecovery')[3][0].contents.toString()).toBe('words');
   });
 });

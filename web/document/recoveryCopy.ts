@@ -12,6 +12,10 @@ export const RECOVERY_LONGEST_WAIT_MS = 5000;
 
 export const RECOVERY_WRITE_FAILED = 'desktop: recovery copy failed';
 
+// Waits are measured on the monotonic clock: the wall clock can be set back an hour or on a day
+// while a copy waits, and a wait measured by it would then hold the copy off that long.
+const monotonicNow = () => performance.now();
+
 /**
  * How long to wait before the next copy: a pause in typing, at most one copy per interval, and no
  * longer than the longest wait since the first change not yet copied. The longest wait never cuts
@@ -107,7 +111,7 @@ export class RecoveryCopyKeeper {
       this.stopWaiting();
       return;
     }
-    const now = Date.now();
+    const now = monotonicNow();
     if (this.pendingSince === null) this.pendingSince = now;
     this.cancelTimer();
     this.timer = setTimeout(() => this.write(), recoveryWriteDelay(now, this.lastWriteAt, this.pendingSince));
@@ -138,17 +142,21 @@ export class RecoveryCopyKeeper {
   private write(): void {
     this.timer = null;
     this.pendingSince = null;
-    const now = Date.now();
-    this.lastWriteAt = now;
+    this.lastWriteAt = monotonicNow();
     const version = this.lastInputs?.textVersion ?? null;
     this.copiedVersion = version;
     // Versions only grow: a failed write leaves an older copy, which this still covers.
     this.heldVersion = version;
     this.written = true;
-    this.deps.writeRecovery(this.deps.currentCopy(now)).catch((error: unknown) => {
-      // The text is not on disk after all: the next change of an input copies it again.
-      if (this.copiedVersion === version) this.copiedVersion = null;
+    this.deps.writeRecovery(this.deps.currentCopy(Date.now())).catch((error: unknown) => {
       console.warn(RECOVERY_WRITE_FAILED, error);
+      if (this.copiedVersion !== version) return;
+      // The text is not on disk after all (a full disk, say): it is copied again, after the
+      // interval, though the writer types no more.
+      this.copiedVersion = null;
+      const inputs = this.lastInputs;
+      this.lastInputs = null;
+      if (inputs !== null) this.evaluate(inputs);
     });
   }
 

@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -171,6 +173,55 @@ TEST_F(FileCommands, SaveFileSeesAnotherProgramsEditWithinTheSameSecond) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(std::holds_alternative<records::SavedFile>(*result), c.writes);
     EXPECT_EQ(read_bytes(path), expected_text);
+  }
+}
+
+// Another program writes the file while a long text is being written beside it: the save
+// answers changedOnDisk and their text stays, unless the writer already said to replace it.
+TEST_F(FileCommands, SaveFileSeesAnEditMadeWhileItWrites) {
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwrite asked" : "no overwrite asked");
+    const std::string path = script("A.fountain", "old");
+    set_time(path, 1'700'000'000'000);
+    access->remember(path);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.path().c_str(), IN_CREATE), 0);
+    // The other program acts the moment the save's temporary file appears.
+    std::atomic<bool> during_write{false};
+    std::thread other([&] {
+      alignas(inotify_event) char events[4096];
+      for (;;) {
+        const ssize_t got = ::read(watch, events, sizeof events);
+        if (got <= 0) return;
+        for (ssize_t at = 0; at < got;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+          const std::string name = event->len ? event->name : "";
+          if (!name.starts_with(".A.fountain.") || !name.ends_with(".tmp")) continue;
+          write_bytes(path, "their text");
+          set_time(path, 1'700'000'005'000);
+          during_write = std::filesystem::exists(folder / name);
+          return;
+        }
+      }
+    });
+    const std::string long_text(64 * 1024 * 1024, 'x');
+    auto result = save_file(*access, SaveFileArgs{path, long_text, 1'700'000'000'000u, overwrite});
+    other.join();
+    ::close(watch);
+    if (!during_write) GTEST_SKIP() << "the save was over before the other program's edit";
+    ASSERT_TRUE(result.has_value());
+    if (overwrite) {
+      EXPECT_TRUE(std::holds_alternative<records::SavedFile>(*result));
+      EXPECT_EQ(read_bytes(path).size(), long_text.size());
+    } else {
+      ASSERT_TRUE(std::holds_alternative<records::ChangedOnDisk>(*result));
+      EXPECT_EQ(std::get<records::ChangedOnDisk>(*result).disk_modified_ms, 1'700'000'005'000u);
+      EXPECT_EQ(read_bytes(path), "their text");
+    }
+    for (const std::string& name : folder.names()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    ::unlink(path.c_str());
   }
 }
 

@@ -171,6 +171,34 @@ TEST(WriteFile, FailuresLeaveTargetAndFolderAsTheyWere) {
   }
 }
 
+// Asked once the new text is complete: a no leaves whatever the target holds then, plain or
+// hard-linked, and nothing of the new text beside it.
+TEST(WriteFile, ReplacementDeclinedAtTheLastMomentLeavesTheTargetAlone) {
+  for (const bool hard_linked : {false, true}) {
+    SCOPED_TRACE(hard_linked ? "hard-linked" : "plain");
+    TempFolder folder;
+    const std::string target = folder / "A.fountain";
+    write_bytes(target, "old text");
+    if (hard_linked) ::link(target.c_str(), (folder / "B.fountain").c_str());
+    const auto before = folder.names();
+    bool asked = false;
+    auto written = write_file(target, "new text", [&] {
+      asked = true;
+      write_bytes(target, "their text");  // another program, while the new text was written
+      return false;
+    });
+    EXPECT_TRUE(asked);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_TRUE(is_replace_declined(written.error()));
+    EXPECT_EQ(read_bytes(target), "their text");
+    EXPECT_EQ(folder.names(), before);
+
+    ASSERT_TRUE(write_file(target, "new text", [] { return true; }).has_value());
+    EXPECT_EQ(read_bytes(target), "new text");
+    EXPECT_EQ(folder.names(), before);
+  }
+}
+
 TEST(WriteFile, ReadOnlyFolderRefusesTheWrite) {
   TempFolder folder;
   ::mkdir((folder / "locked").c_str(), 0755);

@@ -184,7 +184,10 @@ void App::emit(const std::string& event, std::string payload_json,
       if (on_failure) on_failure("the main window is not open");
       return;
     }
-    if (!page_listens(event)) return;  // nobody listening: nothing to deliver
+    if (!page_listens(event)) {
+      if (!web_process_alive_ && on_failure) on_failure(std::string(kPageGone));
+      return;  // nobody listening: nothing to deliver
+    }
     std::string script = "window.__QUORVALLEN_IPC__.emit(" + json_string(event) + ", " + payload + "); undefined";
     auto pending = std::make_unique<EmitPending>(EmitPending{std::move(on_failure)});
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,

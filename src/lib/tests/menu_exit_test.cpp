@@ -37,6 +37,16 @@ TEST(MenuEvent, AFailedAskIsLoggedAsAnError) {
   EXPECT_TRUE(app.exits.empty());
 }
 
+TEST(MenuEvent, QuitWithThePagesProcessGoneQuitsWithoutAsking) {
+  FakeApp app;
+  app.emit_failure = std::string(kPageGone);
+  qw::log::Capture capture;
+  qw::log::QuietStderr quiet;
+  handle_menu_event(app, "quorvallen-quit");
+  EXPECT_EQ(app.exits, std::vector<int>{0});
+  EXPECT_TRUE(capture.contains("[quorvallen_writer_lib][WARN] quitting without asking the window: the page's process has ended"));
+}
+
 class ExitHandler : public ::testing::Test {
  protected:
   void SetUp() override {
