@@ -242,8 +242,8 @@ const builds = positionals.map((given) => {
   return { label: given.slice(0, at), binary: path.resolve(given.slice(at + 1)), env: {}, readings: [] };
 });
 for (const given of options['engine-env']) {
-  const match = given.match(/^([^:]+):(JSC_\w+)=(.*)$/);
-  if (!match) throw new Error(`${given}: expected LABEL:JSC_NAME=VALUE`);
+  const match = given.match(/^([^:]+):(JSC_\w+|MALLOC_\w+|GLIBC_TUNABLES)=(.*)$/);
+  if (!match) throw new Error(`${given}: expected LABEL:NAME=VALUE, NAME a JSC_ or MALLOC_ setting or GLIBC_TUNABLES`);
   const build = builds.find((each) => each.label === match[1]);
   if (!build) throw new Error(`${given}: no build is labelled ${match[1]}`);
   build.env[match[2]] = match[3];
