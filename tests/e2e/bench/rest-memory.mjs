@@ -16,7 +16,8 @@
 // A scratch build for a LABEL: change the page, `npx vite build` in web/, then build the program
 // (`cmake --build build/release --target quorvallen-writer`) and copy the binary aside. The engine's
 // own settings need no build: --engine-env gives one LABEL's program a setting of the page's engine
-// (the program keeps a JSC_ setting found in its environment), so one binary under two labels
+// (the program keeps a JSC_ setting found in its environment) or of the C allocator (MALLOC_ or
+// GLIBC_TUNABLES, for all the program's processes), so one binary under two labels
 // compares them in alternation. The proportional share of library pages falls as other programs
 // on the machine map the same engine: compare builds within one run, and read the anonymous column
 // across runs.
@@ -242,8 +243,8 @@ const builds = positionals.map((given) => {
   return { label: given.slice(0, at), binary: path.resolve(given.slice(at + 1)), env: {}, readings: [] };
 });
 for (const given of options['engine-env']) {
-  const match = given.match(/^([^:]+):(JSC_\w+)=(.*)$/);
-  if (!match) throw new Error(`${given}: expected LABEL:JSC_NAME=VALUE`);
+  const match = given.match(/^([^:]+):(JSC_\w+|MALLOC_\w+|GLIBC_TUNABLES)=(.*)$/);
+  if (!match) throw new Error(`${given}: expected LABEL:NAME=VALUE, NAME a JSC_ or MALLOC_ setting or GLIBC_TUNABLES`);
   const build = builds.find((each) => each.label === match[1]);
   if (!build) throw new Error(`${given}: no build is labelled ${match[1]}`);
   build.env[match[2]] = match[3];
