@@ -56,6 +56,51 @@ describe('readDocumentXml', () => {
   });
 });
 
+describe('where a Word file keeps its parts', () => {
+  const body = para('INT. HALL - NIGHT') + para('ANNA', '<w:pStyle w:val="Speaker"/>') + para('We go now.<w:r><w:footnoteReference w:id="1"/></w:r>');
+  const styles = '<w:styles><w:style w:type="paragraph" w:styleId="Speaker"><w:pPr><w:ind w:left="3168"/></w:pPr><w:rPr><w:caps/></w:rPr></w:style></w:styles>';
+  const footnotes = '<w:footnotes><w:footnote w:id="1"><w:p><w:r><w:t>Said softly.</w:t></w:r></w:p></w:footnote></w:footnotes>';
+  const relationship = (type: string, target: string, id = 'rId1') => `<Relationship Id="${id}" Type="${type}" Target="${target}"/>`;
+  const list = (...items: string[]) => strToU8(`<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${items.join('')}</Relationships>`);
+  const transitional = (kind: string) => `http://schemas.openxmlformats.org/officeDocument/2006/relationships/${kind}`;
+  const strict = (kind: string) => `http://purl.oclc.org/ooxml/officeDocument/relationships/${kind}`;
+  const expected = 'INT. HALL - NIGHT\n\nANNA\nWe go now.\n\n[[Said softly.]]';
+
+  it.each<[string, Record<string, Uint8Array>]>([
+    [
+      'saved by Word on the web: the document, its styles and notes under other names',
+      {
+        '_rels/.rels': list(relationship(transitional('officeDocument'), 'word/document2.xml')),
+        'word/document2.xml': strToU8(documentXml(body)),
+        'word/_rels/document2.xml.rels': list(relationship(transitional('styles'), 'styles2.xml'), relationship(transitional('footnotes'), '/word/notes/foot.xml', 'rId2')),
+        'word/styles2.xml': strToU8(styles),
+        'word/notes/foot.xml': strToU8(footnotes),
+      },
+    ],
+    [
+      'in the strict namespaces, the document in a folder of its own name',
+      {
+        '_rels/.rels': list(relationship(strict('officeDocument'), '/script/main.xml')),
+        'script/main.xml': strToU8(documentXml(body)),
+        'script/_rels/main.xml.rels': list(relationship(strict('styles'), 'look.xml'), relationship(strict('footnotes'), 'foot.xml', 'rId2')),
+        'script/look.xml': strToU8(styles),
+        'script/foot.xml': strToU8(footnotes),
+      },
+    ],
+    [
+      'with package relationships naming a part it lacks, the parts under their usual names',
+      {
+        '_rels/.rels': list(relationship(transitional('officeDocument'), 'word/missing.xml')),
+        'word/document.xml': strToU8(documentXml(body)),
+        'word/styles.xml': strToU8(styles),
+        'word/footnotes.xml': strToU8(footnotes),
+      },
+    ],
+  ])('reads a file %s', (_, files) => {
+    expect(docxToFountain(zipSync({ '[Content_Types].xml': strToU8('<Types/>'), ...files })).fountain.trim()).toBe(expected);
+  });
+});
+
 describe('parseDocumentXml', () => {
   const symbol = (font: string, code: string) => `<w:r><w:sym w:font="${font}" w:char="${code}"/></w:r>`;
   it.each([
@@ -1214,7 +1259,7 @@ describe('chunks past what a document may hold', () => {
     const rel = '<Relationships><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="big.txt"/></Relationships>';
     const bytes = docxFile(para('x'), { extra: { 'word/_rels/document.xml.rels': strToU8(rel), 'word/big.txt': strToU8('Rain falls. '.repeat(800_000)) } });
     const unread: string[] = [];
-    const chunks = embeddedChunks(bytes, 0, unread, () => ({ paragraphs: [], notes: NO_NOTES }));
+    const chunks = embeddedChunks(bytes, 'word/_rels/document.xml.rels', 0, unread, () => ({ paragraphs: [], notes: NO_NOTES }));
     expect([1, 2, 3].map(() => chunks('rId1').length)).toEqual([1, 0, 0]);
     expect(unread).toEqual(['an embedded text file', 'an embedded text file']);
   });
