@@ -6,13 +6,14 @@ import { renderScriptPdf } from '../pages/pdfExport';
 import { diskFonts } from '../pages/testing/diskFonts';
 import { parseFountainDocument } from '../parse';
 import type { ScriptBlock } from '../blockTypes';
-import { degrees, PDFDocument } from 'pdf-lib';
+import { degrees, PDFDocument, PDFString, rgb, StandardFonts } from 'pdf-lib';
 import { extractPdfPages } from './pdf_extract.client';
 import {
   formatPdfImportSummary,
   IMAGE_ONLY_MESSAGE,
   NO_SCREENPLAY_TEXT_MESSAGE,
   NOT_A_SCREENPLAY_MESSAGE,
+  NO_DIALOGUE_COLUMN_WARNING,
   PdfImportError,
   pdfPagesToFountain,
   pdfPagesToPlainText,
@@ -1011,6 +1012,56 @@ describe('a script printed and read back', () => {
       const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(await turnedCopy(bytes, turns, viewerOnly))).pages);
       expect(fountain).toBe(expected);
       expect(summary.warnings).toEqual(['2 pages had no selectable text and were skipped.']);
+    });
+  });
+
+  describe('what a page holds besides its printed lines', () => {
+    /** A printed scene, then `add` draws on its page. */
+    async function page(add: (doc: PDFDocument, page: ReturnType<PDFDocument['addPage']>) => Promise<void> | void): Promise<Uint8Array> {
+      const doc = await PDFDocument.create();
+      const font = await doc.embedFont(StandardFonts.Courier);
+      const sheet = doc.addPage([612, 792]);
+      const rows: Array<[number, string]> = [[108, 'INT. HALL - NIGHT'], [0, ''], [108, 'Mara waits by the door.'], [0, ''], [266.4, 'MARA'], [180, 'Is anyone there?']];
+      rows.forEach(([x, text], i) => text && sheet.drawText(text, { x, y: 708 - 12 * i, size: 12, font }));
+      await add(doc, sheet);
+      return doc.save();
+    }
+    const comment = (doc: PDFDocument, subtype: string, [x1, y1, x2, y2]: number[], text: string) =>
+      doc.context.register(doc.context.obj({ Type: 'Annot', Subtype: subtype, Rect: [x1, y1, x2, y2], QuadPoints: [x1, y2, x2, y2, x1, y1, x2, y1], Contents: PDFString.of(text) }));
+    const scene = 'INT. HALL - NIGHT\n\nMara waits by the door.\n\nMARA\nIs anyone there?\n';
+
+    it.each<[string, (doc: PDFDocument, sheet: ReturnType<PDFDocument['addPage']>) => Promise<void> | void, string, string[]]>([
+      [
+        'text filled into a form field, where the field stands',
+        async (doc, sheet) => {
+          const field = doc.getForm().createTextField('note');
+          field.setText('Ben comes in, soaked.');
+          field.addToPage(sheet, { x: 106, y: 600, width: 300, height: 20, font: await doc.embedFont(StandardFonts.Courier) });
+        },
+        `${scene}\nBen comes in, soaked.\n`,
+        [],
+      ],
+      [
+        'a watermark drawn slantwise: left out, and named',
+        async (doc, sheet) =>
+          void sheet.drawText('CONFIDENTIAL', { x: 150, y: 250, size: 60, rotate: degrees(45), color: rgb(0.8, 0.8, 0.8), font: await doc.embedFont(StandardFonts.Helvetica) }),
+        scene,
+        ['Text drawn slantwise across the page, as a watermark is (\u201CCONFIDENTIAL\u201D), was left out.'],
+      ],
+      [
+        'comments left on the page: kept as notes naming their page',
+        (doc, sheet) => {
+          sheet.node.addAnnot(comment(doc, 'Text', [560, 690, 580, 710], 'Too long, trim.'));
+          sheet.node.addAnnot(comment(doc, 'Highlight', [108, 680, 300, 695], 'Which door? [[sic]]'));
+          sheet.node.addAnnot(comment(doc, 'Link', [108, 600, 300, 620], ''));
+        },
+        `${scene}\n[[Page 1: Too long, trim.]]\n\n[[Page 1: Which door? [ [sic] ] ]]\n`,
+        ['2 comments left on the pages are kept as notes at the end of the script.'],
+      ],
+    ])('keeps %s', async (_, add, expected, warnings) => {
+      const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(await page(add))).pages);
+      expect(fountain).toBe(expected);
+      expect(summary.warnings.filter((warning) => warning !== NO_DIALOGUE_COLUMN_WARNING)).toEqual(warnings);
     });
   });
 

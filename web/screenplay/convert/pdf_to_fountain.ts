@@ -2,7 +2,7 @@
 
 import { classifyPdfLine, isCue } from './pdfClassify';
 import { dualCues, readDualSpeeches, type DualSpeech } from './pdfDual';
-import { writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
+import { breakNoteBrackets, writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
 import { detectColumns } from './pdfGeometry';
 import {
   DEFAULT_PAGE_HEIGHT,
@@ -368,6 +368,27 @@ class ElementBuilder {
 
 const SENTENCE_END = /[.!?\u2026]["'\u2019\u201D)\]]*$/;
 
+/** The comments left on the pages, each a note naming its page, in page order. */
+function commentNotes(pages: readonly PdfPage[]): string[] {
+  return pages.flatMap((page) => (page.comments ?? []).map((text) => `[[Page ${page.number}: ${breakNoteBrackets(text)}]]`));
+}
+
+const quoted = (texts: readonly string[]) => texts.map((text) => `\u201C${text}\u201D`).join(', ');
+
+/** What the pages hold besides the script's lines, said to the writer: slantwise text left out, comments kept. */
+function furnitureWarnings(pages: readonly PdfPage[]): string[] {
+  const list: string[] = [];
+  const slanted = [...new Set(pages.flatMap((page) => (page.slanted?.length ? [page.slanted.join(' ').replace(/\s+/g, ' ').trim()] : [])))].filter((text) => text !== '');
+  if (slanted.length > 0) {
+    const shown = slanted.slice(0, 3);
+    const more = slanted.length > shown.length ? ` and ${slanted.length - shown.length} more` : '';
+    list.push(`Text drawn slantwise across the page${pages.filter((page) => page.slanted?.length).length === 1 ? '' : 's'}, as a watermark is (${quoted(shown)}${more}), was left out.`);
+  }
+  const comments = pages.reduce((total, page) => total + (page.comments?.length ?? 0), 0);
+  if (comments > 0) list.push(`${plural(comments, 'comment')} left on the pages ${comments === 1 ? 'is' : 'are'} kept as ${comments === 1 ? 'a note' : 'notes'} at the end of the script.`);
+  return list;
+}
+
 function warnings(summary: PdfImportSummary, noDialogueColumn: boolean, dualLines: number): string[] {
   const list: string[] = [];
   if (noDialogueColumn) list.push(NO_DIALOGUE_COLUMN_WARNING);
@@ -503,8 +524,9 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOpti
     titlePageDetected: titlePage !== null,
     warnings: [],
   };
-  summary.warnings = warnings(summary, geometry.dialogueIndent === null, builder.dualLines);
-  return { fountain: writeFountain(titlePage, builder.elements, options), summary };
+  summary.warnings = [...warnings(summary, geometry.dialogueIndent === null, builder.dualLines), ...furnitureWarnings(pages)];
+  const elements: PdfElement[] = [...builder.elements, ...commentNotes(pages).map((text): PdfElement => ({ kind: 'note', text }))];
+  return { fountain: writeFountain(titlePage, elements, options), summary };
 }
 
 /** The text as it reads, page furniture removed; null when there is none. */
@@ -522,6 +544,7 @@ export function pdfPagesToPlainText(pages: readonly PdfPage[]): string | null {
     if (i > 0 && (newPage || isAfterBlank(line, lineHeight))) out.push('');
     out.push(line.text);
   });
+  for (const note of commentNotes(pages)) out.push('', note);
   return `${out.join('\n')}\n`;
 }
 
