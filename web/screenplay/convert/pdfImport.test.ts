@@ -15,6 +15,7 @@ import {
   NOT_A_SCREENPLAY_MESSAGE,
   NO_DIALOGUE_COLUMN_WARNING,
   PdfImportError,
+  UNREADABLE_TEXT_MESSAGE,
   pdfPagesToFountain,
   pdfPagesToPlainText,
   type PdfImportSummary,
@@ -750,6 +751,7 @@ describe('pdfPagesToFountain', () => {
     ['only blank runs', [sheet(1, [[108, '   ']])], 'image_only', IMAGE_ONLY_MESSAGE],
     ['only a title page', [sheet(1, [['center', 'THE LONG NIGHT'], null, ['center', 'by Ann Lee']])], 'no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE],
     ['a letter', [sheet(1, [action('Dear Ann,'), null, action('Thank you for the lovely flowers.')])], 'no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE],
+    ['only glyphs whose font names no letters', [sheet(1, [action('\u0001\u0002\u0003\u0004'), null, action('\u0005\u0002\uFFFD')])], 'image_only', UNREADABLE_TEXT_MESSAGE],
   ])('fails for %s', (_name, pages, code, message) => {
     let failure: unknown;
     try {
@@ -1063,6 +1065,32 @@ describe('a script printed and read back', () => {
       expect(fountain).toBe(expected);
       expect(summary.warnings.filter((warning) => warning !== NO_DIALOGUE_COLUMN_WARNING)).toEqual(warnings);
     });
+  });
+
+  it('leaves out text whose font names no letters for its glyphs, and says so', async () => {
+    // A font with made-up glyph names and no map to letters: the reader gives control codes for its text.
+    const objects = [
+      '<< /Type /Catalog /Pages 2 0 R >>',
+      '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+      '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>',
+      '',
+      '<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>',
+      '<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding << /Type /Encoding /Differences [1 /g17 /g42 /g9] >> >>',
+    ];
+    const content = 'BT /F1 12 Tf 108 708 Td (INT. HALL - NIGHT) Tj 0 -24 Td (Mara waits.) Tj 0 -24 Td /F2 12 Tf (\\001\\002\\003) Tj ET';
+    objects[3] = `<< /Length ${content.length} >>\nstream\n${content}\nendstream`;
+    let file = '%PDF-1.4\n';
+    const offsets = objects.map((body, i) => {
+      const at = file.length;
+      file += `${i + 1} 0 obj\n${body}\nendobj\n`;
+      return at;
+    });
+    const xref = file.length;
+    file += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((at) => `${String(at).padStart(10, '0')} 00000 n \n`).join('')}`;
+    file += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+    const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(Uint8Array.from(file, (c) => c.charCodeAt(0)))).pages);
+    expect(fountain).toBe('INT. HALL - NIGHT\n\nMara waits.\n');
+    expect(summary.warnings).toContain('1 piece of text is drawn with a font that does not say which letters it shows, so it was left out.');
   });
 
   it('reports a damaged file with the reader error', async () => {

@@ -29,6 +29,9 @@ export const IMAGE_ONLY_MESSAGE =
 export const NO_SCREENPLAY_TEXT_MESSAGE = 'No screenplay text was found in this PDF.';
 export const NOT_A_SCREENPLAY_MESSAGE =
   'This PDF does not look like a screenplay: no scene headings or character cues were found.';
+export const UNREADABLE_TEXT_MESSAGE =
+  'This PDF draws its text with fonts that do not say which letters they show, so its words cannot be read back. ' +
+  'Export the PDF again from the program that made it, or import a .fdx, .docx or .fountain file instead.';
 export const NO_DIALOGUE_COLUMN_WARNING = 'No dialogue column was detected, so every line was imported as action.';
 
 export class PdfImportError extends Error {
@@ -493,10 +496,29 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
   return { titlePage, body, artifacts, bodyLeft, bodyGeometry: spared === 0 ? geometry : null };
 }
 
+// What the reader gives for a glyph whose font names no letter for it: control codes, or the
+// replacement mark. Such a run is no text of the script.
+const UNREADABLE = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFD]/;
+
+/** The pages without runs whose glyphs name no letters, and how many runs were left out so. */
+function readablePages(pages: readonly PdfPage[]): { pages: readonly PdfPage[]; unreadable: number } {
+  let unreadable = 0;
+  const readable = pages.map((page) => {
+    if (!page.runs.some((run) => UNREADABLE.test(run.text))) return page;
+    const runs = page.runs.filter((run) => !UNREADABLE.test(run.text));
+    unreadable += page.runs.length - runs.length;
+    return { ...page, runs };
+  });
+  return unreadable === 0 ? { pages, unreadable } : { pages: readable, unreadable };
+}
+
 /** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
-export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOptions = {}): PdfFountain {
+export function pdfPagesToFountain(given: readonly PdfPage[], options: WriteOptions = {}): PdfFountain {
+  const { pages, unreadable } = readablePages(given);
   const pagesWithoutText = pages.filter((page) => page.runs.every((run) => run.text.trim() === '')).length;
-  if (pages.length === 0 || pagesWithoutText === pages.length) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
+  if (pages.length === 0 || pagesWithoutText === pages.length) {
+    throw new PdfImportError('image_only', unreadable > 0 ? UNREADABLE_TEXT_MESSAGE : IMAGE_ONLY_MESSAGE);
+  }
 
   const { lines, dropped, charWidth } = linesOfPages(pages);
   if (lines.length === 0) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
@@ -525,12 +547,18 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOpti
     warnings: [],
   };
   summary.warnings = [...warnings(summary, geometry.dialogueIndent === null, builder.dualLines), ...furnitureWarnings(pages)];
+  if (unreadable > 0) {
+    summary.warnings.push(
+      `${plural(unreadable, 'piece')} of text ${unreadable === 1 ? 'is' : 'are'} drawn with a font that does not say which letters it shows, so ${unreadable === 1 ? 'it was' : 'they were'} left out.`,
+    );
+  }
   const elements: PdfElement[] = [...builder.elements, ...commentNotes(pages).map((text): PdfElement => ({ kind: 'note', text }))];
   return { fountain: writeFountain(titlePage, elements, options), summary };
 }
 
 /** The text as it reads, page furniture removed; null when there is none. */
-export function pdfPagesToPlainText(pages: readonly PdfPage[]): string | null {
+export function pdfPagesToPlainText(given: readonly PdfPage[]): string | null {
+  const { pages } = readablePages(given);
   const { lines } = linesOfPages(pages);
   if (lines.length === 0) return null;
   const heights = pageHeights(pages);
