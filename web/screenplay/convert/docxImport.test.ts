@@ -192,6 +192,28 @@ describe('parseDocumentXml', () => {
     expect(texts(parseDocumentXml(documentXml(`<w:p><w:r>${run}</w:r></w:p>`)))).toEqual([text]);
   });
 
+  const field = (instruction: string, result: string) =>
+    `<w:r><w:fldChar w:fldCharType="begin"/></w:r>${instruction}<w:r><w:fldChar w:fldCharType="separate"/></w:r>${result}<w:r><w:fldChar w:fldCharType="end"/></w:r>`;
+  const code = (text: string) => `<w:r><w:instrText xml:space="preserve">${text}</w:instrText></w:r>`;
+  const shown = (text: string) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  it.each([
+    ['a field’s result, not its instruction', shown('See ') + field(code(' REF scene '), shown('the cellar')) + shown('.'), ['See the cellar.']],
+    [
+      'only the result of a field whose instruction holds another field',
+      shown('Say ') + field(code(' IF ') + field(code(' MERGEFIELD name '), shown('INNER')) + code(' = "" "a" "b" '), shown('hello')) + shown('.'),
+      ['Say hello.'],
+    ],
+    [
+      'the next paragraph whole after fields whose instructions never end',
+      shown('Go ') + '<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>' + code(' PAGE '),
+      ['Go ', 'Next.'],
+    ],
+    ['an equation’s text in its line', shown('Speed ') + '<m:oMath><m:r><m:t>v=2</m:t></m:r></m:oMath>' + shown(' now.'), ['Speed v=2 now.']],
+  ])('reads %s', (_, runs, expected) => {
+    const body = `<w:p>${runs}</w:p>` + (expected.length > 1 ? para('Next.') : '');
+    expect(texts(parseDocumentXml(documentXml(body)))).toEqual(expected);
+  });
+
   it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
     const box = (inner: string) =>
       '<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:txbx><w:txbxContent>' +

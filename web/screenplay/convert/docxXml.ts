@@ -10,7 +10,7 @@ import { decodeXmlEntities } from './xmlEntities';
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps', 'w:altChunk']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps', 'w:altChunk', 'w:fldChar']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const MAX_DEPTH = 1024;
@@ -133,6 +133,11 @@ class ParagraphCollector {
    */
   private guide: { depth: number; text: string } | null = null;
   private guideAfter: string | null = null;
+  /**
+   * The fields open, innermost last, and whether each has reached its result. A field inside
+   * another's instruction shows its result there: part of the instruction, not of the text shown.
+   */
+  private readonly fields: Array<{ result: boolean }> = [];
 
   constructor(
     private readonly styles: DocxStyles,
@@ -237,6 +242,12 @@ class ParagraphCollector {
       return;
     }
     if (name === 'w:tr' && !selfClosing) this.rows.push({ depth: this.stack.length, id: this.rowCount++ });
+    // An equation's text shows in its line as the rest does.
+    if (name === 'm:t' && paragraph && !selfClosing) {
+      this.textDepth = depth;
+      this.stack.push(name);
+      return;
+    }
     if (name === 'w:p') {
       this.openParagraph(depth);
       if (selfClosing) this.closeParagraph();
@@ -321,6 +332,9 @@ class ParagraphCollector {
       case 'w:sym':
         this.add(symbolText(attributes['w:font'], attributes['w:char']));
         break;
+      case 'w:fldChar':
+        this.fieldMark(attributes['w:fldCharType']);
+        break;
       case 'w:footnoteReference':
         this.noteReference(noteReference('footnote', attributes['w:id']));
         break;
@@ -387,7 +401,14 @@ class ParagraphCollector {
 
   /** Whether text met now is part of a paragraph's text. */
   get takesText(): boolean {
-    return this.skipDepth === null && this.textDepth !== null;
+    // Text inside a lone field's instruction is kept, as it always was: only a field within another's is told apart.
+    return this.skipDepth === null && this.textDepth !== null && (this.fields.length < 2 || this.fields.every((field, i) => field.result || i === this.fields.length - 1));
+  }
+
+  private fieldMark(type: string | undefined): void {
+    if (type === 'begin') this.fields.push({ result: false });
+    else if (type === 'separate' && this.fields.length > 0) this.fields[this.fields.length - 1].result = true;
+    else if (type === 'end') this.fields.pop();
   }
 
   /** A page break starts a new piece; hidden text before it stays with the piece it was in. */
@@ -470,6 +491,9 @@ class ParagraphCollector {
   }
 
   private closeParagraph(): void {
+    // A field whose instruction never reached its result by the paragraph's end is taken as broken:
+    // left open, it would hide the text after it.
+    while (this.fields.length > 0 && !this.fields[this.fields.length - 1].result) this.fields.pop();
     const open = this.paragraph;
     if (open) this.flushHidden(open);
     const paragraph = this.paragraphs.pop();
