@@ -214,6 +214,25 @@ describe('parseDocumentXml', () => {
     expect(texts(parseDocumentXml(documentXml(body)))).toEqual(expected);
   });
 
+  describe('a text box', () => {
+    const box = (placing: 'inline' | 'anchor', ...lines: string[]) =>
+      `<w:r><w:drawing><wp:${placing}><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>` +
+      lines.map((line) => `<w:p><w:r><w:t>${line}</w:t></w:r></w:p>`).join('') +
+      `</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:${placing}></w:drawing></w:r>`;
+    const run = (text: string) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+    it.each<[string, string, string[]]>([
+      ['set in the line stands where it is, between the words either side', run('Before the box, ') + box('inline', 'Boxed one', 'Boxed two') + run('after it.'), ['Before the box, ', 'Boxed one', 'Boxed two', 'after it.']],
+      ['set in the line at its end leaves no empty paragraph after it', run('A sign: ') + box('inline', 'KEEP OUT'), ['A sign: ', 'KEEP OUT']],
+      ['set in the line at its start comes before the words', box('inline', 'KEEP OUT') + run(' says the sign.'), ['KEEP OUT', ' says the sign.']],
+      ['floating over the page comes after its paragraph', run('Before the box, ') + box('anchor', 'Boxed') + run('after it.'), ['Before the box, after it.', 'Boxed']],
+      ['set in the line holding a picture only leaves its paragraph whole', run('Look ') + '<w:r><w:drawing><wp:inline><a:graphic/></wp:inline></w:drawing></w:r>' + run('here.'), ['Look here.']],
+    ])('%s', (_, runs, expected) => {
+      const paragraphs = parseDocumentXml(documentXml(`<w:p><w:pPr><w:pageBreakBefore/></w:pPr>${runs}</w:p>`));
+      expect(texts(paragraphs)).toEqual(expected);
+      expect(paragraphs.map((paragraph) => paragraph.pageBreakBefore)).toEqual(expected.map((_, i) => i === 0));
+    });
+  });
+
   it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
     const box = (inner: string) =>
       '<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:txbx><w:txbxContent>' +

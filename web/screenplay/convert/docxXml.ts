@@ -1,5 +1,6 @@
 // Paragraphs of a Word document part, read by a tag scanner that keeps track of nesting:
-// paragraphs inside text boxes come out whole and once, after the paragraph holding them.
+// paragraphs inside text boxes come out whole and once, where a box set in the line stands, else
+// after the paragraph holding them.
 
 import { isUnderlineOn, NO_STYLES, type DocxStyles, type EmphasisKind } from './docxStyles';
 import { BOLD, ITALIC, UNDERLINE, type DocxAlign, type DocxParagraph, type EmphasisSpan } from './docxTypes';
@@ -86,6 +87,8 @@ interface OpenParagraph {
   endDeleted: boolean;
   /** The table row it stands in, if any. */
   row: number | null;
+  /** The rest of a paragraph after a box set in its line: no second page break or list number. */
+  continued?: true;
 }
 
 /** A paragraph whose end was deleted, waiting for the paragraph its text runs on into. */
@@ -138,6 +141,8 @@ class ParagraphCollector {
    * another's instruction shows its result there: part of the instruction, not of the text shown.
    */
   private readonly fields: Array<{ result: boolean }> = [];
+  /** Drawings set in the line of the paragraph holding them, by depth, and the output they started at. */
+  private readonly inlines: Array<{ depth: number; slots: number; host: OpenParagraph }> = [];
 
   constructor(
     private readonly styles: DocxStyles,
@@ -242,6 +247,7 @@ class ParagraphCollector {
       return;
     }
     if (name === 'w:tr' && !selfClosing) this.rows.push({ depth: this.stack.length, id: this.rowCount++ });
+    if (name === 'wp:inline' && paragraph && !selfClosing) this.inlines.push({ depth, slots: this.slots.length, host: paragraph });
     // An equation's text shows in its line as the rest does.
     if (name === 'm:t' && paragraph && !selfClosing) {
       this.textDepth = depth;
@@ -382,6 +388,7 @@ class ParagraphCollector {
       return;
     }
     if (this.alternates[this.alternates.length - 1]?.depth === depth) this.alternates.pop();
+    if (this.inlines[this.inlines.length - 1]?.depth === depth) this.afterInline(this.inlines.pop()!);
     if (this.rows[this.rows.length - 1]?.depth === depth) this.rows.pop();
     if (this.textDepth === depth) this.textDepth = null;
     if (this.guide?.depth === depth) {
@@ -397,6 +404,31 @@ class ParagraphCollector {
     if (run?.propsDepth === depth) run.propsDepth = null;
     if (run?.depth === depth) this.runs.pop();
     if (paragraph?.depth === depth && name === 'w:p') this.closeParagraph();
+  }
+
+  /**
+   * A box set in its paragraph's line stands where it does: the words before it, its own
+   * paragraphs, then the words after it (a floating box's come after its paragraph).
+   */
+  private afterInline({ slots, host }: { slots: number; host: OpenParagraph }): void {
+    if (this.slots.length === slots || !this.paragraphs.includes(host)) return;
+    this.flushHidden(host);
+    if (host.pieces.some((piece) => /\S/.test(piece))) {
+      this.emit(host, host);
+      host.pieces = [''];
+      host.emphasis = null;
+      host.notes = null;
+      host.continued = true;
+    } else if (host.props.pageBreakBefore) {
+      // The box opens the paragraph: the page breaks before it.
+      const first = this.slots.slice(slots).find((slot) => slot.length > 0)?.[0];
+      if (first) {
+        first.pageBreakBefore = true;
+        host.props.pageBreakBefore = false;
+      }
+    }
+    host.slot = this.slots.length;
+    this.slots.push([]);
   }
 
   /** Whether text met now is part of a paragraph's text. */
@@ -501,6 +533,8 @@ class ParagraphCollector {
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
     const text = this.joinRunningOn(paragraph);
+    // Nothing after a box in the line: no paragraph of its own, which would read as an empty line.
+    if (paragraph.continued && !text.pieces.some((piece) => /\S/.test(piece))) return;
     if (paragraph.endDeleted) {
       this.runningOn = { level: this.paragraphs.length, text, paragraph };
       return;
@@ -519,14 +553,14 @@ class ParagraphCollector {
       indentLeft: props.leftSet ? props.indentLeft : (styleIndent?.left ?? props.indentLeft),
       firstLine: props.firstLineSet ? props.firstLine : (styleIndent?.firstLine ?? props.firstLine),
       styleId: props.styleId,
-      pageBreakBefore: i === 0 && props.pageBreakBefore,
+      pageBreakBefore: i === 0 && props.pageBreakBefore && !paragraph.continued,
       pageBreakAfter: i < pieces.length - 1,
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
       ...(notes && notes[i] ? { notes: notes[i] } : {}),
       ...(props.tabStops.length > 0 ? { tabStops: [...props.tabStops].sort((a, b) => a - b) } : {}),
       ...(paragraph.row !== null ? { row: paragraph.row } : {}),
       // The list's number stands before the paragraph's first line only.
-      ...(i === 0 && list !== null && list.id !== '0' ? { list } : {}),
+      ...(i === 0 && list !== null && list.id !== '0' && !paragraph.continued ? { list } : {}),
     }));
   }
 
