@@ -187,6 +187,7 @@ describe('parseDocumentXml', () => {
   // Marks Word draws as characters: a positional tab joined the words either side of it.
   it.each([
     ['a non-breaking hyphen inside its word', '<w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t>', 'T-shirt'],
+    ['a word with soft hyphens, as it reads unbroken', '<w:t>co\u00ADop</w:t><w:softHyphen/><w:t>er&#xAD;ate</w:t>', 'cooperate'],
     ['a positional tab between its words', '<w:t>Left</w:t><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>Right</w:t>', 'Left\tRight'],
   ])('keeps %s', (_, run, text) => {
     expect(texts(parseDocumentXml(documentXml(`<w:p><w:r>${run}</w:r></w:p>`)))).toEqual([text]);

@@ -453,7 +453,8 @@ class ParagraphCollector {
 
   text(raw: string): void {
     if (!this.takesText) return;
-    const decoded = decodeXmlEntities(raw);
+    // A soft hyphen shows only where a line breaks at it; in the script it would stand as a mark of its own.
+    const decoded = decodeXmlEntities(raw).replace(/\u00AD/g, '');
     const text = this.inCapitals() ? decoded.toUpperCase() : decoded;
     const paragraph = this.paragraph;
     if (this.guide !== null) {
