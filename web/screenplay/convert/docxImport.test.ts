@@ -57,7 +57,8 @@ describe('readDocumentXml', () => {
 });
 
 describe('where a Word file keeps its parts', () => {
-  const body = para('INT. HALL - NIGHT') + para('ANNA', '<w:pStyle w:val="Speaker"/>') + para('We go now.<w:r><w:footnoteReference w:id="1"/></w:r>');
+  // Its name typed in lower case: only the capitals its style sets make it a cue.
+  const body = para('INT. HALL - NIGHT') + para('anna', '<w:pStyle w:val="Speaker"/>') + para('We go now.<w:r><w:footnoteReference w:id="1"/></w:r>');
   const styles = '<w:styles><w:style w:type="paragraph" w:styleId="Speaker"><w:pPr><w:ind w:left="3168"/></w:pPr><w:rPr><w:caps/></w:rPr></w:style></w:styles>';
   const footnotes = '<w:footnotes><w:footnote w:id="1"><w:p><w:r><w:t>Said softly.</w:t></w:r></w:p></w:footnote></w:footnotes>';
   const relationship = (type: string, target: string, id = 'rId1') => `<Relationship Id="${id}" Type="${type}" Target="${target}"/>`;
