@@ -817,3 +817,62 @@ test('a Word file of a script set in a table comes in row by row, each speech wh
   running.delete(program);
   await program.stop();
 });
+
+test('a Word file saved by Word on the web, its document and styles under other names, is imported whole', async () => {
+  const program = await startWithDialogs(running);
+  const para = (text, props = '') => `<w:p>${props ? `<w:pPr>${props}</w:pPr>` : ''}<w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const body = para('INT. GARAGE - NIGHT') + para('Ben works on the car.') + para('ben', '<w:pStyle w:val="Character"/>') + para('Almost there.', '<w:pStyle w:val="Dialogue"/>');
+  const relationships = (...items) =>
+    strToU8(`<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${items.join('')}</Relationships>`);
+  const relationship = (kind, target) => `<Relationship Id="rId${kind.length}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/${kind}" Target="${target}"/>`;
+  const file = path.join(program.folders.home, 'online.docx');
+  await writeFile(
+    file,
+    zipSync({
+      '[Content_Types].xml': strToU8('<Types/>'),
+      '_rels/.rels': relationships(relationship('officeDocument', 'word/document2.xml')),
+      'word/document2.xml': strToU8(wordXml(body)),
+      'word/_rels/document2.xml.rels': relationships(relationship('styles', 'styles2.xml')),
+      'word/styles2.xml': strToU8(
+        '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:style w:type="paragraph" w:styleId="Character">' +
+          '<w:pPr><w:ind w:left="3168"/></w:pPr><w:rPr><w:caps/></w:rPr></w:style></w:styles>',
+      ),
+    }),
+  );
+  const lines = await importedLines(program, file, 'online', 'the Word import', (shown) => shown.some((line) => line.kind === 'dialogue'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works on the car.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Almost there.' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});
+
+test('a PDF with a filled-in form field, a comment and a slantwise watermark: the field comes in, the comment as a note, the watermark named', async () => {
+  const program = await startWithDialogs(running);
+  const { PDFDocument, PDFString, StandardFonts, degrees, rgb } = await import('../../web/node_modules/pdf-lib/dist/pdf-lib.esm.js');
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Courier);
+  const page = doc.addPage([612, 792]);
+  const rows = [[108, 'INT. GARAGE - NIGHT'], [0, ''], [108, 'Ben works on the car.'], [0, ''], [266.4, 'BEN'], [180, 'Almost there.']];
+  rows.forEach(([x, text], i) => text && page.drawText(text, { x, y: 708 - 12 * i, size: 12, font }));
+  const field = doc.getForm().createTextField('later');
+  field.setText('Mara watches from the door.');
+  field.addToPage(page, { x: 106, y: 600, width: 330, height: 20, font });
+  page.drawText('CONFIDENTIAL', { x: 150, y: 250, size: 60, rotate: degrees(45), color: rgb(0.8, 0.8, 0.8), font });
+  page.node.addAnnot(doc.context.register(doc.context.obj({ Type: 'Annot', Subtype: 'Text', Rect: [560, 690, 580, 710], Contents: PDFString.of('Too slow here.') })));
+  const file = path.join(program.folders.home, 'marked.pdf');
+  await writeFile(file, await doc.save());
+  const lines = await importedLines(program, file, 'marked', 'the PDF import', (shown) => shown.some((line) => line.text.includes('Too slow')));
+  assert.deepEqual(
+    lines.map((line) => line.text),
+    ['INT. GARAGE - NIGHT', 'Ben works on the car.', 'BEN', 'Almost there.', 'Mara watches from the door.', '[[Page 1: Too slow here.]]'],
+  );
+  assert.equal(lines.at(-2).kind, 'action');
+  await noticeWith(program, 'Text drawn slantwise across the page, as a watermark is (\u201CCONFIDENTIAL\u201D), was left out.');
+  await noticeWith(program, '1 comment left on the pages is kept as a note at the end of the script.');
+  running.delete(program);
+  await program.stop();
+});

@@ -3,15 +3,10 @@
 import { Unzip, UnzipInflate, unzipSync, type UnzipFile } from 'fflate';
 import { DocxImportError } from './docxTypes';
 import { NestingWatch } from './nestingBound';
+import { docxParts, type DocxParts } from './docxPackage';
 
 export const MAX_DOCUMENT_XML_BYTES = 64 * 1024 * 1024;
 const DOCUMENT_PART = 'word/document.xml';
-const STYLES_PART = 'word/styles.xml';
-export const FOOTNOTES_PART = 'word/footnotes.xml';
-export const ENDNOTES_PART = 'word/endnotes.xml';
-export const COMMENTS_PART = 'word/comments.xml';
-export const NUMBERING_PART = 'word/numbering.xml';
-export const RELATIONSHIPS_PART = 'word/_rels/document.xml.rels';
 
 // Compressed bytes handed to the inflater at a time. Deflate expands at most about
 // 1032 to 1, so one piece never inflates to more than about 4 MiB past the bound, nor past the
@@ -102,12 +97,24 @@ function inflatePart(bytes: Uint8Array, part: string, limit: number, markup = tr
   return out;
 }
 
-export function readDocumentXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string {
+/** Where the file keeps the parts the import reads; fails with `not_a_docx` for a file that is no archive. */
+export function readDocxParts(bytes: Uint8Array): DocxParts {
+  return docxParts((part) => readPartXml(bytes, part));
+}
+
+/** The main document part's text, where the file's relationships say it is (else under its usual name). */
+export function readDocumentXml(bytes: Uint8Array, options: ReadDocumentOptions = {}, parts: DocxParts = readDocxParts(bytes)): string {
   const limit = options.maxXmlBytes ?? MAX_DOCUMENT_XML_BYTES;
-  const listing = listPart(bytes, DOCUMENT_PART);
+  let part = parts.document;
+  let listing = listPart(bytes, part);
+  // A relationship naming a part the archive lacks: the usual name is still tried.
+  if (!listing.found && part !== DOCUMENT_PART) {
+    part = DOCUMENT_PART;
+    listing = listPart(bytes, part);
+  }
   if (!listing.found) throw new DocxImportError('not_a_docx');
   if (listing.claimedSize > limit) throw new DocxImportError('document_too_large');
-  return new TextDecoder('utf-8').decode(inflatePart(bytes, DOCUMENT_PART, limit));
+  return new TextDecoder('utf-8').decode(inflatePart(bytes, part, limit));
 }
 
 /**
@@ -134,6 +141,6 @@ export function readPartBytes(bytes: Uint8Array, part: string, options: ReadDocu
   return inflatePart(bytes, part, limit, false);
 }
 
-export function readStylesXml(bytes: Uint8Array, options: ReadDocumentOptions = {}): string | null {
-  return readPartXml(bytes, STYLES_PART, options);
+export function readStylesXml(bytes: Uint8Array, options: ReadDocumentOptions = {}, parts: DocxParts = readDocxParts(bytes)): string | null {
+  return readPartXml(bytes, parts.styles, options);
 }

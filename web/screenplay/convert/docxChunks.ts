@@ -3,6 +3,7 @@
 
 import type { DocxParagraph } from './docxTypes';
 import { decodeXmlEntities } from './xmlEntities';
+import { relationships } from './docxPackage';
 
 /** A paragraph of plain text, set as the document's default paragraph is. */
 export function plainParagraph(text: string, align: DocxParagraph['align'] = null): DocxParagraph {
@@ -127,29 +128,10 @@ export function webArchivePage(bytes: Uint8Array): string | null {
   return null;
 }
 
-/** Where a relationship's target lies in the archive, from the document part's folder. */
-export function partPath(target: string): string {
-  const parts = (target.startsWith('/') ? target.slice(1) : `word/${target}`).split('/');
-  const out: string[] = [];
-  for (const part of parts) {
-    if (part === '..') out.pop();
-    else if (part !== '.' && part !== '') out.push(part);
-  }
-  return out.join('/');
-}
-
-/** The embedded chunks' parts by relationship id, from the document's relationships. */
-export function chunkTargets(relationships: string | null): Map<string, string> {
+/** The embedded chunks' parts by relationship id, from the document's relationships; `folder` is the document part's. */
+export function chunkTargets(xml: string | null, folder = 'word'): Map<string, string> {
   const targets = new Map<string, string>();
-  if (relationships === null) return targets;
-  for (const [element] of relationships.matchAll(/<(?:\w+:)?Relationship\b[^>]*>/g)) {
-    const attribute = (name: string) => new RegExp(`\\b${name}\\s*=\\s*["']([^"']*)["']`).exec(element)?.[1];
-    const id = attribute('Id');
-    const target = attribute('Target');
-    if (id === undefined || target === undefined || attribute('TargetMode') === 'External') continue;
-    if (!/\/aFChunk$/i.test(attribute('Type') ?? '')) continue;
-    targets.set(id, partPath(decodeXmlEntities(target)));
-  }
+  for (const { id, kind, part } of relationships(xml, folder)) if (part !== null && /^aFChunk$/i.test(kind)) targets.set(id, part);
   return targets;
 }
 

@@ -1,6 +1,7 @@
 // The chunks a Word document embeds, found through its relationships and read by their kind.
 
-import { readPartBytes, readPartXml, RELATIONSHIPS_PART } from './docxArchive';
+import { readPartBytes, readPartXml } from './docxArchive';
+import { partFolder } from './docxPackage';
 import { chunkKind, chunkTargets, decodeChunk, htmlParagraphs, rtfParagraphs, textParagraphs, webArchivePage } from './docxChunks';
 import { carryNotes, type DocxNotes } from './docxNotes';
 import type { DocxParagraph } from './docxTypes';
@@ -33,6 +34,7 @@ export function unreadNotice(unread: readonly string[]): string | null {
  */
 export function embeddedChunks(
   bytes: Uint8Array,
+  relationshipsPart: string,
   depth: number,
   unread: string[],
   readWord: (inner: Uint8Array) => { paragraphs: DocxParagraph[]; notes: DocxNotes },
@@ -40,7 +42,7 @@ export function embeddedChunks(
   let targets: Map<string, string> | null = null;
   let left = MAX_CHUNK_BYTES;
   return (id) => {
-    targets ??= chunkTargets(readPartXml(bytes, RELATIONSHIPS_PART));
+    targets ??= chunkTargets(readPartXml(bytes, relationshipsPart), partFolder(partFolder(relationshipsPart)));
     const part = targets.get(id);
     const kind = part === undefined ? null : chunkKind(part);
     if (part === undefined || kind === null) {

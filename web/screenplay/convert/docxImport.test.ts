@@ -56,6 +56,52 @@ describe('readDocumentXml', () => {
   });
 });
 
+describe('where a Word file keeps its parts', () => {
+  // Its name typed in lower case: only the capitals its style sets make it a cue.
+  const body = para('INT. HALL - NIGHT') + para('anna', '<w:pStyle w:val="Speaker"/>') + para('We go now.<w:r><w:footnoteReference w:id="1"/></w:r>');
+  const styles = '<w:styles><w:style w:type="paragraph" w:styleId="Speaker"><w:pPr><w:ind w:left="3168"/></w:pPr><w:rPr><w:caps/></w:rPr></w:style></w:styles>';
+  const footnotes = '<w:footnotes><w:footnote w:id="1"><w:p><w:r><w:t>Said softly.</w:t></w:r></w:p></w:footnote></w:footnotes>';
+  const relationship = (type: string, target: string, id = 'rId1') => `<Relationship Id="${id}" Type="${type}" Target="${target}"/>`;
+  const list = (...items: string[]) => strToU8(`<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${items.join('')}</Relationships>`);
+  const transitional = (kind: string) => `http://schemas.openxmlformats.org/officeDocument/2006/relationships/${kind}`;
+  const strict = (kind: string) => `http://purl.oclc.org/ooxml/officeDocument/relationships/${kind}`;
+  const expected = 'INT. HALL - NIGHT\n\nANNA\nWe go now.\n\n[[Said softly.]]';
+
+  it.each<[string, Record<string, Uint8Array>]>([
+    [
+      'saved by Word on the web: the document, its styles and notes under other names',
+      {
+        '_rels/.rels': list(relationship(transitional('officeDocument'), 'word/document2.xml')),
+        'word/document2.xml': strToU8(documentXml(body)),
+        'word/_rels/document2.xml.rels': list(relationship(transitional('styles'), 'styles2.xml'), relationship(transitional('footnotes'), '/word/notes/foot.xml', 'rId2')),
+        'word/styles2.xml': strToU8(styles),
+        'word/notes/foot.xml': strToU8(footnotes),
+      },
+    ],
+    [
+      'in the strict namespaces, the document in a folder of its own name',
+      {
+        '_rels/.rels': list(relationship(strict('officeDocument'), '/script/main.xml')),
+        'script/main.xml': strToU8(documentXml(body)),
+        'script/_rels/main.xml.rels': list(relationship(strict('styles'), 'look.xml'), relationship(strict('footnotes'), 'foot.xml', 'rId2')),
+        'script/look.xml': strToU8(styles),
+        'script/foot.xml': strToU8(footnotes),
+      },
+    ],
+    [
+      'with package relationships naming a part it lacks, the parts under their usual names',
+      {
+        '_rels/.rels': list(relationship(transitional('officeDocument'), 'word/missing.xml')),
+        'word/document.xml': strToU8(documentXml(body)),
+        'word/styles.xml': strToU8(styles),
+        'word/footnotes.xml': strToU8(footnotes),
+      },
+    ],
+  ])('reads a file %s', (_, files) => {
+    expect(docxToFountain(zipSync({ '[Content_Types].xml': strToU8('<Types/>'), ...files })).fountain.trim()).toBe(expected);
+  });
+});
+
 describe('parseDocumentXml', () => {
   const symbol = (font: string, code: string) => `<w:r><w:sym w:font="${font}" w:char="${code}"/></w:r>`;
   it.each([
@@ -142,9 +188,51 @@ describe('parseDocumentXml', () => {
   // Marks Word draws as characters: a positional tab joined the words either side of it.
   it.each([
     ['a non-breaking hyphen inside its word', '<w:t>T</w:t><w:noBreakHyphen/><w:t>shirt</w:t>', 'T-shirt'],
+    ['a word with soft hyphens, as it reads unbroken', '<w:t>co\u00ADop</w:t><w:softHyphen/><w:t>er&#xAD;ate</w:t>', 'cooperate'],
     ['a positional tab between its words', '<w:t>Left</w:t><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>Right</w:t>', 'Left\tRight'],
   ])('keeps %s', (_, run, text) => {
     expect(texts(parseDocumentXml(documentXml(`<w:p><w:r>${run}</w:r></w:p>`)))).toEqual([text]);
+  });
+
+  const field = (instruction: string, result: string) =>
+    `<w:r><w:fldChar w:fldCharType="begin"/></w:r>${instruction}<w:r><w:fldChar w:fldCharType="separate"/></w:r>${result}<w:r><w:fldChar w:fldCharType="end"/></w:r>`;
+  const code = (text: string) => `<w:r><w:instrText xml:space="preserve">${text}</w:instrText></w:r>`;
+  const shown = (text: string) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  it.each([
+    ['a field’s result, not its instruction', shown('See ') + field(code(' REF scene '), shown('the cellar')) + shown('.'), ['See the cellar.']],
+    [
+      'only the result of a field whose instruction holds another field',
+      shown('Say ') + field(code(' IF ') + field(code(' MERGEFIELD name '), shown('INNER')) + code(' = "" "a" "b" '), shown('hello')) + shown('.'),
+      ['Say hello.'],
+    ],
+    [
+      'the next paragraph whole after fields whose instructions never end',
+      shown('Go ') + '<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>' + code(' PAGE '),
+      ['Go ', 'Next.'],
+    ],
+    ['an equation’s text in its line', shown('Speed ') + '<m:oMath><m:r><m:t>v=2</m:t></m:r></m:oMath>' + shown(' now.'), ['Speed v=2 now.']],
+  ])('reads %s', (_, runs, expected) => {
+    const body = `<w:p>${runs}</w:p>` + (expected.length > 1 ? para('Next.') : '');
+    expect(texts(parseDocumentXml(documentXml(body)))).toEqual(expected);
+  });
+
+  describe('a text box', () => {
+    const box = (placing: 'inline' | 'anchor', ...lines: string[]) =>
+      `<w:r><w:drawing><wp:${placing}><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>` +
+      lines.map((line) => `<w:p><w:r><w:t>${line}</w:t></w:r></w:p>`).join('') +
+      `</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:${placing}></w:drawing></w:r>`;
+    const run = (text: string) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+    it.each<[string, string, string[]]>([
+      ['set in the line stands where it is, between the words either side', run('Before the box, ') + box('inline', 'Boxed one', 'Boxed two') + run('after it.'), ['Before the box, ', 'Boxed one', 'Boxed two', 'after it.']],
+      ['set in the line at its end leaves no empty paragraph after it', run('A sign: ') + box('inline', 'KEEP OUT'), ['A sign: ', 'KEEP OUT']],
+      ['set in the line at its start comes before the words', box('inline', 'KEEP OUT') + run(' says the sign.'), ['KEEP OUT', ' says the sign.']],
+      ['floating over the page comes after its paragraph', run('Before the box, ') + box('anchor', 'Boxed') + run('after it.'), ['Before the box, after it.', 'Boxed']],
+      ['set in the line holding a picture only leaves its paragraph whole', run('Look ') + '<w:r><w:drawing><wp:inline><a:graphic/></wp:inline></w:drawing></w:r>' + run('here.'), ['Look here.']],
+    ])('%s', (_, runs, expected) => {
+      const paragraphs = parseDocumentXml(documentXml(`<w:p><w:pPr><w:pageBreakBefore/></w:pPr>${runs}</w:p>`));
+      expect(texts(paragraphs)).toEqual(expected);
+      expect(paragraphs.map((paragraph) => paragraph.pageBreakBefore)).toEqual(expected.map((_, i) => i === 0));
+    });
   });
 
   it('keeps text-box paragraphs whole and once, and leaves out deleted text, field codes and fallbacks', () => {
@@ -1214,7 +1302,7 @@ describe('chunks past what a document may hold', () => {
     const rel = '<Relationships><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="big.txt"/></Relationships>';
     const bytes = docxFile(para('x'), { extra: { 'word/_rels/document.xml.rels': strToU8(rel), 'word/big.txt': strToU8('Rain falls. '.repeat(800_000)) } });
     const unread: string[] = [];
-    const chunks = embeddedChunks(bytes, 0, unread, () => ({ paragraphs: [], notes: NO_NOTES }));
+    const chunks = embeddedChunks(bytes, 'word/_rels/document.xml.rels', 0, unread, () => ({ paragraphs: [], notes: NO_NOTES }));
     expect([1, 2, 3].map(() => chunks('rId1').length)).toEqual([1, 0, 0]);
     expect(unread).toEqual(['an embedded text file', 'an embedded text file']);
   });

@@ -1,5 +1,6 @@
 // Paragraphs of a Word document part, read by a tag scanner that keeps track of nesting:
-// paragraphs inside text boxes come out whole and once, after the paragraph holding them.
+// paragraphs inside text boxes come out whole and once, where a box set in the line stands, else
+// after the paragraph holding them.
 
 import { isUnderlineOn, NO_STYLES, type DocxStyles, type EmphasisKind } from './docxStyles';
 import { BOLD, ITALIC, UNDERLINE, type DocxAlign, type DocxParagraph, type EmphasisSpan } from './docxTypes';
@@ -10,7 +11,7 @@ import { decodeXmlEntities } from './xmlEntities';
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps', 'w:altChunk']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps', 'w:altChunk', 'w:fldChar']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const MAX_DEPTH = 1024;
@@ -86,6 +87,8 @@ interface OpenParagraph {
   endDeleted: boolean;
   /** The table row it stands in, if any. */
   row: number | null;
+  /** The rest of a paragraph after a box set in its line: no second page break or list number. */
+  continued?: true;
 }
 
 /** A paragraph whose end was deleted, waiting for the paragraph its text runs on into. */
@@ -133,6 +136,13 @@ class ParagraphCollector {
    */
   private guide: { depth: number; text: string } | null = null;
   private guideAfter: string | null = null;
+  /**
+   * The fields open, innermost last, and whether each has reached its result. A field inside
+   * another's instruction shows its result there: part of the instruction, not of the text shown.
+   */
+  private readonly fields: Array<{ result: boolean }> = [];
+  /** Drawings set in the line of the paragraph holding them, by depth, and the output they started at. */
+  private readonly inlines: Array<{ depth: number; slots: number; host: OpenParagraph }> = [];
 
   constructor(
     private readonly styles: DocxStyles,
@@ -237,6 +247,13 @@ class ParagraphCollector {
       return;
     }
     if (name === 'w:tr' && !selfClosing) this.rows.push({ depth: this.stack.length, id: this.rowCount++ });
+    if (name === 'wp:inline' && paragraph && !selfClosing) this.inlines.push({ depth, slots: this.slots.length, host: paragraph });
+    // An equation's text shows in its line as the rest does.
+    if (name === 'm:t' && paragraph && !selfClosing) {
+      this.textDepth = depth;
+      this.stack.push(name);
+      return;
+    }
     if (name === 'w:p') {
       this.openParagraph(depth);
       if (selfClosing) this.closeParagraph();
@@ -321,6 +338,9 @@ class ParagraphCollector {
       case 'w:sym':
         this.add(symbolText(attributes['w:font'], attributes['w:char']));
         break;
+      case 'w:fldChar':
+        this.fieldMark(attributes['w:fldCharType']);
+        break;
       case 'w:footnoteReference':
         this.noteReference(noteReference('footnote', attributes['w:id']));
         break;
@@ -368,6 +388,7 @@ class ParagraphCollector {
       return;
     }
     if (this.alternates[this.alternates.length - 1]?.depth === depth) this.alternates.pop();
+    if (this.inlines[this.inlines.length - 1]?.depth === depth) this.afterInline(this.inlines.pop()!);
     if (this.rows[this.rows.length - 1]?.depth === depth) this.rows.pop();
     if (this.textDepth === depth) this.textDepth = null;
     if (this.guide?.depth === depth) {
@@ -385,9 +406,41 @@ class ParagraphCollector {
     if (paragraph?.depth === depth && name === 'w:p') this.closeParagraph();
   }
 
+  /**
+   * A box set in its paragraph's line stands where it does: the words before it, its own
+   * paragraphs, then the words after it (a floating box's come after its paragraph).
+   */
+  private afterInline({ slots, host }: { slots: number; host: OpenParagraph }): void {
+    if (this.slots.length === slots || !this.paragraphs.includes(host)) return;
+    this.flushHidden(host);
+    if (host.pieces.some((piece) => /\S/.test(piece))) {
+      this.emit(host, host);
+      host.pieces = [''];
+      host.emphasis = null;
+      host.notes = null;
+      host.continued = true;
+    } else if (host.props.pageBreakBefore) {
+      // The box opens the paragraph: the page breaks before it.
+      const first = this.slots.slice(slots).find((slot) => slot.length > 0)?.[0];
+      if (first) {
+        first.pageBreakBefore = true;
+        host.props.pageBreakBefore = false;
+      }
+    }
+    host.slot = this.slots.length;
+    this.slots.push([]);
+  }
+
   /** Whether text met now is part of a paragraph's text. */
   get takesText(): boolean {
-    return this.skipDepth === null && this.textDepth !== null;
+    // Text inside a lone field's instruction is kept, as it always was: only a field within another's is told apart.
+    return this.skipDepth === null && this.textDepth !== null && (this.fields.length < 2 || this.fields.every((field, i) => field.result || i === this.fields.length - 1));
+  }
+
+  private fieldMark(type: string | undefined): void {
+    if (type === 'begin') this.fields.push({ result: false });
+    else if (type === 'separate' && this.fields.length > 0) this.fields[this.fields.length - 1].result = true;
+    else if (type === 'end') this.fields.pop();
   }
 
   /** A page break starts a new piece; hidden text before it stays with the piece it was in. */
@@ -400,7 +453,8 @@ class ParagraphCollector {
 
   text(raw: string): void {
     if (!this.takesText) return;
-    const decoded = decodeXmlEntities(raw);
+    // A soft hyphen shows only where a line breaks at it; in the script it would stand as a mark of its own.
+    const decoded = decodeXmlEntities(raw).replace(/\u00AD/g, '');
     const text = this.inCapitals() ? decoded.toUpperCase() : decoded;
     const paragraph = this.paragraph;
     if (this.guide !== null) {
@@ -470,6 +524,9 @@ class ParagraphCollector {
   }
 
   private closeParagraph(): void {
+    // A field whose instruction never reached its result by the paragraph's end is taken as broken:
+    // left open, it would hide the text after it.
+    while (this.fields.length > 0 && !this.fields[this.fields.length - 1].result) this.fields.pop();
     const open = this.paragraph;
     if (open) this.flushHidden(open);
     const paragraph = this.paragraphs.pop();
@@ -477,6 +534,8 @@ class ParagraphCollector {
     // Runs left open inside a paragraph that closed are dropped with it.
     while (this.runs.length > 0 && this.runs[this.runs.length - 1].depth > paragraph.depth) this.runs.pop();
     const text = this.joinRunningOn(paragraph);
+    // Nothing after a box in the line: no paragraph of its own, which would read as an empty line.
+    if (paragraph.continued && !text.pieces.some((piece) => /\S/.test(piece))) return;
     if (paragraph.endDeleted) {
       this.runningOn = { level: this.paragraphs.length, text, paragraph };
       return;
@@ -495,14 +554,14 @@ class ParagraphCollector {
       indentLeft: props.leftSet ? props.indentLeft : (styleIndent?.left ?? props.indentLeft),
       firstLine: props.firstLineSet ? props.firstLine : (styleIndent?.firstLine ?? props.firstLine),
       styleId: props.styleId,
-      pageBreakBefore: i === 0 && props.pageBreakBefore,
+      pageBreakBefore: i === 0 && props.pageBreakBefore && !paragraph.continued,
       pageBreakAfter: i < pieces.length - 1,
       ...(emphasis && emphasis[i]?.length ? { emphasis: emphasis[i] } : {}),
       ...(notes && notes[i] ? { notes: notes[i] } : {}),
       ...(props.tabStops.length > 0 ? { tabStops: [...props.tabStops].sort((a, b) => a - b) } : {}),
       ...(paragraph.row !== null ? { row: paragraph.row } : {}),
       // The list's number stands before the paragraph's first line only.
-      ...(i === 0 && list !== null && list.id !== '0' ? { list } : {}),
+      ...(i === 0 && list !== null && list.id !== '0' && !paragraph.continued ? { list } : {}),
     }));
   }
 

@@ -1,7 +1,7 @@
 // A Word document turned into Fountain: its paragraphs are placed on synthetic screenplay
 // pages and read like a printed script. Loaded on first use.
 
-import { COMMENTS_PART, ENDNOTES_PART, FOOTNOTES_PART, NUMBERING_PART, readDocumentXml, readPartXml, readStylesXml } from './docxArchive';
+import { readDocumentXml, readDocxParts, readPartXml, readStylesXml } from './docxArchive';
 import { embeddedChunks, unreadNotice } from './docxEmbedded';
 import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
@@ -137,16 +137,17 @@ export interface DocxContent {
  * `unread` gathers what of the file could not be read; `depth` counts the documents around this one.
  */
 export function readDocxContent(bytes: Uint8Array, hidden: Map<string, string>, unread: string[], depth = 0): DocxContent {
-  const xml = readDocumentXml(bytes);
-  const chunks = embeddedChunks(bytes, depth, unread, (inner) => readDocxContent(inner, hidden, unread, depth + 1));
-  const document = parseDocumentParts(xml, parseStyles(readStylesXml(bytes)), { chunks, hidden });
+  const parts = readDocxParts(bytes);
+  const xml = readDocumentXml(bytes, {}, parts);
+  const chunks = embeddedChunks(bytes, parts.relationships, depth, unread, (inner) => readDocxContent(inner, hidden, unread, depth + 1));
+  const document = parseDocumentParts(xml, parseStyles(readStylesXml(bytes, {}, parts)), { chunks, hidden });
   const notes: DocxNotes = {
-    footnote: parseDocxNotes(readPartXml(bytes, FOOTNOTES_PART), 'footnote'),
-    endnote: parseDocxNotes(readPartXml(bytes, ENDNOTES_PART), 'endnote'),
-    comment: parseDocxNotes(readPartXml(bytes, COMMENTS_PART), 'comment'),
+    footnote: parseDocxNotes(readPartXml(bytes, parts.footnotes), 'footnote'),
+    endnote: parseDocxNotes(readPartXml(bytes, parts.endnotes), 'endnote'),
+    comment: parseDocxNotes(readPartXml(bytes, parts.comments), 'comment'),
     hidden,
   };
-  const paragraphs = numberParagraphs(document.paragraphs, parseNumbering(readPartXml(bytes, NUMBERING_PART)));
+  const paragraphs = numberParagraphs(document.paragraphs, parseNumbering(readPartXml(bytes, parts.numbering)));
   return { paragraphs, notes };
 }
 

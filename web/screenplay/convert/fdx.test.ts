@@ -543,12 +543,14 @@ describe('fdxToFountain', () => {
       `${declaration}<FinalDraft><Content><Paragraph Type="Scene Heading"><Text>INT. CAF\u00c9 - NIGHT</Text></Paragraph>` +
       '<Paragraph Type="Action"><Text>Ren\u00e9e pays \u00a35, no more.</Text></Paragraph></Content></FinalDraft>';
     const latin = (text: string) => Uint8Array.from(text, (ch) => ch.charCodeAt(0));
-    const utf16 = (text: string, bigEndian: boolean) =>
-      Uint8Array.from([...(bigEndian ? [0xfe, 0xff] : [0xff, 0xfe]), ...[...text].flatMap((ch) => (bigEndian ? [ch.charCodeAt(0) >> 8, ch.charCodeAt(0) & 0xff] : [ch.charCodeAt(0) & 0xff, ch.charCodeAt(0) >> 8]))]);
+    const utf16 = (text: string, bigEndian: boolean, mark = true) =>
+      Uint8Array.from([...(mark ? (bigEndian ? [0xfe, 0xff] : [0xff, 0xfe]) : []), ...[...text].flatMap((ch) => (bigEndian ? [ch.charCodeAt(0) >> 8, ch.charCodeAt(0) & 0xff] : [ch.charCodeAt(0) & 0xff, ch.charCodeAt(0) >> 8]))]);
     it.each<[string, Uint8Array]>([
       ['a code page its declaration names', latin(script('<?xml version="1.0" encoding="windows-1252" standalone="no"?>'))],
       ['UTF-16 by its byte order mark, either way round', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), false)],
       ['UTF-16, high byte first', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), true)],
+      ['UTF-16 without a byte order mark, either way round', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), false, false)],
+      ['UTF-16 without a byte order mark, high byte first', utf16(script('<?xml version="1.0" encoding="UTF-16"?>'), true, false)],
       ['UTF-8 with its byte order mark', new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(script('<?xml version="1.0" encoding="UTF-8"?>'))])],
       ['UTF-8 under a name the platform does not know', Uint8Array.from(new TextEncoder().encode(script("<?xml version='1.0' encoding='x-unknown-8'?>")))],
     ])('keeps every letter of %s', async (_, bytes) => {
@@ -622,8 +624,26 @@ describe('fdxToFountain', () => {
         ['dialogue', 'No.'],
       ],
     ],
+    [
+      'the beats of characters\u2019 arcs in a scene',
+      '<Paragraph Type="Scene Heading"><SceneProperties Page="1"><SceneArcBeats><CharacterArcBeat Name="MARA"><Paragraph><Text>She stops waiting.</Text></Paragraph>' +
+        '</CharacterArcBeat><CharacterArcBeat Name="BEN"></CharacterArcBeat></SceneArcBeats></SceneProperties><Text>INT. HALL - DAY</Text></Paragraph>' +
+        '<Paragraph Type="Action"><Text>Rain.</Text></Paragraph>',
+      [
+        ['scene_heading', 'INT. HALL - DAY'],
+        ['note', 'MARA: She stops waiting.'],
+        ['action', 'Rain.'],
+      ],
+    ],
   ])('keeps what the writer noted: %s', async (_, body, reading) => {
     expect(elements(await fdxToFountain(wrap(body)))).toEqual(reading);
+  });
+
+  it('keeps the notes left on the script as a whole, tied to no paragraph, after its last one', async () => {
+    const xml =
+      '<?xml version="1.0"?><FinalDraft><Content><Paragraph Type="Character"><Text>MARA</Text></Paragraph><Paragraph Type="Dialogue"><Text>Go.</Text></Paragraph></Content>' +
+      `<UnanchoredScriptNotes>${note('Tighten act two.')}<ScriptNote ID="2"><Paragraph><Text>Ask Ben about the end.</Text></Paragraph></ScriptNote></UnanchoredScriptNotes></FinalDraft>`;
+    expect(elements(await fdxToFountain(xml))).toEqual([['character', 'MARA'], ['dialogue', 'Go.'], ['note', 'Tighten act two.'], ['note', 'Ask Ben about the end.']]);
   });
 
   it('reads a title page spaced with empty paragraphs and styled runs', async () => {

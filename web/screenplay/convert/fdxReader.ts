@@ -25,7 +25,8 @@ export interface FdxCallbacks {
   paragraphEnd(): void;
   /**
    * A writer's note on the paragraph, or the scene's summary on a heading: text the script does not
-   * print but the writer wrote. Reported before `paragraphEnd`.
+   * print but the writer wrote. Reported before `paragraphEnd`; a note on the script as a whole,
+   * tied to no paragraph, after the last paragraph.
    */
   aside?(text: string, kind: 'note' | 'summary'): void;
   /** The title page's paragraphs, in order; called before `documentEnd` when the document has one. */
@@ -146,6 +147,14 @@ function reportParagraph(paragraph: FdxElement, callbacks: FdxCallbacks, inherit
       const title = child.attributes.Title?.trim();
       if (title) asides.push([title, 'summary']);
       for (const summary of childElements(child, 'Summary')) asides.push([innerParagraphsText(summary, scene), 'summary']);
+      // A character's beat in the scene: what the writer noted of the arc, kept as a note naming whose.
+      for (const beats of childElements(child, 'SceneArcBeats')) {
+        for (const beat of childElements(beats, 'CharacterArcBeat')) {
+          const text = (innerParagraphsText(beat, scene) || textContent(beat)).trim();
+          const name = beat.attributes.Name?.trim();
+          if (text !== '') asides.push([name ? `${name}: ${text}` : text, 'note']);
+        }
+      }
     }
   }
   for (const run of paragraphRuns(paragraph, scene)) {
@@ -252,8 +261,10 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
   let rootChildren = 0;
   /** The open elements of the child of `Content` being read, or of the first title page. */
   const held: FdxElement[] = [];
-  let holding: 'content' | 'title' | null = null;
+  let holding: 'content' | 'title' | 'notes' | null = null;
   let titlePage: FdxElement | null = null;
+  /** Notes the writer left on the script as a whole, tied to no paragraph. */
+  const looseNotes: FdxElement[] = [];
   let depth = 0;
   const callbacks = given ?? null;
   const scene: SceneFacts = { page: null, number: null };
@@ -277,6 +288,8 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
           else refusal ??= FDX_CONTENT_ERROR;
         } else if (depth === 1 && local === 'TitlePage' && titlePage === null) {
           holding = 'title';
+        } else if (depth === 1 && local === 'UnanchoredScriptNotes') {
+          holding = 'notes';
         }
         // `Content` itself is not held: only one child of it at a time.
         if (depth++ === 1 && holding === 'content') return;
@@ -289,6 +302,7 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
         depth--;
         if (depth === 1) {
           if (holding === 'title' && refusal === null) titlePage = held[0] ?? null;
+          if (holding === 'notes' && refusal === null && held[0]) looseNotes.push(...childElements(held[0], 'ScriptNote'));
           holding = null;
           held.length = 0;
           return;
@@ -310,5 +324,10 @@ export function readFinalDraft(text: FdxText, given: FdxCallbacks | null | undef
   if (!callbacks) throw new Error(FDX_NO_CALLBACKS_ERROR);
   const lines = callbacks.titlePage && titlePage ? titlePageLines(titlePage) : null;
   if (lines) callbacks.titlePage?.(lines);
+  const noScene: SceneFacts = { page: null, number: null };
+  for (const note of looseNotes) {
+    const text = innerParagraphsText(note, noScene);
+    if (text !== '') callbacks.aside?.(text, 'note');
+  }
   callbacks.documentEnd();
 }

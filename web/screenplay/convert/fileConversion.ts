@@ -115,6 +115,9 @@ const FDX_READER_ERRORS: readonly string[] = [FDX_PARSE_ERROR, FDX_ROOT_ERROR, F
 export function xmlDecoder(bytes: Uint8Array): TextDecoder {
   if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le');
   if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be');
+  // Without a mark, the declaration's opening "<?" tells two-byte text by where its zero bytes fall.
+  if (bytes[0] === 0x3c && bytes[1] === 0 && bytes[2] === 0x3f && bytes[3] === 0) return new TextDecoder('utf-16le');
+  if (bytes[0] === 0 && bytes[1] === 0x3c && bytes[2] === 0 && bytes[3] === 0x3f) return new TextDecoder('utf-16be');
   const head = String.fromCharCode(...bytes.subarray(0, 200));
   const declared = /^(?:\uFEFF|\xEF\xBB\xBF)?\s*<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z0-9._:-]+)["']/.exec(head)?.[1];
   if (declared && !/^utf-?16/i.test(declared)) {

@@ -6,14 +6,16 @@ import { renderScriptPdf } from '../pages/pdfExport';
 import { diskFonts } from '../pages/testing/diskFonts';
 import { parseFountainDocument } from '../parse';
 import type { ScriptBlock } from '../blockTypes';
-import { degrees, PDFDocument } from 'pdf-lib';
+import { degrees, PDFDocument, PDFString, rgb, StandardFonts } from 'pdf-lib';
 import { extractPdfPages } from './pdf_extract.client';
 import {
   formatPdfImportSummary,
   IMAGE_ONLY_MESSAGE,
   NO_SCREENPLAY_TEXT_MESSAGE,
   NOT_A_SCREENPLAY_MESSAGE,
+  NO_DIALOGUE_COLUMN_WARNING,
   PdfImportError,
+  UNREADABLE_TEXT_MESSAGE,
   pdfPagesToFountain,
   pdfPagesToPlainText,
   type PdfImportSummary,
@@ -749,6 +751,7 @@ describe('pdfPagesToFountain', () => {
     ['only blank runs', [sheet(1, [[108, '   ']])], 'image_only', IMAGE_ONLY_MESSAGE],
     ['only a title page', [sheet(1, [['center', 'THE LONG NIGHT'], null, ['center', 'by Ann Lee']])], 'no_screenplay_structure', NO_SCREENPLAY_TEXT_MESSAGE],
     ['a letter', [sheet(1, [action('Dear Ann,'), null, action('Thank you for the lovely flowers.')])], 'no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE],
+    ['only glyphs whose font names no letters', [sheet(1, [action('\u0001\u0002\u0003\u0004'), null, action('\u0005\u0002\uFFFD')])], 'image_only', UNREADABLE_TEXT_MESSAGE],
   ])('fails for %s', (_name, pages, code, message) => {
     let failure: unknown;
     try {
@@ -1012,6 +1015,82 @@ describe('a script printed and read back', () => {
       expect(fountain).toBe(expected);
       expect(summary.warnings).toEqual(['2 pages had no selectable text and were skipped.']);
     });
+  });
+
+  describe('what a page holds besides its printed lines', () => {
+    /** A printed scene, then `add` draws on its page. */
+    async function page(add: (doc: PDFDocument, page: ReturnType<PDFDocument['addPage']>) => Promise<void> | void): Promise<Uint8Array> {
+      const doc = await PDFDocument.create();
+      const font = await doc.embedFont(StandardFonts.Courier);
+      const sheet = doc.addPage([612, 792]);
+      const rows: Array<[number, string]> = [[108, 'INT. HALL - NIGHT'], [0, ''], [108, 'Mara waits by the door.'], [0, ''], [266.4, 'MARA'], [180, 'Is anyone there?']];
+      rows.forEach(([x, text], i) => text && sheet.drawText(text, { x, y: 708 - 12 * i, size: 12, font }));
+      await add(doc, sheet);
+      return doc.save();
+    }
+    const comment = (doc: PDFDocument, subtype: string, [x1, y1, x2, y2]: number[], text: string) =>
+      doc.context.register(doc.context.obj({ Type: 'Annot', Subtype: subtype, Rect: [x1, y1, x2, y2], QuadPoints: [x1, y2, x2, y2, x1, y1, x2, y1], Contents: PDFString.of(text) }));
+    const scene = 'INT. HALL - NIGHT\n\nMara waits by the door.\n\nMARA\nIs anyone there?\n';
+
+    it.each<[string, (doc: PDFDocument, sheet: ReturnType<PDFDocument['addPage']>) => Promise<void> | void, string, string[]]>([
+      [
+        'text filled into a form field, where the field stands',
+        async (doc, sheet) => {
+          const field = doc.getForm().createTextField('note');
+          field.setText('Ben comes in, soaked.');
+          field.addToPage(sheet, { x: 106, y: 600, width: 300, height: 20, font: await doc.embedFont(StandardFonts.Courier) });
+        },
+        `${scene}\nBen comes in, soaked.\n`,
+        [],
+      ],
+      [
+        'a watermark drawn slantwise: left out, and named',
+        async (doc, sheet) =>
+          void sheet.drawText('CONFIDENTIAL', { x: 150, y: 250, size: 60, rotate: degrees(45), color: rgb(0.8, 0.8, 0.8), font: await doc.embedFont(StandardFonts.Helvetica) }),
+        scene,
+        ['Text drawn slantwise across the page, as a watermark is (\u201CCONFIDENTIAL\u201D), was left out.'],
+      ],
+      [
+        'comments left on the page: kept as notes naming their page',
+        (doc, sheet) => {
+          sheet.node.addAnnot(comment(doc, 'Text', [560, 690, 580, 710], 'Too long, trim.'));
+          sheet.node.addAnnot(comment(doc, 'Highlight', [108, 680, 300, 695], 'Which door? [[sic]]'));
+          sheet.node.addAnnot(comment(doc, 'Link', [108, 600, 300, 620], ''));
+        },
+        `${scene}\n[[Page 1: Too long, trim.]]\n\n[[Page 1: Which door? [ [sic] ] ]]\n`,
+        ['2 comments left on the pages are kept as notes at the end of the script.'],
+      ],
+    ])('keeps %s', async (_, add, expected, warnings) => {
+      const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(await page(add))).pages);
+      expect(fountain).toBe(expected);
+      expect(summary.warnings.filter((warning) => warning !== NO_DIALOGUE_COLUMN_WARNING)).toEqual(warnings);
+    });
+  });
+
+  it('leaves out text whose font names no letters for its glyphs, and says so', async () => {
+    // A font with made-up glyph names and no map to letters: the reader gives control codes for its text.
+    const objects = [
+      '<< /Type /Catalog /Pages 2 0 R >>',
+      '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+      '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>',
+      '',
+      '<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>',
+      '<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding << /Type /Encoding /Differences [1 /g17 /g42 /g9] >> >>',
+    ];
+    const content = 'BT /F1 12 Tf 108 708 Td (INT. HALL - NIGHT) Tj 0 -24 Td (Mara waits.) Tj 0 -24 Td /F2 12 Tf (\\001\\002\\003) Tj ET';
+    objects[3] = `<< /Length ${content.length} >>\nstream\n${content}\nendstream`;
+    let file = '%PDF-1.4\n';
+    const offsets = objects.map((body, i) => {
+      const at = file.length;
+      file += `${i + 1} 0 obj\n${body}\nendobj\n`;
+      return at;
+    });
+    const xref = file.length;
+    file += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((at) => `${String(at).padStart(10, '0')} 00000 n \n`).join('')}`;
+    file += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+    const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(Uint8Array.from(file, (c) => c.charCodeAt(0)))).pages);
+    expect(fountain).toBe('INT. HALL - NIGHT\n\nMara waits.\n');
+    expect(summary.warnings).toContain('1 piece of text is drawn with a font that does not say which letters it shows, so it was left out.');
   });
 
   it('reports a damaged file with the reader error', async () => {

@@ -18,6 +18,13 @@ vi.mock('unpdf', async (original) => {
 
 const MiB = 2 ** 20;
 const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+/** `text` `count` times over, as bytes: made a character at a time, a hundred thousand pages took seconds. */
+function repeated(text: string, count: number): Uint8Array {
+  const unit = latin1(text);
+  const out = new Uint8Array(unit.length * count);
+  for (let i = 0; i < count; i++) out.set(unit, i * unit.length);
+  return out;
+}
 
 /** A PDF's bytes around one stream object with `dictionary` and `data`, after a page object. */
 function pdfWith(dictionary: string, data: Uint8Array): Uint8Array {
@@ -91,7 +98,7 @@ describe('the pages a PDF holds, counted before the reader opens it', () => {
   const catalog = '<< /Type /Catalog /Pages 2 0 R >>';
   const kids = (count: number, from: number) => Array.from({ length: count }, (_, i) => `${from + i} 0 R`).join(' ');
   const packed = (count: number) => {
-    const stream = zlibSync(latin1(Array(count).fill(PAGE).join('\n')));
+    const stream = zlibSync(repeated(`${PAGE}\n`, count));
     return `<< /Type /ObjStm /N ${count} /First 0 /Length ${stream.length} /Filter /FlateDecode >>\nstream\n${String.fromCharCode(...stream)}\nendstream`;
   };
 
@@ -104,6 +111,55 @@ describe('the pages a PDF holds, counted before the reader opens it', () => {
     ['a file without a table at its end', latin1(`%PDF-1.4\n${tree(10_001)}${pageObjects(10_001)}%%EOF\n`), null],
   ])('reads what the file declares from its end: %s', (_, bytes, declared) => {
     expect(declaresMorePages(bytes, 10_000)).toBe(declared);
+  });
+
+  /**
+   * A PDF as newer writers end one: its catalog and page tree packed in an object stream with `rest`
+   * after them, and a compressed table of places, its rows stored with the "up" predictor.
+   */
+  function withCompressedTable(tree: readonly [string, string], rest: readonly string[]): Uint8Array {
+    const packedTree = `1 0 2 ${tree[0].length + 1} ${tree[0]}\n${tree[1]}`;
+    const first = packedTree.indexOf('<<');
+    const header = packedTree.slice(0, first);
+    const body = packedTree.slice(first);
+    const objects = [`<< /Type /ObjStm /N 2 /First ${header.length} /Filter /FlateDecode >>`, ...rest];
+    let text = '%PDF-1.5\n';
+    const offsets: number[] = [];
+    const streams: string[] = [String.fromCharCode(...zlibSync(latin1(header + body)))];
+    objects.forEach((object, i) => {
+      offsets.push(text.length);
+      text += `${i + 3} 0 obj\n${object}${i === 0 ? `\nstream\n${streams[0]}\nendstream` : ''}\nendobj\n`;
+    });
+    // Rows: type, place (4 bytes), index (2 bytes); objects 1 and 2 in the stream that is object 3.
+    const rows = [[0, 0, 0], [2, 3, 0], [2, 3, 1], ...offsets.map((at) => [1, at, 0])];
+    const raw: number[] = [];
+    let previous = new Array(7).fill(0);
+    for (const [type, place, index] of rows) {
+      const row = [type, place >>> 24, (place >>> 16) & 255, (place >>> 8) & 255, place & 255, index >>> 8, index & 255];
+      raw.push(2, ...row.map((byte, i) => (byte - previous[i]) & 255));
+      previous = row;
+    }
+    const table = zlibSync(Uint8Array.from(raw));
+    const id = rows.length;
+    const at = text.length;
+    text += `${id} 0 obj\n<< /Type /XRef /Size ${id + 1} /W [1 4 2] /Index [0 ${rows.length}] /Root 1 0 R /Length ${table.length} /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 7 >> >>\nstream\n`;
+    text += `${String.fromCharCode(...table)}\nendstream\nendobj\nstartxref\n${at}\n%%EOF\n`;
+    return latin1(text);
+  }
+
+  it.each<[string, Uint8Array, number | null]>([
+    ['its pages packed in an object stream that says how many it holds', withCompressedTable([catalog, '<< /Type /Pages /Kids [4 0 R] /Count 100000 >>'], [packed(100_000)]), 100_000],
+    ['a tree that declares more pages than its objects could hold', withCompressedTable([catalog, '<< /Type /Pages /Kids [4 0 R] /Count 100000 >>'], [PAGE]), null],
+    ['as many pages as the import takes', withCompressedTable([catalog, '<< /Type /Pages /Kids [4 0 R] /Count 3 >>'], [PAGE, PAGE, PAGE]), null],
+  ])('reads what a file with a compressed table declares: %s', (_, bytes, declared) => {
+    expect(declaresMorePages(bytes, 10_000)).toBe(declared);
+  });
+
+  it('a PDF with a compressed table that declares a hundred thousand pages is refused by its declaration, unopened', async () => {
+    opened.count = 0;
+    const bytes = withCompressedTable([catalog, '<< /Type /Pages /Kids [4 0 R] /Count 100000 >>'], [packed(100_000)]);
+    await expect(extractPdfPages(bytes)).rejects.toThrow('The PDF declares 100000 pages.');
+    expect(opened.count).toBe(0);
   });
 
   it('a PDF that declares more pages than the import takes is refused by its declaration, unopened', async () => {

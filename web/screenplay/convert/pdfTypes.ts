@@ -37,6 +37,10 @@ export interface PdfPage {
   runs: TextRun[];
   /** The step between the lines of a paragraph, when the page's maker knows it; read from the gaps otherwise. */
   lineHeight?: number;
+  /** Text drawn slantwise across the page (a watermark): no line of the script, but named to the writer. */
+  slanted?: string[];
+  /** Comments left on the page, each with its text: no words of the script, but the writer's to keep. */
+  comments?: string[];
 }
 
 export interface PdfPages {

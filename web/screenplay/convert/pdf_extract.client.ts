@@ -37,6 +37,62 @@ function quarterTurns([a, b]: readonly number[]): number {
   return (Math.round(Math.atan2(b, a) / (Math.PI / 2)) + 4) % 4;
 }
 
+// A script's lines are written along the page or across it; one written further off a quarter
+// turn than this runs slantwise over the page, as a watermark does.
+const SLANT = (8 * Math.PI) / 180;
+
+function isSlanted([a, b]: readonly number[]): boolean {
+  const angle = Math.atan2(b, a);
+  return Math.abs(angle - Math.round(angle / (Math.PI / 2)) * (Math.PI / 2)) > SLANT;
+}
+
+interface AnnotationLike {
+  subtype?: unknown;
+  rect?: unknown;
+  contentsObj?: { str?: unknown };
+  fieldType?: unknown;
+  fieldValue?: unknown;
+  hidden?: unknown;
+  noView?: unknown;
+}
+
+// Annotations that are comments on the page: their text is the commenter's, kept as a note.
+const COMMENTS = new Set(['Text', 'FreeText', 'Highlight', 'Underline', 'Squiggly', 'StrikeOut', 'Caret', 'Ink', 'Square', 'Circle', 'Line', 'Polygon', 'PolyLine', 'Stamp', 'FileAttachment']);
+
+/** What a form field shows: the text typed in it, or the choices made. */
+function fieldText(annotation: AnnotationLike): string {
+  const value = annotation.fieldValue;
+  if (annotation.fieldType === 'Tx' && typeof value === 'string') return value;
+  if (annotation.fieldType === 'Ch') return (Array.isArray(value) ? value : [value]).filter((item) => typeof item === 'string').join(', ');
+  return '';
+}
+
+/**
+ * The page's annotations read: the text filled into its form fields as runs where the fields stand
+ * (the page shows it there, though the reader keeps it apart from the page's own text), and the
+ * comments left on it.
+ */
+function annotationText(annotations: readonly AnnotationLike[]): { runs: StoredRun[]; comments: string[] } {
+  const runs: StoredRun[] = [];
+  const comments: string[] = [];
+  for (const annotation of annotations) {
+    if (annotation.hidden === true || annotation.noView === true) continue;
+    const rect = Array.isArray(annotation.rect) ? annotation.rect.map(Number) : [];
+    if (annotation.subtype === 'Widget') {
+      const lines = fieldText(annotation).split(/\r\n?|\n/).filter((line) => line.trim() !== '');
+      if (lines.length === 0 || rect.length < 4 || !rect.every(Number.isFinite)) continue;
+      const [left, bottom, , top] = rect;
+      // One line sits on the field's middle; more fill it from its top, a line of 12 points each.
+      const first = lines.length === 1 ? (bottom + top) / 2 - 4 : top - 12;
+      lines.forEach((text, i) => runs.push({ matrix: [1, 0, 0, 1, left + 2, first - 12 * i], width: 7.2 * text.length, text }));
+    } else if (typeof annotation.subtype === 'string' && COMMENTS.has(annotation.subtype)) {
+      const text = typeof annotation.contentsObj?.str === 'string' ? annotation.contentsObj.str.replace(/\s+/g, ' ').trim() : '';
+      if (text !== '') comments.push(text);
+    }
+  }
+  return { runs, comments };
+}
+
 /**
  * The turn most of the page's text is written at. A page stored on its side, its text drawn turned
  * (a landscape sheet shown upright), is read as the page it shows: read as stored, each line stood
@@ -88,14 +144,21 @@ export async function extractPdfPages(bytes: Uint8Array): Promise<PdfPages> {
       const viewport = page.getViewport({ scale: 1, rotation: 0 });
       const content = await page.getTextContent();
       const stored: StoredRun[] = [];
+      const slanted: string[] = [];
       for (const item of content.items as TextItemLike[]) {
         const run = toStoredRun(item);
-        if (run) stored.push(run);
+        if (run && isSlanted(run.matrix)) slanted.push(run.text.trim());
+        else if (run) stored.push(run);
       }
+      const annotated = annotationText((await page.getAnnotations()) as AnnotationLike[]);
+      stored.push(...annotated.runs);
       const turns = pageTurns(stored);
       const runs = stored.map((run) => upright(run, turns, viewport.width, viewport.height));
       const sideways = turns % 2 === 1;
-      pages.push({ number, width: sideways ? viewport.height : viewport.width, height: sideways ? viewport.width : viewport.height, runs });
+      const read: PdfPage = { number, width: sideways ? viewport.height : viewport.width, height: sideways ? viewport.width : viewport.height, runs };
+      if (slanted.length > 0) read.slanted = slanted;
+      if (annotated.comments.length > 0) read.comments = annotated.comments;
+      pages.push(read);
       page.cleanup();
     }
     return { pages };

@@ -2,7 +2,7 @@
 
 import { classifyPdfLine, isCue } from './pdfClassify';
 import { dualCues, readDualSpeeches, type DualSpeech } from './pdfDual';
-import { writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
+import { breakNoteBrackets, writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
 import { detectColumns } from './pdfGeometry';
 import {
   DEFAULT_PAGE_HEIGHT,
@@ -29,6 +29,9 @@ export const IMAGE_ONLY_MESSAGE =
 export const NO_SCREENPLAY_TEXT_MESSAGE = 'No screenplay text was found in this PDF.';
 export const NOT_A_SCREENPLAY_MESSAGE =
   'This PDF does not look like a screenplay: no scene headings or character cues were found.';
+export const UNREADABLE_TEXT_MESSAGE =
+  'This PDF draws its text with fonts that do not say which letters they show, so its words cannot be read back. ' +
+  'Export the PDF again from the program that made it, or import a .fdx, .docx or .fountain file instead.';
 export const NO_DIALOGUE_COLUMN_WARNING = 'No dialogue column was detected, so every line was imported as action.';
 
 export class PdfImportError extends Error {
@@ -368,6 +371,27 @@ class ElementBuilder {
 
 const SENTENCE_END = /[.!?\u2026]["'\u2019\u201D)\]]*$/;
 
+/** The comments left on the pages, each a note naming its page, in page order. */
+function commentNotes(pages: readonly PdfPage[]): string[] {
+  return pages.flatMap((page) => (page.comments ?? []).map((text) => `[[Page ${page.number}: ${breakNoteBrackets(text)}]]`));
+}
+
+const quoted = (texts: readonly string[]) => texts.map((text) => `\u201C${text}\u201D`).join(', ');
+
+/** What the pages hold besides the script's lines, said to the writer: slantwise text left out, comments kept. */
+function furnitureWarnings(pages: readonly PdfPage[]): string[] {
+  const list: string[] = [];
+  const slanted = [...new Set(pages.flatMap((page) => (page.slanted?.length ? [page.slanted.join(' ').replace(/\s+/g, ' ').trim()] : [])))].filter((text) => text !== '');
+  if (slanted.length > 0) {
+    const shown = slanted.slice(0, 3);
+    const more = slanted.length > shown.length ? ` and ${slanted.length - shown.length} more` : '';
+    list.push(`Text drawn slantwise across the page${pages.filter((page) => page.slanted?.length).length === 1 ? '' : 's'}, as a watermark is (${quoted(shown)}${more}), was left out.`);
+  }
+  const comments = pages.reduce((total, page) => total + (page.comments?.length ?? 0), 0);
+  if (comments > 0) list.push(`${plural(comments, 'comment')} left on the pages ${comments === 1 ? 'is' : 'are'} kept as ${comments === 1 ? 'a note' : 'notes'} at the end of the script.`);
+  return list;
+}
+
 function warnings(summary: PdfImportSummary, noDialogueColumn: boolean, dualLines: number): string[] {
   const list: string[] = [];
   if (noDialogueColumn) list.push(NO_DIALOGUE_COLUMN_WARNING);
@@ -472,10 +496,29 @@ function readBody(pages: readonly PdfPage[], lines: PdfLine[]): BodyReading {
   return { titlePage, body, artifacts, bodyLeft, bodyGeometry: spared === 0 ? geometry : null };
 }
 
+// What the reader gives for a glyph whose font names no letter for it: control codes, or the
+// replacement mark. Such a run is no text of the script.
+const UNREADABLE = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFD]/;
+
+/** The pages without runs whose glyphs name no letters, and how many runs were left out so. */
+function readablePages(pages: readonly PdfPage[]): { pages: readonly PdfPage[]; unreadable: number } {
+  let unreadable = 0;
+  const readable = pages.map((page) => {
+    if (!page.runs.some((run) => UNREADABLE.test(run.text))) return page;
+    const runs = page.runs.filter((run) => !UNREADABLE.test(run.text));
+    unreadable += page.runs.length - runs.length;
+    return { ...page, runs };
+  });
+  return unreadable === 0 ? { pages, unreadable } : { pages: readable, unreadable };
+}
+
 /** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
-export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOptions = {}): PdfFountain {
+export function pdfPagesToFountain(given: readonly PdfPage[], options: WriteOptions = {}): PdfFountain {
+  const { pages, unreadable } = readablePages(given);
   const pagesWithoutText = pages.filter((page) => page.runs.every((run) => run.text.trim() === '')).length;
-  if (pages.length === 0 || pagesWithoutText === pages.length) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
+  if (pages.length === 0 || pagesWithoutText === pages.length) {
+    throw new PdfImportError('image_only', unreadable > 0 ? UNREADABLE_TEXT_MESSAGE : IMAGE_ONLY_MESSAGE);
+  }
 
   const { lines, dropped, charWidth } = linesOfPages(pages);
   if (lines.length === 0) throw new PdfImportError('image_only', IMAGE_ONLY_MESSAGE);
@@ -503,12 +546,19 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: WriteOpti
     titlePageDetected: titlePage !== null,
     warnings: [],
   };
-  summary.warnings = warnings(summary, geometry.dialogueIndent === null, builder.dualLines);
-  return { fountain: writeFountain(titlePage, builder.elements, options), summary };
+  summary.warnings = [...warnings(summary, geometry.dialogueIndent === null, builder.dualLines), ...furnitureWarnings(pages)];
+  if (unreadable > 0) {
+    summary.warnings.push(
+      `${plural(unreadable, 'piece')} of text ${unreadable === 1 ? 'is' : 'are'} drawn with a font that does not say which letters it shows, so ${unreadable === 1 ? 'it was' : 'they were'} left out.`,
+    );
+  }
+  const elements: PdfElement[] = [...builder.elements, ...commentNotes(pages).map((text): PdfElement => ({ kind: 'note', text }))];
+  return { fountain: writeFountain(titlePage, elements, options), summary };
 }
 
 /** The text as it reads, page furniture removed; null when there is none. */
-export function pdfPagesToPlainText(pages: readonly PdfPage[]): string | null {
+export function pdfPagesToPlainText(given: readonly PdfPage[]): string | null {
+  const { pages } = readablePages(given);
   const { lines } = linesOfPages(pages);
   if (lines.length === 0) return null;
   const heights = pageHeights(pages);
@@ -522,6 +572,7 @@ export function pdfPagesToPlainText(pages: readonly PdfPage[]): string | null {
     if (i > 0 && (newPage || isAfterBlank(line, lineHeight))) out.push('');
     out.push(line.text);
   });
+  for (const note of commentNotes(pages)) out.push('', note);
   return `${out.join('\n')}\n`;
 }
 
