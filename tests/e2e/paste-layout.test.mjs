@@ -1,6 +1,6 @@
 // A script pasted into an empty window: the scene list takes its room in the frame the pasted text
 // first shows, not seconds later when the parse is in, so the text never moves under a pointer
-// that is about to click it.
+// that is about to click it. A paste undone and redone from the window's own Edit menu.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
@@ -53,4 +53,36 @@ test('the text column does not move after a pasted script has shown', async () =
     await program.stop();
     running.delete(program);
   }
+});
+
+test('a paste undone with the keys comes back with Edit ▸ Redo in the window’s menu, and goes and comes again with Edit ▸ Undo and Redo', async () => {
+  const program = await running.start();
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  const pasted = '\n\nINT. HARBOUR - NIGHT\n\nMara waits by the ferry.\n';
+  await focusEditorEnd(program);
+  const before = await program.execute(`return ${VIEW}.state.doc.toString()`);
+  // The editor's own paste, as the clipboard hands it over.
+  await program.execute(`
+    const data = new DataTransfer();
+    data.setData('text/plain', arguments[0]);
+    document.querySelector('.writer-pane .cm-content')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`, [pasted]);
+  const holds = (expected, what) => waitFor(() => program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [expected]), { timeoutMs: 15000, what });
+  await holds(before + pasted, 'the paste in the editor');
+  // Keys on the window, as the writer presses them; the Edit menu opened from the keyboard,
+  // Undo its first item, Redo the second.
+  const editMenu = async (...moves) => {
+    await program.pressDesktopKeys(['Alt_L', 'e']);
+    for (const move of moves) await program.pressDesktopKeys([move]);
+    await program.pressDesktopKeys(['Return']);
+  };
+  await program.pressDesktopKeys(['Control_L', 'z']);
+  await holds(before, 'the paste undone with Ctrl+Z');
+  await editMenu('Down');
+  await holds(before + pasted, 'the paste back after Edit ▸ Redo');
+  await editMenu();
+  await holds(before, 'the paste undone with Edit ▸ Undo');
+  await editMenu('Down');
+  await holds(before + pasted, 'the paste back after Edit ▸ Redo, again');
+  assert.equal(await program.execute(`return document.activeElement === document.querySelector('.writer-pane .cm-content')`), true, 'the editor keeps the focus');
 });

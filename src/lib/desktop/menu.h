@@ -1,8 +1,10 @@
 #pragma once
 // The native menu bar: File (Close, Quit), Edit, Window, Help. Only Quit is bound (Ctrl+Q); the
 // edit items show their usual shortcuts without taking them, so the page's editor keeps its keys.
+// Undo and Redo go to the page (the event below, "undo" or "redo") once it listens for them.
 
 #include <string>
+#include <string_view>
 
 #include <gtk/gtk.h>
 
@@ -12,6 +14,8 @@
 namespace qw::shell {
 
 class App;
+
+inline constexpr std::string_view kEditHistoryEvent = "edit-history-requested";
 
 // Builds the menu bar (a floating-free reference the caller owns) and binds Ctrl+Q in `accel`.
 qw::Expected<GtkWidget*, std::string> build_app_menu(App& app, GtkAccelGroup* accel);
