@@ -1,7 +1,8 @@
 #pragma once
 // The native menu bar: File (Close, Quit), Edit, Window, Help. Only Quit is bound (Ctrl+Q); the
 // edit items show their usual shortcuts without taking them, so the page's editor keeps its keys.
-// Undo and Redo go to the page (the event below, "undo" or "redo") once it listens for them.
+// Undo, Redo and Select All go to the page (the event below: "undo", "redo" or "selectAll") once it
+// listens for them.
 
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace qw::shell {
 
 class App;
 
-inline constexpr std::string_view kEditHistoryEvent = "edit-history-requested";
+inline constexpr std::string_view kEditMenuEvent = "edit-menu-command";
 
 // Builds the menu bar (a floating-free reference the caller owns) and binds Ctrl+Q in `accel`.
 qw::Expected<GtkWidget*, std::string> build_app_menu(App& app, GtkAccelGroup* accel);

@@ -3,7 +3,7 @@ import { history } from '@codemirror/commands';
 import { EditorSelection, EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { holdInput, holdInputExtension, releaseInput } from './heldInput';
-import { takeMenuHistoryStep } from './menuHistory';
+import { takeMenuEditCommand } from './menuEditing';
 import { joinsUndoStep } from './replaceAll';
 import './testing/domShims';
 
@@ -32,14 +32,14 @@ function pastedInto(): EditorView {
   return view;
 }
 
-describe('Undo and Redo from the window’s Edit menu', () => {
+describe('Undo, Redo and Select All from the window’s Edit menu', () => {
   it('take back and bring again a paste in the focused editor, as often as asked', () => {
     const editor = pastedInto();
     expect(document.activeElement).toBe(editor.contentDOM);
     for (let round = 0; round < 2; round++) {
-      takeMenuHistoryStep('undo');
+      takeMenuEditCommand('undo');
       expect(editor.state.doc.toString()).toBe(SCRIPT);
-      takeMenuHistoryStep('redo');
+      takeMenuEditCommand('redo');
       expect(editor.state.doc.toString()).toBe(SCRIPT + PASTED);
     }
   });
@@ -47,12 +47,21 @@ describe('Undo and Redo from the window’s Edit menu', () => {
   it('wait, in order, while a long edit holds the editor’s input', () => {
     const editor = pastedInto();
     holdInput(editor);
-    takeMenuHistoryStep('undo');
-    takeMenuHistoryStep('redo');
-    takeMenuHistoryStep('undo');
+    takeMenuEditCommand('undo');
+    takeMenuEditCommand('redo');
+    takeMenuEditCommand('undo');
     expect(editor.state.doc.toString()).toBe(SCRIPT + PASTED);
     releaseInput(editor);
     expect(editor.state.doc.toString()).toBe(SCRIPT);
+  });
+
+  it('Select All selects the whole of a script longer than the editor draws', () => {
+    const editor = pastedInto();
+    const long = Array.from({ length: 5000 }, (_, n) => `INT. ROOM ${n} - DAY\n\nMara waits.\n`).join('\n');
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: long }, selection: { anchor: 5 } });
+    takeMenuEditCommand('selectAll');
+    expect(editor.state.selection.main).toMatchObject({ from: 0, to: long.length });
+    expect(editor.state.doc.toString()).toBe(long);
   });
 
   it('leave the editor alone and go to the engine for another field, and ignore what is neither', () => {
@@ -62,11 +71,12 @@ describe('Undo and Redo from the window’s Edit menu', () => {
     const execCommand = vi.fn(() => true);
     Object.defineProperty(document, 'execCommand', { value: execCommand, configurable: true });
     try {
-      takeMenuHistoryStep('redo');
-      takeMenuHistoryStep('undo');
-      takeMenuHistoryStep('paste');
-      takeMenuHistoryStep(null);
-      expect(execCommand.mock.calls).toEqual([['redo'], ['undo']]);
+      takeMenuEditCommand('redo');
+      takeMenuEditCommand('undo');
+      takeMenuEditCommand('selectAll');
+      takeMenuEditCommand('paste');
+      takeMenuEditCommand(null);
+      expect(execCommand.mock.calls).toEqual([['redo'], ['undo'], ['selectAll']]);
       expect(editor.state.doc.toString()).toBe(SCRIPT + PASTED);
     } finally {
       Reflect.deleteProperty(document, 'execCommand');
