@@ -1,11 +1,12 @@
 // A script pasted into an empty window: the scene list takes its room in the frame the pasted text
 // first shows, not seconds later when the parse is in, so the text never moves under a pointer
-// that is about to click it.
+// that is about to click it. The window's own Edit menu: a paste undone and redone, and a whole
+// real script selected, cut and brought back.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { Program, programsStoppedAtEnd, waitFor } from './driver.mjs';
+import { Program, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
 import { focusEditorEnd } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -53,4 +54,58 @@ test('the text column does not move after a pasted script has shown', async () =
     await program.stop();
     running.delete(program);
   }
+});
+
+test('a paste undone with the keys comes back with Edit ▸ Redo in the window’s menu, and goes and comes again with Edit ▸ Undo and Redo', async () => {
+  const program = await running.start();
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  const pasted = '\n\nINT. HARBOUR - NIGHT\n\nMara waits by the ferry.\n';
+  await focusEditorEnd(program);
+  const before = await program.execute(`return ${VIEW}.state.doc.toString()`);
+  // The editor's own paste, as the clipboard hands it over.
+  await program.execute(`
+    const data = new DataTransfer();
+    data.setData('text/plain', arguments[0]);
+    document.querySelector('.writer-pane .cm-content')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`, [pasted]);
+  const holds = (expected, what) => waitFor(() => program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [expected]), { timeoutMs: 15000, what });
+  await holds(before + pasted, 'the paste in the editor');
+  // Keys on the window, as the writer presses them; the Edit menu opened from the keyboard,
+  // Undo its first item, Redo the second.
+  const editMenu = async (...moves) => {
+    await program.pressDesktopKeys(['Alt_L', 'e']);
+    for (const move of moves) await program.pressDesktopKeys([move]);
+    await program.pressDesktopKeys(['Return']);
+  };
+  await program.pressDesktopKeys(['Control_L', 'z']);
+  await holds(before, 'the paste undone with Ctrl+Z');
+  await editMenu('Down');
+  await holds(before + pasted, 'the paste back after Edit ▸ Redo');
+  await editMenu();
+  await holds(before, 'the paste undone with Edit ▸ Undo');
+  await editMenu('Down');
+  await holds(before + pasted, 'the paste back after Edit ▸ Redo, again');
+  assert.equal(await program.execute(`return document.activeElement === document.querySelector('.writer-pane .cm-content')`), true, 'the editor keeps the focus');
+});
+
+test('Edit ▸ Select All in the window’s menu selects the whole of a real script, longer than the editor draws; Cut and Undo from the same menu take it and bring it back', async () => {
+  // With the line ends the editor keeps, so the text can be compared whole.
+  const script = (await readFile(REAL_SCRIPT, 'utf8')).replace(/\r\n?/g, '\n');
+  const folders = await freshHome();
+  await setLastScript(folders, script, 'Real.fountain');
+  const program = await running.start({ folders });
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  await waitFor(() => program.execute(`return ${VIEW}?.state.doc.toString() === arguments[0]`, [script]), { what: 'the real script in the editor' });
+  await program.execute(`${VIEW}.dispatch({ selection: { anchor: 0 }, scrollIntoView: true }); ${VIEW}.focus(); return true;`);
+  assert.ok(await program.execute(`return ${VIEW}.viewport.to < ${VIEW}.state.doc.length`), 'the editor draws only part of the script');
+  const holds = (check, what) => waitFor(() => program.execute(`return ${check}`), { timeoutMs: 15000, what });
+  await program.pressDesktopKeys(['Alt_L', 'e']);
+  await program.pressDesktopKeys(['a']);
+  await holds(`${VIEW}.state.selection.main.from === 0 && ${VIEW}.state.selection.main.to === ${VIEW}.state.doc.length`, 'the whole script selected');
+  await program.pressDesktopKeys(['Alt_L', 'e']);
+  await program.pressDesktopKeys(['t']);
+  await holds(`${VIEW}.state.doc.length === 0`, 'the whole script cut');
+  await program.pressDesktopKeys(['Alt_L', 'e']);
+  await program.pressDesktopKeys(['Return']);
+  await waitFor(() => program.execute(`return ${VIEW}.state.doc.toString() === arguments[0]`, [script]), { timeoutMs: 15000, what: 'the script whole after Edit ▸ Undo' });
 });

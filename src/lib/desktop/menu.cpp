@@ -29,6 +29,30 @@ void edit(App& app, const char* command) {
   if (app.main_view()) webkit_web_view_execute_editing_command(app.main_view(), command);
 }
 
+// Undo, Redo and Select All. The engine runs its Undo and Redo only while its native undo stack
+// holds a step, and the editor's own edits (pastes, cuts, replace-all) leave none: Redo after
+// undoing a paste did nothing. Its Select All selects what the editor has drawn, a screenful of a
+// long script. Once the page listens it takes them to whatever has the focus; until then, the engine's.
+template <const char* Command, const char* PageCommand>
+void to_page(App& app) {
+  const std::string event(kEditMenuEvent);
+  if (!app.web_process_alive() || !app.page_listens(event)) {
+    edit(app, Command);
+    return;
+  }
+  app.emit(event, std::string("\"") + PageCommand + "\"", [&app](const std::string& error) {
+    log::warn(kLibTarget, std::string("the page could not be asked for ") + PageCommand + ", so the engine's own command runs: " + error);
+    edit(app, Command);
+  });
+}
+
+constexpr char kUndoCommand[] = WEBKIT_EDITING_COMMAND_UNDO;
+constexpr char kRedoCommand[] = WEBKIT_EDITING_COMMAND_REDO;
+constexpr char kSelectAllCommand[] = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+constexpr char kPageUndo[] = "undo";
+constexpr char kPageRedo[] = "redo";
+constexpr char kPageSelectAll[] = "selectAll";
+
 GtkWidget* add_item(GtkWidget* menu, App& app, const char* label, const char* id, void (*act)(App&),
                     guint shown_key = 0, GdkModifierType shown_mods = GdkModifierType(0)) {
   GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
@@ -101,14 +125,13 @@ qw::Expected<GtkWidget*, std::string> build_app_menu(App& app, GtkAccelGroup* ac
   gtk_widget_add_accelerator(quit, "activate", accel, GDK_KEY_q, ctrl, GTK_ACCEL_VISIBLE);
 
   GtkWidget* editm = add_submenu(bar, "_Edit");
-  add_item(editm, app, "Undo", "undo", [](App& a) { edit(a, WEBKIT_EDITING_COMMAND_UNDO); }, GDK_KEY_z, ctrl);
-  add_item(editm, app, "Redo", "redo", [](App& a) { edit(a, WEBKIT_EDITING_COMMAND_REDO); }, GDK_KEY_z, ctrl_shift);
+  add_item(editm, app, "Undo", "undo", to_page<kUndoCommand, kPageUndo>, GDK_KEY_z, ctrl);
+  add_item(editm, app, "Redo", "redo", to_page<kRedoCommand, kPageRedo>, GDK_KEY_z, ctrl_shift);
   gtk_menu_shell_append(GTK_MENU_SHELL(editm), gtk_separator_menu_item_new());
   add_item(editm, app, "Cu_t", "cut", [](App& a) { edit(a, WEBKIT_EDITING_COMMAND_CUT); }, GDK_KEY_x, ctrl);
   add_item(editm, app, "_Copy", "copy", [](App& a) { edit(a, WEBKIT_EDITING_COMMAND_COPY); }, GDK_KEY_c, ctrl);
   add_item(editm, app, "_Paste", "paste", [](App& a) { edit(a, WEBKIT_EDITING_COMMAND_PASTE); }, GDK_KEY_v, ctrl);
-  add_item(editm, app, "Select _All", "select_all", [](App& a) { edit(a, WEBKIT_EDITING_COMMAND_SELECT_ALL); },
-           GDK_KEY_a, ctrl);
+  add_item(editm, app, "Select _All", "select_all", to_page<kSelectAllCommand, kPageSelectAll>, GDK_KEY_a, ctrl);
 
   GtkWidget* window = add_submenu(bar, "_Window");
   add_item(window, app, "_Minimize", "minimize", [](App& a) {

@@ -1,8 +1,11 @@
 #pragma once
 // The native menu bar: File (Close, Quit), Edit, Window, Help. Only Quit is bound (Ctrl+Q); the
 // edit items show their usual shortcuts without taking them, so the page's editor keeps its keys.
+// Undo, Redo and Select All go to the page (the event below: "undo", "redo" or "selectAll") once it
+// listens for them.
 
 #include <string>
+#include <string_view>
 
 #include <gtk/gtk.h>
 
@@ -12,6 +15,8 @@
 namespace qw::shell {
 
 class App;
+
+inline constexpr std::string_view kEditMenuEvent = "edit-menu-command";
 
 // Builds the menu bar (a floating-free reference the caller owns) and binds Ctrl+Q in `accel`.
 qw::Expected<GtkWidget*, std::string> build_app_menu(App& app, GtkAccelGroup* accel);

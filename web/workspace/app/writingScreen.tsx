@@ -6,7 +6,8 @@ import type { FileCommands } from '../../document/fileCommands';
 import { nativeClipboard, nativePastes } from '../../document/nativeClipboard';
 import { sendLargeCopiesTo } from '../../editor/largeCopy';
 import { readPastesFrom } from '../../editor/largePasteRead';
-import { isDesktopShell } from '../../shell/bridge';
+import { MENU_EDIT_EVENT, takeMenuEditCommand } from '../../editor/menuEditing';
+import { isDesktopShell, listen } from '../../shell/bridge';
 import { renderRoot } from '../../shell/renderRoot';
 import { DesktopApp } from './DesktopApp';
 import type { HeldStart } from './firstScreenStart';
@@ -118,6 +119,8 @@ export function mountWritingScreen(fileCommands: FileCommands, openedAhead: Open
     if (isDesktopShell()) {
       sendLargeCopiesTo(nativeClipboard);
       readPastesFrom(nativePastes);
+      // The window's Edit menu: Undo, Redo and Select All reach the editor, not only the engine.
+      listen(MENU_EDIT_EVENT, takeMenuEditCommand).catch((error: unknown) => console.warn('desktop: could not listen for the Edit menu', error));
     }
     try {
       renderRoot(element, function WritingScreen() {
