@@ -850,6 +850,45 @@ test('a Word file saved by Word on the web, its document and styles under other 
   await program.stop();
 });
 
+test("a Word file's web-page chunk keeps its bold and italic, a drop-down its chosen entry, a page number the page it showed", async () => {
+  const program = await startWithDialogs(running);
+  const run = (text) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const paragraph = (...runs) => `<w:p>${runs.join('')}</w:p>`;
+  const dropDown =
+    '<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:name w:val="Mood"/><w:ddList><w:result w:val="1"/><w:listEntry w:val="calm"/><w:listEntry w:val="angry"/></w:ddList></w:ffData></w:fldChar></w:r>' +
+    '<w:r><w:instrText> FORMDROPDOWN </w:instrText></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>';
+  const body = [
+    paragraph(run('INT. GARAGE - NIGHT')),
+    paragraph(run('Ben is '), dropDown, run('.')),
+    '<w:altChunk r:id="rId9"/>',
+    paragraph('<w:r><w:lastRenderedPageBreak/><w:t xml:space="preserve">Page </w:t></w:r><w:r><w:pgNum/></w:r>'),
+  ].join('');
+  const chunk = '<html><body><p>Ben digs <b>deep</b>, <i>deeper</i>.</p><p>BEN</p><p><strong>Nearly</strong> there.</p></body></html>';
+  const file = path.join(program.folders.home, 'chunked.docx');
+  await writeFile(
+    file,
+    zipSync({
+      '[Content_Types].xml': strToU8('<Types/>'),
+      'word/document.xml': strToU8(wordXml(body)),
+      'word/_rels/document.xml.rels': strToU8(
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="part.htm"/></Relationships>',
+      ),
+      'word/part.htm': strToU8(chunk),
+    }),
+  );
+  const lines = await importedLines(program, file, 'chunked', 'the Word import', (shown) => shown.some((line) => line.text === 'Page 2'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben is angry.' },
+    { kind: 'action', text: 'Ben digs **deep**, *deeper*.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: '**Nearly** there.' },
+    { kind: 'action', text: 'Page 2' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});
+
 test('a PDF with a filled-in form field, comments and watermarks: the field comes in, each comment as a note where it was left, the watermarks named', async () => {
   const program = await startWithDialogs(running);
   const { PDFDocument, PDFString, StandardFonts, degrees, rgb } = await import('../../web/node_modules/pdf-lib/dist/pdf-lib.esm.js');
