@@ -850,29 +850,81 @@ test('a Word file saved by Word on the web, its document and styles under other 
   await program.stop();
 });
 
-test('a PDF with a filled-in form field, a comment and a slantwise watermark: the field comes in, the comment as a note, the watermark named', async () => {
+test("a Word file's web-page chunk keeps its bold and italic, a drop-down its chosen entry, a page number the page it showed", async () => {
+  const program = await startWithDialogs(running);
+  const run = (text) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const paragraph = (...runs) => `<w:p>${runs.join('')}</w:p>`;
+  const dropDown =
+    '<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:name w:val="Mood"/><w:ddList><w:result w:val="1"/><w:listEntry w:val="calm"/><w:listEntry w:val="angry"/></w:ddList></w:ffData></w:fldChar></w:r>' +
+    '<w:r><w:instrText> FORMDROPDOWN </w:instrText></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>';
+  const body = [
+    paragraph(run('INT. GARAGE - NIGHT')),
+    paragraph(run('Ben is '), dropDown, run('.')),
+    '<w:altChunk r:id="rId9"/>',
+    paragraph('<w:r><w:lastRenderedPageBreak/><w:t xml:space="preserve">Page </w:t></w:r><w:r><w:pgNum/></w:r>'),
+  ].join('');
+  const chunk = '<html><body><p>Ben digs <b>deep</b>, <i>deeper</i>.</p><p>BEN</p><p><strong>Nearly</strong> there.</p></body></html>';
+  const file = path.join(program.folders.home, 'chunked.docx');
+  await writeFile(
+    file,
+    zipSync({
+      '[Content_Types].xml': strToU8('<Types/>'),
+      'word/document.xml': strToU8(wordXml(body)),
+      'word/_rels/document.xml.rels': strToU8(
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="part.htm"/></Relationships>',
+      ),
+      'word/part.htm': strToU8(chunk),
+    }),
+  );
+  const lines = await importedLines(program, file, 'chunked', 'the Word import', (shown) => shown.some((line) => line.text === 'Page 2'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben is angry.' },
+    { kind: 'action', text: 'Ben digs **deep**, *deeper*.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: '**Nearly** there.' },
+    { kind: 'action', text: 'Page 2' },
+  ]);
+  running.delete(program);
+  await program.stop();
+});
+
+test('a PDF with a filled-in form field, comments and watermarks: the field comes in, each comment as a note where it was left, the watermarks named', async () => {
   const program = await startWithDialogs(running);
   const { PDFDocument, PDFString, StandardFonts, degrees, rgb } = await import('../../web/node_modules/pdf-lib/dist/pdf-lib.esm.js');
   const doc = await PDFDocument.create();
   const font = await doc.embedFont(StandardFonts.Courier);
-  const page = doc.addPage([612, 792]);
-  const rows = [[108, 'INT. GARAGE - NIGHT'], [0, ''], [108, 'Ben works on the car.'], [0, ''], [266.4, 'BEN'], [180, 'Almost there.']];
-  rows.forEach(([x, text], i) => text && page.drawText(text, { x, y: 708 - 12 * i, size: 12, font }));
+  const sheets = [
+    [[108, 'INT. GARAGE - NIGHT'], [0, ''], [108, 'Ben works on the car.'], [0, ''], [266.4, 'BEN'], [180, 'Almost there.']],
+    [[108, 'EXT. STREET - NIGHT'], [0, ''], [108, 'Rain on the road.'], [0, ''], [266.4, 'MARA'], [180, 'Ben?']],
+  ];
+  const pages = sheets.map((rows) => {
+    const page = doc.addPage([612, 792]);
+    rows.forEach(([x, text], i) => text && page.drawText(text, { x, y: 708 - 12 * i, size: 12, font }));
+    // Laid flat, large, at one place on every page.
+    page.drawText('DRAFT', { x: 200, y: 380, size: 72, color: rgb(0.9, 0.9, 0.9), font });
+    return page;
+  });
   const field = doc.getForm().createTextField('later');
   field.setText('Mara watches from the door.');
-  field.addToPage(page, { x: 106, y: 600, width: 330, height: 20, font });
-  page.drawText('CONFIDENTIAL', { x: 150, y: 250, size: 60, rotate: degrees(45), color: rgb(0.8, 0.8, 0.8), font });
-  page.node.addAnnot(doc.context.register(doc.context.obj({ Type: 'Annot', Subtype: 'Text', Rect: [560, 690, 580, 710], Contents: PDFString.of('Too slow here.') })));
+  field.addToPage(pages[0], { x: 106, y: 600, width: 330, height: 20, font });
+  pages[0].drawText('CONFIDENTIAL', { x: 150, y: 250, size: 60, rotate: degrees(45), color: rgb(0.8, 0.8, 0.8), font });
+  const comment = (subtype, rect, text) =>
+    doc.context.register(doc.context.obj({ Type: 'Annot', Subtype: subtype, Rect: rect, QuadPoints: [rect[0], rect[3], rect[2], rect[3], rect[0], rect[1], rect[2], rect[1]], Contents: PDFString.of(text) }));
+  pages[0].node.addAnnot(comment('Text', [560, 690, 580, 710], 'Too slow here.'));
+  pages[1].node.addAnnot(comment('Highlight', [108, 680, 240, 695], 'Heavier rain?'));
   const file = path.join(program.folders.home, 'marked.pdf');
   await writeFile(file, await doc.save());
-  const lines = await importedLines(program, file, 'marked', 'the PDF import', (shown) => shown.some((line) => line.text.includes('Too slow')));
+  const lines = await importedLines(program, file, 'marked', 'the PDF import', (shown) => shown.some((line) => line.text === 'Ben?'));
   assert.deepEqual(
     lines.map((line) => line.text),
-    ['INT. GARAGE - NIGHT', 'Ben works on the car.', 'BEN', 'Almost there.', 'Mara watches from the door.', '[[Page 1: Too slow here.]]'],
+    ['INT. GARAGE - NIGHT', '[[Too slow here.]]', 'Ben works on the car.', 'BEN', 'Almost there.', 'Mara watches from the door.', 'EXT. STREET - NIGHT', 'Rain on the road.', '[[Heavier rain?]]', 'MARA', 'Ben?'],
   );
-  assert.equal(lines.at(-2).kind, 'action');
+  assert.equal(lines[5].kind, 'action');
+  assert.deepEqual([lines[1].kind, lines[8].kind], ['note', 'note']);
+  await noticeWith(program, 'Text set large at the same place on every page, as a watermark is (\u201CDRAFT\u201D), was left out.');
   await noticeWith(program, 'Text drawn slantwise across the page, as a watermark is (\u201CCONFIDENTIAL\u201D), was left out.');
-  await noticeWith(program, '1 comment left on the pages is kept as a note at the end of the script.');
+  await noticeWith(program, '2 comments left on the pages are kept as notes where they were left.');
   running.delete(program);
   await program.stop();
 });

@@ -216,6 +216,37 @@ describe('parseDocumentXml', () => {
     expect(texts(parseDocumentXml(documentXml(body)))).toEqual(expected);
   });
 
+  // What Word shows in place of a field or shape that keeps no text of its own in the runs.
+  const dropDown = (entries: string[], props: string) =>
+    '<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:name w:val="Mood"/><w:enabled/><w:ddList>' +
+    props +
+    entries.map((entry) => `<w:listEntry w:val="${entry}"/>`).join('') +
+    '</w:ddList></w:ffData></w:fldChar></w:r>' +
+    code(' FORMDROPDOWN ') +
+    '<w:r><w:fldChar w:fldCharType="end"/></w:r>';
+  const wordArt = (words: string) =>
+    `<w:r><w:pict><v:shapetype id="_x0000_t136"/><v:shape type="#_x0000_t136" style="width:300pt;height:60pt"><v:textpath style="font-family:&quot;Arial Black&quot;" string="${words}"/></v:shape></w:pict></w:r>`;
+  const pageNumber = '<w:r><w:pgNum/></w:r>';
+  it.each<[string, string, string[]]>([
+    ['a drop-down’s chosen entry', `<w:p>${shown('Mara is ')}${dropDown(['calm', 'angry', 'gone'], '<w:result w:val="1"/>')}${shown('.')}</w:p>`, ['Mara is angry.']],
+    ['a drop-down never chosen in: its first entry, or the one set to show', `<w:p>${dropDown(['calm', 'angry'], '')}${shown(' / ')}${dropDown(['calm', 'angry'], '<w:default w:val="1"/>')}</w:p>`, ['calm / angry']],
+    ['old-style word art, as a line of its own after its paragraph', `<w:p>${shown('A sign:')}${wordArt('KEEP OUT')}</w:p>${para('Next.')}`, ['A sign:', 'KEEP OUT', 'Next.']],
+    [
+      'a page number, counted by the pages the writer last saw',
+      `<w:p>${shown('Page ')}${pageNumber}</w:p><w:p><w:r><w:lastRenderedPageBreak/><w:t xml:space="preserve">Page </w:t></w:r>${pageNumber}</w:p>` +
+        `<w:p><w:r><w:br w:type="page"/></w:r>${shown('Page ')}${pageNumber}</w:p>`,
+      ['Page 1', 'Page 2', '', 'Page 2'],
+    ],
+    [
+      'a page number, counted by the breaks typed where the file marks none shown',
+      `<w:p>${shown('Page ')}${pageNumber}</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>${shown('Page ')}<w:fldSimple w:instr=" PAGE "/></w:p>` +
+        `<w:p><w:r><w:br w:type="page"/></w:r>${shown('Page ')}${pageNumber}</w:p>`,
+      ['Page 1', 'Page 2', '', 'Page 3'],
+    ],
+  ])('shows %s', (_, body, expected) => {
+    expect(texts(parseDocumentXml(documentXml(body)))).toEqual(expected);
+  });
+
   describe('a text box', () => {
     const box = (placing: 'inline' | 'anchor', ...lines: string[]) =>
       `<w:r><w:drawing><wp:${placing}><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>` +
@@ -1263,6 +1294,24 @@ describe('chunks a document embeds whole', () => {
     const result = docxToFountain(around(target, data));
     expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.', ...scene, 'scene_heading: INT. KITCHEN - DAY', 'action: Ben sits.']);
     expect(result.unread).toBeUndefined();
+  });
+
+  it.each<[string, string, Uint8Array]>([
+    [
+      'a web page, by its elements and its styles',
+      'page.htm',
+      strToU8(
+        '<html><body><p>EXT. YARD - DAY</p><p>Ben digs <b>deep</b>, <i>deeper</i>, <span style="font-weight:700;font-style:italic">deepest</span>.</p>' +
+          '<p>BEN</p><p><u>Nearly</u> <strong>there</strong>&nbsp;<em>now</em>.</p></body></html>',
+      ),
+    ],
+    ['rich text, by its control words', 'scene.rtf', strToU8('{\\rtf1\\ansi EXT. YARD - DAY\\par Ben digs {\\b deep}, \\i deeper\\i0 , {\\b\\i deepest}.\\par BEN\\par \\ul Nearly\\ulnone  \\b there\\plain  {\\i now}.\\par}')],
+  ])('keep the bold, italic and underline of %s', (_, target, data) => {
+    expect(readingOf(docxToFountain(around(target, data)).fountain).slice(2, 5)).toEqual([
+      'scene_heading: EXT. YARD - DAY',
+      'action: Ben digs **deep**, *deeper*, ***deepest***.',
+      'BEN: _Nearly_ **there** *now*.',
+    ]);
   });
 
   it('keep an embedded document’s notes, lists and letters outside ASCII as it shows them', () => {

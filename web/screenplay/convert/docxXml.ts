@@ -11,7 +11,7 @@ import { decodeXmlEntities } from './xmlEntities';
 export { decodeXmlEntities };
 
 /** Elements whose attributes are read; the others' are never parsed. */
-const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps', 'w:altChunk', 'w:fldChar']);
+const READ_ATTRIBUTES = new Set(['w:jc', 'w:ind', 'w:pStyle', 'w:pageBreakBefore', 'w:br', 'w:caps', 'w:rStyle', 'w:b', 'w:i', 'w:u', 'w:footnoteReference', 'w:endnoteReference', 'w:commentReference', 'w:ilvl', 'w:numId', 'w:sym', 'w:vanish', 'w:tab', 'w:smallCaps', 'w:altChunk', 'w:fldChar', 'w:listEntry', 'w:result', 'w:default', 'w:fldSimple', 'v:textpath']);
 
 /** Subtrees whose text is not part of the document as it reads. */
 const MAX_DEPTH = 1024;
@@ -103,6 +103,13 @@ interface RunningOn {
 
 type ParagraphText = Pick<OpenParagraph, 'pieces' | 'emphasis' | 'notes'>;
 
+/** A drop-down form field: its entries, the one chosen, and the one set to show before any was. */
+interface DropDown {
+  entries: string[];
+  chosen: number | null;
+  preset: number | null;
+}
+
 interface OpenRun {
   depth: number;
   /** The run's own capitals toggle; null leaves it to the styles. */
@@ -140,7 +147,9 @@ class ParagraphCollector {
    * The fields open, innermost last, and whether each has reached its result. A field inside
    * another's instruction shows its result there: part of the instruction, not of the text shown.
    */
-  private readonly fields: Array<{ result: boolean }> = [];
+  private readonly fields: Array<{ result: boolean; dropDown?: DropDown }> = [];
+  /** Pages begun before the point being read: by the breaks the writer saw last, else by those typed. */
+  private page = 1;
   /** Drawings set in the line of the paragraph holding them, by depth, and the output they started at. */
   private readonly inlines: Array<{ depth: number; slots: number; host: OpenParagraph }> = [];
 
@@ -149,6 +158,8 @@ class ParagraphCollector {
     private readonly chunks: ChunkReader,
     /** The hidden stretches' texts, by the id their references carry. */
     readonly hidden: Map<string, string>,
+    /** Whether the file marks where its pages broke when last shown: those marks count its pages. */
+    private readonly renderedBreaks = false,
   ) {}
 
   private get paragraph(): OpenParagraph | undefined {
@@ -246,6 +257,18 @@ class ParagraphCollector {
       if (!selfClosing) this.stack.push(name);
       return;
     }
+    if (this.formField(name, attributes)) {
+      if (!selfClosing) this.stack.push(name);
+      return;
+    }
+    if (name === 'v:textpath' && paragraph) {
+      // Old-style word art: its words are an attribute of the shape, shown as its own line.
+      const words = (attributes.string ?? '').replace(/\s+/g, ' ').trim();
+      if (words !== '') this.slots.push([{ text: words, align: 'center', indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: false, pageBreakAfter: false }]);
+    }
+    if (name === 'w:lastRenderedPageBreak' && this.renderedBreaks) this.page++;
+    if (name === 'w:pgNum' && run) this.add(String(this.page));
+    if (name === 'w:fldSimple' && selfClosing && paragraph && /^\s*PAGE\b/i.test(attributes['w:instr'] ?? '')) this.add(String(this.page));
     if (name === 'w:tr' && !selfClosing) this.rows.push({ depth: this.stack.length, id: this.rowCount++ });
     if (name === 'wp:inline' && paragraph && !selfClosing) this.inlines.push({ depth, slots: this.slots.length, host: paragraph });
     // An equation's text shows in its line as the rest does.
@@ -373,6 +396,7 @@ class ParagraphCollector {
         break;
       case 'w:pageBreakBefore':
         props.pageBreakBefore = !isOff(attributes['w:val']);
+        if (props.pageBreakBefore && !this.renderedBreaks) this.page++;
         break;
       default:
         break;
@@ -440,11 +464,30 @@ class ParagraphCollector {
   private fieldMark(type: string | undefined): void {
     if (type === 'begin') this.fields.push({ result: false });
     else if (type === 'separate' && this.fields.length > 0) this.fields[this.fields.length - 1].result = true;
-    else if (type === 'end') this.fields.pop();
+    else if (type === 'end') {
+      const field = this.fields.pop();
+      // A drop-down shows the entry chosen in it; the file keeps no result text for it.
+      const chosen = field?.dropDown && !field.result ? field.dropDown.entries[field.dropDown.chosen ?? field.dropDown.preset ?? 0] : undefined;
+      if (chosen !== undefined) this.add(chosen);
+    }
+  }
+
+  /** A legacy form field's drop-down, read from the field's start: its entries and the one chosen. */
+  private formField(name: string, attributes: Attributes): boolean {
+    const field = this.fields[this.fields.length - 1];
+    if (!field || field.result) return false;
+    const parent = this.stack[this.stack.length - 1];
+    if (name === 'w:ddList' && parent === 'w:ffData') field.dropDown = { entries: [], chosen: null, preset: null };
+    else if (field.dropDown && parent === 'w:ddList' && name === 'w:listEntry') field.dropDown.entries.push(attributes['w:val'] ?? '');
+    else if (field.dropDown && parent === 'w:ddList' && name === 'w:result') field.dropDown.chosen = Number(attributes['w:val']) || 0;
+    else if (field.dropDown && parent === 'w:ddList' && name === 'w:default') field.dropDown.preset = Number(attributes['w:val']) || 0;
+    else return false;
+    return true;
   }
 
   /** A page break starts a new piece; hidden text before it stays with the piece it was in. */
   private breakPage(): void {
+    if (!this.renderedBreaks) this.page++;
     const paragraph = this.paragraph;
     if (!paragraph) return;
     this.flushHidden(paragraph);
@@ -658,7 +701,7 @@ export function parseDocumentParts(
   styles: DocxStyles = NO_STYLES,
   options: DocumentPartsOptions = {},
 ): { paragraphs: DocxParagraph[]; hidden: ReadonlyMap<string, string> } {
-  const collector = new ParagraphCollector(styles, options.chunks ?? NO_CHUNKS, options.hidden ?? new Map());
+  const collector = new ParagraphCollector(styles, options.chunks ?? NO_CHUNKS, options.hidden ?? new Map(), xml.includes('<w:lastRenderedPageBreak'));
   let at = 0;
   while (at < xml.length) {
     const open = xml.indexOf('<', at);

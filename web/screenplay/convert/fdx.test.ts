@@ -625,6 +625,16 @@ describe('fdxToFountain', () => {
       ],
     ],
     [
+      'a note of several paragraphs, each kept as a note',
+      '<Paragraph Type="Action"><ScriptNote ID="1"><Paragraph><Text>Too long.</Text></Paragraph><Paragraph><Text/></Paragraph>' +
+        '<Paragraph><Text>Cut the second half?</Text></Paragraph></ScriptNote><Text>Rain.</Text></Paragraph>',
+      [
+        ['action', 'Rain.'],
+        ['note', 'Too long.'],
+        ['note', 'Cut the second half?'],
+      ],
+    ],
+    [
       'the beats of characters\u2019 arcs in a scene',
       '<Paragraph Type="Scene Heading"><SceneProperties Page="1"><SceneArcBeats><CharacterArcBeat Name="MARA"><Paragraph><Text>She stops waiting.</Text></Paragraph>' +
         '</CharacterArcBeat><CharacterArcBeat Name="BEN"></CharacterArcBeat></SceneArcBeats></SceneProperties><Text>INT. HALL - DAY</Text></Paragraph>' +

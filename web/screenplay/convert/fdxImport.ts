@@ -127,13 +127,13 @@ const SPEECH_TYPES = new Set(['Character', 'Parenthetical', 'Dialogue', 'Lyrics'
 const LINE_TYPES = new Set(['Action', 'Parenthetical', 'Dialogue', 'Lyrics']);
 
 /**
- * A writer's note kept as a note, and a scene's summary as its synopsis, each a paragraph of its
- * own: neither prints, and neither is lost. Brackets that would close the note early are broken.
+ * A writer's note kept as a note, and a scene's summary as its synopsis, a paragraph of its own
+ * for each of theirs: neither prints, and neither is lost (a note over lines would read as action
+ * holding it). Brackets that would close the note early are broken.
  */
 function asideText(text: string, kind: 'note' | 'summary'): string {
   const lines = text.split('\n').map((line) => breakNoteBrackets(line.trim()));
-  if (kind === 'note') return `[[${lines.join('\n')}]]\n\n`;
-  return lines.map((line) => `= ${line}\n\n`).join('');
+  return lines.map((line) => (kind === 'note' ? `[[${line}]]\n\n` : `= ${line}\n\n`)).join('');
 }
 
 const SOURCE_LINE = /^(?:based on|adapted from|inspired by|from)\b/i;

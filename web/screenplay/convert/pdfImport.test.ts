@@ -1051,19 +1051,92 @@ describe('a script printed and read back', () => {
         ['Text drawn slantwise across the page, as a watermark is (\u201CCONFIDENTIAL\u201D), was left out.'],
       ],
       [
-        'comments left on the page: kept as notes naming their page',
+        'comments left on the page: kept as notes after the lines they were left at',
         (doc, sheet) => {
+          sheet.node.addAnnot(comment(doc, 'Highlight', [180, 645, 300, 660], 'Louder.'));
           sheet.node.addAnnot(comment(doc, 'Text', [560, 690, 580, 710], 'Too long, trim.'));
           sheet.node.addAnnot(comment(doc, 'Highlight', [108, 680, 300, 695], 'Which door? [[sic]]'));
           sheet.node.addAnnot(comment(doc, 'Link', [108, 600, 300, 620], ''));
         },
-        `${scene}\n[[Page 1: Too long, trim.]]\n\n[[Page 1: Which door? [ [sic] ] ]]\n`,
-        ['2 comments left on the pages are kept as notes at the end of the script.'],
+        'INT. HALL - NIGHT\n\n[[Too long, trim.]]\n\nMara waits by the door.\n\n[[Which door? [ [sic] ] ]]\n\nMARA\nIs anyone there?\n\n[[Louder.]]\n',
+        ['3 comments left on the pages are kept as notes where they were left.'],
       ],
     ])('keeps %s', async (_, add, expected, warnings) => {
       const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(await page(add))).pages);
       expect(fountain).toBe(expected);
       expect(summary.warnings.filter((warning) => warning !== NO_DIALOGUE_COLUMN_WARNING)).toEqual(warnings);
+    });
+  });
+
+  describe('over several pages', () => {
+    /** A title page, then a page per scene; `add` draws on each page after its text. */
+    async function pages(add: (doc: PDFDocument, sheet: ReturnType<PDFDocument['addPage']>, index: number) => Promise<void> | void): Promise<Uint8Array> {
+      const doc = await PDFDocument.create();
+      const font = await doc.embedFont(StandardFonts.Courier);
+      const sheets: Array<Array<[number, number, string]>> = [
+        [[252, 500, 'NIGHT WATCH'], [288, 470, 'by'], [270, 446, 'Ann Lee']],
+        [[108, 708, 'INT. HALL - NIGHT'], [108, 684, 'Mara waits by the door.'], [266.4, 660, 'MARA'], [180, 648, 'Is anyone there?']],
+        [[108, 708, 'EXT. STREET - NIGHT'], [108, 684, 'Rain on the road.'], [266.4, 660, 'BEN'], [180, 648, 'Mara?']],
+      ];
+      for (const [index, rows] of sheets.entries()) {
+        const sheet = doc.addPage([612, 792]);
+        rows.forEach(([x, y, text]) => sheet.drawText(text, { x, y, size: 12, font }));
+        await add(doc, sheet, index);
+      }
+      return doc.save();
+    }
+    const body = 'INT. HALL - NIGHT\n\nMara waits by the door.\n\nMARA\nIs anyone there?\n\nEXT. STREET - NIGHT\n\nRain on the road.\n\nBEN\nMara?\n';
+    const comment = (doc: PDFDocument, [x1, y1, x2, y2]: number[], text: string) =>
+      doc.context.register(doc.context.obj({ Type: 'Annot', Subtype: 'Highlight', Rect: [x1, y1, x2, y2], QuadPoints: [x1, y2, x2, y2, x1, y1, x2, y1], Contents: PDFString.of(text) }));
+
+    it.each<[string, (doc: PDFDocument, sheet: ReturnType<PDFDocument['addPage']>, index: number) => Promise<void> | void, string, string[]]>([
+      [
+        'a watermark laid flat, large at one place on the body pages: left out, and named',
+        async (doc, sheet, index) => {
+          if (index > 0) sheet.drawText('DRAFT', { x: 200, y: 380, size: 72, color: rgb(0.9, 0.9, 0.9), font: await doc.embedFont(StandardFonts.Helvetica) });
+        },
+        body,
+        ['Text set large at the same place on every page, as a watermark is (\u201CDRAFT\u201D), was left out.'],
+      ],
+      [
+        'a watermark of two lines, on the title page too',
+        async (doc, sheet) => {
+          const font = await doc.embedFont(StandardFonts.Helvetica);
+          sheet.drawText('NOT FOR', { x: 180, y: 420, size: 48, font });
+          sheet.drawText('DISTRIBUTION', { x: 120, y: 360, size: 48, font });
+        },
+        body,
+        ['Text set large at the same place on every page, as a watermark is (\u201CNOT FOR DISTRIBUTION\u201D), was left out.'],
+      ],
+      [
+        'a large line on one page only: a line of the script',
+        async (doc, sheet, index) => {
+          if (index === 2) sheet.drawText('THE END', { x: 256, y: 400, size: 24, font: await doc.embedFont(StandardFonts.Courier) });
+        },
+        `${body}\n> THE END <\n`,
+        [],
+      ],
+      [
+        'comments on the title page and the pages after it: each where it was left',
+        (doc, sheet, index) => {
+          if (index === 0) sheet.node.addAnnot(comment(doc, [240, 495, 380, 512], 'Better title?'));
+          if (index === 2) sheet.node.addAnnot(comment(doc, [108, 680, 240, 695], 'Night rain.'));
+        },
+        body.replace('INT.', '[[Better title?]]\n\nINT.').replace('road.\n', 'road.\n\n[[Night rain.]]\n'),
+        ['2 comments left on the pages are kept as notes where they were left.'],
+      ],
+    ])('keeps the script whole with %s', async (_, add, expected, warnings) => {
+      const { fountain, summary } = pdfPagesToFountain((await extractPdfPages(await pages(add))).pages);
+      expect(fountain.replace(/^[\s\S]*?\n\n/, '')).toBe(expected);
+      expect(summary.warnings.filter((warning) => warning !== NO_DIALOGUE_COLUMN_WARNING)).toEqual(warnings);
+    });
+
+    it('puts a comment in the plain text where it was left', async () => {
+      const bytes = await pages((doc, sheet, index) => {
+        if (index === 1) sheet.node.addAnnot(comment(doc, [108, 680, 240, 695], 'Which door?'));
+      });
+      const text = pdfPagesToPlainText((await extractPdfPages(bytes)).pages) ?? '';
+      expect(text).toContain('Mara waits by the door.\n\n[[Which door?]]\n\nMARA');
     });
   });
 

@@ -39,8 +39,15 @@ export interface PdfPage {
   lineHeight?: number;
   /** Text drawn slantwise across the page (a watermark): no line of the script, but named to the writer. */
   slanted?: string[];
-  /** Comments left on the page, each with its text: no words of the script, but the writer's to keep. */
-  comments?: string[];
+  /** Comments left on the page: no words of the script, but the writer's to keep. */
+  comments?: PdfComment[];
+}
+
+/** A comment left on a page: its text, and the point it was left at when the file says (upright, as the runs). */
+export interface PdfComment {
+  text: string;
+  x?: number;
+  y?: number;
 }
 
 export interface PdfPages {

@@ -46,6 +46,12 @@ function isSlanted([a, b]: readonly number[]): boolean {
   return Math.abs(angle - Math.round(angle / (Math.PI / 2)) * (Math.PI / 2)) > SLANT;
 }
 
+/** A comment's text and the point on the stored page it was left at, when its annotation says. */
+interface StoredComment {
+  text: string;
+  at: number[] | null;
+}
+
 interface AnnotationLike {
   subtype?: unknown;
   rect?: unknown;
@@ -72,9 +78,9 @@ function fieldText(annotation: AnnotationLike): string {
  * (the page shows it there, though the reader keeps it apart from the page's own text), and the
  * comments left on it.
  */
-function annotationText(annotations: readonly AnnotationLike[]): { runs: StoredRun[]; comments: string[] } {
+function annotationText(annotations: readonly AnnotationLike[]): { runs: StoredRun[]; comments: StoredComment[] } {
   const runs: StoredRun[] = [];
-  const comments: string[] = [];
+  const comments: StoredComment[] = [];
   for (const annotation of annotations) {
     if (annotation.hidden === true || annotation.noView === true) continue;
     const rect = Array.isArray(annotation.rect) ? annotation.rect.map(Number) : [];
@@ -87,7 +93,11 @@ function annotationText(annotations: readonly AnnotationLike[]): { runs: StoredR
       lines.forEach((text, i) => runs.push({ matrix: [1, 0, 0, 1, left + 2, first - 12 * i], width: 7.2 * text.length, text }));
     } else if (typeof annotation.subtype === 'string' && COMMENTS.has(annotation.subtype)) {
       const text = typeof annotation.contentsObj?.str === 'string' ? annotation.contentsObj.str.replace(/\s+/g, ' ').trim() : '';
-      if (text !== '') comments.push(text);
+      if (text === '') continue;
+      const placed = rect.length >= 4 && rect.every(Number.isFinite);
+      // A note's icon hangs from where the commenter clicked; a mark over text covers its line.
+      const at = placed ? [rect[0], annotation.subtype === 'Text' ? Math.max(rect[1], rect[3]) : (rect[1] + rect[3]) / 2] : null;
+      comments.push({ text, at });
     }
   }
   return { runs, comments };
@@ -157,7 +167,13 @@ export async function extractPdfPages(bytes: Uint8Array): Promise<PdfPages> {
       const sideways = turns % 2 === 1;
       const read: PdfPage = { number, width: sideways ? viewport.height : viewport.width, height: sideways ? viewport.width : viewport.height, runs };
       if (slanted.length > 0) read.slanted = slanted;
-      if (annotated.comments.length > 0) read.comments = annotated.comments;
+      if (annotated.comments.length > 0) {
+        read.comments = annotated.comments.map(({ text, at }) => {
+          if (at === null) return { text };
+          const { x, y } = upright({ matrix: [1, 0, 0, 1, at[0], at[1]], width: 0, text }, turns, viewport.width, viewport.height);
+          return { text, x, y };
+        });
+      }
       pages.push(read);
       page.cleanup();
     }

@@ -2,7 +2,9 @@
 
 import { classifyPdfLine, isCue } from './pdfClassify';
 import { dualCues, readDualSpeeches, type DualSpeech } from './pdfDual';
-import { breakNoteBrackets, writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
+import { placedComments, withPlaced } from './pdfComments';
+import { leaveOutFlatWatermarks } from './pdfWatermarks';
+import { writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
 import { detectColumns } from './pdfGeometry';
 import {
   DEFAULT_PAGE_HEIGHT,
@@ -128,6 +130,8 @@ class ElementBuilder {
   droppedMore = 0;
   private pendingMore = false;
   private lastCueKey: string | null = null;
+  /** The element each line went into (or, for a line dropped, the one before it), by its index. */
+  private readonly lineElements = new Map<PdfLine, number>();
   /** An action made only of capitals lines at the cue column: the head of a cue too long for one line. */
   private cueHead: PdfElement | null = null;
 
@@ -148,12 +152,18 @@ class ElementBuilder {
         const { left, right, end } = readDualSpeeches(lines, i, cues, (line) => isAfterBlank(line, this.geometry.lineHeight));
         this.addSpeech(left, false);
         this.addSpeech(right, true);
-        i = end;
+        for (; i < end; i++) this.lineElements.set(lines[i], this.elements.length - 1);
         continue;
       }
       this.take(lines[i], lines[i - 1] ?? null, lines[i + 1] ?? null);
+      this.lineElements.set(lines[i], this.elements.length - 1);
       i++;
     }
+  }
+
+  /** The index of the element a line went into; -1 for one dropped before any element. */
+  elementOf(line: PdfLine): number {
+    return this.lineElements.get(line) ?? -1;
   }
 
   private addSpeech(speech: DualSpeech, dual: boolean): void {
@@ -371,16 +381,16 @@ class ElementBuilder {
 
 const SENTENCE_END = /[.!?\u2026]["'\u2019\u201D)\]]*$/;
 
-/** The comments left on the pages, each a note naming its page, in page order. */
-function commentNotes(pages: readonly PdfPage[]): string[] {
-  return pages.flatMap((page) => (page.comments ?? []).map((text) => `[[Page ${page.number}: ${breakNoteBrackets(text)}]]`));
-}
-
 const quoted = (texts: readonly string[]) => texts.map((text) => `\u201C${text}\u201D`).join(', ');
 
 /** What the pages hold besides the script's lines, said to the writer: slantwise text left out, comments kept. */
-function furnitureWarnings(pages: readonly PdfPage[]): string[] {
+function furnitureWarnings(pages: readonly PdfPage[], watermarks: readonly string[]): string[] {
   const list: string[] = [];
+  if (watermarks.length > 0) {
+    const shown = watermarks.slice(0, 3);
+    const more = watermarks.length > shown.length ? ` and ${watermarks.length - shown.length} more` : '';
+    list.push(`Text set large at the same place on every page, as a watermark is (${quoted(shown)}${more}), was left out.`);
+  }
   const slanted = [...new Set(pages.flatMap((page) => (page.slanted?.length ? [page.slanted.join(' ').replace(/\s+/g, ' ').trim()] : [])))].filter((text) => text !== '');
   if (slanted.length > 0) {
     const shown = slanted.slice(0, 3);
@@ -388,7 +398,7 @@ function furnitureWarnings(pages: readonly PdfPage[]): string[] {
     list.push(`Text drawn slantwise across the page${pages.filter((page) => page.slanted?.length).length === 1 ? '' : 's'}, as a watermark is (${quoted(shown)}${more}), was left out.`);
   }
   const comments = pages.reduce((total, page) => total + (page.comments?.length ?? 0), 0);
-  if (comments > 0) list.push(`${plural(comments, 'comment')} left on the pages ${comments === 1 ? 'is' : 'are'} kept as ${comments === 1 ? 'a note' : 'notes'} at the end of the script.`);
+  if (comments > 0) list.push(`${plural(comments, 'comment')} left on the pages ${comments === 1 ? 'is' : 'are'} kept as ${comments === 1 ? 'a note' : 'notes'} where ${comments === 1 ? 'it was' : 'they were'} left.`);
   return list;
 }
 
@@ -514,7 +524,9 @@ function readablePages(pages: readonly PdfPage[]): { pages: readonly PdfPage[]; 
 
 /** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
 export function pdfPagesToFountain(given: readonly PdfPage[], options: WriteOptions = {}): PdfFountain {
-  const { pages, unreadable } = readablePages(given);
+  const readable = readablePages(given);
+  const unreadable = readable.unreadable;
+  const { pages, watermarks } = leaveOutFlatWatermarks(readable.pages);
   const pagesWithoutText = pages.filter((page) => page.runs.every((run) => run.text.trim() === '')).length;
   if (pages.length === 0 || pagesWithoutText === pages.length) {
     throw new PdfImportError('image_only', unreadable > 0 ? UNREADABLE_TEXT_MESSAGE : IMAGE_ONLY_MESSAGE);
@@ -546,19 +558,20 @@ export function pdfPagesToFountain(given: readonly PdfPage[], options: WriteOpti
     titlePageDetected: titlePage !== null,
     warnings: [],
   };
-  summary.warnings = [...warnings(summary, geometry.dialogueIndent === null, builder.dualLines), ...furnitureWarnings(pages)];
+  summary.warnings = [...warnings(summary, geometry.dialogueIndent === null, builder.dualLines), ...furnitureWarnings(pages, watermarks)];
   if (unreadable > 0) {
     summary.warnings.push(
       `${plural(unreadable, 'piece')} of text ${unreadable === 1 ? 'is' : 'are'} drawn with a font that does not say which letters it shows, so ${unreadable === 1 ? 'it was' : 'they were'} left out.`,
     );
   }
-  const elements: PdfElement[] = [...builder.elements, ...commentNotes(pages).map((text): PdfElement => ({ kind: 'note', text }))];
+  const notes = placedComments(pages, body, (line) => builder.elementOf(line));
+  const elements = withPlaced<PdfElement>(builder.elements, notes, (text) => ({ kind: 'note', text }));
   return { fountain: writeFountain(titlePage, elements, options), summary };
 }
 
 /** The text as it reads, page furniture removed; null when there is none. */
 export function pdfPagesToPlainText(given: readonly PdfPage[]): string | null {
-  const { pages } = readablePages(given);
+  const { pages } = leaveOutFlatWatermarks(readablePages(given).pages);
   const { lines } = linesOfPages(pages);
   if (lines.length === 0) return null;
   const heights = pageHeights(pages);
@@ -566,14 +579,16 @@ export function pdfPagesToPlainText(given: readonly PdfPage[]): string | null {
   const kept = lines.filter((line) => !line.isArtifact);
   if (kept.length === 0) return null;
   const lineHeight = estimateLineHeight(kept);
-  const out: string[] = [];
+  const index = new Map(kept.map((line, i) => [line, i]));
+  const notes = placedComments(pages, kept, (line) => index.get(line) ?? -1);
+  const out: string[] = [...(notes.get(-1) ?? []).flatMap((note) => [note, ''])];
   kept.forEach((line, i) => {
     const newPage = i > 0 && kept[i - 1].page !== line.page;
     if (i > 0 && (newPage || isAfterBlank(line, lineHeight))) out.push('');
     out.push(line.text);
+    for (const note of notes.get(i) ?? []) out.push('', note, '');
   });
-  for (const note of commentNotes(pages)) out.push('', note);
-  return `${out.join('\n')}\n`;
+  return `${out.join('\n').replace(/\n{3,}/g, '\n\n').replace(/\n+$/, '')}\n`;
 }
 
 export function formatPdfImportSummary(summary: PdfImportSummary): string {
