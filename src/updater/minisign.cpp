@@ -1,10 +1,9 @@
 #include "updater/minisign.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -147,8 +146,7 @@ qw::Expected<qw::Ok, std::string> check_file_signature(const Signature& signatur
   return qw::Ok{};
 }
 
-qw::Expected<qw::Ok, std::string> verify_release_file(const std::filesystem::path& path,
-                                                      std::string_view minisig_text,
+qw::Expected<qw::Ok, std::string> verify_release_file(int fd, std::string_view minisig_text,
                                                       std::string_view configured_key, std::string_view version) {
   auto key = parse_public_key(configured_key);
   if (!key) return qw::unexpected(key.error());
@@ -156,21 +154,14 @@ qw::Expected<qw::Ok, std::string> verify_release_file(const std::filesystem::pat
   if (!signature) return qw::unexpected(signature.error());
   if (auto envelope = check_signature_envelope(*signature, *key, version); !envelope) return envelope;
 
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return qw::unexpected("Could not read the downloaded file: " + std::string(std::strerror(errno)));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    return qw::unexpected("Could not read the downloaded file: " + std::string(std::strerror(error)));
+    return qw::unexpected("Could not read the downloaded file: " + std::string(std::strerror(errno)));
   }
+  if (!S_ISREG(info.st_mode)) return qw::unexpected(std::string("Could not read the downloaded file."));
   const auto size = static_cast<std::size_t>(info.st_size);
-  if (size == 0) {
-    ::close(fd);
-    return check_file_signature(*signature, *key, {});
-  }
+  if (size == 0) return check_file_signature(*signature, *key, {});
   void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
   if (mapped == MAP_FAILED) {
     return qw::unexpected("Could not read the downloaded file: " + std::string(std::strerror(errno)));
   }

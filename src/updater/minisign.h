@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,9 +42,9 @@ qw::Expected<qw::Ok, std::string> check_signature_envelope(const Signature& sign
 qw::Expected<qw::Ok, std::string> check_file_signature(const Signature& signature, const PublicKey& key,
                                                        std::span<const std::uint8_t> data);
 
-// All of the above for the file at `path`, which is mapped, not read into memory.
-qw::Expected<qw::Ok, std::string> verify_release_file(const std::filesystem::path& path,
-                                                      std::string_view minisig_text,
+// All of the above for the open file `fd`, which is mapped, not read into memory. Checked through the
+// descriptor the download wrote, not by name: a name can be pointed at another file meanwhile.
+qw::Expected<qw::Ok, std::string> verify_release_file(int fd, std::string_view minisig_text,
                                                       std::string_view configured_key, std::string_view version);
 
 }  // namespace qw::updater

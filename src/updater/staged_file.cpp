@@ -40,6 +40,15 @@ bool is_staged_name(std::string_view name, std::string_view prefix) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Whether `name` in `folder` is, itself and not through a link, the file open as `fd`, and that file
+// has no other name that could change it later.
+bool names_only(int folder, const char* name, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(named.st_mode) && same_file(opened, named) && named.st_nlink == 1;
+}
+
 // A descriptor closed with its scope.
 class OwnedFd {
  public:
@@ -160,19 +169,24 @@ qw::Expected<qw::Ok, std::string> StagedFile::install_over(const std::filesystem
   if (::fchmod(fd_, info.st_mode & 07777) != 0) {
     return qw::unexpected(system_error("Could not install the update", errno));
   }
-  if (::rename(path_.c_str(), executable.c_str()) != 0) {
+  const std::filesystem::path folder_path = executable.parent_path();
+  const OwnedFd folder(::open(folder_path.empty() ? "." : folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return qw::unexpected(system_error("Could not install the update", errno));
+  const std::string staged_name = path_.filename().string();
+  const std::string program_name = executable.filename().string();
+  // The checked bytes are this open file's; a file or link put under its name would go in unchecked.
+  if (!names_only(folder.get(), staged_name.c_str(), fd_)) return qw::unexpected(std::string(kChangedBeforeInstall));
+  if (::renameat(folder.get(), staged_name.c_str(), folder.get(), program_name.c_str()) != 0) {
     if (means_not_ours(errno)) return qw::unexpected(std::string(kManagedBySystem));
     return qw::unexpected(system_error("Could not install the update", errno));
   }
-  installed_ = true;
+  installed_ = true;  // the staged name is gone: whatever it was, nothing is left to remove
+  // A swap in the moment between the look and the rename: never report as installed what was not checked.
+  if (!names_only(folder.get(), program_name.c_str(), fd_)) return qw::unexpected(std::string(kChangedBeforeInstall));
   ::close(fd_);
   fd_ = -1;
   // The rename lasts only once the folder's entry is on disk too.
-  int folder = ::open(executable.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  ::fsync(folder.get());
   return qw::Ok{};
 }
 

@@ -18,6 +18,11 @@ inline constexpr const char* kManagedBySystem =
     "This copy of Quorvallen Writer is managed by the system, so it cannot replace itself. "
     "Update it with the system's package manager instead (for example: sudo apt upgrade).";
 
+// Why a download whose file was swapped on disk is not installed. It names the signature, as the
+// page tells the writer the update could not be verified.
+inline constexpr const char* kChangedBeforeInstall =
+    "The downloaded update was changed on disk before it was installed, so its signature no longer vouches for it.";
+
 class StagedFile {
  public:
   // Fails with kManagedBySystem when the executable's folder does not let this user add a file.
@@ -29,10 +34,14 @@ class StagedFile {
   ~StagedFile();
 
   const std::filesystem::path& path() const { return path_; }
+  // The open file the download is written to: what is checked and installed is this file, whatever
+  // its name comes to point at meanwhile.
+  int fd() const { return fd_; }
   qw::Expected<qw::Ok, std::string> write(std::span<const std::uint8_t> bytes);
   // Flushes the bytes to disk. The file stays open, and held, until it is installed or dropped.
   qw::Expected<qw::Ok, std::string> finish();
   // Gives the file the executable's mode and renames it over the executable, then syncs the folder.
+  // Refuses, with kChangedBeforeInstall, when its name no longer names this file alone.
   qw::Expected<qw::Ok, std::string> install_over(const std::filesystem::path& executable);
 
  private:

@@ -119,7 +119,7 @@ qw::Expected<qw::Ok, std::string> UpdaterService::install(const Offer& offer, co
   if (events.finished) events.finished();
 
   if (auto finished = staged->finish(); !finished) return finished;
-  auto verified = verify_release_file(staged->path(), offer.file.signature, settings_.public_key, version);
+  auto verified = verify_release_file(staged->fd(), offer.file.signature, settings_.public_key, version);
   if (!verified) return verified;
   return staged->install_over(settings_.executable);
 }

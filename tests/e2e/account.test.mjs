@@ -1,28 +1,16 @@
 // Linking the computer to an account, in the real program: the page's commands against the local
 // stand-in of the service, the key kept in a real Secret Service on a private session bus.
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
-import path from 'node:path';
+import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 
 import { freshHome, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { homeWithBrowser, startService } from './service.mjs';
+import { filesHolding, homeWithBrowser, startService } from './service.mjs';
 
 const running = programsStoppedAtEnd();
 let standin;
 let control;
 let service;
-
-async function filesHolding(folder, text) {
-  const found = [];
-  for (const entry of await readdir(folder, { recursive: true, withFileTypes: true })) {
-    if (!entry.isFile()) continue;
-    const file = path.join(entry.parentPath ?? entry.path, entry.name);
-    const content = await readFile(file).catch(() => Buffer.alloc(0));
-    if (content.includes(text)) found.push(file);
-  }
-  return found;
-}
 
 before(async () => {
   service = await startService();

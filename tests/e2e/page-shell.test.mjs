@@ -379,6 +379,32 @@ test('the command channel takes commands only at ipc://localhost/<command>', asy
     else assert.deepEqual(answer, refused, url);
   }
   assert.deepEqual(await program.invoke('read_recovery'), { ok: true, status: 200, value: null }, 'no command ran');
+  // Content that got into the page, sending from a worker or a frame of its own: the page's origin
+  // at most, never the page's token, so no command runs.
+  const fromElsewhere = await program.executeAsync(
+    `const [done] = arguments;
+     const body = JSON.stringify({ contents: 'QW-ELSEWHERE-MARK', savedAtMs: 1 });
+     const send = "fetch('ipc://localhost/write_recovery', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: " +
+       JSON.stringify(body) + " }).then((r) => r.status + ' ' + r.ok, (e) => 'refused ' + e.name)";
+     const worker = (kind) => new Promise((resolve) => {
+       const url = URL.createObjectURL(new Blob(['(async () => postMessage(await ' + send + '))()'], { type: 'text/javascript' }));
+       const w = kind === 'module' ? new Worker(url, { type: 'module' }) : new Worker(url);
+       w.onmessage = (event) => resolve(event.data);
+       w.onerror = () => resolve('worker refused');
+     });
+     const frame = (attrs) => new Promise((resolve) => {
+       const f = Object.assign(document.createElement('iframe'), attrs);
+       f.onload = () => f.contentWindow.fetch('ipc://localhost/write_recovery', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })
+         .then((r) => resolve(r.status + ' ' + r.ok), (e) => resolve('refused ' + e.name));
+       document.body.append(f);
+     });
+     const settle = (p) => Promise.race([p, new Promise((resolve) => setTimeout(() => resolve('no answer'), 5000))]);
+     Promise.all([worker('classic'), worker('module'), frame({ srcdoc: '<p>x</p>' }), frame({ src: 'about:blank' })].map(settle))
+       .then((answers) => { document.querySelectorAll('iframe').forEach((f) => f.remove()); done(answers); });`,
+  );
+  // A srcdoc frame is refused its load by the navigation guard, so it never gets to send.
+  assert.deepEqual(fromElsewhere, ['400 false', '400 false', 'no answer', '400 false']);
+  assert.deepEqual(await program.invoke('read_recovery'), { ok: true, status: 200, value: null }, 'no command ran');
   assert.deepEqual(await send('ipc://localhost/write_recovery', copy), [200, 'null']);
   assert.equal((await program.invoke('read_recovery')).value.contents, 'QW-CHANNEL-MARK');
   await running.stop(program);

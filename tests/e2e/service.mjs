@@ -2,7 +2,7 @@
 // Service for the key, and a fresh home whose default browser only notes the addresses it is asked
 // to open.
 import { spawn } from 'node:child_process';
-import { chmod, mkdir, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { standinControl } from '../standin/client.mjs';
@@ -95,4 +95,16 @@ export async function startService(keyringOptions = {}) {
       await standin.close();
     },
   };
+}
+
+/** The files under `folder` that hold `text` anywhere in their bytes. */
+export async function filesHolding(folder, text) {
+  const found = [];
+  for (const entry of await readdir(folder, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const file = path.join(entry.parentPath ?? entry.path, entry.name);
+    const content = await readFile(file).catch(() => Buffer.alloc(0));
+    if (content.includes(text)) found.push(file);
+  }
+  return found;
 }

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { HANG_MS, KEY, programsStoppedAtEnd, waitFor } from './driver.mjs';
-import { homeWithBrowser, startService } from './service.mjs';
+import { filesHolding, homeWithBrowser, startService } from './service.mjs';
 import { clickNamed, editorText, focusEditorEnd, saveScreenshot, startWithDialogs, typeText, waitForTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
@@ -291,6 +291,26 @@ test('take over from another device, stop syncing, open the draft as a new file'
   script = copy;
 });
 
+test("another device's label keeps to itself in the program's sentences", async () => {
+  // A direction override, a line break and a NUL from the service: the words around it stay as written.
+  await control.otherDeviceCheckIn(draftId, {
+    device: { id: 'other', label: 'Office\u202E laptop\n\u0000', kind: 'desktop' },
+    wants_edit: true,
+    take_over: true,
+  });
+  await waitForHeader(program, 'Being edited on Office laptop');
+  await focusEditorEnd(program);
+  await typeText(program, 'x');
+  const notice = await waitFor(
+    () => program.execute(`return document.querySelector('.cm-editor .writer-readonly-notice')?.innerText.trim() ?? ''`),
+    { what: 'the read-only reason at the cursor' },
+  );
+  assert.match(notice, /^Being edited on Office laptop\. Take over to change this\.\s*Take over editing$/);
+  await clickNamed(program, '.writer-readonly-notice button', 'Take over editing');
+  await waitForHeader(program, 'Synced');
+  await control.otherDeviceLeave(draftId);
+});
+
 test('a start while the service is down, a deleted script got back, signing out', async () => {
   for (const route of ['drafts.get', 'drafts.source', 'session.checkin']) await control.fault({ route, kind: 'reset' });
   program = await restart(program);
@@ -325,4 +345,16 @@ test('a start while the service is down, a deleted script got back, signing out'
   await clickNamed(program, 'button', 'Disconnect');
   await waitForHeader(program, 'Not connected');
   assert.ok((await control.keys()).every((key) => key.revoked));
+
+  // After a whole session (linking, syncing, conflicts, taking over, restarts, signing out) no key
+  // the service gave is in the page or its storage, nor in any file the program wrote, its log too.
+  const keys = (await control.keys()).map(({ key }) => key);
+  assert.ok(keys.length > 0);
+  const page = await program.execute(
+    `return document.documentElement.outerHTML + JSON.stringify(Object.entries(localStorage)) + JSON.stringify(Object.entries(sessionStorage))`,
+  );
+  for (const key of keys) {
+    assert.equal(page.includes(key), false);
+    assert.deepEqual(await filesHolding(folders.home, key), []);
+  }
 });

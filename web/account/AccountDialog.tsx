@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { ModalDialog } from '../shell/ModalDialog';
 import { SERVICE_HOST } from '../shell/serviceOrigin';
+import { serviceText } from '../sync/serviceText';
 import { BROWSER_FAILED_TEXT, accountErrorMessage } from './accountText';
 import type { AccountView } from './useAccount';
 import './account.css';
@@ -69,7 +70,7 @@ export function AccountDialog({ open, onClose, account }: AccountDialogProps) {
         closeLabel="Close"
       >
         <p className="account-dialog__text">
-          This computer is connected as <strong>{email ?? 'your account'}</strong>.
+          This computer is connected as <strong>{email ? serviceText(email) : 'your account'}</strong>.
         </p>
         <p className="account-dialog__text">
           {`Disconnecting stops this computer syncing with Quorvallen. Your scripts stay on this computer and everything else keeps working. You can also disconnect it from Settings › Connected computers on ${SERVICE_HOST}.`}

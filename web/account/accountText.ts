@@ -1,6 +1,7 @@
 // The sentences the account screens show: errors, the File menu's account item, the browser note.
 import { SERVICE_HOST } from '../shell/serviceOrigin';
 import type { CommandError } from '../sync/records';
+import { serviceText } from '../sync/serviceText';
 import { minutesText, toSyncError, waitMinutes } from '../sync/syncErrors';
 import type { AccountStatus } from './accountClient';
 
@@ -29,7 +30,7 @@ export function accountErrorMessage(error: CommandError): string | null {
 
 export function accountMenuLabel(status: AccountStatus | null, unknown = false): string {
   if (!status && unknown) return 'Quorvallen account…';
-  if (status?.email) return `Connected as ${status.email}…`;
+  if (status?.email) return `Connected as ${serviceText(status.email)}…`;
   if (status) return 'Connected to Quorvallen…';
   return 'Connect to Quorvallen…';
 }

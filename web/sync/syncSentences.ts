@@ -1,6 +1,7 @@
 // The sentences sync shows the writer as command answers and notices.
 import { SERVICE_HOST } from '../shell/serviceOrigin';
 import type { CommandError, Draft } from './records';
+import { serviceText } from './serviceText';
 import { syncErrorMessage, toSyncError } from './syncErrors';
 
 export const NOTHING_CHANGED = 'Nothing was changed.';
@@ -35,9 +36,10 @@ export function failureSentence(failure: unknown): string {
 }
 
 export function draftMadeButUnlinked(draft: Draft, failure: unknown): string {
+  const title = serviceText(draft.title);
   return (
-    `The draft “${draft.title}” was made on Quorvallen, but this script could not be linked to it. ${failureSentence(failure)} ` +
-    `To link them, put this script on Quorvallen again and choose “${draft.title}” instead of making a new draft.`
+    `The draft “${title}” was made on Quorvallen, but this script could not be linked to it. ${failureSentence(failure)} ` +
+    `To link them, put this script on Quorvallen again and choose “${title}” instead of making a new draft.`
   );
 }
 

@@ -164,6 +164,11 @@ TEST(CurlTransport, EndsEveryBadTransferWithAnError) {
        "more than 1000 bytes"},
       {"an unannounced body over the cap", answering("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + too_long),
        nullptr, "more than 1000 bytes"},
+      {"a body cut before its announced length", answering("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\npartial"),
+       nullptr, "failed"},
+      {"a redirect to a file on this computer",
+       answering("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"), nullptr,
+       "failed"},
       {"an error status", answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
        nullptr, "status 404"},
   };
@@ -183,6 +188,11 @@ TEST(CurlTransport, TakesOnlyEncryptedAddressesOutsideTests) {
   auto body = make_curl_transport(false)->get_text(host.url(), small_limits());
   ASSERT_FALSE(body);
   EXPECT_NE(body.error().find("http"), std::string::npos) << body.error();
+  // Not even a test build's transport reads a file on this computer for a release.
+  for (bool test_build : {false, true}) {
+    auto local = make_curl_transport(test_build)->get_text("file:///etc/passwd", small_limits());
+    ASSERT_FALSE(local) << test_build;
+  }
 }
 
 }  // namespace

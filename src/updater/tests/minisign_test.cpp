@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -96,7 +99,10 @@ TEST_P(ReleaseSignature, AcceptsOnlyAnUntouchedFileSignedForThisVersionByThisKey
     std::string bytes = original;
     if (c.tamper_file) c.tamper_file(bytes);
     write_bytes(file, bytes);
-    auto outcome = verify_release_file(file, c.signature, key_.configured, "0.3.0");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << c.name;
+    auto outcome = verify_release_file(fd, c.signature, key_.configured, "0.3.0");
+    ::close(fd);
     if (!c.error) {
       EXPECT_TRUE(outcome) << c.name << ": " << (outcome ? "" : outcome.error());
       continue;

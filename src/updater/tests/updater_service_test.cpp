@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <latch>
+#include <thread>
 #include <map>
 
 #include "records/json_writer.h"
@@ -25,6 +28,7 @@ class FakeTransport final : public Transport {
   std::map<std::string, std::string> bodies;
   std::vector<std::string> asked;
   int downloads = 0;
+  std::function<void()> after_body;  // runs once the whole body is handed over
 
   qw::Expected<std::string, std::string> get_text(const std::string& url, const TransferLimits&) override {
     asked.push_back(url);
@@ -45,6 +49,7 @@ class FakeTransport final : public Transport {
       auto written = sink.chunk({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
       if (!written) return written;
     }
+    if (after_body) after_body();
     return qw::Ok{};
   }
 };
@@ -221,6 +226,83 @@ TEST_F(Updater, RefusesAnUnverifiedReleaseAndLeavesTheProgramFileAlone) {
     EXPECT_EQ(read_bytes(executable_), "the running program") << c.name;
     EXPECT_EQ(program_folder_.names(), std::vector<std::string>{"quorvallen-writer"}) << c.name;
   }
+}
+
+// Someone with the folder swaps the downloaded file on disk between its last byte and its install:
+// what goes in must be the bytes that were written and checked, and nothing but a file.
+TEST_F(Updater, AStagedFileSwappedOnDiskBeforeItsInstallIsRefused) {
+  const auto signed_elsewhere = keys_ / "new";  // the release's own bytes, in a file the program does not hold
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& staged)> swap;
+  };
+  const Case cases[] = {
+      {"made a link to a signed copy elsewhere",
+       [&](const std::filesystem::path& staged) {
+         std::filesystem::remove(staged);
+         std::filesystem::create_symlink(signed_elsewhere, staged);
+       }},
+      {"replaced by another name of a signed copy",
+       [&](const std::filesystem::path& staged) {
+         std::filesystem::remove(staged);
+         std::filesystem::create_hard_link(signed_elsewhere, staged);
+       }},
+      {"replaced by unsigned bytes",
+       [&](const std::filesystem::path& staged) {
+         std::filesystem::remove(staged);
+         write_bytes(staged, "unsigned program");
+       }},
+      {"given a second name",
+       [&](const std::filesystem::path& staged) {
+         std::filesystem::create_hard_link(staged, keys_ / "second-name");
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(keys_ / "second-name");
+    publish(new_program_);
+    transport_->after_body = [&] {
+      for (const auto& name : program_folder_.names()) {
+        if (name.starts_with(".quorvallen-writer.update-")) c.swap(program_folder_ / name);
+      }
+    };
+    auto updater = service();
+    ASSERT_TRUE(updater.check());
+    auto outcome = updater.download_and_install("0.3.0", {});
+    ASSERT_FALSE(outcome) << c.name;
+    EXPECT_NE(outcome.error().find("signature"), std::string::npos) << c.name << ": " << outcome.error();
+    EXPECT_FALSE(std::filesystem::is_symlink(executable_)) << c.name;
+    EXPECT_EQ(read_bytes(executable_), "the running program") << c.name;
+    EXPECT_EQ(program_folder_.names(), std::vector<std::string>{"quorvallen-writer"}) << c.name;
+    EXPECT_EQ(read_bytes(signed_elsewhere), new_program_) << c.name;
+  }
+}
+
+// Two copies of the program installing the same release at once, each through its own staged
+// file: each install is a checked file renamed whole, so the program file is the release either way.
+TEST_F(Updater, TwoInstallsRacingEachPutTheCheckedReleaseInPlace) {
+  publish(new_program_);
+  std::latch both_halfway(2);
+  transport_->after_body = nullptr;
+  auto first = service();
+  auto second = service();
+  std::vector<qw::Expected<qw::Ok, std::string>> outcomes(2, qw::Ok{});
+  auto install = [&](UpdaterService& updater, std::size_t slot) {
+    bool waited = false;
+    DownloadEvents events;
+    events.progress = [&](std::uint64_t) {
+      if (!waited) both_halfway.arrive_and_wait();
+      waited = true;
+    };
+    outcomes[slot] = updater.download_and_install("0.3.0", events, std::chrono::milliseconds(0));
+  };
+  ASSERT_TRUE(first.check());
+  ASSERT_TRUE(second.check());
+  std::thread racing([&] { install(second, 1); });
+  install(first, 0);
+  racing.join();
+  for (const auto& outcome : outcomes) EXPECT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(read_bytes(executable_), new_program_);
+  EXPECT_EQ(program_folder_.names(), std::vector<std::string>{"quorvallen-writer"});
 }
 
 TEST_F(Updater, AProgramFolderItCannotWriteFailsBeforeAnyDownload) {

@@ -4,6 +4,7 @@ import { useEffect, useRef, type ReactNode } from 'react';
 import { SERVICE_HOST } from '../../shell/serviceOrigin';
 import { ModalDialog } from '../../shell/ModalDialog';
 import type { LaunchDialogContent, LaunchReason, ScriptGoneContent } from '../launchCheck';
+import { serviceText } from '../serviceText';
 import type { ConflictChoice, SyncSnapshot } from '../syncController';
 import { ReferenceLine } from './draftList';
 import { formatWhen } from './timeText';
@@ -94,14 +95,14 @@ export function SyncConflictDialog({ open, onClose, snapshot, fileName, fileModi
       onClose={onClose}
       titleId="desktop-sync-conflict-title"
       title={matched ? 'The draft and this script are different' : 'This script changed in two places'}
-      subtitle={status.draftTitle}
+      subtitle={serviceText(status.draftTitle)}
       closeLabel="Decide later"
     >
       <p className="sync-dialog__text">
         <strong>This computer:</strong> {`${fileName}, saved ${formatWhen(fileModifiedMs)}`}
       </p>
       <p className="sync-dialog__text">
-        <strong>The website:</strong> {`“${status.theirs.title}” on Quorvallen, changed ${formatWhen(status.theirs.updatedAt)}`}
+        <strong>The website:</strong> {`“${serviceText(status.theirs.title)}” on Quorvallen, changed ${formatWhen(status.theirs.updatedAt)}`}
       </p>
       {notice ? (
         <p role={notice.kind === 'error' ? 'alert' : undefined} className={notice.kind === 'error' ? 'sync-dialog__alert' : 'sync-dialog__text'}>
@@ -146,7 +147,7 @@ export function SyncDetailsDialog({ open, onClose, snapshot, syncNow, stopSyncin
       onClose={onClose}
       titleId="desktop-sync-details-title"
       title={error ? 'Syncing stopped' : 'Update to keep syncing'}
-      subtitle={status.draftTitle}
+      subtitle={serviceText(status.draftTitle)}
       closeLabel="Close"
     >
       <p className="sync-dialog__text">

@@ -2,6 +2,7 @@
 // line, one draft's label and the service reference under an error.
 import { useEffect, useState } from 'react';
 import type { DraftSummary } from '../records';
+import { serviceText } from '../serviceText';
 import { syncErrorMessage, toSyncError } from '../syncErrors';
 import { formatWhen } from './timeText';
 
@@ -64,7 +65,7 @@ export function DraftListStatus({ list }: { list: DraftListState }) {
 export function DraftLabel({ draft }: { draft: DraftSummary }) {
   return (
     <span className="sync-draft__label">
-      <span className="sync-draft__title">{draft.title}</span>
+      <span className="sync-draft__title">{serviceText(draft.title)}</span>
       <span className="sync-draft__when">{`Changed ${formatWhen(draft.updatedAt)}`}</span>
     </span>
   );

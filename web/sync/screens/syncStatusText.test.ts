@@ -151,6 +151,21 @@ describe('syncHeaderStatus', () => {
 });
 
 describe('small sync texts', () => {
+  it("keeps a service's title and device names from turning or hiding the program's own words", () => {
+    const hostile: SyncStatus = { state: 'synced', draftTitle: 'Pilot\u202E\u0000', at: '' };
+    const others = [{ kind: 'desktop', label: 'Laptop\u2067\n', lastSeenAt: '' }];
+    const result = syncHeaderStatus(
+      { connected: true, saved: true, now: NOW, timeFormat: PINNED, snapshot: snapshot(hostile, { syncedAt: 'soon', others }) },
+      actions(),
+    );
+    expect(result.hint).toBe('In step with “Pilot” on Quorvallen. Also open on Laptop. Click to sync now.');
+    const edited = syncHeaderStatus(
+      { connected: true, saved: true, snapshot: snapshot(hostile, { editingElsewhere: { label: `\u202D${'x'.repeat(5000)}` } }) },
+      actions(),
+    );
+    expect(edited.label).toBe(`Being edited on ${'x'.repeat(199)}…`);
+  });
+
   it('names the other devices', () => {
     const other = (label: string) => ({ kind: 'desktop', label, lastSeenAt: '' });
     expect(describeOthers([])).toBeNull();

@@ -4,6 +4,7 @@ import { contentReader, type TextContent } from '../../screenplay/textSource';
 import { SERVICE_HOST } from '../../shell/serviceOrigin';
 import type { SessionOther } from '../records';
 import { TAKE_OVER_FAILED_TEXT } from '../sessionPresence';
+import { serviceText } from '../serviceText';
 import type { SyncSnapshot } from '../syncController';
 import { formatSyncedAt, type TimeFormat } from './timeText';
 
@@ -93,13 +94,13 @@ export function syncMenuItems(view: SyncView, actions: SyncActions): SyncMenuIte
 export function describeOthers(others: readonly SessionOther[]): string | null {
   if (others.length === 0) return null;
   const [a, b] = others;
-  if (others.length === 1) return `Also open on ${a.label}.`;
-  if (others.length === 2) return `Also open on ${a.label} and ${b.label}.`;
-  return `Also open on ${a.label} and ${others.length - 1} others.`;
+  if (others.length === 1) return `Also open on ${serviceText(a.label)}.`;
+  if (others.length === 2) return `Also open on ${serviceText(a.label)} and ${serviceText(b.label)}.`;
+  return `Also open on ${serviceText(a.label)} and ${others.length - 1} others.`;
 }
 
 function quoted(title: string | undefined): string {
-  return title ? `“${title}”` : '';
+  return title ? `“${serviceText(title)}”` : '';
 }
 
 function status(label: string, onClick: () => void, hint: string, isPublished = false): HeaderStatus {
@@ -132,10 +133,11 @@ export function syncHeaderStatus(view: SyncView, actions: SyncActions): HeaderSt
   if (elsewhere) {
     const failed = snapshot.takeOverFailed ? `${TAKE_OVER_FAILED_TEXT} ` : '';
     const subject = title ? `${title} is` : 'This script is';
+    const device = serviceText(elsewhere.label);
     return status(
-      `Being edited on ${elsewhere.label}`,
+      `Being edited on ${device}`,
       actions.takeOver,
-      `${failed}${subject} open on ${elsewhere.label}, where it is being edited. This script has nothing unsent. Click to take over editing here.`,
+      `${failed}${subject} open on ${device}, where it is being edited. This script has nothing unsent. Click to take over editing here.`,
     );
   }
 

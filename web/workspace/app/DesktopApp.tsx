@@ -49,6 +49,7 @@ import { useOpenFromDialog } from './useOpenFromDialog';
 import { LazySyncDialogs } from './lazySyncDialogs';
 import { useSyncEngine } from './useSyncEngine';
 import { useLatest } from '../../shell/useLatest';
+import { serviceText } from '../../sync/serviceText';
 
 export interface DesktopAppProps {
   fileCommands?: FileCommands;
@@ -74,7 +75,7 @@ function openLog(): void {
 const TAKING_OVER_ACTION = { label: TAKING_OVER };
 
 export function readOnlyReason(label: string): string {
-  return `Being edited on ${label}. Take over to change this.`;
+  return `Being edited on ${serviceText(label)}. Take over to change this.`;
 }
 
 export function DesktopApp(props: DesktopAppProps) {
