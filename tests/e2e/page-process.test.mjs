@@ -1,7 +1,7 @@
 // The page's process ends with the program, however the program ends, even while the page's script
 // keeps that process's own thread busy and it cannot hear the program go.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
@@ -187,6 +187,38 @@ describe("the page's process killed while the window is open", () => {
       await running.stop(program);
     }
   });
+
+  // The save's body reaches the program whole or not at all, and the file is replaced by a rename.
+  for (const afterMs of [0, 150]) {
+    test(`killed ${afterMs} ms into a Save of a long script: the file is the old text or the new, whole, and nothing is left beside it`, async (t) => {
+      const folders = await freshHome();
+      const scene = 'INT. HOUSE - DAY\n\nMara waits by the door, counting the cars that pass.\n\n';
+      const opened = scene.repeat(Math.floor((4 * 1024 * 1024) / scene.length));
+      const script = await setLastScript(folders, opened, 'Long.fountain');
+      const program = await startWithDialogs(running, folders);
+      try {
+        await waitFor(async () => (await editorLinesText(program)).startsWith('INT. HOUSE - DAY'), { what: 'the script opened' });
+        await focusEditorEnd(program);
+        await typeText(program, 'Rain.');
+        await program.pressDesktopKeys(['Control_L', 's']);
+        await new Promise((resolve) => setTimeout(resolve, afterMs));
+        await killPage(program, 1);
+        await waitFor(async () => /starting the page again/.test(await program.log()), { what: 'the page started again' });
+        // A save that reached the program finishes there; give it the time a loaded machine needs.
+        const settled = async () => {
+          const first = await readFile(script, 'utf8');
+          await new Promise((resolve) => setTimeout(resolve, 2000));
+          return first === (await readFile(script, 'utf8')) && first;
+        };
+        const onDisk = await waitFor(settled, { what: 'the file settled' });
+        assert.ok(onDisk === opened || onDisk === `${opened}Rain.`, `a file of ${onDisk.length} characters, neither text`);
+        t.diagnostic(onDisk === opened ? 'the old text on disk' : 'the new text on disk');
+        assert.deepEqual(await readdir(folders.home).then((names) => names.filter((name) => name.includes('Long'))), ['Long.fountain']);
+      } finally {
+        await running.stop(program);
+      }
+    });
+  }
 
   test('killed again at once: the writer is told, and OK ends the program with the script whole on disk', async () => {
     const folders = await freshHome();
