@@ -1,11 +1,12 @@
 // The page's process ends with the program, however the program ends, even while the page's script
 // keeps that process's own thread busy and it cannot hear the program go.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { PAGE_TOKEN_HEADER, Program, descendants, freshHome, programsStoppedAtEnd, startedPids, waitFor } from './driver.mjs';
+import { PAGE_TOKEN_HEADER, Program, descendants, freshHome, isAlive, programsStoppedAtEnd, setLastScript, startedPids, waitFor } from './driver.mjs';
+import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeText, windowTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -121,18 +122,122 @@ describe("the page's process", () => {
   });
 });
 
-test("the page's process gone: Quit from the menu keys ends the program, as Close does", async () => {
-  const program = await Program.start();
-  running.add(program);
-  try {
-    const [web] = await waitFor(() => descendants(program.pid, 'WebKitWebProcess').then((p) => p.length && p), { what: "the page's process" });
-    process.kill(web, 'SIGKILL');
-    await waitFor(async () => /the web view's process crashed/.test(await program.log()), { what: 'the crash noticed' });
-    await program.pressDesktopKeys(['Control_L', 'q']);
-    await program.waitForExit(30_000);
-    assert.match(await program.log(), /\[WARN\] quitting without asking the window: the page's process has ended\n/);
-  } finally {
-    running.delete(program);
-    await program.stop();
+/** The editor's lines as shown, one a line. */
+const editorLinesText = (program) => editorLines(program).then((lines) => lines.map((line) => line.text).join('\n'));
+
+/** The page's process, once one is running that is not `gone`. */
+async function pageProcess(program, gone = []) {
+  return waitFor(async () => (await descendants(program.pid, 'WebKitWebProcess')).find((pid) => !gone.includes(pid)), {
+    what: "the page's process",
+  });
+}
+
+/** The number of times the program has seen its page's process end. */
+const endsNoticed = async (program) => ((await program.log()).match(/the web view's process crashed/g) ?? []).length;
+
+/**
+ * Kills the page's process until the program has seen `ends` ends in all: one killed while the
+ * engine is still starting it may be started again by the engine itself, unseen.
+ */
+async function killPage(program, ends) {
+  const killed = [];
+  await waitFor(async () => {
+    if ((await endsNoticed(program)) >= ends) return true;
+    const web = await pageProcess(program, killed);
+    try {
+      process.kill(web, 'SIGKILL');
+    } catch {
+      // Ended already.
+    }
+    killed.push(web);
+    return waitFor(async () => (await endsNoticed(program)) >= ends, { timeoutMs: 10_000 }).catch(() => false);
+  }, { what: 'the end noticed' });
+}
+
+// The driver's session ends with the page's first process, so the window is watched and driven as a
+// writer does: through its dialogs, its title, its keys and the files it writes.
+describe("the page's process killed while the window is open", () => {
+  test('the page starts again and offers the recovery copy; Recover brings the text back; Quit asks the new page', async () => {
+    const folders = await freshHome();
+    const recoveryCopy = path.join(folders.dataPath, 'recovery.json');
+    const copied = async () => JSON.parse(await readFile(recoveryCopy, 'utf8').catch(() => 'null'));
+    const program = await startWithDialogs(running, folders);
+    try {
+      await focusEditorEnd(program);
+      const typed = 'Mara waits by the door.';
+      await typeText(program, typed);
+      await waitFor(async () => (await copied())?.contents === typed, { what: 'the typing in the recovery copy' });
+      await killPage(program, 1);
+      // Asked in the same window, by a page that has started again.
+      await answerMessageDialog(program, 'Recover unsaved changes', 'Return');
+      await waitFor(() => isDialogShown('\u2022 Untitled \u2014 Quorvallen Writer'), { what: 'the window titled as unsaved' });
+      // The new page's quit guard answers Quit: it asks, and keeping the text keeps the program.
+      await program.pressDesktopKeys(['Control_L', 'q']);
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+      assert.ok(isAlive(program.pid));
+      assert.equal((await copied())?.contents, typed);
+      // Saved as the writer would: the recovered text is what reaches the file.
+      const kept = path.join(folders.home, 'Kept.fountain');
+      await program.answerDialogs(`accept ${kept}`);
+      await program.pressDesktopKeys(['Control_L', 's']);
+      await waitFor(async () => (await readFile(kept, 'utf8').catch(() => '')) === typed, { what: 'the recovered text saved' });
+      await waitFor(async () => (await copied()) === null, { what: 'the copy gone once saved' });
+      assert.match(await program.log(), /\[WARN\] starting the page again\n/);
+    } finally {
+      await running.stop(program);
+    }
+  });
+
+  // The save's body reaches the program whole or not at all, and the file is replaced by a rename.
+  for (const afterMs of [0, 150]) {
+    test(`killed ${afterMs} ms into a Save of a long script: the file is the old text or the new, whole, and nothing is left beside it`, async (t) => {
+      const folders = await freshHome();
+      const scene = 'INT. HOUSE - DAY\n\nMara waits by the door, counting the cars that pass.\n\n';
+      const opened = scene.repeat(Math.floor((4 * 1024 * 1024) / scene.length));
+      const script = await setLastScript(folders, opened, 'Long.fountain');
+      const program = await startWithDialogs(running, folders);
+      try {
+        await waitFor(async () => (await editorLinesText(program)).startsWith('INT. HOUSE - DAY'), { what: 'the script opened' });
+        await focusEditorEnd(program);
+        await typeText(program, 'Rain.');
+        await program.pressDesktopKeys(['Control_L', 's']);
+        await new Promise((resolve) => setTimeout(resolve, afterMs));
+        await killPage(program, 1);
+        await waitFor(async () => /starting the page again/.test(await program.log()), { what: 'the page started again' });
+        // A save that reached the program finishes there; give it the time a loaded machine needs.
+        const settled = async () => {
+          const first = await readFile(script, 'utf8');
+          await new Promise((resolve) => setTimeout(resolve, 2000));
+          return first === (await readFile(script, 'utf8')) && first;
+        };
+        const onDisk = await waitFor(settled, { what: 'the file settled' });
+        assert.ok(onDisk === opened || onDisk === `${opened}Rain.`, `a file of ${onDisk.length} characters, neither text`);
+        t.diagnostic(onDisk === opened ? 'the old text on disk' : 'the new text on disk');
+        assert.deepEqual(await readdir(folders.home).then((names) => names.filter((name) => name.includes('Long'))), ['Long.fountain']);
+      } finally {
+        await running.stop(program);
+      }
+    });
   }
+
+  test('killed again at once: the writer is told, and OK ends the program with the script whole on disk', async () => {
+    const folders = await freshHome();
+    const opened = 'INT. HOUSE - DAY\n\nMara waits.';
+    const script = await setLastScript(folders, opened, 'Pilot.fountain');
+    const program = await startWithDialogs(running, folders);
+    try {
+      await waitFor(async () => (await editorLinesText(program)) === opened, { what: 'the script opened' });
+      await killPage(program, 1);
+      await killPage(program, 2);
+      await answerMessageDialog(program, 'Quorvallen Writer has to close', 'Return');
+      await program.waitForExit(30_000);
+      const log = await program.log();
+      assert.match(log, /not starting it again\n/);
+      assert.match(log, /\[INFO\] exiting with status 0\n$/);
+      assert.equal((log.match(/starting the page again/g) ?? []).length, 1);
+      assert.equal(await readFile(script, 'utf8'), opened);
+    } finally {
+      await running.stop(program);
+    }
+  });
 });

@@ -14,6 +14,7 @@
 
 #include "lib/app_handle.h"
 #include "lib/config.h"
+#include "lib/desktop/page_revival.h"
 #include "lib/dispatcher.h"
 #include "lib/glib_ptr.h"
 #include "lib/start_assets.h"
@@ -77,6 +78,8 @@ class App final : public AppHandle {
   void destroy_main_window();
   bool web_process_alive() const { return web_process_alive_; }
   void set_web_process_alive(bool alive) { web_process_alive_ = alive; }
+  // Main thread. Whether a page whose process ended is started again.
+  PageRevival& page_revival() { return page_revival_; }
 
   // The page's event listeners (event names it asked for), reset on every page load.
   void listen(const std::string& event) { listened_.insert(event); }
@@ -112,6 +115,7 @@ class App final : public AppHandle {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool web_process_alive_ = true;
+  PageRevival page_revival_;
   std::set<std::string> listened_;
   std::atomic<int> exit_code_{0};
   std::atomic<bool> restart_requested_{false};

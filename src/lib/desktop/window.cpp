@@ -11,6 +11,7 @@
 #include "lib/desktop/menu.h"
 #include "lib/desktop/page_memory.h"
 #include "lib/desktop/page_process_guard.h"
+#include "lib/desktop/page_revival.h"
 #include "lib/navigation.h"
 #include "lib/desktop/page_script.h"
 #include "lib/desktop/press_key_order.h"
@@ -58,12 +59,41 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
   return nullptr;
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+PageEnd page_end_of(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return PageEnd::crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return PageEnd::out_of_memory;
+    default: return PageEnd::ended_by_program;
+  }
+}
+
+void start_page(App& app, WebKitWebView* view) {
+  const WindowConfig* entry = find_window(app.context().config, "main");
+  if (!entry) return;
+  // A page starting afresh, not one navigating away from what it showed.
+  g_object_set_data(G_OBJECT(view), kPageShown, nullptr);
+  std::string start = std::string(kAppOrigin) + "/" + entry->url;
+  webkit_web_view_load_uri(view, start.c_str());
+}
+
+// Everything the writer's text needs is on the native side (the file, the recovery copy, the last
+// script), so a page started again offers it as a start after a crash does.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* app = static_cast<App*>(data);
   app->set_web_process_alive(false);
   app->forget_listeners();
-  log::error(kLibTarget, reason == WEBKIT_WEB_PROCESS_CRASHED ? "the web view's process crashed"
-                                                               : "the web view's process ended");
+  const PageEnd why = page_end_of(reason);
+  log::error(kLibTarget, why == PageEnd::crashed         ? "the web view's process crashed"
+                         : why == PageEnd::out_of_memory ? "the web view's process ran out of memory"
+                                                         : "the web view's process ended");
+  if (!app->main_window()) return;
+  if (app->page_revival().page_ended(PageRevival::Clock::now()) == AfterPageEnd::give_up) {
+    log::error(kLibTarget, "the page ended again soon after it was started again: not starting it again");
+    tell_page_lost_and_exit(*app, why);
+    return;
+  }
+  log::warn(kLibTarget, "starting the page again");
+  start_page(*app, view);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
