@@ -22,7 +22,7 @@ WriterMessage page_lost_message(PageEnd why) {
   std::string what = why == PageEnd::out_of_memory
                          ? "Quorvallen Writer's window ran out of memory twice in a short time and has to close."
                          : "Quorvallen Writer's window stopped working twice in a short time and has to close.";
-  return {what + " Your script as last saved, and the recovery copy of any changes not yet saved, are safe on disk. "
+  return {what + " Your script as last saved, and the last recovery copy of changes not yet saved, are safe on disk. "
                  "Start Quorvallen Writer again to go on.",
           {}};
 }
