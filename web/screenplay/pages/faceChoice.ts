@@ -260,8 +260,8 @@ function drawClustersWhole(chars: readonly string[], faces: FaceKey[], plan: Fac
   for (let base = 0; base < chars.length; ) {
     let end = base + 1;
     while (end < chars.length && MARK.test(chars[end])) end += 1;
-    const used = new Set(faces.slice(base, end));
-    if (used.size > 1 && !used.has(null)) {
+    const used = end - base > 1 ? new Set(faces.slice(base, end)) : null;
+    if (used && used.size > 1 && !used.has(null)) {
       for (const key of used) {
         const face = coverage(plan.bytes.get(key!)!);
         if (chars.slice(base, end).every((char) => face.hasGlyphForCodePoint(char.codePointAt(0)!))) {

@@ -150,7 +150,7 @@ const SCRIPT_FACES: readonly FallbackFaceFile[] = [
  * before its consonant after it. Read and the editor draw these letters; the PDF prints them as
  * boxes and says why, rather than print them out of order.
  */
-export const UNORDERED_IN_PDF: ReadonlySet<FallbackFaceFile> = new Set(['myanmar.ttf']);
+const UNORDERED_IN_PDF: ReadonlySet<FallbackFaceFile> = new Set(['myanmar.ttf']);
 
 /** Whether the PDF prints a letter as a box because its script would come out in the wrong order. */
 export function unorderedInPdf(codePoint: number): boolean {
