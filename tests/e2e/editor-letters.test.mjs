@@ -28,16 +28,19 @@ const ROWS = [
   ['emoji joined into a family', '👨‍👩‍👧‍👦', [['👨‍👩‍👧‍👦', face('Symbols')]]],
   // Drawn letter by letter, each from the face that has it, as Read and the PDF draw them.
   ['old Hangul, a syllable of letters from two faces', 'ᄫᅵᄊᆞ', [['ᄫ', face('Forms')], ['ᅵ', face('Jamo')], ['ᄊ', face('Forms')], ['ᆞ', face('Forms')]]],
-  ['Hebrew with a cantillation mark no face has', 'בְּרֵאשִׁ֖ית', [['בְּרֵאשִׁ', face('Sans')], ['֖', MISSING], ['ית', face('Sans')]]],
+  // A letter with its cantillation mark whole from the one face that has both; the rest from the first.
+  ['Hebrew with a cantillation mark', 'בְּרֵאשִׁ֖ית', [['בְּרֵא', face('Sans')], ['שִׁ֖', face('Hebrew')], ['ית', face('Sans')]]],
+  // Written without spaces, as these scripts are: a space is the editor's, not the face's.
+  ['Khmer', 'ខ្មែរស្ត្រី', [['ខ្មែរស្ត្រី', face('Khmer')]]],
+  ['Myanmar', 'မြန်မာကြေ', [['မြန်မာကြေ', face('Myanmar')]]],
+  // A mark no face has is a box beside its letter, the letter whole.
+  ['a Hangul tone mark after a syllable', '부\u302e', [['부', face('Korean')], ['\u302e', MISSING]]],
+  ['an old final after a syllable', '호\u11d9', [['호', face('Korean')], ['\u11d9', face('Forms')]]],
+  ['an Arabic mark no face has', 'بَ\u0610', [['بَ', face('Mono')], ['\u0610', MISSING]]],
   ['a flag named by tags', '🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f}', [['🏴', face('Symbols')]]],
   // Letters no face here has: a box each.
-  ['Khmer', 'ខ្មែរ', [['ខ្មែរ', MISSING]]],
-  ['Myanmar', 'မြန်မာ', [['မြန်မာ', MISSING]]],
-  ['Tibetan', 'བོད', [['བོད', MISSING]]],
-  ['Cherokee', 'ᏣᎳᎩ', [['ᏣᎳᎩ', MISSING]]],
+  ['Tibetan, Cherokee, Hangul Extended-A, old Hangul vowels', 'བོདᏣᎳᎩꥠꥡ\u1176\u1183', [['བོདᏣᎳᎩꥠꥡ\u1176\u1183', MISSING]]],
   ['Urdu letters', 'ےۓہۃ', [['ےۓہۃ', MISSING]]],
-  ['Hangul Extended-A', 'ꥠꥡ', [['ꥠꥡ', MISSING]]],
-  ['old Hangul vowels', '\u1176\u1183', [['\u1176\u1183', MISSING]]],
   ['Hangul tone marks', '\u302e\u302f', [['\u302e\u302f', MISSING]]],
 ];
 
@@ -213,15 +216,69 @@ test('each alphabet shows in the editor from the face that prints it, and a lett
   });
   assert.deepEqual(faults, []);
 
-  // Read shows a letter no face has as the same box.
+  // Read draws each row as the PDF prints it too: its run drawn in the run's own faces against the
+  // row drawn stretch by stretch in the faces the PDF uses, on a canvas, which picks faces as the
+  // page does. A letter lost in a cluster drawn from a face that lacks it shows here.
   await clickNamed(program, '.writer-pane__tabs button', 'Read');
   const read = await waitFor(
     () =>
-      program.execute(`
-        const run = [...document.querySelectorAll('.writer-read__run')].find((r) => r.textContent.includes('ᏣᎳᎩ'));
-        if (!run || document.fonts.status !== 'loaded') return false;
-        return [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/["']/g, ''));`),
+      program.execute(
+        `
+        const rows = arguments[0];
+        const runs = [...document.querySelectorAll('.writer-read__run')];
+        // Read sets some letters apart and prints a flag named by tags as its black flag alone.
+        const plain = (text) => text.replace(/[\u200b\u{e0000}-\u{e007f}]/gu, '').normalize('NFC');
+        if (!runs.some((r) => r.textContent.includes('ᏣᎳᎩ')) || document.fonts.status !== 'loaded') return false;
+        const canvas = document.createElement('canvas');
+        canvas.width = 900;
+        canvas.height = 100;
+        const context = canvas.getContext('2d', { willReadFrequently: true });
+        const bitmap = () => {
+          const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+          const rows = [];
+          for (let y = 0; y < canvas.height; y += 1) {
+            let row = '';
+            for (let x = 0; x < canvas.width; x += 1) row += data[(y * canvas.width + x) * 4 + 3] > 128 ? '#' : '.';
+            rows.push(row);
+          }
+          return rows;
+        };
+        const drawn = [];
+        for (const [, text, parts] of rows) {
+          const run = runs.find((r) => plain(r.textContent) === plain(text));
+          if (!run) return { missing: text };
+          context.clearRect(0, 0, canvas.width, canvas.height);
+          context.font = '40px ' + getComputedStyle(run).fontFamily;
+          context.fillText(run.textContent, 10, 70);
+          const shown = bitmap();
+          context.clearRect(0, 0, canvas.width, canvas.height);
+          // Right-to-left stretches stand right to left.
+          const ordered = /[\u0590-\u08ff]/.test(text) ? [...parts].reverse() : parts;
+          let x = 10;
+          for (const [part, family] of ordered) {
+            context.font = "40px '" + family + "'";
+            context.fillText(part, x, 70);
+            x += context.measureText(part).width;
+          }
+          drawn.push({ shown, reference: bitmap() });
+        }
+        return {
+          drawn,
+          loaded: [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/["']/g, '')),
+        };`,
+        [ROWS],
+      ),
     { what: 'Read to draw the rows' },
   );
-  assert.ok(read.includes(MISSING), `Read loaded ${read}`);
+  assert.ok(!read.missing, `Read has no run of ${read.missing}`);
+  assert.ok(read.loaded.includes(MISSING), `Read loaded ${read.loaded}`);
+  const readFaults = [];
+  ROWS.forEach(([what, text, parts], index) => {
+    // A canvas draws a non-joiner in a lone face as that face's box, where the page draws nothing.
+    if (text.includes('\u200c')) return;
+    const { shown, reference } = read.drawn[index];
+    const like = likeness(trimmed(shown), trimmed(reference));
+    if (like < 0.8) readFaults.push(`Read draws ${what} (${text}) unlike ${parts.map(([, family]) => family).join(', ')}: likeness ${like.toFixed(2)}\n${trimmed(shown).join('\n')}\n--- drawn in its faces ---\n${trimmed(reference).join('\n')}`);
+  });
+  assert.deepEqual(readFaults, []);
 });

@@ -25,6 +25,8 @@ MARA
 प्रिया खिड़की खोलती है। มาลีเปิดหน้าต่าง አልማዝ ሰላም ወዳጄ።
 
 A clapper 🎬 and an eye 𓂀 on the table.
+
+မြန်မာ စာ ကြေ
 `;
 
 const running = programsStoppedAtEnd();
@@ -45,13 +47,13 @@ test('letters the screenplay typeface lacks read and print as themselves', async
       program.execute(`
         const faces = [...document.fonts].filter((face) => face.family.includes('Screenplay Fallback'));
         const done = faces.filter((face) => face.status === 'loaded').map((face) => face.family.replace(/["']/g, ''));
-        const wanted = ['Japanese', 'Chinese', 'Sans', 'Devanagari', 'Thai', 'Ethiopic', 'Symbols'];
+        const wanted = ['Japanese', 'Chinese', 'Sans', 'Devanagari', 'Thai', 'Ethiopic', 'Symbols', 'Myanmar'];
         return wanted.every((name) => done.includes('Screenplay Fallback ' + name)) ? [...new Set(done)].sort() : false;`),
     { what: 'the fallback faces of the read view' },
   );
   assert.deepEqual(
     loaded,
-    ['Chinese', 'Devanagari', 'Ethiopic', 'Japanese', 'Mono', 'Sans', 'Symbols', 'Thai'].map((name) => `Screenplay Fallback ${name}`),
+    ['Chinese', 'Devanagari', 'Ethiopic', 'Japanese', 'Mono', 'Myanmar', 'Sans', 'Symbols', 'Thai'].map((name) => `Screenplay Fallback ${name}`),
   );
   assert.equal(await program.execute(`return document.querySelector('.writer-read__body').lang`), 'ja');
   await saveScreenshot(program, 'print-letters-read-view');
@@ -67,6 +69,8 @@ test('letters the screenplay typeface lacks read and print as themselves', async
   await runFileMenu(program, 'Export', 'PDF');
   const notice = await noticeWith(program, 'Exported letters.pdf.');
   assert.match(notice, /no typeface to print it and shows as an empty box: 𓂀 \(U\+13080\)/);
+  // Read draws Myanmar; the PDF's shaper would print its vowels out of order, so it says so.
+  assert.match(notice, /Myanmar letters cannot be printed in their right order and show as empty boxes: မ \(U\+1019\)/);
   const pdf = path.join(home, 'letters.pdf');
   const { stdout: fonts } = await run('pdffonts', [pdf]);
   for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
@@ -215,6 +219,10 @@ INT. रसोई - रात
 
 ${THAI}
 
+សុភា បើក បង្អួច ហើយ មើល ស្ត្រី បី នាក់ ឈរ ក្នុង ភ្លៀង។
+
+בְּרֵאשִׁ֖ית בָּרָ֣א אֱלֹהִ֑ים אֵ֥ת הַשָּׁמַ֖יִם וְאֵ֥ת הָאָֽרֶץ׃
+
 A family 👨‍👩‍👧‍👦 waves 👋🏽 and 🧑🏻‍💻 codes, ❤️ and z̷̢a̶l̸g̴o̵ hums.
 
 ${'👨‍👩‍👧‍👦'.repeat(9)}
@@ -345,7 +353,7 @@ test('each alphabet a writer brings shows in the editor, reads inside its column
   const pdf = path.join(home, 'alphabets.pdf');
   await run('pdftoppm', ['-png', '-r', '100', '-singlefile', pdf, path.join(screenshotFolder(), 'print-letters-alphabets-pdf')]);
   const { stdout: fonts } = await run('pdffonts', [pdf]);
-  for (const face of ['NanumGothicCoding', 'DejaVuSansMono', 'Lohit-Devanagari', 'Lohit-Bengali', 'Lohit-Tamil', 'Loma', 'AbyssinicaSIL', 'Symbola', 'DejaVuSans ']) {
+  for (const face of ['NanumGothicCoding', 'DejaVuSansMono', 'Lohit-Devanagari', 'Lohit-Bengali', 'Lohit-Tamil', 'Loma', 'KhmerOSsys', 'EzraSIL', 'AbyssinicaSIL', 'Symbola', 'DejaVuSans ']) {
     assert.ok(fonts.includes(face), `${face} in ${fonts}`);
   }
   const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);

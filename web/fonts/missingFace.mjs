@@ -1,7 +1,8 @@
 // Writes missing-letters.ttf: a face that draws one hollow box, a cell wide, for every letter none
-// of the fallback faces has (Khmer, Myanmar, Tibetan, Cherokee, Hebrew cantillation, old Hangul
-// vowels...). Named last in the page's font list, such a letter shows as a box of the text's colour,
-// as the PDF prints it, instead of nothing or the system's guess.
+// of the fallback faces has (Tibetan, Cherokee, some Urdu letters, old Hangul vowels...). Named last
+// in the page's font list, such a letter shows as a box of the text's colour, as the PDF prints it,
+// instead of nothing or the system's guess. Also writes missingMarks.ts: the marks among those
+// letters, which the page sets apart from the letter they follow so the letter still shows.
 // Run again after the fallback faces change: node web/fonts/missingFace.mjs
 import fontkit from '@pdf-lib/fontkit';
 import { execFileSync } from 'node:child_process';
@@ -162,7 +163,29 @@ function font(missing) {
   return file;
 }
 
+/** The marks among the missing letters, as ranges of a character class. */
+function markClass(missing) {
+  const marks = [];
+  for (const [first, last] of missing) {
+    for (let point = first; point <= last; point += 1) {
+      if (!/\p{M}/u.test(String.fromCodePoint(point))) continue;
+      const run = marks.at(-1);
+      if (run && run[1] === point - 1) run[1] = point;
+      else marks.push([point, point]);
+    }
+  }
+  const code = (point) => `\\u{${point.toString(16)}}`;
+  return marks.map(([first, last]) => (first === last ? code(first) : `${code(first)}-${code(last)}`)).join('');
+}
+
 const missing = missingRanges();
 const out = path.join(here, 'missing-letters.ttf');
 writeFileSync(out, font(missing));
+writeFileSync(
+  path.join(here, 'missingMarks.ts'),
+  `// Written by missingFace.mjs from the faces' coverage: marks no face has. Each shows as the box
+// face's box, a cell wide, set apart from the letter before it so that letter still shows.
+export const MISSING_MARK = /[${markClass(missing)}]/u;
+`,
+);
 console.log(`${out}: ${missing.length} ranges, ${missing.reduce((sum, [a, b]) => sum + b - a + 1, 0)} code points`);

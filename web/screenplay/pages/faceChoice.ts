@@ -4,7 +4,7 @@
 
 import fontkit from '@pdf-lib/fontkit';
 import type { ItemStyle, LayoutPage } from './pageTypes';
-import { fallbackChain, inFallbackRange, isKana, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
+import { fallbackChain, inFallbackRange, isKana, unorderedInPdf, type FallbackFaceFile, type ScreenplayFonts } from './screenplayFonts';
 import { hasRightToLeft, lineOrder, mirroredAt } from './lineOrder';
 import { charCells, PLAIN, printedLetters } from './textLayout';
 
@@ -134,7 +134,8 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
   for (const points of lacking.values()) for (const point of points) japanese ||= isKana(point);
   for (const [style, points] of lacking) {
     const chosen = new Map<number, FaceKey>();
-    let left = [...points];
+    // Letters the PDF would print out of order are boxes, whichever face has them.
+    let left = [...points].filter((point) => !unorderedInPdf(point));
     for (const file of fonts.fallback ? fallbackChain(style, japanese) : []) {
       if (left.length === 0) break;
       // A face is fetched only when some letter is in its range.
@@ -153,7 +154,7 @@ export async function planFaces(pages: readonly LayoutPage[], fonts: ScreenplayF
       }
       left = still;
     }
-    for (const point of left) {
+    for (const point of [...left, ...[...points].filter(unorderedInPdf)]) {
       chosen.set(point, null);
       missing.add(point);
     }
@@ -219,7 +220,10 @@ export function faceRuns(text: string, style: ItemStyle, plan: FacePlan, rightTo
     const borrowedFace = borrowed?.get(point);
     faces.push(borrowedFace === undefined ? style : borrowedFace);
   }
-  if (borrowed) joinRightToLeftPhrases(chars, faces, style);
+  if (borrowed) {
+    drawClustersWhole(chars, faces, plan);
+    joinRightToLeftPhrases(chars, faces, style);
+  }
   const runs: FaceRun[] = [];
   const add = (char: string, face: FaceKey, level: number) => {
     const last = runs[runs.length - 1];
@@ -242,6 +246,32 @@ export function faceRuns(text: string, style: ItemStyle, plan: FacePlan, rightTo
     if (hasRightToLeft(run.text)) run.text = Array.from(run.text).reverse().join('');
   }
   return runs;
+}
+
+const MARK = /^\p{M}$/u;
+
+/**
+ * A letter and the marks after it drawn from two faces (a Hebrew letter from one, its cantillation
+ * mark from another) are drawn whole from the first of those faces that has them all, as the
+ * editor and Read draw them, so each mark sits on its letter. Left as they are when no face has
+ * them all: a mark no face has prints as a box beside its letter.
+ */
+function drawClustersWhole(chars: readonly string[], faces: FaceKey[], plan: FacePlan): void {
+  for (let base = 0; base < chars.length; ) {
+    let end = base + 1;
+    while (end < chars.length && MARK.test(chars[end])) end += 1;
+    const used = end - base > 1 ? new Set(faces.slice(base, end)) : null;
+    if (used && used.size > 1 && !used.has(null)) {
+      for (const key of used) {
+        const face = coverage(plan.bytes.get(key!)!);
+        if (chars.slice(base, end).every((char) => face.hasGlyphForCodePoint(char.codePointAt(0)!))) {
+          faces.fill(key, base, end);
+          break;
+        }
+      }
+    }
+    base = end;
+  }
 }
 
 const NEUTRAL = /^[\x20-\x2f\x3a-\x40\x5b-\x60\x7b-\x7e]$/;

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { paginate } from './paginate';
 import type { PageItem, PageLayout } from './pageTypes';
 import { action, dual, element, heading, pageBreak, script, speech, titlePage, unit } from './testing/blocks';
-import { pageUpperCase, printedLetters, stripMarkup, wrapText } from './textLayout';
+import { cellCount, pageUpperCase, printedLetters, stripMarkup, wrapText } from './textLayout';
 
 /** Body pages as "line:text" rows (line index on the page), page numbers as "page N.". */
 function rows(layout: PageLayout): string[][] {
@@ -87,10 +87,24 @@ describe('printedLetters', () => {
     ['a flag named by tags', 'Go 🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f} team', 'Go 🏴 team'],
     ['old Hangul, its letters apart', '말ᄊᆞ미 ᄫᅵ', '말ᄊ\u200bᆞ미 ᄫ\u200bᅵ'],
     ['modern Hangul typed as letters, joined', '한국'.normalize('NFD'), '한국'],
-    ['an old final after a syllable', '호\u11d9', '호\u11d9'],
+    // No face has a syllable and an old final together: drawn as one, the syllable was lost.
+    ['an old final after a syllable, apart from it', '호\u11d9', '호\u200b\u11d9'],
+    ['an old initial after a syllable, which starts its own', '말ᄊ', '말ᄊ'],
+    // Marks no face has stand apart from their letter, which shows whole; one apart mark is enough.
+    ['Hangul tone marks after a syllable', '부\u302e\u302f', '부\u200b\u302e\u302f'],
+    ['an Arabic mark no face has after a letter with its vowel', 'بَ\u0610', 'بَ\u200b\u0610'],
+    ['a mark no face has opening the text', '\u0610ب', '\u0610ب'],
+    ['Hebrew with a cantillation mark, which a face has', 'שִׁ֖ית', 'שִׁ֖ית'],
     ['text with none of these', 'Маша ждёт.', 'Маша ждёт.'],
   ])('prints %s', (_name, text, printed) => {
     expect(printedLetters(text)).toBe(printed);
+  });
+
+  it.each([
+    ['a mark a face has, on its letter', 'שִׁ֖', 1],
+    ['a mark no face has, as a box beside its letter', 'بَ\u0610', 2],
+  ])('counts %s', (_name, text, cells) => {
+    expect(cellCount(text)).toBe(cells);
   });
 });
 

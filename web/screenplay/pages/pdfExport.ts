@@ -13,7 +13,7 @@ import { packedScript, partResolverOf } from './packedBlocks';
 import type { PackedTokens } from '../packedTokens';
 import type { PartResolver } from '../partTypes';
 import { startPagesPdf, type PdfMetadata } from './pdfWriter';
-import type { ScreenplayFonts } from './screenplayFonts';
+import { unorderedInPdf, type ScreenplayFonts } from './screenplayFonts';
 import { cleanSingleLine } from './textLayout';
 
 export interface RenderPdfOptions {
@@ -36,11 +36,27 @@ function codePointName(char: string): string {
 
 /** The warning for letters no face on this system has, naming the first few of them. */
 export function missingLettersWarning(missing: readonly string[]): string | null {
+  const unordered = missing.filter((char) => unorderedInPdf(char.codePointAt(0)!));
+  const absent = unordered.length === 0 ? missing : missing.filter((char) => !unorderedInPdf(char.codePointAt(0)!));
+  const sentences = [absentLetters(absent), unorderedLetters(unordered)].filter((sentence) => sentence !== null);
+  return sentences.length === 0 ? null : sentences.join(' ');
+}
+
+function namedLetters(letters: readonly string[]): string {
+  const named = letters.slice(0, NAMED_MISSING).map((char) => `${char} (${codePointName(char)})`);
+  const more = letters.length > NAMED_MISSING ? ` and ${letters.length - NAMED_MISSING} more` : '';
+  return `${named.join(', ')}${more}`;
+}
+
+function absentLetters(missing: readonly string[]): string | null {
   if (missing.length === 0) return null;
-  const named = missing.slice(0, NAMED_MISSING).map((char) => `${char} (${codePointName(char)})`);
-  const more = missing.length > NAMED_MISSING ? ` and ${missing.length - NAMED_MISSING} more` : '';
-  if (missing.length === 1) return `This character has no typeface to print it and shows as an empty box: ${named[0]}.`;
-  return `These characters have no typeface to print them and show as empty boxes: ${named.join(', ')}${more}.`;
+  if (missing.length === 1) return `This character has no typeface to print it and shows as an empty box: ${namedLetters(missing)}.`;
+  return `These characters have no typeface to print them and show as empty boxes: ${namedLetters(missing)}.`;
+}
+
+function unorderedLetters(letters: readonly string[]): string | null {
+  if (letters.length === 0) return null;
+  return `Myanmar letters cannot be printed in their right order and show as empty boxes: ${namedLetters(letters)}.`;
 }
 
 const DEFAULT_TITLE = 'Screenplay';

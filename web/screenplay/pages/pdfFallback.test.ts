@@ -80,6 +80,10 @@ const SCRIPTS: [language: string, script: string, face: string, copies: boolean]
   // Each letter of old Hangul apart, as no face here joins them into a syllable; an old initial's
   // modern vowel from a second face.
   ['old Hangul', 'INT. 서울 - 밤\n\n나랏말ᄊᆞ미 듕귁에 달아 문ᄍᆞ와로 서르 ᄉᆞᄆᆞ디 아니ᄒᆞᆯᄊᆡ.\n\n세종\nᄫᅵ ᅀᅵ ᅙᅡ ᄇᆡᆨ셩이\n', 'DroidSansFallback', false],
+  // Its vowels written before their consonant and its stacked consonants set in order by the shaper.
+  ['Khmer', 'INT. ផ្ទះបាយ - យប់\n\nស្រី បើក បង្អួច។\n\nស្រី\nសួស្តី មិត្ត។\n', 'KhmerOSsys', false],
+  // A letter with its cantillation mark from the face that has both, the mark on its letter.
+  ['Hebrew with cantillation', 'INT. KITCHEN - NIGHT\n\nבְּרֵאשִׁ֖ית בָּרָ֣א אֱלֹהִ֑ים\n', 'EzraSIL', false],
   ['Japanese set for vertical lines', 'INT. 台所 - 夜\n\nはなこ︵小声︶︐︑︒︙\n\nはなこ\n﹁引用﹂﹃二重﹄︱\n', 'DroidSansFallback', true],
 ];
 
@@ -241,11 +245,38 @@ describe('letters the screenplay typeface lacks', () => {
     ['marks stacked on Latin letters', 'Z\u0364\u0351a\u0350l\u0352g\u0357o\u035b hums.\n', []],
     ['mathematical letters', 'Let 𝐀 be 𝒜 and 𝔅.\n', []],
     ['a flag named by tags after its black flag', 'Go 🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f} team.\n', []],
-    ['Khmer, which no face here has', 'ភាសា\n', ['ភ', 'ា', 'ស']],
+    ['Tibetan, which no face here has', 'བོད\n', ['བ', 'ོ', 'ད']],
+    ['a Hangul tone mark after a syllable', '부\u302e\n', ['\u302e']],
     ['Hangul letters and vertical punctuation no face here has', 'ꥠ ︲ ᄀ\n', ['ꥠ', '︲']],
   ])('names in its warning only letters no face has: %s', async (_name, script, missing) => {
     const { warning } = await renderScriptPdf(script, 'x', fonts);
     expect(warning).toBe(missingLettersWarning(missing));
+  });
+
+  it('draws a Hebrew letter with a cantillation mark whole from the face that has both, the rest from the first face', async () => {
+    const glyphs = await drawnGlyphs((await renderScriptPdf('בְּרֵאשִׁ֖ית\n', 'x', fonts)).bytes);
+    const faceOf = (letter: string) => [...new Set(glyphs.filter((glyph) => glyph.text.includes(letter)).map((glyph) => glyph.face.replace(/^[A-Z]{6}\+/, '')))];
+    expect(faceOf('\u0596')).toEqual(['EzraSIL']);
+    expect(faceOf('ש')).toEqual(['EzraSIL']);
+    for (const letter of 'בראית') expect(faceOf(letter), letter).toEqual(['DejaVuSans']);
+  });
+
+  it('prints Myanmar as boxes and says why, rather than print its vowels out of order', async () => {
+    const { bytes, warning } = await renderScriptPdf('Mara: မေ and 𓂀\n', 'x', fonts);
+    expect(warning).toBe(
+      'This character has no typeface to print it and shows as an empty box: 𓂀 (U+13080). ' +
+        'Myanmar letters cannot be printed in their right order and show as empty boxes: မ (U+1019), ေ (U+1031).',
+    );
+    expect(pdfText(bytes)).toContain('Mara: မေ and 𓂀');
+    expect((await drawnGlyphs(bytes)).filter((glyph) => glyph.face.includes('Padauk'))).toEqual([]);
+  });
+
+  it('draws a mark no face has as a box beside its letter, the letter whole', async () => {
+    const { bytes, warning } = await renderScriptPdf('بَ\u0610\n', 'x', fonts);
+    expect(warning).toBe(missingLettersWarning(['\u0610']));
+    const glyphs = await drawnGlyphs(bytes);
+    expect(glyphs.filter((glyph) => glyph.text.includes('ب')).every((glyph) => glyph.outlined)).toBe(true);
+    expect(glyphs.filter((glyph) => glyph.glyph === 0).length).toBe(1);
   });
 
   it('takes a vertical bracket from a face that draws it, not from the Chinese face that maps it to nothing', async () => {
@@ -260,7 +291,8 @@ describe('letters the screenplay typeface lacks', () => {
   });
 
   it.each([
-    ['Khmer boxes', `${'ភាសាខ្មែរគឺជាភាសាដែលមិនមានដកឃ្លារវាងពាក្យហើយវាវែងណាស់នៅក្នុងបន្ទាត់នេះ'}\n`, 108, 540],
+    ['Tibetan boxes', `${'བོད་ཀྱི་སྐད་ཡིག་ནི་'.repeat(6)}\n`, 108, 540],
+    ['Myanmar boxes', `${'မြန်မာစာသည်စကားလုံးများကြားတွင်နေရာမထားပါ'.repeat(2)}\n`, 108, 540],
     // Sixteen cells against the right edge: the vowel marks sit on their letters and take none.
     ['Arabic with its vowel marks', 'مَرْيَمُ تَفْتَحُ البَابَ.\n', 540 - 16 * 7.2, 540],
     ['a right-to-left line with boxes', 'مریم می‌خواهد برود. یہ اردو کا جملہ ہے جو نستعلیق میں لکھا جاتا ہے۔\n', 108, 540],

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import fontkit from '@pdf-lib/fontkit';
+import { MISSING_MARK } from '../../fonts/missingMarks';
 import { diskFonts } from './testing/diskFonts';
 import {
   FALLBACK_RANGES,
@@ -83,6 +84,9 @@ describe('the fallback faces', () => {
     'tamil.ttf': 'Tamil',
     'thai.ttf': 'Thai',
     'ethiopic.ttf': 'Ethiopic',
+    'hebrew.ttf': 'Hebrew',
+    'khmer.ttf': 'Khmer',
+    'myanmar.ttf': 'Myanmar',
     'cjk-ja.ttf': 'Japanese',
     'cjk-zh.ttf': 'Chinese',
     'cjk-ko.ttf': 'Korean',
@@ -110,20 +114,22 @@ describe('the fallback faces', () => {
     const drawn = (point: number) =>
       screenplay.hasGlyphForCodePoint(point) || faces.some(({ file, face }) => inFallbackRange(file, point) && face.hasGlyphForCodePoint(point));
     for (const [letters, none] of [
-      // Khmer, Myanmar, Tibetan, Cherokee, Urdu, Hangul Extended-A, old vowels, a tone mark, Hebrew cantillation, a hieroglyph.
-      ['ខ្មែរ မြန် བོད ᏣᎳᎩ ےۓہۃ ꥠ \u1176\u1183 \u302e \u0596\u05a5 𓂀', true],
-      ['Ма́ша ᾠδή שָׁלוֹם مرحبا क्ष น้ำ ሰላም 厨房 부엌 ︵︶ ᄫᅵ 👨 🏴 é', false],
+      // Tibetan, Cherokee, Urdu, Hangul Extended-A, old vowels, a tone mark, an Arabic mark, a hieroglyph.
+      ['བོད ᏣᎳᎩ ےۓہۃ ꥠ \u1176\u1183 \u302e \u0610 𓂀', true],
+      ['Ма́ша ᾠδή שָׁלוֹם \u0596\u05a5 مرحبا क्ष น้ำ ខ្មែរ မြန် ሰላም 厨房 부엌 ︵︶ ᄫᅵ 👨 🏴 é', false],
     ] as const) {
       for (const letter of letters.replace(/\s/g, '')) {
         const point = letter.codePointAt(0)!;
         expect(drawn(point), letter).toBe(!none);
         expect(boxes.hasGlyphForCodePoint(point), letter).toBe(none);
+        // The page sets apart exactly the marks among them.
+        if (/\p{M}/u.test(letter)) expect(MISSING_MARK.test(letter), letter).toBe(none);
       }
     }
     // Nor anything that draws nothing: a joiner, a tag, a variation selector, a space.
     for (const point of [0x200d, 0xe0067, 0xfe0f, 0x3000, 0xa0]) expect(boxes.hasGlyphForCodePoint(point), point.toString(16)).toBe(false);
     // The box has an outline: it shows.
-    const box = boxes.glyphForCodePoint(0x1780).bbox;
+    const box = boxes.glyphForCodePoint(0x0f40).bbox;
     expect(box.maxX - box.minX).toBeGreaterThan(300);
   });
 });

@@ -37,6 +37,9 @@ export type FallbackFaceFile =
   | 'tamil.ttf'
   | 'thai.ttf'
   | 'ethiopic.ttf'
+  | 'hebrew.ttf'
+  | 'khmer.ttf'
+  | 'myanmar.ttf'
   | 'symbols.ttf'
   | 'cjk-ja.ttf'
   | 'cjk-zh.ttf'
@@ -106,6 +109,11 @@ export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readon
   'tamil.ttf': [[0x0b80, 0x0bff]],
   'thai.ttf': [[0x0e00, 0x0e7f]],
   'ethiopic.ttf': [[0x1200, 0x139f], [0x2d80, 0x2ddf], [0xab00, 0xab2f]],
+  // All of Hebrew, so a letter with a cantillation mark (which the proportional face lacks) is
+  // drawn whole from this face, its marks on it.
+  'hebrew.ttf': [[0x0590, 0x05ff], [0xfb1d, 0xfb4f]],
+  'khmer.ttf': [[0x1780, 0x17ff], [0x19e0, 0x19ff]],
+  'myanmar.ttf': [[0x1000, 0x109f], [0xa9e0, 0xa9ff], [0xaa60, 0xaa7f]],
   // Also marks that stack on letters and the mathematical letters, which the faces before it lack.
   'symbols.ttf': [[0x0300, 0x036f], [0x1ab0, 0x1aff], [0x1dc0, 0x1dff], [0x2000, 0x2bff], [0xfe20, 0xfe2f], [0x1d400, 0x1d7ff], [0x1f000, 0x1faff]],
   'cjk-ja.ttf': IDEOGRAPHS_AND_KANA,
@@ -126,13 +134,35 @@ export function isKana(codePoint: number): boolean {
 }
 
 /** Faces of scripts whose letters change shape and join by their neighbours. */
-const SCRIPT_FACES: readonly FallbackFaceFile[] = ['devanagari.ttf', 'bengali.ttf', 'tamil.ttf', 'thai.ttf', 'ethiopic.ttf'];
+const SCRIPT_FACES: readonly FallbackFaceFile[] = [
+  'hebrew.ttf',
+  'devanagari.ttf',
+  'bengali.ttf',
+  'tamil.ttf',
+  'thai.ttf',
+  'khmer.ttf',
+  'myanmar.ttf',
+  'ethiopic.ttf',
+];
+
+/**
+ * Faces whose script the PDF's shaper cannot put in order: it leaves a Myanmar vowel written
+ * before its consonant after it. Read and the editor draw these letters; the PDF prints them as
+ * boxes and says why, rather than print them out of order.
+ */
+const UNORDERED_IN_PDF: ReadonlySet<FallbackFaceFile> = new Set(['myanmar.ttf']);
+
+/** Whether the PDF prints a letter as a box because its script would come out in the wrong order. */
+export function unorderedInPdf(codePoint: number): boolean {
+  for (const file of UNORDERED_IN_PDF) if (inFallbackRange(file, codePoint)) return true;
+  return false;
+}
 
 /**
  * The faces asked, in order, for a letter the screenplay face lacks: a monospaced face of the same
  * style first (Latin, Greek, Cyrillic, Armenian, Georgian, Arabic), so columns stay aligned; then a
- * proportional one (Hebrew and more); then one face each for the scripts of India, Thai and
- * Ethiopic; then faces for Chinese, Japanese and Korean, the Japanese one ahead of the Chinese one
+ * proportional one (Hebrew and more); then one face each for Hebrew with its cantillation, the
+ * scripts of India, Thai, Khmer, Myanmar and Ethiopic; then faces for Chinese, Japanese and Korean, the Japanese one ahead of the Chinese one
  * in a script written with kana, so its ideographs take Japanese forms; then one with the
  * conjoining Hangul letters and vertical punctuation those lack, and one with the conjoining
  * vowels that one lacks; last, symbols and emoji.

@@ -4,6 +4,7 @@
 // for the page to set its lines against the column's right edge; every line of a paragraph reads
 // the paragraph's way, whatever letter opens it.
 
+import { MISSING_MARK } from '../../fonts/missingMarks';
 import { startsRightToLeft } from './lineOrder';
 
 /** One output line of wrapped text; `offset` is its source line within the element's text. */
@@ -117,12 +118,15 @@ function isWide(codePoint: number): boolean {
   return false;
 }
 
-/** Cells one character takes on the page: 2, 1 or 0. */
+/**
+ * Cells one character takes on the page: 2, 1 or 0. A mark no face has is drawn as a box beside
+ * its letter, and takes a cell like any box.
+ */
 export function charCells(char: string): number {
   const point = char.codePointAt(0)!;
   if (point < 0x300) return 1;
   if (isWide(point)) return 2;
-  return NO_CELL.test(char) ? 0 : 1;
+  return NO_CELL.test(char) && !MISSING_MARK.test(char) ? 0 : 1;
 }
 
 /** Width of a text in the page's character cells. */
@@ -326,24 +330,29 @@ export { pageUpperCase } from '../letterCase';
 
 const REGIONAL_LETTER = /[\u{1f1e6}-\u{1f1ff}]/u;
 const CONJOINING_HANGUL = /[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff]/;
-const CONJOINING_PAIR = /([\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff])(?=[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff])/g;
+/** A conjoining letter followed by another, or a syllable by an old vowel or final (never an initial, which starts a syllable). */
+const CONJOINING_PAIR = /([\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff])(?=[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff])|([\uac00-\ud7a3])(?=[\u1160-\u11ff\ud7b0-\ud7ff])/g;
 const NEEDS_CHANGE = /[\u{1f1e6}-\u{1f1ff}\u{e0000}-\u{e007f}]|[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff]/u;
 const HANGUL_STRETCH = /[\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff\uac00-\ud7a3]+/g;
 const FLAG_PARTS = /[\u{1f1e6}-\u{1f1ff}\u{e0000}-\u{e007f}]/gu;
+const MISSING_MARKS = new RegExp(`(?:${MISSING_MARK.source})+`, 'gu');
 
 /**
  * The text as printed: a flag's pair of regional letters as the two capitals they stand for, and a
  * flag named by tags as its black flag alone, since no face the page has draws flags (the symbols
- * face draws each letter in a box). Old Hangul's letters stand apart, one after another: no face
- * here joins them into a syllable, and a syllable whose letters come from two faces would show as
- * boxes wherever the engine asks one face for all of them.
+ * face draws each letter in a box). Old Hangul's letters stand apart, one after another, and apart
+ * from a syllable they follow: no face here joins them, and letters from two faces drawn as one
+ * cluster would show as boxes wherever the engine asks one face for all of them. For that reason
+ * too, marks no face has stand apart from the letter they follow, as the box they print as, and the
+ * letter shows whole.
  */
 export function printedLetters(text: string): string {
+  if (MISSING_MARK.test(text)) text = text.replace(MISSING_MARKS, (marks, at: number) => (at > 0 && text[at - 1] !== '\u200b' ? `\u200b${marks}` : marks));
   if (!NEEDS_CHANGE.test(text)) return text;
   const flags = text.replace(FLAG_PARTS, (letter) => (REGIONAL_LETTER.test(letter) ? String.fromCharCode(letter.codePointAt(0)! - 0x1f1e6 + 65) : ''));
   return flags.replace(HANGUL_STRETCH, (stretch) => {
     if (!CONJOINING_HANGUL.test(stretch)) return stretch;
-    return stretch.normalize('NFC').replace(CONJOINING_PAIR, '$1\u200b');
+    return stretch.normalize('NFC').replace(CONJOINING_PAIR, '$1$2\u200b');
   });
 }
 
