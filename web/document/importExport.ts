@@ -11,7 +11,7 @@ import { nextTask } from '../shell/nextTask';
 import { slicesInSteps, type ExportContent } from './textUpload';
 import { sameContent, type TextContent } from '../screenplay/textSource';
 import { utf8Length } from '../screenplay/convert/textSlices';
-import { sourceUnmoved, type ParsedSource, type ScriptSource } from '../screenplay/convert/scriptSource';
+import type { ParsedSource, ScriptSource } from '../screenplay/convert/scriptSource';
 import type { TokenLoan } from '../screenplay/scriptDeriver';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
@@ -261,16 +261,16 @@ async function scriptSource(text: TextContent, context: ImportExportContext): Pr
   return parsed ?? { slices: await slicesInSteps(text) };
 }
 
+function isLoan(source: ScriptSource | TokenLoan): source is TokenLoan {
+  return 'giveBack' in source;
+}
+
 /** As `scriptSource`, the parse lent rather than copied when it can be. */
 async function lentSource(text: TextContent, context: ImportExportContext): Promise<ScriptSource | TokenLoan> {
   if (!context.lendOf) return scriptSource(text, context);
   return (await context.lendOf(text)) ?? { slices: await slicesInSteps(text) };
 }
 
-/** Lent tokens not handed back by now: still here if never handed over, else lost with their borrower. */
-function endLoan(source: ScriptSource | TokenLoan): void {
-  if ('giveBack' in source) source.giveBack(sourceUnmoved(source) ? source.tokens : null);
-}
 
 export function exportPdf(text: TextContent, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
@@ -286,7 +286,7 @@ export function exportPdf(text: TextContent, title: string, options: ExportPdfOp
       return await dependencies.renderPdf(source, title, fonts, options);
     } finally {
       const taken = source ?? (await lending.catch(() => null));
-      if (taken) endLoan(taken);
+      if (taken && isLoan(taken)) taken.end();
     }
   }, context, working);
 }

@@ -164,8 +164,15 @@ class TokensToCome {
  * back: a copy made on the page's thread held it over 100 ms at 16 MiB.
  */
 export interface TokenLoan extends ParsedSource {
-  /** Hands the tokens back; null when they went with the borrower (the worker ended first). */
+  /** Hands the tokens back; null when they went with the borrower (the worker ended first). Only the first hand-back counts. */
   giveBack(tokens: PackedTokens | null): void;
+  /** The borrower is done: tokens not handed back are given back if still here (never handed over), else lost. */
+  end(): void;
+}
+
+/** Whether packed tokens of `count` tokens and `chars` characters are still here, not handed over. */
+function stillHere(tokens: PackedTokens, count: number, chars: number): boolean {
+  return tokens.shapeOf.length === count && tokens.strings.length === chars;
 }
 
 /** The tokens lent once they are in (and home, when lent to another); null if they never come. */
@@ -175,15 +182,18 @@ function loanOf(tokens: TokensToCome): Promise<TokenLoan | null> {
       const borrower = {};
       if (!packed || !tokens.lend(borrower)) return resolve(null);
       let returned = false;
+      const giveBack = (back: PackedTokens | null) => {
+        if (returned) return;
+        returned = true;
+        if (back) tokens.giveBack(borrower, back);
+        else tokens.lose(borrower);
+      };
+      const [count, chars] = [packed.shapeOf.length, packed.strings.length];
       resolve({
         tokens: packed,
         error: tokens.error,
-        giveBack: (back) => {
-          if (returned) return;
-          returned = true;
-          if (back) tokens.giveBack(borrower, back);
-          else tokens.lose(borrower);
-        },
+        giveBack,
+        end: () => giveBack(stillHere(packed, count, chars) ? packed : null),
       });
     }),
   );

@@ -2,7 +2,7 @@
 // paint. Each export gets a fresh worker that ends with it; the writer's file is fetched for the
 // first export.
 
-import { sourceTransfer, sourceUnmoved, type ScriptSource } from '../convert/scriptSource';
+import { sourceTransfer, type ScriptSource } from '../convert/scriptSource';
 import type { PackedTokens } from '../packedTokens';
 import type { TokenLoan } from '../scriptDeriver';
 import { startWorkerFrom } from '../convert/workerScript';
@@ -74,6 +74,6 @@ export async function renderScriptPdfInWorker(
     throw new Error(PDF_WRITER_STOPPED_MESSAGE);
   } finally {
     // Not back by now: still here if the worker never took them, else gone with it.
-    loan?.giveBack(sourceUnmoved(request.source) ? loan.tokens : null);
+    loan?.end();
   }
 }
