@@ -271,7 +271,6 @@ async function lentSource(text: TextContent, context: ImportExportContext): Prom
   return (await context.lendOf(text)) ?? { slices: await slicesInSteps(text) };
 }
 
-
 export function exportPdf(text: TextContent, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
   const working: Notice = { kind: 'info', message: EXPORTING_PDF_MESSAGE };
