@@ -18,7 +18,7 @@ import { promisify } from 'node:util';
 
 import { HANG_MS, KEY, freshHome, programsStoppedAtEnd, setLastScript, waitFor } from './driver.mjs';
 import { countExportWorkers, exportWorkersSeen } from './exportWorkers.mjs';
-import { openSearchPanel, startWithDialogs } from './writing.mjs';
+import { focusEditorEnd, noticeWith, openSearchPanel, runFileMenu, startWithDialogs, typeText } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -215,6 +215,31 @@ test('export clicks while an export runs (120 pages): every save dialog comes, t
   const { stdout: info } = await run('pdfinfo', [path.join(out, 'one.pdf')]);
   assert.ok(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]) > 100, info);
   assert.match(fdx.toString('utf8'), /^<\?xml[^]*EXT\. PIER 1 - DAWN[^]*<\/FinalDraft>\s*$/);
+});
+
+test('keys typed while a long script\'s PDF is made go into the editor at once, and the file holds the script as it was at the click', async () => {
+  const { text } = scriptOfBytes(2 * 1024 * 1024);
+  const folders = await freshHome();
+  await setLastScript(folders, text, 'Pages Enough.fountain');
+  const program = await startWithDialogs(running, folders);
+  await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length === ${text.length}`, 'the script in the editor');
+  // The editor's parse is in: the export borrows its tokens.
+  await inPage(program, `/Page \\d+\\/\\d+/.test(document.querySelector('.writer-status__figures')?.textContent ?? '')`, 'the figures');
+  await focusEditorEnd(program);
+  const out = await mkdtemp(path.join(tmpdir(), 'qw-typed-export-'));
+  const file = path.join(out, 'at the click.pdf');
+  await program.answerDialogs(`accept ${file}`);
+  await runFileMenu(program, 'Export', 'PDF');
+  await noticeWith(program, 'Exporting the PDF');
+  await typeText(program, 'ZQX');
+  const doc = `document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc`;
+  await inPage(program, `${doc}.toString().endsWith('ZQX')`, 'the keys in the editor');
+  assert.equal(existsSync(file), false, 'the keys waited for the PDF');
+  await noticeWith(program, 'Exported at the click.pdf');
+  const printed = (await run('pdftotext', ['-enc', 'UTF-8', file, '-'], { maxBuffer: 256 * 1024 * 1024 })).stdout;
+  assert.ok(printed.includes('THE END'), 'the PDF holds the whole script');
+  assert.ok(!printed.includes('ZQX'), 'the PDF holds the keys typed after the click');
+  assert.equal(await program.execute(`return ${doc}.toString()`), `${text}ZQX`);
 });
 
 /** The small outside program on the X clipboard (x11_clipboard.c), built once. */

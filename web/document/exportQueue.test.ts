@@ -5,7 +5,8 @@ import { exportFdx, exportPdf, ExportLane, EXPORTING_PDF_MESSAGE, type ImportExp
 import type { ScriptSource } from '../screenplay/convert/scriptSource';
 import { unpackTokens } from '../screenplay/packedTokens';
 import { deriveScript } from '../screenplay/scriptDerivation';
-import { WorkerDeriver, type HeldTokens, type ShownScript } from '../screenplay/scriptDeriver';
+import { readLayoutSource, WorkerDeriver, type HeldTokens, type ScriptTokens, type ShownScript } from '../screenplay/scriptDeriver';
+import { plainReadPages, readPagesOf } from '../screenplay/pages/testing/readPages';
 import { inPlaceWorker } from '../screenplay/testing/inPlaceWorker';
 
 const FONTS = { regular: new Uint8Array(), bold: new Uint8Array(), italic: new Uint8Array(), boldItalic: new Uint8Array() };
@@ -17,7 +18,7 @@ interface Made {
 }
 
 /** A context whose writers finish only when told, each call kept in order. */
-function harness(parseOf?: ImportExportContext['parseOf']) {
+function harness(parseOf?: ImportExportContext['parseOf'], lendOf?: ImportExportContext['lendOf'], loadFonts = async () => FONTS) {
   const made: Made[] = [];
   const writer = (kind: string) =>
     vi.fn(
@@ -34,15 +35,17 @@ function harness(parseOf?: ImportExportContext['parseOf']) {
   const context: ImportExportContext = {
     saveExport,
     parseOf,
+    lendOf,
     lane: new ExportLane(),
     importDocument: async () => false,
     setNotice: (notice) => notices.push(typeof notice === 'function' ? notice(notices[notices.length - 1] ?? null) : notice),
-    dependencies: { importFile: vi.fn(), loadFonts: async () => FONTS, renderPdf: (source) => renderPdf(source), toFdx },
+    dependencies: { importFile: vi.fn(), loadFonts, renderPdf: (source) => renderPdf(source), toFdx },
   };
   return { context, made, notices, saveExport, renderPdf, toFdx };
 }
 
 const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+const readLayoutOf = (tokens: ScriptTokens) => new Promise((resolve) => readLayoutSource(tokens)!((layout) => resolve(plainReadPages(layout))));
 
 describe('exports while another runs', () => {
   it('makes the same file once for a second click, and still asks where to save each', async () => {
@@ -115,6 +118,49 @@ describe('exports from the editor’s own parse', () => {
     });
     made[1].finish();
     await current;
+    deriver.dispose();
+  });
+});
+
+describe('a PDF export borrowing the editor’s tokens', () => {
+  const atClick = 'Title: Night\n\nINT. HALL - NIGHT\n\nMARA\nHello.\n';
+  const typed = `${atClick}\nBEN\nHi.\n`;
+
+  it('prints the text at the click while keys typed meanwhile are parsed at once, and the tokens come home after', async () => {
+    const deriver = new WorkerDeriver(async () => inPlaceWorker(), undefined, 0);
+    const first = await new Promise<ShownScript>((resolve) => deriver.derive(atClick, resolve));
+    const held = first.tokens as HeldTokens;
+    const { context, made } = harness(undefined, (text) => held.lendOf!(text));
+    const exported = exportPdf(atClick, 'Pilot', {}, context);
+    await vi.waitFor(() => expect(made).toHaveLength(1));
+    const source = made[0].source;
+    // The writer has the tokens of the text at the click, lent; the editor's next parse does not wait for them.
+    expect('tokens' in source && 'giveBack' in source).toBe(true);
+    const next = await new Promise<ShownScript>((resolve) => deriver.derive(typed, resolve));
+    expect(next.scenes).toHaveLength(1);
+    expect(await readLayoutOf(next.tokens)).toEqual(readPagesOf(deriveScript(typed).tokens));
+    expect('tokens' in source && unpackTokens(source.tokens)).toEqual(deriveScript(atClick).tokens);
+    // A writer that never hands them back: they come home when its file is done.
+    made[0].finish();
+    await exported;
+    expect(await readLayoutOf(first.tokens)).toEqual(readPagesOf(deriveScript(atClick).tokens));
+    expect(await held.lendOf!(atClick)).not.toBeNull();
+    deriver.dispose();
+  });
+
+  it('gives the tokens back when the faces fail to load', async () => {
+    const deriver = new WorkerDeriver(async () => inPlaceWorker(), undefined, 0);
+    const { tokens } = await new Promise<ShownScript>((resolve) => deriver.derive(atClick, resolve));
+    const held = tokens as HeldTokens;
+    const { context, made, notices } = harness(undefined, (text) => held.lendOf!(text), async () => {
+      throw new Error('Unable to load the screenplay font for PDF export.');
+    });
+    await exportPdf(atClick, 'Pilot', {}, context);
+    expect(made).toHaveLength(0);
+    expect(notices.at(-1)).toEqual({ kind: 'error', message: 'Unable to load the screenplay font for PDF export.' });
+    const again = await held.lendOf!(atClick);
+    expect(again).not.toBeNull();
+    again!.end();
     deriver.dispose();
   });
 });

@@ -12,6 +12,7 @@ import { slicesInSteps, type ExportContent } from './textUpload';
 import { sameContent, type TextContent } from '../screenplay/textSource';
 import { utf8Length } from '../screenplay/convert/textSlices';
 import type { ParsedSource, ScriptSource } from '../screenplay/convert/scriptSource';
+import type { TokenLoan } from '../screenplay/scriptDeriver';
 
 export const IMPORT_FILE_LIMIT = 64 * 1024 * 1024;
 export const IMPORT_RESULT_LIMIT = 16 * 1024 * 1024;
@@ -33,8 +34,11 @@ export interface RenderedExport {
 export interface ImportExportDependencies {
   importFile(file: ImportFile, options: ImportOptions): Promise<ImportResult>;
   loadFonts(): Promise<ScreenplayFonts>;
-  /** The script's parse, or its text as slices the writer joins in its worker. */
-  renderPdf(source: ScriptSource, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
+  /**
+   * The script's parse (lent: the writer hands the tokens back once it has copied them), or its text
+   * as slices the writer joins in its worker.
+   */
+  renderPdf(source: ScriptSource | TokenLoan, title: string, fonts: ScreenplayFonts, options: ExportPdfOptions): Promise<RenderedExport>;
   /** Starts fetching the PDF writer ahead of the first export; answers how to call that off. */
   prefetchPdfWriter?(): () => void;
   /** The Final Draft file, its bytes made in the export's worker. */
@@ -85,6 +89,8 @@ export interface ImportExportContext {
   saveExport(content: ExportContent, kind: ExportKind, name: string): Promise<string | null>;
   /** The editor's own parse of `text`, a copy for the export's worker; null when it is of another text. */
   parseOf?(text: TextContent): Promise<ParsedSource | null>;
+  /** The editor's own parse of `text`, lent, not copied; null when it is of another text. */
+  lendOf?(text: TextContent): Promise<TokenLoan | null>;
   /** Where exports' files are made and saved in turn; each export on its own without one. */
   lane?: ExportLane;
   /** Answers whether the converted text replaced the open script. */
@@ -255,13 +261,32 @@ async function scriptSource(text: TextContent, context: ImportExportContext): Pr
   return parsed ?? { slices: await slicesInSteps(text) };
 }
 
+function isLoan(source: ScriptSource | TokenLoan): source is TokenLoan {
+  return 'giveBack' in source;
+}
+
+/** As `scriptSource`, the parse lent rather than copied when it can be. */
+async function lentSource(text: TextContent, context: ImportExportContext): Promise<ScriptSource | TokenLoan> {
+  if (!context.lendOf) return scriptSource(text, context);
+  return (await context.lendOf(text)) ?? { slices: await slicesInSteps(text) };
+}
+
 export function exportPdf(text: TextContent, title: string, options: ExportPdfOptions, context: ImportExportContext): Promise<void> {
   const { dependencies } = context;
   const working: Notice = { kind: 'info', message: EXPORTING_PDF_MESSAGE };
   const key: ExportKey = { kind: 'pdf', text, options: JSON.stringify(options.highlightParts ?? []) };
   return exportBytes(key, exportFileName(title, 'pdf', options.highlightParts), async () => {
-    const [fonts, source] = await Promise.all([dependencies.loadFonts(), scriptSource(text, context)]);
-    return dependencies.renderPdf(source, title, fonts, options);
+    // The editor's tokens are lent while the writer copies them; whatever happens they go back.
+    const lending = lentSource(text, context);
+    let source: ScriptSource | TokenLoan | null = null;
+    try {
+      const fonts = await dependencies.loadFonts();
+      source = await lending;
+      return await dependencies.renderPdf(source, title, fonts, options);
+    } finally {
+      const taken = source ?? (await lending.catch(() => null));
+      if (taken && isLoan(taken)) taken.end();
+    }
   }, context, working);
 }
 

@@ -110,6 +110,10 @@ export function useImportExport({
         const tokens = latest.current.parsedTokens?.() ?? null;
         return tokens === null || isTokenList(tokens) || !tokens.parseOf ? null : tokens.parseOf(text);
       },
+      lendOf: async (text) => {
+        const tokens = latest.current.parsedTokens?.() ?? null;
+        return tokens === null || isTokenList(tokens) || !tokens.lendOf ? null : tokens.lendOf(text);
+      },
       lane,
       importDocument,
       setNotice,

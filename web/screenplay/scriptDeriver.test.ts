@@ -1,8 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EditorState, Text } from '@codemirror/state';
-import { createDerivationHandler, transferables, type DerivationReply, type DerivationRequest } from './derivationProtocol';
+import { createDerivationHandler, tokenTransferables, transferables, type DerivationReply, type DerivationRequest } from './derivationProtocol';
 import { deriveScript, readViewLayout } from './scriptDerivation';
-import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type ScriptTokens, type ShownScript } from './scriptDeriver';
+import { isTokenList, readLayoutSource, WorkerDeriver, type DerivationWorker, type HeldTokens, type ScriptTokens, type ShownScript, type TokenLoan } from './scriptDeriver';
+import { unpackTokens } from './packedTokens';
 import { inPlaceWorker, type InPlaceWorker } from './testing/inPlaceWorker';
 import { longScript } from './testing/longScript';
 import type { ReadPages } from './pages/pageTypes';
@@ -31,6 +32,7 @@ function laidOut(tokens: ScriptTokens): Promise<ReadPages> {
 }
 
 const SCRIPT = longScript(12);
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
 /** Long enough that no script here counts as long: its worker is kept while there is work. */
 const ORDINARY = Number.POSITIVE_INFINITY;
 
@@ -274,6 +276,97 @@ describe('deriving a script in the worker', () => {
     expect(never).not.toHaveBeenCalled();
     expect(workers.at(-1)?.requests.at(-1)).toBe('layout');
     expect(sent.at(-1)?.request).toMatchObject({ kind: 'layout', text: expect.any(String) });
+    deriver.dispose();
+  });
+
+  it('shares a long script’s tokens with exports one borrower at a time, in the order they asked', async () => {
+    const workers: InPlaceWorker[] = [];
+    // A worker starts only once let; texts go in pieces of 1,000 characters, to tell a layout that read the text.
+    let starting = Promise.resolve();
+    const deriver = new WorkerDeriver(
+      async () => {
+        await starting;
+        workers.push(inPlaceWorker());
+        return workers[workers.length - 1];
+      },
+      undefined,
+      0,
+      1000,
+    );
+    const result = await derived(deriver, SCRIPT);
+    const held = result.tokens as HeldTokens;
+    const expected = readPagesOf(deriveScript(SCRIPT).tokens);
+    expect(await laidOut(result.tokens)).toEqual(expected);
+    const piecesSoFar = workers.flatMap((worker) => worker.requests).filter((kind) => kind === 'piece').length;
+    const textRead = () => workers.flatMap((worker) => worker.requests).filter((kind) => kind === 'piece').length > piecesSoFar;
+    /** What an export's worker does with a loan: takes the tokens, copies them and hands them back. */
+    const copyAndGiveBack = (loan: TokenLoan) => {
+      const moved = structuredClone(loan.tokens, { transfer: tokenTransferables(loan.tokens) });
+      expect(unpackTokens(moved)).toEqual(deriveScript(SCRIPT).tokens);
+      loan.giveBack(moved);
+    };
+
+    // A layout asked for just before an export borrows them is sent once they are back; a second
+    // export asked for meanwhile borrows them first, as it asked first.
+    let start = () => {};
+    starting = new Promise((resolve) => (start = resolve));
+    const pages = vi.fn();
+    readLayoutSource(result.tokens)!((layout) => pages(plainReadPages(layout)));
+    const first = (await held.lendOf!(SCRIPT))!;
+    const second = vi.fn();
+    void held.lendOf!(SCRIPT).then(second);
+    start();
+    await settled();
+    expect(second).not.toHaveBeenCalled();
+    copyAndGiveBack(first);
+    await vi.waitFor(() => expect(second).toHaveBeenCalledTimes(1));
+    await settled();
+    expect(pages).not.toHaveBeenCalled();
+    copyAndGiveBack(second.mock.calls[0][0] as TokenLoan);
+    await vi.waitFor(() => expect(pages).toHaveBeenCalledWith(expected));
+    expect(textRead()).toBe(false);
+    // Of a text that has moved on, nothing is lent.
+    expect(await held.lendOf!(`${SCRIPT}\nMore.`)).toBeNull();
+
+    // Lost with a borrower that ended first: the next layout reads the text, and is the same.
+    (await held.lendOf!(SCRIPT))!.giveBack(null);
+    expect(await laidOut(result.tokens)).toEqual(expected);
+    expect(textRead()).toBe(true);
+    expect(await held.lendOf!(SCRIPT)).toBeNull();
+    deriver.dispose();
+  });
+
+  it('lends the tokens to an export only once a layout that borrowed them has handed them back', async () => {
+    // The worker's replies wait while told to, so the layout keeps the tokens meanwhile.
+    let holdBack = false;
+    const held: Array<() => void> = [];
+    const deriver = deriverWith(async () => {
+      const inner = inPlaceWorker();
+      const worker: DerivationWorker = {
+        onmessage: null,
+        onerror: null,
+        postMessage: (request, transfer) => inner.postMessage(request, transfer),
+        terminate: () => inner.terminate(),
+      };
+      inner.onmessage = (event) => (holdBack ? held.push(() => worker.onmessage?.(event)) : worker.onmessage?.(event));
+      return worker;
+    });
+    const result = await derived(deriver, SCRIPT);
+    const expected = readPagesOf(deriveScript(SCRIPT).tokens);
+    // Once the tokens are in.
+    expect(await laidOut(result.tokens)).toEqual(expected);
+    holdBack = true;
+    const pages = laidOut(result.tokens);
+    await vi.waitFor(() => expect(held.length).toBeGreaterThan(0));
+    const loan = vi.fn();
+    void (result.tokens as HeldTokens).lendOf!(SCRIPT).then(loan);
+    await settled();
+    expect(loan).not.toHaveBeenCalled();
+    holdBack = false;
+    for (const reply of held.splice(0)) reply();
+    expect(await pages).toEqual(expected);
+    await vi.waitFor(() => expect(loan).toHaveBeenCalledTimes(1));
+    expect(unpackTokens((loan.mock.calls[0][0] as TokenLoan).tokens)).toEqual(deriveScript(SCRIPT).tokens);
     deriver.dispose();
   });
 

@@ -38,6 +38,11 @@ export interface HeldTokens {
    * the parse of `content`; null when the text has moved on or they never came.
    */
   readonly parseOf?: (content: TextContent) => Promise<ParsedSource | null>;
+  /**
+   * The packed tokens themselves, lent until handed back, when they are the parse of `content`;
+   * null when the text has moved on or they never came.
+   */
+  readonly lendOf?: (content: TextContent) => Promise<TokenLoan | null>;
 }
 
 /** The tokens of one parse as the page holds them: the list itself, or a handle to the packed ones. */
@@ -88,40 +93,49 @@ type Outcome = GatheredReply | { dropped: true };
 
 /**
  * The packed tokens of one derivation, which follow its figures; lost when the job ended without
- * them. A long script's are lent to the worker for a layout rather than copied, and are away until
- * handed back; lost if that job ends first.
+ * them. A long script's are lent to the derivation's worker for a layout, and an export's worker
+ * borrows them for its file, rather than have the page copy them: they are away until handed back,
+ * and lost if the borrower ends first. One borrower at a time; whoever asks meanwhile waits.
  */
 class TokensToCome {
   /** The parse's error, known once its figures are. */
   error: string | null = null;
-  private state: { tokens: PackedTokens } | 'pending' | 'lent' | 'lost' = 'pending';
+  private state: { tokens: PackedTokens } | 'pending' | { lentTo: object } | 'lost' = 'pending';
   private readonly waiting = new Set<() => void>();
 
   arrive(tokens: PackedTokens): void {
     this.settle({ tokens });
   }
 
-  lose(): void {
-    if (this.state === 'pending' || this.state === 'lent') this.settle('lost');
+  /** The tokens to come never come; or, with `from`, they went with that borrower. */
+  lose(from?: object): void {
+    if (from === undefined ? this.state === 'pending' : this.isLentTo(from)) this.settle('lost');
   }
 
-  /** Marks the tokens away; whoever asks for them meanwhile waits for their return. */
-  lend(): void {
-    if (typeof this.state === 'object') this.state = 'lent';
+  /** The tokens when they are here (neither to come, nor away, nor lost). */
+  get home(): PackedTokens | null {
+    return typeof this.state === 'object' && 'tokens' in this.state ? this.state.tokens : null;
   }
 
-  giveBack(tokens: PackedTokens): void {
-    if (this.state === 'lent') this.settle({ tokens });
+  /** Marks the tokens away with `to`, when they are here; answers them, or null. */
+  lend(to: object): PackedTokens | null {
+    const tokens = this.home;
+    if (tokens) this.state = { lentTo: to };
+    return tokens;
+  }
+
+  giveBack(from: object, tokens: PackedTokens): void {
+    if (this.isLentTo(from)) this.settle({ tokens });
   }
 
   get isLent(): boolean {
-    return this.state === 'lent';
+    return typeof this.state === 'object' && 'lentTo' in this.state;
   }
 
-  /** Calls `use` with the tokens, or null when they will not come, once that is known. */
+  /** Calls `use` with the tokens, or null when they will not come, once they are here or lost. */
   when(use: (tokens: PackedTokens | null) => void): Cancel {
-    const call = () => use(typeof this.state === 'object' ? this.state.tokens : null);
-    if (this.state !== 'pending' && this.state !== 'lent') {
+    const call = () => use(this.home);
+    if (this.state !== 'pending' && !this.isLent) {
       call();
       return () => {};
     }
@@ -129,12 +143,60 @@ class TokensToCome {
     return () => this.waiting.delete(call);
   }
 
+  private isLentTo(borrower: object): boolean {
+    return typeof this.state === 'object' && 'lentTo' in this.state && this.state.lentTo === borrower;
+  }
+
   private settle(state: { tokens: PackedTokens } | 'lost'): void {
     this.state = state;
     const calls = [...this.waiting];
     this.waiting.clear();
-    for (const call of calls) call();
+    // A waiter that lends them out sends the rest back to waiting for their return.
+    for (const call of calls) {
+      if (this.isLent) this.waiting.add(call);
+      else call();
+    }
   }
+}
+
+/**
+ * Packed tokens lent to an export's worker, which copies them on its own thread and hands them
+ * back: a copy made on the page's thread held it over 100 ms at 16 MiB.
+ */
+export interface TokenLoan extends ParsedSource {
+  /** Hands the tokens back; null when they went with the borrower (the worker ended first). Only the first hand-back counts. */
+  giveBack(tokens: PackedTokens | null): void;
+  /** The borrower is done: tokens not handed back are given back if still here (never handed over), else lost. */
+  end(): void;
+}
+
+/** Whether packed tokens of `count` tokens and `chars` characters are still here, not handed over. */
+function stillHere(tokens: PackedTokens, count: number, chars: number): boolean {
+  return tokens.shapeOf.length === count && tokens.strings.length === chars;
+}
+
+/** The tokens lent once they are in (and home, when lent to another); null if they never come. */
+function loanOf(tokens: TokensToCome): Promise<TokenLoan | null> {
+  return new Promise((resolve) =>
+    tokens.when((packed) => {
+      const borrower = {};
+      if (!packed || !tokens.lend(borrower)) return resolve(null);
+      let returned = false;
+      const giveBack = (back: PackedTokens | null) => {
+        if (returned) return;
+        returned = true;
+        if (back) tokens.giveBack(borrower, back);
+        else tokens.lose(borrower);
+      };
+      const [count, chars] = [packed.shapeOf.length, packed.strings.length];
+      resolve({
+        tokens: packed,
+        error: tokens.error,
+        giveBack,
+        end: () => giveBack(stillHere(packed, count, chars) ? packed : null),
+      });
+    }),
+  );
 }
 
 /** How long an idle worker is kept for the next request before it is ended. */
@@ -171,8 +233,10 @@ interface Job {
   request: JobRequest;
   /** The request's size, kept: lent tokens leave the request empty. */
   size: number;
-  /** Whose tokens a layout reads, to be lent rather than copied when long. */
+  /** Whose tokens a layout reads, taken when it is sent: lent rather than copied when long. */
   lender?: TokensToCome;
+  /** The text a layout reads instead when its tokens are lost before it is sent. */
+  content?: TextContent;
   gatherer: ReplyGatherer;
   finish: (outcome: Outcome) => void;
   /** Whether the whole request has reached the worker, which is then busy with it. */
@@ -192,6 +256,7 @@ function holdTokens(deriver: WorkerDeriver, tokens: TokensToCome, content: TextC
   return {
     readLayout: (laidOut) => deriver.readLayout(tokens, content, laidOut),
     parseOf: (current) => (sameContent(content, current) ? copyOfTokens(tokens) : Promise.resolve(null)),
+    lendOf: (current) => (sameContent(content, current) ? loanOf(tokens) : Promise.resolve(null)),
   };
 }
 
@@ -278,23 +343,34 @@ export class WorkerDeriver implements ScriptDeriver {
     return this.submit(
       { kind: 'layout', ...source },
       (outcome) => {
-        // Tokens not back by the job's end went with its worker: the next layout reads the text.
-        const away = lender?.isLent === true;
-        lender?.lose();
         if ('layout' in outcome) return done(outcome.layout, outcome.marks);
         if ('dropped' in outcome) return;
-        // The worker failed or never started: laid out here.
-        const tokens = 'tokens' in source && !away ? unpackTokens(source.tokens) : parseScript(contentString(held.content)).tokens;
+        // The worker failed or never started: laid out here, from the tokens if they are home.
+        const home = lender?.home ?? null;
+        const tokens = home ? unpackTokens(home) : parseScript(contentString(held.content)).tokens;
         const layout = readViewLayout(tokens);
         done({ pages: layout.pages, pageCount: layout.pageCount }, sheetMarks(layout));
       },
       lender,
+      held.content,
     );
   }
 
-  private submit(request: JobRequest, finish: (outcome: Outcome) => void, lender?: TokensToCome): Cancel {
+  private submit(request: JobRequest, finish: (outcome: Outcome) => void, lender?: TokensToCome, content?: TextContent): Cancel {
     this.stopIdleTimer();
-    const job: Job = { id: this.nextId++, request, size: sizeOf(request), lender, gatherer: new ReplyGatherer(), finish };
+    const job: Job = {
+      id: this.nextId++,
+      request,
+      size: sizeOf(request),
+      lender,
+      content,
+      gatherer: new ReplyGatherer(),
+      // Tokens lent to the job and not back by its end went with its worker: the next layout reads the text.
+      finish: (outcome) => {
+        job.lender?.lose(job);
+        finish(outcome);
+      },
+    };
     if (this.running) this.waiting = job;
     else this.start(job);
     return () => {
@@ -327,11 +403,26 @@ export class WorkerDeriver implements ScriptDeriver {
   private post(job: Job, worker: DerivationWorker, ready: Promise<DerivationWorker | null>): void {
     const { request } = job;
     if (!('content' in request)) {
+      // Taken now: an export may have borrowed them since the job was asked for.
+      const lender = job.lender;
+      const long = job.size >= this.longChars;
+      const tokens = lender ? (long ? lender.lend(job) : lender.home) : request.tokens;
+      if (!tokens) {
+        // Away with an export: sent once they are back, or the text if they never come back.
+        lender?.when((back) => {
+          if (this.running !== job || this.worker !== ready) return;
+          if (back) job.request = { kind: 'layout', tokens: back };
+          else {
+            job.request = { kind: 'layout', content: job.content ?? '' };
+            job.lender = undefined;
+          }
+          this.post(job, worker, ready);
+        });
+        return;
+      }
       // A long script's tokens are handed over, not copied, and come back before its pages.
-      if (job.lender && job.size >= this.longChars) {
-        job.lender.lend();
-        worker.postMessage({ ...request, id: job.id, lent: true }, tokenTransferables(request.tokens));
-      } else worker.postMessage({ ...request, id: job.id });
+      if (lender && long) worker.postMessage({ kind: 'layout', tokens, id: job.id, lent: true }, tokenTransferables(tokens));
+      else worker.postMessage({ kind: 'layout', tokens, id: job.id });
       job.posted = true;
       return;
     }
@@ -439,7 +530,7 @@ export class WorkerDeriver implements ScriptDeriver {
       return;
     }
     if (reply.kind === 'tokensBack') {
-      job.lender?.giveBack(reply.tokens);
+      job.lender?.giveBack(job, reply.tokens);
       return;
     }
     const outcome = job.gatherer.take(reply);

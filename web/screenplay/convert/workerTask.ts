@@ -128,7 +128,8 @@ export interface TaskScope {
   addEventListener(type: 'message', listener: (event: MessageEvent) => void): void;
 }
 
-export type AskPage<Question, Answer> = (question: Question) => Promise<Answer>;
+/** Asks the page, handing it `transfer` rather than copying it. */
+export type AskPage<Question, Answer> = (question: Question, transfer?: Transferable[]) => Promise<Answer>;
 
 /** The work a worker does for one request: its result, with the buffers to hand back. */
 export type WorkerWork<Request, Result, Question = never, Answer = never> = (
@@ -163,11 +164,11 @@ export function serveWorkerTask<Request, Result, Question = never, Answer = neve
 ): void {
   const waiting = new Map<number, (answer: Answer) => void>();
   let nextQuestion = 0;
-  const ask: AskPage<Question, Answer> = (question) =>
+  const ask: AskPage<Question, Answer> = (question, transfer = []) =>
     new Promise<Answer>((resolve) => {
       const id = nextQuestion++;
       waiting.set(id, resolve);
-      scope.postMessage({ type: 'ask', id, question } satisfies FromWorker<Result, Question>);
+      scope.postMessage({ type: 'ask', id, question } satisfies FromWorker<Result, Question>, transfer);
     });
 
   scope.addEventListener('message', (event: MessageEvent) => {

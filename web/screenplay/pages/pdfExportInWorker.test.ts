@@ -7,7 +7,10 @@ import { PDF_WRITER_STOPPED_MESSAGE, renderScriptPdfInWorker } from './pdfExport
 import { pdfExportWork } from './pdfExportWorker';
 import type { FallbackFaceFile } from './screenplayFonts';
 import { diskFonts } from './testing/diskFonts';
-import { WorkerDeriver, type HeldTokens, type ShownScript } from '../scriptDeriver';
+import { readLayoutSource, WorkerDeriver, type HeldTokens, type ShownScript, type TokenLoan } from '../scriptDeriver';
+import { unpackTokens, type PackedTokens } from '../packedTokens';
+import { deriveScript } from '../scriptDerivation';
+import { plainReadPages, readPagesOf } from './testing/readPages';
 import { inPlaceWorker } from '../testing/inPlaceWorker';
 import { longScript } from '../testing/longScript';
 
@@ -79,5 +82,65 @@ describe('the PDF export from the editor’s own parse', () => {
     const fromParse = await renderScriptPdfInWorker(parsed!, 'Pilot', diskFonts(), { highlightParts }, inChannel);
     expect(fromParse.warning).toBe(fromText.warning);
     expect(Buffer.from(fromParse.bytes).equals(Buffer.from(fromText.bytes))).toBe(true);
+  });
+});
+
+describe('the PDF export from the editor’s tokens, lent', () => {
+  const TEXT = longScript(30);
+
+  /** The editor's parse of TEXT, and a loan of it whose hand-back is watched. */
+  async function lent() {
+    const deriver = new WorkerDeriver(async () => inPlaceWorker(), undefined, 0);
+    const { tokens } = await new Promise<ShownScript>((resolve) => deriver.derive(TEXT, resolve));
+    const held = tokens as HeldTokens;
+    const loan = (await held.lendOf!(TEXT))!;
+    const handedBack: Array<PackedTokens | null> = [];
+    // The first hand-back is the one that counts.
+    const giveBack = (back: PackedTokens | null) => {
+      if (handedBack.length === 0) handedBack.push(back);
+      loan.giveBack(back);
+    };
+    const watched: TokenLoan = { ...loan, giveBack };
+    const pages = () => new Promise((resolve) => readLayoutSource(tokens)!((layout) => resolve(plainReadPages(layout))));
+    return { deriver, held, watched, handedBack, pages };
+  }
+
+  it('writes the same file as from the text, the tokens back on the page before the file is done', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00Z'));
+    const { deriver, watched, handedBack, pages } = await lent();
+    let backBeforeDone = false;
+    const inWorker = renderScriptPdfInWorker(watched, 'Pilot', diskFonts(), { highlightParts: ['MARA'] }, async () => {
+      const worker = channelWorker(pdfExportWork);
+      const post = worker.postMessage;
+      worker.addEventListener('message', (event: MessageEvent) => {
+        if ((event.data as { type: string }).type === 'done') backBeforeDone = handedBack.length === 1;
+      });
+      return { ...worker, postMessage: post };
+    });
+    const fromText = await renderScriptPdf(TEXT, 'Pilot', diskFonts(), { highlightParts: ['MARA'] });
+    expect(Buffer.from((await inWorker).bytes).equals(Buffer.from(fromText.bytes))).toBe(true);
+    expect(backBeforeDone).toBe(true);
+    expect(handedBack).toHaveLength(1);
+    expect(unpackTokens(handedBack[0]!)).toEqual(deriveScript(TEXT).tokens);
+    // Home again: the read view lays its pages out from them.
+    expect(await pages()).toEqual(readPagesOf(deriveScript(TEXT).tokens));
+    deriver.dispose();
+  });
+
+  it.each([
+    ['a worker that never starts: handed back untouched', () => Promise.reject(new TypeError('Load failed')), true],
+    ['a worker that fails after taking them: lost with it', async () => channelWorker(async () => Promise.reject(new Error('out of memory'))), false],
+  ])('hands the loan back after %s', async (_name, start, untouched) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { deriver, held, watched, pages } = await lent();
+    await expect(renderScriptPdfInWorker(watched, 'Pilot', diskFonts(), {}, start)).rejects.toThrow();
+    // No longer away: home, or lost.
+    const after = await held.lendOf!(TEXT);
+    expect(after !== null).toBe(untouched);
+    after?.end();
+    // Either way the read view's pages come: from the tokens, or from the text.
+    expect(await pages()).toEqual(readPagesOf(deriveScript(TEXT).tokens));
+    deriver.dispose();
   });
 });
