@@ -91,7 +91,8 @@ async function walkStep(view: EditorView, command: HistoryCommand, first: Transa
     let expected = view.state.doc;
     for (;;) {
       await pause();
-      if (view.state.doc !== expected || view.state.readOnly) break;
+      // Gone from the page (the script closed), changed from elsewhere, or read-only now.
+      if (!view.dom.isConnected || view.state.doc !== expected || view.state.readOnly) break;
       const next = nextFromHistory(command, view.state);
       if (!next || pieceMarkOf(next)?.step !== step) break;
       view.dispatch(next);
