@@ -182,7 +182,10 @@ export class ScreenplayEditorView implements EditorHandle {
       doc,
       selection: EditorSelection.cursor(clamp(cursor, 0, doc.length)),
       extensions: [
-        history(),
+        // The history keeps so many of its events at least. A replace-all over the longest script
+        // is made of up to about 130 pieces, each an event: with the history's own 100 it lost its
+        // first pieces, and one Undo gave back part of the text only.
+        history({ minDepth: 400 }),
         // A long replace-all's pieces undo and redo as one step, in pieces.
         historyInStepsExtension(),
         this.typing.of(this.typingSection()),
