@@ -263,3 +263,72 @@ test('a script of just under 16 MiB that is mostly title page takes typing below
   await waitForFile(file, inside, 'the typing inside the title page autosaved');
   await waitFor(() => program.execute(MARKED(3)), { what: 'the title page line typed into marked as such' });
 });
+
+test('a replace all of a common word over a script of just under 16 MiB, undone and redone from the Edit menu, comes back whole; a word typed during the redo lands once, after it', async () => {
+  const program = await startWithDialogs(running);
+  const file = path.join(program.folders.home, 'Replaced.fountain');
+  const text = largestScript(SIZE);
+  await writeFile(file, text);
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), { what: 'the writing screen' });
+  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
+  await during('opening', async () => {
+    await program.answerDialogs(`accept ${file}`);
+    await runFileMenu(program, 'Open…');
+    await waitForTitle(program, 'Replaced \u2014 Quorvallen Writer');
+    await waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${text.length}`), { intervalMs: 500, what: 'the script in the editor' });
+    // Kept in the page to compare with there: the script read through the driver is 16 MiB each time.
+    await program.execute(`window.__qwWhole = ${VIEW}.state.doc.toString(); window.__qwReplaced = window.__qwWhole.replace(/the/gi, 'teh'); return true;`);
+    await focusEditorEnd(program);
+  });
+  const holds = (what, name) =>
+    waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${what}.length && ${VIEW}.state.doc.toString() === ${what}`), { intervalMs: 500, what: name });
+  const editMenu = async (...moves) => {
+    await program.pressDesktopKeys(['Alt_L', 'e']);
+    for (const move of moves) await program.pressDesktopKeys([move]);
+    await program.pressDesktopKeys(['Return']);
+  };
+
+  await during('replace all', async () => {
+    await openSearchPanel(program);
+    await setSearchQuery(program, 'the', 'teh');
+    await program.execute(`document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`);
+    await holds('window.__qwReplaced', 'every "the" replaced');
+  });
+  await waitForFile(file, text.replace(/the/gi, 'teh'), 'the replace all autosaved');
+
+  // Each new text the editor holds at a frame, counted: one Undo of so large an edit is made in
+  // pieces, the window drawing between them.
+  const countTexts = `const view = ${VIEW}; const seen = (window.__qwTexts = { count: 0, stop: false }); let last = view.state.doc;
+    const frame = () => { if (view.state.doc !== last) { last = view.state.doc; seen.count++; } if (!seen.stop) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame); return true;`;
+  await during('Edit ▸ Undo', async () => {
+    await program.execute(`${VIEW}.focus(); ${countTexts}`);
+    await editMenu();
+    await holds('window.__qwWhole', 'the whole script back');
+    const texts = await program.execute(`window.__qwTexts.stop = true; return window.__qwTexts.count`);
+    assert.ok(texts > 1, 'the undo came in one piece, the window drawing none between');
+  });
+  await during('Edit ▸ Redo, a word typed while it goes on', async () => {
+    await program.execute(countTexts);
+    await editMenu('Down');
+    await waitFor(() => program.execute(`return window.__qwTexts.count > 0`), { what: 'the redo under way' });
+    await program.pressDesktopKeys(['x']);
+    await program.pressDesktopKeys(['y']);
+    // Typed once, where the cursor stands after the whole redo.
+    await waitFor(
+      () =>
+        program.execute(`const { doc, selection } = ${VIEW}.state; const at = selection.main.head - 2; const r = window.__qwReplaced;
+          return doc.length === r.length + 2 && doc.toString() === r.slice(0, at) + 'xy' + r.slice(at)`),
+      { intervalMs: 500, what: 'the replace all back, the word typed once after it' },
+    );
+    const texts = await program.execute(`window.__qwTexts.stop = true; return window.__qwTexts.count`);
+    assert.ok(texts > 3, 'the redo came in one piece, the window drawing none between');
+  });
+  await during('the word, then the replace all undone with the keys', async () => {
+    await program.pressDesktopKeys(['Control_L', 'z']);
+    await holds('window.__qwReplaced', 'the word undone');
+    await program.pressDesktopKeys(['Control_L', 'z']);
+    await holds('window.__qwWhole', 'the replace all undone');
+  });
+  await waitForFile(file, text, 'the script autosaved whole');
+});

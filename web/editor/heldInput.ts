@@ -2,7 +2,6 @@
 // and done again, in order, once it is in: typed into a text still being changed in steps, each
 // would land in the middle of it, or start it again.
 
-import { redo, undo } from '@codemirror/commands';
 import { Facet, Prec, type Extension } from '@codemirror/state';
 import { EditorView, runScopeHandlers } from '@codemirror/view';
 import { isTypingKey, type HeldKey } from '../shell/heldKeys';
@@ -99,11 +98,12 @@ export const holdInputExtension: Extension = Prec.highest(
     },
     // Undo and Redo from the Edit menu (whose keys Ctrl+Z and Ctrl+Shift+Z are) come as input events.
     beforeinput(event, view) {
-      const command = event.inputType === 'historyUndo' ? undo : event.inputType === 'historyRedo' ? redo : null;
+      const { inputType } = event;
       const hold = holds.get(view);
-      if (!hold || !command) return false;
+      if (!hold || (inputType !== 'historyUndo' && inputType !== 'historyRedo')) return false;
       event.preventDefault();
-      hold.inputs.push({ later: (later) => command(later) });
+      // Sent again in its turn, to whatever then takes the editor's Undo and Redo.
+      hold.inputs.push({ later: (later) => later.contentDOM.dispatchEvent(new InputEvent('beforeinput', { inputType, bubbles: true, cancelable: true })) });
       return true;
     },
     paste(event, view) {

@@ -9,7 +9,7 @@ import { largeInsertsExtension, largePasteExtension, PASTE_AT_ONCE, pasteInSteps
 import { lineKindAt, lineKindExtension } from './lineKinds';
 import { cursorLineIndex } from './cursorLine';
 import { classifyLines } from '../screenplay/classifier';
-import { joinsUndoStep, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
+import { replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 import { layOut } from './testing/laidOut';
 
 const SCRIPT = ['INT. HALL - DAY', '', 'Mara waits by the door.', '', 'MARA', 'Where were you? \u{1F600}', ''].join('\n');
@@ -40,7 +40,7 @@ function createView(selection: EditorSelection, inserts: Extension = largePasteE
       doc,
       selection,
       extensions: [
-        history({ joinToEvent: joinsUndoStep }),
+        history(),
         holdInputExtension,
         inserts,
         readOnly.of([]),

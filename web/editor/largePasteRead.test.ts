@@ -5,7 +5,6 @@ import { EditorView, keymap } from '@codemirror/view';
 import { holdInputExtension } from './heldInput';
 import { largeInsertsExtension } from './largePaste';
 import { pasteReadExtension, readPastesFrom, type ClipboardRead, type PasteSource } from './largePasteRead';
-import { joinsUndoStep } from './replaceAll';
 import './testing/domShims';
 
 const SCRIPT = ['INT. HALL - DAY', '', 'Mara waits by the door.', ''].join('\n');
@@ -29,7 +28,7 @@ function createView(selection = EditorSelection.single(SCRIPT.indexOf('Mara'))) 
       doc: SCRIPT,
       selection,
       extensions: [
-        history({ joinToEvent: joinsUndoStep }),
+        history(),
         holdInputExtension,
         largeInsertsExtension(SMALL_STEPS),
         pasteReadExtension(SMALL_STEPS),

@@ -4,7 +4,6 @@ import { EditorSelection, EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { holdInput, holdInputExtension, releaseInput } from './heldInput';
 import { takeMenuEditCommand } from './menuEditing';
-import { joinsUndoStep } from './replaceAll';
 import './testing/domShims';
 
 const SCRIPT = 'INT. HALL - DAY\n\nMara waits.';
@@ -24,7 +23,7 @@ function pastedInto(): EditorView {
     state: EditorState.create({
       doc: SCRIPT,
       selection: EditorSelection.single(SCRIPT.length),
-      extensions: [history({ joinToEvent: joinsUndoStep }), holdInputExtension],
+      extensions: [history(), holdInputExtension],
     }),
   });
   view.dispatch(view.state.update(view.state.replaceSelection(PASTED), { userEvent: 'input.paste' }));

@@ -1,13 +1,30 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { defaultKeymap, history, historyKeymap, isolateHistory, redo, undo } from '@codemirror/commands';
+import { defaultKeymap, history, isolateHistory } from '@codemirror/commands';
 import { openSearchPanel, replaceAll, search, SearchQuery, setSearchQuery } from '@codemirror/search';
 import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { replacedMatches } from './joinedChanges';
 import { spansOf } from './testing/matchSpans';
 import { countDocWords, wordCountField } from './liveFigures';
-import { joinsUndoStep, morePiecesFollow, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
+import { morePiecesFollow, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
 import { inPlaceSpanningSearch } from './testing/inPlaceSearchWorker';
+import { historyCommandsInSteps, historyInStepsExtension, historyInStepsKeymap } from './historyInSteps';
+import './testing/domShims';
+
+// Undo and Redo as the editor has them, a long step's pieces in turn with no frame between.
+const stepped = historyCommandsInSteps(async () => undefined);
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+/** One Undo or Redo and all its pieces; whether there was one. */
+async function undo(view: EditorView): Promise<boolean> {
+  const done = stepped.undo(view);
+  await settled();
+  return done;
+}
+async function redo(view: EditorView): Promise<boolean> {
+  const done = stepped.redo(view);
+  await settled();
+  return done;
+}
 
 const SCRIPT = [
   'INT. THE HOUSE - NIGHT',
@@ -32,12 +49,13 @@ function createView(doc: string, query: ConstructorParameters<typeof SearchQuery
     state: EditorState.create({
       doc,
       extensions: [
-        history({ joinToEvent: joinsUndoStep }),
+        history(),
+        historyInStepsExtension(stepped),
         search({ top: true }),
         replaceAllInStepsExtension,
         readOnly.of(extra.readOnly ? refusingEdits : []),
         wordCountField,
-        keymap.of([...historyKeymap, ...defaultKeymap]),
+        keymap.of([...historyInStepsKeymap(stepped), ...defaultKeymap]),
       ],
     }),
     dispatchTransactions: (trs, target) => {
@@ -84,7 +102,7 @@ describe('replace all in steps', () => {
     await replaceAllInSteps(ours, everyMatch());
     expect(ours.state.doc.toString()).toBe(theirs.state.doc.toString());
     expect(transactions.filter((tr) => tr.docChanged).length).toBe(ours.state.doc.toString() === SCRIPT ? 0 : 1);
-    undo(ours);
+    await undo(ours);
     expect(ours.state.doc.toString()).toBe(SCRIPT);
   });
 
@@ -153,9 +171,9 @@ describe('replace all in steps', () => {
     const typed = keys.slice(0, next).join('');
     const replaced = SCRIPT.replace(/the/gi, 'teh');
     expect(view.state.doc.toString()).toBe(typed + replaced);
-    undo(view);
+    await undo(view);
     expect(view.state.doc.toString()).toBe(replaced);
-    undo(view);
+    await undo(view);
     expect(view.state.doc.toString()).toBe(SCRIPT);
   });
 
@@ -231,12 +249,12 @@ describe('a long replace all, made in pieces', () => {
     }
     const words = () => [ours.state.field(wordCountField), countDocWords(ours.state.doc)];
     expect(words()[0]).toBe(words()[1]);
-    undo(ours);
+    await undo(ours);
     expect(ours.state.doc.toString()).toBe(LONG);
     expect(words()[0]).toBe(words()[1]);
-    redo(ours);
+    await redo(ours);
     expect(ours.state.doc.toString()).toBe(replaced);
-    undo(ours);
+    await undo(ours);
     expect(ours.state.doc.toString()).toBe(LONG);
   });
 
@@ -257,13 +275,15 @@ describe('a long replace all, made in pieces', () => {
     const { view } = createView(LONG, query);
     const replaced = LONG.replace(/the/gi, 'teh');
     await replaceAllInSteps(view, inPieces(view, once(act)));
+    // A held undo goes through the pieces in turn.
+    await settled();
     const [after, ...undone] = texts(replaced);
     expect(view.state.doc.toString()).toBe(after);
     for (const text of undone) {
-      undo(view);
+      await undo(view);
       expect(view.state.doc.toString()).toBe(text);
     }
-    expect(undo(view)).toBe(false);
+    expect(await undo(view)).toBe(false);
   });
 
   it.each<[string, (view: EditorView) => void, (partial: string) => string[]]>([
@@ -294,7 +314,7 @@ describe('a long replace all, made in pieces', () => {
     expect(view.state.doc.toString()).toBe(after);
     view.dispatch({ effects: readOnly.reconfigure([]) });
     for (const text of undone) {
-      undo(view);
+      await undo(view);
       expect(view.state.doc.toString()).toBe(text);
     }
   });

@@ -6,15 +6,17 @@
 // they are gathered into fewer changes as they are found (joinedChanges.ts).
 // On the longest scripts even that one edit held the window for a few hundred milliseconds, so a
 // replace-all over that much text is made in pieces, each an edit of its own in a task of its own,
-// joined into one undo step. Keys typed from the click on are held and typed once it is all in.
+// marked as pieces of one undo step, which Undo and Redo go through in pieces too (historyInSteps.ts).
+// Keys typed from the click on are held and typed once it is all in.
 // A regular expression's matches, over a long text, are found by the search worker with what each
 // is replaced by, and then go the same way: joined into changes in steps and made in pieces.
 
 import { isolateHistory } from '@codemirror/commands';
 import { getSearchQuery, replaceAll as replaceAllAtOnce, type SearchQuery } from '@codemirror/search';
-import { Annotation, EditorState, StateEffect, StateField, Transaction, type Extension, type Text } from '@codemirror/state';
+import { EditorState, StateEffect, StateField, Transaction, type Extension, type Text } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
 import { holdInput, holdInputExtension, releaseInput } from './heldInput';
+import { afterNextFrame, anotherPieceFollows, newStep, pieceOfStep } from './historyInSteps';
 import { JoinedChanges, replacedMatches, type PieceBounds, type Span } from './joinedChanges';
 import { QueryMatches, unquote } from './queryMatches';
 import { readsAsFound, searchedInWorker, spanningSearchExtension, spanningSearchOf, type SpanningSearchOptions } from './spanningSearch';
@@ -30,9 +32,10 @@ const RESTARTS = 3;
  * A replace-all whose changes cover more text than this is made in pieces of about this much text.
  * A piece costs the editor about what the text it covers does (its undo step and the line kinds
  * go over all of it), whatever the number of matches in it; what follows the whole text waits for
- * the last piece. A full-length script's replace-alls cover far less, and stay one edit.
+ * the last piece. Its undo and redo cost more than the piece (the words and line kinds are counted
+ * again, both ways), and are made a piece at a time too: the pieces are sized for them.
  */
-export const PIECE_CHARS = 1 << 19;
+export const PIECE_CHARS = 1 << 17;
 
 export interface StepOptions {
   stepMs?: number;
@@ -40,22 +43,6 @@ export interface StepOptions {
   pieceChars?: number;
   spanning?: SpanningSearchOptions;
 }
-
-/**
- * The longest a piece waits for a frame: a window not shown draws none. On a busy machine a
- * frame after a piece can take longer than a piece, and a shorter wait ran two pieces in a row.
- */
-const FRAME_WAIT_MS = 150;
-
-/** A task after the next frame is drawn, so that the window shows each piece; or after a while without one. */
-const afterNextFrame = () =>
-  new Promise<void>((resolve) => {
-    const timer = setTimeout(resolve, FRAME_WAIT_MS);
-    requestAnimationFrame(() => {
-      clearTimeout(timer);
-      setTimeout(resolve, 0);
-    });
-  });
 
 /** Views whose replace-all is under way, so that a second click does not start another. */
 const running = new WeakSet<EditorView>();
@@ -227,23 +214,13 @@ function announced(view: EditorView, count: number) {
   return EditorView.announce.of(`${view.state.phrase('replaced $ matches', count)}.`);
 }
 
-/** Marks the pieces of a replace-all after its first, which the history joins to the one before. */
-const laterPiece = Annotation.define<true>();
-
-/** Marks the pieces of a replace-all before its last: another follows at once. */
-const piecesFollow = Annotation.define<true>();
-
 /**
- * Whether `update` is a piece of a replace-all that another piece follows at once. What follows
- * the whole text (comparing it with the parsed one, parsing it again) waits for the last piece.
+ * Whether `update` is a piece of a replace-all, or of its undo or redo, that another piece follows
+ * at once. What follows the whole text (comparing it with the parsed one, parsing it again) waits
+ * for the last piece.
  */
 export function morePiecesFollow(update: { readonly transactions: readonly Transaction[] }): boolean {
-  return update.transactions.some((tr) => tr.annotation(piecesFollow) === true);
-}
-
-/** The history's rule for joining an edit to the undo step before it: the default one, or a later piece. */
-export function joinsUndoStep(tr: Transaction, adjacent: boolean): boolean {
-  return adjacent || tr.annotation(laterPiece) === true;
+  return update.transactions.some(anotherPieceFollows);
 }
 
 const setUnderWay = StateEffect.define<boolean>();
@@ -258,14 +235,13 @@ const piecesUnderWay = StateField.define<boolean>({
 });
 
 /**
- * Makes `pieces` of `changes` one after another, each in a task of its own, the first as the
- * replace-all's undo step and the others joined to it. Stops before a piece when the text changed
+ * Makes `pieces` of `changes` one after another, each in a task of its own and an event of the
+ * history of its own, marked as pieces of one undo step. Stops before a piece when the text changed
  * under them (text from elsewhere) or the editor became read-only; what is made stays one undo
  * step. Answers how many matches were replaced.
  */
 async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces: readonly PieceBounds[], pause: () => Promise<void>): Promise<number> {
-  // One time for all, so that the history never finds them too far apart to join.
-  const time = Date.now();
+  const step = newStep();
   let replaced = 0;
   try {
     let expected: Text | null = null;
@@ -278,15 +254,10 @@ async function replaceInPieces(view: EditorView, changes: JoinedChanges, pieces:
       const piece = changes.piece(bounds, keptApart(view));
       view.dispatch({
         changes: piece.changes,
-        effects: expected ? [] : setUnderWay.of(true),
-        annotations: [
-          wordsAdded.of(piece.wordsAdded),
-          replacedMatches.of(piece.replaced),
-          Transaction.time.of(time),
-          ...(expected ? [laterPiece.of(true)] : []),
-          ...(index < pieces.length - 1 ? [piecesFollow.of(true)] : []),
-        ],
-        userEvent: expected ? undefined : 'input.replace.all',
+        effects: [pieceOfStep.of({ step, index, count: pieces.length }), ...(expected ? [] : [setUnderWay.of(true)])],
+        annotations: [wordsAdded.of(piece.wordsAdded), replacedMatches.of(piece.replaced)],
+        // Never joined to the edit before it, nor to each other: the marks make them one step.
+        userEvent: 'input.replace.all',
       });
       // A filter may have refused it.
       if (view.state.doc === before) break;

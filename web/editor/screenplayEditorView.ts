@@ -3,7 +3,7 @@
 
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension, type Text } from '@codemirror/state';
 import { EditorView, keymap, placeholder as placeholderText } from '@codemirror/view';
-import { defaultKeymap, history, historyKeymap, isolateHistory, redo, redoDepth, undo, undoDepth } from '@codemirror/commands';
+import { defaultKeymap, history, isolateHistory, redoDepth, undoDepth } from '@codemirror/commands';
 import { search, searchKeymap } from '@codemirror/search';
 import { indentUnit } from '@codemirror/language';
 import type { PreferenceStore } from '../shell/preferences';
@@ -20,7 +20,8 @@ import { readOnlyNoticeExtension, sameNotice, type ReadOnlyNotice } from './read
 import { ValueSync } from './valueSync';
 import { WHOLE_NEW_TEXT, contentString, rememberEdit, type LiveFigures, type TextContent } from '../screenplay/textSource';
 import { editorTextOf } from './editorText';
-import { joinsUndoStep, morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
+import { morePiecesFollow, replaceAllInStepsExtension } from './replaceAll';
+import { historyInStepsExtension, historyInStepsKeymap } from './historyInSteps';
 import { largePasteExtension } from './largePaste';
 import { largeCopyExtension } from './largeCopy';
 import { pasteRead } from './largePasteRead';
@@ -181,8 +182,12 @@ export class ScreenplayEditorView implements EditorHandle {
       doc,
       selection: EditorSelection.cursor(clamp(cursor, 0, doc.length)),
       extensions: [
-        // A long replace-all's pieces undo as one step.
-        history({ joinToEvent: joinsUndoStep }),
+        // The history keeps so many of its events at least. A replace-all over the longest script
+        // is made of up to about 130 pieces, each an event: with the history's own 100 it lost its
+        // first pieces, and one Undo gave back part of the text only.
+        history({ minDepth: 400 }),
+        // A long replace-all's pieces undo and redo as one step, in pieces.
+        historyInStepsExtension(),
         this.typing.of(this.typingSection()),
         this.layout.of(settings.screenplayLayoutEnabled ? screenplayLayoutExtension() : []),
         this.readOnly.of(this.readOnlySection()),
@@ -195,7 +200,7 @@ export class ScreenplayEditorView implements EditorHandle {
               return true;
             },
           },
-          ...historyKeymap,
+          ...historyInStepsKeymap(),
           ...searchKeymap,
           ...defaultKeymap,
         ]),
@@ -336,14 +341,17 @@ export class ScreenplayEditorView implements EditorHandle {
   }
 
   undo() {
-    if (this.destroyed) return;
-    undo(this.view);
-    this.reportHistory();
+    this.sendHistoryInput('historyUndo');
   }
 
   redo() {
+    this.sendHistoryInput('historyRedo');
+  }
+
+  /** As the engine sends the Edit menu's: held while a long edit is under way, in pieces where it was made in pieces. */
+  private sendHistoryInput(inputType: 'historyUndo' | 'historyRedo') {
     if (this.destroyed) return;
-    redo(this.view);
+    this.view.contentDOM.dispatchEvent(new InputEvent('beforeinput', { inputType, bubbles: true, cancelable: true }));
     this.reportHistory();
   }
 

@@ -4,7 +4,6 @@ import { EditorSelection, EditorState } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { holdInputExtension } from './heldInput';
 import { pasteReadExtension, readPastesFrom, type ClipboardRead } from './largePasteRead';
-import { joinsUndoStep } from './replaceAll';
 import './testing/domShims';
 
 // In the program Undo and Redo come through the Edit menu, whose keys (Ctrl+Z, Ctrl+Shift+Z) are
@@ -24,7 +23,7 @@ function createView(): EditorView {
     state: EditorState.create({
       doc: SCRIPT,
       selection: EditorSelection.single(SCRIPT.length),
-      extensions: [history({ joinToEvent: joinsUndoStep }), holdInputExtension, pasteReadExtension(), keymap.of([...historyKeymap, ...defaultKeymap])],
+      extensions: [history(), holdInputExtension, pasteReadExtension(), keymap.of([...historyKeymap, ...defaultKeymap])],
     }),
   });
   return view;

@@ -193,12 +193,18 @@ for (let round = 1; round <= Number(options.runs); round++) {
     if (ONLY.has('replace')) await part('replace', async () => {
       await openSearchPanel(program);
       await setSearchQuery(program, 'the', 'teh');
-      const gone = `!${VIEW}.state.doc.toString().includes(' the ')`;
-      const length = await program.execute(`return ${VIEW}.state.doc.length`);
+      // Looked at where the first and the last match stand, not in the whole text: reading 16 MiB at
+      // each look held the page itself. A replace-all, its redo, and its undo go through the text in
+      // pieces, the undo from its end: each is done when the piece that comes last is.
+      const [first, last, firstText] = await program.execute(
+        `const t = ${VIEW}.state.doc.toString(); let last = -1; for (const m of t.matchAll(/the/gi)) last = m.index; const first = t.search(/the/i); return [first, last, t.slice(first, first + 3)];`,
+      );
+      const at = (pos, what) => `${VIEW}.state.doc.sliceString(${pos}, ${pos + 3}) === ${JSON.stringify(what)}`;
+      const gone = at(last, 'teh');
       await timedInPage(program, 'Replace All of "the" (thousands of places)', [`document.querySelector('.cm-search button[name=replaceAll]').click(); return true;`], () => inPage(program, gone, 'the replacement', CEILING_MS));
       await program.execute(`${VIEW}.focus(); return true;`);
       await timed(program, 'Edit ▸ Undo of that Replace All (the window’s menu)', () => program.pressDesktopKeys(['Alt_L', 'e']).then(() => program.pressDesktopKeys(['Return'])), () =>
-        inPage(program, `${VIEW}.state.doc.length === ${length} && ${VIEW}.state.doc.toString().includes(' the ')`, 'the replace all undone', 60000));
+        inPage(program, at(first, firstText), 'the replace all undone', 60000));
       await timed(program, 'Edit ▸ Redo of that Replace All (the window’s menu)', () => program.pressDesktopKeys(['Alt_L', 'e']).then(() => program.pressDesktopKeys(['Down'])).then(() => program.pressDesktopKeys(['Return'])), () =>
         inPage(program, gone, 'the replace all redone', 60000));
       await program.pressDesktopKeys(['Escape']);

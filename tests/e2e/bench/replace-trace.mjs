@@ -2,7 +2,7 @@
 // real window (figure i's last two actions, traced):
 //   node tests/e2e/bench/replace-trace.mjs [--binary build/release/src/app/quorvallen-writer] [--rounds 3]
 //        [--spelling on|off] [--word the] [--views] [--wait-before 0] [--text-reads] [--perf]
-//        [--after 1.5] [--summary] [--undo] [--find]
+//        [--after 1.5] [--summary] [--undo] [--find] [--real16]
 // Needs the release build and the page's tasks bundled for Node (speed.mjs builds both). Each round
 // starts the program on the long script, turns spelling on, replaces a name and then the word, and
 // prints the longest time between two frames, every stretch over 40 ms, and inside each one: the
@@ -20,6 +20,7 @@
 // by what it did. --summary prints only these lines and the five longest stretches after the last
 // piece. --undo then undoes the last replace-all and does it again from the editor's keys, each
 // timed as a replace is.
+// --real16 takes 16 MiB of the real scripts put end to end (real16.mjs's text) instead of the long script.
 // --find instead times the find panel's other commands, each from a place in the script: find next
 // and previous of a query found nowhere, once far away and often, with case, whole words and a
 // regular expression, a query spanning lines, replace (one), and replace all of a query spanning
@@ -48,6 +49,7 @@ const options = traceOptions({
   // After the replaces, undoes the last one and does it again (Ctrl+Z, Ctrl+Shift+Z), each timed alike.
   undo: { type: 'boolean', default: false },
   find: { type: 'boolean', default: false },
+  real16: { type: 'boolean', default: false },
 });
 
 runUnderXvfb();
@@ -60,7 +62,10 @@ const { sampleThreads, threadTimeBetween } = await import('./threadSamples.mjs')
 const { COLLECT_TRACE, instrumentEditor } = await import('./editorTrace.mjs');
 const tasks = await import(path.resolve(options.tasks));
 const MARKER = 'Zebrafish swim by.';
-const baseText = options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
+const { realScriptOfBytes } = await import('./realScripts.mjs');
+const baseText = options.real16 ? realScriptOfBytes(16 * 1024 * 1024 - 4096) : options.scenes ? tasks.longScript(Number(options.scenes)) : tasks.longScript();
+// The replacements are told by the text's length settling: the long texts' pieces change it in turn.
+const byLength = Boolean(options.scenes || options.real16);
 // Find's far match: one place, at the very end.
 const scriptText = options.find ? `${baseText}\n${MARKER}\n` : baseText;
 
@@ -179,7 +184,7 @@ async function findRound(program, log) {
 }
 
 /** Undoes the last replace-all and does it again, from the editor's keys: the longest time between frames of each, and its stretches. */
-async function undoAndRedo(program, VIEW, log) {
+async function undoAndRedo(program, VIEW, log, settledLength) {
   for (const [what, keys] of [['undo', [KEY.control, 'z']], ['redo', [KEY.control, KEY.shift, 'z']]]) {
     await program.execute(`${VIEW}.focus(); return true;`);
     await sleep(500);
@@ -189,6 +194,8 @@ async function undoAndRedo(program, VIEW, log) {
     await program.execute(`window.__qwTrace.clickAt = performance.now(); return true;`);
     await program.pressKeys(keys);
     await inPage(program, `${VIEW}.state.doc.length !== ${length}`, what, 180000);
+    // Undone and redone in pieces: done once the length holds.
+    await settledLength();
     await sleep(Number(options.after) * 1000);
     const seen = await program.execute(COLLECT_TRACE);
     const gcs = engineCollections(log.slice(logFrom)).map(([name, s, e]) => [name, s - origin, e - origin]);
@@ -245,10 +252,12 @@ async function round(index) {
       }
     };
     const gone = (search, replacement) =>
-      options.scenes
+      byLength
         ? inPage(program, `${VIEW}.state.doc.length !== ${length}`, 'the replacement', 180000).then(async () => (length = await settledLength()))
         : inPage(program, `!${VIEW}.state.doc.toString().includes(${JSON.stringify(` ${search} `)})`, 'the replacement');
-    for (const [search, replacement] of [['Mara', options.scenes ? 'Mia' : 'Maya'], [options.word, options.scenes ? 'te' : 'teh']]) {
+    // The real scripts have no Mara: only the word there.
+    const replaces = [...(options.real16 ? [] : [['Mara', byLength ? 'Mia' : 'Maya']]), [options.word, byLength ? 'te' : 'teh']];
+    for (const [search, replacement] of replaces) {
       await query(search, replacement);
       await sleep(500);
       const origin = await program.execute(instrumentEditor({ textReads: options['text-reads'] }));
@@ -317,7 +326,7 @@ async function round(index) {
         }
       }
     }
-    if (options.undo) await undoAndRedo(program, VIEW, log);
+    if (options.undo) await undoAndRedo(program, VIEW, log, settledLength);
   } finally {
     await stopWithPage(program);
   }

@@ -1,0 +1,162 @@
+// Undo and Redo of an edit made in pieces (a replace-all over a long script). Each piece is an
+// event of the editor's own history, marked as a piece of one step; Undo and Redo go through the
+// pieces of the step on top, each in a task of its own, so the writer presses Undo once and gets
+// the whole edit undone without the window held for all of it at once. The history cannot apply
+// one of its events a part at a time: undone as one event, a replace-all of a common word over
+// the longest script held the window for most of a second. Keys typed meanwhile wait and are
+// typed once the step is through, as they wait for the edit itself.
+
+import { historyKeymap, invertedEffects, redo, undo } from '@codemirror/commands';
+import { Prec, StateEffect, Transaction, type EditorState, type Extension } from '@codemirror/state';
+import { EditorView, type KeyBinding } from '@codemirror/view';
+import { holdInput, releaseInput } from './heldInput';
+
+/** A piece of the step `step`, the `index`th of `count` made in turn. */
+export interface PieceMark {
+  readonly step: number;
+  readonly index: number;
+  readonly count: number;
+}
+
+/** Marks a transaction as a piece of a step; the history keeps the mark with the piece's event, both ways. */
+export const pieceOfStep = StateEffect.define<PieceMark>();
+
+let lastStep = 0;
+
+/** A new step's number, for its pieces' marks. */
+export function newStep(): number {
+  return ++lastStep;
+}
+
+export function pieceMarkOf(tr: Transaction): PieceMark | null {
+  for (const effect of tr.effects) if (effect.is(pieceOfStep)) return effect.value;
+  return null;
+}
+
+/**
+ * Whether another piece of the same step follows `tr` at once: a piece being made or redone
+ * before the step's last, or one being undone after its first. What follows the whole text
+ * (comparing it with the parsed one, parsing it again) waits for the last.
+ */
+export function anotherPieceFollows(tr: Transaction): boolean {
+  const mark = pieceMarkOf(tr);
+  if (!mark) return false;
+  return tr.isUserEvent('undo') ? mark.index > 0 : mark.index < mark.count - 1;
+}
+
+/**
+ * The longest a piece waits for a frame: a window not shown draws none. On a busy machine a
+ * frame after a piece can take longer than a piece, and a shorter wait ran two pieces in a row.
+ */
+const FRAME_WAIT_MS = 150;
+
+/** A task after the next frame is drawn, so that the window shows each piece; or after a while without one. */
+export const afterNextFrame = () =>
+  new Promise<void>((resolve) => {
+    const timer = setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    });
+  });
+
+type HistoryCommand = typeof undo;
+
+/** The history's next transaction for `command`, made but not dispatched; null if there is none. */
+function nextFromHistory(command: HistoryCommand, state: EditorState): Transaction | null {
+  let next: Transaction | null = null;
+  command({
+    state,
+    dispatch: (tr) => {
+      next = tr;
+    },
+  });
+  return next;
+}
+
+/** Views whose step is being undone or redone in pieces. */
+const walking = new WeakSet<EditorView>();
+
+/**
+ * Undoes or redoes the history's step on top: an ordinary edit at once, the pieces of an edit
+ * made in pieces one after another, each after a frame. Stops early if the text changes from
+ * elsewhere meanwhile or the editor becomes read-only; what was done of it stays done.
+ */
+async function walkStep(view: EditorView, command: HistoryCommand, first: Transaction, pause: () => Promise<void>): Promise<void> {
+  const step = pieceMarkOf(first)!.step;
+  walking.add(view);
+  holdInput(view);
+  try {
+    view.dispatch(first);
+    let expected = view.state.doc;
+    for (;;) {
+      await pause();
+      // Gone from the page (the script closed), changed from elsewhere, or read-only now.
+      if (!view.dom.isConnected || view.state.doc !== expected || view.state.readOnly) break;
+      const next = nextFromHistory(command, view.state);
+      if (!next || pieceMarkOf(next)?.step !== step) break;
+      view.dispatch(next);
+      expected = view.state.doc;
+    }
+  } finally {
+    walking.delete(view);
+    // Told once more without "another follows", so that what waits for the last piece runs even
+    // when the step stopped short of it.
+    view.dispatch({ selection: view.state.selection, annotations: Transaction.addToHistory.of(false) });
+    releaseInput(view);
+  }
+}
+
+/** Undo or Redo as a command: the whole step on top, in pieces where it was made in pieces. */
+function inSteps(command: HistoryCommand, inputType: 'historyUndo' | 'historyRedo', pause: () => Promise<void>) {
+  return (view: EditorView): boolean => {
+    // Asked for while a step goes on (keys are held before they get here): it waits its turn as they do.
+    if (walking.has(view)) {
+      view.contentDOM.dispatchEvent(new InputEvent('beforeinput', { inputType, bubbles: true, cancelable: true }));
+      return true;
+    }
+    if (view.state.readOnly) return false;
+    const first = nextFromHistory(command, view.state);
+    if (!first) return false;
+    if (pieceMarkOf(first)) void walkStep(view, command, first, pause);
+    else view.dispatch(first);
+    return true;
+  };
+}
+
+export const undoInSteps = inSteps(undo, 'historyUndo', afterNextFrame);
+export const redoInSteps = inSteps(redo, 'historyRedo', afterNextFrame);
+
+/** Undo and redo in steps with `pause` between the pieces, for tests that run no frames. */
+export function historyCommandsInSteps(pause: () => Promise<void>) {
+  return { undo: inSteps(undo, 'historyUndo', pause), redo: inSteps(redo, 'historyRedo', pause) };
+}
+
+/** The history's keys, Undo and Redo going through a step's pieces. */
+export function historyInStepsKeymap(commands = { undo: undoInSteps, redo: redoInSteps }): readonly KeyBinding[] {
+  return historyKeymap.map((binding) =>
+    binding.run === undo ? { ...binding, run: commands.undo } : binding.run === redo ? { ...binding, run: commands.redo } : binding,
+  );
+}
+
+/**
+ * The history keeps each piece's mark with its event, and Undo and Redo from the engine (the
+ * Edit menu's, as input events) go through the pieces as the keys do, ahead of the history's own
+ * handler.
+ */
+export function historyInStepsExtension(commands = { undo: undoInSteps, redo: redoInSteps }): Extension {
+  return [
+    invertedEffects.of((tr) => tr.effects.filter((effect) => effect.is(pieceOfStep))),
+    Prec.high(
+      EditorView.domEventHandlers({
+        beforeinput(event, view) {
+          const command = event.inputType === 'historyUndo' ? commands.undo : event.inputType === 'historyRedo' ? commands.redo : null;
+          if (!command) return false;
+          event.preventDefault();
+          command(view);
+          return true;
+        },
+      }),
+    ),
+  ];
+}
