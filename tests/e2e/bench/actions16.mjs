@@ -8,7 +8,8 @@
 // File ▸ Export ▸ PDF, Final Draft and Fountain (until the file is written whole), Export ▸ PDF
 // clicked three times and then Final Draft while the first is made (with --only clicks), Save As…, Put on
 // Quorvallen and a sync of a small edit against the service's stand-in, closing the window and
-// opening the script again. With --trace each stretch over 50 ms is listed.
+// opening the script again. With --trace each stretch over 50 ms is listed; to see what each
+// thread was doing in them, run threadSampler.mjs beside it and threadReport.mjs on both outputs.
 // Needs the release build with the automation option (see speed.mjs) and the window helper
 // (`cc -O2 -o build/test/qw-x11-window tests/e2e/x11_window.c -lX11 -lXtst`, or QW_WINDOW_HELPER).
 import { execFileSync } from 'node:child_process';
