@@ -86,7 +86,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   log::error(kLibTarget, why == PageEnd::crashed         ? "the web view's process crashed"
                          : why == PageEnd::out_of_memory ? "the web view's process ran out of memory"
                                                          : "the web view's process ended");
-  if (!app->main_window()) return;
+  // Ended on purpose (a restart into a new version ends it before the program starts again).
+  if (!app->main_window() || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (app->page_revival().page_ended(PageRevival::Clock::now()) == AfterPageEnd::give_up) {
     log::error(kLibTarget, "the page ended again soon after it was started again: not starting it again");
     tell_page_lost_and_exit(*app, why);
