@@ -13,7 +13,7 @@ import { holdInput, releaseInput } from './heldInput';
 import { cursorLineIndex } from './cursorLine';
 import { lineKindField } from './lineKinds';
 import { wordCountField } from './liveFigures';
-import { returnsToKnown } from './returnToKnown';
+import { returnsToKnown, type KnownFigures } from './returnToKnown';
 
 /** A piece of the step `step`, the `index`th of `count` made in turn. */
 export interface PieceMark {
@@ -144,7 +144,7 @@ export function historyInStepsKeymap(commands = { undo: undoInSteps, redo: redoI
 }
 
 /** The figures of the text `tr` started from, which undoing (or redoing) it returns to. */
-function figuresBefore(tr: Transaction) {
+function figuresBefore(tr: Transaction): KnownFigures {
   const state = tr.startState;
   return {
     length: state.doc.length,
@@ -156,9 +156,8 @@ function figuresBefore(tr: Transaction) {
 
 /**
  * The history keeps each piece's mark with its event, with the figures of the text undoing it
- * returns to, and Undo and Redo from the engine (the
- * Edit menu's, as input events) go through the pieces as the keys do, ahead of the history's own
- * handler.
+ * returns to, and Undo and Redo from the engine (the Edit menu's, as input events) go through the
+ * pieces as the keys do, ahead of the history's own handler.
  */
 export function historyInStepsExtension(commands = { undo: undoInSteps, redo: redoInSteps }): Extension {
   return [
