@@ -288,6 +288,15 @@ test('a replace all of a common word over a script of just under 16 MiB, undone 
     await program.pressDesktopKeys(['Return']);
   };
 
+  // The status bar's figures of the whole script as counted at open (scenes, lines, pages, words,
+  // characters), once the page has them all, to hold the undone script's against.
+  const FIGURES = `return document.querySelector('.writer-status__figures')?.textContent ?? ''`;
+  const scenes = text.split('\n').filter((line) => line.startsWith('INT. ')).length;
+  let opened = '';
+  await waitFor(async () => (opened = await program.execute(FIGURES)).includes(`/${scenes} •`) && !opened.includes('Page 1/1 '), {
+    intervalMs: 500,
+    what: 'the status bar whole',
+  });
   await during('replace all', async () => {
     await openSearchPanel(program);
     await setSearchQuery(program, 'the', 'teh');
@@ -307,6 +316,9 @@ test('a replace all of a common word over a script of just under 16 MiB, undone 
     await holds('window.__qwWhole', 'the whole script back');
     const texts = await program.execute(`window.__qwTexts.stop = true; return window.__qwTexts.count`);
     assert.ok(texts > 1, 'the undo came in one piece, the window drawing none between');
+    // Each piece took back the figures its text had; the cursor is back where it was.
+    let undone = '';
+    await waitFor(async () => (undone = await program.execute(FIGURES)) === opened, { intervalMs: 500, what: `the figures at open (${opened}), not ${undone}` });
   });
   await during('Edit ▸ Redo, a word typed while it goes on', async () => {
     await program.execute(countTexts);

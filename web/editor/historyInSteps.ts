@@ -10,6 +10,10 @@ import { historyKeymap, invertedEffects, redo, undo } from '@codemirror/commands
 import { Prec, StateEffect, Transaction, type EditorState, type Extension } from '@codemirror/state';
 import { EditorView, type KeyBinding } from '@codemirror/view';
 import { holdInput, releaseInput } from './heldInput';
+import { cursorLineIndex } from './cursorLine';
+import { lineKindField } from './lineKinds';
+import { wordCountField } from './liveFigures';
+import { returnsToKnown, type KnownFigures } from './returnToKnown';
 
 /** A piece of the step `step`, the `index`th of `count` made in turn. */
 export interface PieceMark {
@@ -139,14 +143,28 @@ export function historyInStepsKeymap(commands = { undo: undoInSteps, redo: redoI
   );
 }
 
+/** The figures of the text `tr` started from, which undoing (or redoing) it returns to. */
+function figuresBefore(tr: Transaction): KnownFigures {
+  const state = tr.startState;
+  return {
+    length: state.doc.length,
+    cursorLine: cursorLineIndex(state),
+    words: state.field(wordCountField, false),
+    kinds: state.field(lineKindField, false),
+  };
+}
+
 /**
- * The history keeps each piece's mark with its event, and Undo and Redo from the engine (the
- * Edit menu's, as input events) go through the pieces as the keys do, ahead of the history's own
- * handler.
+ * The history keeps each piece's mark with its event, with the figures of the text undoing it
+ * returns to, and Undo and Redo from the engine (the Edit menu's, as input events) go through the
+ * pieces as the keys do, ahead of the history's own handler.
  */
 export function historyInStepsExtension(commands = { undo: undoInSteps, redo: redoInSteps }): Extension {
   return [
-    invertedEffects.of((tr) => tr.effects.filter((effect) => effect.is(pieceOfStep))),
+    invertedEffects.of((tr) => {
+      const marks = tr.effects.filter((effect) => effect.is(pieceOfStep));
+      return marks.length === 0 ? marks : [...marks, returnsToKnown.of(figuresBefore(tr))];
+    }),
     Prec.high(
       EditorView.domEventHandlers({
         beforeinput(event, view) {

@@ -8,6 +8,7 @@ import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewU
 import { classifyLines, createLineState, endsParagraph, isLoneCue, isParentheticalLine } from '../screenplay/classifier';
 import { classifierStartAt, classifyFrom, reclassify, restartAfter, restartAt, restartAtOrBefore, withClassified, type LineKinds, type Restart } from './reclassify';
 import { cursorLineIndex } from './cursorLine';
+import { knownFiguresOf } from './returnToKnown';
 import { LineKindList } from './lineKindList';
 import { markFreeLines, noteMarkFreeLines } from './markFreeLines';
 import { boneyardOpenAfterLines, lastBoneyardCloseLine } from './textParts';
@@ -38,7 +39,9 @@ const classifiedStep = StateEffect.define<{ start: number; kinds: readonly LineK
 function updateKinds(kinds: LineKinds, tr: Transaction): LineKinds {
   noteMarkFreeLines(tr);
   let next = kinds;
-  if (tr.docChanged) next = reclassify(kinds, tr);
+  const known = knownFiguresOf(tr)?.kinds;
+  if (known) next = known;
+  else if (tr.docChanged) next = reclassify(kinds, tr);
   else if (tr.selection) {
     const before = cursorLineIndex(tr.startState);
     const after = cursorLineIndex(tr.state);

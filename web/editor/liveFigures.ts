@@ -11,6 +11,7 @@ import type { LineKind } from '../screenplay/lineTypes';
 import { classifierStartBefore } from './lineKinds';
 import { marksBelowFrom } from './reclassify';
 import { countedWords } from './editorText';
+import { knownFiguresOf } from './returnToKnown';
 import { wordsByParts, wordsInChunks } from './textParts';
 
 /** Every word of `doc`, counted chunk by chunk so the whole text is never built as one string. */
@@ -148,6 +149,8 @@ export const wordCountField = StateField.define<number>({
   create: (state) => countedWords(state.doc) ?? countDocWords(state.doc),
   update: (words, tr) => {
     if (!tr.docChanged) return words;
+    const known = knownFiguresOf(tr)?.words;
+    if (known !== undefined) return known;
     const added = tr.annotation(wordsAdded);
     return added !== undefined ? words + added : updateDocWordCount(words, tr.startState.doc, tr.state.doc, tr.changes);
   },

@@ -32,8 +32,8 @@ const RESTARTS = 3;
  * A replace-all whose changes cover more text than this is made in pieces of about this much text.
  * A piece costs the editor about what the text it covers does (its undo step and the line kinds
  * go over all of it), whatever the number of matches in it; what follows the whole text waits for
- * the last piece. Its undo and redo cost more than the piece (the words and line kinds are counted
- * again, both ways), and are made a piece at a time too: the pieces are sized for them.
+ * the last piece. Its undo and redo are made a piece at a time too, each taking back the word count
+ * and line kinds its text had (returnToKnown.ts).
  */
 export const PIECE_CHARS = 1 << 17;
 

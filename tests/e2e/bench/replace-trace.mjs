@@ -200,6 +200,12 @@ async function undoAndRedo(program, VIEW, log, settledLength) {
     const seen = await program.execute(COLLECT_TRACE);
     const gcs = engineCollections(log.slice(logFrom)).map(([name, s, e]) => [name, s - origin, e - origin]);
     console.log(`${what} of the replace-all: longest ${f(seen.longest)} ms (${seen.gaps.length} over 40 ms)`);
+    // The editor's own work on the pieces (spans of 1 ms or more): the state's fields, and each dispatch whole.
+    for (const name of ['state.applyTransaction (fields)', 'view.dispatch']) {
+      const times = seen.spans.filter(([n, s]) => n === name && s >= seen.clickAt).map(([, s, e]) => e - s);
+      const total = times.reduce((sum, t) => sum + t, 0);
+      console.log(`  ${name}: ${times.length} of 1 ms or more, longest ${f(Math.max(0, ...times))} ms, total ${f(total)} ms`);
+    }
     if (options.summary) continue;
     for (const [from, to] of seen.gaps.filter(([s, e]) => e - s > 60)) {
       console.log(`  gap ${f(from - seen.clickAt)}–${f(to - seen.clickAt)} ms after the key (${f(to - from)} ms)`);
