@@ -73,7 +73,7 @@ test('letters the screenplay typeface lacks read and print as themselves', async
   assert.match(notice, /Myanmar letters cannot be printed in their right order and show as empty boxes: မ \(U\+1019\)/);
   const pdf = path.join(home, 'letters.pdf');
   const { stdout: fonts } = await run('pdffonts', [pdf]);
-  for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
+  for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'NotoSansHebrew-Regular', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
     // Every face a subset, with its tag.
     assert.match(fonts, new RegExp(`[A-Z]{6}\\+${face}\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes`), `${face} in ${fonts}`);
   }
