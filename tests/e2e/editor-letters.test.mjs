@@ -16,9 +16,11 @@ const face = (name) => `Screenplay Fallback ${name}`;
 const ROWS = [
   ['Cyrillic with a stress mark', 'Ма́ша', [['Ма́ша', face('Mono')]]],
   ['polytonic Greek', 'ᾠδὴ', [['ᾠδὴ', face('Mono')]]],
-  ['Hebrew with points', 'שָׁלוֹם', [['שָׁלוֹם', face('Sans')]]],
-  ['Arabic', 'مرحبا', [['مرحبا', face('Mono')]]],
-  ['Persian with a non-joiner', 'می‌خواهد', [['می‌خواهد', face('Mono')]]],
+  ['Hebrew with points', 'שָׁלוֹם', [['שָׁלוֹם', face('Hebrew')]]],
+  ['Arabic', 'مرحبا', [['مرحبا', face('Arabic')]]],
+  ['Persian with a non-joiner', 'می‌خواهد', [['می‌خواهد', face('Arabic')]]],
+  // The letters Urdu adds from the same face as the rest of the word.
+  ['Urdu', 'ہمارے', [['ہمارے', face('Arabic')]]],
   ['Devanagari', 'क्षत्रिय', [['क्षत्रिय', face('Devanagari')]]],
   ['Thai', 'น้ำใจ', [['น้ำใจ', face('Thai')]]],
   ['Ethiopic', 'ሰላም', [['ሰላም', face('Ethiopic')]]],
@@ -28,19 +30,20 @@ const ROWS = [
   ['emoji joined into a family', '👨‍👩‍👧‍👦', [['👨‍👩‍👧‍👦', face('Symbols')]]],
   // Drawn letter by letter, each from the face that has it, as Read and the PDF draw them.
   ['old Hangul, a syllable of letters from two faces', 'ᄫᅵᄊᆞ', [['ᄫ', face('Forms')], ['ᅵ', face('Jamo')], ['ᄊ', face('Forms')], ['ᆞ', face('Forms')]]],
-  // A letter with its cantillation mark whole from the one face that has both; the rest from the first.
-  ['Hebrew with a cantillation mark', 'בְּרֵאשִׁ֖ית', [['בְּרֵא', face('Sans')], ['שִׁ֖', face('Hebrew')], ['ית', face('Sans')]]],
+  // A word with a cantillation mark whole from the one face, as the words without.
+  ['Hebrew with a cantillation mark', 'בְּרֵאשִׁ֖ית', [['בְּרֵאשִׁ֖ית', face('Hebrew')]]],
   // Written without spaces, as these scripts are: a space is the editor's, not the face's.
   ['Khmer', 'ខ្មែរស្ត្រី', [['ខ្មែរស្ត្រី', face('Khmer')]]],
   ['Myanmar', 'မြန်မာကြေ', [['မြန်မာကြေ', face('Myanmar')]]],
+  ['Tibetan, its stacks', 'བཀྲ་ཤིས་སྒྲུབ', [['བཀྲ་ཤིས་སྒྲུབ', face('Tibetan')]]],
+  ['Cherokee', 'ᏣᎳᎩ', [['ᏣᎳᎩ', face('Cherokee')]]],
   // A mark no face has is a box beside its letter, the letter whole.
   ['a Hangul tone mark after a syllable', '부\u302e', [['부', face('Korean')], ['\u302e', MISSING]]],
   ['an old final after a syllable', '호\u11d9', [['호', face('Korean')], ['\u11d9', face('Forms')]]],
-  ['an Arabic mark no face has', 'بَ\u0610', [['بَ', face('Mono')], ['\u0610', MISSING]]],
+  ['an Arabic mark no face has', 'بَ\u08d4', [['بَ', face('Arabic')], ['\u08d4', MISSING]]],
   ['a flag named by tags', '🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f}', [['🏴', face('Symbols')]]],
   // Letters no face here has: a box each.
-  ['Tibetan, Cherokee, Hangul Extended-A, old Hangul vowels', 'བོདᏣᎳᎩꥠꥡ\u1176\u1183', [['བོདᏣᎳᎩꥠꥡ\u1176\u1183', MISSING]]],
-  ['Urdu letters', 'ےۓہۃ', [['ےۓہۃ', MISSING]]],
+  ['Hangul Extended-A, old Hangul vowels', 'ꥠꥡ\u1176\u1183', [['ꥠꥡ\u1176\u1183', MISSING]]],
   ['Hangul tone marks', '\u302e\u302f', [['\u302e\u302f', MISSING]]],
 ];
 

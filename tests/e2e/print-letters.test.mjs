@@ -47,13 +47,13 @@ test('letters the screenplay typeface lacks read and print as themselves', async
       program.execute(`
         const faces = [...document.fonts].filter((face) => face.family.includes('Screenplay Fallback'));
         const done = faces.filter((face) => face.status === 'loaded').map((face) => face.family.replace(/["']/g, ''));
-        const wanted = ['Japanese', 'Chinese', 'Sans', 'Devanagari', 'Thai', 'Ethiopic', 'Symbols', 'Myanmar'];
+        const wanted = ['Japanese', 'Chinese', 'Sans', 'Hebrew', 'Devanagari', 'Thai', 'Ethiopic', 'Symbols', 'Myanmar'];
         return wanted.every((name) => done.includes('Screenplay Fallback ' + name)) ? [...new Set(done)].sort() : false;`),
     { what: 'the fallback faces of the read view' },
   );
   assert.deepEqual(
     loaded,
-    ['Chinese', 'Devanagari', 'Ethiopic', 'Japanese', 'Mono', 'Myanmar', 'Sans', 'Symbols', 'Thai'].map((name) => `Screenplay Fallback ${name}`),
+    ['Chinese', 'Devanagari', 'Ethiopic', 'Hebrew', 'Japanese', 'Mono', 'Myanmar', 'Sans', 'Symbols', 'Thai'].map((name) => `Screenplay Fallback ${name}`),
   );
   assert.equal(await program.execute(`return document.querySelector('.writer-read__body').lang`), 'ja');
   await saveScreenshot(program, 'print-letters-read-view');
@@ -73,7 +73,7 @@ test('letters the screenplay typeface lacks read and print as themselves', async
   assert.match(notice, /Myanmar letters cannot be printed in their right order and show as empty boxes: မ \(U\+1019\)/);
   const pdf = path.join(home, 'letters.pdf');
   const { stdout: fonts } = await run('pdffonts', [pdf]);
-  for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'DejaVuSans', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
+  for (const face of ['CourierPrime-Regular', 'DejaVuSansMono', 'NotoSansHebrew-Regular', 'IPAGothic', 'Lohit-Devanagari', 'Loma', 'AbyssinicaSIL-Regular', 'Symbola']) {
     // Every face a subset, with its tag.
     assert.match(fonts, new RegExp(`[A-Z]{6}\\+${face}\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes`), `${face} in ${fonts}`);
   }
@@ -229,6 +229,8 @@ ${'👨‍👩‍👧‍👦'.repeat(9)}
 
 مریم می‌خواهد برود. ليلى تنتظر 3 رجال منذ الساعة 12:30 ودفعت 1,250.50 دولار.
 
+یہ ڈاکٹر کا گھر ہے۔ བཀྲ་ཤིས་བདེ་ལེགས། སྒྲོལ་མ་ ᎣᏏᏲ ᏙᎯ.
+
 Mara reads the letter aloud to everyone in the old kitchen: שלום לכולם today.
 
 הנהג של המשפחה מהעיר הגדולה בצפון JOHNNY WALKER
@@ -353,7 +355,7 @@ test('each alphabet a writer brings shows in the editor, reads inside its column
   const pdf = path.join(home, 'alphabets.pdf');
   await run('pdftoppm', ['-png', '-r', '100', '-singlefile', pdf, path.join(screenshotFolder(), 'print-letters-alphabets-pdf')]);
   const { stdout: fonts } = await run('pdffonts', [pdf]);
-  for (const face of ['NanumGothicCoding', 'DejaVuSansMono', 'Lohit-Devanagari', 'Lohit-Bengali', 'Lohit-Tamil', 'Loma', 'KhmerOSsys', 'EzraSIL', 'AbyssinicaSIL', 'Symbola', 'DejaVuSans ']) {
+  for (const face of ['NanumGothicCoding', 'DejaVuSansMono', 'Lohit-Devanagari', 'Lohit-Bengali', 'Lohit-Tamil', 'Loma', 'KhmerOSsys', 'NotoSansHebrew', 'NotoNaskhArabic', 'NotoSerifTibetan', 'NotoSansCherokee', 'AbyssinicaSIL', 'Symbola', 'DejaVuSans ']) {
     assert.ok(fonts.includes(face), `${face} in ${fonts}`);
   }
   const { stdout: printed } = await run('pdftotext', ['-enc', 'UTF-8', pdf, '-']);

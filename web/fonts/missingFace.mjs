@@ -1,5 +1,5 @@
 // Writes missing-letters.ttf: a face that draws one hollow box, a cell wide, for every letter none
-// of the fallback faces has (Tibetan, Cherokee, some Urdu letters, old Hangul vowels...). Named last
+// of the fallback faces has (old Hangul vowels, Hangul tone marks, hieroglyphs...). Named last
 // in the page's font list, such a letter shows as a box of the text's colour, as the PDF prints it,
 // instead of nothing or the system's guess. Also writes missingMarks.ts: the marks among those
 // letters, which the page sets apart from the letter they follow so the letter still shows.

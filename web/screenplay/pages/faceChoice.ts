@@ -16,7 +16,11 @@ interface Coverage {
   glyphForCodePoint(codePoint: number): { bbox: { minX: number; maxX: number; minY: number; maxY: number } };
   postscriptName: string | null;
   unitsPerEm: number;
-  layout(text: string): { glyphs: { advanceWidth: number }[]; positions: { xAdvance: number; xOffset: number }[]; direction: string | null };
+  layout(text: string): {
+    glyphs: { advanceWidth: number; bbox: { minX: number; maxX: number } }[];
+    positions: { xAdvance: number; xOffset: number }[];
+    direction: string | null;
+  };
 }
 
 const coverages = new WeakMap<Uint8Array, Coverage>();
@@ -35,15 +39,36 @@ function coverage(bytes: Uint8Array): Coverage {
 export interface ShapedSpacing {
   /** Font units per em of the face. */
   unitsPerEm: number;
-  /** Each glyph's declared advance, its advance once placed, and how far it is moved right. */
-  glyphs: { declared: number; advance: number; offset: number }[];
+  /**
+   * Each glyph's declared advance, its advance once placed, and how far it is moved right; `after`
+   * marks a glyph of no width whose outline stands after the pen (a Tibetan vowel): only the move
+   * puts it on its letter. A face that draws its marks back over the letter leaves it unset.
+   */
+  glyphs: { declared: number; advance: number; offset: number; after: boolean }[];
+}
+
+/** A face read for laying out stretches: the shaper keeps state between stretches. */
+export type Shaper = Coverage;
+
+/**
+ * A face of its own for one document's stretches. The shaper's results depend on the stretches it
+ * laid out before (an Arabic face shaped an Urdu line then a Persian one two points wider), so the
+ * stretch is laid out by a face that has seen exactly what the document's embedded copy has.
+ */
+export function newShaper(bytes: Uint8Array): Shaper {
+  return fontkit.create(bytes);
 }
 
 /** The placing of a stretch by the face's own rules (marks over their letters, kerning). */
-export function shapedSpacing(bytes: Uint8Array, text: string): ShapedSpacing {
-  const face = coverage(bytes);
+export function shapedSpacing(shaper: Uint8Array | Shaper, text: string): ShapedSpacing {
+  const face = shaper instanceof Uint8Array ? coverage(shaper) : shaper;
   const { glyphs, positions, direction } = face.layout(text);
-  const placed = glyphs.map((glyph, index) => ({ declared: glyph.advanceWidth, advance: positions[index].xAdvance, offset: positions[index].xOffset }));
+  const placed = glyphs.map((glyph, index) => ({
+    declared: glyph.advanceWidth,
+    advance: positions[index].xAdvance,
+    offset: positions[index].xOffset,
+    after: glyph.advanceWidth === 0 && positions[index].xAdvance === 0 && glyph.bbox.maxX > glyph.bbox.minX && glyph.bbox.minX >= 0,
+  }));
   // The shaper sets a mark over its letter while the marks still have the widths their face gives
   // them, and only then takes those widths away: in a face that gives a mark a cell (a monospaced
   // one), each mark lands that many cells off. Moved back by the widths it counted: in a line
@@ -222,7 +247,7 @@ export function faceRuns(text: string, style: ItemStyle, plan: FacePlan, rightTo
   }
   if (borrowed) {
     drawClustersWhole(chars, faces, plan);
-    joinRightToLeftPhrases(chars, faces, style);
+    joinRightToLeftPhrases(chars, faces, style, plan);
   }
   const runs: FaceRun[] = [];
   const add = (char: string, face: FaceKey, level: number) => {
@@ -276,13 +301,17 @@ function drawClustersWhole(chars: readonly string[], faces: FaceKey[], plan: Fac
 
 const NEUTRAL = /^[\x20-\x2f\x3a-\x40\x5b-\x60\x7b-\x7e]$/;
 
-function joinRightToLeftPhrases(chars: string[], faces: FaceKey[], style: ItemStyle): void {
+function joinRightToLeftPhrases(chars: string[], faces: FaceKey[], style: ItemStyle, plan: FacePlan): void {
   let lastRtl = -1;
   for (let i = 0; i < chars.length; i += 1) {
     if (RIGHT_TO_LEFT.test(chars[i])) {
-      if (lastRtl >= 0 && i - lastRtl > 1 && faces[lastRtl] === faces[i]) {
+      if (lastRtl >= 0 && i - lastRtl > 1 && faces[lastRtl] === faces[i] && faces[i] !== null) {
+        // Only what the script's face draws: a face of one script may lack brackets and stops.
+        const face = coverage(plan.bytes.get(faces[i]!)!);
         let between = true;
-        for (let j = lastRtl + 1; j < i && between; j += 1) between = faces[j] === style && NEUTRAL.test(chars[j]);
+        for (let j = lastRtl + 1; j < i && between; j += 1) {
+          between = faces[j] === style && NEUTRAL.test(chars[j]) && face.hasGlyphForCodePoint(chars[j].codePointAt(0)!);
+        }
         if (between) for (let j = lastRtl + 1; j < i; j += 1) faces[j] = faces[i];
       }
       lastRtl = i;

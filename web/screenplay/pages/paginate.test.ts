@@ -92,8 +92,8 @@ describe('printedLetters', () => {
     ['an old initial after a syllable, which starts its own', '말ᄊ', '말ᄊ'],
     // Marks no face has stand apart from their letter, which shows whole; one apart mark is enough.
     ['Hangul tone marks after a syllable', '부\u302e\u302f', '부\u200b\u302e\u302f'],
-    ['an Arabic mark no face has after a letter with its vowel', 'بَ\u0610', 'بَ\u200b\u0610'],
-    ['a mark no face has opening the text', '\u0610ب', '\u0610ب'],
+    ['an Arabic mark no face has after a letter with its vowel', 'بَ\u08d4', 'بَ\u200b\u08d4'],
+    ['a mark no face has opening the text', '\u08d4ب', '\u08d4ب'],
     ['Hebrew with a cantillation mark, which a face has', 'שִׁ֖ית', 'שִׁ֖ית'],
     ['text with none of these', 'Маша ждёт.', 'Маша ждёт.'],
   ])('prints %s', (_name, text, printed) => {
@@ -102,7 +102,10 @@ describe('printedLetters', () => {
 
   it.each([
     ['a mark a face has, on its letter', 'שִׁ֖', 1],
-    ['a mark no face has, as a box beside its letter', 'بَ\u0610', 2],
+    ['a mark no face has, as a box beside its letter', 'بَ\u08d4', 2],
+    // Wide as marks, but each prints as one box, as Read draws it.
+    ['Hangul tone marks no face has, a box each', '부\u302e\u302f', 4],
+    ['a Tibetan stack with its vowel, which its face sets as one letter', 'སྒྲུ', 1],
   ])('counts %s', (_name, text, cells) => {
     expect(cellCount(text)).toBe(cells);
   });

@@ -58,7 +58,7 @@ function inkedColumns(pgm: Buffer): { first: number; last: number } {
 const SCRIPTS: [language: string, script: string, face: string, copies: boolean][] = [
   ['Russian', 'ИНТ. КУХНЯ - НОЧЬ\n\nМаша ставит чайник.\n\nМАША\nТы опять опоздал?\n', 'DejaVuSansMono', true],
   ['Greek', 'ΕΣΩΤ. ΣΠΙΤΙ - ΝΥΧΤΑ\n\nΗ Ελένη ανοίγει το παράθυρο.\n\nΕΛΕΝΗ\nΚαλησπέρα.\n', 'DejaVuSansMono', true],
-  ['Hebrew', 'INT. KITCHEN - NIGHT\n\nשרה פותחת את הדלת.\n\nשרה\nשלום לכולם\n', 'DejaVuSans', false],
+  ['Hebrew', 'INT. KITCHEN - NIGHT\n\nשרה פותחת את הדלת.\n\nשרה\nשלום לכולם\n', 'NotoSansHebrew', false],
   ['Japanese', 'INT. 台所 - 夜\n\nはなこはお茶をいれる。\n\nはなこ\nおかえりなさい。カタカナ\n', 'IPAGothic', true],
   ['Chinese', 'INT. 厨房 - 夜\n\n小明打开了窗户。\n\n小明\n你好，世界。\n', 'BousungEG-Light-GB', true],
   ['Korean', 'INT. 부엌 - 밤\n\n민수가 문을 연다.\n\n민수\n안녕하세요.\n', 'NanumGothicCoding', true],
@@ -75,15 +75,20 @@ const SCRIPTS: [language: string, script: string, face: string, copies: boolean]
   ['Greek with accents', 'INT. ΣΠΙΤΙ - ΝΥΧΤΑ\n\nἀρχὴ ᾠδή ὕδωρ Ἀθῆναι ῥήτωρ.\n', 'DejaVuSansMono', true],
   ['Vietnamese typed as letters and marks', 'Nguyễn Thị Thủy mở cửa sổ.\n\nMAI\nChuyện gì đã xảy ra thế?\n'.normalize('NFD'), 'DejaVuSansMono', true],
   ['emoji with skin tones and joined families', 'A family 👨‍👩‍👧‍👦 waves 👋🏽 and 🧑🏻‍💻 codes ❤️.\n', 'Symbola', false],
-  ['Arabic with numbers inside', 'ليلى تنتظر 3 رجال منذ الساعة 12:30.\n\nليلى\nلدي ٣ أطفال.\n', 'DejaVuSans', false],
-  ['Persian with a non-joiner', 'مریم می‌خواهد برود.\n', 'DejaVuSans', false],
+  ['Arabic with numbers inside', 'ليلى تنتظر 3 رجال منذ الساعة 12:30.\n\nليلى\nلدي ٣ أطفال.\n', 'NotoNaskhArabic', false],
+  ['Persian with a non-joiner', 'مریم می‌خواهد برود.\n', 'NotoNaskhArabic', false],
+  // The letters Urdu adds to Arabic from the same face as the rest of each word.
+  ['Urdu', 'INT. باورچی خانہ - رات\n\nعائشہ کھڑکی کھولتی ہے۔\n\nعائشہ\nیہ ڈاکٹر کا گھر ہے؟\n', 'NotoNaskhArabic', false],
+  // Stacked consonants and vowels over and under their letters, set by the face's own rules.
+  ['Tibetan', 'INT. ཁང་པ། - མཚན་མོ།\n\nསྒྲོལ་མ་སྒོ་ཕྱེ་བ་རེད།\n\nསྒྲོལ་མ\nབཀྲ་ཤིས་བདེ་ལེགས།\n', 'NotoSerifTibetan', false],
+  ['Cherokee', 'INT. ᎠᏓᏁᎸ - ᏒᏃᏱ\n\nᏌᏊ ᎠᏍᎦᏯ ᎦᎶᎯᏍᏗ ᏚᏍᏚᎢ.\n\nᏌᏊ\nᎣᏏᏲ ᏙᎯ.\n', 'NotoSansCherokee', true],
   // Each letter of old Hangul apart, as no face here joins them into a syllable; an old initial's
   // modern vowel from a second face.
   ['old Hangul', 'INT. 서울 - 밤\n\n나랏말ᄊᆞ미 듕귁에 달아 문ᄍᆞ와로 서르 ᄉᆞᄆᆞ디 아니ᄒᆞᆯᄊᆡ.\n\n세종\nᄫᅵ ᅀᅵ ᅙᅡ ᄇᆡᆨ셩이\n', 'DroidSansFallback', false],
   // Its vowels written before their consonant and its stacked consonants set in order by the shaper.
   ['Khmer', 'INT. ផ្ទះបាយ - យប់\n\nស្រី បើក បង្អួច។\n\nស្រី\nសួស្តី មិត្ត។\n', 'KhmerOSsys', false],
   // A letter with its cantillation mark from the face that has both, the mark on its letter.
-  ['Hebrew with cantillation', 'INT. KITCHEN - NIGHT\n\nבְּרֵאשִׁ֖ית בָּרָ֣א אֱלֹהִ֑ים\n', 'EzraSIL', false],
+  ['Hebrew with cantillation', 'INT. KITCHEN - NIGHT\n\nבְּרֵאשִׁ֖ית בָּרָ֣א אֱלֹהִ֑ים\n', 'NotoSansHebrew', false],
   ['Japanese set for vertical lines', 'INT. 台所 - 夜\n\nはなこ︵小声︶︐︑︒︙\n\nはなこ\n﹁引用﹂﹃二重﹄︱\n', 'DroidSansFallback', true],
 ];
 
@@ -245,7 +250,7 @@ describe('letters the screenplay typeface lacks', () => {
     ['marks stacked on Latin letters', 'Z\u0364\u0351a\u0350l\u0352g\u0357o\u035b hums.\n', []],
     ['mathematical letters', 'Let 𝐀 be 𝒜 and 𝔅.\n', []],
     ['a flag named by tags after its black flag', 'Go 🏴\u{e0067}\u{e0062}\u{e0073}\u{e0063}\u{e0074}\u{e007f} team.\n', []],
-    ['Tibetan, which no face here has', 'བོད\n', ['བ', 'ོ', 'ད']],
+    ['Hangul Extended-A, which no face here has', 'ꥠꥡ\n', ['ꥠ', 'ꥡ']],
     ['a Hangul tone mark after a syllable', '부\u302e\n', ['\u302e']],
     ['Hangul letters and vertical punctuation no face here has', 'ꥠ ︲ ᄀ\n', ['ꥠ', '︲']],
   ])('names in its warning only letters no face has: %s', async (_name, script, missing) => {
@@ -253,12 +258,15 @@ describe('letters the screenplay typeface lacks', () => {
     expect(warning).toBe(missingLettersWarning(missing));
   });
 
-  it('draws a Hebrew letter with a cantillation mark whole from the face that has both, the rest from the first face', async () => {
-    const glyphs = await drawnGlyphs((await renderScriptPdf('בְּרֵאשִׁ֖ית\n', 'x', fonts)).bytes);
+  it.each([
+    ['Hebrew with cantillation', 'בְּרֵאשִׁ֖ית שָׁל֣וֹם\n', 'בראשיתלו\u0596\u05a3'],
+    ['Urdu, its letters Arabic lacks among those it shares', 'یہ ڈاکٹر کا گھر ہے۔\n', 'یہڈاکٹرگھے'],
+  ])('draws every letter of %s from one face, so no word is split between two', async (_name, script, letters) => {
+    const glyphs = await drawnGlyphs((await renderScriptPdf(script, 'x', fonts)).bytes);
     const faceOf = (letter: string) => [...new Set(glyphs.filter((glyph) => glyph.text.includes(letter)).map((glyph) => glyph.face.replace(/^[A-Z]{6}\+/, '')))];
-    expect(faceOf('\u0596')).toEqual(['EzraSIL']);
-    expect(faceOf('ש')).toEqual(['EzraSIL']);
-    for (const letter of 'בראית') expect(faceOf(letter), letter).toEqual(['DejaVuSans']);
+    const faces = new Set(Array.from(letters, (letter) => faceOf(letter).join(' ')));
+    expect([...faces]).toHaveLength(1);
+    expect([...faces][0]).not.toBe('');
   });
 
   it('prints Myanmar as boxes and says why, rather than print its vowels out of order', async () => {
@@ -272,8 +280,8 @@ describe('letters the screenplay typeface lacks', () => {
   });
 
   it('draws a mark no face has as a box beside its letter, the letter whole', async () => {
-    const { bytes, warning } = await renderScriptPdf('بَ\u0610\n', 'x', fonts);
-    expect(warning).toBe(missingLettersWarning(['\u0610']));
+    const { bytes, warning } = await renderScriptPdf('بَ\u08d4\n', 'x', fonts);
+    expect(warning).toBe(missingLettersWarning(['\u08d4']));
     const glyphs = await drawnGlyphs(bytes);
     expect(glyphs.filter((glyph) => glyph.text.includes('ب')).every((glyph) => glyph.outlined)).toBe(true);
     expect(glyphs.filter((glyph) => glyph.glyph === 0).length).toBe(1);
@@ -291,7 +299,11 @@ describe('letters the screenplay typeface lacks', () => {
   });
 
   it.each([
-    ['Tibetan boxes', `${'བོད་ཀྱི་སྐད་ཡིག་ནི་'.repeat(6)}\n`, 108, 540],
+    ['Tibetan', `${'བོད་ཀྱི་སྐད་ཡིག་ནི་ '.repeat(6)}\n`, 108, 540],
+    // Three cells: a vowel drawn where its outline sits, not where the face's rules put it, ran
+    // past the letter it belongs on.
+    ['Tibetan vowels over their letters', 'ནི ནོ\n', 108, 108 + 3 * 7.2],
+    ['Hangul tone marks, one box each', '부\u302e\u302f 부\n', 108, 108 + 7 * 7.2],
     ['Myanmar boxes', `${'မြန်မာစာသည်စကားလုံးများကြားတွင်နေရာမထားပါ'.repeat(2)}\n`, 108, 540],
     // Sixteen cells against the right edge: the vowel marks sit on their letters and take none.
     ['Arabic with its vowel marks', 'مَرْيَمُ تَفْتَحُ البَابَ.\n', 540 - 16 * 7.2, 540],

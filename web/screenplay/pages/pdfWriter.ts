@@ -5,7 +5,7 @@ import fontkit from '@pdf-lib/fontkit';
 import { zlibSync } from 'fflate';
 import { PDFDocument, PDFName, type PDFFont, type PDFPage } from 'pdf-lib';
 import { evenGlyphs } from './evenGlyphs';
-import { faceName, faceRuns, isInvisible, PLAIN, planFaces, shapedSpacing, type FaceKey, type FacePlan, type FaceRun } from './faceChoice';
+import { faceName, faceRuns, isInvisible, newShaper, PLAIN, planFaces, shapedSpacing, type FaceKey, type FacePlan, type FaceRun, type Shaper } from './faceChoice';
 import { highlightColorIndex, PART_COLORS } from './highlight';
 import { PAGE_LAYOUT } from './layoutConstants';
 import { pageAppender } from './pageAppender';
@@ -55,6 +55,8 @@ class EmbeddedFace {
   private readonly glyphs = new Map<string, Placed>();
   /** Stretches laid out already: a script's words come again and again, and laying one out is slow. */
   private readonly laidOut = new Map<string, { operators: string; width: number }>();
+  /** Lays out stretches in step with the embedded copy, which lays out each one just before. */
+  private shaper: Shaper | undefined;
   /** Horizontal scaling that brings a monospaced face to the page's character width; 100 otherwise. */
   readonly scaling: number;
 
@@ -105,18 +107,20 @@ class EmbeddedFace {
 
   private layOut(text: string): { operators: string; width: number } {
     const codes = this.font.encodeText(text).asString();
-    const { unitsPerEm, glyphs } = shapedSpacing(this.bytes, text);
+    this.shaper ??= newShaper(this.bytes);
+    const { unitsPerEm, glyphs } = shapedSpacing(this.shaper, text);
     if (glyphs.length * 4 !== codes.length) return { operators: `<${codes}> Tj`, width: this.font.widthOfTextAtSize(text, PAGE_LAYOUT.fontSize) };
     // The file holds each glyph's declared advance. Where the shaper gives a glyph another (a mark
-    // a monospaced face gives a whole cell, set over its letter) the text steps to where the shaper
-    // puts it and back; a glyph the shaper leaves its advance is drawn where its outline sits.
+    // a monospaced face gives a whole cell, set over its letter), or moves a mark of no width onto
+    // its letter (a Tibetan vowel, whose outline alone would sit after it), the text steps to where
+    // the shaper puts it and back; any other glyph is drawn where its outline sits.
     const thousandths = (units: number) => num((units * 1000) / unitsPerEm);
     const parts: string[] = [];
     let pending = '';
     let width = 0;
     glyphs.forEach((glyph, index) => {
       const { declared, advance } = glyph;
-      const offset = declared !== advance ? glyph.offset : 0;
+      const offset = declared !== advance || glyph.after ? glyph.offset : 0;
       if (offset !== 0) {
         if (pending !== '') parts.push(`<${pending}>`);
         parts.push(thousandths(-offset));

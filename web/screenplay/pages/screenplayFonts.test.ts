@@ -85,6 +85,9 @@ describe('the fallback faces', () => {
     'thai.ttf': 'Thai',
     'ethiopic.ttf': 'Ethiopic',
     'hebrew.ttf': 'Hebrew',
+    'arabic.ttf': 'Arabic',
+    'tibetan.ttf': 'Tibetan',
+    'cherokee.ttf': 'Cherokee',
     'khmer.ttf': 'Khmer',
     'myanmar.ttf': 'Myanmar',
     'cjk-ja.ttf': 'Japanese',
@@ -114,9 +117,9 @@ describe('the fallback faces', () => {
     const drawn = (point: number) =>
       screenplay.hasGlyphForCodePoint(point) || faces.some(({ file, face }) => inFallbackRange(file, point) && face.hasGlyphForCodePoint(point));
     for (const [letters, none] of [
-      // Tibetan, Cherokee, Urdu, Hangul Extended-A, old vowels, a tone mark, an Arabic mark, a hieroglyph.
-      ['བོད ᏣᎳᎩ ےۓہۃ ꥠ \u1176\u1183 \u302e \u0610 𓂀', true],
-      ['Ма́ша ᾠδή שָׁלוֹם \u0596\u05a5 مرحبا क्ष น้ำ ខ្មែរ မြန် ሰላም 厨房 부엌 ︵︶ ᄫᅵ 👨 🏴 é', false],
+      // Hangul Extended-A, old vowels, a tone mark, an Arabic mark, a hieroglyph.
+      ['ꥠ \u1176\u1183 \u302e \u08d4 𓂀', true],
+      ['Ма́ша ᾠδή שָׁלוֹם \u0596\u05a5 مرحبا \u0610 ےۓہۃ क्ष น้ำ ខ្មែរ မြန် བོད་སྒྲུ ᏣᎳᎩ ሰላም 厨房 부엌 ︵︶ ᄫᅵ 👨 🏴 é', false],
     ] as const) {
       for (const letter of letters.replace(/\s/g, '')) {
         const point = letter.codePointAt(0)!;
@@ -129,7 +132,7 @@ describe('the fallback faces', () => {
     // Nor anything that draws nothing: a joiner, a tag, a variation selector, a space.
     for (const point of [0x200d, 0xe0067, 0xfe0f, 0x3000, 0xa0]) expect(boxes.hasGlyphForCodePoint(point), point.toString(16)).toBe(false);
     // The box has an outline: it shows.
-    const box = boxes.glyphForCodePoint(0x0f40).bbox;
+    const box = boxes.glyphForCodePoint(0xa960).bbox;
     expect(box.maxX - box.minX).toBeGreaterThan(300);
   });
 });

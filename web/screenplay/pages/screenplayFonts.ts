@@ -38,6 +38,9 @@ export type FallbackFaceFile =
   | 'thai.ttf'
   | 'ethiopic.ttf'
   | 'hebrew.ttf'
+  | 'arabic.ttf'
+  | 'tibetan.ttf'
+  | 'cherokee.ttf'
   | 'khmer.ttf'
   | 'myanmar.ttf'
   | 'symbols.ttf'
@@ -109,9 +112,12 @@ export const FALLBACK_RANGES: Readonly<Record<FallbackFaceFile, readonly (readon
   'tamil.ttf': [[0x0b80, 0x0bff]],
   'thai.ttf': [[0x0e00, 0x0e7f]],
   'ethiopic.ttf': [[0x1200, 0x139f], [0x2d80, 0x2ddf], [0xab00, 0xab2f]],
-  // All of Hebrew, so a letter with a cantillation mark (which the proportional face lacks) is
-  // drawn whole from this face, its marks on it.
+  // All of Hebrew and all of Arabic, each script from its own face, so no word mixes two faces
+  // (the others lack cantillation marks, and the letters Urdu adds).
   'hebrew.ttf': [[0x0590, 0x05ff], [0xfb1d, 0xfb4f]],
+  'arabic.ttf': [[0x0600, 0x06ff], [0x0750, 0x077f], [0x08a0, 0x08ff], [0xfb50, 0xfdff], [0xfe70, 0xfeff]],
+  'tibetan.ttf': [[0x0f00, 0x0fff]],
+  'cherokee.ttf': [[0x13a0, 0x13ff], [0xab70, 0xabbf]],
   'khmer.ttf': [[0x1780, 0x17ff], [0x19e0, 0x19ff]],
   'myanmar.ttf': [[0x1000, 0x109f], [0xa9e0, 0xa9ff], [0xaa60, 0xaa7f]],
   // Also marks that stack on letters and the mathematical letters, which the faces before it lack.
@@ -135,15 +141,23 @@ export function isKana(codePoint: number): boolean {
 
 /** Faces of scripts whose letters change shape and join by their neighbours. */
 const SCRIPT_FACES: readonly FallbackFaceFile[] = [
-  'hebrew.ttf',
   'devanagari.ttf',
   'bengali.ttf',
   'tamil.ttf',
   'thai.ttf',
   'khmer.ttf',
   'myanmar.ttf',
+  'tibetan.ttf',
   'ethiopic.ttf',
+  'cherokee.ttf',
 ];
+
+/**
+ * Scripts whose own face has every letter, asked before the general faces: a word drawn from two
+ * faces falls apart (its letters no longer join, their sizes differ), and the general faces each
+ * lack some letters a writer uses (Hebrew cantillation, the letters Urdu adds to Arabic).
+ */
+const WHOLE_SCRIPT_FACES: readonly FallbackFaceFile[] = ['hebrew.ttf', 'arabic.ttf'];
 
 /**
  * Faces whose script the PDF's shaper cannot put in order: it leaves a Myanmar vowel written
@@ -159,10 +173,11 @@ export function unorderedInPdf(codePoint: number): boolean {
 }
 
 /**
- * The faces asked, in order, for a letter the screenplay face lacks: a monospaced face of the same
- * style first (Latin, Greek, Cyrillic, Armenian, Georgian, Arabic), so columns stay aligned; then a
- * proportional one (Hebrew and more); then one face each for Hebrew with its cantillation, the
- * scripts of India, Thai, Khmer, Myanmar and Ethiopic; then faces for Chinese, Japanese and Korean, the Japanese one ahead of the Chinese one
+ * The faces asked, in order, for a letter the screenplay face lacks: Hebrew and Arabic each from a
+ * face of its own that has all its letters, so a word stays whole; then a monospaced face of the
+ * same style (Latin, Greek, Cyrillic, Armenian, Georgian), so columns stay aligned; then a
+ * proportional one; then one face each for the scripts of India, Thai, Khmer, Myanmar, Tibetan,
+ * Ethiopic and Cherokee; then faces for Chinese, Japanese and Korean, the Japanese one ahead of the Chinese one
  * in a script written with kana, so its ideographs take Japanese forms; then one with the
  * conjoining Hangul letters and vertical punctuation those lack, and one with the conjoining
  * vowels that one lacks; last, symbols and emoji.
@@ -170,7 +185,7 @@ export function unorderedInPdf(codePoint: number): boolean {
  */
 export function fallbackChain(style: ItemStyle, japanese: boolean): readonly FallbackFaceFile[] {
   const ideographs: FallbackFaceFile[] = japanese ? ['cjk-ja.ttf', 'cjk-zh.ttf'] : ['cjk-zh.ttf', 'cjk-ja.ttf'];
-  return [MONO_FILES[style], 'sans.ttf', ...SCRIPT_FACES, ...ideographs, 'cjk-ko.ttf', 'cjk-forms.ttf', 'hangul-jamo.ttf', 'symbols.ttf'];
+  return [...WHOLE_SCRIPT_FACES, MONO_FILES[style], 'sans.ttf', ...SCRIPT_FACES, ...ideographs, 'cjk-ko.ttf', 'cjk-forms.ttf', 'hangul-jamo.ttf', 'symbols.ttf'];
 }
 
 export const FONT_LOAD_ERROR = 'Unable to load the screenplay font for PDF export.';

@@ -120,13 +120,14 @@ function isWide(codePoint: number): boolean {
 
 /**
  * Cells one character takes on the page: 2, 1 or 0. A mark no face has is drawn as a box beside
- * its letter, and takes a cell like any box.
+ * its letter, and takes one cell like any box, though the mark itself is wide (a Hangul tone mark).
  */
 export function charCells(char: string): number {
   const point = char.codePointAt(0)!;
   if (point < 0x300) return 1;
+  if (MISSING_MARK.test(char)) return 1;
   if (isWide(point)) return 2;
-  return NO_CELL.test(char) && !MISSING_MARK.test(char) ? 0 : 1;
+  return NO_CELL.test(char) ? 0 : 1;
 }
 
 /** Width of a text in the page's character cells. */
