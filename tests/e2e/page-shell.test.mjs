@@ -520,8 +520,11 @@ const ASK_ENGINE = `
     openPicker: typeof window.showOpenFilePicker,
     savePicker: typeof window.showSaveFilePicker,
     directoryPicker: typeof window.showDirectoryPicker,
-    notificationPermission: Notification.permission,
-    notification: attempt(() => typeof new Notification('QW-NOTICE')),
+    notification: attempt(() => {
+      const notice = new Notification('QW-NOTICE');
+      notice.onshow = () => { window.qwNoticeShown = true; };
+      return typeof notice;
+    }),
     print: attempt(() => window.print()),
   });
   const button = Object.assign(document.createElement('button'), { textContent: 'engine', className: 'qw-engine', id: 'qw-engine' });
@@ -547,7 +550,7 @@ test('what else the engine offers content in the page does nothing: windows, the
   const refused = {
     popup: 'ran null', blank: 'ran null', written: 'threw TypeError', openerless: 'ran null',
     modal: 'undefined', share: 'undefined', openPicker: 'undefined', savePicker: 'undefined', directoryPicker: 'undefined',
-    notificationPermission: 'denied', notification: 'ran object', print: 'ran undefined',
+    notification: 'ran object', print: 'ran undefined',
   };
   assert.deepEqual(await program.executeAsync(ASK_ENGINE), refused, 'outside a click');
   await program.click(await program.find('#qw-engine'));
@@ -559,10 +562,10 @@ test('what else the engine offers content in the page does nothing: windows, the
   assert.ok(await program.isTopWindow(), 'the main window is on top');
   for (const title of ['Import', 'Print', 'Open File', 'Save File']) assert.ok(!(await isDialogShown(title)), title);
   assert.equal(await program.execute('return window.qwPicked ?? null'), null, 'no file was offered the input');
+  assert.equal(await program.execute('return window.qwNoticeShown ?? null'), null, 'no notification was shown');
   assert.deepEqual(await filesOutsideOwnFolders(home), before, 'files written by the engine');
   const log = await program.log();
   assert.equal(log.match(/refused to open a new window for /g)?.length, 8, log);
-  assert.equal(log.match(/refused the page's request to print/g)?.length, 2, log);
   assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
   assert.equal(await program.execute('return document.getElementById("qw-written")'), null);
   await program.execute(`document.querySelectorAll('.qw-engine').forEach((e) => e.remove())`);

@@ -73,6 +73,8 @@ async function choose(program, label) {
       program.execute(
         `const found = [...document.querySelectorAll('.sync-choice')].find((b) => b.querySelector('strong')?.textContent === arguments[0] && !b.disabled);
          if (!found) return false;
+         // A dialog that stays open keeps the mark of an earlier choice.
+         document.querySelectorAll('[data-qw-click="choice"]').forEach((e) => e.removeAttribute('data-qw-click'));
          found.setAttribute('data-qw-click', 'choice');
          return 'choice';`,
         [label],
@@ -215,9 +217,22 @@ test('connect, put the script on the service, save until in step, settle three c
   assert.equal(await readText(theirsCopy), theirs);
 });
 
-/** The notices on screen now. */
+/** The notices on screen now: in the notice bar, or in the open sync dialog (which hides the bar's). */
 function notices(program) {
-  return program.execute(`return [...document.querySelectorAll('.writer-notice__message')].map((e) => e.textContent)`);
+  return program.execute(
+    `return [...document.querySelectorAll('.writer-notice__message, [role="dialog"] .sync-dialog__text, [role="dialog"] .sync-dialog__alert')].map((e) => e.textContent)`,
+  );
+}
+
+/** Waits for a notice that `matches`; a timeout names the notices and dialogs shown. */
+async function waitForNotice(program, matches, what) {
+  try {
+    return await waitFor(async () => (await notices(program)).find(matches), { what });
+  } catch (error) {
+    const shown = await program.execute(`return [...document.querySelectorAll('[role="dialog"]')].map((d) => d.innerText).join(' | ')`);
+    error.message += `; notices: ${JSON.stringify(await notices(program))}; header: ${await headerLabel(program)}; dialogs: ${shown}`;
+    throw error;
+  }
 }
 
 /** Opens the conflict dialog from the header once the header says so, and chooses `label`. */
@@ -254,17 +269,13 @@ test('the draft changes on the service at every read and push while the writer t
 
   // Keeping this computer's text meets the next change: told, and asked again, never pushed over.
   await settleConflict(program, "Keep this computer's");
-  await waitFor(async () => (await notices(program)).some((text) => text.includes('The draft changed again on Quorvallen. Choose again.')), {
-    what: 'the changed-again notice',
-  });
+  await waitForNotice(program, (text) => text.includes('The draft changed again on Quorvallen. Choose again.'), 'the changed-again notice');
   assert.equal(await readText(script), saved.at(-1));
   assert.equal(await pushes(), pushed + 1, 'one push for one choice');
 
   // Saving the website's as a copy: the copy is made, then the same again.
   await settleConflict(program, "Save the website's as a copy");
-  await waitFor(async () => (await notices(program)).some((text) => text.startsWith("The website's text was saved as") && text.endsWith('Choose again.')), {
-    what: 'the copy and changed-again notice',
-  });
+  await waitForNotice(program, (text) => text.startsWith("The website's text was saved as") && text.endsWith('Choose again.'), 'the copy and changed-again notice');
   assert.equal(await pushes(), pushed + 2, 'one push for one choice');
 
   // The other device stops; keeping this computer's text now holds (once the writer has seen the

@@ -51,6 +51,7 @@ test('a release dripped out slowly ends at the bound on the whole download: the 
     await program.execute(`document.querySelector('.cm-content').focus()`);
     await program.typeKeys([...'INT. DINER - NIGHT']);
     await waitFor(async () => (await editorText(program)).includes('INT. DINER - NIGHT'), { what: 'the typing' });
+    const typed = await editorText(program);
     await openHelpItem(program, 'Check for Updates…');
     await noticeMatching(program, /is ready to install/);
     await clickNamed(program, '.writer-notice__action', 'Restart to update');
@@ -58,7 +59,7 @@ test('a release dripped out slowly ends at the bound on the whole download: the 
     await noticeMatching(program, /^Could not reach releases\.quorvallen\.com\. Check your connection and try again\.$/, 60_000);
     assert.equal(sha256(await readFile(copy)), sha256(releases.original));
     assert.deepEqual(await readdir(path.dirname(copy)), ['quorvallen-writer']);
-    assert.equal(await editorText(program), 'INT. DINER - NIGHT');
+    assert.equal(await editorText(program), typed);
     // The updater is free again: a check asked for now offers the release once more.
     await program.execute(`document.querySelectorAll('.writer-notice__dismiss').forEach((b) => b.click())`);
     await openHelpItem(program, 'Check for Updates…');
