@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "curl_library/codings.h"
 #include "curl_library/curl_library.h"
 #include "updater/transport.h"
 
@@ -24,6 +25,27 @@ struct Transfer {
     if (sink->started) sink->started(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
   }
 };
+
+// Each header line of each answer (a redirect's too). A transfer coding the client would unfold ends
+// the transfer before any body is read.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  constexpr std::string_view kName = "transfer-encoding:";
+  if (line.size() > kName.size()) {
+    bool named = true;
+    for (std::size_t i = 0; i < kName.size() && named; ++i) {
+      char c = line[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      named = c == kName[i];
+    }
+    if (named && !curl::only_chunked(line.substr(kName.size()))) {
+      transfer->failure = std::string("The release host sent the file in a compressed form this program does not ask for.");
+      return 0;
+    }
+  }
+  return size * count;
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -91,6 +113,8 @@ class CurlTransport final : public Transport {
       lib.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
     }
     if (limits.max_bytes) lib.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+    lib.easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    lib.easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
     lib.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
     lib.easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
 

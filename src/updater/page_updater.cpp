@@ -11,16 +11,20 @@ struct Source {
   std::string endpoint;
   std::string public_key;
   bool plain_http = false;
+  TransferLimits release_limits = kReleaseLimits;
 };
 
 #ifdef QW_TEST_AUTOMATION
 std::optional<Source> test_release_host() {
   const char* endpoint = std::getenv("QW_TEST_RELEASE_ENDPOINT");
   const char* key = std::getenv("QW_TEST_RELEASE_PUBKEY");
-  if (endpoint && key && std::string_view(endpoint).starts_with("http://127.0.0.1:")) {
-    return Source{endpoint, key, true};
+  if (!endpoint || !key || !std::string_view(endpoint).starts_with("http://127.0.0.1:")) return std::nullopt;
+  Source source{endpoint, key, true};
+  // A window check sees a download's whole-transfer bound run out in seconds, not hours.
+  if (const char* total = std::getenv("QW_TEST_RELEASE_TOTAL_MS")) {
+    source.release_limits.total = std::chrono::milliseconds(std::strtoll(total, nullptr, 10));
   }
-  return std::nullopt;
+  return source;
 }
 #endif
 
@@ -47,6 +51,7 @@ qw::Expected<std::unique_ptr<UpdaterService>, std::string> make_updater(const st
 #endif
   if (source.endpoint.empty()) return qw::unexpected(std::string("no release manifest address is configured"));
   UpdaterSettings settings{source.endpoint, source.public_key, *running, executable};
+  settings.release_limits = source.release_limits;
   return std::make_unique<UpdaterService>(std::move(settings), make_curl_transport(source.plain_http));
 }
 

@@ -23,11 +23,16 @@ struct TransferLimits {
   std::uint64_t max_bytes = 0;  // the largest body taken
 };
 
-// The manifest is small and must come quickly; the release file may be large and slow, but not stall.
+// The manifest is small and must come quickly: its whole transfer is bounded.
 inline constexpr TransferLimits kManifestLimits{std::chrono::milliseconds(15'000), std::chrono::milliseconds(30'000),
                                                 0, std::chrono::seconds(30), 1u << 20};
-inline constexpr TransferLimits kReleaseLimits{std::chrono::milliseconds(15'000), std::chrono::milliseconds(0),
-                                               1024, std::chrono::seconds(30), 512ull << 20};
+// The release file may come slowly, but neither stall nor drip. A host keeping just above any
+// low-speed floor could hold the download as long as the cap takes at that speed (512 MiB at
+// 1 KiB/s: six days, with the writer unable to check again meanwhile), so the whole transfer is
+// bounded too. A connection at the floor (8 KiB/s, 64 kbit/s, averaged over a minute) brings a
+// release of up to 56 MiB within the two hours, more than four times today's.
+inline constexpr TransferLimits kReleaseLimits{std::chrono::milliseconds(15'000), std::chrono::milliseconds(2 * 3600'000),
+                                               8 * 1024, std::chrono::seconds(60), 512ull << 20};
 
 struct DownloadSink {
   // Once, before the first chunk: the announced size, when the host gives one.

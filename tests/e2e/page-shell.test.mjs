@@ -500,6 +500,79 @@ test('what the page asks of the window besides its page is refused: downloads, p
   await running.stop(program);
 });
 
+// The rest of what the engine could offer content that got into the page, each asked from inside a
+// real click and outside one: windows with features and what would be written into them, the old
+// modal dialog, sharing, the file system pickers, notifications and a file input's chooser.
+const ASK_ENGINE = `
+  const [done] = arguments;
+  const settle = (promise, ms = 3000) => Promise.race([promise.then((v) => 'granted ' + String(v), (e) => 'refused ' + (e?.name ?? e)),
+    new Promise((resolve) => setTimeout(() => resolve('no answer'), ms))]);
+  const attempt = (f) => { try { return 'ran ' + String(f()); } catch (e) { return 'threw ' + e.name; } };
+  const input = Object.assign(document.createElement('input'), { type: 'file', className: 'qw-engine' });
+  input.addEventListener('change', () => { window.qwPicked = input.files.length; });
+  const ask = () => ({
+    popup: attempt(() => window.open('quorvallen://localhost/index.html', 'qwPopup', 'popup,width=320,height=240,left=0,top=0')),
+    blank: attempt(() => window.open('', '_blank', 'width=200,height=200')),
+    written: attempt(() => { const w = window.open('', 'qwWritten'); w.document.write('<p id=qw-written>QW-WRITTEN</p>'); return w.document.title; }),
+    openerless: attempt(() => window.open('about:blank', '_blank', 'noopener,noreferrer')),
+    modal: typeof window.showModalDialog,
+    share: typeof navigator.share,
+    openPicker: typeof window.showOpenFilePicker,
+    savePicker: typeof window.showSaveFilePicker,
+    directoryPicker: typeof window.showDirectoryPicker,
+    notification: attempt(() => {
+      const notice = new Notification('QW-NOTICE');
+      notice.onshow = () => { window.qwNoticeShown = true; };
+      return typeof notice;
+    }),
+    print: attempt(() => window.print()),
+  });
+  const button = Object.assign(document.createElement('button'), { textContent: 'engine', className: 'qw-engine', id: 'qw-engine' });
+  button.addEventListener('click', () => {
+    window.qwClicked = ask();
+    window.qwClicked.shared = navigator.share ? 'asked' : 'absent';
+    if (navigator.share) settle(navigator.share({ title: 'QW', text: 'QW-SHARE' })).then((v) => { window.qwShared = v; });
+  });
+  document.body.append(input, button);
+  const unasked = ask();
+  input.click();  // no click of the writer's behind it
+  done(unasked);`;
+
+test('what else the engine offers content in the page does nothing: windows, their writing, modal dialogs, sharing, pickers, notifications', async () => {
+  const program = await startWithDialogs(running);
+  const { home } = program.folders;
+  await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), { what: 'the editor' });
+  await program.execute(`document.querySelector('.cm-content').focus()`);
+  await program.typeKeys([...'INT. HOUSE - DAY']);
+  await waitFor(async () => (await editorText(program)).includes('INT. HOUSE - DAY'), { what: 'the typing' });
+  const before = await filesOutsideOwnFolders(home);
+
+  const refused = {
+    popup: 'ran null', blank: 'ran null', written: 'threw TypeError', openerless: 'ran null',
+    modal: 'undefined', share: 'undefined', openPicker: 'undefined', savePicker: 'undefined', directoryPicker: 'undefined',
+    notification: 'ran object', print: 'ran undefined',
+  };
+  assert.deepEqual(await program.executeAsync(ASK_ENGINE), refused, 'outside a click');
+  await program.click(await program.find('#qw-engine'));
+  const clicked = await waitFor(() => program.execute('return window.qwClicked'), { what: 'the answers' });
+  assert.deepEqual(clicked, { ...refused, shared: 'absent' }, 'inside a click');
+
+  // No window, chooser or print dialog came up; nothing was written; the page is the writer's.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.ok(await program.isTopWindow(), 'the main window is on top');
+  for (const title of ['Import', 'Print', 'Open File', 'Save File']) assert.ok(!(await isDialogShown(title)), title);
+  assert.equal(await program.execute('return window.qwPicked ?? null'), null, 'no file was offered the input');
+  assert.equal(await program.execute('return window.qwNoticeShown ?? null'), null, 'no notification was shown');
+  assert.deepEqual(await filesOutsideOwnFolders(home), before, 'files written by the engine');
+  const log = await program.log();
+  assert.equal(log.match(/refused to open a new window for /g)?.length, 8, log);
+  assert.equal(await program.execute('return location.href'), 'quorvallen://localhost/index.html');
+  assert.equal(await program.execute('return document.getElementById("qw-written")'), null);
+  await program.execute(`document.querySelectorAll('.qw-engine').forEach((e) => e.remove())`);
+  assert.ok((await editorText(program)).includes('INT. HOUSE - DAY'), "the writer's text");
+  await running.stop(program);
+});
+
 /** The small outside program on the X clipboard (x11_clipboard.c), built once. */
 const clipboardReader = (async () => {
   const tool = path.join(await mkdtemp(path.join(tmpdir(), 'qw-clipboard-')), 'qw-x11-clipboard');

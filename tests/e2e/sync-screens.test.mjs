@@ -73,6 +73,8 @@ async function choose(program, label) {
       program.execute(
         `const found = [...document.querySelectorAll('.sync-choice')].find((b) => b.querySelector('strong')?.textContent === arguments[0] && !b.disabled);
          if (!found) return false;
+         // A dialog that stays open keeps the mark of an earlier choice.
+         document.querySelectorAll('[data-qw-click="choice"]').forEach((e) => e.removeAttribute('data-qw-click'));
          found.setAttribute('data-qw-click', 'choice');
          return 'choice';`,
         [label],
@@ -213,6 +215,100 @@ test('connect, put the script on the service, save until in step, settle three c
   const [theirsCopy] = await filesNamed(folders.home, 'Quorvallen copy');
   assert.ok(theirsCopy, 'the website copy');
   assert.equal(await readText(theirsCopy), theirs);
+});
+
+/** The notices on screen now: in the notice bar, or in the open sync dialog (which hides the bar's). */
+function notices(program) {
+  return program.execute(
+    `return [...document.querySelectorAll('.writer-notice__message, [role="dialog"] .sync-dialog__text, [role="dialog"] .sync-dialog__alert')].map((e) => e.textContent)`,
+  );
+}
+
+/** Waits for a notice that `matches`; a timeout names the notices and dialogs shown. */
+async function waitForNotice(program, matches, what) {
+  try {
+    return await waitFor(async () => (await notices(program)).find(matches), { what });
+  } catch (error) {
+    const shown = await program.execute(`return [...document.querySelectorAll('[role="dialog"]')].map((d) => d.innerText).join(' | ')`);
+    error.message += `; notices: ${JSON.stringify(await notices(program))}; header: ${await headerLabel(program)}; dialogs: ${shown}`;
+    throw error;
+  }
+}
+
+/** Opens the conflict dialog from the header once the header says so, and chooses `label`. */
+async function settleConflict(program, label) {
+  await waitForHeader(program, 'Conflict');
+  if (!(await dialogTitles(program)).includes('This script changed in two places')) {
+    await clickNamed(program, '.writer-header__status', 'Conflict');
+    await waitForDialog(program, 'This script changed in two places');
+  }
+  await choose(program, label);
+}
+
+const lineSet = (text) => new Set(text.split('\n').filter((line) => line !== ''));
+
+test('the draft changes on the service at every read and push while the writer types: each change is told, no text is lost, nothing loops', async () => {
+  // From the last test: in step. Now another device changes the draft right after every answer.
+  await control.churnDraft(draftId, true);
+  const historyBefore = (await control.draft(draftId)).history.length;
+  const saved = [];
+  const pushes = async () => (await control.log()).filter((entry) => entry.method === 'PUT').length;
+
+  // The first save goes up; the change behind it meets the next one.
+  saved.push(await typeAndSave(program, script, 'Mara counts the till.'));
+  await waitFor(async () => (await control.draft(draftId)).history.length > historyBefore + 1, { what: 'the push and the change after it' });
+  saved.push(await typeAndSave(program, script, 'She pockets a coin.'));
+  await waitForHeader(program, 'Conflict');
+
+  // While the conflict waits for the writer, typing and saving goes on and sends nothing.
+  const pushed = await pushes();
+  saved.push(await typeAndSave(program, script, 'The door swings.'));
+  await new Promise((resolve) => setTimeout(resolve, 8000));
+  assert.equal(await pushes(), pushed, 'pushes while the conflict waits');
+  assert.equal(await headerLabel(program), 'Conflict');
+
+  // Keeping this computer's text meets the next change: told, and asked again, never pushed over.
+  await settleConflict(program, "Keep this computer's");
+  await waitForNotice(program, (text) => text.includes('The draft changed again on Quorvallen. Choose again.'), 'the changed-again notice');
+  assert.equal(await readText(script), saved.at(-1));
+  assert.equal(await pushes(), pushed + 1, 'one push for one choice');
+
+  // Saving the website's as a copy: the copy is made, then the same again.
+  await settleConflict(program, "Save the website's as a copy");
+  await waitForNotice(program, (text) => text.startsWith("The website's text was saved as") && text.endsWith('Choose again.'), 'the copy and changed-again notice');
+  assert.equal(await pushes(), pushed + 2, 'one push for one choice');
+
+  // The other device stops; keeping this computer's text now holds (once the writer has seen the
+  // last change the other device made).
+  await control.churnDraft(draftId, false);
+  await settleConflict(program, "Keep this computer's");
+  await waitFor(async () => (await pushes()) === pushed + 3 && ['Synced', 'Conflict'].includes(await headerLabel(program)), { what: 'the choice answered' });
+  if ((await headerLabel(program)) === 'Conflict') await settleConflict(program, "Keep this computer's");
+  await waitForHeader(program, 'Synced');
+  const draft = await control.draft(draftId);
+  assert.equal(draft.fountain_source, saved.at(-1));
+  assert.equal(await readText(script), saved.at(-1));
+
+  // Nothing lost: each text this computer saved is in the file, and each text the other device
+  // made is in the draft's history or a copy beside the script.
+  const copies = await Promise.all((await filesNamed(folders.home, 'Quorvallen copy')).map(readText));
+  const history = draft.history.map((entry) => entry.fountain_source);
+  const kept = [await readText(script), draft.fountain_source, ...history, ...copies].map(lineSet);
+  for (const text of saved) {
+    const lines = [...lineSet(text)];
+    assert.ok(kept.some((have) => lines.every((line) => have.has(line))), `saved text lost: ${text.slice(-60)}`);
+  }
+  const elsewhere = [...new Set(history.filter((text) => text.includes('ELSEWHERE')))];
+  assert.ok(elsewhere.length >= 4, `${elsewhere.length} changes made elsewhere`);
+  for (const text of elsewhere) assert.ok([...history, ...copies].includes(text));
+  // Never over the other side's change unasked: a push that replaced a text without the writer's
+  // choice carried every line of it.
+  draft.history.forEach((entry, i) => {
+    if (entry.replaced_by !== 'this device' || entry.snapshot_replaced) return;
+    const next = i + 1 < draft.history.length ? draft.history[i + 1].fountain_source : draft.fountain_source;
+    const after = lineSet(next);
+    for (const line of lineSet(entry.fountain_source)) assert.ok(after.has(line), `a push dropped "${line}"`);
+  });
 });
 
 /** Clicks the draft named `title` in the open-from dialog once it can be clicked. */

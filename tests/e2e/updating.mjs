@@ -27,9 +27,9 @@ export function useReleaseHost() {
     release: undefined,
     host: undefined,
 
-    /** Offers `fileName` (served from `bytes`) as `version`, signed as the release is. */
-    offer(fileName, bytes, { version = '0.3.0' } = {}) {
-      fixture.host.releases.setFile(fileName, bytes);
+    /** Offers `fileName` (served from `bytes`, at `bytesPerSecond` when given) as `version`, signed as the release is. */
+    offer(fileName, bytes, { version = '0.3.0', bytesPerSecond = null } = {}) {
+      fixture.host.releases.setFile(fileName, bytes, bytesPerSecond);
       fixture.host.releases.setManifest({
         version,
         notes: 'Faster pages.',
@@ -47,11 +47,11 @@ export function useReleaseHost() {
       return copy;
     },
 
-    /** Starts `copy` trusting the run's key, asking `manifestAddress` (the host's by default). */
-    startCopy(copy, manifestAddress = `${fixture.host.url}/writer/latest.json`) {
+    /** Starts `copy` trusting the run's key, asking `manifestAddress` (the host's by default), with `env` besides. */
+    startCopy(copy, manifestAddress = `${fixture.host.url}/writer/latest.json`, env = {}) {
       return startWithDialogs(running, undefined, {
         binary: copy,
-        env: { QW_TEST_RELEASE_ENDPOINT: manifestAddress, QW_TEST_RELEASE_PUBKEY: publicKey },
+        env: { QW_TEST_RELEASE_ENDPOINT: manifestAddress, QW_TEST_RELEASE_PUBKEY: publicKey, ...env },
       });
     },
 

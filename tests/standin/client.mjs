@@ -30,9 +30,10 @@ export function standinControl(url) {
     draft: (id) => call('GET', `/drafts/${id}`),
     editDraft: (id, change) => call('POST', `/drafts/${id}/edit`, change),
     deleteDraft: (id) => call('DELETE', `/drafts/${id}`),
+    churnDraft: (id, on) => call('POST', `/drafts/${id}/churn`, { on }),
     otherDeviceCheckIn: (id, checkIn) => call('POST', `/drafts/${id}/session`, checkIn),
     setReleaseManifest: (manifest) => call('POST', '/releases/manifest', { manifest }),
-    setReleaseFile: (name, filePath) => call('POST', '/releases/files', { name, path: filePath }),
+    setReleaseFile: (name, filePath, bytesPerSecond) => call('POST', '/releases/files', { name, path: filePath, bytesPerSecond }),
     releaseLog: () => call('GET', '/releases/log'),
     otherDeviceLeave: (id, deviceId = 'other') => call('DELETE', `/drafts/${id}/session?device=${encodeURIComponent(deviceId)}`),
   };

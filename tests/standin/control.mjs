@@ -19,11 +19,14 @@
 //   GET    /_control/drafts/{id}                 the draft with its history
 //   POST   /_control/drafts/{id}/edit            {fountain_source, title?}: changed as another device would
 //   DELETE /_control/drafts/{id}                 the draft is gone
+//   POST   /_control/drafts/{id}/churn           {on}: another device changes the draft right after
+//                                                 every answer that shows or takes its text (a read, a push)
 //   POST   /_control/drafts/{id}/session         {device: {id, label, kind}, wants_edit, take_over}: another device checks in
 //   DELETE /_control/drafts/{id}/session?device=ID  that device leaves
 //   /_control/releases/…                          the release host's manifest, files and log (releases.mjs)
 
 import { settleLink } from './account.mjs';
+import { encodedBombBody } from './faults.mjs';
 import { releaseControls } from './releases.mjs';
 import { DRAFT_ID } from './drafts.mjs';
 import { checkIn, leave } from './sessions.mjs';
@@ -38,7 +41,16 @@ const routes = [
   ['POST', /^\/reset$/, (ctx) => (ctx.reset(), empty(204))],
   ['GET', /^\/log$/, ({ state }) => json(200, state.log)],
   ['DELETE', /^\/log$/, ({ state }) => ((state.log = []), empty(204))],
-  ['POST', /^\/faults$/, ({ faults, body }) => (faults.add(body), empty(204))],
+  [
+    'POST',
+    /^\/faults$/,
+    async ({ faults, body }) => {
+      faults.add(body);
+      // A bomb takes seconds to make: made now, so the request it spoils is answered at once.
+      if (body?.kind === 'encodedBomb') await encodedBombBody(body);
+      return empty(204);
+    },
+  ],
   ['DELETE', /^\/faults$/, ({ faults }) => (faults.clear(), empty(204))],
   ['POST', /^\/release$/, ({ release }) => (release(), empty(204))],
   ['POST', /^\/min-client$/, ({ state, body }) => ((state.minClient = body?.value ?? null), empty(204))],
@@ -108,6 +120,17 @@ const routes = [
       if (typeof body?.title === 'string') draft.title = body.title;
       state.storeSource(draft, body?.fountain_source ?? draft.fountain_source, { by: 'another device' });
       return json(200, draftWithHistory(draft));
+    },
+  ],
+  [
+    'POST',
+    new RegExp(`^/drafts/${DRAFT_ID}/churn$`),
+    ({ state, params, body }) => {
+      const draft = state.drafts.get(params[0].toLowerCase());
+      if (!draft) return json(404, { error: 'Draft not found.' });
+      if (body?.on) state.churning.set(draft.id, state.churning.get(draft.id) ?? 0);
+      else state.churning.delete(draft.id);
+      return empty(204);
     },
   ],
   [

@@ -21,8 +21,17 @@
 //   reset           the connection is reset                               no
 //   resetReused     the connection is reset, only when it already carried an earlier request;
 //                   a request on a fresh connection passes untouched     no
+//   drip            a 200 announcing a JSON body of `bytes` (1 MiB), sent `bytesPerSecond` (2000)
+//                   a second until the client goes                       no
+//   encodedBomb     a 200 whose body is `megabytes` (1024) of zeros in gzip, declared by `coding`:
+//                   "transfer" (Transfer-Encoding: gzip, chunked) or "content" (Content-Encoding)   no
+//   lyingLength     the real answer with a Content-Length `by` bytes off its body (less: the rest
+//                   follows on the connection; more: the body ends short), then the connection
+//                   closed, or held when `hold`                            yes
 // `count` limits how many requests the switch spoils; without it, it stays until cleared. `after`
 // lets that many requests through untouched first.
+
+import zlib from 'node:zlib';
 
 import { json, text } from './wire.mjs';
 
@@ -57,6 +66,37 @@ export class Faults {
     found.remaining -= 1;
     return found.spec;
   }
+}
+
+const bombs = new Map();  // megabytes -> the gzip of that many zeros, made once
+
+/** The gzip of `megabytes` MiB of zeros, made a MiB at a time (never the whole in memory). */
+function gzipOfZeros(megabytes) {
+  if (!bombs.has(megabytes)) {
+    bombs.set(megabytes, new Promise((resolve, reject) => {
+      const gzip = zlib.createGzip({ level: 9 });
+      const out = [];
+      gzip.on('data', (chunk) => out.push(chunk));
+      gzip.on('end', () => resolve(Buffer.concat(out)));
+      gzip.on('error', reject);
+      const zeros = Buffer.alloc(1 << 20);
+      let left = megabytes;
+      const more = () => {
+        while (left > 0) {
+          left -= 1;
+          if (!gzip.write(zeros)) return void gzip.once('drain', more);
+        }
+        gzip.end();
+      };
+      more();
+    }));
+  }
+  return bombs.get(megabytes);
+}
+
+/** The body of an `encodedBomb` switch; made once per size, ready before the switch is answered. */
+export function encodedBombBody({ megabytes = 1024 }) {
+  return gzipOfZeros(megabytes);
 }
 
 /** The answer a spoiling fault gives in place of the route's own, or null for the others. */

@@ -3,7 +3,7 @@
 // download lasts long enough to watch its progress. Every request's path and query is kept.
 //
 // Control: POST /_control/releases/manifest {manifest}  (null: none, answered 404)
-//          POST /_control/releases/files {name, path}
+//          POST /_control/releases/files {name, path, bytesPerSecond?}  (a rate: the file drips at it)
 //          GET  /_control/releases/log                   ["/writer/latest.json?version=…", …]
 
 import { readFileSync } from 'node:fs';
@@ -23,6 +23,7 @@ export class Releases {
   reset() {
     this.manifest = null;
     this.files = new Map();
+    this.rates = new Map();  // name -> bytes a second, for a file that drips
     this.requests = [];
   }
 
@@ -30,8 +31,10 @@ export class Releases {
     this.manifest = manifest ?? null;
   }
 
-  setFile(name, bytes) {
+  setFile(name, bytes, bytesPerSecond = null) {
     this.files.set(name, bytes);
+    if (bytesPerSecond) this.rates.set(name, bytesPerSecond);
+    else this.rates.delete(name);
   }
 
   /** Answers one request under /writer/. */
@@ -43,16 +46,20 @@ export class Releases {
       res.end(body);
       return;
     }
-    const file = url.pathname.startsWith('/writer/files/') ? this.files.get(url.pathname.slice('/writer/files/'.length)) : null;
+    const name = url.pathname.startsWith('/writer/files/') ? url.pathname.slice('/writer/files/'.length) : null;
+    const file = name === null ? null : this.files.get(name);
     if (!file) {
       res.writeHead(404, { 'content-length': 0 });
       res.end();
       return;
     }
     res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': file.length });
-    for (let at = 0; at < file.length && !res.destroyed; at += CHUNK_BYTES) {
-      res.write(file.subarray(at, at + CHUNK_BYTES));
-      await sleep(PAUSE_MS);
+    const rate = this.rates.get(name);
+    const chunk = rate ? Math.max(1, Math.round(rate / 10)) : CHUNK_BYTES;
+    const pause = rate ? 100 : PAUSE_MS;
+    for (let at = 0; at < file.length && !res.destroyed; at += chunk) {
+      res.write(file.subarray(at, at + chunk));
+      await sleep(pause);
     }
     res.end();
   }
@@ -63,7 +70,7 @@ export const releaseControls = [
   [
     'POST',
     /^\/releases\/files$/,
-    ({ releases, body }) => (releases.setFile(body.name, readFileSync(body.path)), empty(204)),
+    ({ releases, body }) => (releases.setFile(body.name, readFileSync(body.path), body.bytesPerSecond), empty(204)),
   ],
   ['GET', /^\/releases\/log$/, ({ releases }) => json(200, releases.requests)],
 ];

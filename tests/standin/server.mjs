@@ -20,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 import { accountRoutes } from './account.mjs';
 import { control } from './control.mjs';
 import { draftRoutes } from './drafts.mjs';
-import { Faults, faultAnswer } from './faults.mjs';
+import { Faults, encodedBombBody, faultAnswer } from './faults.mjs';
 import { RELEASES_PREFIX, Releases } from './releases.mjs';
 import { sessionRoutes } from './sessions.mjs';
 import { State } from './state.mjs';
@@ -84,6 +84,50 @@ function cutMidBody(socket, { text = '{"user":{"id":"user-1"}}', keep = 4, frami
   });
 }
 
+/** A 200 announcing `bytes` of JSON, written `bytesPerSecond` a second until the client goes. */
+function drip(socket, { bytes = 1 << 20, bytesPerSecond = 2000 }) {
+  socket.write(`HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ${bytes}\r\n\r\n[`);
+  let sent = 1;
+  const piece = Math.max(1, Math.round(bytesPerSecond / 10));
+  const timer = setInterval(() => {
+    if (socket.destroyed || sent >= bytes) return void clearInterval(timer);
+    const n = Math.min(piece, bytes - sent);
+    socket.write(' '.repeat(n));
+    sent += n;
+  }, 100);
+  socket.on('error', () => {});
+  socket.on('close', () => clearInterval(timer));
+}
+
+/** A 200 whose small body expands to `megabytes` MiB of zeros once decoded, as `coding` declares. */
+async function encodedBomb(socket, spec) {
+  const body = await encodedBombBody(spec);
+  const { coding = 'transfer' } = spec;
+  socket.on('error', () => {});
+  if (coding === 'transfer') {
+    socket.write('HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: gzip, chunked\r\nConnection: close\r\n\r\n');
+    socket.write(`${body.length.toString(16)}\r\n`);
+    socket.write(body);
+    socket.end('\r\n0\r\n\r\n');
+  } else {
+    socket.write(`HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n`);
+    socket.end(body);
+  }
+}
+
+/** `answer` written by hand with a Content-Length `by` bytes off its body; then closed, or held. */
+function lyingLength(socket, answer, minClient, { by = -4, hold = false }, held) {
+  const body = Buffer.from(answer.body ?? '', 'utf8');
+  const head = [`HTTP/1.1 ${answer.status} Lying`, `Content-Length: ${Math.max(0, body.length + by)}`];
+  if (answer.contentType) head.push(`Content-Type: ${answer.contentType}`);
+  if (minClient !== null && minClient !== undefined) head.push(`x-quorvallen-min-client: ${minClient}`);
+  socket.on('error', () => {});
+  socket.write(`${head.join('\r\n')}\r\n\r\n`);
+  socket.write(body);
+  if (hold) held.add(socket);
+  else socket.end();
+}
+
 function selfSignedCertificate() {
   const dir = mkdtempSync(path.join(tmpdir(), 'standin-tls-'));
   const key = path.join(dir, 'key.pem');
@@ -132,7 +176,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
     const body = parseJson(bodyText);
 
     if (url.pathname.startsWith('/_control/')) {
-      const answer = control(req.method, url.pathname.slice('/_control'.length), { state, faults, releases, release, reset, body, query: url.searchParams });
+      const answer = await control(req.method, url.pathname.slice('/_control'.length), { state, faults, releases, release, reset, body, query: url.searchParams });
       send(res, answer ?? json(404, { error: 'No such control.' }), { minClient: null, held });
       return;
     }
@@ -174,6 +218,15 @@ export async function startStandin({ port = 0, tls = false } = {}) {
       cutMidBody(req.socket, fault);
       return;
     }
+    if (fault?.kind === 'drip') {
+      held.add(req.socket);
+      drip(req.socket, fault);
+      return;
+    }
+    if (fault?.kind === 'encodedBomb') {
+      await encodedBomb(req.socket, fault);
+      return;
+    }
     if (fault?.kind === 'stallBeforeStatus') {
       held.add(req.socket);
       if (fault.ms !== undefined) setTimeout(() => req.socket.destroy(), fault.ms);
@@ -190,6 +243,11 @@ export async function startStandin({ port = 0, tls = false } = {}) {
     const answer = route
       ? route.route.handle(state, { body, key: bearerKey(req), params: route.params, base })
       : json(404, { error: 'Not found.' });
+    if (route) state.churnAfter(route.route.name, route.params[0], answer.status);
+    if (fault?.kind === 'lyingLength') {
+      lyingLength(req.socket, answer, minClient, fault, held);
+      return;
+    }
     send(res, answer, { minClient, stallMidBody: fault?.kind === 'stallMidBody', held });
   }
 

@@ -115,6 +115,32 @@ describe('drafts', () => {
     );
   });
 
+  test('a churning draft is changed by another device right after every read and every push', async () => {
+    const key = await linkedKey();
+    const { json } = await api('POST', '/drafts', { key, body: { title: 'T', fountain_source: 'A' } });
+    const id = json.draft.id;
+    await ctl.churnDraft(id, true);
+    const read = await api('GET', `/drafts/${id}`, { key });
+    assert.equal(read.json.draft.fountain_source, 'A');
+    const refused = await api('PUT', `/drafts/${id}/source`, { key, body: { fountain_source: 'M', base_updated_at: read.json.draft.updated_at } });
+    assert.equal(refused.status, 409);
+    assert.equal(refused.json.draft.fountain_source, 'A\n\nELSEWHERE 1.');
+    const late = await api('PUT', `/drafts/${id}/source`, {
+      key, body: { fountain_source: 'M', base_updated_at: refused.json.draft.updated_at, snapshot_replaced: true },
+    });
+    assert.equal(late.status, 409, 'the answer shown was already old');
+    await ctl.churnDraft(id, false);
+    const now = await api('GET', `/drafts/${id}`, { key });
+    assert.equal(now.json.draft.fountain_source, 'A\n\nELSEWHERE 1.\n\nELSEWHERE 2.\n\nELSEWHERE 3.');
+    const settled = await api('PUT', `/drafts/${id}/source`, {
+      key, body: { fountain_source: 'M', base_updated_at: now.json.draft.updated_at, snapshot_replaced: true },
+    });
+    assert.equal(settled.status, 200);
+    const stored = await ctl.draft(id);
+    assert.deepEqual(stored.history.map((h) => h.replaced_by), ['another device', 'another device', 'another device', 'this device']);
+    assert.equal(stored.fountain_source, 'M');
+  });
+
   test('updated_at differs at every store, even within one millisecond', async () => {
     const key = await linkedKey();
     const { json } = await api('POST', '/drafts', { key, body: { title: 'T', fountain_source: '' } });

@@ -27,6 +27,8 @@ export class State {
     this.log = [];
     this.lastStamp = 0;
     this.clockOffsetMs = 0;
+    /** draft id -> how many times another device has changed it behind a read */
+    this.churning = new Map();
   }
 
   now() {
@@ -77,6 +79,20 @@ export class State {
     };
     this.drafts.set(draft.id, draft);
     return draft;
+  }
+
+  /**
+   * While a draft churns, every answer that shows or takes its text (a read, a stored push, a push
+   * refused with it) is followed at once by another device's change: what the client was just told
+   * is already old, and its next push meets a change.
+   */
+  churnAfter(routeName, id, status) {
+    const shown = (routeName === 'drafts.get' && status === 200) || (routeName === 'drafts.source' && (status === 200 || status === 409));
+    const draft = shown && id ? this.drafts.get(id.toLowerCase()) : undefined;
+    if (!draft || !this.churning.has(draft.id)) return;
+    const n = this.churning.get(draft.id) + 1;
+    this.churning.set(draft.id, n);
+    this.storeSource(draft, `${draft.fountain_source}\n\nELSEWHERE ${n}.`, { by: 'another device' });
   }
 
   /** Replaces a draft's text, keeping the replaced text in its history. */

@@ -247,6 +247,45 @@ TEST_F(HttpTransportTest, AnAnswerWithoutEndIsCutAtItsBoundNotAtTheDeadline) {
   }
 }
 
+// A service whose answer drips, unfolds or lies about its length: each keeps its status, reads as
+// no body, and ends within the request's bound; a lie leaves nothing behind for the next request.
+TEST_F(HttpTransportTest, AnswersThatDripUnfoldOrLieAboutTheirLengthReadAsNoBodyWithinTheBound) {
+  const std::string key = standin().issue_key();
+  struct Case {
+    const char* name;
+    const char* fault;
+    // What a shorter length leaves on a kept connection may be read as the next answer there.
+    bool next_whole = true;
+  };
+  const Case cases[] = {
+      {"a body dripping at 2 KB/s", R"("kind":"drip","bytesPerSecond":2000)"},
+      {"1 GiB of zeros in a gzip transfer coding", R"("kind":"encodedBomb","megabytes":1024,"coding":"transfer")"},
+      {"1 GiB of zeros in a gzip content coding", R"("kind":"encodedBomb","megabytes":1024,"coding":"content")"},
+      {"a length shorter than the body", R"("kind":"lyingLength","by":-4)", false},
+      {"a length shorter than the body, the connection kept", R"("kind":"lyingLength","by":-4,"hold":true)", false},
+      {"a length longer than the body, then closed", R"("kind":"lyingLength","by":64)"},
+      {"a length longer than the body, then silence", R"("kind":"lyingLength","by":64,"hold":true)"},
+  };
+  auto http = transport(TransportLimits{std::chrono::seconds(3)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin().fault(std::string(R"({"route":"me","count":1,)") + c.fault + "}");
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = http->get("/me", key);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->http_status, 200);
+    EXPECT_TRUE(answer->body.is_null()) << body_text(*answer);
+    standin().release();
+    // The next request gets its own answer whole.
+    auto next = http->get("/me", key);
+    if (!c.next_whole) continue;
+    ASSERT_TRUE(next) << next.error().message;
+    EXPECT_EQ(next->http_status, 200);
+    EXPECT_EQ(body_text(*next), R"({"user":{"id":"user-1","email":"writer@example.com"}})");
+  }
+}
+
 TEST_F(HttpTransportTest, ARedirectIsAnsweredNotFollowedSoTheKeyStaysHome) {
   const std::string elsewhere = standin().url() + "/api/v1/drafts";
   standin().fault(R"({"route":"me","kind":"redirect","status":307,"location":)" + records::text_to_json(elsewhere) + "}");

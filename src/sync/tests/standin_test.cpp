@@ -103,6 +103,15 @@ TEST_F(SyncStandinTest, FaultSwitchesBecomeTheirSyncErrors) {
       {"not JSON without it", R"("kind":"nonJson","minClient":false)", Kind::offline,
        "WARN] sync: get draft failed: no answer, HTTP 200"},
       {"reset", R"("kind":"reset")", Kind::offline, "WARN] sync: get draft failed: no answer"},
+      // Answers that go elsewhere, unfold or lie about their length: told as any failure.
+      {"a redirect to another host", R"("kind":"redirect","status":302,"location":"http://127.0.0.2:9/api/v1/me")",
+       Kind::server, "WARN] sync: get draft failed: server error, HTTP 302"},
+      {"1 GiB of zeros in a gzip transfer coding", R"("kind":"encodedBomb","megabytes":1024)", Kind::offline,
+       "WARN] sync: get draft failed: no answer, HTTP 200"},
+      {"a length shorter than the body", R"("kind":"lyingLength","by":-2)", Kind::server,
+       "WARN] sync: get draft failed: server error, HTTP 200"},
+      {"a length longer than the body", R"("kind":"lyingLength","by":2)", Kind::server,
+       "WARN] sync: get draft failed: server error, HTTP 200"},
       {"no fault", nullptr, std::nullopt, ""},
   };
   const std::string id = new_draft("TEXT")["id"].text();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -114,6 +116,34 @@ std::function<void(int)> answering(std::string response, bool then_stall = false
   };
 }
 
+// `bytes` zeros in gzip, as a host sends a body that unfolds far beyond its size.
+std::string gzip_of_zeros(std::size_t bytes) {
+  const std::string command = "head -c " + std::to_string(bytes) + " /dev/zero | gzip -9";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+  return out;
+}
+
+std::string hex(std::size_t n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%zx", n);
+  return text;
+}
+
+// Sends a 200 announcing `total` bytes, then `per_tick` bytes every 100 ms until the client goes.
+std::function<void(int)> dripping(std::size_t total, std::size_t per_tick) {
+  return [total, per_tick](int fd) {
+    read_request(fd);
+    send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n");
+    for (std::size_t sent = 0; sent < total; sent += per_tick) {
+      if (::send(fd, std::string(per_tick, 'x').data(), per_tick, MSG_NOSIGNAL) <= 0) return;
+      std::this_thread::sleep_for(100ms);
+    }
+  };
+}
+
 TransferLimits small_limits() {
   TransferLimits limits;
   limits.connect = 2000ms;
@@ -171,6 +201,24 @@ TEST(CurlTransport, EndsEveryBadTransferWithAnError) {
        "failed"},
       {"an error status", answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
        nullptr, "status 404"},
+      // Above the low-speed floor all along: only the bound on the whole transfer ends it.
+      {"a body dripping just above the low-speed floor",
+       dripping(100'000, 30),
+       [](TransferLimits& l) {
+         l.total = 2500ms;
+         l.low_speed_bytes = 200;
+         l.low_speed_time = 1s;
+         l.max_bytes = 1'000'000;
+       },
+       "timed out"},
+      // 10 MB of zeros in under 10 KB: refused before it unfolds, not cut at the cap after.
+      {"a body in a transfer coding it did not ask for",
+       answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\nConnection: close\r\n\r\n" +
+                 hex(gzip_of_zeros(10'000'000).size()) + "\r\n" + gzip_of_zeros(10'000'000) + "\r\n0\r\n\r\n"),
+       [](TransferLimits& l) { l.max_bytes = 100'000; }, "compressed form"},
+      {"a transfer coding named in another letter case",
+       answering("HTTP/1.1 200 OK\r\nTRANSFER-ENCODING: Deflate\r\nContent-Length: 4\r\nConnection: close\r\n\r\nabcd"),
+       nullptr, "compressed form"},
   };
   auto transport = make_curl_transport(true);
   for (const auto& c : cases) {
@@ -180,6 +228,34 @@ TEST(CurlTransport, EndsEveryBadTransferWithAnError) {
     auto body = transport->get_text(host.url(), limits);
     ASSERT_FALSE(body) << c.name;
     EXPECT_NE(body.error().find(c.error), std::string::npos) << c.name << ": " << body.error();
+  }
+}
+
+// What a host may send that is not refused: a chunked body, a content coding (its bytes pass as
+// sent, to be judged by the signature) and a length shorter than the body (only that much is read).
+TEST(CurlTransport, TakesBodiesAsSentAndNeverUnfoldsThem) {
+  const std::string packed = gzip_of_zeros(1'000'000);
+  struct Case {
+    const char* name;
+    std::string response;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello"},
+      {"a content coding, kept packed",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(packed.size()) +
+           "\r\nConnection: close\r\n\r\n" + packed,
+       packed},
+      {"a length shorter than the body", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nhello", "hel"},
+  };
+  auto transport = make_curl_transport(true);
+  for (const auto& c : cases) {
+    LoopbackHost host(answering(c.response));
+    TransferLimits limits = small_limits();
+    limits.max_bytes = 100'000;
+    auto body = transport->get_text(host.url(), limits);
+    ASSERT_TRUE(body) << c.name << ": " << body.error();
+    EXPECT_EQ(*body, c.body) << c.name;
   }
 }
 
