@@ -124,9 +124,11 @@ export async function typeText(program, text) {
 
 /** Puts the keyboard focus in the editor, at the end of its text. */
 export async function focusEditorEnd(program) {
-  await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), {
-    what: 'the editor',
-  });
+  // A click lands on the first screen while it lies over the editor: the engine's driver refuses it.
+  await waitFor(
+    () => program.execute(`return document.querySelector('.cm-content') !== null && document.querySelector('[data-first-screen]') === null`),
+    { what: 'the editor' },
+  );
   await program.click(await program.find('.cm-content'));
   await program.pressKeys([KEY.control, '\uE010']); // Ctrl+End
 }
