@@ -6,7 +6,7 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 
 import { KEY, PAGE_TOKEN_HEADER, Program, descendants, freshHome, isAlive, programsStoppedAtEnd, setLastScript, startedPids, waitFor } from './driver.mjs';
-import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeText, windowTitle } from './writing.mjs';
+import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeOnDesktop, typeText, windowTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -345,6 +345,7 @@ describe("the page's process stopped while the window is open", () => {
     const folders = await freshHome();
     const opened = 'INT. HOUSE - DAY\n\nMara waits.';
     const script = await setLastScript(folders, opened, 'Pilot.fountain');
+    const theirs = 'INT. HOUSE - NIGHT\n\nSomeone else wrote this.';
     const copied = async () => JSON.parse(await readFile(path.join(folders.dataPath, 'recovery.json'), 'utf8').catch(() => 'null'));
     const program = await startWithDialogs(running, folders);
     let web;
@@ -352,9 +353,8 @@ describe("the page's process stopped while the window is open", () => {
       await waitFor(async () => (await editorLinesText(program)) === opened, { what: 'the script opened' });
       // Another program changes the file before the typing is autosaved: autosave stops, and the
       // typing goes to the recovery copy.
-      const theirs = 'INT. HOUSE - NIGHT\n\nSomeone else wrote this.';
-      await program.click(await program.find('.cm-line:last-child'));
-      await program.pressKeys([KEY.control, '\uE010']); // Ctrl+End
+      // Clicked once nothing lies over the editor any more.
+      await waitFor(() => focusEditorEnd(program).then(() => true, () => false), { what: 'the editor focused' });
       await typeText(program, ' Rain.');
       await writeFile(script, theirs);
       await waitFor(async () => (await copied())?.contents === `${opened} Rain.`, { what: 'the typing in the recovery copy' });
@@ -414,14 +414,18 @@ describe("a dialog the page had open when its process ended", () => {
         await focusEditorEnd(program);
         await program.pressKeys([KEY.control, 'o']);
       },
-      // The new page's file commands are not held behind it: Open opens.
+      // The new page's file commands are not held behind it: Open opens. The chooser had the
+      // keyboard, so the writer clicks back into the window; keys pressed while the new page
+      // still loads go nowhere, so Ctrl+O is pressed until it is heard (the answer waits for a chooser).
       after: async (program, folders) => {
         const other = path.join(folders.home, 'Other.fountain');
         await writeFile(other, 'EXT. ROAD - DAY');
         await program.answerDialogs(`accept ${other}`);
-        await waitFor(() => isDialogShown('Untitled \u2014 Quorvallen Writer'), { what: 'the new page' });
-        await program.pressDesktopKeys(['Control_L', 'o']);
-        await waitFor(() => isDialogShown('Other \u2014 Quorvallen Writer'), { what: 'the file opened' });
+        const opened = () => isDialogShown('Other \u2014 Quorvallen Writer');
+        await waitFor(async () => {
+          await typeOnDesktop(program, ['click:600,300,800', 'Control_L+o']);
+          return waitFor(opened, { timeoutMs: 5000 }).catch(() => false);
+        }, { what: 'the file opened' });
       },
     },
   ];

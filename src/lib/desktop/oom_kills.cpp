@@ -141,11 +141,15 @@ void PageOomWatch::page_started() {
   const pid_t pid = running_page_process().value_or(::getpid());
   const auto groups = read_small_file("/proc/" + std::to_string(pid) + "/cgroup");
   group_file_ = groups ? oom_kill_file(*groups) : std::nullopt;
-  look();
+  newer_ = read_oom_kills(group_file_);
+  older_ = newer_;
   if (!look_source_) look_source_ = g_timeout_add_seconds(kLookEverySeconds, look_again, this);
 }
 
-void PageOomWatch::look() { before_ = read_oom_kills(group_file_); }
+void PageOomWatch::look() {
+  older_ = newer_;
+  newer_ = read_oom_kills(group_file_);
+}
 
 int PageOomWatch::look_again(void* self) {
   static_cast<PageOomWatch*>(self)->look();
@@ -155,7 +159,7 @@ int PageOomWatch::look_again(void* self) {
 PageEnd PageOomWatch::page_ended(PageEnd engine_says) {
   if (look_source_) g_source_remove(look_source_);
   look_source_ = 0;
-  return reading_of_end(engine_says, before_, read_oom_kills(group_file_));
+  return reading_of_end(engine_says, older_, read_oom_kills(group_file_));
 }
 
 }  // namespace qw::shell

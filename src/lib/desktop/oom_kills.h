@@ -33,7 +33,7 @@ std::optional<std::filesystem::path> oom_kill_file(std::string_view proc_cgroup,
 // the end and after it: out of memory when either grew. The page's group alone would miss a page
 // moved to a group of its own after it started (and memory controller groups count only their own
 // processes); the system's count, looked at every few seconds, leaves a kill elsewhere in those
-// same seconds as the only misreading.
+// same few seconds as the only misreading.
 PageEnd reading_of_end(PageEnd engine_says, const OomKillCounts& before, const OomKillCounts& after);
 
 // The counts now; `group_file` as `oom_kill_file` gave it for the page's process.
@@ -63,7 +63,11 @@ class PageOomWatch {
   void look();
 
   std::optional<std::filesystem::path> group_file_;
-  OomKillCounts before_;
+  // The last two looks: the end is read against the older, since the newer may have come after
+  // the kernel counted the kill but before the end reached this program (a large process takes a
+  // while to go).
+  OomKillCounts older_;
+  OomKillCounts newer_;
   unsigned look_source_ = 0;
 };
 
