@@ -248,7 +248,8 @@ describe("the page's process killed while the window is open", () => {
       const program = await startWithDialogs(running, folders);
       try {
         await waitFor(async () => (await editorLinesText(program)).startsWith('INT. HOUSE - DAY'), { what: 'the script opened' });
-        await focusEditorEnd(program);
+        // On a loaded machine the text shows before the editor can take a click.
+        await waitFor(() => focusEditorEnd(program).then(() => true, () => false), { what: 'the editor focused' });
         await typeText(program, 'Rain.');
         await program.pressDesktopKeys(['Control_L', 's']);
         await new Promise((resolve) => setTimeout(resolve, afterMs));
@@ -353,7 +354,7 @@ describe("the page's process stopped while the window is open", () => {
       await waitFor(async () => (await editorLinesText(program)) === opened, { what: 'the script opened' });
       // Another program changes the file before the typing is autosaved: autosave stops, and the
       // typing goes to the recovery copy.
-      // Clicked once nothing lies over the editor any more.
+      // On a loaded machine the text shows before the editor can take a click.
       await waitFor(() => focusEditorEnd(program).then(() => true, () => false), { what: 'the editor focused' });
       await typeText(program, ' Rain.');
       await writeFile(script, theirs);
