@@ -1,12 +1,12 @@
 // The page's process ends with the program, however the program ends, even while the page's script
 // keeps that process's own thread busy and it cannot hear the program go.
 import assert from 'node:assert/strict';
-import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, readdir, rmdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { PAGE_TOKEN_HEADER, Program, descendants, freshHome, isAlive, programsStoppedAtEnd, setLastScript, startedPids, waitFor } from './driver.mjs';
-import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeText, windowTitle } from './writing.mjs';
+import { KEY, PAGE_TOKEN_HEADER, Program, descendants, freshHome, isAlive, programsStoppedAtEnd, setLastScript, startedPids, waitFor } from './driver.mjs';
+import { answerMessageDialog, editorLines, isDialogShown, focusEditorEnd, startWithDialogs, typeOnDesktop, typeText, windowTitle } from './writing.mjs';
 
 const running = programsStoppedAtEnd();
 
@@ -154,6 +154,32 @@ async function killPage(program, ends) {
   }, { what: 'the end noticed' });
 }
 
+/**
+ * A memory group of `limitBytes` beside this process's own, made for the test; null where the system
+ * offers none this process may make (a memory controller group, or a unified one).
+ */
+async function memoryGroup(limitBytes) {
+  const own = await readFile('/proc/self/cgroup', 'utf8');
+  const v1 = own.match(/^\d+:(?:[^:]*,)?memory(?:,[^:]*)?:(.*)$/m);
+  const v2 = own.match(/^0::(.*)$/m);
+  const tries = [];
+  if (v1) tries.push({ dir: path.join('/sys/fs/cgroup/memory', v1[1], `qw-test-${process.pid}`), limit: 'memory.limit_in_bytes' });
+  if (v2) tries.push({ dir: path.join('/sys/fs/cgroup', v2[1], `qw-test-${process.pid}`), limit: 'memory.max' });
+  for (const { dir, limit } of tries) {
+    try {
+      await mkdir(dir);
+      await writeFile(path.join(dir, limit), String(limitBytes));
+      return {
+        join: (pid) => writeFile(path.join(dir, 'cgroup.procs'), String(pid)),
+        remove: () => waitFor(() => rmdir(dir).then(() => true, () => false), { timeoutMs: 30_000, what: 'the group emptied' }),
+      };
+    } catch {
+      await rmdir(dir).catch(() => undefined);
+    }
+  }
+  return null;
+}
+
 // The driver's session ends with the page's first process, so the window is watched and driven as a
 // writer does: through its dialogs, its title, its keys and the files it writes.
 describe("the page's process killed while the window is open", () => {
@@ -188,6 +214,30 @@ describe("the page's process killed while the window is open", () => {
     }
   });
 
+  test('killed by the kernel for memory: read as out of memory, not as a crash', async (t) => {
+    const group = await memoryGroup(400 * 1024 * 1024);
+    if (!group) {
+      t.skip('no memory group can be made here');
+      return;
+    }
+    const program = await startWithDialogs(running);
+    try {
+      await focusEditorEnd(program);
+      const web = await pageProcess(program);
+      await group.join(web);
+      // The page takes memory until the kernel kills it; the call never answers.
+      program.execute('window.__held = []; for (;;) window.__held.push(new Float64Array(1 << 20).fill(1));', [], 120_000).catch(() => undefined);
+      await waitFor(async () => /the web view's process (crashed|ran out of memory)/.test(await program.log()), { what: 'the end noticed' });
+      const log = await program.log();
+      assert.match(log, /\[ERROR\] the web view's process ran out of memory\n/);
+      assert.doesNotMatch(log, /the web view's process crashed/);
+      assert.match(log, /\[WARN\] starting the page again\n/);
+    } finally {
+      await running.stop(program);
+      await group.remove();
+    }
+  });
+
   // The save's body reaches the program whole or not at all, and the file is replaced by a rename.
   for (const afterMs of [0, 150]) {
     test(`killed ${afterMs} ms into a Save of a long script: the file is the old text or the new, whole, and nothing is left beside it`, async (t) => {
@@ -198,7 +248,8 @@ describe("the page's process killed while the window is open", () => {
       const program = await startWithDialogs(running, folders);
       try {
         await waitFor(async () => (await editorLinesText(program)).startsWith('INT. HOUSE - DAY'), { what: 'the script opened' });
-        await focusEditorEnd(program);
+        // On a loaded machine the text shows before the editor can take a click.
+        await waitFor(() => focusEditorEnd(program).then(() => true, () => false), { what: 'the editor focused' });
         await typeText(program, 'Rain.');
         await program.pressDesktopKeys(['Control_L', 's']);
         await new Promise((resolve) => setTimeout(resolve, afterMs));
@@ -240,4 +291,160 @@ describe("the page's process killed while the window is open", () => {
       await running.stop(program);
     }
   });
+});
+
+// A page whose process has stopped (SIGSTOP here; a machine too loaded to run it reads the same)
+// hears no Close and no Quit until it runs again.
+describe("the page's process stopped while the window is open", () => {
+  const NOT_ANSWERING = 'Quorvallen Writer is not answering';
+  // Well past the few seconds the window waits: an old build never tells, and fails here.
+  const TOLD_WITHIN_MS = 30_000;
+  const stop = (pid) => process.kill(pid, 'SIGSTOP');
+  const resume = (pid) => process.kill(pid, 'SIGCONT');
+
+  test('Close and Quit tell the writer; waiting, or the page answering meanwhile, brings the page\'s own question', async () => {
+    const folders = await freshHome();
+    const copied = async () => JSON.parse(await readFile(path.join(folders.dataPath, 'recovery.json'), 'utf8').catch(() => 'null'));
+    const program = await startWithDialogs(running, folders);
+    let web;
+    try {
+      await focusEditorEnd(program);
+      const typed = 'Mara waits by the door.';
+      await typeText(program, typed);
+      await waitFor(async () => (await copied())?.contents === typed, { what: 'the typing in the recovery copy' });
+      web = await pageProcess(program);
+
+      // Close, then Wait: the program stays, and once the page runs again its guard asks.
+      stop(web);
+      await program.pressCloseButton();
+      await answerMessageDialog(program, NOT_ANSWERING, 'Escape', { timeoutMs: TOLD_WITHIN_MS });
+      assert.ok(isAlive(program.pid));
+      assert.equal(await isDialogShown('Unsaved changes'), false);
+      resume(web);
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+
+      // Quit, and the page runs again while the writer is told: the message goes by itself.
+      stop(web);
+      await program.pressDesktopKeys(['Control_L', 'q']);
+      await waitFor(() => isDialogShown(NOT_ANSWERING), { timeoutMs: TOLD_WITHIN_MS, what: 'the writer told' });
+      resume(web);
+      await waitFor(async () => !(await isDialogShown(NOT_ANSWERING)), { what: 'the message gone once the page answers' });
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+
+      assert.ok(isAlive(program.pid));
+      assert.equal(await windowTitle(program), '\u2022 Untitled \u2014 Quorvallen Writer');
+      assert.equal((await copied())?.contents, typed);
+      assert.match(await program.log(), /\[WARN\] the window has not answered Close: the writer is told\n/);
+      assert.match(await program.log(), /\[WARN\] the window has not answered Quit: the writer is told\n/);
+    } finally {
+      if (web) resume(web);
+      await running.stop(program);
+    }
+  });
+
+  test('Close Now ends the program and its stopped page; the next start offers the recovery copy, the file as the other program left it', async () => {
+    const folders = await freshHome();
+    const opened = 'INT. HOUSE - DAY\n\nMara waits.';
+    const script = await setLastScript(folders, opened, 'Pilot.fountain');
+    const theirs = 'INT. HOUSE - NIGHT\n\nSomeone else wrote this.';
+    const copied = async () => JSON.parse(await readFile(path.join(folders.dataPath, 'recovery.json'), 'utf8').catch(() => 'null'));
+    const program = await startWithDialogs(running, folders);
+    let web;
+    try {
+      await waitFor(async () => (await editorLinesText(program)) === opened, { what: 'the script opened' });
+      // Another program changes the file before the typing is autosaved: autosave stops, and the
+      // typing goes to the recovery copy.
+      // On a loaded machine the text shows before the editor can take a click.
+      await waitFor(() => focusEditorEnd(program).then(() => true, () => false), { what: 'the editor focused' });
+      await typeText(program, ' Rain.');
+      await writeFile(script, theirs);
+      await waitFor(async () => (await copied())?.contents === `${opened} Rain.`, { what: 'the typing in the recovery copy' });
+      web = await pageProcess(program);
+      const webStart = (await processStat(web)).startTicks;
+
+      stop(web);
+      await program.pressCloseButton();
+      await waitFor(() => isDialogShown(NOT_ANSWERING), { timeoutMs: TOLD_WITHIN_MS, what: 'the writer told' });
+      await program.pressDesktopKeys(['Alt_L', 'c']);
+      await program.waitForExit(30_000);
+      // Not left stopped for good: a stopped process cannot see the program go.
+      await waitFor(async () => !(await stillRunning({ pid: web, startTicks: webStart })), { what: "the page's process ended" });
+      const log = await program.log();
+      assert.match(log, /\[WARN\] the writer closes the window that is not answering\n/);
+      assert.match(log, /\[INFO\] exiting with status 0\n$/);
+      assert.equal(await readFile(script, 'utf8'), theirs);
+      assert.equal((await copied())?.contents, `${opened} Rain.`);
+    } finally {
+      if (web) resume(web);
+      await running.stop(program, { keepHome: true });
+    }
+
+    const again = await startWithDialogs(running, folders);
+    try {
+      await answerMessageDialog(again, 'Recover unsaved changes', 'Return');
+      await waitFor(async () => (await editorLinesText(again)) === `${opened} Rain.`, { what: 'the text recovered' });
+      assert.equal(await readFile(script, 'utf8'), theirs);
+    } finally {
+      await running.stop(again);
+    }
+  });
+});
+
+describe("a dialog the page had open when its process ended", () => {
+  const rows = [
+    {
+      what: 'the discard question',
+      title: 'Unsaved changes',
+      // Unsaved typing, then New asks.
+      open: async (program, copied) => {
+        await focusEditorEnd(program);
+        await typeText(program, 'Mara waits.');
+        await waitFor(async () => (await copied())?.contents === 'Mara waits.', { what: 'the typing in the recovery copy' });
+        await program.pressKeys([KEY.control, 'n']);
+      },
+      // The new page offers the copy, and its answer lands.
+      after: async (program) => {
+        await answerMessageDialog(program, 'Recover unsaved changes', 'Return');
+        await waitFor(() => isDialogShown('\u2022 Untitled \u2014 Quorvallen Writer'), { what: 'the text recovered' });
+      },
+    },
+    {
+      what: 'the open chooser',
+      title: 'Open File',
+      open: async (program) => {
+        await focusEditorEnd(program);
+        await program.pressKeys([KEY.control, 'o']);
+      },
+      // The new page's file commands are not held behind it: Open opens. The chooser had the
+      // keyboard, so the writer clicks back into the window; keys pressed while the new page
+      // still loads go nowhere, so Ctrl+O is pressed until it is heard (the answer waits for a chooser).
+      after: async (program, folders) => {
+        const other = path.join(folders.home, 'Other.fountain');
+        await writeFile(other, 'EXT. ROAD - DAY');
+        await program.answerDialogs(`accept ${other}`);
+        const opened = () => isDialogShown('Other \u2014 Quorvallen Writer');
+        await waitFor(async () => {
+          await typeOnDesktop(program, ['click:600,300,800', 'Control_L+o']);
+          return waitFor(opened, { timeoutMs: 5000 }).catch(() => false);
+        }, { what: 'the file opened' });
+      },
+    },
+  ];
+  for (const { what, title, open, after } of rows) {
+    test(`${what} goes with the page, and the new page answers`, async () => {
+      const folders = await freshHome();
+      const copied = async () => JSON.parse(await readFile(path.join(folders.dataPath, 'recovery.json'), 'utf8').catch(() => 'null'));
+      const program = await startWithDialogs(running, folders);
+      try {
+        await open(program, copied);
+        await waitFor(() => isDialogShown(title), { what: `the "${title}" dialog` });
+        await killPage(program, 1);
+        await waitFor(async () => !(await isDialogShown(title)), { timeoutMs: 30_000, what: `the "${title}" dialog gone` });
+        await after(program, folders);
+        assert.match(await program.log(), /\[WARN\] closed 1 dialog\(s\) the page had open\n/);
+      } finally {
+        await running.stop(program);
+      }
+    });
+  }
 });

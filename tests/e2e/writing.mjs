@@ -129,7 +129,19 @@ export async function focusEditorEnd(program) {
     () => program.execute(`return document.querySelector('.cm-content') !== null && document.querySelector('[data-first-screen]') === null`),
     { what: 'the editor' },
   );
-  await program.click(await program.find('.cm-content'));
+  // Right after a script shows, the page's layers change over the editor for a moment (longer on a
+  // loaded machine): a click then lands on the layer, not the editor.
+  await waitFor(
+    async () =>
+      program.click(await program.find('.cm-content')).then(
+        () => true,
+        (error) => {
+          if (/click intercepted/.test(error.message)) return false;
+          throw error;
+        },
+      ),
+    { what: 'the editor clicked' },
+  );
   await program.pressKeys([KEY.control, '\uE010']); // Ctrl+End
 }
 

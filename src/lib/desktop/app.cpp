@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "lib/desktop/command_table.h"
+#include "lib/desktop/page_dialogs.h"
+#include "lib/desktop/window.h"
+#include "lib/menu_event.h"
 #include "lib/glib_ptr.h"
 #include "lib/main_loop.h"
 #include "lib/navigation.h"
@@ -142,6 +145,7 @@ void App::tell_writer(const WriterMessage& message) {
                        FALSE, 0);
     gtk_widget_show(copyable);
   }
+  mark_program_dialog(dialog);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
 }
@@ -161,6 +165,8 @@ bool valid_event_name(const std::string& name) {
 
 struct EmitPending {
   std::function<void(const std::string&)> on_failure;
+  // Set for the close and quit requests, whose hearing the window watches.
+  UnansweredGuard* guard = nullptr;
 };
 
 void emitted(GObject* source, GAsyncResult* result, gpointer data) {
@@ -168,7 +174,15 @@ void emitted(GObject* source, GAsyncResult* result, gpointer data) {
   glib::ErrorPtr error;
   glib::ObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result,
                                                                              glib::out(error)));
+  // Run, or failed in the page: either way it answered.
+  if (pending->guard) pending->guard->heard();
   if (error && pending->on_failure) pending->on_failure(error->message);
+}
+
+std::optional<GuardRequest> guard_request(const std::string& event) {
+  if (event == kCloseRequestedEvent) return GuardRequest::close;
+  if (event == kQuitRequestedEvent) return GuardRequest::quit;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -190,6 +204,10 @@ void App::emit(const std::string& event, std::string payload_json,
     }
     std::string script = "window.__QUORVALLEN_IPC__.emit(" + json_string(event) + ", " + payload + "); undefined";
     auto pending = std::make_unique<EmitPending>(EmitPending{std::move(on_failure)});
+    if (const auto request = guard_request(event)) {
+      pending->guard = &unanswered_guard_;
+      unanswered_guard_.sent(*request);
+    }
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, emitted, pending.release());
   });

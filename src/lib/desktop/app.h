@@ -14,7 +14,9 @@
 
 #include "lib/app_handle.h"
 #include "lib/config.h"
+#include "lib/desktop/oom_kills.h"
 #include "lib/desktop/page_revival.h"
+#include "lib/desktop/unanswered_guard.h"
 #include "lib/dispatcher.h"
 #include "lib/glib_ptr.h"
 #include "lib/start_assets.h"
@@ -80,6 +82,10 @@ class App final : public AppHandle {
   void set_web_process_alive(bool alive) { web_process_alive_ = alive; }
   // Main thread. Whether a page whose process ended is started again.
   PageRevival& page_revival() { return page_revival_; }
+  // Main thread. Whether the close and quit requests sent to the page are heard.
+  UnansweredGuard& unanswered_guard() { return unanswered_guard_; }
+  // Main thread. The kernel's out-of-memory counts while the page runs.
+  PageOomWatch& page_oom_watch() { return page_oom_watch_; }
 
   // The page's event listeners (event names it asked for), reset on every page load.
   void listen(const std::string& event) { listened_.insert(event); }
@@ -116,6 +122,8 @@ class App final : public AppHandle {
   WebKitWebView* view_ = nullptr;
   bool web_process_alive_ = true;
   PageRevival page_revival_;
+  UnansweredGuard unanswered_guard_{*this};
+  PageOomWatch page_oom_watch_;
   std::set<std::string> listened_;
   std::atomic<int> exit_code_{0};
   std::atomic<bool> restart_requested_{false};

@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include "commands/gtk_dialogs.h"
 #include "lib/desktop/app.h"
+#include "lib/desktop/page_dialogs.h"
 #include "lib/targets.h"
 #include "log/log.h"
 
@@ -41,9 +43,10 @@ void on_page_lost_answered(GtkDialog* dialog, gint, gpointer data) {
 
 void tell_page_lost_and_exit(App& app, PageEnd why) {
   const WriterMessage message = page_lost_message(why);
-  GtkWidget* dialog = gtk_message_dialog_new(app.main_window(), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
-                                             "%s", message.text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), kPageLostTitle);
+  GtkWidget* dialog = commands::new_message_dialog(app.main_window(), GTK_MESSAGE_ERROR, kPageLostTitle, message.text);
+  mark_program_dialog(dialog);
+  commands::add_dialog_button(dialog, "OK", GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   // Every answer ends the program, the window's own close button on the message too.
   g_signal_connect(dialog, "response", G_CALLBACK(on_page_lost_answered), &app);
   gtk_widget_show(dialog);

@@ -9,6 +9,7 @@
 #include "lib/glib_ptr.h"
 #include "lib/desktop/import_chooser.h"
 #include "lib/desktop/menu.h"
+#include "lib/desktop/page_dialogs.h"
 #include "lib/desktop/page_memory.h"
 #include "lib/desktop/page_process_guard.h"
 #include "lib/desktop/page_revival.h"
@@ -82,10 +83,17 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   auto* app = static_cast<App*>(data);
   app->set_web_process_alive(false);
   app->forget_listeners();
-  const PageEnd why = page_end_of(reason);
+  // The engine reads a kill by the kernel for memory as a crash; the kernel's counts tell.
+  const PageEnd why = app->page_oom_watch().page_ended(page_end_of(reason));
   log::error(kLibTarget, why == PageEnd::crashed         ? "the web view's process crashed"
                          : why == PageEnd::out_of_memory ? "the web view's process ran out of memory"
                                                          : "the web view's process ended");
+  // What the page asked of the window went with it: its dialogs would answer nobody, and the
+  // writer's wait for it is over.
+  app->unanswered_guard().page_ended();
+  if (const int closed = close_page_dialogs(app->main_window()); closed > 0) {
+    log::warn(kLibTarget, "closed " + std::to_string(closed) + " dialog(s) the page had open");
+  }
   // Ended on purpose (a restart into a new version ends it before the program starts again).
   if (!app->main_window() || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (app->page_revival().page_ended(PageRevival::Clock::now()) == AfterPageEnd::give_up) {
@@ -103,6 +111,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     g_object_set_data(G_OBJECT(view), kPageShown, GINT_TO_POINTER(1));
     app->set_web_process_alive(true);
     app->forget_listeners();  // a new document listens afresh
+    app->page_oom_watch().page_started();
   }
   // Not kept in memory longer than the start needs them.
   constexpr guint kStartFilesKeptAfterLoadSeconds = 2;
@@ -219,6 +228,7 @@ qw::Expected<qw::Ok, std::string> create_main_window(App& app, const MenuBuilder
   // Its first request is answered from the main loop, after this function has put the window in
   // the app's hands.
   std::string start = std::string(kAppOrigin) + "/" + config.url;
+  app.page_oom_watch().page_started();
   webkit_web_view_load_uri(view, start.c_str());
 
   auto menu = build_menu();
