@@ -243,6 +243,19 @@ describe('parseDocumentXml', () => {
         `<w:p><w:r><w:br w:type="page"/></w:r>${shown('Page ')}${pageNumber}</w:p>`,
       ['Page 1', 'Page 2', '', 'Page 3'],
     ],
+    [
+      // Programs work a page number out afresh whenever they show it: a file may keep no result for it.
+      'a page-number field kept without its result, with an empty result or none at all',
+      `<w:p>${shown('Page ')}${field(code(' PAGE '), '')}</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>${shown('Page ')}` +
+        `<w:r><w:fldChar w:fldCharType="begin"/></w:r>${code(' PAGE ')}${code('\\* Arabic ')}<w:r><w:fldChar w:fldCharType="end"/></w:r>${shown('.')}</w:p>` +
+        `<w:p>${shown('Seen: ')}${field(code(' PAGE '), shown('9'))}</w:p>`,
+      ['Page 1', 'Page 2.', 'Seen: 9'],
+    ],
+    [
+      'nothing for a field kept without its result that shows nothing, or one inside another field',
+      `<w:p>${shown('Mara')}${field(code(' XE "Mara" '), '')}${shown(' waits ')}${field(code(' IF ') + field(code(' PAGE '), '') + code(' = 1 "first" "later" '), shown('first'))}${shown('.')}</w:p>`,
+      ['Mara waits first.'],
+    ],
   ])('shows %s', (_, body, expected) => {
     expect(texts(parseDocumentXml(documentXml(body)))).toEqual(expected);
   });
@@ -1335,6 +1348,18 @@ describe('chunks a document embeds whole', () => {
       },
     });
     expect(docxToFountain(bytes).fountain.trim().split('\n')).toEqual(['Outer line.', 'Café sign.', '1. Step one.', '', '[[Outer note.]]', '', '[[Painted by hand.]]']);
+  });
+
+  it('name a date or page count the writer saw that the file keeps no text for', () => {
+    const empty = (instruction: string) =>
+      `<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve">${instruction}</w:instrText></w:r>` +
+      '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>';
+    const body = para('INT. HALL - NIGHT') + `<w:p><w:r><w:t xml:space="preserve">Draft of </w:t></w:r>${empty(' DATE \\@ "MMMM d, yyyy" ')}</w:p>` + `<w:p><w:r><w:t xml:space="preserve">Pages: </w:t></w:r>${empty(' NUMPAGES ')}</w:p>`;
+    const result = docxToFountain(docxFile(body));
+    expect(result.unread).toBe(
+      'Part of this Word document could not be read (a date field kept without its date, a page count kept without its number), so its text is not in the script.',
+    );
+    expect(docxToFountain(docxFile(para('INT. HALL - NIGHT') + para('Mara waits.'))).unread).toBeUndefined();
   });
 
   it('name what could not be read, and a document of nothing else is unreadable, not empty', () => {

@@ -141,6 +141,7 @@ export function readDocxContent(bytes: Uint8Array, hidden: Map<string, string>, 
   const xml = readDocumentXml(bytes, {}, parts);
   const chunks = embeddedChunks(bytes, parts.relationships, depth, unread, (inner) => readDocxContent(inner, hidden, unread, depth + 1));
   const document = parseDocumentParts(xml, parseStyles(readStylesXml(bytes, {}, parts)), { chunks, hidden });
+  unread.push(...document.unshown);
   const notes: DocxNotes = {
     footnote: parseDocxNotes(readPartXml(bytes, parts.footnotes), 'footnote'),
     endnote: parseDocxNotes(readPartXml(bytes, parts.endnotes), 'endnote'),
