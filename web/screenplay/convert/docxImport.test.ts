@@ -1362,6 +1362,39 @@ describe('chunks a document embeds whole', () => {
     expect(docxToFountain(docxFile(para('INT. HALL - NIGHT') + para('Mara waits.'))).unread).toBeUndefined();
   });
 
+  it('name the text boxes and word art a header or footer sets over every page, and nothing else of them', () => {
+    const rels = (targets: Record<string, [string, string]>) =>
+      strToU8(
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+          Object.entries(targets)
+            .map(([id, [kind, target]]) => `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/${kind}" Target="${target}"/>`)
+            .join('') +
+          '</Relationships>',
+      );
+    const box = (...lines: string[]) =>
+      '<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor><wps:txbx><w:txbxContent>' +
+      lines.map((line) => para(line)).join('') +
+      '</w:txbxContent></wps:txbx></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent>' +
+      lines.map((line) => para(line)).join('') +
+      '</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r>';
+    const header = `<w:hdr xmlns:w="w">${para('THE LONG NIGHT - Blue')}<w:p>${box('CONFIDENTIAL', 'DRAFT &amp; NOT FOR SALE')}</w:p></w:hdr>`;
+    const footer = '<w:ftr xmlns:w="w"><w:p><w:r><w:pict><v:shape><v:textpath style="font-family:Arial" string="SAMPLE"/></v:shape></w:pict></w:r></w:p></w:ftr>';
+    const bytes = docxFile(para('INT. HALL - NIGHT') + para('Mara waits.') + '<w:sectPr><w:headerReference r:id="rId7"/><w:footerReference r:id="rId8"/></w:sectPr>', {
+      extra: {
+        'word/_rels/document.xml.rels': rels({ rId7: ['header', 'header1.xml'], rId8: ['footer', 'footer1.xml'] }),
+        'word/header1.xml': strToU8(header),
+        'word/footer1.xml': strToU8(footer),
+      },
+    });
+    const result = docxToFountain(bytes);
+    expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.']);
+    expect(result.unread).toBe('Text set over the pages from their header or footer, as a watermark is (\u201CCONFIDENTIAL DRAFT & NOT FOR SALE\u201D, \u201CSAMPLE\u201D), was left out.');
+    const plainHeader = docxFile(para('INT. HALL - NIGHT') + para('Mara waits.'), {
+      extra: { 'word/_rels/document.xml.rels': rels({ rId7: ['header', 'header1.xml'] }), 'word/header1.xml': strToU8(`<w:hdr xmlns:w="w">${para('THE LONG NIGHT')}</w:hdr>`) },
+    });
+    expect(docxToFountain(plainHeader).unread).toBeUndefined();
+  });
+
   it('name what could not be read, and a document of nothing else is unreadable, not empty', () => {
     const result = docxToFountain(around('scene.docx', strToU8('not an archive')));
     expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.', 'scene_heading: INT. KITCHEN - DAY', 'action: Ben sits.']);
