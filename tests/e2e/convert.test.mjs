@@ -964,6 +964,8 @@ test("a PDF whose side-by-side speeches stand on baselines of their own comes in
     { kind: 'action', text: 'He nods.' },
   ]);
   await noticeWith(program, 'Imported 1 page: 1 scene, 5 character cues, 5 lines of dialogue.');
+  // An import is a new unsaved script: saved, so the next import need not ask about it.
+  await saveNewScript(program, path.join(program.folders.home, 'Apart.fountain'));
 
   const run = (text) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
   const empty = (instruction) =>
