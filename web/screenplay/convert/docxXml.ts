@@ -487,8 +487,9 @@ class ParagraphCollector {
 
   /** Whether text met now is part of a paragraph's text. */
   get takesText(): boolean {
-    // Text inside a lone field's instruction is kept, as it always was: only a field within another's is told apart.
+    // An instruction's own text is gathered as the field's code.
     if (this.codeDepth !== null) return this.skipDepth === null;
+    // Text inside a lone field's instruction is kept, as it always was: only a field within another's is told apart.
     return this.skipDepth === null && this.textDepth !== null && (this.fields.length < 2 || this.fields.every((field, i) => field.result || i === this.fields.length - 1));
   }
 
