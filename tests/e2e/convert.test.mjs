@@ -928,3 +928,63 @@ test('a PDF with a filled-in form field, comments and watermarks: the field come
   running.delete(program);
   await program.stop();
 });
+
+test("a PDF whose side-by-side speeches stand on baselines of their own comes in speech by speech, and a Word page number kept without its result shows its page", async () => {
+  const { PDFDocument, StandardFonts } = await import('../../web/node_modules/pdf-lib/dist/pdf-lib.esm.js');
+  const program = await startWithDialogs(running);
+  const doc = await PDFDocument.create();
+  const courier = await doc.embedFont(StandardFonts.Courier);
+  const sheet = doc.addPage([612, 792]);
+  const draw = (x, y, text) => sheet.drawText(text, { x, y, size: 12, font: courier });
+  draw(108, 708, 'INT. HALL - NIGHT');
+  draw(108, 684, 'They both speak.');
+  // The right column half a line under the left; the next pair's right column a whole line above its left.
+  for (const [x, y, text] of [[180, 660, 'GUY'], [144, 648, 'Oh. Well then'], [144, 636, 'I suppose so.'], [396, 654, 'GIRL'], [381.6, 642, '(shy)'], [360, 630, 'Nice to meet'], [360, 618, 'you.']]) draw(x, y, text);
+  for (const [x, y, text] of [[180, 582, 'BEN'], [144, 570, 'Me too.'], [396, 594, 'ANNA'], [360, 582, 'And me.']]) draw(x, y, text);
+  draw(266.4, 546, 'MARA');
+  draw(180, 534, 'Well?');
+  draw(108, 510, 'He nods.');
+  const pdf = path.join(program.folders.home, 'apart.pdf');
+  await writeFile(pdf, await doc.save());
+  const lines = await importedLines(program, pdf, 'apart', 'the PDF import', (shown) => shown.some((line) => line.text === 'He nods.'));
+  assert.deepEqual(lines, [
+    { kind: 'scene-heading', text: 'INT. HALL - NIGHT' },
+    { kind: 'action', text: 'They both speak.' },
+    { kind: 'character', text: 'GUY' },
+    { kind: 'dialogue', text: 'Oh. Well then I suppose so.' },
+    { kind: 'character', text: 'GIRL ^' },
+    { kind: 'parenthetical', text: '(shy)' },
+    { kind: 'dialogue', text: 'Nice to meet you.' },
+    { kind: 'character', text: 'BEN' },
+    { kind: 'dialogue', text: 'Me too.' },
+    { kind: 'character', text: 'ANNA ^' },
+    { kind: 'dialogue', text: 'And me.' },
+    { kind: 'character', text: 'MARA' },
+    { kind: 'dialogue', text: 'Well?' },
+    { kind: 'action', text: 'He nods.' },
+  ]);
+  await noticeWith(program, 'Imported 1 page: 1 scene, 5 character cues, 5 lines of dialogue.');
+  // An import is a new unsaved script: saved, so the next import need not ask about it.
+  await saveNewScript(program, path.join(program.folders.home, 'Apart.fountain'));
+
+  const run = (text) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const empty = (instruction) =>
+    `<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve">${instruction}</w:instrText></w:r>` +
+    '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>';
+  const body = [
+    `<w:p>${run('INT. GARAGE - NIGHT')}</w:p>`,
+    `<w:p>${run('Ben works on the car.')}</w:p>`,
+    `<w:p><w:pPr><w:pageBreakBefore/></w:pPr>${run('Page ')}${empty(' PAGE ')}${run(', drafted ')}${empty(' DATE \\@ "d MMMM yyyy" ')}</w:p>`,
+  ].join('');
+  const docx = path.join(program.folders.home, 'fields.docx');
+  await writeFile(docx, zipSync({ '[Content_Types].xml': strToU8('<Types/>'), 'word/document.xml': strToU8(wordXml(body)) }));
+  const words = await importedLines(program, docx, 'fields', 'the Word import', (shown) => shown.some((line) => line.text.startsWith('Page ')));
+  assert.deepEqual(words, [
+    { kind: 'scene-heading', text: 'INT. GARAGE - NIGHT' },
+    { kind: 'action', text: 'Ben works on the car.' },
+    { kind: 'action', text: 'Page 2, drafted' },
+  ]);
+  await noticeWith(program, 'Part of this Word document could not be read (a date field kept without its date), so its text is not in the script.');
+  running.delete(program);
+  await program.stop();
+});

@@ -243,6 +243,19 @@ describe('parseDocumentXml', () => {
         `<w:p><w:r><w:br w:type="page"/></w:r>${shown('Page ')}${pageNumber}</w:p>`,
       ['Page 1', 'Page 2', '', 'Page 3'],
     ],
+    [
+      // Programs work a page number out afresh whenever they show it: a file may keep no result for it.
+      'a page-number field kept without its result, with an empty result or none at all',
+      `<w:p>${shown('Page ')}${field(code(' PAGE '), '')}</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>${shown('Page ')}` +
+        `<w:r><w:fldChar w:fldCharType="begin"/></w:r>${code(' PAGE ')}${code('\\* Arabic ')}<w:r><w:fldChar w:fldCharType="end"/></w:r>${shown('.')}</w:p>` +
+        `<w:p>${shown('Seen: ')}${field(code(' PAGE '), shown('9'))}</w:p>`,
+      ['Page 1', 'Page 2.', 'Seen: 9'],
+    ],
+    [
+      'nothing for a field kept without its result that shows nothing, or one inside another field',
+      `<w:p>${shown('Mara')}${field(code(' XE "Mara" '), '')}${shown(' waits ')}${field(code(' IF ') + field(code(' PAGE '), '') + code(' = 1 "first" "later" '), shown('first'))}${shown('.')}</w:p>`,
+      ['Mara waits first.'],
+    ],
   ])('shows %s', (_, body, expected) => {
     expect(texts(parseDocumentXml(documentXml(body)))).toEqual(expected);
   });
@@ -1335,6 +1348,51 @@ describe('chunks a document embeds whole', () => {
       },
     });
     expect(docxToFountain(bytes).fountain.trim().split('\n')).toEqual(['Outer line.', 'Café sign.', '1. Step one.', '', '[[Outer note.]]', '', '[[Painted by hand.]]']);
+  });
+
+  it('name a date or page count the writer saw that the file keeps no text for', () => {
+    const empty = (instruction: string) =>
+      `<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve">${instruction}</w:instrText></w:r>` +
+      '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>';
+    const body = para('INT. HALL - NIGHT') + `<w:p><w:r><w:t xml:space="preserve">Draft of </w:t></w:r>${empty(' DATE \\@ "MMMM d, yyyy" ')}</w:p>` + `<w:p><w:r><w:t xml:space="preserve">Pages: </w:t></w:r>${empty(' NUMPAGES ')}</w:p>`;
+    const result = docxToFountain(docxFile(body));
+    expect(result.unread).toBe(
+      'Part of this Word document could not be read (a date field kept without its date, a page count kept without its number), so its text is not in the script.',
+    );
+    expect(docxToFountain(docxFile(para('INT. HALL - NIGHT') + para('Mara waits.'))).unread).toBeUndefined();
+  });
+
+  it('name the text boxes and word art a header or footer sets over every page, and nothing else of them', () => {
+    const rels = (targets: Record<string, [string, string]>) =>
+      strToU8(
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+          Object.entries(targets)
+            .map(([id, [kind, target]]) => `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/${kind}" Target="${target}"/>`)
+            .join('') +
+          '</Relationships>',
+      );
+    const box = (...lines: string[]) =>
+      '<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor><wps:txbx><w:txbxContent>' +
+      lines.map((line) => para(line)).join('') +
+      '</w:txbxContent></wps:txbx></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent>' +
+      lines.map((line) => para(line)).join('') +
+      '</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r>';
+    const header = `<w:hdr xmlns:w="w">${para('THE LONG NIGHT - Blue')}<w:p>${box('CONFIDENTIAL', 'DRAFT &amp; NOT FOR SALE')}</w:p></w:hdr>`;
+    const footer = '<w:ftr xmlns:w="w"><w:p><w:r><w:pict><v:shape><v:textpath style="font-family:Arial" string="SAMPLE"/></v:shape></w:pict></w:r></w:p></w:ftr>';
+    const bytes = docxFile(para('INT. HALL - NIGHT') + para('Mara waits.') + '<w:sectPr><w:headerReference r:id="rId7"/><w:footerReference r:id="rId8"/></w:sectPr>', {
+      extra: {
+        'word/_rels/document.xml.rels': rels({ rId7: ['header', 'header1.xml'], rId8: ['footer', 'footer1.xml'] }),
+        'word/header1.xml': strToU8(header),
+        'word/footer1.xml': strToU8(footer),
+      },
+    });
+    const result = docxToFountain(bytes);
+    expect(readingOf(result.fountain)).toEqual(['scene_heading: INT. HALL - NIGHT', 'action: Mara waits.']);
+    expect(result.unread).toBe('Text set over the pages from their header or footer, as a watermark is (\u201CCONFIDENTIAL DRAFT & NOT FOR SALE\u201D, \u201CSAMPLE\u201D), was left out.');
+    const plainHeader = docxFile(para('INT. HALL - NIGHT') + para('Mara waits.'), {
+      extra: { 'word/_rels/document.xml.rels': rels({ rId7: ['header', 'header1.xml'] }), 'word/header1.xml': strToU8(`<w:hdr xmlns:w="w">${para('THE LONG NIGHT')}</w:hdr>`) },
+    });
+    expect(docxToFountain(plainHeader).unread).toBeUndefined();
   });
 
   it('name what could not be read, and a document of nothing else is unreadable, not empty', () => {

@@ -60,6 +60,8 @@ export interface DocxParts {
   footnotes: string;
   endnotes: string;
   comments: string;
+  /** The page headers and footers. */
+  pageFurniture: string[];
 }
 
 export const PACKAGE_RELATIONSHIPS = '_rels/.rels';
@@ -86,5 +88,6 @@ export function docxParts(read: (part: string) => string | null): DocxParts {
     footnotes: named('footnotes'),
     endnotes: named('endnotes'),
     comments: named('comments'),
+    pageFurniture: own.flatMap((relationship) => ((relationship.kind === 'header' || relationship.kind === 'footer') && relationship.part !== null ? [relationship.part] : [])),
   };
 }

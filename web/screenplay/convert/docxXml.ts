@@ -110,6 +110,25 @@ interface DropDown {
   preset: number | null;
 }
 
+/** A field being read: whether it reached its result, and whether any text was shown there. */
+interface OpenField {
+  result: boolean;
+  dropDown?: DropDown;
+  /** Its instruction, as far as it was read. */
+  code: string;
+  shown: boolean;
+}
+
+/**
+ * Fields a program works out afresh whenever it shows them, by their instruction's first word:
+ * a file may keep no result for them, though the writer saw one.
+ */
+const PAGE_FIELD = /^\s*PAGE\b/i;
+const UNSTORED_FIELDS: ReadonlyArray<[RegExp, string]> = [
+  [/^\s*(?:DATE|TIME|CREATEDATE|SAVEDATE|PRINTDATE)\b/i, 'a date field kept without its date'],
+  [/^\s*(?:NUMPAGES|SECTIONPAGES)\b/i, 'a page count kept without its number'],
+];
+
 interface OpenRun {
   depth: number;
   /** The run's own capitals toggle; null leaves it to the styles. */
@@ -147,7 +166,11 @@ class ParagraphCollector {
    * The fields open, innermost last, and whether each has reached its result. A field inside
    * another's instruction shows its result there: part of the instruction, not of the text shown.
    */
-  private readonly fields: Array<{ result: boolean; dropDown?: DropDown }> = [];
+  private readonly fields: OpenField[] = [];
+  /** Inside a field's instruction text: its depth. */
+  private codeDepth: number | null = null;
+  /** What the writer saw in fields the file keeps no text for and this reading cannot tell, named for the notice. */
+  readonly unshown: string[] = [];
   /** Pages begun before the point being read: by the breaks the writer saw last, else by those typed. */
   private page = 1;
   /** Drawings set in the line of the paragraph holding them, by depth, and the output they started at. */
@@ -227,6 +250,12 @@ class ParagraphCollector {
     const alternate = this.alternates[this.alternates.length - 1];
     const laterChoice = name === 'mc:Choice' && alternate?.depth === this.stack.length - 1 && alternate.chosen;
     if (name === 'mc:Choice' && alternate?.depth === this.stack.length - 1) alternate.chosen = true;
+    const field = this.fields[this.fields.length - 1];
+    if (name === 'w:instrText' && !selfClosing && field !== undefined && !field.result && !laterChoice) {
+      this.codeDepth = this.stack.length;
+      this.stack.push(name);
+      return;
+    }
     if (SKIPPED.has(name) || laterChoice) {
       const paragraph = this.paragraph;
       const markProps = paragraph?.propsDepth ?? null;
@@ -411,6 +440,7 @@ class ParagraphCollector {
       if (depth === this.skipDepth) this.skipDepth = null;
       return;
     }
+    if (this.codeDepth === depth) this.codeDepth = null;
     if (this.alternates[this.alternates.length - 1]?.depth === depth) this.alternates.pop();
     if (this.inlines[this.inlines.length - 1]?.depth === depth) this.afterInline(this.inlines.pop()!);
     if (this.rows[this.rows.length - 1]?.depth === depth) this.rows.pop();
@@ -457,19 +487,34 @@ class ParagraphCollector {
 
   /** Whether text met now is part of a paragraph's text. */
   get takesText(): boolean {
+    // An instruction's own text is gathered as the field's code.
+    if (this.codeDepth !== null) return this.skipDepth === null;
     // Text inside a lone field's instruction is kept, as it always was: only a field within another's is told apart.
     return this.skipDepth === null && this.textDepth !== null && (this.fields.length < 2 || this.fields.every((field, i) => field.result || i === this.fields.length - 1));
   }
 
   private fieldMark(type: string | undefined): void {
-    if (type === 'begin') this.fields.push({ result: false });
+    if (type === 'begin') this.fields.push({ result: false, code: '', shown: false });
     else if (type === 'separate' && this.fields.length > 0) this.fields[this.fields.length - 1].result = true;
     else if (type === 'end') {
       const field = this.fields.pop();
+      if (field === undefined) return;
       // A drop-down shows the entry chosen in it; the file keeps no result text for it.
-      const chosen = field?.dropDown && !field.result ? field.dropDown.entries[field.dropDown.chosen ?? field.dropDown.preset ?? 0] : undefined;
+      const chosen = field.dropDown && !field.result ? field.dropDown.entries[field.dropDown.chosen ?? field.dropDown.preset ?? 0] : undefined;
       if (chosen !== undefined) this.add(chosen);
+      // Within another field's instruction a field shows nothing of its own.
+      else if (!field.shown && this.fields.every((outer) => outer.result)) this.showUnstored(field.code);
     }
+  }
+
+  /** What a field kept without its result showed: a page number as counted here; the rest named. */
+  private showUnstored(code: string): void {
+    if (PAGE_FIELD.test(code)) {
+      if (this.paragraph) this.add(String(this.page));
+      return;
+    }
+    const named = UNSTORED_FIELDS.find(([pattern]) => pattern.test(code));
+    if (named) this.unshown.push(named[1]);
   }
 
   /** A legacy form field's drop-down, read from the field's start: its entries and the one chosen. */
@@ -496,6 +541,11 @@ class ParagraphCollector {
 
   text(raw: string): void {
     if (!this.takesText) return;
+    if (this.codeDepth !== null) {
+      this.fields[this.fields.length - 1].code += decodeXmlEntities(raw);
+      return;
+    }
+    for (const field of this.fields) field.shown ||= /\S/.test(raw);
     // A soft hyphen shows only where a line breaks at it; in the script it would stand as a mark of its own.
     const decoded = decodeXmlEntities(raw).replace(/\u00AD/g, '');
     const text = this.inCapitals() ? decoded.toUpperCase() : decoded;
@@ -700,7 +750,7 @@ export function parseDocumentParts(
   xml: string,
   styles: DocxStyles = NO_STYLES,
   options: DocumentPartsOptions = {},
-): { paragraphs: DocxParagraph[]; hidden: ReadonlyMap<string, string> } {
+): { paragraphs: DocxParagraph[]; hidden: ReadonlyMap<string, string>; unshown: readonly string[] } {
   const collector = new ParagraphCollector(styles, options.chunks ?? NO_CHUNKS, options.hidden ?? new Map(), xml.includes('<w:lastRenderedPageBreak'));
   let at = 0;
   while (at < xml.length) {
@@ -738,5 +788,5 @@ export function parseDocumentParts(
       at = end + 1;
     }
   }
-  return { paragraphs: collector.result(), hidden: collector.hidden };
+  return { paragraphs: collector.result(), hidden: collector.hidden, unshown: collector.unshown };
 }

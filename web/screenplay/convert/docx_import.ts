@@ -3,6 +3,7 @@
 
 import { readDocumentXml, readDocxParts, readPartXml, readStylesXml } from './docxArchive';
 import { embeddedChunks, unreadNotice } from './docxEmbedded';
+import { overPageNotice } from './docxPageFurniture';
 import { assignPositions, isBlankSeparated, layoutDocxPages, normalizeParagraph, styleKind, type NormalizedParagraph } from './docxLayout';
 import { SCENE_HEADING_SHAPE, SCENE_HEADING_START } from './pdfPatterns';
 import type { DocxParagraph } from './docxTypes';
@@ -26,7 +27,7 @@ export interface DocxFountain {
   fountain: string;
   summary: PdfImportSummary | null;
   mode: 'layout' | 'plain';
-  /** A sentence for the writer when part of the file could not be read. */
+  /** Sentences for the writer on what of the file is not in the script: parts that could not be read, text set over the pages. */
   unread?: string;
 }
 
@@ -130,6 +131,8 @@ function parseDocxNotes(xml: string | null, kind: Exclude<DocxNoteKind, 'hidden'
 export interface DocxContent {
   paragraphs: DocxParagraph[];
   notes: DocxNotes;
+  /** What its headers and footers set over the pages, named; null when nothing. */
+  overPages: string | null;
 }
 
 /**
@@ -141,6 +144,7 @@ export function readDocxContent(bytes: Uint8Array, hidden: Map<string, string>, 
   const xml = readDocumentXml(bytes, {}, parts);
   const chunks = embeddedChunks(bytes, parts.relationships, depth, unread, (inner) => readDocxContent(inner, hidden, unread, depth + 1));
   const document = parseDocumentParts(xml, parseStyles(readStylesXml(bytes, {}, parts)), { chunks, hidden });
+  unread.push(...document.unshown);
   const notes: DocxNotes = {
     footnote: parseDocxNotes(readPartXml(bytes, parts.footnotes), 'footnote'),
     endnote: parseDocxNotes(readPartXml(bytes, parts.endnotes), 'endnote'),
@@ -148,16 +152,18 @@ export function readDocxContent(bytes: Uint8Array, hidden: Map<string, string>, 
     hidden,
   };
   const paragraphs = numberParagraphs(document.paragraphs, parseNumbering(readPartXml(bytes, parts.numbering)));
-  return { paragraphs, notes };
+  const overPages = overPageNotice(parts.pageFurniture.map((part) => readPartXml(bytes, part)));
+  return { paragraphs, notes, overPages };
 }
 
 /** Fails with a `DocxImportError` for a file that is not a Word document, too large or empty. */
 export function docxToFountain(bytes: Uint8Array): DocxFountain {
   const unread: string[] = [];
-  const { paragraphs, notes } = readDocxContent(bytes, new Map(), unread);
-  const notice = unreadNotice(unread);
+  const { paragraphs, notes, overPages } = readDocxContent(bytes, new Map(), unread);
+  const unreadParts = unreadNotice(unread);
   // A document whose only text stands in what could not be read is no empty document: it could not be read.
-  if (notice !== null && !paragraphs.some((paragraph) => /\S/.test(paragraph.text))) throw new Error(notice);
+  if (unreadParts !== null && !paragraphs.some((paragraph) => /\S/.test(paragraph.text))) throw new Error(unreadParts);
   const converted = docxParagraphsToFountain(paragraphs, notes);
-  return notice === null ? converted : { ...converted, unread: notice };
+  const notice = [unreadParts, overPages].filter((sentence) => sentence !== null).join(' ');
+  return notice === '' ? converted : { ...converted, unread: notice };
 }

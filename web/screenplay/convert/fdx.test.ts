@@ -567,6 +567,12 @@ describe('fdxToFountain', () => {
   it.each([
     ['the page the scene starts on, as the file stores it', heading('<SceneProperties Page="3" Title=""/>'), label('Page #'), 'Page 3 ends.'],
     ['its own shown text', heading('<SceneProperties Page="3"/>'), label('Page #', '4'), 'Page 4 ends.'],
+    [
+      'the page after a break forced inside the scene',
+      heading('<SceneProperties Page="3"/>') + '<Paragraph Type="Action"><Text>Rain.</Text></Paragraph><Paragraph Type="Action" StartsNewPage="Yes"><Text>Later.</Text></Paragraph>',
+      label('Page #'),
+      'Page 4 ends.',
+    ],
     ['a page sign where the file stores no page', '', label('Page #'), 'Page # ends.'],
     ['the scene’s number', heading(''), label('Scene #'), 'Page 7 ends.'],
     ['the label’s name for what only printing fills in', '', label('Last Revised'), 'Page Last Revised ends.'],

@@ -136,6 +136,10 @@ function reportParagraph(paragraph: FdxElement, callbacks: FdxCallbacks, inherit
   if (type === 'Scene Heading') {
     scene.number = number || null;
     scene.page = childElements(paragraph, 'SceneProperties')[0]?.attributes.Page || null;
+  } else if (options.newPage && scene.page !== null && /^\d+$/.test(scene.page)) {
+    // The file stores no page past a scene's first; a break the writer forced within it is the one
+    // certain turn of the page before the next heading.
+    scene.page = String(Number(scene.page) + 1);
   }
   if (Object.keys(options).length > 0) callbacks.paragraphStart(type, options);
   else callbacks.paragraphStart(type);

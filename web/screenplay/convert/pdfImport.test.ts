@@ -698,6 +698,49 @@ describe('pdfPagesToFountain', () => {
     expect(pdfPagesToFountain(pages).fountain).toBe(fountain);
   });
 
+  // Programs print the two columns of side-by-side speeches on baselines of their own: each column is
+  // read by itself, and a speech after them keeps its cue. Every row but the first came in jumbled
+  // (lines of one column read into the other, cues as action); the first lost the cue after them.
+  describe('side-by-side speeches whose columns stand apart', () => {
+    /** A pair of columns, cues at 180 and 396, the right one `shift` points lower; the next speech under the longer one. */
+    function pair(shift: number, left: readonly string[], right: readonly string[]): PdfPage {
+      const column = (x: number, top: number, texts: readonly string[]) =>
+        texts.map((text, i) => textRun(i === 0 ? x : opensParen(text) ? x - 14.4 : x - 36, top - 12 * i, text));
+      const opensParen = (text: string) => text.startsWith('(');
+      const bottom = Math.min(636 - 12 * left.length, 636 - shift - 12 * right.length);
+      return sheet(1, [HEADING, null, action('They both speak.')], [
+        ...column(180, 636, left),
+        ...column(396, 636 - shift, right),
+        textRun(266.4, bottom - 12, 'MARA'),
+        textRun(180, bottom - 24, 'Well?'),
+        textRun(108, bottom - 48, 'He nods.'),
+      ]);
+    }
+    const SAID = 'INT. HALL - NIGHT\n\nThey both speak.\n\n';
+    const AFTER = '\n\nMARA\nWell?\n\nHe nods.\n';
+
+    it.each<[string, number, string[], string[], string]>([
+      ['on one baseline', 0, ['GUY', 'Oh. Well then', 'I suppose so.'], ['GIRL', 'Nice to meet', 'you.'], 'GUY\nOh. Well then I suppose so.\n\nGIRL ^\nNice to meet you.'],
+      ['the right one half a line lower', 6, ['GUY', 'Oh. Well then', 'I suppose so.'], ['GIRL', 'Nice to meet', 'you.'], 'GUY\nOh. Well then I suppose so.\n\nGIRL ^\nNice to meet you.'],
+      ['the right one half a line higher', -6, ['GUY', 'Oh. Well then', 'I suppose so.'], ['GIRL', 'Nice to meet', 'you.'], 'GUY\nOh. Well then I suppose so.\n\nGIRL ^\nNice to meet you.'],
+      ['the right one a whole line lower', 12, ['GUY', 'Oh. Well then', 'I suppose so.'], ['GIRL', 'Nice to meet', 'you.'], 'GUY\nOh. Well then I suppose so.\n\nGIRL ^\nNice to meet you.'],
+      ['the right one a whole line higher', -12, ['GUY', 'Oh.'], ['GIRL', 'Nice to meet', 'you.'], 'GUY\nOh.\n\nGIRL ^\nNice to meet you.'],
+      ['a parenthetical in one column only', 6, ['GUY', '(quietly)', 'Oh.'], ['GIRL', 'Nice to meet', 'you.'], 'GUY\n(quietly)\nOh.\n\nGIRL ^\nNice to meet you.'],
+      ['a parenthetical over two lines, the left column longer', 12, ['GUY', '(quietly, to', 'nobody)', 'Oh. Well then', 'I suppose so', 'after all.'], ['GIRL (V.O.)', 'No.'], 'GUY\n(quietly, to nobody)\nOh. Well then I suppose so after all.\n\nGIRL (V.O.) ^\nNo.'],
+      ['the right column longer, by four lines', 6, ['GUY', 'Oh.'], ['GIRL', 'Nice to meet', 'you, at last,', 'after all the', 'letters and', 'the calls.'], 'GUY\nOh.\n\nGIRL ^\nNice to meet you, at last, after all the letters and the calls.'],
+    ])('%s', (_name, shift, left, right, speeches) => {
+      const { fountain, summary } = pdfPagesToFountain([pair(shift, left, right)]);
+      expect(fountain).toBe(SAID + speeches + AFTER);
+      expect(summary).toMatchObject({ unclassifiedLines: 0, warnings: [] });
+    });
+
+    it('reads two speeches one under the other, not side by side', () => {
+      // A cue whose speech ends one line before a cue set further right is no pair.
+      const page = sheet(1, [HEADING, null, cue('MARA'), line('Hi.'), null, [380, 'BEN'], line('Yes.')]);
+      expect(pdfPagesToFountain([page]).fountain).not.toContain('^');
+    });
+  });
+
   it('counts what it found and words the summary', () => {
     const pages = [sheet(1, [HEADING, null, cue('MARA'), line('Hello there,'), line('my friend.'), null, cue('BEN'), wryly('(beat)')])];
     const { summary } = pdfPagesToFountain(pages);

@@ -1,7 +1,7 @@
 // A printed screenplay's text runs turned back into Fountain. Loaded on first use.
 
 import { classifyPdfLine, isCue } from './pdfClassify';
-import { dualCues, readDualSpeeches, type DualSpeech } from './pdfDual';
+import { findDualBlocks, type DualBlock, type DualSpeech } from './pdfDual';
 import { placedComments, withPlaced } from './pdfComments';
 import { leaveOutFlatWatermarks } from './pdfWatermarks';
 import { writeFountain, type PdfElement, type SpeechPart, type WriteOptions } from './pdfFountainWriter';
@@ -144,15 +144,16 @@ class ElementBuilder {
     private readonly lineEnds: LineEnds,
   ) {}
 
-  /** Walks the body lines; a cue row of side-by-side speeches takes the lines under it along. */
-  takeAll(lines: readonly PdfLine[]): void {
+  /** Walks the body lines; the lines of a pair of side-by-side speeches go in as their two speeches. */
+  takeAll(lines: readonly PdfLine[], dualBlocks: readonly DualBlock[]): void {
+    let nextBlock = 0;
     for (let i = 0; i < lines.length; ) {
-      const cues = dualCues(lines[i], this.geometry);
-      if (cues && lines[i + 1]?.page === lines[i].page && !isAfterBlank(lines[i + 1], this.geometry.lineHeight)) {
-        const { left, right, end } = readDualSpeeches(lines, i, cues, (line) => isAfterBlank(line, this.geometry.lineHeight));
-        this.addSpeech(left, false);
-        this.addSpeech(right, true);
-        for (; i < end; i++) this.lineElements.set(lines[i], this.elements.length - 1);
+      const block = dualBlocks[nextBlock];
+      if (block?.start === i) {
+        this.addSpeech(block.left, false);
+        this.addSpeech(block.right, true);
+        for (; i < block.end; i++) this.lineElements.set(lines[i], this.elements.length - 1);
+        nextBlock++;
         continue;
       }
       this.take(lines[i], lines[i - 1] ?? null, lines[i + 1] ?? null);
@@ -522,6 +523,17 @@ function readablePages(pages: readonly PdfPage[]): { pages: readonly PdfPage[]; 
   return unreadable === 0 ? { pages, unreadable } : { pages: readable, unreadable };
 }
 
+function outsideBlocks(lines: readonly PdfLine[], blocks: readonly DualBlock[]): PdfLine[] {
+  const outside: PdfLine[] = [];
+  let at = 0;
+  for (const block of blocks) {
+    outside.push(...lines.slice(at, block.start));
+    at = block.end;
+  }
+  outside.push(...lines.slice(at));
+  return outside;
+}
+
 /** Fails with a `PdfImportError` for a PDF without text or without screenplay structure. */
 export function pdfPagesToFountain(given: readonly PdfPage[], options: WriteOptions = {}): PdfFountain {
   const readable = readablePages(given);
@@ -540,11 +552,15 @@ export function pdfPagesToFountain(given: readonly PdfPage[], options: WriteOpti
   const pageWidth = pages[0].width || DEFAULT_PAGE_WIDTH;
   const stated = statedLineHeight(pages);
   // The body is never empty here, so its columns never fall back on the margin passed.
-  const measured = bodyGeometry ?? detectColumns(body, bodyLeft, pageWidth, stated ?? undefined);
+  const first = bodyGeometry ?? detectColumns(body, bodyLeft, pageWidth, stated ?? undefined);
+  const dualBlocks = findDualBlocks(body, first.leftMargin);
+  // Side-by-side speeches stand at columns of their own, and a column set half a line lower halves
+  // the gaps: the page's columns and line step are measured without them.
+  const measured = dualBlocks.length === 0 ? first : detectColumns(outsideBlocks(body, dualBlocks), bodyLeft, pageWidth, stated ?? undefined);
   const geometry = stated ? { ...measured, lineHeight: stated } : measured;
   const lineEnds = new LineEnds(body, [geometry.leftMargin, geometry.dialogueIndent], charWidth, geometry.lineHeight);
   const builder = new ElementBuilder(geometry, pageWidth, measureSceneSpacing(body, geometry), bodyBottom(body, geometry.lineHeight), lineEnds);
-  builder.takeAll(body);
+  builder.takeAll(body, dualBlocks);
   if (builder.counts.scene_heading === 0 && builder.counts.character === 0) {
     throw new PdfImportError('no_screenplay_structure', NOT_A_SCREENPLAY_MESSAGE);
   }
