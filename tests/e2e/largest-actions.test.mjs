@@ -242,6 +242,35 @@ test('keys typed while a long script\'s PDF is made go into the editor at once, 
   assert.equal(await program.execute(`return ${doc}.toString()`), `${text}ZQX`);
 });
 
+test('a long script exported straight after typing, before its parse after the pause: the PDF holds the typed text, made from that parse rather than parsed again', async () => {
+  const { text } = scriptOfBytes(2 * 1024 * 1024);
+  const folders = await freshHome();
+  await setLastScript(folders, text, 'Pages Enough.fountain');
+  const program = await startWithDialogs(running, folders);
+  await inPage(program, `document.querySelector('.writer-pane .cm-content')?.cmTile.root.view.state.doc.length === ${text.length}`, 'the script in the editor');
+  // The parse at the open is in (its scenes counted), so the one after the typing is the next.
+  await inPage(program, `/Scene \\d+\\/[1-9]/.test(document.querySelector('.writer-status__figures')?.textContent ?? '')`, 'the figures');
+  await countExportWorkers(program);
+  // Focused at the end from the page: on a loaded machine a click on the editor was intercepted.
+  await program.execute(`const v = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+    v.dispatch({ selection: { anchor: v.state.doc.length }, scrollIntoView: true }); v.focus(); return true;`);
+  const out = await mkdtemp(path.join(tmpdir(), 'qw-typed-then-export-'));
+  const file = path.join(out, 'just typed.pdf');
+  await program.answerDialogs(`accept ${file}`);
+  await typeText(program, 'ZQX');
+  const doc = `document.querySelector('.writer-pane .cm-content').cmTile.root.view.state.doc`;
+  await inPage(program, `${doc}.toString().endsWith('ZQX')`, 'the keys in the editor');
+  await runFileMenu(program, 'Export', 'PDF');
+  // The parse after the pause, then the file: minutes on a loaded machine.
+  const exported = `return [...document.querySelectorAll('[role=status], [role=alert]')].some((e) => e.textContent.includes('Exported just typed.pdf'))`;
+  await waitFor(() => program.execute(exported), { timeoutMs: 600000, intervalMs: 500, what: 'the PDF exported' });
+  const printed = (await run('pdftotext', ['-enc', 'UTF-8', file, '-'], { maxBuffer: 256 * 1024 * 1024 })).stdout;
+  assert.ok(printed.includes('THE END'), 'the PDF holds the whole script');
+  assert.ok(printed.includes('ZQX'), 'the PDF holds the keys typed before the click');
+  const seen = await exportWorkersSeen(program);
+  assert.deepEqual([seen.started, seen.lent], [1, [true]], 'one export worker, given the editor\'s parse of the typed text');
+});
+
 /** The small outside program on the X clipboard (x11_clipboard.c), built once. */
 const clipboardTool = (() => {
   let built = null;

@@ -99,7 +99,8 @@ describe('exports from the editor’s own parse', () => {
   it('take the parse only when it is of the text exported, else the text itself', async () => {
     const parsedText = 'Title: Night\n\nINT. HALL - NIGHT\n\nMARA\nHello.\n';
     const typedSince = `${parsedText}\nBEN\nHi.\n`;
-    const deriver = new WorkerDeriver(async () => inPlaceWorker(), undefined, 0);
+    // No parse of the text typed since is asked for within the deriver's short wait for one.
+    const deriver = new WorkerDeriver(async () => inPlaceWorker(), undefined, 0, undefined, undefined, 10);
     const { tokens, error } = await new Promise<ShownScript>((resolve) => deriver.derive(parsedText, resolve));
     const { context, made } = harness((text) => (tokens as HeldTokens).parseOf!(text));
 

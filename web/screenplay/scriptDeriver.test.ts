@@ -336,6 +336,47 @@ describe('deriving a script in the worker', () => {
     deriver.dispose();
   });
 
+  describe('an export of a text the shown parse is behind (exported straight after typing)', () => {
+    const TYPED = `${SCRIPT}\nMara smiles.\n`;
+    const TYPED_ON = `${TYPED}She waves.\n`;
+    /** A deriver of long scripts whose export waits `waitMs` for its text's parse to be asked for. */
+    const deriverWaiting = (waitMs: number) => new WorkerDeriver(async () => inPlaceWorker(), undefined, 0, undefined, undefined, waitMs);
+    const tokensOf = (loan: TokenLoan | null) => (loan ? unpackTokens(structuredClone(loan.tokens)) : null);
+
+    it.each([
+      ['borrows the parse asked for after the pause, not parsing the text again', [TYPED], TYPED],
+      ['gets nothing when the writer typed on and a later text is parsed first', [TYPED_ON], null],
+      ['gets nothing when no parse of its text is asked for within the wait', [], null],
+    ] as const)('%s', async (_name, parsedNext, expected) => {
+      const deriver = deriverWaiting(200);
+      const held = (await derived(deriver, SCRIPT)).tokens as HeldTokens;
+      const loan = held.lendOf!(TYPED);
+      const copy = held.parseOf!(TYPED);
+      for (const text of parsedNext) deriver.derive(text, () => {});
+      const lent = await loan;
+      expect(tokensOf(lent)).toEqual(expected && deriveScript(expected).tokens);
+      lent?.end();
+      const copied = await copy;
+      expect(copied && unpackTokens(copied.tokens)).toEqual(expected && deriveScript(expected).tokens);
+      deriver.dispose();
+    });
+
+    it('borrows the parse of its text already under way, and reads the text if that parse is dropped', async () => {
+      const deriver = deriverWaiting(60000);
+      const held = (await derived(deriver, SCRIPT)).tokens as HeldTokens;
+      deriver.derive(TYPED, () => {});
+      const loan = await held.lendOf!(TYPED);
+      expect(tokensOf(loan)).toEqual(deriveScript(TYPED).tokens);
+      loan!.end();
+      // Dropped for a newer text before its figures showed: the export is not left waiting.
+      const cancel = deriver.derive(TYPED_ON, () => {});
+      const waiting = held.lendOf!(TYPED_ON);
+      cancel();
+      expect(await waiting).toBeNull();
+      deriver.dispose();
+    });
+  });
+
   it('lends the tokens to an export only once a layout that borrowed them has handed them back', async () => {
     // The worker's replies wait while told to, so the layout keeps the tokens meanwhile.
     let holdBack = false;

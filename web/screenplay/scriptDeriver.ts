@@ -218,6 +218,15 @@ export const TEXT_PIECE_CHARS = 1 << 16;
  */
 export const SCENES_PER_TASK = 500;
 
+/**
+ * How long an export of a long text its shown parse is behind waits for that text's parse to be
+ * asked for (it follows a pause in the writing of two seconds). Exported straight after typing, a
+ * 16 MiB script was parsed twice at once, in the export's worker and in this one: the page's
+ * process then held two heaps of a gigabyte and, once one ended, 15,000 mappings for the engine's
+ * memory check to read.
+ */
+export const COMING_PARSE_WAIT_MS = 3000;
+
 /** What a job asks of the worker: its text is read into pieces only as they are sent. */
 type JobRequest =
   | { kind: 'derive'; content: TextContent }
@@ -237,6 +246,8 @@ interface Job {
   lender?: TokensToCome;
   /** The text a layout reads instead when its tokens are lost before it is sent. */
   content?: TextContent;
+  /** A derivation's tokens to come, for an export that asks for them while it is under way. */
+  tokens?: TokensToCome;
   gatherer: ReplyGatherer;
   finish: (outcome: Outcome) => void;
   /** Whether the whole request has reached the worker, which is then busy with it. */
@@ -253,10 +264,12 @@ interface Job {
  * state of that time, which holds the handle before it, and so on back to the first.
  */
 function holdTokens(deriver: WorkerDeriver, tokens: TokensToCome, content: TextContent): HeldTokens {
+  // A text the shown parse is behind: the parse of it under way, or about to be asked for.
+  const tokensOf = (current: TextContent) => (sameContent(content, current) ? Promise.resolve(tokens) : deriver.tokensToCome(current));
   return {
     readLayout: (laidOut) => deriver.readLayout(tokens, content, laidOut),
-    parseOf: (current) => (sameContent(content, current) ? copyOfTokens(tokens) : Promise.resolve(null)),
-    lendOf: (current) => (sameContent(content, current) ? loanOf(tokens) : Promise.resolve(null)),
+    parseOf: (current) => tokensOf(current).then((of) => of && copyOfTokens(of)),
+    lendOf: (current) => tokensOf(current).then((of) => of && loanOf(of)),
   };
 }
 
@@ -282,6 +295,8 @@ export class WorkerDeriver implements ScriptDeriver {
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
   /** The last worker's end: a new worker is started only once the one before is ended. */
   private lastEnded: Promise<void> = Promise.resolve();
+  /** Exports waiting for the parse of their text to be asked for. */
+  private readonly awaitingParse = new Set<{ content: TextContent; take(tokens: TokensToCome | null): void }>();
 
   constructor(
     private readonly startWorker: () => Promise<DerivationWorker>,
@@ -289,7 +304,31 @@ export class WorkerDeriver implements ScriptDeriver {
     private readonly longChars = LONG_SCRIPT_CHARS,
     private readonly pieceChars = TEXT_PIECE_CHARS,
     private readonly scenesPerStep = SCENES_PER_TASK,
+    private readonly comingParseWaitMs = COMING_PARSE_WAIT_MS,
   ) {}
+
+  /**
+   * The tokens of the derivation of `content`, a long text: the one under way, or the next one asked
+   * for within the wait; null when another text's comes first or none comes.
+   */
+  tokensToCome(content: TextContent): Promise<TokensToCome | null> {
+    if (content.length < this.longChars) return Promise.resolve(null);
+    for (const job of [this.running, this.waiting]) {
+      if (job?.tokens && job.request.kind === 'derive' && sameContent(job.request.content, content)) return Promise.resolve(job.tokens);
+    }
+    return new Promise((resolve) => {
+      const coming = {
+        content,
+        take: (tokens: TokensToCome | null) => {
+          clearTimeout(timer);
+          this.awaitingParse.delete(coming);
+          resolve(tokens);
+        },
+      };
+      const timer = setTimeout(() => coming.take(null), this.comingParseWaitMs);
+      this.awaitingParse.add(coming);
+    });
+  }
 
   derive(content: TextContent, done: (derived: ShownScript) => void): Cancel {
     // Whatever was under way belongs to an older text.
@@ -299,20 +338,31 @@ export class WorkerDeriver implements ScriptDeriver {
     // A derivation already shown is let finish: its tokens are on their way, and soon.
     if (!this.running?.figuresShown) this.dropRunning();
     const tokens = new TokensToCome();
+    for (const coming of [...this.awaitingParse]) coming.take(sameContent(coming.content, content) ? tokens : null);
     const heldTokens = holdTokens(this, tokens, content);
     let shown = false;
-    return this.submit({ kind: 'derive', content }, (outcome) => {
-      if ('figures' in outcome) {
-        shown = true;
-        tokens.error = outcome.figures.error;
-        done({ ...outcome.figures, tokens: heldTokens });
-      } else if ('tokens' in outcome) tokens.arrive(outcome.tokens);
-      else if (shown) tokens.lose();
-      else if (!('dropped' in outcome)) done(deriveScript(contentString(content)));
-    });
+    return this.submit(
+      { kind: 'derive', content },
+      (outcome) => {
+        if ('figures' in outcome) {
+          shown = true;
+          tokens.error = outcome.figures.error;
+          done({ ...outcome.figures, tokens: heldTokens });
+        } else if ('tokens' in outcome) tokens.arrive(outcome.tokens);
+        else {
+          // Dropped or failed: its tokens never come, and an export waiting for them reads the text.
+          tokens.lose();
+          if (!shown && !('dropped' in outcome)) done(deriveScript(contentString(content)));
+        }
+      },
+      undefined,
+      undefined,
+      tokens,
+    );
   }
 
   dispose(): void {
+    for (const coming of [...this.awaitingParse]) coming.take(null);
     const jobs = [this.running, this.waiting];
     this.running = null;
     this.waiting = null;
@@ -356,7 +406,13 @@ export class WorkerDeriver implements ScriptDeriver {
     );
   }
 
-  private submit(request: JobRequest, finish: (outcome: Outcome) => void, lender?: TokensToCome, content?: TextContent): Cancel {
+  private submit(
+    request: JobRequest,
+    finish: (outcome: Outcome) => void,
+    lender?: TokensToCome,
+    content?: TextContent,
+    tokens?: TokensToCome,
+  ): Cancel {
     this.stopIdleTimer();
     const job: Job = {
       id: this.nextId++,
@@ -364,6 +420,7 @@ export class WorkerDeriver implements ScriptDeriver {
       size: sizeOf(request),
       lender,
       content,
+      tokens,
       gatherer: new ReplyGatherer(),
       // Tokens lent to the job and not back by its end went with its worker: the next layout reads the text.
       finish: (outcome) => {

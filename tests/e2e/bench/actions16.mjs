@@ -1,6 +1,6 @@
 // The writer's actions on the largest script the file commands accept (just under 16 MiB), in the
 // release program's real window:
-//   node tests/e2e/bench/actions16.mjs [--build-dir build/release] [--only read,views,lists,exports,clicks,save,sync,reopen] [--trace]
+//   node tests/e2e/bench/actions16.mjs [--build-dir build/release] [--only read,views,lists,exports,clicks,save,sync,reopen,size] [--trace]
 // Opens the generated script, then for each action prints the longest time between two of the
 // page's frames (from the action until it is done and 1.5 s after) and the time until it is done:
 // Read with the cursor at the top and at 60%, scene jumps while reading, Read → Write, Cast,
@@ -8,12 +8,15 @@
 // File ▸ Export ▸ PDF, Final Draft and Fountain (until the file is written whole), Export ▸ PDF
 // clicked three times and then Final Draft while the first is made (with --only clicks), Save As…, Put on
 // Quorvallen and a sync of a small edit against the service's stand-in, closing the window and
-// opening the script again. With --trace each stretch over 50 ms is listed; to see what each
+// opening the script again. With --only size: the page process's size (mappings, resident and own
+// memory) and what one read of its whole /proc/<pid>/smaps costs, at rest, while typing, during a
+// PDF export and after it, with the stretches over 50 ms in each (the engine's memory check reads
+// that same text on the page's thread every 10 s). With --trace each stretch over 50 ms is listed; to see what each
 // thread was doing in them, run threadSampler.mjs beside it and threadReport.mjs on both outputs.
 // Needs the release build with the automation option (see speed.mjs) and the window helper
 // (`cc -O2 -o build/test/qw-x11-window tests/e2e/x11_window.c -lX11 -lXtst`, or QW_WINDOW_HELPER).
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -31,12 +34,14 @@ const { values: options } = parseArgs({
     trace: { type: 'boolean', default: false },
     // Which exports to run: PDF, Final Draft, Fountain.
     exports: { type: 'string', default: 'PDF,Final Draft,Fountain' },
+    // With --only size: a folder to keep the page process's smaps in at the end of each phase.
+    'keep-smaps': { type: 'string' },
   },
 });
 
 runUnderXvfb();
 
-const { KEY, Program, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
+const { KEY, Program, descendants, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
 const actions = await import('./pageActions.mjs');
 const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, SETTLE_AFTER_MS, MENU_ITEM, READ_SHOWN, WHOLE, clickByText, clickIn, cursorAt, headerSays, inPage, linkAccount, openMenu, showSceneRow, timeAction } = actions;
@@ -121,6 +126,25 @@ async function written(target, whole) {
   await waitFor(async () => existsSync(target) && whole(await readFile(target)), { timeoutMs: EXPORT_CEILING_MS, intervalMs: 50, what: `${path.basename(target)} written whole` });
 }
 
+/**
+ * The page process's size as the engine's memory check meets it: its mappings, resident and own
+ * (private) memory, and the time one whole read of /proc/<pid>/smaps takes from here (the same text
+ * the check reads and parses on the page's thread).
+ */
+function pageSize(pid) {
+  const mappings = readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').length - 1;
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const kb = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
+  const started = performance.now();
+  let own = 0;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    if (line.startsWith('Private_')) own += Number(line.slice(line.indexOf(':') + 1).trim().split(' ')[0]);
+  }
+  const readMs = Math.round(performance.now() - started);
+  return { mappings, residentMb: Math.round(kb('Rss') / 1024), ownMb: Math.round(own / 1024), readMs };
+}
+const sizeRows = [];
+
 const noticeText = `return [...document.querySelectorAll('[role=status], [role=alert], .writer-header__status')].map((e) => e.textContent.trim()).filter(Boolean).join(' | ')`;
 
 /** Runs one part of the actions; a failure is said and the next part runs. */
@@ -182,6 +206,46 @@ try {
     await timed(program, 'scene jump from the scene list (to 75%)', [CLICK_SCENE_ROW, [index]], () =>
       inPage(program, `(() => { const v = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
         return v.state.doc.lineAt(v.state.selection.main.head).number === ${sceneLines[index]}; })()`, 'the cursor at the scene', CEILING_MS));
+  });
+  if (ONLY.has('size')) await part('size', async () => {
+    const [page] = await descendants(program.pid, 'WebKitWebProcess');
+    const sizes = [];
+    const sample = () => sizes.push(pageSize(page));
+    /** Watches the frames while `work` runs and the page is sampled every second; one row. */
+    const phase = async (name, work) => {
+      sizes.length = 0;
+      await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
+      sample();
+      const every = setInterval(sample, 1000);
+      try {
+        await work();
+      } finally {
+        clearInterval(every);
+      }
+      sample();
+      if (options['keep-smaps']) writeFileSync(path.join(options['keep-smaps'], `${name.split(/[ ,]/)[0]}-${sizeRows.length}.smaps`), readFileSync(`/proc/${page}/smaps`));
+      const gaps = await program.execute('return window.__qwFrames.gaps');
+      const most = (key) => Math.max(...sizes.map((s) => s[key]));
+      sizeRows.push([name, most('mappings'), most('residentMb'), most('ownMb'), most('readMs'), gaps.map(([a, b]) => b - a)]);
+      console.error(`· size, ${name}: at most ${most('mappings')} mappings, ${most('residentMb')} MB resident, ${most('ownMb')} MB own, smaps read ${most('readMs')} ms; stretches over 50 ms: ${gaps.map(([a, b]) => `${a}–${b} (${b - a})`).join(', ') || 'none'}`);
+    };
+    await phase('at rest, 25 s', () => sleep(25000));
+    await program.execute(`const v = document.querySelector('.writer-pane .cm-content').cmTile.root.view;
+      v.dispatch({ selection: { anchor: Math.floor(v.state.doc.length / 2) }, scrollIntoView: true }); v.focus(); return true;`);
+    await phase('typing, 2 keys a second for 25 s', async () => {
+      for (let i = 0; i < 50; i++) {
+        await program.typeKeys(['a']);
+        await sleep(500);
+      }
+    });
+    const target = path.join(out, 'size.pdf');
+    await answerDialogs(`accept ${target}`);
+    await openMenu(program, 'File', 'Export');
+    await phase('during File ▸ Export ▸ PDF', async () => {
+      await program.execute(...clickIn(MENU_ITEM, 'PDF'));
+      await written(target, (b) => b.subarray(-8).toString('latin1').includes('%%EOF'));
+    });
+    await phase('after the export, 25 s', () => sleep(25000));
   });
   if (ONLY.has('exports')) await part('exports', async () => {
     const wholeFiles = [
@@ -284,4 +348,8 @@ try {
 
 console.log(`\n| action at 16 MiB | longest between frames | done after | |\n|---|---|---|---|`);
 for (const [name, longest, done, note] of rows) console.log(`| ${name} | ${f(longest)} ms | ${f(done)} ms | ${note} |`);
+if (sizeRows.length) {
+  console.log(`\n| page process, 16 MiB | mappings | resident | own | one smaps read | stretches over 50 ms |\n|---|---|---|---|---|---|`);
+  for (const [name, mappings, resident, own, readMs, gaps] of sizeRows) console.log(`| ${name} | ${mappings} | ${resident} MB | ${own} MB | ${readMs} ms | ${gaps.join(', ') || 'none'} |`);
+}
 console.log(`load average at the end ${await load()}`);
