@@ -1,6 +1,6 @@
 // Undo and Redo of an edit made in pieces (a replace-all over a long script). Each piece is an
 // event of the editor's own history, marked as a piece of one step; Undo and Redo go through the
-// pieces of the step on top, each in a task of its own, so the writer presses Undo once and gets
+// pieces of the step on top, as many in a task as its time allows, so the writer presses Undo once and gets
 // the whole edit undone without the window held for all of it at once. The history cannot apply
 // one of its events a part at a time: undone as one event, a replace-all of a common word over
 // the longest script held the window for most of a second. Keys typed meanwhile wait and are
