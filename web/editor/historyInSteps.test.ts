@@ -1,9 +1,9 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { defaultKeymap, history, isolateHistory, undoDepth } from '@codemirror/commands';
 import { search, SearchQuery, setSearchQuery } from '@codemirror/search';
 import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
-import { historyCommandsInSteps, historyInStepsExtension, historyInStepsKeymap, redoInSteps, undoInSteps } from './historyInSteps';
+import { historyCommandsInSteps, historyInStepsExtension, historyInStepsKeymap } from './historyInSteps';
 import { holdInputExtension } from './heldInput';
 import { takeMenuEditCommand } from './menuEditing';
 import { morePiecesFollow, replaceAllInSteps, replaceAllInStepsExtension } from './replaceAll';
@@ -36,12 +36,9 @@ async function replacedInPieces({
   lastLineTyped = false,
   clock,
   text = LONG,
-  asInTheProgram = false,
-}: { lastLineTyped?: boolean; clock?: Parameters<typeof historyCommandsInSteps>[1]; text?: string; asInTheProgram?: boolean } = {}) {
+}: { lastLineTyped?: boolean; clock?: Parameters<typeof historyCommandsInSteps>[1]; text?: string } = {}) {
   const hook: { between: (view: EditorView) => void; dispatched: () => void } = { between: () => undefined, dispatched: () => undefined };
-  const commands: ReturnType<typeof historyCommandsInSteps> = asInTheProgram
-    ? { undo: undoInSteps, redo: redoInSteps }
-    : historyCommandsInSteps(async () => hook.between(view), clock);
+  const commands = historyCommandsInSteps(async () => hook.between(view), clock);
   const transactions: Transaction[] = [];
   const view = new EditorView({
     parent: document.body.appendChild(document.createElement('div')),
@@ -203,25 +200,5 @@ describe('Undo and Redo of a long replace all', () => {
     // A piece is begun only while the task's time so far and the longest piece yet fit in it.
     for (const task of tasks.slice(1)) expect(task.slice(0, -1).reduce((a, b) => a + b, 0)).toBeLessThan(10);
     expect(Math.max(...tasks.map((task) => task.length))).toBe(most);
-  });
-
-  it('goes on without waiting for the window to draw: a step of many pieces waits for no frame', async () => {
-    const { view, commands, pieces } = await replacedInPieces({ asInTheProgram: true, text: LONGER });
-    expect(pieces).toBeGreaterThan(20);
-    // Frames that never come: the walk asked for one before each piece, and waited out each.
-    const frame = vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0);
-    try {
-      for (const [command, text] of [
-        [commands.undo, LONGER],
-        [commands.redo, LONGER.replace(/the/gi, 'teh')],
-      ] as const) {
-        command(view);
-        for (let tasks = 0; tasks < 10 * pieces && view.state.doc.toString() !== text; tasks++) await settled();
-        expect(view.state.doc.toString()).toBe(text);
-      }
-      expect(frame.mock.calls.length).toBeLessThan(pieces);
-    } finally {
-      frame.mockRestore();
-    }
   });
 });

@@ -14,7 +14,6 @@ import { cursorLineIndex } from './cursorLine';
 import { lineKindField } from './lineKinds';
 import { wordCountField } from './liveFigures';
 import { returnsToKnown, type KnownFigures } from './returnToKnown';
-import { nextTask } from '../shell/nextTask';
 
 /** A piece of the step `step`, the `index`th of `count` made in turn. */
 export interface PieceMark {
@@ -159,10 +158,8 @@ function inSteps(command: HistoryCommand, inputType: 'historyUndo' | 'historyRed
   };
 }
 
-// Between tasks the page's own queue, not a frame: the window draws when its frame is due, and a
-// step of over a hundred pieces no longer waits a frame for each.
-export const undoInSteps = inSteps(undo, 'historyUndo', { pause: nextTask });
-export const redoInSteps = inSteps(redo, 'historyRedo', { pause: nextTask });
+export const undoInSteps = inSteps(undo, 'historyUndo', { pause: afterNextFrame });
+export const redoInSteps = inSteps(redo, 'historyRedo', { pause: afterNextFrame });
 
 /** Undo and redo in steps with `pause` between the tasks, for tests that run no frames; with a clock, pieces go by its time. */
 export function historyCommandsInSteps(pause: () => Promise<void>, clock: Omit<WalkPace, 'pause'> = { taskMs: 0 }) {
