@@ -74,24 +74,30 @@ async function waitForFile(file, expected, what) {
   }
 }
 
-test('a script of just under 16 MiB opens, takes typing at both ends, and autosave and Save write it', async () => {
-  const program = await startWithDialogs(running);
-  const file = path.join(program.folders.home, 'Longest.fountain');
-  const text = largestScript(SIZE);
-  await writeFile(file, text);
-  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), {
-    what: 'the writing screen',
-  });
+const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
 
+/**
+ * Starts the program, writes `text` to `name`.fountain in its home and opens it from the File menu;
+ * answers once the title names it and the editor holds all of it.
+ */
+async function openedFromFileMenu(name, text) {
+  const program = await startWithDialogs(running);
+  const file = path.join(program.folders.home, `${name}.fountain`);
+  await writeFile(file, text);
+  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), { what: 'the writing screen' });
   await during('opening', async () => {
     await program.answerDialogs(`accept ${file}`);
     await runFileMenu(program, 'Open…');
-    await waitForTitle(program, 'Longest \u2014 Quorvallen Writer');
-    await waitFor(async () => (await editorText(program)).startsWith('Title: The Longest Night'), {
-      intervalMs: 500,
-      what: 'the script at the top of the editor',
-    });
+    await waitForTitle(program, `${name} \u2014 Quorvallen Writer`);
+    await waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${text.length}`), { intervalMs: 500, what: 'the script in the editor' });
   });
+  return { program, file };
+}
+
+test('a script of just under 16 MiB opens, takes typing at both ends, and autosave and Save write it', async () => {
+  const text = largestScript(SIZE);
+  const { program, file } = await openedFromFileMenu('Longest', text);
+  assert.ok((await editorText(program)).startsWith('Title: The Longest Night'), 'the script at the top of the editor');
 
   // At the end, on the empty last line: autosave writes it.
   const typedAtEnd = `${text}Mara hums`;
@@ -111,7 +117,6 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
 
   // Ctrl+G from the start of the script until [from, to) is selected; answers the frames drawn
   // while the search panel said it was looking.
-  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
   const findNextFromStart = async (from, to, what) => {
     await program.execute(`${VIEW}.dispatch({ selection: { anchor: 0 } });
       const seen = (window.__qwFind = { framesWhileLooking: 0, stop: false });
@@ -147,21 +152,11 @@ test('a script of just under 16 MiB opens, takes typing at both ends, and autosa
 });
 
 test('the whole of a script of just under 16 MiB selected, cut, typed over, pasted over, undone and redone comes back whole, and whole on disk', async () => {
-  const program = await startWithDialogs(running);
-  const file = path.join(program.folders.home, 'Whole.fountain');
   const text = largestScript(SIZE);
-  await writeFile(file, text);
-  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), { what: 'the writing screen' });
-  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
-  await during('opening', async () => {
-    await program.answerDialogs(`accept ${file}`);
-    await runFileMenu(program, 'Open…');
-    await waitForTitle(program, 'Whole \u2014 Quorvallen Writer');
-    await waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${text.length}`), { intervalMs: 500, what: 'the script in the editor' });
-    // Kept in the page to compare with there: the script read through the driver is 16 MiB each time.
-    await program.execute(`window.__qwWhole = ${VIEW}.state.doc.toString(); return true;`);
-    await focusEditorEnd(program);
-  });
+  const { program, file } = await openedFromFileMenu('Whole', text);
+  // Kept in the page to compare with there: the script read through the driver is 16 MiB each time.
+  await program.execute(`window.__qwWhole = ${VIEW}.state.doc.toString(); return true;`);
+  await focusEditorEnd(program);
   const whole = `${VIEW}.state.doc.length === ${text.length} && ${VIEW}.state.doc.toString() === window.__qwWhole`;
   const selectAll = async () => {
     await program.pressKeys([KEY.control, 'a']);
@@ -220,17 +215,7 @@ test('a script of just under 16 MiB that is mostly title page takes typing below
     length += note(n).length;
   }
   const text = head + notes.join('') + tail;
-  const program = await startWithDialogs(running);
-  const file = path.join(program.folders.home, 'Front.fountain');
-  await writeFile(file, text);
-  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), { what: 'the writing screen' });
-  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
-  await during('opening', async () => {
-    await program.answerDialogs(`accept ${file}`);
-    await runFileMenu(program, 'Open…');
-    await waitForTitle(program, 'Front \u2014 Quorvallen Writer');
-    await waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${text.length}`), { intervalMs: 500, what: 'the script in the editor' });
-  });
+  const { program, file } = await openedFromFileMenu('Front', text);
 
   // Below the title page, at the end, with Enter (which asks whether its line is in the title page).
   await during('typing below the title page', async () => {
@@ -265,21 +250,11 @@ test('a script of just under 16 MiB that is mostly title page takes typing below
 });
 
 test('a replace all of a common word over a script of just under 16 MiB, undone and redone from the Edit menu, comes back whole; a word typed during the redo lands once, after it', async () => {
-  const program = await startWithDialogs(running);
-  const file = path.join(program.folders.home, 'Replaced.fountain');
   const text = largestScript(SIZE);
-  await writeFile(file, text);
-  await waitFor(() => program.execute(`return !!document.querySelector('.writer-pane .cm-content')`), { what: 'the writing screen' });
-  const VIEW = `document.querySelector('.writer-pane .cm-content').cmTile.root.view`;
-  await during('opening', async () => {
-    await program.answerDialogs(`accept ${file}`);
-    await runFileMenu(program, 'Open…');
-    await waitForTitle(program, 'Replaced \u2014 Quorvallen Writer');
-    await waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${text.length}`), { intervalMs: 500, what: 'the script in the editor' });
-    // Kept in the page to compare with there: the script read through the driver is 16 MiB each time.
-    await program.execute(`window.__qwWhole = ${VIEW}.state.doc.toString(); window.__qwReplaced = window.__qwWhole.replace(/the/gi, 'teh'); return true;`);
-    await focusEditorEnd(program);
-  });
+  const { program, file } = await openedFromFileMenu('Replaced', text);
+  // Kept in the page to compare with there: the script read through the driver is 16 MiB each time.
+  await program.execute(`window.__qwWhole = ${VIEW}.state.doc.toString(); window.__qwReplaced = window.__qwWhole.replace(/the/gi, 'teh'); return true;`);
+  await focusEditorEnd(program);
   const holds = (what, name) =>
     waitFor(() => program.execute(`return ${VIEW}.state.doc.length === ${what}.length && ${VIEW}.state.doc.toString() === ${what}`), { intervalMs: 500, what: name });
   const editMenu = async (...moves) => {

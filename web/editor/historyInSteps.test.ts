@@ -13,6 +13,8 @@ import './testing/domShims';
 const SCENE = ['INT. THE HOUSE - NIGHT', '', 'The door opens. Theo sees the other door, then the stairs.', '', 'THE DRIVER', 'Is there anything in the car?'].join('\n');
 const LONG = Array.from({ length: 300 }, (_, n) => `${SCENE}\n\nScene ${n} ends.`).join('\n\n');
 const REPLACED = LONG.replace(/the/gi, 'teh');
+/** Long enough for a few dozen pieces. */
+const LONGER = LONG.repeat(16);
 
 let views: EditorView[] = [];
 afterEach(() => {
@@ -30,15 +32,19 @@ const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
  * of "the" made in pieces, and every transaction from then on; with `lastLineTyped`, the last line
  * of the text was typed just before, an undo step of its own.
  */
-async function replacedInPieces({ lastLineTyped = false } = {}) {
-  const hook: { between: (view: EditorView) => void } = { between: () => undefined };
-  const commands = historyCommandsInSteps(async () => hook.between(view));
+async function replacedInPieces({
+  lastLineTyped = false,
+  clock,
+  text = LONG,
+}: { lastLineTyped?: boolean; clock?: Parameters<typeof historyCommandsInSteps>[1]; text?: string } = {}) {
+  const hook: { between: (view: EditorView) => void; dispatched: () => void } = { between: () => undefined, dispatched: () => undefined };
+  const commands = historyCommandsInSteps(async () => hook.between(view), clock);
   const transactions: Transaction[] = [];
   const view = new EditorView({
     parent: document.body.appendChild(document.createElement('div')),
     state: EditorState.create({
-      doc: lastLineTyped ? LONG.slice(0, LONG.lastIndexOf('\n')) : LONG,
-      selection: EditorSelection.cursor(LONG.indexOf('Scene 7')),
+      doc: lastLineTyped ? text.slice(0, text.lastIndexOf('\n')) : text,
+      selection: EditorSelection.cursor(text.indexOf('Scene 7')),
       extensions: [
         history(),
         historyInStepsExtension(commands),
@@ -52,11 +58,12 @@ async function replacedInPieces({ lastLineTyped = false } = {}) {
     dispatchTransactions: (trs, target) => {
       transactions.push(...trs);
       target.update(trs);
+      if (trs.some((tr) => tr.docChanged)) hook.dispatched();
     },
   });
   views.push(view);
   // An undo step of its own under the replace all.
-  if (lastLineTyped) view.dispatch({ changes: { from: view.state.doc.length, insert: LONG.slice(LONG.lastIndexOf('\n')) }, annotations: isolateHistory.of('full') });
+  if (lastLineTyped) view.dispatch({ changes: { from: view.state.doc.length, insert: text.slice(text.lastIndexOf('\n')) }, annotations: isolateHistory.of('full') });
   view.dispatch({ effects: setSearchQuery.of(new SearchQuery({ search: 'the', replace: 'teh' })) });
   await replaceAllInSteps(view, { stepMs: Infinity, pieceChars: 8000, pause: async () => undefined, spanning: inPlaceSpanningSearch() });
   const pieces = transactions.filter((tr) => tr.docChanged).length;
@@ -165,5 +172,33 @@ describe('Undo and Redo of a long replace all', () => {
       expect(view.state.doc.toString()).toBe(text);
     }
     expect(undoDepth(view.state)).toBe(0);
+  });
+
+  it.each<[string, (piece: number) => number, number]>([
+    // [how long each piece takes on the test's clock, by its place in the walk; the most pieces a task after the first holds]
+    ['quick pieces', () => 1, 9],
+    ['slow pieces', () => 20, 1],
+    ['one slow piece among quick ones, after which two fit', (piece) => (piece === 5 ? 8 : 1), 5],
+  ])('go as many to a task as its time allows, judged by the longest so far: %s', async (_, cost, most) => {
+    let time = 0;
+    const { view, hook, commands, pieces } = await replacedInPieces({ clock: { now: () => time, taskMs: 10 }, text: LONGER });
+    expect(pieces).toBeGreaterThan(20);
+    let piece = 0;
+    const tasks: number[][] = [[]];
+    hook.dispatched = () => {
+      const took = cost(piece++);
+      time += took;
+      tasks.at(-1)!.push(took);
+    };
+    hook.between = () => tasks.push([]);
+    commands.undo(view);
+    await settled();
+    expect(view.state.doc.toString()).toBe(LONGER);
+    expect(piece).toBe(pieces);
+    // The first piece goes alone, in the press's own task.
+    expect(tasks[0]).toHaveLength(1);
+    // A piece is begun only while the task's time so far and the longest piece yet fit in it.
+    for (const task of tasks.slice(1)) expect(task.slice(0, -1).reduce((a, b) => a + b, 0)).toBeLessThan(10);
+    expect(Math.max(...tasks.map((task) => task.length))).toBe(most);
   });
 });

@@ -1,6 +1,6 @@
 // Undo and Redo of an edit made in pieces (a replace-all over a long script). Each piece is an
 // event of the editor's own history, marked as a piece of one step; Undo and Redo go through the
-// pieces of the step on top, each in a task of its own, so the writer presses Undo once and gets
+// pieces of the step on top, as many in a task as its time allows, so the writer presses Undo once and gets
 // the whole edit undone without the window held for all of it at once. The history cannot apply
 // one of its events a part at a time: undone as one event, a replace-all of a common word over
 // the longest script held the window for most of a second. Keys typed meanwhile wait and are
@@ -82,25 +82,49 @@ function nextFromHistory(command: HistoryCommand, state: EditorState): Transacti
 const walking = new WeakSet<EditorView>();
 
 /**
- * Undoes or redoes the history's step on top: an ordinary edit at once, the pieces of an edit
- * made in pieces one after another, each after a frame. Stops early if the text changes from
- * elsewhere meanwhile or the editor becomes read-only; what was done of it stays done.
+ * How long a task goes on with a step's pieces before the window draws. A piece's cost depends on
+ * the machine and on what it changes, not on its length alone: a frame after each piece made a
+ * long step take a frame per piece (over 130 on the longest script), so as many pieces go in a
+ * task as its time allows, judged by the longest one so far.
  */
-async function walkStep(view: EditorView, command: HistoryCommand, first: Transaction, pause: () => Promise<void>): Promise<void> {
+export const TASK_MS = 10;
+
+/** How a walk gives way between its tasks and tells the time; tests run no frames and keep their own clock. */
+export interface WalkPace {
+  pause: () => Promise<void>;
+  now?: () => number;
+  taskMs?: number;
+}
+
+/**
+ * Undoes or redoes the history's step on top: an ordinary edit at once, the pieces of an edit
+ * made in pieces one after another, as many in a task as its time allows, each task after a
+ * frame. Stops early if the text changes from elsewhere meanwhile or the editor becomes
+ * read-only; what was done of it stays done.
+ */
+async function walkStep(view: EditorView, command: HistoryCommand, first: Transaction, pace: WalkPace): Promise<void> {
+  const { pause, now = () => performance.now(), taskMs = TASK_MS } = pace;
   const step = pieceMarkOf(first)!.step;
   walking.add(view);
   holdInput(view);
   try {
-    view.dispatch(first);
+    // The first alone: the press's own task has done other work already.
+    let longest = timed(now, () => view.dispatch(first));
     let expected = view.state.doc;
-    for (;;) {
+    for (let more = true; more; ) {
       await pause();
       // Gone from the page (the script closed), changed from elsewhere, or read-only now.
       if (!view.dom.isConnected || view.state.doc !== expected || view.state.readOnly) break;
-      const next = nextFromHistory(command, view.state);
-      if (!next || pieceMarkOf(next)?.step !== step) break;
-      view.dispatch(next);
-      expected = view.state.doc;
+      const taskStart = now();
+      do {
+        const next = nextFromHistory(command, view.state);
+        if (!next || pieceMarkOf(next)?.step !== step) {
+          more = false;
+          break;
+        }
+        longest = Math.max(longest, timed(now, () => view.dispatch(next)));
+        expected = view.state.doc;
+      } while (now() - taskStart + longest < taskMs);
     }
   } finally {
     walking.delete(view);
@@ -111,8 +135,14 @@ async function walkStep(view: EditorView, command: HistoryCommand, first: Transa
   }
 }
 
+function timed(now: () => number, work: () => void): number {
+  const start = now();
+  work();
+  return now() - start;
+}
+
 /** Undo or Redo as a command: the whole step on top, in pieces where it was made in pieces. */
-function inSteps(command: HistoryCommand, inputType: 'historyUndo' | 'historyRedo', pause: () => Promise<void>) {
+function inSteps(command: HistoryCommand, inputType: 'historyUndo' | 'historyRedo', pace: WalkPace) {
   return (view: EditorView): boolean => {
     // Asked for while a step goes on (keys are held before they get here): it waits its turn as they do.
     if (walking.has(view)) {
@@ -122,18 +152,19 @@ function inSteps(command: HistoryCommand, inputType: 'historyUndo' | 'historyRed
     if (view.state.readOnly) return false;
     const first = nextFromHistory(command, view.state);
     if (!first) return false;
-    if (pieceMarkOf(first)) void walkStep(view, command, first, pause);
+    if (pieceMarkOf(first)) void walkStep(view, command, first, pace);
     else view.dispatch(first);
     return true;
   };
 }
 
-export const undoInSteps = inSteps(undo, 'historyUndo', afterNextFrame);
-export const redoInSteps = inSteps(redo, 'historyRedo', afterNextFrame);
+export const undoInSteps = inSteps(undo, 'historyUndo', { pause: afterNextFrame });
+export const redoInSteps = inSteps(redo, 'historyRedo', { pause: afterNextFrame });
 
-/** Undo and redo in steps with `pause` between the pieces, for tests that run no frames. */
-export function historyCommandsInSteps(pause: () => Promise<void>) {
-  return { undo: inSteps(undo, 'historyUndo', pause), redo: inSteps(redo, 'historyRedo', pause) };
+/** Undo and redo in steps with `pause` between the tasks, for tests that run no frames; with a clock, pieces go by its time. */
+export function historyCommandsInSteps(pause: () => Promise<void>, clock: Omit<WalkPace, 'pause'> = { taskMs: 0 }) {
+  const pace = { pause, ...clock };
+  return { undo: inSteps(undo, 'historyUndo', pace), redo: inSteps(redo, 'historyRedo', pace) };
 }
 
 /** The history's keys, Undo and Redo going through a step's pieces. */

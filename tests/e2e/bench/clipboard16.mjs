@@ -15,7 +15,8 @@
 // The first row is the engine's own clipboard, as large copies went before: the whole string,
 // made ahead, set on the copy event's data.
 // With --trace each stretch over 50 ms is listed among the engine's collections (JSC_logGC=1) and
-// the page's calls that took 10 ms or more (actions16.mjs's marks), in milliseconds from the first key.
+// the page's calls that took 10 ms or more (actions16.mjs's marks), in milliseconds from the first key,
+// and again on the wall clock for threadReport.mjs.
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -84,6 +85,9 @@ async function traceStretches(program, start, logFrom) {
     ...marks.map(([what, at, ms]) => [at + shift, `      mark ${what} @${at + shift} ${ms} ms`]),
   ];
   for (const [, line] of lines.sort(([a], [b]) => a - b)) console.error(line);
+  // On the wall clock, for threadReport.mjs to set against threadSampler.mjs's samples.
+  console.error(`    started at ${(origin / 1000).toFixed(3)} s since the epoch`);
+  console.error(`    stretches over 50 ms: ${gaps.map(([a, b]) => `${a}–${b} (${b - a})`).join(', ') || 'none'}`);
 }
 
 /** Presses each chord in turn from a fresh frame clock; answers the longest gap until `done` and 1.5 s after, and the time to done. */

@@ -1,6 +1,8 @@
 // A writer's actions on 16 MiB of real text (the real scripts beside the checkout put end to end,
 // just under the file commands' 16 MiB), in the release program's real window:
-//   node tests/e2e/bench/real16.mjs [--build-dir build/release] [--runs 1] [--keys 40] [--only typing,kinds,history,menu,jumps,replace,spelling,read,save]
+//   node tests/e2e/bench/real16.mjs [--build-dir build/release] [--runs 1] [--keys 40] [--only typing,kinds,history,menu,jumps,replace,spelling,read,save] [--trace]
+// With --trace each action's stretches over 50 ms are listed on the wall clock with the page's calls
+// of 10 ms or more, for threadReport.mjs to set against threadSampler.mjs's samples.
 // Typing is timed from each key sent to the X server until the window's pixels change (X DAMAGE,
 // speed.mjs's tool), at the top, the middle and the end; every other action from the key or click
 // sent until its result shows, with the longest time between two of the page's frames from then
@@ -25,6 +27,7 @@ const { values: options } = parseArgs({
     runs: { type: 'string', default: '1' },
     keys: { type: 'string', default: '40' },
     only: { type: 'string', default: 'typing,kinds,history,menu,jumps,replace,spelling,read,save' },
+    trace: { type: 'boolean', default: false },
   },
 });
 
@@ -32,7 +35,7 @@ runUnderXvfb();
 
 const { Program, freshHome, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
-const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MENU_ITEM, READ_SHOWN, SETTLE_AFTER_MS, WHOLE, clickIn, inPage, openMenu, openSearchPanel, setSearchQuery, showSceneRow, timeAction } = await import('./pageActions.mjs');
+const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, MENU_ITEM, READ_SHOWN, SETTLE_AFTER_MS, WHOLE, clickIn, inPage, openMenu, openSearchPanel, setSearchQuery, showSceneRow, timeAction } = await import('./pageActions.mjs');
 const { realScriptOfBytes } = await import('./realScripts.mjs');
 
 const run = promisify(execFile);
@@ -82,22 +85,38 @@ async function part(name, work) {
   }
 }
 
+/** With --trace: the stretches over 50 ms since the frame clock started, on the wall clock (threadReport.mjs's form), and the page's long calls. */
+async function traceStretches(program) {
+  const [gaps, marks, startedAt] = await program.execute(`const probe = window.__qwFrames;
+    const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start).map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
+    performance.clearMeasures();
+    return [probe.gaps, marks, performance.timeOrigin + probe.start];`);
+  console.error(`    started at ${(startedAt / 1000).toFixed(3)} s since the epoch`);
+  console.error(`    stretches over 50 ms: ${gaps.map(([a, b]) => `${a}–${b} (${b - a})`).join(', ') || 'none'}`);
+  for (const [what, at, ms] of marks) console.error(`      mark ${what} @${at} ${ms} ms`);
+}
+
 /** Runs `act` (which sends the key or click) from a fresh frame clock; answers the longest gap until `done` and 1.5 s after, and the time to done. */
 async function timed(program, name, act, done) {
   await idleFrom(program.pid, 60000);
+  if (options.trace) await program.execute(MARK_CALLS);
   const start = Date.now();
   await program.execute(`${FRAMES_FROM_NOW}\nreturn true;`);
   await act();
   await done();
   const doneMs = Date.now() - start;
   await sleep(SETTLE_AFTER_MS);
+  if (options.trace) await traceStretches(program);
   row(name, { longestMs: await program.execute(LONGEST_FRAME_GAP), doneMs, load: await load() });
 }
 
 /** The same for an action in the page (pageActions.mjs's form). */
 async function timedInPage(program, name, action, done) {
   await idleFrom(program.pid, 60000);
-  row(name, { ...(await timeAction(program, action, done)), load: await load() });
+  if (options.trace) await program.execute(MARK_CALLS);
+  const result = await timeAction(program, action, done);
+  if (options.trace) await traceStretches(program);
+  row(name, { ...result, load: await load() });
 }
 
 // The cursor at the end of the first line of prose at or after `share` of the script's lines (the
@@ -143,7 +162,12 @@ for (let round = 1; round <= Number(options.runs); round++) {
   const started = Date.now();
   const program = await Program.start({ binary, folders, env: { QW_TEST_DIALOG_ANSWERS: answers }, startTimeoutMs: CEILING_MS });
   try {
-    const whole = await program.executeAsync(WHOLE, [figures, text.length], CEILING_MS);
+    // Watched in the page and looked at from here: on a busy machine the page is whole after longer
+    // than the driver waits for one script.
+    await program.execute(`const [figures, length] = arguments; window.__qwOpened = null;
+      (function () { ${WHOLE} })(figures, length, (whole) => { window.__qwOpened = whole; }); return true;`, [figures, text.length]);
+    await inPage(program, 'window.__qwOpened', 'the page whole', 2 * CEILING_MS);
+    const whole = await program.execute('return window.__qwOpened');
     row('open: start → text, scene list and status bar whole', { longestMs: whole.longestFrameMs, doneMs: whole.at - started, load: await load() });
     await idleFrom(program.pid, 60000);
 
