@@ -342,6 +342,35 @@ describe("the page's process stopped while the window is open", () => {
     }
   });
 
+  // The page's question is a modal dialog: the window takes no Close while it is up, and the
+  // answer goes to the page. A page stopped meanwhile answers nothing; the next Close tells.
+  test('stopped while its own question is up: after the answer, the next Close tells the writer, and the page asks again once it runs', async () => {
+    const folders = await freshHome();
+    const program = await startWithDialogs(running, folders);
+    let web;
+    try {
+      await focusEditorEnd(program);
+      const typed = 'Mara waits by the door.';
+      await typeText(program, typed);
+      await waitFor(async () => (await windowTitle(program)) === '\u2022 Untitled \u2014 Quorvallen Writer', { what: 'the typing unsaved' });
+      web = await pageProcess(program);
+      await program.pressCloseButton();
+      await waitFor(() => isDialogShown('Unsaved changes'), { what: "the page's question" });
+      stop(web);
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+      await program.pressCloseButton();
+      await answerMessageDialog(program, NOT_ANSWERING, 'Escape', { timeoutMs: TOLD_WITHIN_MS });
+      assert.ok(isAlive(program.pid));
+      resume(web);
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+      assert.ok(isAlive(program.pid));
+      assert.equal(await editorLinesText(program), typed);
+    } finally {
+      if (web) resume(web);
+      await running.stop(program);
+    }
+  });
+
   test('Close Now ends the program and its stopped page; the next start offers the recovery copy, the file as the other program left it', async () => {
     const folders = await freshHome();
     const opened = 'INT. HOUSE - DAY\n\nMara waits.';
