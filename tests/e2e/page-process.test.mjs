@@ -342,6 +342,35 @@ describe("the page's process stopped while the window is open", () => {
     }
   });
 
+  // The page's question is a modal dialog: the window takes no Close while it is up, and the
+  // answer goes to the page. A page stopped meanwhile answers nothing; the next Close tells.
+  test('stopped while its own question is up: after the answer, the next Close tells the writer, and the page asks again once it runs', async () => {
+    const folders = await freshHome();
+    const program = await startWithDialogs(running, folders);
+    let web;
+    try {
+      await focusEditorEnd(program);
+      const typed = 'Mara waits by the door.';
+      await typeText(program, typed);
+      await waitFor(async () => (await windowTitle(program)) === '\u2022 Untitled \u2014 Quorvallen Writer', { what: 'the typing unsaved' });
+      web = await pageProcess(program);
+      await program.pressCloseButton();
+      await waitFor(() => isDialogShown('Unsaved changes'), { what: "the page's question" });
+      stop(web);
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+      await program.pressCloseButton();
+      await answerMessageDialog(program, NOT_ANSWERING, 'Escape', { timeoutMs: TOLD_WITHIN_MS });
+      assert.ok(isAlive(program.pid));
+      resume(web);
+      await answerMessageDialog(program, 'Unsaved changes', 'Escape');
+      assert.ok(isAlive(program.pid));
+      assert.equal(await editorLinesText(program), typed);
+    } finally {
+      if (web) resume(web);
+      await running.stop(program);
+    }
+  });
+
   test('Close Now ends the program and its stopped page; the next start offers the recovery copy, the file as the other program left it', async () => {
     const folders = await freshHome();
     const opened = 'INT. HOUSE - DAY\n\nMara waits.';
@@ -388,6 +417,39 @@ describe("the page's process stopped while the window is open", () => {
       await running.stop(again);
     }
   });
+});
+
+describe('Close and Quit in the first moments, with keys typed on the first screen', () => {
+  // Long enough that the editor takes a while to hold it after the first screen is up.
+  const scene = 'INT. HOUSE - DAY\n\nRain on the windows, and a kettle that will not boil however long it is watched.\n\n';
+  const text = scene.repeat(Math.ceil((4 * 1024 * 1024) / scene.length));
+  const FIRST_SCREEN_OR_EDITOR = `document.querySelector('[data-first-screen]') !== null || document.querySelector('.writer-pane .cm-content') !== null`;
+  const rows = [
+    { what: 'Close', request: (program) => program.pressCloseButton() },
+    { what: 'Quit', request: (program) => program.pressDesktopKeys(['Control_L', 'q']) },
+  ];
+  for (const { what, request } of rows) {
+    // An old build closed at once (Close) or did nothing until the page listened (Quit); either way
+    // the held keys were not seen as unsaved.
+    test(`${what} at once asks about the held keys, and Keep editing keeps them`, async (t) => {
+      const folders = await freshHome();
+      const script = await setLastScript(folders, text, 'Held Keys.fountain');
+      const program = await running.start({ folders, ready: FIRST_SCREEN_OR_EDITOR });
+      try {
+        await program.typeKeys(['H', 'e', 'l', 'd', ' ']);
+        await request(program);
+        const held = await program.execute(`return document.querySelector('[data-first-screen]') !== null`).catch(() => null);
+        t.diagnostic(held === null ? 'the window went' : held ? 'asked while the first screen was up' : 'the editor had taken over when asked');
+        await answerMessageDialog(program, 'Unsaved changes', 'Escape', { timeoutMs: 60_000 });
+        assert.ok(isAlive(program.pid));
+        await waitFor(async () => (await editorLinesText(program)).startsWith('Held INT. HOUSE'), { what: 'the held keys in the text' });
+        // Kept, they are saved as any typing is.
+        await waitFor(async () => (await readFile(script, 'utf8')) === `Held ${text}`, { what: 'the held keys saved' });
+      } finally {
+        await running.stop(program);
+      }
+    });
+  }
 });
 
 describe("a dialog the page had open when its process ended", () => {

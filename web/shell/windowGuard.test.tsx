@@ -11,6 +11,7 @@ import {
   type WindowGuardOptions,
 } from './windowGuard';
 import { CLOSE_REQUESTED_EVENT, QUIT_REQUESTED_EVENT } from './windowService';
+import { handingOver } from './handOver';
 
 function Guard(props: WindowGuardOptions) {
   useWindowGuard(props);
@@ -336,5 +337,40 @@ describe('outside the desktop shell', () => {
     await act(async () => settle());
     expect(native.calls).toEqual([]);
     expect(document.title).toBe('\u2022 Untitled \u2014 Quorvallen Writer');
+  });
+});
+
+describe('a close or quit while the first screen hands its held keys over', () => {
+  beforeEach(() => {
+    native = installFakeNative();
+  });
+  afterEach(() => handingOver(Promise.resolve(false)));
+
+  // The last render says clean: the held keys are not in the text yet.
+  it.each([
+    ['Close, keys typed in: asks', CLOSE_REQUESTED_EVENT, true, 1, 'plugin:window|destroy'],
+    ['Quit, keys typed in: asks', QUIT_REQUESTED_EVENT, true, 1, 'quit'],
+    ['Close, nothing held: closes', CLOSE_REQUESTED_EVENT, false, 0, 'plugin:window|destroy'],
+    ['Quit, nothing held: quits', QUIT_REQUESTED_EVENT, false, 0, 'quit'],
+  ])('%s once the hand-over is done', async (_case, event, typedIn, asks, ending) => {
+    let handOver: (typedIn: boolean) => void = () => undefined;
+    handingOver(new Promise<boolean>((resolve) => (handOver = resolve)));
+    const { confirmClose, answer } = pendingConfirmation();
+    render(<Guard {...guardOptions({ isDirty: false, confirmClose })} />);
+    await settle();
+    native.emit(event);
+    await settle();
+    expect(confirmClose).not.toHaveBeenCalled();
+    expect(native.callsTo(ending)).toHaveLength(0);
+    handOver(typedIn);
+    await settle();
+    expect(confirmClose).toHaveBeenCalledTimes(asks);
+    if (asks > 0) {
+      // Nothing goes before the writer answers.
+      expect(native.callsTo(ending)).toHaveLength(0);
+      answer(true);
+      await settle();
+    }
+    expect(native.callsTo(ending)).toHaveLength(1);
   });
 });

@@ -1,6 +1,7 @@
 // Ties the open script to the window: title, close and quit guards, file shortcuts.
 import { useEffect, useRef } from 'react';
 import { isDesktopShell } from './bridge';
+import { handedOver } from './handOver';
 import { onQuitRequested, onWindowCloseRequested, quitProgram, setWindowTitle } from './windowService';
 import { useLatest } from './useLatest';
 
@@ -80,8 +81,10 @@ export function useWindowGuard(options: WindowGuardOptions): void {
     // A failing confirmClose rejects before the window could be destroyed, so the window stays.
     return keepUntilRemoved(
       onWindowCloseRequested(async (request) => {
+        // Keys typed on the first screen count once the editor has them; the last render may not know yet.
+        const typedIn = await handedOver();
         const current = latest.current;
-        if (!current.isDirty) return;
+        if (!current.isDirty && !typedIn) return;
         if (!(await current.confirmClose())) request.preventDefault();
       }),
     );
@@ -94,8 +97,9 @@ export function useWindowGuard(options: WindowGuardOptions): void {
       if (quitting.current) return;
       quitting.current = true;
       try {
+        const typedIn = await handedOver();
         const current = latest.current;
-        if (!current.isDirty || (await current.confirmClose())) await quitProgram();
+        if ((!current.isDirty && !typedIn) || (await current.confirmClose())) await quitProgram();
       } finally {
         quitting.current = false;
       }

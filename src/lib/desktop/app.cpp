@@ -125,6 +125,7 @@ void App::forget_main_window() {
   window_ = nullptr;
   view_ = nullptr;
   listened_.clear();
+  held_request_.reset();
 }
 
 void App::tell_writer(const WriterMessage& message) {
@@ -198,19 +199,42 @@ void App::emit(const std::string& event, std::string payload_json,
       if (on_failure) on_failure("the main window is not open");
       return;
     }
+    const auto request = guard_request(event);
+    if (request && guard_delivery(web_process_alive_, page_listens(event)) == GuardDelivery::hold) {
+      // Keys typed on the first screen are the page's before it listens: the request waits for
+      // it, and the writer is told if it does not come. The latest request is the one asked.
+      log::info(kLibTarget, "the window does not listen yet: " + event + " waits for it");
+      held_request_ = HeldRequest{event, std::move(payload), std::move(on_failure)};
+      unanswered_guard_.sent(*request);
+      return;
+    }
     if (!page_listens(event)) {
       if (!web_process_alive_ && on_failure) on_failure(std::string(kPageGone));
       return;  // nobody listening: nothing to deliver
     }
     std::string script = "window.__QUORVALLEN_IPC__.emit(" + json_string(event) + ", " + payload + "); undefined";
     auto pending = std::make_unique<EmitPending>(EmitPending{std::move(on_failure)});
-    if (const auto request = guard_request(event)) {
+    if (request) {
       pending->guard = &unanswered_guard_;
       unanswered_guard_.sent(*request);
     }
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, emitted, pending.release());
   });
+}
+
+void App::listen(const std::string& event) {
+  listened_.insert(event);
+  if (!held_request_ || held_request_->event != event) return;
+  HeldRequest held = std::move(*held_request_);
+  held_request_.reset();
+  log::info(kLibTarget, "the window listens: " + event + " goes to it");
+  emit(held.event, std::move(held.payload_json), std::move(held.on_failure));
+}
+
+void App::page_ended_with_request_held() {
+  if (!held_request_) return;
+  if (const auto request = guard_request(held_request_->event)) unanswered_guard_.sent(*request);
 }
 
 }  // namespace qw::shell

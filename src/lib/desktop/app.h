@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -88,10 +90,14 @@ class App final : public AppHandle {
   PageOomWatch& page_oom_watch() { return page_oom_watch_; }
 
   // The page's event listeners (event names it asked for), reset on every page load.
-  void listen(const std::string& event) { listened_.insert(event); }
+  // A close or quit request held for the page delivered once it listens for it.
+  void listen(const std::string& event);
   void unlisten(const std::string& event) { listened_.erase(event); }
   bool page_listens(const std::string& event) const { return listened_.count(event) > 0; }
   void forget_listeners() { listened_.clear(); }
+  // Main thread. The page's process ended: a held close or quit request waits for the next page,
+  // and the writer is told should that one not listen either.
+  void page_ended_with_request_held();
 
   // The updater service, shared with the tasks that use it; null when the program has none, and
   // then `updater_unavailable` says why.
@@ -125,6 +131,13 @@ class App final : public AppHandle {
   UnansweredGuard unanswered_guard_{*this};
   PageOomWatch page_oom_watch_;
   std::set<std::string> listened_;
+  // A close or quit request made before the page listened: the first screen may hold typed keys.
+  struct HeldRequest {
+    std::string event;
+    std::string payload_json;
+    std::function<void(const std::string&)> on_failure;
+  };
+  std::optional<HeldRequest> held_request_;
   std::atomic<int> exit_code_{0};
   std::atomic<bool> restart_requested_{false};
   glib::GPtr<GMainLoop, g_main_loop_unref> loop_;

@@ -101,7 +101,8 @@ void show_about(App& app) {
 
 void request_close(App& app) {
   if (!app.main_window()) return;
-  if (!app.web_process_alive() || !app.page_listens(std::string(kCloseRequestedEvent))) {
+  // A page not listening yet is still asked (once it listens): the first screen may hold typed keys.
+  if (!app.web_process_alive()) {
     app.destroy_main_window();
     return;
   }

@@ -39,6 +39,11 @@ void GuardRequestWatch::writer_waits() { telling_ = false; }
 
 WatchSays GuardRequestWatch::page_ended() { return heard(); }
 
+GuardDelivery guard_delivery(bool page_alive, bool page_listens) {
+  if (!page_alive) return GuardDelivery::end_now;
+  return page_listens ? GuardDelivery::send : GuardDelivery::hold;
+}
+
 WriterMessage page_not_answering_message() {
   return {"Quorvallen Writer's window is not answering, so it cannot ask about unsaved changes. Your script as "
           "last saved and the last recovery copy are safe on disk.\n\n"

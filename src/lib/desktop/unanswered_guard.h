@@ -53,6 +53,14 @@ class GuardRequestWatch {
   bool telling_ = false;
 };
 
+// What becomes of a close or quit request by the state of the page's process.
+enum class GuardDelivery {
+  end_now,  // no page to ask: nothing unsaved is left in it
+  hold,     // a page that does not listen yet: asked once it does (keys it holds may be unsaved)
+  send,
+};
+GuardDelivery guard_delivery(bool page_alive, bool page_listens);
+
 // The message.
 WriterMessage page_not_answering_message();
 // Its button that ends the program, by the request the writer made.

@@ -91,6 +91,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   // What the page asked of the window went with it: its dialogs would answer nobody, and the
   // writer's wait for it is over.
   app->unanswered_guard().page_ended();
+  app->page_ended_with_request_held();
   if (const int closed = close_page_dialogs(app->main_window()); closed > 0) {
     log::warn(kLibTarget, "closed " + std::to_string(closed) + " dialog(s) the page had open");
   }

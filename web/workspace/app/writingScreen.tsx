@@ -8,6 +8,7 @@ import { sendLargeCopiesTo } from '../../editor/largeCopy';
 import { readPastesFrom } from '../../editor/largePasteRead';
 import { MENU_EDIT_EVENT, takeMenuEditCommand } from '../../editor/menuEditing';
 import { isDesktopShell, listen } from '../../shell/bridge';
+import { handingOver } from '../../shell/handOver';
 import { renderRoot } from '../../shell/renderRoot';
 import { DesktopApp } from './DesktopApp';
 import type { HeldStart } from './firstScreenStart';
@@ -63,6 +64,9 @@ export function handOverWhenReady(
 ): void {
   const started = now();
   let settling = 0;
+  let finish: (typedIn: boolean) => void = () => undefined;
+  // A close or quit asked meanwhile waits: what the first screen holds is not yet in the text.
+  handingOver(new Promise<boolean>((resolve) => (finish = resolve)));
   /** Whether the editor's text lay where the first screen's did when it was taken away. */
   let exact = false;
   /** The clicks held on the first screen, once it has been taken away (none without one). */
@@ -97,7 +101,10 @@ export function handOverWhenReady(
     }
     const keys = first.keys.release();
     const clicks = presses ?? [];
-    if (!view || !holdsScript || dialog) return;
+    if (!view || !holdsScript || dialog) {
+      finish(false);
+      return;
+    }
     const doc = element.ownerDocument;
     // What the writer types next goes on where the held keys and clicks left off.
     if (keys.length > 0 || clicks.length > 0 || doc.activeElement === doc.body) view.focus();
@@ -108,6 +115,7 @@ export function handOverWhenReady(
       replayHeldPress(view, press, exact);
     }
     replayHeldKeys(view, keys.slice(typed));
+    finish(keys.length > 0 || clicks.length > 0);
   };
   nextFrame(check);
 }

@@ -68,6 +68,15 @@ TEST(UnansweredGuard, TellsTheWriterOnlyOfARequestUnheardForTheWholeWait) {
        {{sent, {}, nothing}, {Event::page_ended, seconds(1), nothing}, {sent, seconds(20), nothing},
         {waited, seconds(20) + wait - milliseconds(1), nothing}, {waited, seconds(20) + wait, tell}},
        true},
+      // Held for a page that did not listen yet, which then ended: the next page is waited for afresh.
+      {"held, the page ends, the next page never listens",
+       {{sent, {}, nothing}, {Event::page_ended, seconds(1), nothing}, {sent, seconds(1), nothing},
+        {waited, seconds(1) + wait, tell}},
+       true},
+      // Held, then delivered once the page listens: the wait runs from the writer's press.
+      {"held, delivered when the page listens, then unheard",
+       {{sent, {}, nothing}, {sent, seconds(2), nothing}, {waited, wait, tell}},
+       true},
       {"heard, then a later request unheard",
        {{sent, {}, nothing}, {heard, milliseconds(10), nothing}, {sent, seconds(40), nothing},
         {waited, seconds(40) + wait, tell}},
@@ -106,6 +115,25 @@ TEST(UnansweredGuard, TheNextLookIsAWholeWaitAfterTheOldestUnheardRequest) {
   EXPECT_EQ(watch.due(), start + seconds(2) + GuardRequestWatch::kWait);
   EXPECT_EQ(watch.waited(start + seconds(2) + GuardRequestWatch::kWait), WatchSays::tell);
   EXPECT_EQ(watch.due(), std::nullopt);  // told: nothing more to look for
+}
+
+TEST(UnansweredGuard, ARequestWaitsForAPageThatDoesNotListenYet) {
+  struct Case {
+    const char* what;
+    bool alive;
+    bool listens;
+    GuardDelivery expected;
+  };
+  // Ended at once only with no page: before it listens, its first screen may hold typed keys.
+  const Case cases[] = {
+      {"no page", false, false, GuardDelivery::end_now},
+      {"a page that does not listen yet", true, false, GuardDelivery::hold},
+      {"a page that listens", true, true, GuardDelivery::send},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(guard_delivery(c.alive, c.listens), c.expected);
+  }
 }
 
 TEST(UnansweredGuard, TheMessageSaysWhatIsSafeAndWhatClosingLoses) {
