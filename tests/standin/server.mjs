@@ -193,6 +193,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
       route: route?.route.name ?? null,
       headers: { ...req.headers },
       body: bodyText,
+      connectionRequests: carried,
     });
 
     if (!url.pathname.startsWith(`${API}/`)) {
