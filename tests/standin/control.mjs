@@ -2,7 +2,8 @@
 //
 //   POST   /_control/reset                       everything back to the start
 //   GET    /_control/log                         the service requests so far: [{method, path, route, headers, body,
-//                                                 connectionRequests (how many its connection has carried, it included)}]
+//                                                 connection (its connection's number), connectionRequests (how
+//                                                 many its connection has carried, it included)}]
 //   DELETE /_control/log                         forget them
 //   POST   /_control/faults                      add a fault switch (see faults.mjs)
 //   DELETE /_control/faults                      clear every switch
