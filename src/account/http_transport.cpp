@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,6 +53,30 @@ bool header_named(std::string_view line, std::string_view name, std::string_view
   return true;
 }
 
+// "HTTP/1.1 200 OK" -> 200; 0 when there is no number.
+long status_code(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  long code = 0;
+  for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    code = code * 10 + (line[i] - '0');
+  }
+  return code;
+}
+
+std::optional<std::uint64_t> length_value(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (value.empty() || value.size() > 18) return std::nullopt;
+  std::uint64_t length = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return length;
+}
+
 // What one transfer collects as it runs.
 struct Exchange {
   std::size_t max_body = 0;
@@ -63,9 +88,26 @@ struct Exchange {
   // only where the connection does cannot be told from one cut short (this client takes a TLS
   // connection's end without its closing word as an end), so it is never taken as whole.
   bool body_end_declared = false;
+  std::optional<std::uint64_t> declared_length;  // Content-Length, when the body is not in chunks
+  bool chunked = false;
+  long status = 0;
   std::string body;
   bool body_cut = false;
+  // The answer was read to its declared end; `parsed` is its body if that read as JSON.
+  bool body_whole = false;
+  std::optional<records::JsonValue> parsed;
   int attempts = 0;
+
+  // Judges the answer once its declared length has come. False: the transfer is to end there, so
+  // that its connection is closed (the client closes the connection of a transfer that ends in an
+  // error, and keeps it otherwise). An answer that fails to read may have lied about its length,
+  // and what it left on a kept connection would be read as the next request's answer.
+  bool keep_connection_after_whole_body() {
+    body_whole = true;
+    if (auto read = records::parse_json(body)) parsed = std::move(*read);
+    // A service answering 5xx is in trouble: nothing of its connection is trusted for the next request.
+    return parsed && status < 500;
+  }
 
   // Called before each time the request goes out. A reused connection that dies before any answer
   // makes the client send the request again on a new one; the service may already have acted on
@@ -85,16 +127,27 @@ struct Exchange {
       exchange->retry_after_raw.reset();
       exchange->min_client_raw.reset();
       exchange->body_end_declared = false;
+      exchange->declared_length.reset();
+      exchange->chunked = false;
+      exchange->status = status_code(line);
       return size * count;
     }
     if (line == "\r\n" || line == "\n") {
       exchange->headers_ended = true;
+      // A declared empty body gets no body call: judge it here (an interim answer has none to judge).
+      if (exchange->status >= 200 && exchange->status != 204 && exchange->status != 304 && !exchange->chunked &&
+          exchange->declared_length == 0u && !exchange->keep_connection_after_whole_body()) {
+        return 0;
+      }
       return size * count;
     }
     std::string_view value;
-    if (header_named(line, "content-length", value) ||
-        (header_named(line, "transfer-encoding", value) && value.find("chunked") != std::string_view::npos)) {
+    if (header_named(line, "content-length", value)) {
       exchange->body_end_declared = true;
+      exchange->declared_length = length_value(value);
+    } else if (header_named(line, "transfer-encoding", value) && value.find("chunked") != std::string_view::npos) {
+      exchange->body_end_declared = true;
+      exchange->chunked = true;
     }
     if (!exchange->retry_after_raw && header_named(line, "retry-after", value)) {
       exchange->retry_after_raw = std::string(value);
@@ -112,6 +165,10 @@ struct Exchange {
       return 0;  // ends the transfer; the status and headers already read stay
     }
     exchange->body.append(data, bytes);
+    if (!exchange->chunked && exchange->declared_length == exchange->body.size() &&
+        !exchange->keep_connection_after_whole_body()) {
+      return 0;
+    }
     return bytes;
   }
 };
@@ -296,7 +353,10 @@ TransportResult HttpTransport::send(const Request& request) {
   response.http_status = static_cast<std::uint16_t>(status);
   if (exchange.retry_after_raw) response.retry_after = parse_retry_after(*exchange.retry_after_raw);
   if (exchange.min_client_raw) response.min_client = parse_min_client(*exchange.min_client_raw);
-  if (code == CURLE_OK && !exchange.body_cut && exchange.body_end_declared) {
+  if (exchange.body_whole) {
+    // Read to its declared end (the transfer may have been ended there on purpose).
+    if (exchange.parsed) response.body = std::move(*exchange.parsed);
+  } else if (code == CURLE_OK && !exchange.body_cut && exchange.body_end_declared) {
     if (auto parsed = records::parse_json(exchange.body)) response.body = std::move(*parsed);
   }
   return response;

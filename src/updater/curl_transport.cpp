@@ -101,6 +101,10 @@ class CurlTransport final : public Transport {
     lib.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols_.c_str());
     lib.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     lib.easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    // Every hop on a connection of its own: a redirect that lied about its length would leave the
+    // rest of its body on a kept connection, read as the redirected request's answer. Transfers
+    // are few and the handle goes with each one, so nothing is lost by it.
+    lib.easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     lib.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     lib.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     lib.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);

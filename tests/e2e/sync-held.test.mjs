@@ -142,6 +142,34 @@ for (const { how, fault, stored } of [
   });
 }
 
+test('a read answered with a length shorter than its body: no later request reads what it left, and the script stays in step', async () => {
+  await control.clearFaults();
+  const { program, script, draftId } = await linkedScript('Lying.fountain', 'INT. HOUSE - DAY\n\nMara waits.');
+  // The rest of the answer stays on the open connection.
+  await control.fault({ route: 'drafts.get', count: 1, kind: 'lyingLength', by: -4, hold: true });
+  const states = [];
+  const settled = async () => {
+    await program.execute(`return ${ENGINE}.sync.syncNow()`);
+    await waitFor(async () => (states.push(await syncState(program)), states.at(-1) !== 'syncing'), { what: 'the sync answered' });
+  };
+  await settled();
+  const lie = (await control.log()).filter((entry) => entry.route === 'drafts.get').at(-1);
+  await settled();
+  const file = await saveAndPush(program, script, '\nShe stands.');
+  await waitFor(
+    async () => (states.push(await syncState(program)), states.at(-1) === 'synced') &&
+      (await control.draft(draftId)).fountain_source === file,
+    { what: 'the script in step' },
+  );
+  assert.ok(!states.includes('offline'), `what the lie left was read as an answer: ${states.join(', ')}`);
+  const log = await control.log();
+  const after = log.slice(log.indexOf(log.find((entry) => entry.connection === lie.connection && entry.route === 'drafts.get')) + 1);
+  assert.ok(after.length > 0);
+  assert.deepEqual(after.filter((entry) => entry.connection === lie.connection), [], 'a request went out on the lying connection');
+  await control.release();
+  await closeNow(program, 'close');
+});
+
 test('a push held while the writer types on and closes: the close asks, Keep editing keeps every key, and they reach the file and the draft', async () => {
   await control.clearFaults();
   const { program, script, draftId } = await linkedScript('Held-typing.fountain', 'INT. HOUSE - DAY\n\nMara waits.');

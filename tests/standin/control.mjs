@@ -1,7 +1,9 @@
 // The control API under /_control: what tests do to the stand-in besides calling the service.
 //
 //   POST   /_control/reset                       everything back to the start
-//   GET    /_control/log                         the service requests so far: [{method, path, route, headers, body}]
+//   GET    /_control/log                         the service requests so far: [{method, path, route, headers, body,
+//                                                 connection (its connection's number), connectionRequests (how
+//                                                 many its connection has carried, it included)}]
 //   DELETE /_control/log                         forget them
 //   POST   /_control/faults                      add a fault switch (see faults.mjs)
 //   DELETE /_control/faults                      clear every switch

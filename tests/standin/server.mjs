@@ -154,6 +154,8 @@ export async function startStandin({ port = 0, tls = false } = {}) {
   const held = new Set();
   const sockets = new Set();
   const requestsOn = new WeakMap();  // socket -> requests it has carried
+  const connectionIds = new WeakMap();  // socket -> its number, in the order connections came
+  let connectionsSeen = 0;
   const scheme = tls ? 'https' : 'http';
 
   const release = () => {
@@ -170,6 +172,7 @@ export async function startStandin({ port = 0, tls = false } = {}) {
   async function handle(req, res) {
     const carried = (requestsOn.get(req.socket) ?? 0) + 1;
     requestsOn.set(req.socket, carried);
+    if (!connectionIds.has(req.socket)) connectionIds.set(req.socket, ++connectionsSeen);
     const url = new URL(req.url, `${scheme}://${req.headers.host ?? '127.0.0.1'}`);
     const base = `${scheme}://${req.headers.host}`;
     const bodyText = await readBody(req);
@@ -193,6 +196,8 @@ export async function startStandin({ port = 0, tls = false } = {}) {
       route: route?.route.name ?? null,
       headers: { ...req.headers },
       body: bodyText,
+      connection: connectionIds.get(req.socket),
+      connectionRequests: carried,
     });
 
     if (!url.pathname.startsWith(`${API}/`)) {

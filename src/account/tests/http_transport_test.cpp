@@ -251,38 +251,70 @@ TEST_F(HttpTransportTest, AnAnswerWithoutEndIsCutAtItsBoundNotAtTheDeadline) {
 // no body, and ends within the request's bound; a lie leaves nothing behind for the next request.
 TEST_F(HttpTransportTest, AnswersThatDripUnfoldOrLieAboutTheirLengthReadAsNoBodyWithinTheBound) {
   const std::string key = standin().issue_key();
-  struct Case {
-    const char* name;
-    const char* fault;
-    // What a shorter length leaves on a kept connection may be read as the next answer there.
-    bool next_whole = true;
-  };
-  const Case cases[] = {
-      {"a body dripping at 2 KB/s", R"("kind":"drip","bytesPerSecond":2000)"},
-      {"1 GiB of zeros in a gzip transfer coding", R"("kind":"encodedBomb","megabytes":1024,"coding":"transfer")"},
-      {"1 GiB of zeros in a gzip content coding", R"("kind":"encodedBomb","megabytes":1024,"coding":"content")"},
-      {"a length shorter than the body", R"("kind":"lyingLength","by":-4)", false},
-      {"a length shorter than the body, the connection kept", R"("kind":"lyingLength","by":-4,"hold":true)", false},
-      {"a length longer than the body, then closed", R"("kind":"lyingLength","by":64)"},
-      {"a length longer than the body, then silence", R"("kind":"lyingLength","by":64,"hold":true)"},
+  const char* const faults[] = {
+      R"("kind":"drip","bytesPerSecond":2000)",
+      R"("kind":"encodedBomb","megabytes":1024,"coding":"transfer")",
+      R"("kind":"encodedBomb","megabytes":1024,"coding":"content")",
+      R"("kind":"lyingLength","by":-4)",
+      R"("kind":"lyingLength","by":-4,"hold":true)",
+      R"("kind":"lyingLength","by":-60,"hold":true)",  // declares no body at all
+      R"("kind":"lyingLength","by":64)",
+      R"("kind":"lyingLength","by":64,"hold":true)",
   };
   auto http = transport(TransportLimits{std::chrono::seconds(3)});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    standin().fault(std::string(R"({"route":"me","count":1,)") + c.fault + "}");
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    standin().fault(std::string(R"({"route":"me","count":1,)") + fault + "}");
     const auto started = std::chrono::steady_clock::now();
     auto answer = http->get("/me", key);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->http_status, 200);
     EXPECT_TRUE(answer->body.is_null()) << body_text(*answer);
-    standin().release();
-    // The next request gets its own answer whole.
+    // The next request gets its own answer whole, on a connection of its own (what a shorter
+    // length left behind on the old one stays there, the connection held open or not).
+    standin().clear_log();
     auto next = http->get("/me", key);
-    if (!c.next_whole) continue;
+    standin().release();
     ASSERT_TRUE(next) << next.error().message;
     EXPECT_EQ(next->http_status, 200);
     EXPECT_EQ(body_text(*next), R"({"user":{"id":"user-1","email":"writer@example.com"}})");
+    const ControlJson log = standin().log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["connectionRequests"].dump(), "1") << "the spoilt answer's connection was used again";
+  }
+}
+
+// Which answers leave their connection for the next request: only one read whole and well-formed,
+// from a service not in trouble.
+TEST_F(HttpTransportTest, OnlyAConnectionWhoseAnswerWasReadWholeIsUsedAgain) {
+  const std::string key = standin().issue_key();
+  struct Case {
+    const char* name;
+    std::string fault;  // empty: the real answer
+    std::uint16_t status;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"a well-formed answer", "", 200, true},
+      {"a refusal with its reason", R"("kind":"unauthorized")", 401, true},
+      {"the service in trouble", R"("kind":"server")", 500, false},
+      {"an HTML page where JSON was due", R"("kind":"nonJson")", 200, false},
+      {"a body past the limit", R"("kind":"status","status":200,"text":"[)" + std::string(200, '1') + R"(]")", 200,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto http = transport(TransportLimits{std::chrono::seconds(3), 100});
+    if (!c.fault.empty()) standin().fault(R"({"route":"me","count":1,)" + c.fault + "}");
+    auto answer = http->get("/me", key);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->http_status, c.status);
+    standin().clear_log();
+    ASSERT_TRUE(http->get("/me", key));
+    const ControlJson log = standin().log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["connectionRequests"].dump(), c.reused ? "2" : "1");
   }
 }
 

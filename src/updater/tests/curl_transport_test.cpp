@@ -259,6 +259,27 @@ TEST(CurlTransport, TakesBodiesAsSentAndNeverUnfoldsThem) {
   }
 }
 
+// A redirect whose length is shorter than its body leaves bytes on its connection shaped as the
+// next answer: the redirected request goes out on a connection of its own and gets the real file.
+TEST(CurlTransport, ARedirectThatLiesAboutItsLengthLeavesNothingForTheNextRequest) {
+  std::atomic<int> connections{0};
+  LoopbackHost host([&connections](int fd) {
+    read_request(fd);
+    if (connections++ == 0) {
+      send_all(fd, "HTTP/1.1 302 Found\r\nLocation: /release.bin\r\nContent-Length: 0\r\n\r\n"
+                   "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged");
+      stall(fd);
+    } else {
+      send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nreal");
+    }
+  });
+  auto transport = make_curl_transport(true);
+  auto body = transport->get_text(host.url(), small_limits());
+  ASSERT_TRUE(body) << body.error();
+  EXPECT_EQ(*body, "real");
+  EXPECT_EQ(connections.load(), 2);
+}
+
 TEST(CurlTransport, TakesOnlyEncryptedAddressesOutsideTests) {
   LoopbackHost host(answering("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"));
   auto body = make_curl_transport(false)->get_text(host.url(), small_limits());
