@@ -153,7 +153,7 @@ TEST(PastedText, TakenInSlicesThatCutNoCharacter) {
   const auto read_slice = [](const std::string& answer) {
     const std::string_view head = R"({"text":")";
     const std::size_t marker = answer.rfind(R"(","next":)");
-    const std::string next = answer.substr(marker + 10, answer.size() - marker - 11);
+    const std::string next = answer.substr(marker + 9, answer.size() - marker - 10);
     return std::pair{answer.substr(head.size(), marker - head.size()), next == "null" ? 0 : std::stoull(next)};
   };
   for (const Case& c : cases) {
