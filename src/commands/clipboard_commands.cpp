@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -99,10 +100,14 @@ std::uint64_t PastedTexts::keep(std::shared_ptr<const std::string> text) {
   return ++id_;
 }
 
-std::shared_ptr<const std::string> PastedTexts::take(std::uint64_t id) {
+std::shared_ptr<const std::string> PastedTexts::kept(std::uint64_t id) {
   const std::lock_guard lock(mutex_);
-  if (id != id_ || !text_) return nullptr;
-  return std::exchange(text_, nullptr);
+  return id == id_ ? text_ : nullptr;
+}
+
+void PastedTexts::drop(std::uint64_t id) {
+  const std::lock_guard lock(mutex_);
+  if (id == id_) text_.reset();
 }
 
 std::uint64_t utf16_length(std::string_view text) {
@@ -125,10 +130,30 @@ qw::Expected<std::string, PasteError> paste_answer(PastedTexts& pastes, std::sha
   return counted + R"(,"readId":)" + std::to_string(pastes.keep(std::move(text))) + "}";
 }
 
-qw::Expected<std::string, PasteError> take_pasted_text(PastedTexts& pastes, const PasteTakeArgs& args) {
-  const auto text = pastes.take(args.read_id);
+namespace {
+
+bool continues_a_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+qw::Expected<std::string, PasteError> take_pasted_text(PastedTexts& pastes, const PasteTakeArgs& args,
+                                                       std::size_t slice_bytes) {
+  const auto text = pastes.kept(args.read_id);
   if (!text) return qw::unexpected(PasteError::not_kept);
-  return shell::json_string(*text);
+  const std::size_t size = text->size();
+  // A start no answer gave: past the end, or inside a character.
+  if (args.from > size || (args.from > 0 && args.from < size && continues_a_character((*text)[args.from]))) {
+    return qw::unexpected(PasteError::not_kept);
+  }
+  const std::size_t from = args.from;
+  std::size_t end = std::min(size, from + std::max<std::size_t>(slice_bytes, 1));
+  while (end < size && continues_a_character((*text)[end])) ++end;
+  std::string answer = R"({"text":)" + shell::json_string(std::string_view(*text).substr(from, end - from));
+  if (end == size) {
+    pastes.drop(args.read_id);
+    return answer + R"(,"next":null})";
+  }
+  return answer + R"(,"next":)" + std::to_string(end) + "}";
 }
 
 namespace {
@@ -196,7 +221,9 @@ std::vector<shell::CommandRow> clipboard_command_rows() {
   };
   return {command<ClipboardSetArgs, TextUploads>("clipboard_set_text", shell::RunOn::task, set, answer),
           command<shell::NoArgs, PastedTexts>("clipboard_read_text", shell::RunOn::main, read_clipboard),
-          command<PasteTakeArgs, PastedTexts>("clipboard_take_text", shell::RunOn::task, take_pasted_text, pasted)};
+          command<PasteTakeArgs, PastedTexts>(
+              "clipboard_take_text", shell::RunOn::task,
+              [](PastedTexts& pastes, const PasteTakeArgs& args) { return take_pasted_text(pastes, args); }, pasted)};
 }
 
 }  // namespace qw::commands

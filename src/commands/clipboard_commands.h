@@ -9,7 +9,7 @@
 // holding it for as long as a large transfer took. The clipboard is read on the main loop without
 // waiting on it (a long text from another program arrives in increments), the program's own copy
 // without asking the display; the page is told the text's length and, when short, the text; a long
-// one is kept until the page takes it.
+// one is kept until the page takes it, a slice at a time, so that no one message carries it whole.
 
 #include <cstdint>
 #include <functional>
@@ -63,13 +63,16 @@ enum class PasteError {
 
 std::string paste_error_sentence(PasteError error);
 
-// The clipboard's text read for a paste, kept until the page takes it: one at a time, a newer read
-// dropping the older.
+// The clipboard's text read for a paste, kept until the page has taken its last slice: one at a
+// time, a newer read dropping the older.
 class PastedTexts {
  public:
   static constexpr std::string_view kStateField = "pastes";
   std::uint64_t keep(std::shared_ptr<const std::string> text);
-  std::shared_ptr<const std::string> take(std::uint64_t id);
+  // The text kept under `id`, still kept; null when another has replaced it or it is done.
+  std::shared_ptr<const std::string> kept(std::uint64_t id);
+  // Lets go of the text under `id`, unless a newer read has replaced it.
+  void drop(std::uint64_t id);
 
  private:
   std::mutex mutex_;
@@ -90,11 +93,19 @@ qw::Expected<std::string, PasteError> paste_answer(PastedTexts& pastes, std::sha
 
 struct PasteTakeArgs {
   std::uint64_t read_id = 0;
-  static auto fields() { return std::tuple{shell::field("readId", &PasteTakeArgs::read_id)}; }
+  std::uint64_t from = 0;  // the byte the slice starts at: 0, then each answer's "next"
+  static auto fields() {
+    return std::tuple{shell::field("readId", &PasteTakeArgs::read_id), shell::field("from", &PasteTakeArgs::from)};
+  }
 };
 
-// The kept text, taken (which ends it), as a JSON string.
-qw::Expected<std::string, PasteError> take_pasted_text(PastedTexts& pastes, const PasteTakeArgs& args);
+// Bytes of text a slice carries, about: the page reads it in a few milliseconds' steps.
+inline constexpr std::size_t kPasteSliceBytes = std::size_t{1} << 20;
+
+// A slice of the kept text from byte `from`, as {"text":…,"next":byte or null}: about `slice_bytes`,
+// ended before a character's first byte so that none is cut. The last slice lets the text go.
+qw::Expected<std::string, PasteError> take_pasted_text(PastedTexts& pastes, const PasteTakeArgs& args,
+                                                       std::size_t slice_bytes = kPasteSliceBytes);
 
 std::vector<shell::CommandRow> clipboard_command_rows();
 

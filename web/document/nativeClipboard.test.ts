@@ -7,7 +7,8 @@ import { holdInputExtension } from '../editor/heldInput';
 import { COPY_AT_ONCE, sendLargeCopiesTo } from '../editor/largeCopy';
 import { clipboardEvent, clipboardViews } from '../editor/testing/clipboardViews';
 import { longScript } from '../screenplay/testing/longScript';
-import { clipboardThrough, pastesThrough } from './nativeClipboard';
+import { pasteFromClipboard } from '../editor/largePasteRead';
+import { clipboardThrough, pastesThrough, type PastedSlice } from './nativeClipboard';
 import type { UploadChannel } from './textUpload';
 
 /** The native side's stand-in: the pieces each upload got, and a clipboard answered by the test. */
@@ -61,6 +62,8 @@ const alertText = (view: EditorView) => view.dom.querySelector('[role=alert]')?.
 const SCRIPT = longScript(400);
 const WINDOWS = SCRIPT.replace(/\n/g, '\r\n');
 // Characters of two, three and four bytes all through it, so pieces are cut inside some.
+const TAKEN_OVER = "Nothing was pasted. The clipboard's text did not arrive whole. Try again.";
+const NOT_READ = 'Nothing was pasted. The clipboard could not be read. Try again.';
 const WIDE = SCRIPT.replace(/e/g, '\u00e9').replace(/a/g, '\u2014').replace(/o/g, '\u{1F377}');
 
 describe('a large copy goes to the program’s clipboard', () => {
@@ -144,15 +147,16 @@ describe('a large copy goes to the program’s clipboard', () => {
 });
 
 describe('a paste read from the program’s clipboard', () => {
-  it('takes a short text from the answer itself and a long one by its id, once asked', async () => {
+  it('takes a short text from the answer itself and a long one by its id, in slices, once asked', async () => {
     const asked: string[] = [];
     const answers = [
       { length: 6, text: 'FADE I' },
       { length: 300_000, readId: 7 },
     ];
+    const slices: Record<number, PastedSlice> = { 0: { text: 'the lo', next: 6 }, 6: { text: 'ng text', next: null } };
     const pastes = pastesThrough(
       async () => (asked.push('read'), answers[asked.length - 1]),
-      async (readId) => (asked.push(`take ${readId}`), 'the long text'),
+      async (readId, from) => (asked.push(`take ${readId} from ${from}`), slices[from]),
     );
     const short = await pastes.read();
     expect([short.length, await short.text()]).toEqual([6, 'FADE I']);
@@ -160,6 +164,44 @@ describe('a paste read from the program’s clipboard', () => {
     expect(long.length).toBe(300_000);
     expect(asked).toEqual(['read', 'read']);
     expect(await long.text()).toBe('the long text');
-    expect(asked).toEqual(['read', 'read', 'take 7']);
+    expect(asked).toEqual(['read', 'read', 'take 7 from 0', 'take 7 from 6']);
+  });
+
+  // The native side cuts slices between characters; here a pair's halves fall in different
+  // slices as a stand-in for any edge, and the text still goes in whole, as one undo step.
+  it.each<[string, string]>([
+    ['the script, Windows line breaks', WINDOWS],
+    ['characters of every width, a lone surrogate', WIDE + '\ud800' + WIDE.slice(0, 999)],
+  ])('a long text taken in slices goes in exactly: %s', async (_, text) => {
+    const view = createView('FADE IN:\n', () => EditorSelection.single(9));
+    const edges = [0, 4097, 65_537, 300_001, text.length];
+    const source = pastesThrough(
+      async () => ({ length: text.length, readId: 1 }),
+      async (_readId, from) => {
+        const at = edges.indexOf(from);
+        return { text: text.slice(from, edges[at + 1]), next: edges[at + 1] < text.length ? edges[at + 1] : null };
+      },
+    );
+    await pasteFromClipboard(view, source, { fromChars: Infinity });
+    const expected = 'FADE IN:\n' + text.replace(/\r\n/g, '\n');
+    expect(view.state.doc.toString()).toBe(expected);
+    undo(view);
+    expect(view.state.doc.toString()).toBe('FADE IN:\n');
+  });
+
+  it.each<[string, (from: number) => Promise<PastedSlice>, string]>([
+    [
+      'a newer paste took the clipboard’s place mid-way',
+      async (from) => (from === 0 ? { text: 'x'.repeat(1000), next: 1000 } : Promise.reject(TAKEN_OVER)),
+      TAKEN_OVER,
+    ],
+    ['a request that failed mid-way', async (from) => (from === 0 ? { text: 'x'.repeat(1000), next: 1000 } : Promise.reject(new TypeError('Load failed'))), NOT_READ],
+    ['a slice that does not move on', async () => ({ text: 'x', next: 0 }), NOT_READ],
+  ])('the editor’s text unchanged and the writer told: %s', async (_, take, said) => {
+    const view = createView(SCRIPT, () => EditorSelection.single(5));
+    const before = view.state.doc;
+    await pasteFromClipboard(view, pastesThrough(async () => ({ length: 300_000, readId: 3 }), (_readId, from) => take(from)));
+    expect(view.state.doc).toBe(before);
+    expect(alertText(view)).toBe(said);
   });
 });

@@ -124,13 +124,66 @@ TEST(PastedText, ShortTextsInTheAnswerLongOnesKeptUntilTakenOnce) {
   const auto kept = paste_answer(pastes, std::make_shared<const std::string>(long_text), 4);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(*kept, R"({"length":7,"readId":1})");
-  EXPECT_EQ(take_pasted_text(pastes, {1}).value(), shell::json_string(long_text));
-  EXPECT_EQ(take_pasted_text(pastes, {1}).error(), PasteError::not_kept);
-  // A newer read replaces an older one not yet taken.
+  EXPECT_EQ(take_pasted_text(pastes, {1, 0}).value(), R"({"text":)" + shell::json_string(long_text) + R"(,"next":null})");
+  EXPECT_EQ(take_pasted_text(pastes, {1, 0}).error(), PasteError::not_kept);
+  // A newer read replaces an older one not yet taken, even one half taken.
   ASSERT_TRUE(paste_answer(pastes, std::make_shared<const std::string>("older text"), 4).has_value());
+  ASSERT_TRUE(take_pasted_text(pastes, {2, 0}, 4).has_value());
   ASSERT_TRUE(paste_answer(pastes, std::make_shared<const std::string>("newer text"), 4).has_value());
-  EXPECT_EQ(take_pasted_text(pastes, {2}).error(), PasteError::not_kept);
-  EXPECT_EQ(take_pasted_text(pastes, {3}).value(), shell::json_string("newer text"));
+  EXPECT_EQ(take_pasted_text(pastes, {2, 4}, 4).error(), PasteError::not_kept);
+  EXPECT_EQ(take_pasted_text(pastes, {3, 0}).value(), R"({"text":)" + shell::json_string("newer text") + R"(,"next":null})");
+}
+
+// The page takes a long text in slices, each starting where the last answer said: joined, they
+// read as the whole text does, whatever falls on a slice's edge.
+TEST(PastedText, TakenInSlicesThatCutNoCharacter) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ASCII", "INT. PIER - NIGHT\nMARA\nGo."},
+      {"Windows line breaks across edges", "A\r\nB\r\nCC\r\n\r\nD"},
+      {"two-, three- and four-byte characters at every offset",
+       "\xC3\x89\xE2\x80\x94\xF0\x9F\x8D\xB7" "a\xF0\x9F\x8D\xB7\xC3\x89" "b\xE2\x80\x94\xE2\x80\x94"},
+      {"a lone surrogate as another program wrote it", "ab\xED\xA0\x80" "cd\xED\xB0\x80"},
+      {"quotes and backslashes", "\"\\\"\\\\x\""},
+  };
+  // The escaped text between an answer's quotes, and where the next slice starts (0: none).
+  const auto read_slice = [](const std::string& answer) {
+    const std::string_view head = R"({"text":")";
+    const std::size_t marker = answer.rfind(R"(","next":)");
+    const std::string next = answer.substr(marker + 9, answer.size() - marker - 10);
+    return std::pair{answer.substr(head.size(), marker - head.size()), next == "null" ? 0 : std::stoull(next)};
+  };
+  for (const Case& c : cases) {
+    const std::string whole = shell::json_string(c.text);
+    for (const std::size_t slice : {1, 2, 3, 5}) {
+      PastedTexts pastes;
+      const std::uint64_t id = pastes.keep(std::make_shared<const std::string>(c.text));
+      std::string joined;
+      std::uint64_t from = 0;
+      for (std::size_t step = 0; step <= c.text.size(); ++step) {
+        const auto answer = take_pasted_text(pastes, {id, from}, slice);
+        ASSERT_TRUE(answer.has_value()) << c.what << " from " << from;
+        const auto [escaped, next] = read_slice(*answer);
+        joined += escaped;
+        if (next == 0) break;
+        ASSERT_GT(next, from) << c.what;
+        ASSERT_LT(next - from, slice + 4) << c.what;
+        from = next;
+      }
+      EXPECT_EQ("\"" + joined + "\"", whole) << c.what << ", slices of " << slice;
+      // The last slice let the text go.
+      EXPECT_EQ(take_pasted_text(pastes, {id, 0}, slice).error(), PasteError::not_kept) << c.what;
+    }
+  }
+  // A start no answer gave is refused: inside a character, or past the end.
+  PastedTexts pastes;
+  const std::uint64_t id = pastes.keep(std::make_shared<const std::string>("a\xC3\x89" "b"));
+  EXPECT_EQ(take_pasted_text(pastes, {id, 2}, 1).error(), PasteError::not_kept);
+  EXPECT_EQ(take_pasted_text(pastes, {id, 5}, 1).error(), PasteError::not_kept);
+  EXPECT_TRUE(take_pasted_text(pastes, {id, 1}, 1).has_value());
 }
 
 TEST(PastedText, HeldToAScriptsSizeWithItsOwnSentence) {

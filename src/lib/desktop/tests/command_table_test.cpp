@@ -533,7 +533,7 @@ const std::vector<CommandArgs>& commands_with_arguments() {
       {"text_upload_begin", {{"purpose", text}}, R"("purpose":"save")"},
       {"set_last_script", {{"path", maybe_text}}, R"("path":null)"},
       {"clipboard_set_text", {{"uploadId", number}}, R"("uploadId":1)"},
-      {"clipboard_take_text", {{"readId", number}}, R"("readId":1)"},
+      {"clipboard_take_text", {{"readId", number}, {"from", number}}, R"("readId":1,"from":0)"},
       {"sync_get_draft", {{"id", text}}, R"("id":"d")"},
       {"sync_create_draft", {{"draft", record}}, R"("draft":{"title":"T","fountainSource":"x"})"},
       {"sync_push", {{"request", record}}, R"("request":{"id":"d","fountainSource":"x","baseUpdatedAt":"t"})"},
