@@ -153,8 +153,9 @@ test('the place kept for the sprint timer while it loads is the timer\'s height,
       what: 'the sprint timer',
     });
     // The toolbar with the timer, then with the place the page draws until the timer's chunk is in
-    // (the same element the page renders meanwhile), then with neither: the timer is the tallest
-    // thing in the toolbar, so a place without its height lets the toolbar grow when it comes in.
+    // (the same element the page renders meanwhile): the place has the timer's own height, so the
+    // toolbar is the same with either, whichever face the interface's buttons are set in (with a
+    // tall one the buttons, not the timer, are the toolbar's tallest).
     const heights = await program.execute(`
       const toolbar = document.querySelector('.writer-pane__toolbar');
       const timer = toolbar.querySelector('.sprint-timer');
@@ -165,11 +166,12 @@ test('the place kept for the sprint timer while it loads is the timer\'s height,
       place.className = 'sprint-timer-place writer-pane__sprint';
       timer.after(place);
       const withPlace = height();
+      const placeHeight = place.getBoundingClientRect().height;
       place.remove();
-      const withNeither = height();
       timer.style.display = '';
-      return { withTimer, withPlace, withNeither, timer: timer.getBoundingClientRect().height };`);
-    assert.ok(heights.withNeither < heights.withTimer, JSON.stringify(heights));
+      return { withTimer, withPlace, place: placeHeight, timer: timer.getBoundingClientRect().height };`);
+    assert.ok(heights.timer > 0, JSON.stringify(heights));
+    assert.equal(heights.place, heights.timer, JSON.stringify(heights));
     assert.equal(heights.withPlace, heights.withTimer, JSON.stringify(heights));
   } finally {
     running.delete(program);
