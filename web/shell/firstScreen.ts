@@ -71,6 +71,8 @@ const PEN_ICON =
   '<path d="M16.5 3.5a2.1 2.1 0 0 1 3 3L7 19l-4 1 1-4Z"></path></svg>';
 
 // The writing screen's frame as it lays it out when it opens a script; the words are put in after.
+// The sync status button's place is kept unseen: in a face with tall lines it is the header's
+// tallest thing, and the script's lines would move when the real header came.
 const FRAME = `
 <div class="flex h-full flex-col">
   <header class="writer-header">
@@ -81,6 +83,7 @@ const FRAME = `
     </div>
     <div class="writer-header__trail">
       <span class="writer-autosave writer-autosave--saved" data-slot="autosave"></span>
+      <button type="button" class="writer-header__status" disabled tabindex="-1" style="visibility: hidden"><span class="writer-header__dot"></span>Sync</button>
     </div>
   </header>
   <div class="min-h-0 flex-1 overflow-hidden">
