@@ -460,14 +460,19 @@ const ASK_WINDOW = `
   document.body.append(...links, ...away, button);
   done(links.length + away.length);`;
 
-test('what the page asks of the window besides its page is refused: downloads, permissions, fullscreen, pointer lock, printing', async () => {
+/** A started program with a line typed, and the files outside its own folders before anything is asked. */
+async function typedInto() {
   const program = await startWithDialogs(running);
   const { home } = program.folders;
   await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), { what: 'the editor' });
   await program.execute(`document.querySelector('.cm-content').focus()`);
   await program.typeKeys([...'INT. HOUSE - DAY']);
   await waitFor(async () => (await editorText(program)).includes('INT. HOUSE - DAY'), { what: 'the typing' });
-  const before = await filesOutsideOwnFolders(home);
+  return { program, home, before: await filesOutsideOwnFolders(home) };
+}
+
+test('what the page asks of the window besides its page is refused: downloads, permissions, fullscreen, pointer lock, printing', async () => {
+  const { program, home, before } = await typedInto();
 
   assert.equal(await program.executeAsync(ASK_WINDOW), 8);
   for (let i = 1; i <= 8; i += 1) await program.click(await program.find(`a.qw-ask:nth-of-type(${i})`));
@@ -539,13 +544,7 @@ const ASK_ENGINE = `
   done(unasked);`;
 
 test('what else the engine offers content in the page does nothing: windows, their writing, modal dialogs, sharing, pickers, notifications', async () => {
-  const program = await startWithDialogs(running);
-  const { home } = program.folders;
-  await waitFor(() => program.execute(`return document.querySelector('.cm-content') !== null`), { what: 'the editor' });
-  await program.execute(`document.querySelector('.cm-content').focus()`);
-  await program.typeKeys([...'INT. HOUSE - DAY']);
-  await waitFor(async () => (await editorText(program)).includes('INT. HOUSE - DAY'), { what: 'the typing' });
-  const before = await filesOutsideOwnFolders(home);
+  const { program, home, before } = await typedInto();
 
   const refused = {
     popup: 'ran null', blank: 'ran null', written: 'threw TypeError', openerless: 'ran null',

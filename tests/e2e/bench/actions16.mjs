@@ -75,16 +75,7 @@ async function timed(program, name, action, settled, note) {
   await sleep(700);
   if (options.trace) await program.execute(`${MARK_CALLS}`);
   const result = await timeAction(program, action, settled);
-  if (options.trace) {
-    const [gaps, marks, startedAt] = await program.execute(`const probe = window.__qwFrames;
-      const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start).map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
-      performance.clearMeasures();
-      return [probe.gaps, marks, performance.timeOrigin + probe.start];`);
-    // The start on the wall clock, to set the stretches against a profile of the page's process.
-    console.error(`    started at ${(startedAt / 1000).toFixed(3)} s since the epoch`);
-    console.error(`    stretches over 50 ms: ${gaps.map(([a, b]) => `${a}–${b} (${b - a})`).join(', ') || 'none'}`);
-    for (const [what, at, ms] of marks) console.error(`      mark ${what} @${at} ${ms} ms`);
-  }
+  if (options.trace) await actions.printStretches(program);
   row(name, result, typeof note === 'function' ? await note() : note);
   return result;
 }

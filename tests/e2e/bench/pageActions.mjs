@@ -172,6 +172,20 @@ export const MARK_CALLS = `
   return true;`;
 
 /** An action for `timeAction`: clicks the first element under `selector` whose text or label is `text`. */
+/**
+ * For traces: prints the stretches over 50 ms since the frame clock started, on the wall clock
+ * (threadReport.mjs's form, to set against a profile of the page's process), and the page's marks.
+ */
+export async function printStretches(program) {
+  const [gaps, marks, startedAt] = await program.execute(`const probe = window.__qwFrames;
+    const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start).map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
+    performance.clearMeasures();
+    return [probe.gaps, marks, performance.timeOrigin + probe.start];`);
+  console.error(`    started at ${(startedAt / 1000).toFixed(3)} s since the epoch`);
+  console.error(`    stretches over 50 ms: ${gaps.map(([a, b]) => `${a}–${b} (${b - a})`).join(', ') || 'none'}`);
+  for (const [what, at, ms] of marks) console.error(`      mark ${what} @${at} ${ms} ms`);
+}
+
 export const clickIn = (selector, text) => [
   `const [selector, text] = arguments;
    const found = [...document.querySelectorAll(selector)].find((e) =>

@@ -35,7 +35,7 @@ runUnderXvfb();
 
 const { Program, freshHome, setLastScript, stopWithPage, waitFor } = await import('../driver.mjs');
 const { idleFrom } = await import('./processIdle.mjs');
-const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, MENU_ITEM, READ_SHOWN, SETTLE_AFTER_MS, WHOLE, clickIn, inPage, openMenu, openSearchPanel, setSearchQuery, showSceneRow, timeAction } = await import('./pageActions.mjs');
+const { CLICK_SCENE_ROW, FRAMES_FROM_NOW, LONGEST_FRAME_GAP, MARK_CALLS, MENU_ITEM, READ_SHOWN, SETTLE_AFTER_MS, WHOLE, clickIn, inPage, openMenu, openSearchPanel, printStretches, setSearchQuery, showSceneRow, timeAction } = await import('./pageActions.mjs');
 const { realScriptOfBytes } = await import('./realScripts.mjs');
 
 const run = promisify(execFile);
@@ -85,17 +85,6 @@ async function part(name, work) {
   }
 }
 
-/** With --trace: the stretches over 50 ms since the frame clock started, on the wall clock (threadReport.mjs's form), and the page's long calls. */
-async function traceStretches(program) {
-  const [gaps, marks, startedAt] = await program.execute(`const probe = window.__qwFrames;
-    const marks = performance.getEntriesByType('measure').filter((m) => m.startTime >= probe.start).map((m) => [m.name, Math.round(m.startTime - probe.start), Math.round(m.duration)]);
-    performance.clearMeasures();
-    return [probe.gaps, marks, performance.timeOrigin + probe.start];`);
-  console.error(`    started at ${(startedAt / 1000).toFixed(3)} s since the epoch`);
-  console.error(`    stretches over 50 ms: ${gaps.map(([a, b]) => `${a}–${b} (${b - a})`).join(', ') || 'none'}`);
-  for (const [what, at, ms] of marks) console.error(`      mark ${what} @${at} ${ms} ms`);
-}
-
 /** Runs `act` (which sends the key or click) from a fresh frame clock; answers the longest gap until `done` and 1.5 s after, and the time to done. */
 async function timed(program, name, act, done) {
   await idleFrom(program.pid, 60000);
@@ -106,7 +95,7 @@ async function timed(program, name, act, done) {
   await done();
   const doneMs = Date.now() - start;
   await sleep(SETTLE_AFTER_MS);
-  if (options.trace) await traceStretches(program);
+  if (options.trace) await printStretches(program);
   row(name, { longestMs: await program.execute(LONGEST_FRAME_GAP), doneMs, load: await load() });
 }
 
@@ -115,7 +104,7 @@ async function timedInPage(program, name, action, done) {
   await idleFrom(program.pid, 60000);
   if (options.trace) await program.execute(MARK_CALLS);
   const result = await timeAction(program, action, done);
-  if (options.trace) await traceStretches(program);
+  if (options.trace) await printStretches(program);
   row(name, { ...result, load: await load() });
 }
 
